@@ -1,0 +1,29 @@
+// A record of engine calls for tests: which overload ran with which arguments, where a call
+// leaves nothing else to observe. Off unless a test switches it on.
+#pragma once
+
+#include <Kalvoren/Base.h>
+
+namespace Kalvoren {
+
+class KALVOREN_API Journal {
+public:
+	Journal() = delete;
+	static bool isEnabled();
+	static void setEnabled(bool enabled);
+	// One entry, printf-style; nothing happens while the journal is off.
+	static void record(const char *format, ...) __attribute__((format(printf, 1, 2)));
+	static void clear();
+};
+
+} // namespace Kalvoren
+
+// The C side, for ctypes: entries are joined by newlines.
+extern "C" {
+KALVOREN_API void kalvoren_journal_enable(int enabled);
+KALVOREN_API void kalvoren_journal_clear(void);
+KALVOREN_API const char *kalvoren_journal_text(void);
+KALVOREN_API unsigned long long kalvoren_live_bytes(void);
+KALVOREN_API unsigned long long kalvoren_live_allocations(void);
+KALVOREN_API unsigned long long kalvoren_live_objects(void);
+}

@@ -1,0 +1,42 @@
+#include <Kalvoren/Allocator.h>
+#include <Kalvoren/Log.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace Kalvoren {
+
+namespace {
+std::atomic<size_t> live_bytes{0};
+std::atomic<size_t> live_blocks{0};
+std::atomic<size_t> total_allocations{0};
+std::atomic<size_t> total_frees{0};
+} // namespace
+
+void *Allocator::allocate(size_t size) {
+	if(size == 0) return nullptr;
+	void *ptr = std::malloc(size);
+	if(ptr == nullptr) {
+		Log::printf(Log::Error, "Allocator::allocate(): can't allocate %zu bytes\n", size);
+		return nullptr;
+	}
+	live_bytes += size;
+	live_blocks++;
+	total_allocations++;
+	return ptr;
+}
+
+void Allocator::free(const void *ptr, size_t size) {
+	if(ptr == nullptr) return;
+	live_bytes -= size;
+	live_blocks--;
+	total_frees++;
+	std::free(const_cast<void *>(ptr));
+}
+
+size_t Allocator::getMemory() { return live_bytes.load(); }
+size_t Allocator::getAllocations() { return live_blocks.load(); }
+size_t Allocator::getTotalAllocations() { return total_allocations.load(); }
+size_t Allocator::getTotalFrees() { return total_frees.load(); }
+
+} // namespace Kalvoren

@@ -1,0 +1,48 @@
+// The module entry: builds the module function table, lets the base, math and class layers fill
+// it and ready their types, creates the module and lets the same layers add their types and
+// constants. The first failing step ends the import with the error it set.
+#include <Python.h>
+
+#include "runtime/Registration.h"
+
+using namespace Kalvoren;
+
+namespace {
+
+constexpr int ApiVersion = 1013;
+constexpr uint32_t ReservedFunctions = 1024;
+
+PyModuleDef module_definition = {PyModuleDef_HEAD_INIT};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
+	Array<PyMethodDef> methods;
+	methods.reserve(ReservedFunctions);
+
+	if(!pyInitBase(methods)) return nullptr;
+	if(!pyInitMath(methods)) return nullptr;
+	if(!pyInitAPI(methods)) return nullptr;
+
+	// the closing entry lies just past the counted ones; the length is not raised
+	methods.reserve(methods.size() + 1);
+	if(methods.get() == nullptr) {
+		PyErr_NoMemory();
+		return nullptr;
+	}
+	methods.get()[methods.size()] = PyMethodDef{nullptr, nullptr, 0, nullptr};
+
+	module_definition.m_name = "kalvoren";
+	module_definition.m_doc = "Kalvoren Engine";
+	module_definition.m_size = -1;
+	module_definition.m_methods = methods.release();
+
+	PyObject *module = PyModule_Create2(&module_definition, ApiVersion);
+	if(module == nullptr) return nullptr;
+
+	if(!pyCreateBase(module) || !pyCreateMath(module) || !pyCreateAPI(module)) {
+		Py_DECREF(module);
+		return nullptr;
+	}
+	return module;
+}

@@ -1,0 +1,54 @@
+"""Shared fixtures: the module under test and the engine's test journal."""
+import ctypes
+import os
+
+import pytest
+
+
+@pytest.fixture(scope="session")
+def kv():
+    import kalvorend
+    return kalvorend
+
+
+class Journal:
+    """The engine stand-in's record of the calls that leave nothing else to observe."""
+
+    def __init__(self, library):
+        self._lib = library
+        self._lib.kalvoren_journal_text.restype = ctypes.c_char_p
+        for name in ("kalvoren_live_bytes", "kalvoren_live_allocations", "kalvoren_live_objects"):
+            getattr(self._lib, name).restype = ctypes.c_ulonglong
+
+    def __enter__(self):
+        self._lib.kalvoren_journal_clear()
+        self._lib.kalvoren_journal_enable(1)
+        return self
+
+    def __exit__(self, *exc):
+        self._lib.kalvoren_journal_enable(0)
+        return False
+
+    def entries(self):
+        text = self._lib.kalvoren_journal_text().decode()
+        return [line for line in text.split("\n") if line]
+
+    def clear(self):
+        self._lib.kalvoren_journal_clear()
+
+    def live_bytes(self):
+        return self._lib.kalvoren_live_bytes()
+
+    def live_objects(self):
+        return self._lib.kalvoren_live_objects()
+
+
+@pytest.fixture(scope="session")
+def engine(kv):
+    return Journal(ctypes.CDLL(os.environ["KALVOREN_ENGINE_LIB"]))
+
+
+@pytest.fixture
+def journal(engine):
+    with engine as journal:
+        yield journal

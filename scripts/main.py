@@ -1,0 +1,4 @@
+"""A short tour of the kalvorend module."""
+import kalvorend
+
+print(kalvorend.__name__, "-", kalvorend.__doc__)
