@@ -1,0 +1,59 @@
+// How a C++ type moves between Python objects and engine values.
+//
+// PyType<T> is specialised here for the plain C++ kinds, by the value-type frame for every value
+// type and by the handle protocol for every engine class. Wrappers, trampolines and list
+// conversions all go through it, so a type is taught to the module in one place. Members, where
+// a kind has them:
+//   static bool check(PyObject *object);      exact type (or closed family) test, never raises
+//   static T &get(PyObject *object);          the value inside an object that passed check
+//   static PyObject *make(const T &value);    a new reference to a new Python object, or null
+//                                             with an exception set
+#pragma once
+
+#include <Python.h>
+
+#include <cstdint>
+#include <type_traits>
+
+namespace Kalvoren {
+
+template <class Type, class Enable = void> struct PyType;
+
+template <> struct PyType<bool> {
+	static PyObject *make(bool value) { return PyLong_FromLong(value ? 1 : 0); }
+};
+
+template <class Type>
+struct PyType<Type, std::enable_if_t<std::is_integral_v<Type> && std::is_signed_v<Type> && !std::is_same_v<Type, bool>>> {
+	static PyObject *make(Type value) { return PyLong_FromLongLong(static_cast<long long>(value)); }
+};
+
+template <class Type>
+struct PyType<Type, std::enable_if_t<std::is_integral_v<Type> && std::is_unsigned_v<Type> && !std::is_same_v<Type, bool>>> {
+	static PyObject *make(Type value) { return PyLong_FromUnsignedLongLong(static_cast<unsigned long long>(value)); }
+};
+
+template <class Type> struct PyType<Type, std::enable_if_t<std::is_enum_v<Type>>> {
+	static PyObject *make(Type value) {
+		return PyLong_FromUnsignedLongLong(static_cast<unsigned long long>(static_cast<std::underlying_type_t<Type>>(value)));
+	}
+};
+
+template <class Type> struct PyType<Type, std::enable_if_t<std::is_floating_point_v<Type>>> {
+	static PyObject *make(Type value) { return PyFloat_FromDouble(static_cast<double>(value)); }
+};
+
+// Text from the engine: a null text is the empty string; invalid UTF-8 raises.
+template <> struct PyType<const char *> {
+	static PyObject *make(const char *value) { return PyUnicode_FromString(value != nullptr ? value : ""); }
+};
+template <> struct PyType<char *> : PyType<const char *> {};
+
+// Addresses travel as ints.
+template <class Type> struct PyType<Type *, std::enable_if_t<!std::is_same_v<std::remove_cv_t<Type>, char>>> {
+	static PyObject *make(Type *value) {
+		return PyLong_FromUnsignedLongLong(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(value)));
+	}
+};
+
+} // namespace Kalvoren
