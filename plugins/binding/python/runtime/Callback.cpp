@@ -1,0 +1,55 @@
+#include "runtime/Callback.h"
+
+namespace Kalvoren {
+
+void pyCallbackPrintError() {
+	if(PyErr_Occurred() == nullptr) return;
+	if(PyErr_ExceptionMatches(PyExc_SystemExit)) {
+		// PyErr_PrintEx would exit the process here, under the engine's feet and maybe off the
+		// main thread.
+		PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+		PyErr_Fetch(&type, &value, &traceback);
+		PyErr_NormalizeException(&type, &value, &traceback);
+		if(traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
+		PyErr_Display(type, value, traceback);
+		Py_XDECREF(type);
+		Py_XDECREF(value);
+		Py_XDECREF(traceback);
+	} else {
+		PyErr_PrintEx(0);
+	}
+	PyErr_Clear();
+}
+
+// A result of the module's own String type gives its text here. That type is not registered
+// yet; once it is, test for it with isPYString and answer pyString_get(result).
+static String stringObjectText(PyObject *result) {
+	return String();
+}
+
+String pyCallbackText(PyObject *result) {
+	if(!PyUnicode_Check(result)) return stringObjectText(result);
+	Py_ssize_t size = 0;
+	const char *text = PyUnicode_AsUTF8AndSize(result, &size);
+	if(text == nullptr) {
+		pyCallbackPrintError();
+		return String();
+	}
+	if(static_cast<size_t>(size) >= String::Maxu32) {
+		PyErr_SetString(PyExc_OverflowError, "callback text is longer than a String can hold");
+		pyCallbackPrintError();
+		return String();
+	}
+	return String(text, static_cast<uint32_t>(size));
+}
+
+PyCallbackScope::PyCallbackScope() : state(PyGILState_Ensure()) {
+	PyErr_Fetch(&type, &value, &traceback);
+}
+
+PyCallbackScope::~PyCallbackScope() {
+	PyErr_Restore(type, value, traceback);
+	PyGILState_Release(state);
+}
+
+} // namespace Kalvoren

@@ -1,0 +1,164 @@
+// Python callables as engine callbacks, written once for every callback signature.
+//
+// A setter taking a callback of signature S (the engine's Function<S>) tests the object first
+// and binds it only once the whole form has been accepted:
+//
+//	using Pressed = void(ControlButton, float32_t, float32_t);
+//	if(!pyCallbackCheck<Pressed>(func)) -> this form does not match (None and non-callables fail)
+//	button.setPressedCallback(pyCallbackBind<Pressed>(func));
+//
+// Binding takes one reference to the callable and never gives it back: the engine may call any
+// copy of the Function for as long as it likes, so every callable ever bound lives on until the
+// process ends. An optional callable (the mesh progress callbacks) comes as null when absent:
+// pyCallbackCheckOptional<S> accepts null, pyCallbackBindOptional<S> then gives an empty
+// Function that the engine does not call.
+//
+// When the engine calls back, PyCallback<S>::trampoline takes the interpreter lock (from any
+// thread), wraps each argument with PyType<Arg>::make, calls the callable with the argument tuple
+// and answers: a bool callback is true only for the True object itself; a String callback gets
+// the text of a str result, else an empty String; a void callback ignores the result. Any
+// exception, also one from making the arguments (then the callable is not called), is printed
+// and cleared; an exception the thread had pending before the call is kept. A class names its
+// trampoline after the callback type:
+//
+//	inline constexpr auto pyControlButton_PressedCallback = PyCallback<Pressed>::trampoline;
+//
+// and may pass its own argument conversion, a type with a static `make<Arg>(const Arg &)`:
+// PyCallback<S, Conversion>. The wrapper toolkit finds a callback parameter `const Function<S> &`
+// through PyCallbackOf<Function<S>>, which is PyCallback<S>.
+#pragma once
+
+#include <Python.h>
+
+#include <Kalvoren/String.h>
+
+#include "runtime/Function.h"
+#include "runtime/PyType.h"
+
+#include <type_traits>
+#include <utility>
+
+namespace Kalvoren {
+
+// The default conversion of a callback's arguments: the module's one conversion trait.
+struct PyCallbackArguments {
+	template <class Type> static PyObject *make(const Type &value) { return PyType<Type>::make(value); }
+};
+
+// Prints the pending exception with its traceback to sys.stderr without recording it as the
+// interpreter's last exception, and clears it. A SystemExit is printed like any other error:
+// it cannot end the process from inside an engine call.
+void pyCallbackPrintError();
+
+// The text of a String callback's result: a str gives its UTF-8 text, anything else the empty
+// String. Never leaves an exception set.
+String pyCallbackText(PyObject *result);
+
+// The interpreter lock for one callback, from any thread; an exception that was pending on this
+// thread is set aside for the call and restored afterwards.
+class PyCallbackScope {
+public:
+	PyCallbackScope();
+	~PyCallbackScope();
+	PyCallbackScope(const PyCallbackScope &) = delete;
+	PyCallbackScope &operator=(const PyCallbackScope &) = delete;
+
+private:
+	PyGILState_STATE state;
+	PyObject *type = nullptr;
+	PyObject *value = nullptr;
+	PyObject *traceback = nullptr;
+};
+
+// What the engine receives from a callable's result (a new reference, or null after an
+// exception); the result is released.
+template <class Result> Result pyCallbackResult(PyObject *result) {
+	static_assert(std::is_void_v<Result> || std::is_same_v<Result, bool> || std::is_same_v<Result, String>,
+		"callbacks answer nothing, a bool or a String");
+	if(result == nullptr) {
+		pyCallbackPrintError();
+		return FunctionDetail::defaultResult<Result>();
+	}
+	if constexpr(std::is_void_v<Result>) {
+		Py_DECREF(result);
+	} else {
+		Result answer = [&] {
+			if constexpr(std::is_same_v<Result, bool>) return result == Py_True;
+			else return pyCallbackText(result);
+		}();
+		Py_DECREF(result);
+		return answer;
+	}
+}
+
+template <class Signature, class Conversion = PyCallbackArguments> struct PyCallback;
+
+template <class R, class... Args, class Conversion> struct PyCallback<R(Args...), Conversion> {
+	using Outer = Function<R(Args...)>;
+	using Inner = Function<R(Args..., PyObject *)>;
+
+	// Whether the object can be bound; never raises, takes no reference.
+	static bool check(PyObject *object) { return object != nullptr && PyCallable_Check(object); }
+	static bool checkOptional(PyObject *object) { return object == nullptr || check(object); }
+
+	// The Function the engine takes, calling the trampoline with the callable last. The object
+	// must have passed check; it gains one reference, kept for good.
+	static Outer bind(PyObject *callable) { return Outer(inner(callable)); }
+
+	// An empty Function when the callable is absent (null).
+	static Outer bindOptional(PyObject *callable) {
+		Outer outer;
+		if(callable != nullptr) outer = inner(callable);
+		return outer;
+	}
+
+	static R trampoline(Args... args, PyObject *callable) {
+		if(callable == nullptr || !Py_IsInitialized()) return FunctionDetail::defaultResult<R>();
+		PyCallbackScope scope;
+		Reference arguments{PyTuple_New(sizeof...(Args))};
+		if(arguments.object == nullptr || !fill(arguments.object, std::index_sequence_for<Args...>(), args...)) {
+			pyCallbackPrintError();
+			return FunctionDetail::defaultResult<R>();
+		}
+		return pyCallbackResult<R>(PyObject_Call(callable, arguments.object, nullptr));
+	}
+
+private:
+	static Inner inner(PyObject *callable) {
+		Inner inner(&trampoline);
+		inner.template setArgument<sizeof...(Args)>(callable);
+		Py_INCREF(callable);
+		return inner;
+	}
+
+	struct Reference {
+		PyObject *object;
+		~Reference() { Py_XDECREF(object); }
+	};
+
+	// Stops at the first argument that cannot be made, so nothing after it is made.
+	template <size_t... Index> static bool fill([[maybe_unused]] PyObject *tuple, std::index_sequence<Index...>, const Args &...args) {
+		return (setItem(tuple, Index, Conversion::template make<Args>(args)) && ...);
+	}
+	static bool setItem(PyObject *tuple, Py_ssize_t index, PyObject *item) {
+		if(item == nullptr) return false;
+		PyTuple_SET_ITEM(tuple, index, item);
+		return true;
+	}
+};
+
+template <class Signature> bool pyCallbackCheck(PyObject *object) { return PyCallback<Signature>::check(object); }
+template <class Signature> bool pyCallbackCheckOptional(PyObject *object) { return PyCallback<Signature>::checkOptional(object); }
+template <class Signature> Function<Signature> pyCallbackBind(PyObject *callable) { return PyCallback<Signature>::bind(callable); }
+template <class Signature> Function<Signature> pyCallbackBindOptional(PyObject *callable) {
+	return PyCallback<Signature>::bindOptional(callable);
+}
+
+// A wrapper parameter of type Function<S> is a callback argument: PyCallbackOf<Function<S>> is
+// its PyCallback; isPyCallbackArgument<T> tells the toolkit which parameters those are.
+template <class Type> struct PyCallbackOf;
+template <class Signature> struct PyCallbackOf<Function<Signature>> : PyCallback<Signature> {};
+template <class Type> inline constexpr bool isPyCallbackArgument = false;
+template <class Signature> inline constexpr bool isPyCallbackArgument<Function<Signature>> = true;
+
+} // namespace Kalvoren
