@@ -1,0 +1,391 @@
+// Value types: Python objects that hold one engine value in place, right after the object header.
+//
+// A value type states only its own fields, forms and formats; the frame supplies the type object's
+// fields (flags 0, empty doc, PyType_GenericNew), the layout (basic size 16 + the value rounded up
+// to 8), the conversion trio, the writable buffer view, and guards that stop every constructor,
+// method, slot and setter at the first conversion error. Declare a type in its family's header
+// (inside namespace Kalvoren):
+//
+//   KALVOREN_VALUE_DECLARE(Color, Color)  // PYColor_Type, isPYColor, pyColor_get, pyColor_new, PyType<Color>
+//
+// then describe and define it in the family's source:
+//
+//   struct ColorType : ValueType<ColorType, Color, PYColor_Type> {
+//       static constexpr char Name[] = "Color";
+//       static constexpr ValueKind Kind = ValueKind::Base;      // how py<Class>_get treats null
+//       static constexpr Py_ssize_t BasicSize = 32;             // checked against the layout
+//       using Buffer = BufferShape<float, 4>;                   // optional: the writable view
+//       static const Color &defaultValue() { return ...; }       // optional: zeros otherwise
+//       static int init(Color &value, PyObject *args, PyObject *kwargs);
+//       static PyObject *str(const Color &c) { return pyText(String::format("( %f %f %f %f )", c.r, c.g, c.b, c.a)); }
+//       static PyObject *add(PyObject *left, PyObject *right) { return binary(left, right, sum, sumNumber); }
+//       static void number(PyNumberMethods &slots) { slots.nb_add = add; }
+//       static PyObject *saturate(PyObject *self, PyObject *) { return make(value(self).saturate()); }
+//       static inline PyMemberDef members[] = {KALVOREN_MEMBER("r", r), KALVOREN_MEMBER("g", g), ..., {}};
+//       static inline PyGetSetDef getsets[] = {KALVOREN_PROPERTY("vec", r, pyVector4f_getter, pyVector4f_setter), {}};
+//       static inline PyMethodDef methods[] = {KALVOREN_METHOD("saturate", saturate, METH_NOARGS), {}};
+//   };
+//   KALVOREN_VALUE_DEFINE(Color, ColorType)
+//
+// and add KALVOREN_VALUE_RECORD(Color) to its layer's ordered table. Every optional part that a
+// description leaves out stays unset in the type object. A description may instead give
+// `static int init(PyObject *self, ...)`, `methods` as a function returning the table (the math
+// types build theirs at registration), its own `make`, and an `Extra` struct stored after the value
+// (zeroed on creation, `static void release(Extra &)` on deallocation) for a value that must keep
+// Python objects alive.
+#pragma once
+
+#include <Python.h>
+#include <structmember.h>
+
+#include <Kalvoren/String.h>
+
+#include "runtime/Conversions.h"
+#include "runtime/PyType.h"
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace Kalvoren {
+
+// where the value lies in every value object: right after the standard header
+constexpr Py_ssize_t ValueOffset = sizeof(PyObject);
+static_assert(ValueOffset == 16);
+
+// null given to py<Class>_get: the base types answer their default silently, the math types raise
+enum class ValueKind { Base, Math };
+
+// a new str from an engine string (formatted with String::format), or null with the error
+PyObject *pyText(const String &text);
+
+// Returns the result of an operation, or null when a conversion left an error pending: no
+// operation hands out a result while an exception is set.
+PyObject *pyCheckedResult(PyObject *result);
+int pyCheckedStatus(int status);
+
+template <class Type> constexpr const char *pyBufferFormat() {
+	if constexpr(std::is_same_v<Type, float>) return "f";
+	else if constexpr(std::is_same_v<Type, double>) return "d";
+	else if constexpr(std::is_same_v<Type, int32_t>) return "i";
+	else if constexpr(std::is_same_v<Type, uint32_t>) return "I";
+	else static_assert(!sizeof(Type), "no buffer format for this element");
+}
+
+// The view of a value: element type and dimensions, outermost first (a matrix is <float, 3, 4>).
+template <class Element, Py_ssize_t... Dimensions> struct BufferShape {
+	using Type = Element;
+	static constexpr int Rank = sizeof...(Dimensions);
+	static constexpr Py_ssize_t Count = (Dimensions * ...);
+	static constexpr const char *Format = pyBufferFormat<Element>();
+	static inline Py_ssize_t shape[] = {Dimensions...};
+	static inline std::array<Py_ssize_t, Rank> strides = [] {
+		constexpr Py_ssize_t dimensions[] = {Dimensions...};
+		std::array<Py_ssize_t, Rank> ret{};
+		Py_ssize_t stride = sizeof(Element);
+		for(int i = Rank - 1; i >= 0; i--) {
+			ret[i] = stride;
+			stride *= dimensions[i];
+		}
+		return ret;
+	}();
+};
+
+template <class Type> constexpr int pyMemberType() {
+	if constexpr(std::is_same_v<Type, float>) return T_FLOAT;
+	else if constexpr(std::is_same_v<Type, double>) return T_DOUBLE;
+	else if constexpr(std::is_same_v<Type, int32_t>) return T_INT;
+	else if constexpr(std::is_same_v<Type, uint32_t>) return T_UINT;
+	else if constexpr(std::is_same_v<Type, bool>) return T_BOOL;
+	else if constexpr(std::is_same_v<Type, uint8_t>) return T_UBYTE;
+	else if constexpr(std::is_same_v<Type, int64_t>) return T_LONGLONG;
+	else if constexpr(std::is_same_v<Type, uint64_t>) return T_ULONGLONG;
+	else static_assert(!sizeof(Type), "no member type for this field");
+}
+
+inline void *pyClosure(Py_ssize_t offset) { return reinterpret_cast<void *>(static_cast<uintptr_t>(offset)); }
+
+namespace ValueGuards {
+
+template <auto Function> PyObject *method(PyObject *self, PyObject *args) { return pyCheckedResult(Function(self, args)); }
+template <auto Function> PyObject *keywordMethod(PyObject *self, PyObject *args, PyObject *kwargs) {
+	return pyCheckedResult(Function(self, args, kwargs));
+}
+template <auto Getter> PyObject *getter(PyObject *self, void *closure) { return pyCheckedResult(Getter(self, closure)); }
+template <auto Setter> int setter(PyObject *self, PyObject *value, void *closure) {
+	return pyCheckedStatus(Setter(self, value, closure));
+}
+
+} // namespace ValueGuards
+
+// A method entry with the empty doc; the flags must fit the function's signature.
+template <auto Function, int Flags> PyMethodDef pyMethodEntry(const char *name) {
+	constexpr bool keywords = std::is_invocable_r_v<PyObject *, decltype(Function), PyObject *, PyObject *, PyObject *>;
+	static_assert(keywords == ((Flags & METH_KEYWORDS) != 0), "METH_KEYWORDS goes with (self, args, kwargs) and only with it");
+	static_assert(keywords || std::is_invocable_r_v<PyObject *, decltype(Function), PyObject *, PyObject *>, "a method takes (self, args)");
+	if constexpr(keywords) {
+		return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&ValueGuards::keywordMethod<Function>)), Flags, ""};
+	} else {
+		return {name, &ValueGuards::method<Function>, Flags, ""};
+	}
+}
+
+// A property entry with the empty doc; the setter may be nullptr (read-only).
+template <auto Getter, auto Setter> PyGetSetDef pyPropertyEntry(const char *name, void *closure) {
+	if constexpr(std::is_null_pointer_v<decltype(Setter)>) {
+		return {name, &ValueGuards::getter<Getter>, nullptr, "", closure};
+	} else {
+		return {name, &ValueGuards::getter<Getter>, &ValueGuards::setter<Setter>, "", closure};
+	}
+}
+
+template <class Field> constexpr PyMemberDef pyMemberEntry(const char *name, Py_ssize_t offset, const char *doc = "") {
+	return {name, pyMemberType<std::remove_cvref_t<Field>>(), offset, 0, doc};
+}
+
+// Entries of the tables of a description (they use its Value): a member over a field (the type
+// follows the field; an optional doc text), a property whose closure is the field's place in the
+// object, a property with a closure of its own, a method.
+#define KALVOREN_MEMBER(name, field, ...) \
+	::Kalvoren::pyMemberEntry<decltype(std::declval<Value &>().field)>(name, ::Kalvoren::ValueOffset + offsetof(Value, field), "" __VA_ARGS__)
+#define KALVOREN_MEMBER_AS(name, field, memberType) \
+	PyMemberDef { name, memberType, ::Kalvoren::ValueOffset + offsetof(Value, field), 0, "" }
+#define KALVOREN_PROPERTY(name, field, getter, setter) \
+	::Kalvoren::pyPropertyEntry<getter, setter>(name, ::Kalvoren::pyClosure(::Kalvoren::ValueOffset + offsetof(Value, field)))
+#define KALVOREN_GETSET(name, getter, setter, closure) \
+	::Kalvoren::pyPropertyEntry<getter, setter>(name, reinterpret_cast<void *>(static_cast<uintptr_t>(closure)))
+#define KALVOREN_METHOD(name, function, flags) ::Kalvoren::pyMethodEntry<function, flags>(name)
+
+struct QualifiedName {
+	char text[64]{};
+};
+constexpr QualifiedName pyQualifiedName(const char *name) {
+	QualifiedName ret;
+	size_t length = 0;
+	for(char c : std::string_view("kalvoren.")) ret.text[length++] = c;
+	for(size_t i = 0; name[i] != '\0'; i++) ret.text[length++] = name[i];
+	return ret;
+}
+
+template <class Description, class EngineValue, PyTypeObject &Type> class ValueType {
+public:
+	using Value = EngineValue;
+	static_assert(std::is_trivially_copyable_v<Value>, "a value type copies its value as bytes");
+	static_assert(alignof(Value) <= 16, "value objects are 16-byte aligned");
+
+	// the value rounded up to 8 bytes, as the value's share of the basic size
+	static constexpr Py_ssize_t ValueSize = (sizeof(Value) + 7) / 8 * 8;
+
+	static PyTypeObject &type() { return Type; }
+
+	// isPY<Class>: exactly this type, never a subtype (the types cannot be subclassed)
+	static bool check(PyObject *object) { return object != nullptr && Py_TYPE(object) == &Type; }
+
+	// the value inside an object known to be of this type
+	static Value &value(PyObject *object) {
+		return *std::launder(reinterpret_cast<Value *>(reinterpret_cast<char *>(object) + ValueOffset));
+	}
+
+	// py<Class>_get: a reference into an object of exactly this type; otherwise the TypeError of the
+	// frame and the default. The default handed out on failure is a fresh copy, so a caller that
+	// writes through it cannot change what the next caller receives.
+	static Value &get(PyObject *object) {
+		if(Description::check(object)) return Description::value(object);
+		if(object != nullptr) {
+			PyErr_Format(PyExc_TypeError, "%s_get(): can't get %s from %s", Description::Name, Description::Name, Py_TYPE(object)->tp_name);
+		} else if constexpr(Description::Kind == ValueKind::Math) {
+			PyErr_Format(PyExc_TypeError, "%s_get(): can't get %s from None", Description::Name, Description::Name);
+		}
+		return fallback();
+	}
+
+	// py<Class>_new: a new object holding a copy of the value; tp_init does not run
+	static PyObject *make(const Value &value) {
+		if(!PyType_HasFeature(&Type, Py_TPFLAGS_READY)) {
+			PyErr_Format(PyExc_SystemError, "%s is used before the module readied it", Description::Name);
+			return nullptr;
+		}
+		PyObject *object = _PyObject_New(&Type);
+		if(object == nullptr) return nullptr;
+		std::memset(reinterpret_cast<char *>(object) + ValueOffset, 0, Type.tp_basicsize - ValueOffset);
+		std::memcpy(static_cast<void *>(&Description::value(object)), &value, sizeof(Value));
+		return object;
+	}
+
+	// The usual two-operand slot of a value type. The left operand must be exactly the type (a number
+	// on the left only where a reflected form is given); `same` combines two values, `number` a value
+	// and an exact float or int. `number` and `reflected` answer std::nullopt for an operand they do
+	// not take (NotImplemented) and may pass nullptr for none; an error they leave pending wins.
+	template <class Same, class Number, class Reflected = std::nullptr_t>
+	static PyObject *binary(PyObject *left, PyObject *right, Same same, Number number, Reflected reflected = nullptr) {
+		if(Description::check(left)) {
+			if constexpr(!std::is_null_pointer_v<Same>) {
+				if(Description::check(right)) return result(same(Description::value(left), Description::value(right)));
+			}
+			if constexpr(!std::is_null_pointer_v<Number>) {
+				if(isPYScalar(right)) return result(number(Description::value(left), right));
+			}
+		} else if constexpr(!std::is_null_pointer_v<Reflected>) {
+			if(isPYScalar(left) && Description::check(right)) return result(reflected(left, Description::value(right)));
+		}
+		return pyNotImplemented();
+	}
+
+	static PyObject *result(const Value &value) { return PyErr_Occurred() ? nullptr : Description::make(value); }
+	static PyObject *result(const std::optional<Value> &value) {
+		if(PyErr_Occurred()) return nullptr;
+		return value ? Description::make(*value) : pyNotImplemented();
+	}
+
+	// Fills the type object; the layer's registration then readies it.
+	static void setup() {
+		static_assert(Description::BasicSize == basicSize(), "the basic size stated differs from the layout");
+		static constexpr QualifiedName name = pyQualifiedName(Description::Name);
+		PyTypeObject &type = Type;
+		type.tp_name = name.text;
+		type.tp_basicsize = basicSize();
+		type.tp_itemsize = 0;
+		type.tp_flags = 0;
+		type.tp_doc = "";
+		type.tp_new = PyType_GenericNew;
+		type.tp_init = &initSlot;
+		if constexpr(requires(const Value &value) { Description::str(value); }) type.tp_str = &strSlot;
+		if constexpr(requires(PyNumberMethods &slots) { Description::number(slots); }) {
+			Description::number(numberSlots);
+			type.tp_as_number = &numberSlots;
+		}
+		if constexpr(requires { typename Description::Buffer; }) {
+			bufferSlots.bf_getbuffer = &getBuffer;
+			type.tp_as_buffer = &bufferSlots;
+		}
+		if constexpr(requires { Description::methods; }) type.tp_methods = table<PyMethodDef>(Description::methods);
+		if constexpr(requires { Description::members; }) type.tp_members = table<PyMemberDef>(Description::members);
+		if constexpr(requires { Description::getsets; }) type.tp_getset = table<PyGetSetDef>(Description::getsets);
+		if constexpr(hasExtra()) type.tp_dealloc = &dealloc;
+	}
+
+	static constexpr bool hasExtra() { return requires { typename Description::Extra; }; }
+
+	// the place after the value where an Extra lies
+	template <class D = Description> static typename D::Extra &extra(PyObject *object) {
+		return *std::launder(reinterpret_cast<typename D::Extra *>(reinterpret_cast<char *>(object) + ValueOffset + ValueSize));
+	}
+
+	static constexpr Py_ssize_t basicSize() {
+		if constexpr(hasExtra()) return ValueOffset + ValueSize + sizeof(typename Description::Extra);
+		else return ValueOffset + ValueSize;
+	}
+
+private:
+	static Value &fallback() {
+		alignas(Value) static thread_local unsigned char scratch[sizeof(Value)];
+		if constexpr(requires { Description::defaultValue(); }) {
+			std::memcpy(scratch, &Description::defaultValue(), sizeof(Value));
+		} else {
+			std::memset(scratch, 0, sizeof(Value));
+		}
+		return *std::launder(reinterpret_cast<Value *>(scratch));
+	}
+
+	template <class Entry, class Table> static Entry *table(Table &entries) {
+		if constexpr(std::is_invocable_v<Table &>) return entries();
+		else return entries;
+	}
+
+	static int initSlot(PyObject *self, PyObject *args, PyObject *kwargs) {
+		int status;
+		if constexpr(requires(Value &value) { Description::init(value, args, kwargs); }) {
+			status = Description::init(Description::value(self), args, kwargs);
+		} else {
+			status = Description::init(self, args, kwargs);
+		}
+		return pyCheckedStatus(status);
+	}
+
+	static PyObject *strSlot(PyObject *self) { return pyCheckedResult(Description::str(Description::value(self))); }
+
+	// Writable whatever the flags ask; the view holds a reference to the object.
+	static int getBuffer(PyObject *self, Py_buffer *view, int flags) {
+		using Shape = typename Description::Buffer;
+		if(view == nullptr) {
+			PyErr_SetString(PyExc_BufferError, "no view to fill");
+			return -1;
+		}
+		view->buf = &Description::value(self);
+		view->obj = Py_NewRef(self);
+		view->len = Shape::Count * static_cast<Py_ssize_t>(sizeof(typename Shape::Type));
+		view->itemsize = sizeof(typename Shape::Type);
+		view->readonly = 0;
+		view->ndim = Shape::Rank;
+		view->format = const_cast<char *>(Shape::Format);
+		view->shape = Shape::shape;
+		view->strides = Shape::strides.data();
+		view->suboffsets = nullptr;
+		view->internal = nullptr;
+		return 0;
+	}
+
+	static void dealloc(PyObject *self) {
+		Description::release(extra(self));
+		Py_TYPE(self)->tp_free(self);
+	}
+
+	static inline PyNumberMethods numberSlots{};
+	static inline PyBufferProcs bufferSlots{};
+};
+
+// The registration record of a value type and the walks that ready and add a layer's ordered table
+// of them. Readying stops at the first refused type with "<step>(): can't init <name> type\n" in the
+// engine log, adding with "<step>(): can't add <name> type\n"; both leave the interpreter's error
+// set. A readied type holds one more reference, which the module takes when the type is added.
+struct ValueTypeRecord {
+	const char *name;
+	PyTypeObject *type;
+	void (*setup)();
+};
+
+bool pyReadyValueTypes(const char *step, std::span<const ValueTypeRecord> records);
+bool pyAddValueTypes(const char *step, PyObject *module, std::span<const ValueTypeRecord> records);
+
+// Stores a constant object in a readied type's dictionary (the reference is taken over, also on
+// failure); false with the error set when it cannot.
+bool pySetTypeConstant(PyTypeObject &type, const char *name, PyObject *value);
+
+// The exported names of a value type: type object, type test and setup for every type; the
+// conversion pair and PyType<Engine> for those that exchange values with engine code.
+#define KALVOREN_VALUE_TYPE_DECLARE(Class) \
+	extern PyTypeObject PY##Class##_Type; \
+	bool isPY##Class(PyObject *object); \
+	void py##Class##_setup();
+
+#define KALVOREN_VALUE_DECLARE(Class, Engine) \
+	KALVOREN_VALUE_TYPE_DECLARE(Class) \
+	Engine &py##Class##_get(PyObject *object); \
+	PyObject *py##Class##_new(const Engine &value); \
+	template <> struct PyType<Engine> { \
+		static bool check(PyObject *object) { return isPY##Class(object); } \
+		static Engine &get(PyObject *object) { return py##Class##_get(object); } \
+		static PyObject *make(const Engine &value) { return py##Class##_new(value); } \
+	};
+
+#define KALVOREN_VALUE_TYPE_DEFINE(Class, Description) \
+	PyTypeObject PY##Class##_Type = {PyVarObject_HEAD_INIT(nullptr, 0)}; \
+	static_assert(std::string_view(Description::Name) == #Class, "the description names another type"); \
+	bool isPY##Class(PyObject *object) { return Description::check(object); } \
+	void py##Class##_setup() { Description::setup(); }
+
+#define KALVOREN_VALUE_DEFINE(Class, Description) \
+	KALVOREN_VALUE_TYPE_DEFINE(Class, Description) \
+	Description::Value &py##Class##_get(PyObject *object) { return Description::get(object); } \
+	PyObject *py##Class##_new(const Description::Value &value) { return Description::make(value); }
+
+#define KALVOREN_VALUE_RECORD(Class) \
+	::Kalvoren::ValueTypeRecord { #Class, &PY##Class##_Type, &py##Class##_setup }
+
+} // namespace Kalvoren
