@@ -3,6 +3,8 @@ import os
 import subprocess
 import sys
 
+import pytest
+
 
 def test_name_and_documentation(kv):
     assert kv.__name__ == "kalvoren"
@@ -12,3 +14,38 @@ def test_name_and_documentation(kv):
 def test_second_import_is_the_same_module(kv):
     import kalvorend
     assert kalvorend is kv
+
+
+def run_faulty_import(**switches):
+    """Imports the test build of the module in a fresh interpreter with the given refusal switches."""
+    script = (
+        "import sys\n"
+        "try:\n"
+        "    import kalvorend\n"
+        "    print('imported')\n"
+        "except Exception as error:\n"
+        "    print(type(error).__name__ + ': ' + str(error))\n"
+        "print('kalvorend' in sys.modules)\n"
+    )
+    env = dict(os.environ, PYTHONPATH=os.environ["KALVOREN_FAULTY_DIR"], **switches)
+    done = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return done.stdout.splitlines(), done.stderr.splitlines()
+
+
+def test_faulty_build_imports_without_switches():
+    stdout, stderr = run_faulty_import()
+    assert stdout == ["imported", "True"]
+    assert not any("can't" in line for line in stderr)
+
+
+@pytest.mark.parametrize("switch, name, error, log", [
+    ("KALVOREN_REFUSE_TYPE", "Scalari", "type kalvoren.Scalari refused by the test build", "pyInitBase(): can't init Scalari type"),
+    ("KALVOREN_REFUSE_TYPE", "Scalard", "type kalvoren.Scalard refused by the test build", "pyInitBase(): can't init Scalard type"),
+    ("KALVOREN_REFUSE_ADD", "Scalarf", "Scalarf refused by the test build", "pyCreateBase(): can't add Scalarf type"),
+])
+def test_failing_step_ends_the_import(switch, name, error, log):
+    stdout, stderr = run_faulty_import(**{switch: name})
+    assert stdout == ["RuntimeError: " + error, "False"]
+    failures = [line for line in stderr if "can't" in line]
+    assert failures == [log]

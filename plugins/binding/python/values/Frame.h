@@ -173,6 +173,15 @@ constexpr QualifiedName pyQualifiedName(const char *name) {
 	return ret;
 }
 
+// CPython's setters of double and 64-bit members store the error result (-1) before they report a
+// refused value. Such members are served instead as properties that run the same conversion on a
+// scratch copy and store only what it accepted; the others stay plain members. Called once per type.
+struct MemberTables {
+	PyMemberDef *members;
+	PyGetSetDef *getsets;
+};
+MemberTables pyGuardedMembers(PyMemberDef *members, PyGetSetDef *getsets);
+
 template <class Description, class EngineValue, PyTypeObject &Type> class ValueType {
 public:
 	using Value = EngineValue;
@@ -265,8 +274,9 @@ public:
 			type.tp_as_buffer = &bufferSlots;
 		}
 		if constexpr(requires { Description::methods; }) type.tp_methods = table<PyMethodDef>(Description::methods);
-		if constexpr(requires { Description::members; }) type.tp_members = table<PyMemberDef>(Description::members);
-		if constexpr(requires { Description::getsets; }) type.tp_getset = table<PyGetSetDef>(Description::getsets);
+		static const MemberTables tables = pyGuardedMembers(memberTable(), getsetTable());
+		type.tp_members = tables.members;
+		type.tp_getset = tables.getsets;
 		if constexpr(hasExtra()) type.tp_dealloc = &dealloc;
 	}
 
@@ -296,6 +306,14 @@ private:
 	template <class Entry, class Table> static Entry *table(Table &entries) {
 		if constexpr(std::is_invocable_v<Table &>) return entries();
 		else return entries;
+	}
+	static PyMemberDef *memberTable() {
+		if constexpr(requires { Description::members; }) return table<PyMemberDef>(Description::members);
+		else return nullptr;
+	}
+	static PyGetSetDef *getsetTable() {
+		if constexpr(requires { Description::getsets; }) return table<PyGetSetDef>(Description::getsets);
+		else return nullptr;
 	}
 
 	static int initSlot(PyObject *self, PyObject *args, PyObject *kwargs) {

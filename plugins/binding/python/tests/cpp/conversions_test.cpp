@@ -3,6 +3,8 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
+#include "PythonError.h"
+
 #include "runtime/Conversions.h"
 #include "values/Scalar.h"
 
@@ -38,20 +40,6 @@ PyObject *namespaceDict() {
 		return dict;
 	}();
 	return globals;
-}
-
-std::string pendingError() {
-	if(!PyErr_Occurred()) return "";
-	PyObject *type, *value, *traceback;
-	PyErr_Fetch(&type, &value, &traceback);
-	PyErr_NormalizeException(&type, &value, &traceback);
-	PyObject *text = PyObject_Str(value);
-	std::string ret = std::string(reinterpret_cast<PyTypeObject *>(type)->tp_name) + ": " + PyUnicode_AsUTF8(text);
-	Py_XDECREF(text);
-	Py_XDECREF(type);
-	Py_XDECREF(value);
-	Py_XDECREF(traceback);
-	return ret;
 }
 
 template <class Type> std::string text(const Type &value) {
@@ -231,10 +219,10 @@ TEST_P(Conversions, ResultAndPendingError) {
 	PyObject *object = nullptr;
 	if(param.argument != nullptr) {
 		object = PyRun_String(param.argument, Py_eval_input, namespaceDict(), namespaceDict());
-		ASSERT_NE(object, nullptr) << pendingError();
+		ASSERT_NE(object, nullptr) << takePythonError();
 	}
 	std::string result = param.convert(object);
-	std::string error = pendingError();
+	std::string error = takePythonError();
 	Py_XDECREF(object);
 	EXPECT_EQ(result, param.result);
 	EXPECT_EQ(error, param.error);

@@ -4,6 +4,8 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
+#include "PythonError.h"
+
 #include "values/Frame.h"
 #include "values/Scalar.h"
 
@@ -123,6 +125,7 @@ struct TripleType : ValueType<TripleType, TestTriple, PYTestTripleValue_Type> {
 	}
 	static void release(Keeper &keeper) { Py_CLEAR(keeper.object); }
 	static PyObject *kept(PyObject *self, PyObject *) { return Py_NewRef(extra(self).object ? extra(self).object : Py_None); }
+	static inline PyMemberDef members[] = {KALVOREN_MEMBER("x", x), KALVOREN_MEMBER("y", y, "second"), KALVOREN_MEMBER("z", z), {}};
 	static PyMethodDef *methods() {
 		static PyMethodDef table[] = {KALVOREN_METHOD("kept", kept, METH_NOARGS), {}};
 		return table;
@@ -136,26 +139,12 @@ KALVOREN_VALUE_DEFINE(TestTripleValue, TripleType)
 
 namespace {
 
-std::string pendingError() {
-	if(!PyErr_Occurred()) return "";
-	PyObject *type, *value, *traceback;
-	PyErr_Fetch(&type, &value, &traceback);
-	PyErr_NormalizeException(&type, &value, &traceback);
-	PyObject *text = PyObject_Str(value);
-	std::string ret = std::string(reinterpret_cast<PyTypeObject *>(type)->tp_name) + ": " + PyUnicode_AsUTF8(text);
-	Py_XDECREF(text);
-	Py_XDECREF(type);
-	Py_XDECREF(value);
-	Py_XDECREF(traceback);
-	return ret;
-}
-
 class Frame : public testing::Test {
 protected:
 	static void SetUpTestSuite() {
 		static const ValueTypeRecord records[] = {KALVOREN_VALUE_RECORD(TestPairValue), KALVOREN_VALUE_RECORD(TestTripleValue)};
 		static bool ready = pyReadyValueTypes("test", records);
-		ASSERT_TRUE(ready) << pendingError();
+		ASSERT_TRUE(ready) << takePythonError();
 		globals = PyDict_New();
 		PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
 		PyDict_SetItemString(globals, "Pair", reinterpret_cast<PyObject *>(&PYTestPairValue_Type));
@@ -167,7 +156,7 @@ protected:
 	static std::string run(const char *code) {
 		PyObject *result = PyRun_String(code, Py_file_input, globals, globals);
 		Py_XDECREF(result);
-		return pendingError();
+		return takePythonError();
 	}
 	static PyObject *eval(const char *expression) { return PyRun_String(expression, Py_eval_input, globals, globals); }
 
@@ -196,7 +185,7 @@ TEST_F(Frame, GetReturnsTheValueInside) {
 	EXPECT_TRUE(PyType<TestPair>::check(pair));
 	pyTestPairValue_get(pair).a = 5.0f;
 	EXPECT_EQ(PyType<TestPair>::get(pair).a, 5.0f);
-	EXPECT_EQ(pendingError(), "");
+	EXPECT_EQ(takePythonError(), "");
 	Py_DECREF(pair);
 }
 
@@ -211,18 +200,18 @@ class FrameGet : public Frame, public testing::WithParamInterface<GetCase> {};
 TEST_P(FrameGet, WrongObjectGivesTheDefault) {
 	const GetCase &param = GetParam();
 	PyObject *object = param.argument != nullptr ? eval(param.argument) : nullptr;
-	ASSERT_TRUE(param.argument == nullptr || object != nullptr) << pendingError();
+	ASSERT_TRUE(param.argument == nullptr || object != nullptr) << takePythonError();
 	EXPECT_EQ(param.math ? isPYTestTripleValue(object) : isPYTestPairValue(object), false);
 	if(param.math) {
 		TestTriple &value = pyTestTripleValue_get(object);
-		EXPECT_EQ(pendingError(), param.error);
+		EXPECT_EQ(takePythonError(), param.error);
 		EXPECT_EQ(value.x, 1.0);
 		EXPECT_EQ(value.z, 3.0);
 		value.x = 9.0; // a careless caller cannot change the default of the next
 		EXPECT_EQ(pyTestTripleValue_get(object).x, 1.0);
 	} else {
 		TestPair &value = pyTestPairValue_get(object);
-		EXPECT_EQ(pendingError(), param.error);
+		EXPECT_EQ(takePythonError(), param.error);
 		EXPECT_EQ(value.a, 0.0f);
 		EXPECT_EQ(value.b, 0.0f);
 	}
@@ -278,7 +267,7 @@ TEST_F(Frame, BufferViewIsWritableAndHoldsTheObject) {
 	EXPECT_EQ(view.buf, &pyTestPairValue_get(pair));
 	PyBuffer_Release(&view);
 	EXPECT_EQ(Py_TYPE(pair)->tp_as_buffer->bf_getbuffer(pair, nullptr, 0), -1);
-	EXPECT_EQ(pendingError(), "BufferError: no view to fill");
+	EXPECT_EQ(takePythonError(), "BufferError: no view to fill");
 	Py_DECREF(pair);
 }
 
@@ -324,7 +313,11 @@ INSTANTIATE_TEST_SUITE_P(Guards, FrameRun,
 		RunCase{"assert Pair(1, 2).second == 2", ""},
 		RunCase{"Pair().second = 1", "AttributeError: attribute 'second' of 'kalvoren.TestPairValue' objects is not writable"},
 		RunCase{"Triple(1, 'x')", "TypeError: invalid arguments"},
-		RunCase{"assert Triple().kept() is None", ""}));
+		RunCase{"assert Triple().kept() is None", ""},
+		RunCase{"t = Triple(1, 2, 3); t.y = 5\nassert (t.x, t.y, t.z) == (1, 5, 3) and Triple.y.__doc__ == 'second'", ""},
+		RunCase{"t = Triple(1, 2, 3)\ntry: t.x = 'a'\nexcept TypeError: pass\nassert t.x == 1", ""},
+		RunCase{"Triple().x = 'a'", "TypeError: must be real number, not str"},
+		RunCase{"del Triple().x", "TypeError: can't delete numeric/char attribute"}));
 
 TEST_F(Frame, ExtraKeepsItsObjectAlive) {
 	EXPECT_EQ(run("import sys\n"
