@@ -131,6 +131,18 @@ template <class Type> String &formatFloat(String &d, Type value, uint32_t digits
 	return d.append(buffer + mantissa_end, static_cast<uint32_t>(size - mantissa_end));
 }
 
+template <class Type> String integerText(Type value, uint32_t radix) {
+	String ret;
+	formatInteger(ret, value, radix);
+	return ret;
+}
+
+template <class Type> String floatText(Type value, uint32_t digits, bool compact, bool exponent) {
+	String ret;
+	formatFloat(ret, value, digits, compact, exponent);
+	return ret;
+}
+
 /*
  * Quantities
  */
@@ -287,26 +299,10 @@ String &String::fromi64(String &d, int64_t value, uint32_t radix) { return forma
 String &String::fromu32(String &d, uint32_t value, uint32_t radix) { return formatInteger(d, value, radix); }
 String &String::fromu64(String &d, uint64_t value, uint32_t radix) { return formatInteger(d, value, radix); }
 
-String String::fromi32(int32_t value, uint32_t radix) {
-	String ret;
-	fromi32(ret, value, radix);
-	return ret;
-}
-String String::fromi64(int64_t value, uint32_t radix) {
-	String ret;
-	fromi64(ret, value, radix);
-	return ret;
-}
-String String::fromu32(uint32_t value, uint32_t radix) {
-	String ret;
-	fromu32(ret, value, radix);
-	return ret;
-}
-String String::fromu64(uint64_t value, uint32_t radix) {
-	String ret;
-	fromu64(ret, value, radix);
-	return ret;
-}
+String String::fromi32(int32_t value, uint32_t radix) { return integerText(value, radix); }
+String String::fromi64(int64_t value, uint32_t radix) { return integerText(value, radix); }
+String String::fromu32(uint32_t value, uint32_t radix) { return integerText(value, radix); }
+String String::fromu64(uint64_t value, uint32_t radix) { return integerText(value, radix); }
 
 String &String::fromf32(String &d, float32_t value, uint32_t digits, bool compact, bool exponent) {
 	return formatFloat(d, value, digits, compact, exponent);
@@ -315,14 +311,10 @@ String &String::fromf64(String &d, float64_t value, uint32_t digits, bool compac
 	return formatFloat(d, value, digits, compact, exponent);
 }
 String String::fromf32(float32_t value, uint32_t digits, bool compact, bool exponent) {
-	String ret;
-	fromf32(ret, value, digits, compact, exponent);
-	return ret;
+	return floatText(value, digits, compact, exponent);
 }
 String String::fromf64(float64_t value, uint32_t digits, bool compact, bool exponent) {
-	String ret;
-	fromf64(ret, value, digits, compact, exponent);
-	return ret;
+	return floatText(value, digits, compact, exponent);
 }
 
 int32_t String::toi32(const char *str, uint32_t radix, uint32_t *size) { return parseInteger<int32_t>(str, radix, size); }

@@ -136,7 +136,7 @@ public:
 	static String fromUtf32(const uint32_t *str, uint32_t length = Maxu32);
 	static String fromUtf16(const wchar_t *str, uint32_t length = Maxu32);
 	static String fromUtf16(const uint16_t *str, uint32_t length = Maxu32);
-	// Decodes %XX escapes.
+	// Decodes %XX escapes ("%00" stays as it is: a NUL would cut the text short for its readers).
 	static String fromUrl(const char *str, uint32_t length = Maxu32);
 	static String fromUrl(const String &string, uint32_t length = Maxu32);
 
@@ -182,7 +182,7 @@ public:
 	// Human-readable quantities with digits decimals in the largest unit that keeps the value
 	// at 1 or more: time from microseconds (us ms s min h d), bytes (B KB MB ... EB, by 1024),
 	// plain numbers (K M G T P E), frequencies (Hz kHz MHz ... EHz), lengths from metres
-	// (nm um mm cm m km) and angles in degrees. Whole base units print without decimals.
+	// (nm um mm cm m km) and angles in degrees. Integer counts below the second unit print whole.
 	static String fromTime(uint64_t usec, uint32_t digits = 2);
 	static String fromBytes(uint64_t bytes, uint32_t digits = 2);
 	static String fromNumber(uint64_t value, uint32_t digits = 2);
