@@ -16,7 +16,10 @@
 //       static constexpr Py_ssize_t BasicSize = 32;             // checked against the layout
 //       using Buffer = BufferShape<float, 4>;                   // optional: the writable view
 //       static const Color &defaultValue() { return ...; }       // optional: zeros otherwise
-//       static int init(Color &value, PyObject *args, PyObject *kwargs);
+//       static int init(Color &value, PyObject *args, PyObject *kwargs) {
+//           value = Color::zero;
+//           return pyParseArguments(args, kwargs, "|ffff", {"r", "g", "b", "a"}, &value.r, &value.g, &value.b, &value.a) ? 0 : -1;
+//       }
 //       static PyObject *str(const Color &c) { return pyText(String::format("( %f %f %f %f )", c.r, c.g, c.b, c.a)); }
 //       static PyObject *add(PyObject *left, PyObject *right) { return binary(left, right, sum, sumNumber); }
 //       static void number(PyNumberMethods &slots) { slots.nb_add = add; }
@@ -28,7 +31,10 @@
 //   KALVOREN_VALUE_DEFINE(Color, ColorType)
 //
 // and add KALVOREN_VALUE_RECORD(Color) to its layer's ordered table. Every optional part that a
-// description leaves out stays unset in the type object. A description may instead give
+// description leaves out stays unset in the type object. Conversions inside init, methods, slots,
+// getters and setters may leave their error pending and carry on: the frame turns the outcome into
+// the failure (-1 or null). One engine type backs one Python type (PyType<Engine> is unique); types
+// without py<Class>_get and py<Class>_new use the _TYPE_ forms of the macros. A description may give
 // `static int init(PyObject *self, ...)`, `methods` as a function returning the table (the math
 // types build theirs at registration), its own `make`, and an `Extra` struct stored after the value
 // (zeroed on creation, `static void release(Extra &)` on deallocation) for a value that must keep
@@ -43,6 +49,7 @@
 #include "runtime/Conversions.h"
 #include "runtime/PyType.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -69,6 +76,21 @@ PyObject *pyText(const String &text);
 // operation hands out a result while an exception is set.
 PyObject *pyCheckedResult(PyObject *result);
 int pyCheckedStatus(int status);
+
+// whether a constructor or method call carries keywords (the full form of most value types)
+inline bool pyHasKeywords(PyObject *kwargs) { return kwargs != nullptr && PyDict_GET_SIZE(kwargs) != 0; }
+
+// PyArg_ParseTupleAndKeywords with the keyword names listed in place; a refused parse leaves the
+// TypeError "invalid arguments" set in place of the parser's own (clear it to try another form).
+template <size_t Count, class... Targets>
+bool pyParseArguments(PyObject *args, PyObject *kwargs, const char *format, const char *const (&keywords)[Count], Targets... targets) {
+	const char *names[Count + 1] = {};
+	std::copy(keywords, keywords + Count, names);
+	if(PyArg_ParseTupleAndKeywords(args, kwargs, format, const_cast<char **>(names), targets...)) return true;
+	PyErr_Clear();
+	pyBadArguments();
+	return false;
+}
 
 template <class Type> constexpr const char *pyBufferFormat() {
 	if constexpr(std::is_same_v<Type, float>) return "f";

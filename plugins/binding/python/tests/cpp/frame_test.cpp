@@ -113,13 +113,9 @@ struct TripleType : ValueType<TripleType, TestTriple, PYTestTripleValue_Type> {
 	}
 	// (x, y, z, keep=None): the object given as keep stays alive as long as the triple
 	static int init(PyObject *self, PyObject *args, PyObject *kwargs) {
-		static const char *keywords[] = {"x", "y", "z", "keep", nullptr};
 		TestTriple &triple = value(self);
 		PyObject *keep = nullptr;
-		if(!PyArg_ParseTupleAndKeywords(args, kwargs, "|dddO", const_cast<char **>(keywords), &triple.x, &triple.y, &triple.z, &keep)) {
-			PyErr_Clear();
-			return -1;
-		}
+		if(!pyParseArguments(args, kwargs, "|dddO", {"x", "y", "z", "keep"}, &triple.x, &triple.y, &triple.z, &keep)) return -1;
 		Py_XSETREF(extra(self).object, Py_XNewRef(keep));
 		return 0;
 	}
