@@ -1,16 +1,374 @@
-// The class layer: readies the engine classes in their fixed order, appends their module
-// functions, and adds the module constants and the classes to the module.
+// The class layer: readies the engine classes in their fixed order from the records their files
+// registered, appends the module's format and platform functions, and adds the module constants
+// and the classes to the module.
+#include "registration/ClassRecord.h"
 #include "runtime/Registration.h"
 
 #include <Kalvoren/Log.h>
 
+#include <cstring>
+#include <iterator>
+#include <vector>
+
 namespace Kalvoren {
 
+namespace {
+
+// Every class has its place; a base always comes before the classes derived from it. Record
+// types carry the engine's nested name, which failure messages use.
+struct OrderEntry {
+	const char *name;
+	const char *base = nullptr;
+	const char *log_name = nullptr;
+};
+
+constexpr OrderEntry registration_order[] = {
+	{"String"}, {"App"}, {"Async"}, {"Stream"}, {"Blob", "Stream"}, {"File", "Stream"}, {"Socket", "Stream"},
+	{"SocketSSL", "Socket"}, {"Source", "Stream"}, {"Date"}, {"Info"}, {"Directory"}, {"Archive"}, {"Image"},
+	{"ImageSampler"}, {"MeshNode"}, {"MeshIndices"}, {"MeshAttribute"}, {"MeshJoint"}, {"MeshMaterial"},
+	{"MeshGeometry"}, {"MeshTransform"}, {"MeshAnimation"}, {"MeshAttachment"}, {"Mesh"}, {"Json"}, {"Xml"},
+	{"Buffer"}, {"BufferTable"}, {"D3D12Buffer", "Buffer"}, {"D3D11Buffer", "Buffer"}, {"MTLBuffer", "Buffer"},
+	{"VKBuffer", "Buffer"}, {"GLBuffer", "Buffer"}, {"GLESBuffer", "Buffer"}, {"CUBuffer", "Buffer"},
+	{"HIPBuffer", "Buffer"}, {"FUBuffer", "Buffer"}, {"Command"},
+	{"CommandDrawArraysIndirect", nullptr, "Command::DrawArraysIndirect"},
+	{"CommandDrawElementsIndirect", nullptr, "Command::DrawElementsIndirect"},
+	{"CommandDrawMeshIndirect", nullptr, "Command::DrawMeshIndirect"}, {"D3D12Command", "Command"},
+	{"MTLCommand", "Command"}, {"VKCommand", "Command"}, {"FUCommand", "Command"}, {"Compute"},
+	{"ComputeDispatchIndirect", nullptr, "Compute::DispatchIndirect"}, {"D3D12Compute", "Compute"},
+	{"MTLCompute", "Compute"}, {"VKCompute", "Compute"}, {"FUCompute", "Compute"}, {"Context"},
+	{"D3D12Context", "Context"}, {"D3D11Context", "Context"}, {"MTLContext", "Context"},
+	{"VKContext", "Context"}, {"GLContext", "Context"}, {"GLESContext", "Context"}, {"WGContext", "Context"},
+	{"CUContext", "Context"}, {"HIPContext", "Context"}, {"Query"},
+	{"QueryStatistics", nullptr, "Query::Statistics"}, {"FUQuery", "Query"}, {"Fence"}, {"VKFence", "Fence"},
+	{"FUFence", "Fence"}, {"Shader"}, {"ShaderCompiler", "Shader"}, {"D3D12Shader", "Shader"},
+	{"D3D11Shader", "Shader"}, {"MTLShader", "Shader"}, {"VKShader", "Shader"}, {"GLShader", "Shader"},
+	{"GLESShader", "Shader"}, {"CUShader", "Shader"}, {"HIPShader", "Shader"}, {"FUShader", "Shader"},
+	{"Sampler"}, {"MTLSampler", "Sampler"}, {"FUSampler", "Sampler"}, {"Texture"}, {"TextureTable"},
+	{"D3D12Texture", "Texture"}, {"D3D11Texture", "Texture"}, {"MTLTexture", "Texture"},
+	{"VKTexture", "Texture"}, {"GLTexture", "Texture"}, {"GLESTexture", "Texture"}, {"CUTexture", "Texture"},
+	{"HIPTexture", "Texture"}, {"FUTexture", "Texture"}, {"Tracing"},
+	{"TracingInstance", nullptr, "Tracing::Instance"},
+	{"TracingBuildIndirect", nullptr, "Tracing::BuildIndirect"}, {"D3D12Tracing", "Tracing"},
+	{"MTLTracing", "Tracing"}, {"VKTracing", "Tracing"}, {"FUTracing", "Tracing"}, {"Target"},
+	{"D3D12Target", "Target"}, {"D3D11Target", "Target"}, {"MTLTarget", "Target"}, {"VKTarget", "Target"},
+	{"GLTarget", "Target"}, {"GLESTarget", "Target"}, {"FUTarget", "Target"}, {"Device"},
+	{"DeviceFeatures", nullptr, "Device::Features"}, {"D3D12Device", "Device"}, {"D3D11Device", "Device"},
+	{"MTLDevice", "Device"}, {"VKDevice", "Device"}, {"FUDevice", "Device"}, {"Kernel"},
+	{"D3D12Kernel", "Kernel"}, {"MTLKernel", "Kernel"}, {"FUKernel", "Kernel"}, {"Pipeline"},
+	{"D3D12Pipeline", "Pipeline"}, {"MTLPipeline", "Pipeline"}, {"FUPipeline", "Pipeline"}, {"Traversal"},
+	{"D3D12Traversal", "Traversal"}, {"FUTraversal", "Traversal"}, {"Surface"}, {"D3D12Surface", "Surface"},
+	{"D3D11Surface", "Surface"}, {"MTLSurface", "Surface"}, {"VKSurface", "Surface"}, {"GLSurface", "Surface"},
+	{"GLESSurface", "Surface"}, {"Window"}, {"Font"}, {"CanvasElement"}, {"CanvasText", "CanvasElement"},
+	{"CanvasMesh", "CanvasElement"}, {"CanvasRect", "CanvasElement"}, {"CanvasTriangle", "CanvasElement"},
+	{"CanvasEllipse", "CanvasElement"}, {"CanvasShape", "CanvasElement"}, {"CanvasStrip", "CanvasElement"},
+	{"Canvas"}, {"Control"}, {"ControlRoot", "Control"}, {"ControlText", "Control"}, {"ControlRect", "Control"},
+	{"ControlGrid", "Control"}, {"ControlGroup", "ControlText"}, {"ControlPanel", "ControlRect"},
+	{"ControlDialog", "ControlPanel"}, {"ControlWindow", "ControlDialog"}, {"ControlCheck", "ControlText"},
+	{"ControlCombo", "ControlText"}, {"ControlButton", "ControlText"}, {"ControlSlider", "ControlText"},
+	{"ControlScroll", "ControlText"}, {"ControlSplit", "Control"}, {"ControlArea", "Control"},
+	{"ControlTree", "ControlText"}, {"ControlEdit", "ControlText"}, {"DialogMessage"}, {"DialogFileOpen"},
+	{"DialogFileSave"}, {"DialogDirectory"}, {"DialogProgress"}, {"DialogColor"}, {"DialogMenu"},
+	{"CubeFilter"}, {"DecoderJPEG"}, {"EncoderBC15"}, {"EncoderBC67"}, {"EncoderASTC"}, {"MeshModel"},
+	{"SeparableFilter"}, {"PrefixScan"},
+	{"PrefixScanDispatchParameters", nullptr, "PrefixScan::DispatchParameters"}, {"RadixSort"},
+	{"RadixSortDispatchParameters", nullptr, "RadixSort::DispatchParameters"}, {"BitonicSort"},
+	{"BitonicSortDispatchParameters", nullptr, "BitonicSort::DispatchParameters"}, {"SpatialGrid"},
+	{"SpatialGridDispatchParameters", nullptr, "SpatialGrid::DispatchParameters"}, {"SpatialTree"},
+	{"SpatialTreeNode", nullptr, "SpatialTree::Node"},
+	{"SpatialTreeDispatchParameters", nullptr, "SpatialTree::DispatchParameters"}, {"FourierTransform"},
+	{"TensorGraph"}, {"Desktop"}, {"Allocator"}, {"Log"}, {"Time"}, {"System"}, {"MeshGraph"}, {"MeshReduce"},
+	{"MeshRefine"}, {"MeshSolid"},
+};
+static_assert(std::size(registration_order) == 198);
+
+// the module functions go between this class and the static-only classes
+constexpr const char *FunctionsAfter = "Desktop";
+
+struct ModuleConstant {
+	const char *name;
+	long value;
+};
+
+// Vendor, Platform, binding flag, table type and Format constants, in the order they are added
+constexpr ModuleConstant module_constants[] = {
+	{"VendorARM", 5045}, {"VendorAMD", 4098}, {"VendorApple", 4203}, {"VendorIntel", 32902},
+	{"VendorNvidia", 4318}, {"VendorQualcomm", 20803}, {"PlatformUnknown", 0}, {"PlatformFusion", 1},
+	{"PlatformD3D12", 2}, {"PlatformD3D11", 3}, {"PlatformMTL", 4}, {"PlatformVK", 5}, {"PlatformGL", 6},
+	{"PlatformGLES", 7}, {"PlatformWG", 8}, {"PlatformCU", 9}, {"PlatformHIP", 10}, {"PlatformAny", 11},
+	{"PlatformNumPlatforms", 12}, {"BindBindFlagNone", 0}, {"BindBindFlagFixed", 1}, {"BindBindFlagRead", 2},
+	{"TableTypeTexture", 0}, {"TableTypeStorage", 1}, {"TableTypeNumTableTypes", 2}, {"FormatUnknown", 0},
+	{"FormatRi8", 1}, {"FormatRu8", 2}, {"FormatRi8n", 3}, {"FormatRu8n", 4}, {"FormatRGi8", 5},
+	{"FormatRGu8", 6}, {"FormatRGi8n", 7}, {"FormatRGu8n", 8}, {"FormatRGBi8", 9}, {"FormatRGBu8", 10},
+	{"FormatRGBi8n", 11}, {"FormatRGBu8n", 12}, {"FormatRGBu8ns", 13}, {"FormatRGBAi8", 14},
+	{"FormatRGBAu8", 15}, {"FormatRGBAi8n", 16}, {"FormatRGBAu8n", 17}, {"FormatRGBAu8ns", 18},
+	{"FormatBGRAu8n", 19}, {"FormatBGRAu8ns", 20}, {"FormatRi16", 21}, {"FormatRu16", 22}, {"FormatRi16n", 23},
+	{"FormatRu16n", 24}, {"FormatRf16", 25}, {"FormatRGi16", 26}, {"FormatRGu16", 27}, {"FormatRGi16n", 28},
+	{"FormatRGu16n", 29}, {"FormatRGf16", 30}, {"FormatRGBi16", 31}, {"FormatRGBu16", 32},
+	{"FormatRGBi16n", 33}, {"FormatRGBu16n", 34}, {"FormatRGBf16", 35}, {"FormatRGBAi16", 36},
+	{"FormatRGBAu16", 37}, {"FormatRGBAi16n", 38}, {"FormatRGBAu16n", 39}, {"FormatRGBAf16", 40},
+	{"FormatRi32", 41}, {"FormatRu32", 42}, {"FormatRf32", 43}, {"FormatRGi32", 44}, {"FormatRGu32", 45},
+	{"FormatRGf32", 46}, {"FormatRGBi32", 47}, {"FormatRGBu32", 48}, {"FormatRGBf32", 49},
+	{"FormatRGBAi32", 50}, {"FormatRGBAu32", 51}, {"FormatRGBAf32", 52}, {"FormatRi64", 53}, {"FormatRu64", 54},
+	{"FormatRf64", 55}, {"FormatRGi64", 56}, {"FormatRGu64", 57}, {"FormatRGf64", 58}, {"FormatRGBi64", 59},
+	{"FormatRGBu64", 60}, {"FormatRGBf64", 61}, {"FormatRGBAi64", 62}, {"FormatRGBAu64", 63},
+	{"FormatRGBAf64", 64}, {"FormatRGBAu4n", 65}, {"FormatRGBu5Au1n", 66}, {"FormatRu5Gu6Bu5n", 67},
+	{"FormatRGBu10Au2", 68}, {"FormatRGBu10Au2n", 69}, {"FormatRGf11Bf10", 70}, {"FormatRGBf21", 71},
+	{"FormatBC1RGBu8n", 72}, {"FormatBC1RGBu8ns", 73}, {"FormatBC1RGBAu8n", 74}, {"FormatBC1RGBAu8ns", 75},
+	{"FormatBC2RGBAu8n", 76}, {"FormatBC2RGBAu8ns", 77}, {"FormatBC3RGBAu8n", 78}, {"FormatBC3RGBAu8ns", 79},
+	{"FormatBC4Ri8n", 80}, {"FormatBC4Ru8n", 81}, {"FormatBC5RGi8n", 82}, {"FormatBC5RGu8n", 83},
+	{"FormatBC6RGBf16s", 84}, {"FormatBC6RGBf16u", 85}, {"FormatBC7RGBAu8n", 86}, {"FormatBC7RGBAu8ns", 87},
+	{"FormatEACRi8n", 88}, {"FormatEACRu8n", 89}, {"FormatEACRGi8n", 90}, {"FormatEACRGu8n", 91},
+	{"FormatETC2RGBu8n", 92}, {"FormatETC2RGBu8ns", 93}, {"FormatETC2RGBAu8n", 94}, {"FormatETC2RGBAu8ns", 95},
+	{"FormatETC2RGBu8Au1n", 96}, {"FormatETC2RGBu8Au1ns", 97}, {"FormatASTC44RGBAu8n", 98},
+	{"FormatASTC44RGBAu8ns", 99}, {"FormatASTC44RGBAf16", 100}, {"FormatASTC54RGBAu8n", 101},
+	{"FormatASTC54RGBAu8ns", 102}, {"FormatASTC54RGBAf16", 103}, {"FormatASTC55RGBAu8n", 104},
+	{"FormatASTC55RGBAu8ns", 105}, {"FormatASTC55RGBAf16", 106}, {"FormatASTC65RGBAu8n", 107},
+	{"FormatASTC65RGBAu8ns", 108}, {"FormatASTC65RGBAf16", 109}, {"FormatASTC66RGBAu8n", 110},
+	{"FormatASTC66RGBAu8ns", 111}, {"FormatASTC66RGBAf16", 112}, {"FormatASTC85RGBAu8n", 113},
+	{"FormatASTC85RGBAu8ns", 114}, {"FormatASTC85RGBAf16", 115}, {"FormatASTC86RGBAu8n", 116},
+	{"FormatASTC86RGBAu8ns", 117}, {"FormatASTC86RGBAf16", 118}, {"FormatASTC88RGBAu8n", 119},
+	{"FormatASTC88RGBAu8ns", 120}, {"FormatASTC88RGBAf16", 121}, {"FormatDu16", 122}, {"FormatDu16Su8", 123},
+	{"FormatDu24", 124}, {"FormatDu24Su8", 125}, {"FormatDf32", 126}, {"FormatDf32Su8", 127},
+	{"FormatNumFormats", 128},
+};
+static_assert(std::size(module_constants) == 154);
+
+struct Registered {
+	ClassRecord record;
+	bool test = false;
+	bool ready = false;
+	bool held = false;  // one reference to the type, waiting for the module
+};
+
+std::vector<Registered> &registry() {
+	static std::vector<Registered> records;
+	return records;
+}
+
+std::span<const PyMethodDef> &moduleFunctions() {
+	static std::span<const PyMethodDef> functions;
+	return functions;
+}
+
+Registered *find(const char *name, bool test) {
+	for(Registered &entry : registry()) {
+		if(entry.test == test && std::strcmp(entry.record.name, name) == 0) return &entry;
+	}
+	return nullptr;
+}
+
+const OrderEntry *findOrder(const char *name) {
+	for(const OrderEntry &entry : registration_order) {
+		if(std::strcmp(entry.name, name) == 0) return &entry;
+	}
+	return nullptr;
+}
+
+bool isNamedAsBase(const Registered &entry) {
+	if(!entry.test) {
+		for(const OrderEntry &order : registration_order) {
+			if(order.base != nullptr && std::strcmp(order.base, entry.record.name) == 0) return true;
+		}
+	}
+	for(const Registered &other : registry()) {
+		if(other.record.base == entry.record.type) return true;
+	}
+	return false;
+}
+
+bool fail(const char *log_name) {
+	Log::printf(Log::Error, "pyInitAPI(): can't init %s type\n", log_name);
+	return false;
+}
+
+// One reservation for what the base layer put there, the entries and the closing entry; the
+// appends that follow never move the table.
+template <class Entry, class... Parts> bool fillTable(Array<Entry> &table, const Parts &...parts) {
+	table.reserve(table.size() + (static_cast<uint32_t>(parts.size()) + ... + 1));
+	if(table.get() == nullptr) {
+		PyErr_NoMemory();
+		return false;
+	}
+	(
+		[&] {
+			for(const Entry &entry : parts) pyAppend(table, entry);
+		}(),
+		...);
+	pyAppend(table, Entry{});
+	return true;
+}
+
+bool setConstants(PyTypeObject &type, std::span<const ClassConstant> constants) {
+	if(constants.empty()) return true;
+	for(const ClassConstant &constant : constants) {
+		PyObject *value = nullptr;
+		if(constant.text != nullptr) value = PyUnicode_FromString(*constant.text != nullptr ? *constant.text : "");
+		else value = PyLong_FromLong(constant.value);
+		if(value == nullptr) return false;
+		int status = PyDict_SetItemString(type.tp_dict, constant.name, value);
+		Py_DECREF(value);
+		if(status < 0) return false;
+	}
+	PyType_Modified(&type);
+	return true;
+}
+
+bool checkBase(const Registered &entry, const OrderEntry *order) {
+	const ClassRecord &record = entry.record;
+	const char *base_name = order != nullptr ? order->base : nullptr;
+	if(base_name == nullptr) {
+		if(record.base == nullptr || entry.test) return true;
+		PyErr_Format(PyExc_SystemError, "%s names a base that the registration order does not give it", record.name);
+		return false;
+	}
+	const Registered *base = find(base_name, false);
+	if(base == nullptr || !base->ready || base->record.type != record.base) {
+		PyErr_Format(PyExc_SystemError, "%s needs its base %s registered before it", record.name, base_name);
+		return false;
+	}
+	return true;
+}
+
+bool readyClass(Registered &entry, const OrderEntry *order) {
+	const ClassRecord &record = entry.record;
+	const char *log_name = order != nullptr && order->log_name != nullptr ? order->log_name
+		: record.log_name != nullptr ? record.log_name : record.name;
+	PyTypeObject &type = *record.type;
+	if(PyType_HasFeature(&type, Py_TPFLAGS_READY)) {
+		// a module imported again after a failed import: the type is done already
+		Py_INCREF(&type);
+		entry.ready = entry.held = true;
+		return true;
+	}
+	if(!checkBase(entry, order)) return fail(log_name);
+
+	if(!fillTable(*record.methods, record.pointer_methods, record.own_methods)) return fail(log_name);
+	if(record.kind != ClassKind::StaticOnly && !fillTable(*record.getsets, record.own_getsets)) return fail(log_name);
+	if(record.kind == ClassKind::Record && !fillTable(*record.members, record.own_members)) return fail(log_name);
+
+	type.tp_name = record.type_name;
+	type.tp_basicsize = record.basicsize;
+	type.tp_doc = "";
+	type.tp_new = PyType_GenericNew;
+	type.tp_base = record.base;
+	switch(record.kind) {
+		case ClassKind::Handle:
+			type.tp_flags = isNamedAsBase(entry) ? Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_BASETYPE : Py_TPFLAGS_IMMUTABLETYPE;
+			type.tp_dealloc = record.dealloc;
+			type.tp_init = record.init;
+			type.tp_str = record.str;
+			record.number->nb_bool = record.nb_bool;
+			type.tp_as_number = record.number;
+			if(record.buffer != nullptr) type.tp_as_buffer = record.buffer;
+			break;
+		case ClassKind::Record:
+			type.tp_flags = 0;
+			type.tp_as_number = record.number;
+			if(record.getbuffer != nullptr) record.buffer->bf_getbuffer = record.getbuffer;
+			type.tp_as_buffer = record.buffer;
+			if(record.str != nullptr) type.tp_str = record.str;
+			break;
+		case ClassKind::StaticOnly:
+			type.tp_flags = Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION;
+			break;
+	}
+
+	// the storage passes to the type object for good
+	type.tp_methods = record.methods->release();
+	if(record.kind != ClassKind::StaticOnly) type.tp_getset = record.getsets->release();
+	if(record.kind == ClassKind::Record) type.tp_members = record.members->release();
+
+	if(pyReadyType(&type) < 0) return fail(log_name);
+	if(!setConstants(type, record.constants)) return fail(log_name);
+	Py_INCREF(&type);
+	entry.ready = entry.held = true;
+	return true;
+}
+
+bool appendModuleFunctions(Array<PyMethodDef> &functions) {
+	std::span<const PyMethodDef> entries = moduleFunctions();
+	if(entries.empty()) return true;
+	functions.reserve(functions.size() + static_cast<uint32_t>(entries.size()) + 1);
+	if(functions.get() == nullptr) {
+		PyErr_NoMemory();
+		return false;
+	}
+	for(const PyMethodDef &entry : entries) pyAppend(functions, entry);
+	return true;
+}
+
+// Every registered engine class must have its place in the order, once.
+bool checkRegistry() {
+	for(const Registered &entry : registry()) {
+		if(entry.test) continue;
+		if(findOrder(entry.record.name) == nullptr) {
+			PyErr_Format(PyExc_SystemError, "%s is not in the registration order", entry.record.name);
+			return fail(entry.record.name);
+		}
+		if(find(entry.record.name, false) != &entry) {
+			PyErr_Format(PyExc_SystemError, "%s is registered twice", entry.record.name);
+			return fail(entry.record.name);
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+bool pyRegisterClass(const ClassRecord &record) {
+	registry().push_back({record, false});
+	return true;
+}
+
+bool pyRegisterTestClass(const ClassRecord &record) {
+	registry().push_back({record, true});
+	return true;
+}
+
+bool pyRegisterModuleFunctions(std::span<const PyMethodDef> functions) {
+	moduleFunctions() = functions;
+	return true;
+}
+
 bool pyInitAPI(Array<PyMethodDef> &methods) {
+	if(!checkRegistry()) return false;
+	for(const OrderEntry &order : registration_order) {
+		if(Registered *entry = find(order.name, false)) {
+			if(!readyClass(*entry, &order)) return false;
+		}
+		if(std::strcmp(order.name, FunctionsAfter) == 0 && !appendModuleFunctions(methods)) return false;
+	}
+	for(Registered &entry : registry()) {
+		if(entry.test && !readyClass(entry, nullptr)) return false;
+	}
 	return true;
 }
 
 bool pyCreateAPI(PyObject *module) {
+	for(const ModuleConstant &constant : module_constants) {
+		PyObject *value = PyLong_FromLong(constant.value);
+		if(pyAddObject(module, constant.name, value) < 0) {
+			Py_XDECREF(value);
+			return false;
+		}
+	}
+	auto add = [&](Registered &entry) {
+		if(!entry.held) return true;
+		PyObject *type = reinterpret_cast<PyObject *>(entry.record.type);
+		if(pyAddObject(module, entry.record.name, type) < 0) {
+			Py_DECREF(type);
+			return false;
+		}
+		entry.held = false;
+		return true;
+	};
+	for(const OrderEntry &order : registration_order) {
+		Registered *entry = find(order.name, false);
+		if(entry != nullptr && !add(*entry)) return false;
+	}
+	for(Registered &entry : registry()) {
+		if(entry.test && !add(entry)) return false;
+	}
 	return true;
 }
 

@@ -1,0 +1,47 @@
+// The engine task pool: worker threads that run queued tasks.
+//
+// Tasks stay counted until they are collected: check(), wait() and getNumTasks(true) collect the
+// finished ones, so a caller that polls sees a task as pending until it has looked. A pool that is
+// not initialised runs each task at once on the calling thread.
+#pragma once
+
+#include <Kalvoren/Handle.h>
+
+#include <functional>
+
+namespace Kalvoren {
+
+class KALVOREN_API Async : public HandleBase {
+public:
+	// A new pool without threads.
+	Async();
+
+	// A new pool without threads; the tasks and threads of this one are not copied.
+	Async clonePtr() const;
+
+	// Starts num worker threads, one per core for 0. False when already running or invalid.
+	bool init(uint32_t num = 0);
+	// Lets the queued tasks finish, then stops and joins the threads. False when not running.
+	bool shutdown();
+	bool isInitialized() const;
+
+	static uint32_t getNumCores();
+	uint32_t getNumThreads() const;
+
+	// Drops the queued tasks that have not started.
+	void clear();
+	// Tasks queued, running or finished and not yet collected; check collects first.
+	uint32_t getNumTasks(bool check = false);
+	// Collects the finished tasks; true when none is left. False when not running.
+	bool check();
+	// Blocks until every task has finished, then collects them. False when not running.
+	bool wait();
+
+	// Queues a task (runs it at once when the pool has no threads). False on an invalid handle.
+	bool run(std::function<void()> task);
+
+private:
+	explicit Async(SharedObject *object) : HandleBase(object) {}
+};
+
+} // namespace Kalvoren

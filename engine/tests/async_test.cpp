@@ -1,0 +1,150 @@
+#include <Kalvoren/Async.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace Kalvoren;
+
+namespace {
+
+// Holds tasks until released, so a test can look at a pool with work in flight.
+struct Gate {
+	std::mutex mutex;
+	std::condition_variable opened;
+	bool open = false;
+	void wait() {
+		std::unique_lock<std::mutex> lock(mutex);
+		opened.wait(lock, [&] { return open; });
+	}
+	void release() {
+		std::lock_guard<std::mutex> guard(mutex);
+		open = true;
+		opened.notify_all();
+	}
+};
+
+} // namespace
+
+TEST(Async, RunsTasksOnItsThreadsAndWaits) {
+	Async async;
+	ASSERT_TRUE(async.init(3));
+	EXPECT_TRUE(async.isInitialized());
+	EXPECT_EQ(async.getNumThreads(), 3u);
+	EXPECT_FALSE(async.init(2)) << "a running pool is not started twice";
+
+	std::atomic<int> done{0};
+	std::thread::id caller = std::this_thread::get_id();
+	std::atomic<bool> on_caller{false};
+	for(int i = 0; i < 100; i++) {
+		async.run([&] {
+			if(std::this_thread::get_id() == caller) on_caller = true;
+			done++;
+		});
+	}
+	EXPECT_TRUE(async.wait());
+	EXPECT_EQ(done.load(), 100);
+	EXPECT_FALSE(on_caller.load());
+	EXPECT_EQ(async.getNumTasks(), 0u);
+	EXPECT_TRUE(async.shutdown());
+	EXPECT_FALSE(async.isInitialized());
+	EXPECT_EQ(async.getNumThreads(), 0u);
+	EXPECT_FALSE(async.shutdown());
+}
+
+TEST(Async, FinishedTasksStayCountedUntilCollected) {
+	Async async;
+	ASSERT_TRUE(async.init(1));
+	Gate gate;
+	std::atomic<int> ran{0};
+	async.run([&] { gate.wait(); ran++; });
+	async.run([&] { ran++; });
+	EXPECT_EQ(async.getNumTasks(), 2u);
+	EXPECT_FALSE(async.check());
+	gate.release();
+	while(ran.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	EXPECT_EQ(async.getNumTasks(false), 2u) << "nothing has collected them yet";
+	EXPECT_TRUE(async.wait());
+	EXPECT_EQ(async.getNumTasks(true), 0u);
+	EXPECT_TRUE(async.check());
+}
+
+TEST(Async, ClearDropsTasksThatHaveNotStarted) {
+	Async async;
+	ASSERT_TRUE(async.init(1));
+	Gate gate;
+	std::atomic<int> ran{0};
+	async.run([&] { gate.wait(); ran++; });
+	// wait until the first task occupies the only thread
+	while(async.getNumTasks() != 1u) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	for(int i = 0; i < 5; i++) async.run([&] { ran++; });
+	async.clear();
+	gate.release();
+	EXPECT_TRUE(async.wait());
+	EXPECT_EQ(ran.load(), 1);
+}
+
+TEST(Async, PoolWithoutThreadsRunsTasksAtOnce) {
+	Async async;
+	int ran = 0;
+	EXPECT_TRUE(async.run([&] { ran++; }));
+	EXPECT_EQ(ran, 1);
+	EXPECT_FALSE(async.wait());
+	EXPECT_FALSE(async.check());
+	EXPECT_EQ(async.getNumTasks(true), 0u);
+}
+
+TEST(Async, ReleasingTheLastOwnerNeverWaitsForTheTasks) {
+	size_t live = SharedObject::getLiveObjects();
+	Gate gate;
+	std::atomic<bool> finished{false};
+	{
+		Async async;
+		ASSERT_TRUE(async.init(2));
+		async.run([&] {
+			gate.wait();
+			finished = true;
+		});
+		while(async.getNumTasks() != 1u) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	// the handle is gone while its task still waits: letting go did not block
+	EXPECT_FALSE(finished.load());
+	gate.release();
+	for(int i = 0; i < 2000 && SharedObject::getLiveObjects() != live; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	EXPECT_TRUE(finished.load());
+	EXPECT_EQ(SharedObject::getLiveObjects(), live);
+}
+
+TEST(Async, EmptyAndDestroyedHandlesFailQuietly) {
+	Async destroyed;
+	ASSERT_TRUE(destroyed.init(1));
+	destroyed.destroyPtr();
+	Async cleared;
+	cleared.clearPtr();
+	for(Async *async : {&destroyed, &cleared}) {
+		EXPECT_FALSE(async->init(1));
+		EXPECT_FALSE(async->shutdown());
+		EXPECT_FALSE(async->isInitialized());
+		EXPECT_EQ(async->getNumThreads(), 0u);
+		EXPECT_EQ(async->getNumTasks(true), 0u);
+		EXPECT_FALSE(async->check());
+		EXPECT_FALSE(async->wait());
+		EXPECT_FALSE(async->run([] {}));
+		async->clear();
+		EXPECT_FALSE(async->clonePtr().isValidPtr());
+	}
+}
+
+TEST(Async, CloneIsANewPoolWithoutThreads) {
+	Async async;
+	ASSERT_TRUE(async.init(2));
+	Async clone = async.clonePtr();
+	EXPECT_TRUE(clone.isValidPtr());
+	EXPECT_NE(clone.getInternalPtr(), async.getInternalPtr());
+	EXPECT_FALSE(clone.isInitialized());
+	EXPECT_TRUE(async.shutdown());
+}

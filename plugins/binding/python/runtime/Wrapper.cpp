@@ -1,0 +1,71 @@
+#include "runtime/Wrapper.h"
+
+#include <climits>
+#include <cwchar>
+#include <string>
+
+namespace Kalvoren {
+
+PyObject *pyUnknownArguments(const char *head, bool constructor, const char *const *lines, size_t count) {
+	std::string text = head;
+	if(constructor) text.append("::").append(head);
+	text.append("(): unknown arguments:\n");
+	for(size_t i = 0; i < count; i++) text.append(lines[i]).append("\n");
+	PyErr_SetString(PyExc_TypeError, text.c_str());
+	return nullptr;
+}
+
+// Any int from -2^63 to 2^64-1, so that every address a getter returns can be passed back.
+bool pyAddressArgument(PyObject *object, uintptr_t &address) {
+	PyObject *number = PyNumber_Index(object);
+	if(number == nullptr) return false;
+	int overflow = 0;
+	long long value = PyLong_AsLongLongAndOverflow(number, &overflow);
+	if(overflow == 0) {
+		address = static_cast<uintptr_t>(value);
+	} else if(overflow > 0) {
+		unsigned long long unsigned_value = PyLong_AsUnsignedLongLong(number);
+		if(unsigned_value == ULLONG_MAX && PyErr_Occurred() != nullptr) {
+			Py_DECREF(number);
+			return false;
+		}
+		address = static_cast<uintptr_t>(unsigned_value);
+	} else {
+		PyErr_SetString(PyExc_OverflowError, "address out of range");
+	}
+	Py_DECREF(number);
+	return overflow >= 0 && PyErr_Occurred() == nullptr;
+}
+
+// The str's text as wide characters, as the interpreter's retired "u" unit took it: any str,
+// no embedded NUL. Freed with PyMem_Free.
+wchar_t *pyWideArgument(PyObject *object) {
+	if(!PyUnicode_Check(object)) return nullptr;
+	Py_ssize_t size = 0;
+	wchar_t *text = PyUnicode_AsWideCharString(object, &size);
+	if(text == nullptr) return nullptr;
+	if(std::wcslen(text) != static_cast<size_t>(size)) {
+		PyMem_Free(text);
+		PyErr_SetString(PyExc_ValueError, "embedded null character");
+		return nullptr;
+	}
+	return text;
+}
+
+// An out-pointer's value reaches the script through a list given in its place.
+bool pyStoreOut(PyObject *target, PyObject *value) {
+	if(value == nullptr) return false;
+	PyObject *items = PyList_New(1);
+	if(items == nullptr) {
+		Py_DECREF(value);
+		return false;
+	}
+	PyList_SET_ITEM(items, 0, value);
+	int status = PyList_SetSlice(target, 0, PY_SSIZE_T_MAX, items);
+	Py_DECREF(items);
+	return status == 0;
+}
+
+PyObject *pyStringResult(const String &string) { return PyUnicode_DecodeUTF8(string.get(), string.size(), nullptr); }
+
+} // namespace Kalvoren

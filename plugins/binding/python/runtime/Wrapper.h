@@ -1,0 +1,978 @@
+// The wrapper toolkit: how a method, static method, property, constructor or module function of an
+// engine class is stated, and everything that follows from that statement.
+//
+// A wrapper is a list of overloads in trial order. Each overload is its line (also its line in the
+// TypeError text), its format string for the interpreter's argument parser, the defaults of its
+// optional arguments, and one call: a captureless lambda whose parameters are the Python arguments
+// (after the receiving engine object, for methods) and whose result is what the script gets.
+// Keywords are the parameter names of the line ("async" becoming "tasks", one name for the two
+// parameters of a "y*" pair); give Keywords{"..."} first among the defaults where they differ.
+// Every format unit is checked against its lambda parameter when the module is compiled, and the
+// number of defaults against the optional units.
+//
+// A class file (see runtime/HandleType.h for the declaration and the registration record):
+//
+//	// system/Date.h
+//	KALVOREN_HANDLE_DECLARE(Date)
+//
+//	// system/Date.cpp
+//	namespace {
+//	const initproc Date_init = constructor<"Date">(
+//		overload<"(void)">([] { return Date(); }),
+//		overload<"(uint64_t time)", "K">([](uint64_t time) { return Date(time); }),
+//		overload<"(const char* str, bool local)", "s|i", true>([](const char *str, bool local) { return Date(str, local); }));
+//
+//	const PyMethodDef Date_methods[] = {
+//		method<"Date::setString">(
+//			overload<"(const char* str, bool local) -> bool", "s|i", true>(
+//				[](Date &date, const char *str, bool local) { return date.setString(str, local); }),
+//			overload<"(const String str, bool local) -> bool", "O|i", true>(
+//				[](Date &date, const String &str, bool local) { return date.setString(str, local); }),
+//			overload<"(uint64_t time, bool local) -> bool", "K|i", true>(
+//				[](Date &date, uint64_t time, bool local) { return date.setTime(time, local); })),
+//		method<"Date::getYear">(overload<"(void) -> uint32_t">([](Date &date) { return date.getYear(); })),
+//		staticMethod<"Date::getTimeZone">(overload<"(void) -> int32_t">([] { return Date::getTimeZone(); })),
+//	};
+//	const PyGetSetDef Date_getsets[] = {
+//		property<"year">([](Date &date) { return date.getYear(); }),
+//	};
+//	const ClassConstant Date_constants[] = {{"Epoch", 1970}};
+//	} // namespace
+//
+//	KALVOREN_HANDLE_DEFINE(Date, {.init = Date_init, .methods = Date_methods, .getsets = Date_getsets, .constants = Date_constants})
+//
+// The flags follow from the overloads: METH_NOARGS where every overload is "(void)", else
+// METH_VARARGS | METH_KEYWORDS, and METH_STATIC for staticMethod. A method's receiver is its
+// lambda's first parameter (the engine object by reference, or PyObject* for the Python object);
+// an object whose constructor never ran raises ValueError before any overload is tried.
+//
+// Parameter types and the units they take:
+//	bool "i"; char, int8_t, uint8_t "b"; int16_t "h"; uint16_t "H"; int32_t "i"; uint32_t and
+//	enumerations "I"; int64_t "L"; uint64_t and size_t "K" or "n"; float "f"; double "d";
+//	const char* "s"; const wchar_t* "u" (converted here: the interpreter's "u" is deprecated);
+//	any other pointer "n": an address, any int from -2^63 to 2^64-1;
+//	Bytes / WritableBytes "y*": a bytes-like source / a writable destination, released after the
+//	call and on every path that rejects the overload;
+//	"O": engine objects and value types by the type test of PyType (exact or family), by value,
+//	by reference or by pointer; String (exact `String` objects; optional, also a str, and
+//	String::null when omitted); Array<T> lists of numbers, objects or values (exact list or tuple;
+//	a wrong item ends the call with its error); TextList (any list or tuple of str, anything else
+//	empty); Async* (optional; anything but an Async ends the call with pyAsync_get's error);
+//	out-pointers bool*, uint32_t* ... (optional; the engine writes a local, and a list given there
+//	receives the value as its only item); Function<S> callbacks (callables, bound for good once
+//	the overload is taken); PyObject* (the object itself, null when omitted).
+// Results: void and the "itself" of mutators None (write the lambda without a result); bool the
+// ints 0 and 1; numbers; pointers int addresses; const char* and String str (strict UTF-8);
+// Array<T> tuples; engine objects and values new objects of the declared type (PyType::make);
+// PyObject* as it is (a new reference, or null with an exception set).
+//
+// An engine call that may wait for worker threads runs in callUnlocked, on copies of the handles
+// it needs: another thread may change the Python objects while the lock is released.
+#pragma once
+
+#include <Python.h>
+
+#include <Kalvoren/String.h>
+
+#include "runtime/Array.h"
+#include "runtime/Callback.h"
+#include "runtime/Conversions.h"
+#include "runtime/Function.h"
+#include "runtime/PyType.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace Kalvoren {
+
+class Async;
+bool isPYAsync(PyObject *object);
+Async &pyAsync_get(PyObject *object);
+
+// Text fixed at compile time: lines, formats, names.
+template <size_t Size> struct FixedString {
+	char text[Size]{};
+	consteval FixedString(const char (&str)[Size]) {
+		for(size_t i = 0; i < Size; i++) text[i] = str[i];
+	}
+	static constexpr size_t length() { return Size - 1; }
+};
+
+// Keyword names given by hand, separated by spaces: Keywords{"argv"}.
+template <size_t Size> struct Keywords {
+	char text[Size]{};
+	consteval Keywords(const char (&str)[Size]) {
+		for(size_t i = 0; i < Size; i++) text[i] = str[i];
+	}
+};
+
+// The start and length of a bytes-like argument's buffer.
+struct Bytes {
+	const void *data;
+	size_t size;
+};
+struct WritableBytes {
+	void *data;
+	size_t size;
+};
+
+// A list of texts, each pointing into a str of the caller's list.
+using TextList = Array<const char *>;
+
+// Runs an engine call with the interpreter lock released.
+template <class Call> decltype(auto) callUnlocked(Call &&call) {
+	struct Relock {
+		PyThreadState *state;
+		~Relock() { PyEval_RestoreThread(state); }
+	} relock{PyEval_SaveThread()};
+	return call();
+}
+
+// Shared pieces that need no template.
+PyObject *pyUnknownArguments(const char *head, bool constructor, const char *const *lines, size_t count);
+bool pyAddressArgument(PyObject *object, uintptr_t &address);
+wchar_t *pyWideArgument(PyObject *object);
+bool pyStoreOut(PyObject *target, PyObject *value);
+PyObject *pyStringResult(const String &string);
+
+namespace WrapperDetail {
+
+template <class> inline constexpr bool dependentFalse = false;
+
+// ---- the format, read at compile time
+
+struct Unit {
+	char code;  // 'y' stands for "y*"
+	bool optional;
+};
+
+constexpr bool isUnitCode(char c) {
+	for(char code : {'b', 'h', 'H', 'i', 'I', 'L', 'K', 'n', 'f', 'd', 's', 'u', 'O'}) {
+		if(c == code) return true;
+	}
+	return false;
+}
+
+void invalidFormat();  // never defined: reaching it at compile time stops the build
+
+template <FixedString Format> struct Units {
+	static consteval size_t countUnits() {
+		size_t count = 0;
+		bool bar = false;
+		for(size_t i = 0; i < Format.length(); i++) {
+			char c = Format.text[i];
+			if(c == '|') {
+				if(bar) invalidFormat();
+				bar = true;
+			} else if(c == 'y') {
+				if(Format.text[i + 1] != '*') invalidFormat();
+				i++;
+				count++;
+			} else if(isUnitCode(c)) {
+				count++;
+			} else {
+				invalidFormat();
+			}
+		}
+		return count;
+	}
+	static constexpr size_t count = countUnits();
+	static consteval std::array<Unit, count> read() {
+		std::array<Unit, count> units{};
+		size_t index = 0;
+		bool optional = false;
+		for(size_t i = 0; i < Format.length(); i++) {
+			char c = Format.text[i];
+			if(c == '|') {
+				optional = true;
+				continue;
+			}
+			units[index++] = Unit{c, optional};
+			if(c == 'y') i++;
+		}
+		return units;
+	}
+	static constexpr std::array<Unit, count> list = read();
+	static consteval size_t countOptional() {
+		size_t optional = 0;
+		for(const Unit &unit : list) optional += unit.optional ? 1 : 0;
+		return optional;
+	}
+	static constexpr size_t optional = countOptional();
+};
+
+// ---- keywords from the line
+
+constexpr bool isNameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+template <size_t Size, size_t Count> struct NameTable {
+	char text[Size + 8]{};
+	size_t offsets[Count + 1]{};
+};
+
+void keywordsDoNotMatchFormat();  // never defined
+
+// The names of the line's parameters, one per format unit: a "y*" unit takes the names of two
+// parameters (pointer and size) and keeps the first; "async" is a reserved word and becomes "tasks".
+template <FixedString Line, class UnitList, size_t Count> consteval auto lineNames(const UnitList &units) {
+	NameTable<Line.length(), Count> table{};
+	const char *line = Line.text;
+	size_t begin = 0;
+	while(line[begin] != '(' && line[begin] != '\0') begin++;
+	size_t end = begin + 1, depth = 0;
+	for(; line[end] != '\0'; end++) {
+		if(line[end] == '(' || line[end] == '<' || line[end] == '[') depth++;
+		else if(line[end] == '>' || line[end] == ']') depth--;
+		else if(line[end] == ')') {
+			if(depth == 0) break;
+			depth--;
+		}
+	}
+	// the name of every parameter, in order
+	size_t names[64] = {}, lengths[64] = {}, params = 0;
+	size_t start = begin + 1;
+	depth = 0;
+	for(size_t i = begin + 1; i <= end; i++) {
+		char c = line[i];
+		if(c == '(' || c == '<') depth++;
+		else if((c == ')' || c == '>') && i != end) depth--;
+		if((c == ',' && depth == 0) || i == end) {
+			size_t last = i;
+			while(last > start && (line[last - 1] == ' ' || line[last - 1] == ']' || line[last - 1] == '[')) last--;
+			size_t first = last;
+			while(first > start && isNameChar(line[first - 1])) first--;
+			if(last > first) {
+				names[params] = first;
+				lengths[params] = last - first;
+				params++;
+			}
+			start = i + 1;
+		}
+	}
+	if(params == 1 && lengths[0] == 4 && line[names[0]] == 'v' && line[names[0] + 1] == 'o' && line[names[0] + 2] == 'i' &&
+		line[names[0] + 3] == 'd') {
+		params = 0;
+	}
+	size_t param = 0, out = 0;
+	for(size_t unit = 0; unit < Count; unit++) {
+		if(param >= params) keywordsDoNotMatchFormat();
+		table.offsets[unit] = out;
+		bool async = lengths[param] == 5 && line[names[param]] == 'a' && line[names[param] + 1] == 's' &&
+			line[names[param] + 2] == 'y' && line[names[param] + 3] == 'n' && line[names[param] + 4] == 'c';
+		if(async) {
+			for(char c : {'t', 'a', 's', 'k', 's'}) table.text[out++] = c;
+		} else {
+			for(size_t i = 0; i < lengths[param]; i++) table.text[out++] = line[names[param] + i];
+		}
+		table.text[out++] = '\0';
+		param += units[unit].code == 'y' ? 2 : 1;
+	}
+	if(param != params) keywordsDoNotMatchFormat();
+	return table;
+}
+
+template <auto Given, size_t Count> consteval auto givenNames() {
+	NameTable<sizeof(Given.text), Count> table{};
+	size_t unit = 0, out = 0;
+	bool in_name = false;
+	for(size_t i = 0; Given.text[i] != '\0'; i++) {
+		char c = Given.text[i];
+		if(c == ' ') {
+			if(in_name) table.text[out++] = '\0';
+			in_name = false;
+			continue;
+		}
+		if(!in_name) {
+			if(unit == Count) keywordsDoNotMatchFormat();
+			table.offsets[unit++] = out;
+			in_name = true;
+		}
+		table.text[out++] = c;
+	}
+	if(in_name) table.text[out++] = '\0';
+	if(unit != Count) keywordsDoNotMatchFormat();
+	return table;
+}
+
+template <class Type> inline constexpr bool isKeywords = false;
+template <size_t Size> inline constexpr bool isKeywords<Keywords<Size>> = true;
+
+template <auto Table, class Index> struct KeywordArray;
+template <auto Table, size_t... Index> struct KeywordArray<Table, std::index_sequence<Index...>> {
+	static inline char *list[] = {const_cast<char *>(Table.text + Table.offsets[Index])..., nullptr};
+};
+
+// ---- the lambda
+
+template <class Call> struct Signature : Signature<decltype(&Call::operator())> {};
+template <class Class, class R, class... Args> struct Signature<R (Class::*)(Args...) const> {
+	using Result = R;
+	using Params = std::tuple<Args...>;
+};
+template <class Class, class R, class... Args> struct Signature<R (Class::*)(Args...)> : Signature<R (Class::*)(Args...) const> {};
+
+// the Python arguments among the lambda's parameters: all, or those after the receiver
+template <bool WithReceiver, class Params> struct ArgumentParams {
+	using Type = Params;
+};
+template <class First, class... Rest> struct ArgumentParams<true, std::tuple<First, Rest...>> {
+	using Type = std::tuple<Rest...>;
+	using Receiver = First;
+};
+
+// ---- argument kinds
+
+template <char Code> struct Slot;
+template <> struct Slot<'b'> { using Type = unsigned char; };
+template <> struct Slot<'h'> { using Type = short; };
+template <> struct Slot<'H'> { using Type = unsigned short; };
+template <> struct Slot<'i'> { using Type = int; };
+template <> struct Slot<'I'> { using Type = unsigned int; };
+template <> struct Slot<'L'> { using Type = long long; };
+template <> struct Slot<'K'> { using Type = unsigned long long; };
+template <> struct Slot<'n'> { using Type = Py_ssize_t; };
+template <> struct Slot<'f'> { using Type = float; };
+template <> struct Slot<'d'> { using Type = double; };
+
+// What every kind offers; the parser fills target(), accept() may reject the overload afterwards
+// (no exception needed), convert() may end the call (exception set), get() gives the lambda's
+// argument, finish() runs after the engine call.
+struct ArgumentBase {
+	bool accept() { return true; }
+	bool convert() { return true; }
+	bool finish() { return true; }
+};
+
+template <class Number> consteval bool scalarUnit(char code) {
+	if constexpr(std::is_same_v<Number, bool>) return code == 'i';
+	else if constexpr(std::is_enum_v<Number>) return code == 'I';
+	else if constexpr(std::is_same_v<Number, float>) return code == 'f';
+	else if constexpr(std::is_same_v<Number, double>) return code == 'd';
+	else if constexpr(std::is_integral_v<Number> && sizeof(Number) == 1) return code == 'b';
+	else if constexpr(std::is_integral_v<Number> && sizeof(Number) == 2) return code == (std::is_signed_v<Number> ? 'h' : 'H');
+	else if constexpr(std::is_integral_v<Number> && sizeof(Number) == 4) return code == (std::is_signed_v<Number> ? 'i' : 'I');
+	else if constexpr(std::is_integral_v<Number> && sizeof(Number) == 8) return std::is_signed_v<Number> ? code == 'L' : (code == 'K' || code == 'n');
+	else return false;
+}
+
+template <class Number, char Code> struct ScalarArgument : ArgumentBase {
+	static constexpr char parser_unit = Code;
+	typename Slot<Code>::Type slot{};
+	void *target() { return &slot; }
+	template <class Default> void preset(Default value) { slot = static_cast<typename Slot<Code>::Type>(static_cast<Number>(value)); }
+	Number get() const {
+		if constexpr(std::is_same_v<Number, bool>) return slot != 0;
+		else return static_cast<Number>(slot);
+	}
+};
+
+struct TextArgument : ArgumentBase {
+	static constexpr char parser_unit = 's';
+	const char *slot = nullptr;
+	void *target() { return &slot; }
+	void preset(std::nullptr_t) {}
+	template <size_t Size> void preset(const FixedString<Size> &text) { slot = text.text; }
+	const char *get() const { return slot; }
+};
+
+struct WideTextArgument : ArgumentBase {
+	static constexpr char parser_unit = 'O';
+	PyObject *slot = nullptr;
+	wchar_t *text = nullptr;
+	~WideTextArgument() { PyMem_Free(text); }
+	void *target() { return &slot; }
+	void preset(std::nullptr_t) {}
+	bool accept() {
+		if(slot == nullptr) return true;
+		text = pyWideArgument(slot);
+		return text != nullptr;
+	}
+	const wchar_t *get() const { return text; }
+};
+
+template <class Pointer> struct AddressArgument : ArgumentBase {
+	static constexpr char parser_unit = 'O';
+	PyObject *slot = nullptr;
+	uintptr_t address = 0;
+	void *target() { return &slot; }
+	void preset(std::nullptr_t) {}
+	bool accept() { return slot == nullptr || pyAddressArgument(slot, address); }
+	Pointer get() const { return reinterpret_cast<Pointer>(address); }
+};
+
+template <class Kind> struct BytesArgument : ArgumentBase {
+	static constexpr char parser_unit = 'y';
+	Py_buffer view{};
+	~BytesArgument() {
+		if(view.obj != nullptr) PyBuffer_Release(&view);
+	}
+	void *target() { return &view; }
+	void preset(std::nullptr_t) {}
+	bool accept() {
+		if constexpr(std::is_same_v<Kind, WritableBytes>) return view.obj == nullptr || !view.readonly;
+		else return true;
+	}
+	Kind get() const { return Kind{view.buf, static_cast<size_t>(view.len)}; }
+};
+
+struct ObjectSlot : ArgumentBase {
+	static constexpr char parser_unit = 'O';
+	PyObject *slot = nullptr;
+	void *target() { return &slot; }
+	void preset(std::nullptr_t) {}
+};
+
+struct RawObjectArgument : ObjectSlot {
+	PyObject *get() const { return slot; }
+};
+
+template <class Type> concept Convertible = requires(PyObject *object) {
+	{ PyType<Type>::check(object) } -> std::same_as<bool>;
+	PyType<Type>::get(object);
+};
+
+template <class Type> bool initializedObject(PyObject *object) {
+	if constexpr(requires { PyType<Type>::initialized(object); }) return PyType<Type>::self(object) != nullptr;
+	else return true;
+}
+
+// Engine objects and values: the type test rejects, an object whose constructor never ran ends
+// the call. Param is the lambda's parameter: by value, by reference or by pointer.
+template <class Param, class Type, bool Optional> struct ObjectArgument : ObjectSlot {
+	std::optional<Type> omitted;
+	bool accept() { return slot == nullptr || PyType<Type>::check(slot); }
+	bool convert() {
+		if(slot != nullptr) return initializedObject<Type>(slot);
+		if constexpr(Optional && !std::is_pointer_v<Param>) omitted.emplace();
+		return true;
+	}
+	Param get() {
+		if constexpr(std::is_pointer_v<Param>) return slot != nullptr ? &PyType<Type>::get(slot) : nullptr;
+		else if(slot != nullptr) return PyType<Type>::get(slot);
+		else return *omitted;
+	}
+};
+
+// An optional const String: a str (its text up to the first NUL), a String object, or nothing
+// (String::null); anything else ends the call with pyString_get's error.
+struct OptionalStringArgument : ObjectSlot {
+	std::optional<String> text;
+	const String *string = &String::null;
+	template <class Type = String> bool convert() {
+		if(slot == nullptr) return true;
+		if(PyUnicode_Check(slot)) {
+			const char *utf8 = PyUnicode_AsUTF8(slot);
+			if(utf8 == nullptr) return false;
+			string = &text.emplace(utf8);
+			return true;
+		}
+		string = &PyType<Type>::get(slot);
+		return PyErr_Occurred() == nullptr && initializedObject<Type>(slot);
+	}
+	const String &get() const { return *string; }
+};
+
+// Async* (last and optional): given, it must be an Async; else pyAsync_get's error ends the call.
+struct TasksArgument : ObjectSlot {
+	Async *tasks = nullptr;
+	bool convert() {
+		if(slot == nullptr) return true;
+		Async &async = pyAsync_get(slot);
+		if(PyErr_Occurred() != nullptr) return false;
+		tasks = &async;
+		return true;
+	}
+	Async *get() const { return tasks; }
+};
+
+template <class Number> struct OutArgument : ObjectSlot {
+	Number value{};
+	Number *get() { return slot != nullptr ? &value : nullptr; }
+	bool finish() {
+		if(slot == nullptr || !PyList_CheckExact(slot)) return true;
+		PyObject *item = std::is_same_v<Number, bool> ? PyBool_FromLong(value ? 1 : 0) : PyType<Number>::make(value);
+		return pyStoreOut(slot, item);
+	}
+};
+
+template <class Param, class Callback, bool Optional> struct CallbackArgument : ObjectSlot {
+	std::optional<Callback> function;
+	bool accept() {
+		if constexpr(Optional) return PyCallbackOf<Callback>::checkOptional(slot);
+		else return PyCallbackOf<Callback>::check(slot);
+	}
+	bool convert() {
+		if constexpr(Optional) function.emplace(PyCallbackOf<Callback>::bindOptional(slot));
+		else function.emplace(PyCallbackOf<Callback>::bind(slot));
+		return true;
+	}
+	Param get() {
+		if constexpr(std::is_pointer_v<Param>) return &*function;
+		else return *function;
+	}
+};
+
+template <class Type> inline constexpr bool isArray = false;
+template <class Type> inline constexpr bool isArray<Array<Type>> = true;
+template <class Type> struct ArrayElement;
+template <class Type> struct ArrayElement<Array<Type>> {
+	using Type_ = Type;
+};
+
+struct TextListArgument : ObjectSlot {
+	TextList list;
+	bool convert() {
+		if(slot == nullptr) return true;
+		pyArray_get(slot, list);
+		return PyErr_Occurred() == nullptr;
+	}
+	TextList &get() { return list; }
+};
+
+// Numbers by the full range of their element type.
+template <class Number> struct NumberListArgument : ObjectSlot {
+	Array<Number> list;
+	bool accept() { return slot == nullptr || isPYArray(slot); }
+	bool convert() {
+		if(slot == nullptr) return true;
+		if constexpr(std::is_same_v<Number, uint32_t> || std::is_same_v<Number, int32_t> || std::is_same_v<Number, uint64_t> ||
+			std::is_same_v<Number, float> || std::is_same_v<Number, double>) {
+			pyArray_get(slot, list);
+		} else {
+			static_assert(dependentFalse<Number>, "no list conversion for this element type");
+		}
+		return PyErr_Occurred() == nullptr;
+	}
+	Array<Number> &get() { return list; }
+};
+
+// Engine objects or values, each by the element's own conversion.
+template <class Element> struct ObjectListArgument : ObjectSlot {
+	Array<Element> list;
+	bool accept() { return slot == nullptr || isPYArray(slot); }
+	bool convert() {
+		if(slot == nullptr) return true;
+		uint32_t size = pyArray_size(slot);
+		list.reserve(size);
+		for(uint32_t i = 0; i < size; i++) {
+			PyObject *item = pyArray_get(slot, i);
+			if(!PyType<Element>::check(item)) {
+				// the element's own conversion tells what is wrong with the item
+				PyType<Element>::get(item);
+				if(PyErr_Occurred() == nullptr) PyErr_BadArgument();
+				return false;
+			}
+			if(!initializedObject<Element>(item)) return false;
+			list.append(PyType<Element>::get(item));
+		}
+		return true;
+	}
+	Array<Element> &get() { return list; }
+};
+
+// Which kind takes a parameter given with a unit; a pair that no kind takes stops the build.
+template <class Param, char code, bool optional> consteval auto selectArgument() {
+	using Type = std::remove_cvref_t<Param>;
+	if constexpr(std::is_same_v<Type, PyObject *>) {
+		static_assert(code == 'O', "a PyObject* parameter takes \"O\"");
+		return std::type_identity<RawObjectArgument>{};
+	} else if constexpr(std::is_same_v<Type, Bytes> || std::is_same_v<Type, WritableBytes>) {
+		static_assert(code == 'y', "a bytes-like parameter takes \"y*\"");
+		return std::type_identity<BytesArgument<Type>>{};
+	} else if constexpr(std::is_pointer_v<Type>) {
+		using Target = std::remove_pointer_t<Type>;
+		using Plain = std::remove_cv_t<Target>;
+		if constexpr(code == 'n') {
+			return std::type_identity<AddressArgument<Type>>{};
+		} else if constexpr(code == 's') {
+			static_assert(std::is_same_v<Type, const char *>, "\"s\" takes a const char* parameter");
+			return std::type_identity<TextArgument>{};
+		} else if constexpr(code == 'u') {
+			static_assert(std::is_same_v<Type, const wchar_t *>, "\"u\" takes a const wchar_t* parameter");
+			return std::type_identity<WideTextArgument>{};
+		} else if constexpr(code == 'O' && std::is_same_v<Plain, Async>) {
+			static_assert(optional, "an Async* parameter is optional");
+			return std::type_identity<TasksArgument>{};
+		} else if constexpr(code == 'O' && isPyCallbackArgument<Plain>) {
+			return std::type_identity<CallbackArgument<Type, Plain, optional>>{};
+		} else if constexpr(code == 'O' && std::is_arithmetic_v<Target> && !std::is_const_v<Target>) {
+			static_assert(optional, "an out-pointer is optional");
+			return std::type_identity<OutArgument<Target>>{};
+		} else if constexpr(code == 'O' && Convertible<Plain>) {
+			return std::type_identity<ObjectArgument<Type, Plain, optional>>{};
+		} else {
+			static_assert(dependentFalse<Param>, "no argument kind takes this pointer with this unit");
+		}
+	} else if constexpr(std::is_arithmetic_v<Type> || std::is_enum_v<Type>) {
+		static_assert(scalarUnit<Type>(code), "the format unit does not fit the number parameter");
+		return std::type_identity<ScalarArgument<Type, code>>{};
+	} else if constexpr(code != 'O') {
+		static_assert(dependentFalse<Param>, "an object, list, String or callback parameter takes \"O\"");
+	} else if constexpr(isPyCallbackArgument<Type>) {
+		return std::type_identity<CallbackArgument<Param, Type, optional>>{};
+	} else if constexpr(std::is_same_v<Type, TextList>) {
+		return std::type_identity<TextListArgument>{};
+	} else if constexpr(isArray<Type>) {
+		using Element = typename ArrayElement<Type>::Type_;
+		if constexpr(std::is_arithmetic_v<Element>) return std::type_identity<NumberListArgument<Element>>{};
+		else return std::type_identity<ObjectListArgument<Element>>{};
+	} else if constexpr(std::is_same_v<Type, String> && optional) {
+		static_assert(!std::is_lvalue_reference_v<Param> || std::is_const_v<std::remove_reference_t<Param>>,
+			"an optional String is const: the engine may receive String::null");
+		return std::type_identity<OptionalStringArgument>{};
+	} else if constexpr(Convertible<Type>) {
+		static_assert(!optional || !std::is_lvalue_reference_v<Param> || std::is_const_v<std::remove_reference_t<Param>>,
+			"an optional object parameter is taken by value or const reference");
+		return std::type_identity<ObjectArgument<Param, Type, optional>>{};
+	} else {
+		static_assert(dependentFalse<Param>, "no argument kind takes this parameter");
+	}
+}
+
+template <class Param, char Code, bool Optional> using ArgumentFor = typename decltype(selectArgument<Param, Code, Optional>())::type;
+
+// ---- results
+
+template <class Value> PyObject *pyResult(Value &&value) {
+	using Type = std::remove_cvref_t<Value>;
+	if constexpr(std::is_same_v<Type, PyObject *>) {
+		return value;
+	} else if constexpr(std::is_same_v<Type, bool>) {
+		return PyLong_FromLong(value ? 1 : 0);
+	} else if constexpr(std::is_same_v<Type, String>) {
+		return pyStringResult(value);
+	} else if constexpr(std::is_same_v<Type, const wchar_t *> || std::is_same_v<Type, wchar_t *>) {
+		return PyUnicode_FromWideChar(value != nullptr ? value : L"", -1);
+	} else if constexpr(isArray<Type>) {
+		PyObject *tuple = PyTuple_New(value.size());
+		if(tuple == nullptr) return nullptr;
+		for(uint32_t i = 0; i < value.size(); i++) {
+			PyObject *item = pyResult(value.get()[i]);
+			if(item == nullptr) {
+				Py_DECREF(tuple);
+				return nullptr;
+			}
+			PyTuple_SET_ITEM(tuple, i, item);
+		}
+		return tuple;
+	} else {
+		return PyType<Type>::make(std::forward<Value>(value));
+	}
+}
+
+// ---- receivers
+
+template <class Receiver> auto receiver(PyObject *self) {
+	if constexpr(std::is_same_v<Receiver, PyObject *>) return self;
+	else return PyType<std::remove_cvref_t<Receiver>>::self(self);
+}
+
+template <class Receiver> decltype(auto) receiverArgument(auto pointer) {
+	if constexpr(std::is_same_v<Receiver, PyObject *>) return pointer;
+	else return static_cast<Receiver>(*pointer);
+}
+
+consteval bool sameText(const char *a, size_t length, const char *b) {
+	for(size_t i = 0; i < length; i++) {
+		if(a[i] != b[i]) return false;
+	}
+	return b[length] == '\0';
+}
+
+template <FixedString Head> consteval size_t classLength() {
+	for(size_t i = 0; i + 1 < Head.length(); i++) {
+		if(Head.text[i] == ':' && Head.text[i + 1] == ':') return i;
+	}
+	return Head.length();
+}
+
+template <FixedString Head> consteval size_t nameOffset() {
+	size_t length = classLength<Head>();
+	return length == Head.length() ? 0 : length + 2;
+}
+
+template <FixedString Line> consteval bool hasResult() {
+	for(size_t i = 0; i + 3 < Line.length(); i++) {
+		if(Line.text[i] == ' ' && Line.text[i + 1] == '-' && Line.text[i + 2] == '>' && Line.text[i + 3] == ' ') return true;
+	}
+	return false;
+}
+
+template <FixedString Line> consteval bool isVoidLine() {
+	return Line.length() >= 6 && Line.text[0] == '(' && Line.text[1] == 'v' && Line.text[2] == 'o' && Line.text[3] == 'i' &&
+		Line.text[4] == 'd' && Line.text[5] == ')';
+}
+
+enum class Outcome { Rejected, Taken };
+
+} // namespace WrapperDetail
+
+// One overload: see the top of this file.
+template <FixedString Line, FixedString Format, class Call, auto... Extra> struct Overload {
+	static_assert(std::is_empty_v<Call> && std::is_default_constructible_v<Call>, "the call is a lambda without captures");
+	using Units = WrapperDetail::Units<Format>;
+	using Signature = WrapperDetail::Signature<Call>;
+	using Lambda = Call;
+	static constexpr const char *line = Line.text;
+	static constexpr bool tried = true;
+	static constexpr bool takes_arguments = Format.length() != 0;
+	static constexpr bool has_result = WrapperDetail::hasResult<Line>();
+	static_assert(takes_arguments != WrapperDetail::isVoidLine<Line>(), "the \"(void)\" line, and only it, has no format");
+
+	template <bool WithReceiver> using Params = typename WrapperDetail::ArgumentParams<WithReceiver, typename Signature::Params>::Type;
+	template <bool WithReceiver> using Receiver = typename WrapperDetail::ArgumentParams<WithReceiver, typename Signature::Params>::Receiver;
+
+	// Keywords{...} may come first among the extras; the rest are the defaults.
+	static constexpr bool given_keywords = [] {
+		if constexpr(sizeof...(Extra) == 0) return false;
+		else return WrapperDetail::isKeywords<std::remove_cv_t<decltype(std::get<0>(std::tuple{Extra...}))>>;
+	}();
+	static constexpr size_t first_default = given_keywords ? 1 : 0;
+	static_assert(sizeof...(Extra) - first_default == Units::optional, "one default for each optional unit (nullptr for \"O\")");
+
+	static constexpr auto names = [] {
+		if constexpr(given_keywords) return WrapperDetail::givenNames<std::get<0>(std::tuple{Extra...}), Units::count>();
+		else return WrapperDetail::lineNames<Line, decltype(Units::list), Units::count>(Units::list);
+	}();
+
+	template <bool WithReceiver, class Index = std::make_index_sequence<Units::count>> struct Arguments;
+	template <bool WithReceiver, size_t... Index> struct Arguments<WithReceiver, std::index_sequence<Index...>> {
+		static_assert(std::tuple_size_v<Params<WithReceiver>> == Units::count, "one lambda parameter for each format unit");
+		using Tuple = std::tuple<WrapperDetail::ArgumentFor<std::tuple_element_t<Index, Params<WithReceiver>>, Units::list[Index].code, Units::list[Index].optional>...>;
+		static constexpr char parser_units[] = {std::tuple_element_t<Index, Tuple>::parser_unit...};
+		static constexpr auto format = [] {
+			std::array<char, Format.length() + 1> text{};
+			size_t out = 0, unit = 0;
+			for(size_t i = 0; i < Format.length(); i++) {
+				char c = Format.text[i];
+				if(c == '|') {
+					text[out++] = c;
+					continue;
+				}
+				text[out++] = parser_units[unit++];
+				if(c == 'y') text[out++] = Format.text[++i];
+			}
+			return text;
+		}();
+	};
+
+	static char **keywords() { return WrapperDetail::KeywordArray<names, std::make_index_sequence<Units::count>>::list; }
+
+	// Parses, tests and converts the arguments for this overload; when it is taken, hands the
+	// engine call to the sink and returns Taken.
+	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, PyObject *args, PyObject *kwargs, Sink &&sink) {
+		if constexpr(!takes_arguments) {
+			if(args != nullptr && PyTuple_GET_SIZE(args) != 0) return WrapperDetail::Outcome::Rejected;
+			sink([&]() -> decltype(auto) {
+				if constexpr(WithReceiver) return Call{}(WrapperDetail::receiverArgument<Receiver<true>>(receiver));
+				else return Call{}();
+			});
+			return WrapperDetail::Outcome::Taken;
+		} else {
+			return parse<WithReceiver>(std::make_index_sequence<Units::count>(), receiver, args, kwargs, sink);
+		}
+	}
+
+private:
+	template <bool WithReceiver, size_t... Index, class Sink>
+	static WrapperDetail::Outcome parse(std::index_sequence<Index...>, auto receiver, PyObject *args, PyObject *kwargs, Sink &sink) {
+		using Outcome = WrapperDetail::Outcome;
+		using Parsed = Arguments<WithReceiver>;
+		typename Parsed::Tuple arguments;
+		presetDefaults(arguments, std::make_index_sequence<Units::optional>());
+		if(args == nullptr) return Outcome::Rejected;
+		if(!PyArg_ParseTupleAndKeywords(args, kwargs, Parsed::format.data(), keywords(), std::get<Index>(arguments).target()...)) {
+			return Outcome::Rejected;
+		}
+		if(!(std::get<Index>(arguments).accept() && ...)) return Outcome::Rejected;
+		if(!(std::get<Index>(arguments).convert() && ...)) {
+			sink.fail();
+			return Outcome::Taken;
+		}
+		sink([&]() -> decltype(auto) {
+			using Result = typename Signature::Result;
+			auto call = [&]() -> Result {
+				if constexpr(WithReceiver) {
+					return Call{}(WrapperDetail::receiverArgument<Receiver<true>>(receiver), std::get<Index>(arguments).get()...);
+				} else {
+					return Call{}(std::get<Index>(arguments).get()...);
+				}
+			};
+			if constexpr(std::is_void_v<Result>) {
+				call();
+				(std::get<Index>(arguments).finish() && ...);
+			} else {
+				Result result = call();
+				(std::get<Index>(arguments).finish() && ...);
+				return result;
+			}
+		});
+		return Outcome::Taken;
+	}
+
+	template <class Tuple, size_t... Index> static void presetDefaults(Tuple &arguments, std::index_sequence<Index...>) {
+		constexpr auto defaults = std::tuple{Extra...};
+		(std::get<Units::count - Units::optional + Index>(arguments).preset(std::get<first_default + Index>(defaults)), ...);
+	}
+};
+
+// A line that the TypeError lists but that is never tried: an earlier line takes its calls.
+template <FixedString Line> struct ErrorLine {
+	static constexpr const char *line = Line.text;
+	static constexpr bool tried = false;
+	static constexpr bool takes_arguments = false;
+	static constexpr bool has_result = WrapperDetail::hasResult<Line>();
+	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto, PyObject *, PyObject *, Sink &&) {
+		return WrapperDetail::Outcome::Rejected;
+	}
+};
+
+template <FixedString Line, FixedString Format = "", auto... Extra, class Call> constexpr auto overload(Call) {
+	return Overload<Line, Format, Call, Extra...>{};
+}
+template <FixedString Line> constexpr auto errorLine() { return ErrorLine<Line>{}; }
+
+namespace WrapperDetail {
+
+// Tries the overloads in order, clearing what a rejected one left pending before the next.
+template <bool WithReceiver, class... Overloads> bool tryOverloads(auto receiver, PyObject *args, PyObject *kwargs, auto &&sink) {
+	bool first = true;
+	auto attempt = [&]<class Candidate>(Candidate) {
+		if constexpr(!Candidate::tried) {
+			return false;
+		} else {
+			if(!first && PyErr_Occurred() != nullptr) PyErr_Clear();
+			first = false;
+			return Candidate::template run<WithReceiver>(receiver, args, kwargs, sink) == Outcome::Taken;
+		}
+	};
+	return (attempt(Overloads{}) || ...);
+}
+
+template <FixedString Head, bool Constructor, class... Overloads> PyObject *unknownArguments() {
+	static constexpr const char *lines[] = {Overloads::line...};
+	return pyUnknownArguments(Head.text, Constructor, lines, sizeof...(Overloads));
+}
+
+// Turns the engine call into the script's result.
+struct ResultSink {
+	PyObject *result = nullptr;
+	template <class Invoke> void operator()(Invoke &&invoke) {
+		using Result = decltype(invoke());
+		if constexpr(std::is_void_v<Result>) {
+			invoke();
+			result = Py_NewRef(Py_None);
+		} else {
+			result = pyResult(invoke());
+		}
+		// an out-pointer that could not be handed back
+		if(result != nullptr && PyErr_Occurred() != nullptr) Py_CLEAR(result);
+	}
+	void fail() { result = nullptr; }
+};
+
+// the first overload that is tried, whose lambda shows the receiver or the constructed class
+template <class... Overloads> struct FirstTried;
+template <class First, class... Rest> struct FirstTried<First, Rest...> {
+	using Type = std::conditional_t<First::tried, First, typename FirstTried<Rest...>::Type>;
+};
+template <> struct FirstTried<> {
+	using Type = void;
+};
+
+template <FixedString Head, bool Static, class... Overloads> struct Method {
+	static constexpr bool takes_arguments = (Overloads::takes_arguments || ...);
+	static_assert((Overloads::has_result && ...), "a method's lines end with \" -> \" and the result");
+
+	static PyObject *call(PyObject *self, PyObject *args, PyObject *kwargs) {
+		ResultSink sink;
+		bool taken;
+		if constexpr(Static) {
+			taken = tryOverloads<false, Overloads...>(nullptr, args, kwargs, sink);
+		} else {
+			using Receiver = typename FirstTried<Overloads...>::Type::template Receiver<true>;
+			checkReceivers<Receiver>();
+			auto object = receiver<Receiver>(self);
+			if(object == nullptr) return nullptr;
+			taken = tryOverloads<true, Overloads...>(object, args, kwargs, sink);
+		}
+		if(taken) return sink.result;
+		return unknownArguments<Head, false, Overloads...>();
+	}
+	static PyObject *callWithoutArguments(PyObject *self, PyObject *) { return call(self, nullptr, nullptr); }
+
+	template <class Receiver> static consteval void checkReceivers() {
+		static_assert(((!Overloads::tried || std::is_same_v<typename Overloads::template Receiver<true>, Receiver>) && ...),
+			"every overload of a method takes the same receiver");
+		if constexpr(!std::is_same_v<Receiver, PyObject *>) {
+			using Engine = std::remove_cvref_t<Receiver>;
+			static_assert(sameText(Head.text, classLength<Head>(), PyType<Engine>::name), "the method belongs to its receiver's class");
+		}
+	}
+
+	static PyMethodDef entry(int flags) {
+		PyCFunction function;
+		if(takes_arguments) function = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call));
+		else function = &callWithoutArguments;
+		return {Head.text + nameOffset<Head>(), function, flags | (takes_arguments ? METH_VARARGS | METH_KEYWORDS : METH_NOARGS), ""};
+	}
+};
+
+template <class Engine> struct ConstructSink {
+	PyObject *self;
+	int status = -1;
+	template <class Invoke> void operator()(Invoke &&invoke) { status = PyType<Engine>::place(self, invoke); }
+	void fail() { status = -1; }
+};
+
+} // namespace WrapperDetail
+
+// A method: Head is "<Class>::<method>" as the TypeError text begins.
+template <FixedString Head, class... Overloads> PyMethodDef method(Overloads...) {
+	return WrapperDetail::Method<Head, false, Overloads...>::entry(0);
+}
+
+// A static method: no receiver, called on the class or an object.
+template <FixedString Head, class... Overloads> PyMethodDef staticMethod(Overloads...) {
+	return WrapperDetail::Method<Head, true, Overloads...>::entry(METH_STATIC);
+}
+
+// A module-level function: its lambdas take no receiver; always METH_VARARGS | METH_KEYWORDS.
+template <FixedString Head, class... Overloads> PyMethodDef function(Overloads...) {
+	using Function = WrapperDetail::Method<Head, true, Overloads...>;
+	return {Head.text, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Function::call)), METH_VARARGS | METH_KEYWORDS, ""};
+}
+
+// A read-only property: the lambda takes the receiver and gives the result.
+template <FixedString Name, class Call> PyGetSetDef property(Call) {
+	static_assert(std::is_empty_v<Call>, "the getter is a lambda without captures");
+	using Receiver = std::tuple_element_t<0, typename WrapperDetail::Signature<Call>::Params>;
+	getter get = [](PyObject *self, void *) -> PyObject * {
+		auto object = WrapperDetail::receiver<Receiver>(self);
+		if(object == nullptr) return nullptr;
+		WrapperDetail::ResultSink sink;
+		sink([&]() -> decltype(auto) { return Call{}(WrapperDetail::receiverArgument<Receiver>(object)); });
+		return sink.result;
+	};
+	return {Name.text, get, nullptr, "", nullptr};
+}
+
+// A constructor (tp_init): Class is the class name; the lambdas return the new engine object.
+template <FixedString Class, class... Overloads> initproc constructor(Overloads...) {
+	static_assert((!Overloads::has_result && ...), "a constructor's lines end at the closing parenthesis");
+	using Engine = std::remove_cvref_t<typename WrapperDetail::Signature<typename WrapperDetail::FirstTried<Overloads...>::Type::Lambda>::Result>;
+	static_assert(WrapperDetail::sameText(Class.text, Class.length(), PyType<Engine>::name), "the constructor builds its class");
+	return [](PyObject *self, PyObject *args, PyObject *kwargs) -> int {
+		WrapperDetail::ConstructSink<Engine> sink{self};
+		if(WrapperDetail::tryOverloads<false, Overloads...>(nullptr, args, kwargs, sink)) return sink.status;
+		WrapperDetail::unknownArguments<Class, true, Overloads...>();
+		return -1;
+	};
+}
+
+} // namespace Kalvoren
