@@ -78,9 +78,14 @@ TEST(Async, ClearDropsTasksThatHaveNotStarted) {
 	ASSERT_TRUE(async.init(1));
 	Gate gate;
 	std::atomic<int> ran{0};
-	async.run([&] { gate.wait(); ran++; });
-	// wait until the first task occupies the only thread
-	while(async.getNumTasks() != 1u) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	std::atomic<bool> started{false};
+	async.run([&] {
+		started = true;
+		gate.wait();
+		ran++;
+	});
+	// the first task occupies the only thread
+	while(!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	for(int i = 0; i < 5; i++) async.run([&] { ran++; });
 	async.clear();
 	gate.release();
@@ -101,21 +106,23 @@ TEST(Async, PoolWithoutThreadsRunsTasksAtOnce) {
 TEST(Async, ReleasingTheLastOwnerNeverWaitsForTheTasks) {
 	size_t live = SharedObject::getLiveObjects();
 	Gate gate;
+	std::atomic<bool> started{false};
 	std::atomic<bool> finished{false};
 	{
 		Async async;
 		ASSERT_TRUE(async.init(2));
 		async.run([&] {
+			started = true;
 			gate.wait();
 			finished = true;
 		});
-		while(async.getNumTasks() != 1u) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		while(!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 	// the handle is gone while its task still waits: letting go did not block
 	EXPECT_FALSE(finished.load());
 	gate.release();
-	for(int i = 0; i < 2000 && SharedObject::getLiveObjects() != live; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	EXPECT_TRUE(finished.load());
+	for(int i = 0; i < 5000 && !finished.load(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	EXPECT_TRUE(finished.load()) << "the running task was let finish";
 	EXPECT_EQ(SharedObject::getLiveObjects(), live);
 }
 
