@@ -730,7 +730,7 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 	// Keywords{...} may come first among the extras; the rest are the defaults.
 	static constexpr bool given_keywords = [] {
 		if constexpr(sizeof...(Extra) == 0) return false;
-		else return WrapperDetail::isKeywords<std::remove_cv_t<decltype(std::get<0>(std::tuple{Extra...}))>>;
+		else return WrapperDetail::isKeywords<std::remove_cvref_t<decltype(std::get<0>(std::tuple{Extra...}))>>;
 	}();
 	static constexpr size_t first_default = given_keywords ? 1 : 0;
 	static_assert(sizeof...(Extra) - first_default == Units::optional, "one default for each optional unit (nullptr for \"O\")");
@@ -816,7 +816,7 @@ private:
 	}
 
 	template <class Tuple, size_t... Index> static void presetDefaults(Tuple &arguments, std::index_sequence<Index...>) {
-		constexpr auto defaults = std::tuple{Extra...};
+		[[maybe_unused]] static constexpr auto defaults = std::tuple{Extra...};
 		(std::get<Units::count - Units::optional + Index>(arguments).preset(std::get<first_default + Index>(defaults)), ...);
 	}
 };
@@ -827,6 +827,7 @@ template <FixedString Line> struct ErrorLine {
 	static constexpr bool tried = false;
 	static constexpr bool takes_arguments = false;
 	static constexpr bool has_result = WrapperDetail::hasResult<Line>();
+	template <bool WithReceiver> using Receiver = void;
 	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto, PyObject *, PyObject *, Sink &&) {
 		return WrapperDetail::Outcome::Rejected;
 	}

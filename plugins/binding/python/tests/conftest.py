@@ -52,3 +52,15 @@ def engine(kv):
 def journal(engine):
     with engine as journal:
         yield journal
+
+
+@pytest.fixture(scope="session")
+def kv_test():
+    """The test build of the module (with the test-only classes), loaded beside the module."""
+    import glob
+    import importlib.util
+    path = glob.glob(os.path.join(os.environ["KALVOREN_FAULTY_DIR"], "kalvorend*.so"))[0]
+    spec = importlib.util.spec_from_file_location("kalvoren_test.kalvorend", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
