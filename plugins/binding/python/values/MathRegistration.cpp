@@ -1,15 +1,115 @@
-// The math layer: readies the math value types and adds them and the angle constants to the module.
+// The math layer: readies the math value types and stores their constants, then adds the types
+// and the angle constants to the module, each in its fixed order.
 #include "runtime/Registration.h"
 
-#include <Kalvoren/Log.h>
+#include "values/MathTypes.h"
 
 namespace Kalvoren {
 
+namespace {
+
+// the math types in registration order
+const ValueTypeRecord mathTypes[] = {
+	KALVOREN_VALUE_RECORD(Vector2i),
+	KALVOREN_VALUE_RECORD(Vector2u),
+	KALVOREN_VALUE_RECORD(Vector2f),
+	KALVOREN_VALUE_RECORD(Vector2d),
+	KALVOREN_VALUE_RECORD(Vector3i),
+	KALVOREN_VALUE_RECORD(Vector3u),
+	KALVOREN_VALUE_RECORD(Vector3f),
+	KALVOREN_VALUE_RECORD(Vector3d),
+	KALVOREN_VALUE_RECORD(Vector4i),
+	KALVOREN_VALUE_RECORD(Vector4u),
+	KALVOREN_VALUE_RECORD(Vector4f),
+	KALVOREN_VALUE_RECORD(Vector4d),
+	KALVOREN_VALUE_RECORD(Matrix3x2f),
+	KALVOREN_VALUE_RECORD(Matrix3x2d),
+	KALVOREN_VALUE_RECORD(Matrix4x3f),
+	KALVOREN_VALUE_RECORD(Matrix4x3d),
+	KALVOREN_VALUE_RECORD(Matrix4x4f),
+	KALVOREN_VALUE_RECORD(Matrix4x4d),
+	KALVOREN_VALUE_RECORD(Quaternionf),
+	KALVOREN_VALUE_RECORD(Quaterniond),
+};
+
+// a copy of an engine constant stored in its type's dictionary
+struct TypeConstant {
+	PyTypeObject *type;
+	const char *name;
+	PyObject *(*make)();
+};
+
+template <auto &Constant> PyObject *pyConstant() { return PyType<std::remove_cvref_t<decltype(Constant)>>::make(Constant); }
+
+#define KALVOREN_TYPE_CONSTANT(Class, name) \
+	TypeConstant { &PY##Class##_Type, #name, &pyConstant<Class::name> }
+
+// the type constants in the order they are stored
+const TypeConstant typeConstants[] = {
+	KALVOREN_TYPE_CONSTANT(Vector2f, zero),
+	KALVOREN_TYPE_CONSTANT(Vector2d, zero),
+	KALVOREN_TYPE_CONSTANT(Vector2f, one),
+	KALVOREN_TYPE_CONSTANT(Vector2d, one),
+	KALVOREN_TYPE_CONSTANT(Vector3f, zero),
+	KALVOREN_TYPE_CONSTANT(Vector3d, zero),
+	KALVOREN_TYPE_CONSTANT(Vector3f, one),
+	KALVOREN_TYPE_CONSTANT(Vector3d, one),
+	KALVOREN_TYPE_CONSTANT(Vector4f, zero),
+	KALVOREN_TYPE_CONSTANT(Vector4d, zero),
+	KALVOREN_TYPE_CONSTANT(Vector4f, one),
+	KALVOREN_TYPE_CONSTANT(Vector4d, one),
+	KALVOREN_TYPE_CONSTANT(Matrix3x2f, identity),
+	KALVOREN_TYPE_CONSTANT(Matrix3x2d, identity),
+	KALVOREN_TYPE_CONSTANT(Matrix4x3f, identity),
+	KALVOREN_TYPE_CONSTANT(Matrix4x3d, identity),
+	KALVOREN_TYPE_CONSTANT(Matrix4x4f, identity),
+	KALVOREN_TYPE_CONSTANT(Matrix4x4d, identity),
+	KALVOREN_TYPE_CONSTANT(Quaternionf, identity),
+	KALVOREN_TYPE_CONSTANT(Quaterniond, identity),
+};
+
+#undef KALVOREN_TYPE_CONSTANT
+
+// the module's angle and root constants: the single-precision value widened, then the double one
+struct ModuleConstant {
+	const char *name;
+	double value;
+};
+const ModuleConstant moduleConstants[] = {
+	{"Pi", Pi},
+	{"Pid", Pid},
+	{"Pi2", Pi2},
+	{"Pi2d", Pi2d},
+	{"Pi05", Pi05},
+	{"Pi05d", Pi05d},
+	{"Sqrt2", Sqrt2},
+	{"Sqrt2d", Sqrt2d},
+	{"Deg2Rad", Deg2Rad},
+	{"Deg2Radd", Deg2Radd},
+	{"Rad2Deg", Rad2Deg},
+	{"Rad2Degd", Rad2Degd},
+};
+
+} // namespace
+
 bool pyInitMath(Array<PyMethodDef> &methods) {
+	if(!pyReadyValueTypes("pyInitMath", mathTypes)) return false;
+	for(const TypeConstant &constant : typeConstants) {
+		if(!pySetTypeConstant(*constant.type, constant.name, constant.make())) return false;
+	}
 	return true;
 }
 
 bool pyCreateMath(PyObject *module) {
+	if(!pyAddValueTypes("pyCreateMath", module, mathTypes)) return false;
+	for(const ModuleConstant &constant : moduleConstants) {
+		PyObject *value = PyFloat_FromDouble(constant.value);
+		if(value == nullptr) return false;
+		if(pyAddObject(module, constant.name, value) < 0) {
+			Py_DECREF(value);
+			return false;
+		}
+	}
 	return true;
 }
 
