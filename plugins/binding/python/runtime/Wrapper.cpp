@@ -15,6 +15,46 @@ PyObject *pyUnknownArguments(const char *head, bool constructor, const char *con
 	return nullptr;
 }
 
+// False only where the interpreter's parser would surely refuse the positional arguments: too
+// many or too few of them, a float, str or None for an integer unit, a str or None for a number,
+// anything but a str for text, a str or an object without buffer for "y*". Mismatched overloads
+// are then passed over without an exception being raised and cleared.
+bool pyCanParse(PyObject *args, bool keywords, const char *format, size_t units, size_t required) {
+	size_t given = static_cast<size_t>(PyTuple_GET_SIZE(args));
+	if(given > units || (!keywords && given < required)) return false;
+	const char *unit = format;
+	for(size_t i = 0; i < given; i++, unit++) {
+		if(*unit == '|') unit++;
+		PyObject *arg = PyTuple_GET_ITEM(args, i);
+		switch(*unit) {
+			case 'b':
+			case 'h':
+			case 'H':
+			case 'i':
+			case 'I':
+			case 'L':
+			case 'K':
+			case 'n':
+				if(PyFloat_Check(arg) || PyUnicode_Check(arg) || arg == Py_None) return false;
+				break;
+			case 'f':
+			case 'd':
+				if(PyUnicode_Check(arg) || arg == Py_None) return false;
+				break;
+			case 's':
+				if(!PyUnicode_Check(arg)) return false;
+				break;
+			case 'y':
+				if(PyUnicode_Check(arg) || !PyObject_CheckBuffer(arg)) return false;
+				unit++;
+				break;
+			default:
+				break;
+		}
+	}
+	return true;
+}
+
 // Any int from -2^63 to 2^64-1, so that every address a getter returns can be passed back.
 bool pyAddressArgument(PyObject *object, uintptr_t &address) {
 	PyObject *number = PyNumber_Index(object);

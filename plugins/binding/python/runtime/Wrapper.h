@@ -136,6 +136,7 @@ template <class Call> decltype(auto) callUnlocked(Call &&call) {
 // Shared pieces that need no template.
 PyObject *pyUnknownArguments(const char *head, bool constructor, const char *const *lines, size_t count);
 bool pyAddressArgument(PyObject *object, uintptr_t &address);
+bool pyCanParse(PyObject *args, bool keywords, const char *format, size_t units, size_t required);
 wchar_t *pyWideArgument(PyObject *object);
 bool pyStoreOut(PyObject *target, PyObject *value);
 PyObject *pyStringResult(const String &string);
@@ -785,7 +786,10 @@ private:
 		using Parsed = Arguments<WithReceiver>;
 		typename Parsed::Tuple arguments;
 		presetDefaults(arguments, std::make_index_sequence<Units::optional>());
-		if(args == nullptr) return Outcome::Rejected;
+		// a call the parser would refuse is refused without raising and clearing its error
+		if(args == nullptr || !pyCanParse(args, kwargs != nullptr, Parsed::format.data(), Units::count, Units::count - Units::optional)) {
+			return Outcome::Rejected;
+		}
 		if(!PyArg_ParseTupleAndKeywords(args, kwargs, Parsed::format.data(), keywords(), std::get<Index>(arguments).target()...)) {
 			return Outcome::Rejected;
 		}
