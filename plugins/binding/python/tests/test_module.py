@@ -43,9 +43,15 @@ def test_faulty_build_imports_without_switches():
     ("KALVOREN_REFUSE_TYPE", "Scalari", "type kalvoren.Scalari refused by the test build", "pyInitBase(): can't init Scalari type"),
     ("KALVOREN_REFUSE_TYPE", "Scalard", "type kalvoren.Scalard refused by the test build", "pyInitBase(): can't init Scalard type"),
     ("KALVOREN_REFUSE_ADD", "Scalarf", "Scalarf refused by the test build", "pyCreateBase(): can't add Scalarf type"),
+    ("KALVOREN_REFUSE_TYPE", "Color", "type kalvoren.Color refused by the test build", "pyInitBase(): can't init Color type"),
+    ("KALVOREN_REFUSE_TYPE", "CanvasStripVertex", "type kalvoren.CanvasStripVertex refused by the test build",
+     "pyInitBase(): can't init CanvasStripVertex type"),
+    ("KALVOREN_REFUSE_ADD", "Slice", "Slice refused by the test build", "pyCreateBase(): can't add Slice type"),
+    # a refused constant ends the import without a message
+    ("KALVOREN_REFUSE_ADD", "Onef32", "Onef32 refused by the test build", None),
 ])
 def test_failing_step_ends_the_import(switch, name, error, log):
     stdout, stderr = run_faulty_import(**{switch: name})
     assert stdout == ["RuntimeError: " + error, "False"]
     failures = [line for line in stderr if "can't" in line]
-    assert failures == [log]
+    assert failures == ([log] if log else [])
