@@ -58,6 +58,14 @@ struct ClassRecord {
 	std::span<const ClassConstant> constants;
 };
 
+// A static-only class: its static methods and constants, nothing else.
+struct StaticMembers {
+	std::span<const PyMethodDef> methods;
+	std::span<const ClassConstant> constants;
+};
+ClassRecord pyStaticRecord(const char *name, const char *type_name, PyTypeObject &type, Array<PyMethodDef> &methods,
+	const StaticMembers &members);
+
 // Called from static initialisers of the class files; the records are walked at import.
 bool pyRegisterClass(const ClassRecord &record);
 // Classes of the test build of the module, readied and added after all engine classes.
@@ -67,3 +75,20 @@ bool pyRegisterTestClass(const ClassRecord &record);
 bool pyRegisterModuleFunctions(std::span<const PyMethodDef> functions);
 
 } // namespace Kalvoren
+
+// The exported names of a static-only class (type object and method table) for its header, and
+// their definitions with the record for its source:
+//	KALVOREN_STATIC_DEFINE(Time, {.methods = Time_methods, .constants = Time_constants})
+#define KALVOREN_STATIC_DECLARE(Class) \
+	namespace Kalvoren { \
+	extern PyTypeObject PY##Class##_Type; \
+	extern Array<PyMethodDef> PY##Class##_methods; \
+	}
+#define KALVOREN_STATIC_DEFINE_WITH(Registration, Class, ...) \
+	namespace Kalvoren { \
+	PyTypeObject PY##Class##_Type = {PyVarObject_HEAD_INIT(nullptr, 0)}; \
+	Array<PyMethodDef> PY##Class##_methods; \
+	[[maybe_unused]] static const bool Class##_registered = \
+		Registration(pyStaticRecord(#Class, "kalvoren." #Class, PY##Class##_Type, PY##Class##_methods, StaticMembers __VA_ARGS__)); \
+	}
+#define KALVOREN_STATIC_DEFINE(Class, ...) KALVOREN_STATIC_DEFINE_WITH(pyRegisterClass, Class, __VA_ARGS__)

@@ -241,6 +241,10 @@ bool readyClass(Registered &entry, const OrderEntry *order) {
 		return true;
 	}
 	if(!checkBase(entry, order)) return fail(log_name);
+	if(record.kind == ClassKind::Handle && record.init == nullptr) {
+		PyErr_Format(PyExc_SystemError, "%s has no constructor", record.name);
+		return fail(log_name);
+	}
 
 	if(!fillTable(*record.methods, record.pointer_methods, record.own_methods)) return fail(log_name);
 	if(record.kind != ClassKind::StaticOnly && !fillTable(*record.getsets, record.own_getsets)) return fail(log_name);
@@ -314,6 +318,20 @@ bool checkRegistry() {
 }
 
 } // namespace
+
+ClassRecord pyStaticRecord(const char *name, const char *type_name, PyTypeObject &type, Array<PyMethodDef> &methods,
+	const StaticMembers &members) {
+	ClassRecord record;
+	record.name = name;
+	record.type_name = type_name;
+	record.kind = ClassKind::StaticOnly;
+	record.type = &type;
+	record.basicsize = sizeof(PyObject);
+	record.methods = &methods;
+	record.own_methods = members.methods;
+	record.constants = members.constants;
+	return record;
+}
 
 bool pyRegisterClass(const ClassRecord &record) {
 	registry().push_back({record, false});

@@ -46,6 +46,11 @@ def test_kinds_give_their_flags(kv_test):
     assert flags(kv_test.ProbeChild) == immutable
     assert kv_test.ProbeChild.__base__ is kv_test.Probe
     assert kv_test.ProbePoint.__flags__ & base == 0
+    assert flags(kv_test.ProbeStatic) == immutable | no_instances
+    with pytest.raises(TypeError):
+        kv_test.ProbeStatic()
+    assert kv_test.ProbeStatic.twice(4) == 8 and kv_test.ProbeStatic.Answer == 42
+    assert kv_test.ProbeStatic.__basicsize__ == object.__basicsize__
     assert kv_test.Probe.ModeFast == 1 and kv_test.ProbeChild.ModeFast == 1
     assert "ModeFast" not in vars(kv_test.ProbeChild)
 

@@ -352,6 +352,11 @@ ClassRecord probePointRecord() {
 
 [[maybe_unused]] const bool ProbePoint_registered = pyRegisterTestClass(probePointRecord());
 
+const PyMethodDef ProbeStatic_methods[] = {
+	staticMethod<"ProbeStatic::twice">(overload<"(int32_t value) -> int32_t", "i">([](int32_t value) { return value * 2; })),
+};
+const ClassConstant ProbeStatic_constants[] = {{"Answer", 42}};
+
 } // namespace
 
 } // namespace Kalvoren
@@ -359,3 +364,4 @@ ClassRecord probePointRecord() {
 KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, Probe,
 	{.init = Probe_init, .methods = Probe_methods, .getsets = Probe_getsets, .constants = Probe_constants})
 KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, ProbeChild, {.init = ProbeChild_init, .methods = ProbeChild_methods})
+KALVOREN_STATIC_DEFINE_WITH(pyRegisterTestClass, ProbeStatic, {.methods = ProbeStatic_methods, .constants = ProbeStatic_constants})
