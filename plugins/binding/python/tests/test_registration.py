@@ -55,6 +55,12 @@ def test_kinds_give_their_flags(kv_test):
     assert "ModeFast" not in vars(kv_test.ProbeChild)
 
 
+def test_entries_of_the_base_layer_stay_first(kv_test):
+    names = [n for n in vars(kv_test.Probe) if not n.startswith("__")]
+    assert names[:3] == ["describe", "equalPtr", "clonePtr"]
+    assert kv_test.Probe().describe() == "first"
+
+
 def test_tables_hold_the_pointer_methods_first_and_their_own_entries_only(kv_test):
     own = [n for n in vars(kv_test.ProbeChild) if not n.startswith("__")]
     assert own[:11] == ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",

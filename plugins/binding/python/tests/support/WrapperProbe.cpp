@@ -9,6 +9,7 @@
 #include <Kalvoren/String.h>
 
 #include "runtime/HandleType.h"
+#include "runtime/Registration.h"
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
 
@@ -365,3 +366,14 @@ KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, Probe,
 	{.init = Probe_init, .methods = Probe_methods, .getsets = Probe_getsets, .constants = Probe_constants})
 KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, ProbeChild, {.init = ProbeChild_init, .methods = ProbeChild_methods})
 KALVOREN_STATIC_DEFINE_WITH(pyRegisterTestClass, ProbeStatic, {.methods = ProbeStatic_methods, .constants = ProbeStatic_constants})
+
+namespace Kalvoren {
+namespace {
+// stands for what the base layer puts in a table before the class layer: it must stay first
+PyObject *Probe_describe(PyObject *, PyObject *) { return PyUnicode_FromString("first"); }
+[[maybe_unused]] const bool Probe_first = [] {
+	pyAppend(PYProbe_methods, PyMethodDef{"describe", &Probe_describe, METH_NOARGS, ""});
+	return true;
+}();
+} // namespace
+} // namespace Kalvoren
