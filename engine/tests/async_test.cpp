@@ -16,10 +16,16 @@ namespace {
 struct Gate {
 	std::mutex mutex;
 	std::condition_variable opened;
+	std::atomic<bool> entered{false};
 	bool open = false;
-	void wait() {
+	// called by a task: it has started and now waits
+	void pass() {
+		entered = true;
 		std::unique_lock<std::mutex> lock(mutex);
 		opened.wait(lock, [&] { return open; });
+	}
+	void awaitEntry() const {
+		while(!entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 	void release() {
 		std::lock_guard<std::mutex> guard(mutex);
@@ -61,7 +67,10 @@ TEST(Async, FinishedTasksStayCountedUntilCollected) {
 	ASSERT_TRUE(async.init(1));
 	Gate gate;
 	std::atomic<int> ran{0};
-	async.run([&] { gate.wait(); ran++; });
+	async.run([&] {
+		gate.pass();
+		ran++;
+	});
 	async.run([&] { ran++; });
 	EXPECT_EQ(async.getNumTasks(), 2u);
 	EXPECT_FALSE(async.check());
@@ -78,14 +87,11 @@ TEST(Async, ClearDropsTasksThatHaveNotStarted) {
 	ASSERT_TRUE(async.init(1));
 	Gate gate;
 	std::atomic<int> ran{0};
-	std::atomic<bool> started{false};
 	async.run([&] {
-		started = true;
-		gate.wait();
+		gate.pass();
 		ran++;
 	});
-	// the first task occupies the only thread
-	while(!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	gate.awaitEntry();  // the first task occupies the only thread
 	for(int i = 0; i < 5; i++) async.run([&] { ran++; });
 	async.clear();
 	gate.release();
@@ -106,17 +112,15 @@ TEST(Async, PoolWithoutThreadsRunsTasksAtOnce) {
 TEST(Async, ReleasingTheLastOwnerNeverWaitsForTheTasks) {
 	size_t live = SharedObject::getLiveObjects();
 	Gate gate;
-	std::atomic<bool> started{false};
 	std::atomic<bool> finished{false};
 	{
 		Async async;
 		ASSERT_TRUE(async.init(2));
 		async.run([&] {
-			started = true;
-			gate.wait();
+			gate.pass();
 			finished = true;
 		});
-		while(!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		gate.awaitEntry();
 	}
 	// the handle is gone while its task still waits: letting go did not block
 	EXPECT_FALSE(finished.load());

@@ -2,18 +2,21 @@
 
 namespace Kalvoren {
 
-// empty until the module entry runs; a class's own file takes its table over once it is built
-Array<PyMethodDef> PYLog_methods;
-Array<PyMethodDef> PYCommand_methods;
-Array<PyMethodDef> PYCompute_methods;
-Array<PyMethodDef> PYImage_methods;
-Array<PyMethodDef> PYMeshIndices_methods;
-Array<PyMethodDef> PYMeshAttribute_methods;
-Array<PyGetSetDef> PYTracingInstance_getsets;
+// Empty until the module entry runs. These definitions are weak: once a class's own file defines
+// its table (KALVOREN_HANDLE_DEFINE, KALVOREN_STATIC_DEFINE), that definition is the one linked,
+// and the base layer fills the same table.
+#define KALVOREN_CLASS_EXTRA __attribute__((weak))
+KALVOREN_CLASS_EXTRA Array<PyMethodDef> PYLog_methods;
+KALVOREN_CLASS_EXTRA Array<PyMethodDef> PYCommand_methods;
+KALVOREN_CLASS_EXTRA Array<PyMethodDef> PYCompute_methods;
+KALVOREN_CLASS_EXTRA Array<PyMethodDef> PYImage_methods;
+KALVOREN_CLASS_EXTRA Array<PyMethodDef> PYMeshIndices_methods;
+KALVOREN_CLASS_EXTRA Array<PyMethodDef> PYMeshAttribute_methods;
+KALVOREN_CLASS_EXTRA Array<PyGetSetDef> PYTracingInstance_getsets;
 
-PyBufferProcs PYImage_buffer;
-PyBufferProcs PYImageSampler_buffer;
-PyBufferProcs PYMeshIndices_buffer;
-PyBufferProcs PYMeshAttribute_buffer;
+KALVOREN_CLASS_EXTRA PyBufferProcs PYImage_buffer;
+KALVOREN_CLASS_EXTRA PyBufferProcs PYImageSampler_buffer;
+KALVOREN_CLASS_EXTRA PyBufferProcs PYMeshIndices_buffer;
+KALVOREN_CLASS_EXTRA PyBufferProcs PYMeshAttribute_buffer;
 
 } // namespace Kalvoren
