@@ -614,3 +614,16 @@ def test_methods_refuse_keywords_and_extra_arguments(kv):
 def test_lerp_overflowing_weight(kv):
     with pytest.raises(OverflowError):
         kv.Vector2d.lerp(kv.Vector2d(), kv.Vector2d(), 10**400)
+
+
+@pytest.mark.parametrize("switch, name, log", [
+    ("KALVOREN_REFUSE_TYPE", "Vector2i", "pyInitMath(): can't init Vector2i type"),
+    ("KALVOREN_REFUSE_TYPE", "Vector4d", "pyInitMath(): can't init Vector4d type"),
+    ("KALVOREN_REFUSE_ADD", "Vector3f", "pyCreateMath(): can't add Vector3f type"),
+    ("KALVOREN_REFUSE_ADD", "Rad2Degd", None),  # a refused angle constant ends the import silently
+])
+def test_failing_math_step_ends_the_import(switch, name, log):
+    from test_module import run_faulty_import
+    stdout, stderr = run_faulty_import(**{switch: name})
+    assert stdout[-1] == "False" and stdout[0].startswith("RuntimeError: ") and name in stdout[0]
+    assert [line for line in stderr if "can't" in line] == ([log] if log else [])
