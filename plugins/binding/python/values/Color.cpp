@@ -27,6 +27,35 @@ template <size_t Count> bool colorArguments(PyObject *args, const Color *(&color
 	return true;
 }
 
+// The constructor forms that Color and ImageColor share, in this order: all four channels by
+// position or keyword; one object that `single` takes (it answers whether it did); one list or
+// tuple of at least four numbers; up to three numbers (a single argument that matched nothing
+// counts as one), which `counted` expands.
+template <class Channel, class Value, class Single, class Counted>
+int channelForms(Value &value, PyObject *args, PyObject *kwargs, const char *format, Single single, Counted counted) {
+	Py_ssize_t count = PyTuple_GET_SIZE(args);
+	if(count == 4 || pyHasKeywords(kwargs)) {
+		return pyParseArguments(args, kwargs, format, {"r", "g", "b", "a"}, &value.r, &value.g, &value.b, &value.a) ? 0 : -1;
+	}
+	if(count == 1) {
+		PyObject *arg = PyTuple_GET_ITEM(args, 0);
+		if(single(arg)) return 0;
+		Channel channels[4] = {};
+		if(isPYArray(arg) && (pyArray_get(arg, channels, 4) == 4 || PyErr_Occurred())) {
+			value = Value(channels[0], channels[1], channels[2], channels[3]);
+			return 0;
+		}
+	}
+	if(count > 4) {
+		pyBadArguments();
+		return -1;
+	}
+	Channel values[4] = {};
+	uint32_t read = pyArray_get(args, values, 3);
+	if(read != 0) counted(values, read);
+	return 0;
+}
+
 struct ColorType : ValueType<ColorType, Color, PYColor_Type> {
 	static constexpr char Name[] = "Color";
 	static constexpr ValueKind Kind = ValueKind::Base;
@@ -35,38 +64,18 @@ struct ColorType : ValueType<ColorType, Color, PYColor_Type> {
 
 	static int init(Color &value, PyObject *args, PyObject *kwargs) {
 		value = Color::zero;
-		Py_ssize_t count = PyTuple_GET_SIZE(args);
-		if(count == 4 || pyHasKeywords(kwargs)) {
-			return pyParseArguments(args, kwargs, "|ffff", {"r", "g", "b", "a"}, &value.r, &value.g, &value.b, &value.a) ? 0 : -1;
-		}
-		if(count == 1) {
-			PyObject *arg = PyTuple_GET_ITEM(args, 0);
-			if(isPYColor(arg)) {
-				value = pyColor_get(arg);
-				return 0;
-			}
-			if(isPYVector4f(arg)) {
-				const Vector4f &v = pyVector4f_get(arg);
-				value = Color(v.x, v.y, v.z, v.w);
-				return 0;
-			}
-			if(isPYArray(arg)) {
-				float32_t channels[4] = {};
-				if(pyArray_get(arg, channels, 4) == 4 || PyErr_Occurred()) {
-					value.set(channels, 4);
-					return 0;
-				}
-			}
-		}
-		if(count > 4) {
-			pyBadArguments();
-			return -1;
-		}
-		// one to three numbers: (v), (v, a) or (r, g, b) with alpha 1
-		float32_t values[4] = {};
-		uint32_t read = pyArray_get(args, values, 3);
-		if(read != 0) value.set(values, read);
-		return 0;
+		return channelForms<float32_t>(
+			value, args, kwargs, "|ffff",
+			[&](PyObject *arg) {
+				if(isPYColor(arg)) value = pyColor_get(arg);
+				else if(isPYVector4f(arg)) {
+					const Vector4f &v = pyVector4f_get(arg);
+					value = Color(v.x, v.y, v.z, v.w);
+				} else return false;
+				return true;
+			},
+			// (v), (v, a) or (r, g, b) with alpha 1
+			[&](const float32_t *values, uint32_t count) { value.set(values, count); });
 	}
 
 	static PyObject *str(const Color &c) { return pyText(String::format("( %f %f %f %f )", c.r, c.g, c.b, c.a)); }
@@ -167,45 +176,22 @@ struct ImageColorType : ValueType<ImageColorType, ImageColor, PYImageColor_Type>
 
 	static int init(ImageColor &value, PyObject *args, PyObject *kwargs) {
 		value = ImageColor();
-		Py_ssize_t count = PyTuple_GET_SIZE(args);
-		if(count == 4 || pyHasKeywords(kwargs)) {
-			return pyParseArguments(args, kwargs, "|IIII", {"r", "g", "b", "a"}, &value.r, &value.g, &value.b, &value.a) ? 0 : -1;
-		}
-		if(count == 1) {
-			PyObject *arg = PyTuple_GET_ITEM(args, 0);
-			if(isPYImageColor(arg)) {
-				value = pyImageColor_get(arg);
-				return 0;
-			}
-			// the four 32-bit words as they are: float bits stay float bits, read back through vecf
-			if(isPYVector4i(arg)) return words(value, pyVector4i_get(arg));
-			if(isPYVector4u(arg)) return words(value, pyVector4u_get(arg));
-			if(isPYVector4f(arg)) return words(value, pyVector4f_get(arg));
-			if(isPYArray(arg)) {
-				uint32_t channels[4] = {};
-				if(pyArray_get(arg, channels, 4) == 4 || PyErr_Occurred()) {
-					value = ImageColor(channels[0], channels[1], channels[2], channels[3]);
-					return 0;
-				}
-			}
-		}
-		if(count > 4) {
-			pyBadArguments();
-			return -1;
-		}
-		// one to three numbers: (v), (v, a) or (r, g, b) with a 255
-		uint32_t values[3] = {};
-		switch(pyArray_get(args, values, 3)) {
-			case 1: value = ImageColor(values[0]); break;
-			case 2: value = ImageColor(values[0], values[1]); break;
-			case 3: value = ImageColor(values[0], values[1], values[2], 255); break;
-		}
-		return 0;
-	}
-	template <class Vector> static int words(ImageColor &value, const Vector &vector) {
-		static_assert(sizeof(Vector) == sizeof(ImageColor));
-		std::memcpy(static_cast<void *>(&value), &vector, sizeof(ImageColor));
-		return 0;
+		return channelForms<uint32_t>(
+			value, args, kwargs, "|IIII",
+			[&](PyObject *arg) {
+				if(isPYImageColor(arg)) value = pyImageColor_get(arg);
+				// the four 32-bit words as they are: float bits stay float bits, read back through vecf
+				else if(isPYVector4i(arg)) std::memcpy(static_cast<void *>(&value), &pyVector4i_get(arg), sizeof(ImageColor));
+				else if(isPYVector4u(arg)) std::memcpy(static_cast<void *>(&value), &pyVector4u_get(arg), sizeof(ImageColor));
+				else if(isPYVector4f(arg)) std::memcpy(static_cast<void *>(&value), &pyVector4f_get(arg), sizeof(ImageColor));
+				else return false;
+				return true;
+			},
+			[&](const uint32_t *values, uint32_t count) {
+				if(count == 1) value = ImageColor(values[0]);
+				else if(count == 2) value = ImageColor(values[0], values[1]);
+				else value = ImageColor(values[0], values[1], values[2], 255);
+			});
 	}
 
 	static PyObject *str(const ImageColor &c) { return pyText(String::format("( %u %u %u %u )", c.r, c.g, c.b, c.a)); }

@@ -5,6 +5,9 @@
 #include "values/Record.h"
 #include "values/MathTypes.h"
 
+#include <array>
+#include <utility>
+
 namespace Kalvoren {
 
 namespace {
@@ -14,6 +17,23 @@ namespace {
 template <class Field> bool given(PyObject *object, Field &field) {
 	if(object != nullptr) field = PyType<Field>::get(object);
 	return !PyErr_Occurred();
+}
+
+// A constructor whose units are all objects, each optional and converted into its field when given.
+template <auto... Fields, class Record>
+int objectUnits(Record &value, PyObject *args, PyObject *kwargs, const char *const (&names)[sizeof...(Fields)]) {
+	static constexpr auto format = [] {
+		std::array<char, sizeof...(Fields) + 2> ret{'|'};
+		for(size_t i = 1; i <= sizeof...(Fields); i++) ret[i] = 'O';
+		return ret;
+	}();
+	PyObject *objects[sizeof...(Fields)] = {};
+	bool parsed = [&]<size_t... Index>(std::index_sequence<Index...>) {
+		return pyParseArguments(args, kwargs, format.data(), names, &objects[Index]...);
+	}(std::index_sequence_for<decltype(Fields)...>{});
+	if(!parsed) return -1;
+	size_t index = 0;
+	return (given(objects[index++], value.*Fields) && ...) ? 0 : -1;
 }
 
 // the members of a vector or colour field: <prefix>_x ... or <prefix>_r ...
@@ -152,9 +172,8 @@ struct CanvasShapeVertexType : RecordType<CanvasShapeVertexType, CanvasShapeVert
 
 	static int init(CanvasShapeVertex &value, PyObject *args, PyObject *kwargs) {
 		value = CanvasShapeVertex();
-		PyObject *position = nullptr, *parameters = nullptr, *texcoord = nullptr;
-		if(!pyParseArguments(args, kwargs, "|OOO", {"position", "parameters", "texcoord"}, &position, &parameters, &texcoord)) return -1;
-		return given(position, value.position) && given(parameters, value.parameters) && given(texcoord, value.texcoord) ? 0 : -1;
+		return objectUnits<&CanvasShapeVertex::position, &CanvasShapeVertex::parameters, &CanvasShapeVertex::texcoord>(
+			value, args, kwargs, {"position", "parameters", "texcoord"});
 	}
 
 	static inline PyMemberDef members[] = {
@@ -177,11 +196,8 @@ struct CanvasStripVertexType : RecordType<CanvasStripVertexType, CanvasStripVert
 
 	static int init(CanvasStripVertex &value, PyObject *args, PyObject *kwargs) {
 		value = CanvasStripVertex();
-		PyObject *position = nullptr, *parameters = nullptr, *adjacencies = nullptr;
-		if(!pyParseArguments(args, kwargs, "|OOO", {"position", "parameters", "adjacencies"}, &position, &parameters, &adjacencies)) {
-			return -1;
-		}
-		return given(position, value.position) && given(parameters, value.parameters) && given(adjacencies, value.adjacencies) ? 0 : -1;
+		return objectUnits<&CanvasStripVertex::position, &CanvasStripVertex::parameters, &CanvasStripVertex::adjacencies>(
+			value, args, kwargs, {"position", "parameters", "adjacencies"});
 	}
 
 	static inline PyMemberDef members[] = {
