@@ -341,21 +341,24 @@ template <class Type> struct alignas(16) Matrix4x4 : AffineTransforms<Matrix4x4<
 		}
 		return ret;
 	}
+	// Each row summed as (x and z terms) + (y and w terms): with SSE the interleaved row pairs
+	// depend on the matrix alone, so a loop over many vectors keeps them in registers.
 	friend Vector4<Type> operator*(const Matrix4x4 &m, const Vector4<Type> &v) {
 #if KALVOREN_MATH_SSE
 		if constexpr(std::is_same_v<Type, float32_t>) {
-			// The columns times the broadcast elements: each lane sums its row left to right.
-			__m128 c0 = _mm_load_ps(m.data()), c1 = _mm_load_ps(m.data() + 4), c2 = _mm_load_ps(m.data() + 8), c3 = _mm_load_ps(m.data() + 12);
-			_MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-			__m128 r = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(v.x)), _mm_mul_ps(c1, _mm_set1_ps(v.y)));
-			r = _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(v.z))), _mm_mul_ps(c3, _mm_set1_ps(v.w)));
+			__m128 r0 = _mm_load_ps(m.data()), r1 = _mm_load_ps(m.data() + 4), r2 = _mm_load_ps(m.data() + 8), r3 = _mm_load_ps(m.data() + 12);
+			__m128 xy01 = _mm_unpacklo_ps(r0, r1), xy23 = _mm_unpacklo_ps(r2, r3), zw01 = _mm_unpackhi_ps(r0, r1), zw23 = _mm_unpackhi_ps(r2, r3);
+			__m128 vv = _mm_load_ps(v.data());
+			__m128 xxyy = _mm_unpacklo_ps(vv, vv), zzww = _mm_unpackhi_ps(vv, vv);
+			__m128 sums01 = _mm_add_ps(_mm_mul_ps(xy01, xxyy), _mm_mul_ps(zw01, zzww));
+			__m128 sums23 = _mm_add_ps(_mm_mul_ps(xy23, xxyy), _mm_mul_ps(zw23, zzww));
 			Vector4<Type> ret;
-			_mm_store_ps(ret.data(), r);
+			_mm_store_ps(ret.data(), _mm_add_ps(_mm_movelh_ps(sums01, sums23), _mm_movehl_ps(sums23, sums01)));
 			return ret;
 		}
 #endif
-		return Vector4<Type>(m.m00 * v.x + m.m01 * v.y + m.m02 * v.z + m.m03 * v.w, m.m10 * v.x + m.m11 * v.y + m.m12 * v.z + m.m13 * v.w,
-			m.m20 * v.x + m.m21 * v.y + m.m22 * v.z + m.m23 * v.w, m.m30 * v.x + m.m31 * v.y + m.m32 * v.z + m.m33 * v.w);
+		return Vector4<Type>((m.m00 * v.x + m.m02 * v.z) + (m.m01 * v.y + m.m03 * v.w), (m.m10 * v.x + m.m12 * v.z) + (m.m11 * v.y + m.m13 * v.w),
+			(m.m20 * v.x + m.m22 * v.z) + (m.m21 * v.y + m.m23 * v.w), (m.m30 * v.x + m.m32 * v.z) + (m.m31 * v.y + m.m33 * v.w));
 	}
 	// Row vectors: row 3 acts as the translation.
 	friend constexpr Vector2<Type> operator*(const Vector2<Type> &v, const Matrix4x4 &m) {

@@ -68,8 +68,25 @@ template <class Type> struct alignas(16) Quaternion : RotationTransforms<Type> {
 		}
 	}
 
-	// Hamilton product: R(q0 * q1) = R(q0) R(q1), so q1 rotates first.
-	friend constexpr Quaternion operator*(const Quaternion &q0, const Quaternion &q1) {
+	// Hamilton product: R(q0 * q1) = R(q0) R(q1), so q1 rotates first. Each element sums its four
+	// products in one order (w's subtraction as the addition of negated products, which rounds
+	// the same), so the SSE form gives the same bits as the written one.
+	friend Quaternion operator*(const Quaternion &q0, const Quaternion &q1) {
+#if KALVOREN_MATH_SSE
+		if constexpr(std::is_same_v<Type, float32_t>) {
+			__m128 a = _mm_load_ps(&q0.x), b = _mm_load_ps(&q1.x);
+			const __m128 sign3 = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, 0, 0));
+			const __m128 sign123 = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, INT32_MIN, INT32_MIN, 0));
+			const __m128 sign03 = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, 0, INT32_MIN));
+			// (x0 w1, y0 w1, x0 y1, -x0 x1) + (y0 z1, -x0 z1, -y0 x1, -y0 y1) + (-z0 y1, z0 x1, z0 w1, -z0 z1) + w0 q1
+			__m128 t = _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 0, 1, 0)), sign3), _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 3, 3)));
+			t = _mm_add_ps(t, _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 0, 1)), sign123), _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 0, 2, 2))));
+			t = _mm_add_ps(t, _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 2, 2)), sign03), _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1))));
+			Quaternion ret;
+			_mm_store_ps(&ret.x, _mm_add_ps(t, _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)), b)));
+			return ret;
+		}
+#endif
 		return Quaternion(((q0.x * q1.w + q0.y * q1.z) - q0.z * q1.y) + q0.w * q1.x,
 			((q0.y * q1.w - q0.x * q1.z) + q1.x * q0.z) + q0.w * q1.y,
 			((q0.x * q1.y - q0.y * q1.x) + q0.z * q1.w) + q0.w * q1.z,
@@ -77,22 +94,18 @@ template <class Type> struct alignas(16) Quaternion : RotationTransforms<Type> {
 	}
 	friend constexpr Quaternion operator*(const Quaternion &q, Type s) { return Quaternion(q.x * s, q.y * s, q.z * s, q.w * s); }
 
-	// q * v is R(q) v; v * q is the row vector times R(q), the inverse rotation for a unit q.
-	// Vector2 takes z = 0 and keeps x, y; Vector4 keeps its w.
-	friend constexpr Vector3<Type> operator*(const Quaternion &q, const Vector3<Type> &v) { return Rotation(q).apply(v); }
+	// q * v is R(q) v; v * q is the row vector times R(q), which is R of the conjugate applied to
+	// v: the inverse rotation for a unit q. Vector2 takes z = 0 and keeps x, y; Vector4 keeps its w.
+	friend constexpr Vector3<Type> operator*(const Quaternion &q, const Vector3<Type> &v) { return rotateVector(q, q.w, v); }
 	friend constexpr Vector2<Type> operator*(const Quaternion &q, const Vector2<Type> &v) {
-		return Vector2<Type>(Rotation(q).apply(Vector3<Type>(v, Type(0))));
+		return Vector2<Type>(rotateVector(q, q.w, Vector3<Type>(v, Type(0))));
 	}
-	friend constexpr Vector4<Type> operator*(const Quaternion &q, const Vector4<Type> &v) {
-		return Vector4<Type>(Rotation(q).apply(Vector3<Type>(v)), v.w);
-	}
-	friend constexpr Vector3<Type> operator*(const Vector3<Type> &v, const Quaternion &q) { return Rotation(q).applyTransposed(v); }
+	friend constexpr Vector4<Type> operator*(const Quaternion &q, const Vector4<Type> &v) { return Vector4<Type>(rotateVector(q, q.w, Vector3<Type>(v)), v.w); }
+	friend constexpr Vector3<Type> operator*(const Vector3<Type> &v, const Quaternion &q) { return rotateVector(q, -q.w, v); }
 	friend constexpr Vector2<Type> operator*(const Vector2<Type> &v, const Quaternion &q) {
-		return Vector2<Type>(Rotation(q).applyTransposed(Vector3<Type>(v, Type(0))));
+		return Vector2<Type>(rotateVector(q, -q.w, Vector3<Type>(v, Type(0))));
 	}
-	friend constexpr Vector4<Type> operator*(const Vector4<Type> &v, const Quaternion &q) {
-		return Vector4<Type>(Rotation(q).applyTransposed(Vector3<Type>(v)), v.w);
-	}
+	friend constexpr Vector4<Type> operator*(const Vector4<Type> &v, const Quaternion &q) { return Vector4<Type>(rotateVector(q, -q.w, Vector3<Type>(v)), v.w); }
 
 	static const Quaternion zero;
 	static const Quaternion identity;
@@ -100,7 +113,15 @@ template <class Type> struct alignas(16) Quaternion : RotationTransforms<Type> {
 	Type x, y, z, w;
 
 private:
-	// The nine coefficients of R(q), computed in place for every rotation.
+	// R(q) v expanded: R(q) = I + 2w [u]x + 2 [u]x^2 with u the vector part, for any length of q,
+	// so v + 2 (w (u x v) + u x (u x v)) is R(q) v without forming the nine coefficients.
+	static constexpr Vector3<Type> rotateVector(const Quaternion &q, Type w, const Vector3<Type> &v) {
+		Vector3<Type> u(q.x, q.y, q.z);
+		Vector3<Type> uv = cross(u, v);
+		return v + (uv * w + cross(u, uv)) * Type(2);
+	}
+
+	// The nine coefficients of R(q), for toRotationRows.
 	struct Rotation {
 		constexpr explicit Rotation(const Quaternion &q) {
 			Type x2 = q.x + q.x, y2 = q.y + q.y, z2 = q.z + q.z;
@@ -113,12 +134,6 @@ private:
 			m20 = q.z * x2 - q.w * y2;
 			m21 = q.y * z2 + q.w * x2;
 			m22 = (Type(1) - q.x * x2) - q.y * y2;
-		}
-		constexpr Vector3<Type> apply(const Vector3<Type> &v) const {
-			return Vector3<Type>(m00 * v.x + m01 * v.y + m02 * v.z, m10 * v.x + m11 * v.y + m12 * v.z, m20 * v.x + m21 * v.y + m22 * v.z);
-		}
-		constexpr Vector3<Type> applyTransposed(const Vector3<Type> &v) const {
-			return Vector3<Type>(v.x * m00 + v.y * m10 + v.z * m20, v.x * m01 + v.y * m11 + v.z * m21, v.x * m02 + v.y * m12 + v.z * m22);
 		}
 		Type m00, m01, m02, m10, m11, m12, m20, m21, m22;
 	};

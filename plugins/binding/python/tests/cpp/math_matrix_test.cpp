@@ -193,8 +193,15 @@ TEST(MathMatrix, MatrixProductsMatchTheWrittenOutSums) {
 		expectSame(a3 * b3, Matrix4x3f(referenceProduct(Matrix4x4f(a3), Matrix4x4f(b3))));
 		Matrix4x3d a3d(a), b3d(b);
 		expectSame(a3d * b3d, Matrix4x3d(referenceProduct(Matrix4x4d(a3d), Matrix4x4d(b3d))));
+		// Matrix4x4 * Vector4 sums the x and z terms, then the y and w terms
 		Vector4f v(a.m00, b.m11, a.m22, b.m33);
-		expectSame(a * v, referenceProduct(a, transpose(Matrix4x4f(v, v, v, v))).getColumn(0));
+		for(uint32_t r = 0; r < 4; r++) {
+			const float *row = a.data() + r * 4;
+			EXPECT_EQ((a * v).data()[r], (row[0] * v.x + row[2] * v.z) + (row[1] * v.y + row[3] * v.w));
+			const double *rowd = ad.data() + r * 4;
+			Vector4d vd(v);
+			EXPECT_EQ((ad * vd).data()[r], (rowd[0] * vd.x + rowd[2] * vd.z) + (rowd[1] * vd.y + rowd[3] * vd.w));
+		}
 	}
 	// sums of negative zeros stay negative zeros in the affine product
 	Matrix4x3f negative(Vector4f(-1, -1, -1, 0), Vector4f(0), Vector4f(0));

@@ -24,6 +24,7 @@ TEST(MathQuaternion, HamiltonProductAppliesTheRightOperandFirst) {
 	expectElements(Quaternionf(1, 0, 0, 0) * Quaternionf(0, 1, 0, 0), {0, 0, 1, 0});
 	expectElements(Quaternionf(0, 1, 0, 0) * Quaternionf(1, 0, 0, 0), {0, 0, -1, 0});
 	expectElements(Quaterniond(1, 2, 3, 4) * Quaterniond(5, 6, 7, 8), {24, 48, 48, -6});
+	expectElements(Quaternionf(1, 2, 3, 4) * Quaternionf(5, 6, 7, 8), {24, 48, 48, -6});
 	std::mt19937 random(3);
 	for(int i = 0; i < 10; i++) {
 		Quaterniond q0 = randomRotation(random), q1 = randomRotation(random);
@@ -32,6 +33,14 @@ TEST(MathQuaternion, HamiltonProductAppliesTheRightOperandFirst) {
 		expectSame((q0 * q1) * v, q0 * (q1 * v), 1e-12);
 	}
 	expectElements(Quaternionf(1, 2, 3, 4) * 2.0f, {2, 4, 6, 8});
+	// the float product gives the bits of the written-out sums
+	std::uniform_real_distribution<float> element(-3.0f, 3.0f);
+	for(int i = 0; i < 100; i++) {
+		Quaternionf a(element(random), element(random), element(random), element(random));
+		Quaternionf b(element(random), element(random), element(random), element(random));
+		expectElements(a * b, {((a.x * b.w + a.y * b.z) - a.z * b.y) + a.w * b.x, ((a.y * b.w - a.x * b.z) + b.x * a.z) + a.w * b.y,
+			((a.x * b.y - a.y * b.x) + a.z * b.w) + a.w * b.z, a.w * b.w - ((a.x * b.x + a.y * b.y) + a.z * b.z)});
+	}
 }
 
 TEST(MathQuaternion, RotationRowsUseTheQuaternionAsItIs) {
@@ -55,10 +64,18 @@ TEST(MathQuaternion, VectorRotationOnBothSides) {
 	expectElements(Vector4f(1, 0, 0, 5) * z90, {0, -1, 0, 5}, 1e-6);
 	expectElements(z90 * Vector2f(0, 1), {-1, 0}, 1e-6);
 	expectElements(Vector2f(0, 1) * z90, {1, 0}, 1e-6);
-	// the nine coefficients of the rows, for a non-unit quaternion too
+	// the rotation matrix of the rows, for a non-unit quaternion too
 	const Quaterniond q(1, 2, 3, 4);
 	expectElements(q * Vector3d(1, 1, 1), {-25 - 20 + 22, 28 - 19 + 4, -10 + 20 - 9});
 	expectElements(Vector3d(1, 1, 1) * q, {-25 + 28 - 10, -20 - 19 + 20, 22 + 4 - 9});
+	std::mt19937 random(13);
+	for(int i = 0; i < 10; i++) {
+		Quaterniond r = randomRotation(random) * 1.5;
+		Vector3d v(0.25, -3, 2);
+		expectSame(r * v, Matrix4x3d(r) * v, 1e-14);
+		expectSame(v * r, v * Matrix4x3d(r), 1e-14);
+		expectSame(Quaternionf(r) * Vector3f(v), Matrix4x3f(Quaternionf(r)) * Vector3f(v), 1e-6);
+	}
 }
 
 TEST(MathQuaternion, InverseNormalizeAndLength) {
