@@ -5,6 +5,7 @@
 #include "registration/ClassExtras.h"
 #include "runtime/ModuleFunctions.h"
 #include "runtime/Registration.h"
+#include "values/Bound.h"
 #include "values/Color.h"
 #include "values/Frame.h"
 #include "values/Image.h"
@@ -27,7 +28,16 @@ const ValueTypeRecord base_types[] = {
 	KALVOREN_VALUE_RECORD(Scalard),
 	KALVOREN_VALUE_RECORD(Color),
 	KALVOREN_VALUE_RECORD(ImageColor),
-	// the ten bound types, BoundRectf to BoundFrustumd
+	KALVOREN_VALUE_RECORD(BoundRectf),
+	KALVOREN_VALUE_RECORD(BoundRectd),
+	KALVOREN_VALUE_RECORD(BoundCirclef),
+	KALVOREN_VALUE_RECORD(BoundCircled),
+	KALVOREN_VALUE_RECORD(BoundBoxf),
+	KALVOREN_VALUE_RECORD(BoundBoxd),
+	KALVOREN_VALUE_RECORD(BoundSpheref),
+	KALVOREN_VALUE_RECORD(BoundSphered),
+	KALVOREN_VALUE_RECORD(BoundFrustumf),
+	KALVOREN_VALUE_RECORD(BoundFrustumd),
 	KALVOREN_VALUE_RECORD(Origin),
 	KALVOREN_VALUE_RECORD(Size),
 	KALVOREN_VALUE_RECORD(Region),
