@@ -49,6 +49,12 @@ def test_faulty_build_imports_without_switches():
     ("KALVOREN_REFUSE_ADD", "Slice", "Slice refused by the test build", "pyCreateBase(): can't add Slice type"),
     # a refused constant ends the import without a message
     ("KALVOREN_REFUSE_ADD", "Onef32", "Onef32 refused by the test build", None),
+    ("KALVOREN_REFUSE_TYPE", "BoundRectf", "type kalvoren.BoundRectf refused by the test build", "pyInitBase(): can't init BoundRectf type"),
+    ("KALVOREN_REFUSE_ADD", "BoundFrustumd", "BoundFrustumd refused by the test build", "pyCreateBase(): can't add BoundFrustumd type"),
+    ("KALVOREN_REFUSE_TYPE", "Matrix3x2f", "type kalvoren.Matrix3x2f refused by the test build", "pyInitMath(): can't init Matrix3x2f type"),
+    ("KALVOREN_REFUSE_TYPE", "Quaterniond", "type kalvoren.Quaterniond refused by the test build", "pyInitMath(): can't init Quaterniond type"),
+    ("KALVOREN_REFUSE_ADD", "Matrix4x4d", "Matrix4x4d refused by the test build", "pyCreateMath(): can't add Matrix4x4d type"),
+    ("KALVOREN_REFUSE_ADD", "Pi05d", "Pi05d refused by the test build", None),
 ])
 def test_failing_step_ends_the_import(switch, name, error, log):
     stdout, stderr = run_faulty_import(**{switch: name})
