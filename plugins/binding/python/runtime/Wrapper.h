@@ -501,18 +501,17 @@ template <class Number> struct OutArgument : ObjectSlot {
 	}
 };
 
+// Bound (one reference, kept for good) only when the engine is called: a call that ends
+// earlier takes nothing.
 template <class Param, class Callback, bool Optional> struct CallbackArgument : ObjectSlot {
 	std::optional<Callback> function;
 	bool accept() {
 		if constexpr(Optional) return PyCallbackOf<Callback>::checkOptional(slot);
 		else return PyCallbackOf<Callback>::check(slot);
 	}
-	bool convert() {
+	Param get() {
 		if constexpr(Optional) function.emplace(PyCallbackOf<Callback>::bindOptional(slot));
 		else function.emplace(PyCallbackOf<Callback>::bind(slot));
-		return true;
-	}
-	Param get() {
 		if constexpr(std::is_pointer_v<Param>) return &*function;
 		else return *function;
 	}

@@ -157,8 +157,10 @@ REFUSED = [
     ("takeTasks(1, 'x')", TypeError, "Async_get(): can't get Async from str"),
     ("takeTasks(1, None)", TypeError, "Async_get(): can't get Async from NoneType"),
     ("takeTasks(1, async_=1)", TypeError, unknown("Probe::takeTasks", "(uint32_t num, Async* async) -> String")),
-    ("takeCallback(None)", TypeError, unknown("Probe::takeCallback", "(const Probe.Callback func) -> bool")),
-    ("takeCallback(5)", TypeError, unknown("Probe::takeCallback", "(const Probe.Callback func) -> bool")),
+    ("takeCallback(None)", TypeError, unknown("Probe::takeCallback", "(const Probe.Callback func) -> bool",
+                                              "(const Probe.Callback func, const Array<uint32_t> words) -> bool")),
+    ("takeCallback(5)", TypeError, unknown("Probe::takeCallback", "(const Probe.Callback func) -> bool",
+                                           "(const Probe.Callback func, const Array<uint32_t> words) -> bool")),
     ("takeKeywords(argc=1)", TypeError, unknown("Probe::takeKeywords", "(int32_t argc, char** argv) -> String")),
     ("pick([])", TypeError, unknown("Probe::pick", "(int32_t value) -> String", "(const char* text) -> String",
                                     "(float32_t value) -> String", "(float64_t value, uint32_t digits) -> String",
@@ -300,6 +302,10 @@ def test_bound_callables_stay_referenced(probe):
     assert sys.getrefcount(callback) == before + 1
     probe.takeCallback(callback)
     assert sys.getrefcount(callback) == before + 2
+    with pytest.raises(TypeError):
+        probe.takeCallback(callback, [1, "x"])  # ends before the engine call: nothing is bound
+    assert sys.getrefcount(callback) == before + 2
+    assert probe.takeCallback(lambda value: value == 2, [5, 6]) == 1
 
 
 def test_refused_calls_leak_no_references(kt, probe):

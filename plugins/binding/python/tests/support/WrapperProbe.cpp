@@ -244,7 +244,9 @@ const PyMethodDef Probe_methods[] = {
 		return text("%u %u", num, async->getNumThreads());
 	})),
 	method<"Probe::takeCallback">(
-		overload<"(const Probe.Callback func) -> bool", "O">([](Probe &, const Function<bool(int32_t)> &func) { return func(7); })),
+		overload<"(const Probe.Callback func) -> bool", "O">([](Probe &, const Function<bool(int32_t)> &func) { return func(7); }),
+		overload<"(const Probe.Callback func, const Array<uint32_t> words) -> bool", "OO">(
+			[](Probe &, const Function<bool(int32_t)> &func, const Array<uint32_t> &words) { return func(words.size()); })),
 	method<"Probe::takeObject">(overload<"(PyObject* object) -> String", "|O", nullptr>([](Probe &, PyObject *object) {
 		return String(object != nullptr ? Py_TYPE(object)->tp_name : "null");
 	})),
