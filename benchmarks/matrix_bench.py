@@ -12,7 +12,7 @@ import sys
 import numpy as np
 
 import kalvorend as kv
-from vector_bench import TARGET, nanoseconds
+from vector_bench import compare
 
 
 def main():
@@ -30,16 +30,7 @@ def main():
         ("Matrix4x4f * Vector4f", "ma * v4", "matmul(a, x4)"),
         ("Quaternionf * Vector3f", "q * v3", "matmul(r, x3)"),
     ]
-    print(f"{'product':<26}{'module ns':>11}{'numpy ns':>11}{'faster':>9}")
-    slow = []
-    for title, ours, theirs in rows:
-        ours_ns, theirs_ns = nanoseconds(ours, names), nanoseconds(theirs, names)
-        ratio = theirs_ns / ours_ns
-        print(f"{title:<26}{ours_ns:>11.1f}{theirs_ns:>11.1f}{ratio:>8.1f}x")
-        if ratio < TARGET:
-            slow.append(title)
-    if slow:
-        print(f"below the {TARGET:.0f}x target: {', '.join(slow)}")
+    compare("product", rows, names)
     return 0
 
 

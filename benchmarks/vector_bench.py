@@ -22,6 +22,21 @@ def nanoseconds(statement, names, number=200_000, repeat=7):
     return min(times) / number * 1e9
 
 
+def compare(heading, rows, names):
+    """Times each (title, module statement, numpy statement) row and prints both and the ratio."""
+    width = max(len(heading), *(len(title) for title, _, _ in rows)) + 2
+    print(f"{heading:<{width}}{'module ns':>11}{'numpy ns':>11}{'faster':>9}")
+    slow = []
+    for title, ours, theirs in rows:
+        ours_ns, theirs_ns = nanoseconds(ours, names), nanoseconds(theirs, names)
+        ratio = theirs_ns / ours_ns
+        print(f"{title:<{width}}{ours_ns:>11.1f}{theirs_ns:>11.1f}{ratio:>8.1f}x")
+        if ratio < TARGET:
+            slow.append(title)
+    if slow:
+        print(f"below the {TARGET:.0f}x target: {', '.join(slow)}")
+
+
 def main():
     names = {
         "kv": kv, "np": np, "Vector3f": kv.Vector3f, "float32": np.float32,
@@ -36,16 +51,7 @@ def main():
         ("dot", "Vector3f.dot(a, b)", "np.dot(x, y)"),
         ("normalize", "a.normalize()", "x / norm(x)"),
     ]
-    print(f"{'operation':<14}{'Vector3f ns':>13}{'numpy ns':>11}{'faster':>9}")
-    slow = []
-    for title, ours, theirs in rows:
-        ours_ns, theirs_ns = nanoseconds(ours, names), nanoseconds(theirs, names)
-        ratio = theirs_ns / ours_ns
-        print(f"{title:<14}{ours_ns:>13.1f}{theirs_ns:>11.1f}{ratio:>8.1f}x")
-        if ratio < TARGET:
-            slow.append(title)
-    if slow:
-        print(f"below the {TARGET:.0f}x target: {', '.join(slow)}")
+    compare("operation", rows, names)
     return 0
 
 

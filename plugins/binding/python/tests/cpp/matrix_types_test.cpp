@@ -3,6 +3,7 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
+#include "ModuleTest.h"
 #include "PythonError.h"
 
 #include "values/Bound.h"
@@ -13,24 +14,7 @@
 namespace Kalvoren {
 namespace {
 
-class MatrixTypes : public testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		module = PyImport_ImportModule("kalvorend");
-		ASSERT_NE(module, nullptr) << takePythonError();
-	}
-	static void TearDownTestSuite() { Py_CLEAR(module); }
-	void TearDown() override { EXPECT_EQ(takePythonError(), ""); }
-
-	static inline PyObject *module = nullptr;
-};
-
-struct Object {
-	PyObject *object;
-	explicit Object(PyObject *made) : object(made) {}
-	~Object() { Py_XDECREF(object); }
-	operator PyObject *() const { return object; }
-};
+class MatrixTypes : public ModuleTest {};
 
 TEST_F(MatrixTypes, FamilyTestsTakeBothPrecisionsOfOneShape) {
 	Object objects[] = {

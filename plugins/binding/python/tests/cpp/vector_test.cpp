@@ -3,6 +3,7 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
+#include "ModuleTest.h"
 #include "PythonError.h"
 
 #include "values/Accessors.h"
@@ -13,25 +14,7 @@
 namespace Kalvoren {
 namespace {
 
-class Vectors : public testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		module = PyImport_ImportModule("kalvorend");
-		ASSERT_NE(module, nullptr) << takePythonError();
-	}
-	static void TearDownTestSuite() { Py_CLEAR(module); }
-	void TearDown() override { EXPECT_EQ(takePythonError(), ""); }
-
-	static inline PyObject *module = nullptr;
-};
-
-// an owned reference that is released at the end of the test
-struct Object {
-	PyObject *object;
-	explicit Object(PyObject *made) : object(made) {}
-	~Object() { Py_XDECREF(object); }
-	operator PyObject *() const { return object; }
-};
+class Vectors : public ModuleTest {};
 
 template <class Value> const Value &valueOf(PyObject *object) { return PyType<Value>::get(object); }
 

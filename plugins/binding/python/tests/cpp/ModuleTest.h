@@ -1,0 +1,34 @@
+// For C++ tests over the module's types: the module imported once per suite, no Python error left
+// pending after a test, and owned references released at the end of their scope.
+#pragma once
+
+#include <Python.h>
+#include <gtest/gtest.h>
+
+#include "PythonError.h"
+
+namespace Kalvoren {
+
+class ModuleTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		module = PyImport_ImportModule("kalvorend");
+		ASSERT_NE(module, nullptr) << takePythonError();
+	}
+	static void TearDownTestSuite() { Py_CLEAR(module); }
+	void TearDown() override { EXPECT_EQ(takePythonError(), ""); }
+
+	static inline PyObject *module = nullptr;
+};
+
+// an owned reference that is released at the end of the test
+struct Object {
+	PyObject *object;
+	explicit Object(PyObject *made) : object(made) {}
+	~Object() { Py_XDECREF(object); }
+	Object(const Object &) = delete;
+	Object &operator=(const Object &) = delete;
+	operator PyObject *() const { return object; }
+};
+
+} // namespace Kalvoren
