@@ -55,7 +55,7 @@ def test_swizzle_refuses_other_types(kv, name, element, prop, first, size):
     assert memoryview(vector).tolist() == list(range(1, n + 1))
 
 
-def test_spec_examples(kv):
+def test_partial_writes_and_refusals(kv):
     v = kv.Vector4f(1, 2, 3, 4)
     assert memoryview(v.yzw).tolist() == [2.0, 3.0, 4.0]
     v.zw = kv.Vector2f(7, 8)
