@@ -8,6 +8,8 @@
 //   static T &get(PyObject *object);          the value inside an object that passed check
 //   static PyObject *make(const T &value);    a new reference to a new Python object, or null
 //                                             with an exception set
+// Engine classes add name, initialized(object) and self(object) (runtime/HandleType.h), which the
+// wrapper toolkit uses for receivers and for objects whose constructor never ran.
 #pragma once
 
 #include <Python.h>
