@@ -73,136 +73,76 @@ const Inputs &inputs() {
 	return ret;
 }
 
+size_t next(size_t i) { return (i + 1) % Count; }
+
 // Runs `operation` on every index and keeps the results observable.
-template <class Result, class Operation> void run(benchmark::State &state, Operation operation) {
-	std::vector<Result> results(Count);
+template <class Operation> void run(benchmark::State &state, Operation operation) {
+	const Inputs &in = inputs();
+	std::vector<decltype(operation(in, 0))> results(Count);
 	for(auto _ : state) {
-		for(size_t i = 0; i < Count; i++) results[i] = operation(i);
+		for(size_t i = 0; i < Count; i++) results[i] = operation(in, i);
 		benchmark::DoNotOptimize(results.data());
 		benchmark::ClobberMemory();
 	}
 	state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Count));
 }
 
-size_t next(size_t i) { return (i + 1) % Count; }
+std::vector<std::string> operations;
 
-void oursMatrixProduct(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<Matrix4x4f>(state, [&](size_t i) { return in.matrices[i] * in.matrices[next(i)]; });
-}
-void glmMatrixProduct(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<glm::mat4>(state, [&](size_t i) { return in.glm_matrices[i] * in.glm_matrices[next(i)]; });
+// One operation on both sides: "ours/<name>" and "glm/<name>".
+template <class Ours, class Glm> void compare(const char *name, Ours ours, Glm glm) {
+	benchmark::RegisterBenchmark((std::string("ours/") + name).c_str(), [ours](benchmark::State &state) { run(state, ours); });
+	benchmark::RegisterBenchmark((std::string("glm/") + name).c_str(), [glm](benchmark::State &state) { run(state, glm); });
+	operations.push_back(name);
 }
 
-void oursMatrixVector(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<Vector4f>(state, [&](size_t i) { return in.matrices[i] * in.vectors4[i]; });
+void registerOperations() {
+	compare(
+		"Matrix4x4f * Matrix4x4f", [](const Inputs &in, size_t i) { return in.matrices[i] * in.matrices[next(i)]; },
+		[](const Inputs &in, size_t i) { return in.glm_matrices[i] * in.glm_matrices[next(i)]; });
+	compare(
+		"Matrix4x4f * Vector4f", [](const Inputs &in, size_t i) { return in.matrices[i] * in.vectors4[i]; },
+		[](const Inputs &in, size_t i) { return in.glm_matrices[i] * in.glm_vectors4[i]; });
+	// the common case: many points through one matrix
+	compare(
+		"one Matrix4x4f * many Vector4f", [](const Inputs &in, size_t i) { return in.matrices[0] * in.vectors4[i]; },
+		[](const Inputs &in, size_t i) { return in.glm_matrices[0] * in.glm_vectors4[i]; });
+	compare(
+		"inverse(Matrix4x4f)", [](const Inputs &in, size_t i) { return inverse(in.matrices[i]); },
+		[](const Inputs &in, size_t i) { return glm::inverse(in.glm_matrices[i]); });
+	compare(
+		"Quaternionf * Quaternionf", [](const Inputs &in, size_t i) { return in.quaternions[i] * in.quaternions[next(i)]; },
+		[](const Inputs &in, size_t i) { return in.glm_quaternions[i] * in.glm_quaternions[next(i)]; });
+	compare(
+		"Quaternionf * Vector3f", [](const Inputs &in, size_t i) { return in.quaternions[i] * in.vectors3[i]; },
+		[](const Inputs &in, size_t i) { return in.glm_quaternions[i] * in.glm_vectors3[i]; });
+	compare(
+		"normalize(Vector3f)", [](const Inputs &in, size_t i) { return normalize(in.vectors3[i]); },
+		[](const Inputs &in, size_t i) { return glm::normalize(in.glm_vectors3[i]); });
+	compare(
+		"cross(Vector3f, Vector3f)", [](const Inputs &in, size_t i) { return cross(in.vectors3[i], in.vectors3[next(i)]); },
+		[](const Inputs &in, size_t i) { return glm::cross(in.glm_vectors3[i], in.glm_vectors3[next(i)]); });
+	// a box grown by a child's box through the child's transform
+	compare(
+		"BoundBoxf.expand(Matrix4x3f * BoundBoxf)",
+		[](const Inputs &in, size_t i) {
+			BoundBoxf box = in.boxes[i];
+			box.expand(in.transforms[i] * in.boxes[next(i)]);
+			return box;
+		},
+		[](const Inputs &in, size_t i) {
+			const glm::mat4x3 &m = in.glm_transforms[i];
+			const GlmBox &child = in.glm_boxes[next(i)];
+			glm::vec3 center = (child.min + child.max) * 0.5f;
+			glm::vec3 extent = child.max - center;
+			center = m * glm::vec4(center, 1.0f);
+			extent = glm::abs(m[0]) * extent.x + glm::abs(m[1]) * extent.y + glm::abs(m[2]) * extent.z;
+			GlmBox box = in.glm_boxes[i];
+			box.min = glm::min(box.min, center - extent);
+			box.max = glm::max(box.max, center + extent);
+			return box;
+		});
 }
-void glmMatrixVector(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<glm::vec4>(state, [&](size_t i) { return in.glm_matrices[i] * in.glm_vectors4[i]; });
-}
-
-// The common case: many points through one matrix.
-void oursOneMatrixVector(benchmark::State &state) {
-	const Inputs &in = inputs();
-	const Matrix4x4f m = in.matrices[0];
-	run<Vector4f>(state, [&](size_t i) { return m * in.vectors4[i]; });
-}
-void glmOneMatrixVector(benchmark::State &state) {
-	const Inputs &in = inputs();
-	const glm::mat4 m = in.glm_matrices[0];
-	run<glm::vec4>(state, [&](size_t i) { return m * in.glm_vectors4[i]; });
-}
-
-void oursInverse(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<Matrix4x4f>(state, [&](size_t i) { return inverse(in.matrices[i]); });
-}
-void glmInverse(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<glm::mat4>(state, [&](size_t i) { return glm::inverse(in.glm_matrices[i]); });
-}
-
-void oursQuaternionProduct(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<Quaternionf>(state, [&](size_t i) { return in.quaternions[i] * in.quaternions[next(i)]; });
-}
-void glmQuaternionProduct(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<glm::quat>(state, [&](size_t i) { return in.glm_quaternions[i] * in.glm_quaternions[next(i)]; });
-}
-
-void oursQuaternionRotation(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<Vector3f>(state, [&](size_t i) { return in.quaternions[i] * in.vectors3[i]; });
-}
-void glmQuaternionRotation(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<glm::vec3>(state, [&](size_t i) { return in.glm_quaternions[i] * in.glm_vectors3[i]; });
-}
-
-void oursNormalize(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<Vector3f>(state, [&](size_t i) { return normalize(in.vectors3[i]); });
-}
-void glmNormalize(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<glm::vec3>(state, [&](size_t i) { return glm::normalize(in.glm_vectors3[i]); });
-}
-
-void oursCross(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<Vector3f>(state, [&](size_t i) { return cross(in.vectors3[i], in.vectors3[next(i)]); });
-}
-void glmCross(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<glm::vec3>(state, [&](size_t i) { return glm::cross(in.glm_vectors3[i], in.glm_vectors3[next(i)]); });
-}
-
-// A box grown by the boxes of its children, each through its transform.
-void oursBoundExpand(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<BoundBoxf>(state, [&](size_t i) {
-		BoundBoxf box = in.boxes[i];
-		box.expand(in.transforms[i] * in.boxes[next(i)]);
-		return box;
-	});
-}
-void glmBoundExpand(benchmark::State &state) {
-	const Inputs &in = inputs();
-	run<GlmBox>(state, [&](size_t i) {
-		const glm::mat4x3 &m = in.glm_transforms[i];
-		const GlmBox &child = in.glm_boxes[next(i)];
-		glm::vec3 center = (child.min + child.max) * 0.5f;
-		glm::vec3 extent = child.max - center;
-		center = m * glm::vec4(center, 1.0f);
-		extent = glm::abs(m[0]) * extent.x + glm::abs(m[1]) * extent.y + glm::abs(m[2]) * extent.z;
-		GlmBox box = in.glm_boxes[i];
-		box.min = glm::min(box.min, center - extent);
-		box.max = glm::max(box.max, center + extent);
-		return box;
-	});
-}
-
-struct Operation {
-	const char *name;
-	void (*ours)(benchmark::State &);
-	void (*glm)(benchmark::State &);
-};
-
-const Operation operations[] = {
-	{"Matrix4x4f * Matrix4x4f", oursMatrixProduct, glmMatrixProduct},
-	{"Matrix4x4f * Vector4f", oursMatrixVector, glmMatrixVector},
-	{"one Matrix4x4f * many Vector4f", oursOneMatrixVector, glmOneMatrixVector},
-	{"inverse(Matrix4x4f)", oursInverse, glmInverse},
-	{"Quaternionf * Quaternionf", oursQuaternionProduct, glmQuaternionProduct},
-	{"Quaternionf * Vector3f", oursQuaternionRotation, glmQuaternionRotation},
-	{"normalize(Vector3f)", oursNormalize, glmNormalize},
-	{"cross(Vector3f, Vector3f)", oursCross, glmCross},
-	{"BoundBoxf.expand(Matrix4x3f * BoundBoxf)", oursBoundExpand, glmBoundExpand},
-};
 
 // Shows the medians and keeps each benchmark's fastest repetition for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -226,10 +166,7 @@ public:
 } // namespace
 
 int main(int argc, char **argv) {
-	for(const Operation &operation : operations) {
-		benchmark::RegisterBenchmark((std::string("ours/") + operation.name).c_str(), operation.ours);
-		benchmark::RegisterBenchmark((std::string("glm/") + operation.name).c_str(), operation.glm);
-	}
+	registerOperations();
 	std::vector<char *> arguments = {argv[0], const_cast<char *>("--benchmark_repetitions=9"),
 		const_cast<char *>("--benchmark_enable_random_interleaving=true"), const_cast<char *>("--benchmark_min_time=0.1")};
 	arguments.insert(arguments.end(), argv + 1, argv + argc);
@@ -239,11 +176,11 @@ int main(int argc, char **argv) {
 	RatioReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	std::printf("\n%-44s %10s %10s %8s\n", "fastest run, ns per 256 values", "ours", "glm", "ratio");
-	for(const Operation &operation : operations) {
-		auto ours = reporter.times.find(std::string("ours/") + operation.name);
-		auto glm = reporter.times.find(std::string("glm/") + operation.name);
+	for(const std::string &name : operations) {
+		auto ours = reporter.times.find("ours/" + name);
+		auto glm = reporter.times.find("glm/" + name);
 		if(ours == reporter.times.end() || glm == reporter.times.end()) continue;
-		std::printf("%-44s %10.1f %10.1f %8.2f\n", operation.name, ours->second, glm->second, ours->second / glm->second);
+		std::printf("%-44s %10.1f %10.1f %8.2f\n", name.c_str(), ours->second, glm->second, ours->second / glm->second);
 	}
 	benchmark::Shutdown();
 	return 0;

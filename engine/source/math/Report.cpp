@@ -2,9 +2,17 @@
 
 #include <Kalvoren/Log.h>
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace Kalvoren {
 
-void reportMathError(const char *message) {
+void reportMathError(const char *format, ...) {
+	char message[256];
+	va_list arguments;
+	va_start(arguments, format);
+	std::vsnprintf(message, sizeof(message), format, arguments);
+	va_end(arguments);
 	Log::printf(Log::Error, "%s\n", message);
 }
 

@@ -13,21 +13,21 @@ namespace Kalvoren {
 
 template <class Type> inline constexpr Type BoundEmpty = Type(FLT_MAX);
 
-template <class Type> struct BoundCircle;
-template <class Type> struct BoundSphere;
+template <class Point> struct RoundBound;
 template <class Vector> typename Vector::Scalar boxDistance(const Vector &min, const Vector &max, const Vector &point);
 template <class Vector> void expandSphere(Vector &c0, typename Vector::Scalar &r0, const Vector &c1, typename Vector::Scalar r1);
 template <class Vector> void expandSphere(Vector &c0, typename Vector::Scalar &r0, const Vector &p);
 
-template <class Type> struct BoundRect {
-	using Scalar = Type;
-	using Vector = Vector2<Type>;
+// BoundRect (over Vector2) and BoundBox (over Vector3): min and max.
+template <class Point> struct AlignedBound {
+	using Vector = Point;
+	using Scalar = typename Vector::Scalar;
 
-	constexpr BoundRect() noexcept : min(BoundEmpty<Type>), max(-BoundEmpty<Type>) {}
-	constexpr BoundRect(const Vector &min, const Vector &max) noexcept : min(min), max(max) {}
-	constexpr explicit BoundRect(const BoundCircle<Type> &circle) noexcept { set(circle.center, circle.radius); }
+	constexpr AlignedBound() noexcept : min(BoundEmpty<Scalar>), max(-BoundEmpty<Scalar>) {}
+	constexpr AlignedBound(const Vector &min, const Vector &max) noexcept : min(min), max(max) {}
+	constexpr explicit AlignedBound(const RoundBound<Vector> &round) noexcept { set(round.center, round.radius); }
 
-	constexpr void set(const Vector &center, Type radius) {
+	constexpr void set(const Vector &center, Scalar radius) {
 		min = center - radius;
 		max = center + radius;
 	}
@@ -36,112 +36,66 @@ template <class Type> struct BoundRect {
 		min = Kalvoren::min(min, lo);
 		max = Kalvoren::max(max, hi);
 	}
-	constexpr void expand(const BoundRect &bound) { expand(bound.min, bound.max); }
+	constexpr void expand(const AlignedBound &bound) { expand(bound.min, bound.max); }
 	// Overlap, touching included.
-	constexpr bool inside(const Vector &lo, const Vector &hi) const {
-		return !(min.x > hi.x || lo.x > max.x || min.y > hi.y || lo.y > max.y);
+	bool inside(const Vector &lo, const Vector &hi) const {
+		for(uint32_t i = 0; i < Vector::Components; i++) {
+			if(min.data()[i] > hi.data()[i] || lo.data()[i] > max.data()[i]) return false;
+		}
+		return true;
 	}
-	constexpr bool inside(const BoundRect &bound) const { return inside(bound.min, bound.max); }
+	bool inside(const AlignedBound &bound) const { return inside(bound.min, bound.max); }
 	// Both ends inclusive; any comparison with NaN fails.
-	constexpr bool inside(const Vector &point) const {
-		return min.x <= point.x && point.x <= max.x && min.y <= point.y && point.y <= max.y;
+	bool inside(const Vector &point) const {
+		for(uint32_t i = 0; i < Vector::Components; i++) {
+			if(!(min.data()[i] <= point.data()[i] && point.data()[i] <= max.data()[i])) return false;
+		}
+		return true;
 	}
-	Type distance(const Vector &point) const { return boxDistance(min, max, point); }
-	constexpr Vector getCenter() const { return (min + max) * Type(0.5); }
+	Scalar distance(const Vector &point) const { return boxDistance(min, max, point); }
+	constexpr Vector getCenter() const { return (min + max) * Scalar(0.5); }
 
 	Vector min;
 	Vector max;
 };
 
-template <class Type> struct BoundCircle {
-	using Scalar = Type;
-	using Vector = Vector2<Type>;
+// BoundCircle (over Vector2) and BoundSphere (over Vector3): center and radius, empty while the
+// radius is not greater than 0.
+template <class Point> struct RoundBound {
+	using Vector = Point;
+	using Scalar = typename Vector::Scalar;
 
-	constexpr BoundCircle() noexcept : center(Type(0)), radius(-BoundEmpty<Type>) {}
-	constexpr BoundCircle(const Vector &center, Type radius) noexcept : center(center), radius(radius) {}
-	explicit BoundCircle(const BoundRect<Type> &rect) noexcept { set(rect.min, rect.max); }
+	constexpr RoundBound() noexcept : center(Scalar(0)), radius(-BoundEmpty<Scalar>) {}
+	constexpr RoundBound(const Vector &center, Scalar radius) noexcept : center(center), radius(radius) {}
+	explicit RoundBound(const AlignedBound<Vector> &aligned) noexcept { set(aligned.min, aligned.max); }
 
 	void set(const Vector &min, const Vector &max) {
-		center = (min + max) * Type(0.5);
+		center = (min + max) * Scalar(0.5);
 		radius = length(max - center);
 	}
 	// A NaN radius counts as valid here, while expand() treats it as empty.
-	constexpr bool isValid() const { return !(radius <= Type(0)); }
-	void expand(const Vector &c, Type r) { expandSphere(center, radius, c, r); }
-	void expand(const BoundCircle &bound) { expand(bound.center, bound.radius); }
+	constexpr bool isValid() const { return !(radius <= Scalar(0)); }
+	void expand(const Vector &c, Scalar r) { expandSphere(center, radius, c, r); }
+	void expand(const RoundBound &bound) { expand(bound.center, bound.radius); }
 	void expand(const Vector &point) { expandSphere(center, radius, point); }
-	void expandRadius(const Vector &c, Type r) { radius = Kalvoren::max(length(c - center) + r, radius); }
-	void expandRadius(const BoundCircle &bound) { expandRadius(bound.center, bound.radius); }
+	// The centre stays; the radius grows only when the new one is greater.
+	void expandRadius(const Vector &c, Scalar r) { radius = Kalvoren::max(length(c - center) + r, radius); }
+	void expandRadius(const RoundBound &bound) { expandRadius(bound.center, bound.radius); }
 	void expandRadius(const Vector &point) { radius = Kalvoren::max(length(point - center), radius); }
 	// Validity is not consulted: the empty radius squared overflows to infinity in float.
-	constexpr bool inside(const Vector &c, Type r) const { return (radius + r) * (radius + r) >= length2(c - center); }
-	constexpr bool inside(const BoundCircle &bound) const { return inside(bound.center, bound.radius); }
+	constexpr bool inside(const Vector &c, Scalar r) const { return (radius + r) * (radius + r) >= length2(c - center); }
+	constexpr bool inside(const RoundBound &bound) const { return inside(bound.center, bound.radius); }
 	constexpr bool inside(const Vector &point) const { return radius * radius >= length2(point - center); }
-	Type distance(const Vector &point) const { return length(point - center) - radius; }
+	Scalar distance(const Vector &point) const { return length(point - center) - radius; }
 
 	Vector center;
-	Type radius;
+	Scalar radius;
 };
 
-template <class Type> struct BoundBox {
-	using Scalar = Type;
-	using Vector = Vector3<Type>;
-
-	constexpr BoundBox() noexcept : min(BoundEmpty<Type>), max(-BoundEmpty<Type>) {}
-	constexpr BoundBox(const Vector &min, const Vector &max) noexcept : min(min), max(max) {}
-	constexpr explicit BoundBox(const BoundSphere<Type> &sphere) noexcept { set(sphere.center, sphere.radius); }
-
-	constexpr void set(const Vector &center, Type radius) {
-		min = center - radius;
-		max = center + radius;
-	}
-	constexpr void expand(const Vector &point) { expand(point, point); }
-	constexpr void expand(const Vector &lo, const Vector &hi) {
-		min = Kalvoren::min(min, lo);
-		max = Kalvoren::max(max, hi);
-	}
-	constexpr void expand(const BoundBox &bound) { expand(bound.min, bound.max); }
-	constexpr bool inside(const Vector &lo, const Vector &hi) const {
-		return !(min.x > hi.x || lo.x > max.x || min.y > hi.y || lo.y > max.y || min.z > hi.z || lo.z > max.z);
-	}
-	constexpr bool inside(const BoundBox &bound) const { return inside(bound.min, bound.max); }
-	constexpr bool inside(const Vector &point) const {
-		return min.x <= point.x && point.x <= max.x && min.y <= point.y && point.y <= max.y && min.z <= point.z && point.z <= max.z;
-	}
-	Type distance(const Vector &point) const { return boxDistance(min, max, point); }
-	constexpr Vector getCenter() const { return (min + max) * Type(0.5); }
-
-	Vector min;
-	Vector max;
-};
-
-template <class Type> struct BoundSphere {
-	using Scalar = Type;
-	using Vector = Vector3<Type>;
-
-	constexpr BoundSphere() noexcept : center(Type(0)), radius(-BoundEmpty<Type>) {}
-	constexpr BoundSphere(const Vector &center, Type radius) noexcept : center(center), radius(radius) {}
-	explicit BoundSphere(const BoundBox<Type> &box) noexcept { set(box.min, box.max); }
-
-	void set(const Vector &min, const Vector &max) {
-		center = (min + max) * Type(0.5);
-		radius = length(max - center);
-	}
-	constexpr bool isValid() const { return !(radius <= Type(0)); }
-	void expand(const Vector &c, Type r) { expandSphere(center, radius, c, r); }
-	void expand(const BoundSphere &bound) { expand(bound.center, bound.radius); }
-	void expand(const Vector &point) { expandSphere(center, radius, point); }
-	void expandRadius(const Vector &c, Type r) { radius = Kalvoren::max(length(c - center) + r, radius); }
-	void expandRadius(const BoundSphere &bound) { expandRadius(bound.center, bound.radius); }
-	void expandRadius(const Vector &point) { radius = Kalvoren::max(length(point - center), radius); }
-	constexpr bool inside(const Vector &c, Type r) const { return (radius + r) * (radius + r) >= length2(c - center); }
-	constexpr bool inside(const BoundSphere &bound) const { return inside(bound.center, bound.radius); }
-	constexpr bool inside(const Vector &point) const { return radius * radius >= length2(point - center); }
-	Type distance(const Vector &point) const { return length(point - center) - radius; }
-
-	Vector center;
-	Type radius;
-};
+template <class Type> using BoundRect = AlignedBound<Vector2<Type>>;
+template <class Type> using BoundBox = AlignedBound<Vector3<Type>>;
+template <class Type> using BoundCircle = RoundBound<Vector2<Type>>;
+template <class Type> using BoundSphere = RoundBound<Vector3<Type>>;
 
 // Signed distance to a rect or box (negative inside): the length of the positive part of
 // q = |p - c| - h plus the largest q when that is negative.
@@ -272,36 +226,32 @@ template <class Type> struct alignas(16) BoundFrustum {
 };
 
 // A bound transformed by the 3x4 part of a Matrix4x3 or Matrix4x4 (row 3 is never used; empty
-// bounds are not treated apart): centres go through the matrix, half extents through the absolute
-// linear part, radii scale by the longest linear column.
-template <SpatialMatrix Matrix> BoundRect<typename Matrix::Scalar> operator*(const Matrix &m, const BoundRect<typename Matrix::Scalar> &rect) {
-	using Type = typename Matrix::Scalar;
-	Vector2<Type> center = rect.getCenter();
-	Vector2<Type> extent = rect.max - center;
+// bounds are not treated apart): the centre goes through the matrix, the half extents through the
+// absolute linear part, the radius scales by the longest linear column (2-D: of the upper-left 2x2).
+template <SpatialMatrix Matrix, class Vector> requires std::same_as<typename Vector::Scalar, typename Matrix::Scalar>
+AlignedBound<Vector> operator*(const Matrix &m, const AlignedBound<Vector> &bound) {
+	using Kalvoren::abs;
+	Vector center = bound.getCenter();
+	Vector e = bound.max - center;
+	if constexpr(Vector::Components == 2) {
+		e = Vector(abs(m.m00) * e.x + abs(m.m01) * e.y, abs(m.m10) * e.x + abs(m.m11) * e.y);
+	} else {
+		e = Vector(abs(m.m00) * e.x + abs(m.m01) * e.y + abs(m.m02) * e.z, abs(m.m10) * e.x + abs(m.m11) * e.y + abs(m.m12) * e.z,
+			abs(m.m20) * e.x + abs(m.m21) * e.y + abs(m.m22) * e.z);
+	}
 	center = m * center;
-	extent = Vector2<Type>(Kalvoren::abs(m.m00) * extent.x + Kalvoren::abs(m.m01) * extent.y, Kalvoren::abs(m.m10) * extent.x + Kalvoren::abs(m.m11) * extent.y);
-	return BoundRect<Type>(center - extent, center + extent);
+	return AlignedBound<Vector>(center - e, center + e);
 }
-template <SpatialMatrix Matrix> BoundCircle<typename Matrix::Scalar> operator*(const Matrix &m, const BoundCircle<typename Matrix::Scalar> &circle) {
-	using Type = typename Matrix::Scalar;
-	Type scale = Kalvoren::max(m.m00 * m.m00 + m.m10 * m.m10, m.m01 * m.m01 + m.m11 * m.m11);
-	return BoundCircle<Type>(m * circle.center, circle.radius * Kalvoren::sqrt(scale));
-}
-template <SpatialMatrix Matrix> BoundBox<typename Matrix::Scalar> operator*(const Matrix &m, const BoundBox<typename Matrix::Scalar> &box) {
-	using Type = typename Matrix::Scalar;
-	Vector3<Type> center = box.getCenter();
-	Vector3<Type> extent = box.max - center;
-	center = m * center;
-	extent = Vector3<Type>(Kalvoren::abs(m.m00) * extent.x + Kalvoren::abs(m.m01) * extent.y + Kalvoren::abs(m.m02) * extent.z,
-		Kalvoren::abs(m.m10) * extent.x + Kalvoren::abs(m.m11) * extent.y + Kalvoren::abs(m.m12) * extent.z,
-		Kalvoren::abs(m.m20) * extent.x + Kalvoren::abs(m.m21) * extent.y + Kalvoren::abs(m.m22) * extent.z);
-	return BoundBox<Type>(center - extent, center + extent);
-}
-template <SpatialMatrix Matrix> BoundSphere<typename Matrix::Scalar> operator*(const Matrix &m, const BoundSphere<typename Matrix::Scalar> &sphere) {
-	using Type = typename Matrix::Scalar;
-	Type scale = Kalvoren::max(m.m00 * m.m00 + m.m10 * m.m10 + m.m20 * m.m20, m.m01 * m.m01 + m.m11 * m.m11 + m.m21 * m.m21,
-		m.m02 * m.m02 + m.m12 * m.m12 + m.m22 * m.m22);
-	return BoundSphere<Type>(m * sphere.center, sphere.radius * Kalvoren::sqrt(scale));
+template <SpatialMatrix Matrix, class Vector> requires std::same_as<typename Vector::Scalar, typename Matrix::Scalar>
+RoundBound<Vector> operator*(const Matrix &m, const RoundBound<Vector> &bound) {
+	typename Vector::Scalar scale;
+	if constexpr(Vector::Components == 2) {
+		scale = Kalvoren::max(m.m00 * m.m00 + m.m10 * m.m10, m.m01 * m.m01 + m.m11 * m.m11);
+	} else {
+		scale = Kalvoren::max(m.m00 * m.m00 + m.m10 * m.m10 + m.m20 * m.m20, m.m01 * m.m01 + m.m11 * m.m11 + m.m21 * m.m21,
+			m.m02 * m.m02 + m.m12 * m.m12 + m.m22 * m.m22);
+	}
+	return RoundBound<Vector>(m * bound.center, bound.radius * Kalvoren::sqrt(scale));
 }
 
 using BoundRectf = BoundRect<float32_t>;
@@ -315,21 +265,16 @@ using BoundSphered = BoundSphere<float64_t>;
 using BoundFrustumf = BoundFrustum<float32_t>;
 using BoundFrustumd = BoundFrustum<float64_t>;
 
-// The value types store these in place: basic size = 16 + the size rounded up to 8.
-#define KALVOREN_BOUND_LAYOUT(BOUND, SIZE) \
-	static_assert(sizeof(BOUND) == SIZE); \
-	static_assert(std::is_standard_layout_v<BOUND> && std::is_trivially_copyable_v<BOUND>);
-KALVOREN_BOUND_LAYOUT(BoundRectf, 16)
-KALVOREN_BOUND_LAYOUT(BoundRectd, 32)
-KALVOREN_BOUND_LAYOUT(BoundCirclef, 12)
-KALVOREN_BOUND_LAYOUT(BoundCircled, 24)
-KALVOREN_BOUND_LAYOUT(BoundBoxf, 24)
-KALVOREN_BOUND_LAYOUT(BoundBoxd, 48)
-KALVOREN_BOUND_LAYOUT(BoundSpheref, 16)
-KALVOREN_BOUND_LAYOUT(BoundSphered, 32)
-KALVOREN_BOUND_LAYOUT(BoundFrustumf, 272)
-KALVOREN_BOUND_LAYOUT(BoundFrustumd, 512)
-#undef KALVOREN_BOUND_LAYOUT
+KALVOREN_VALUE_LAYOUT(BoundRectf, 16, 4)
+KALVOREN_VALUE_LAYOUT(BoundRectd, 32, 8)
+KALVOREN_VALUE_LAYOUT(BoundCirclef, 12, 4)
+KALVOREN_VALUE_LAYOUT(BoundCircled, 24, 8)
+KALVOREN_VALUE_LAYOUT(BoundBoxf, 24, 4)
+KALVOREN_VALUE_LAYOUT(BoundBoxd, 48, 8)
+KALVOREN_VALUE_LAYOUT(BoundSpheref, 16, 4)
+KALVOREN_VALUE_LAYOUT(BoundSphered, 32, 8)
+KALVOREN_VALUE_LAYOUT(BoundFrustumf, 272, 16)
+KALVOREN_VALUE_LAYOUT(BoundFrustumd, 512, 16)
 static_assert(offsetof(BoundFrustumf, camera) == 128 && offsetof(BoundFrustumf, plane_l) == 144 && offsetof(BoundFrustumf, selectors) == 240);
 static_assert(offsetof(BoundFrustumd, camera) == 256 && offsetof(BoundFrustumd, plane_l) == 288 && offsetof(BoundFrustumd, selectors) == 480);
 

@@ -116,8 +116,7 @@ static_assert(std::bit_cast<uint32_t>(1.0f / 12.92f) == 0x3d9e8391u);
 static_assert(std::bit_cast<uint32_t>(1.0f / 1.055f) == 0x3f72a76fu);
 static_assert(std::bit_cast<uint32_t>(0.055f / 1.055f) == 0x3d55891au);
 static_assert(std::bit_cast<uint32_t>(Color::InverseU8) == 0x3b808081u);
-static_assert(sizeof(Color) == 16 && alignof(Color) == 4);
-static_assert(std::is_standard_layout_v<Color> && std::is_trivially_copyable_v<Color>);
+KALVOREN_VALUE_LAYOUT(Color, 16, 4)
 
 inline Color min(const Color &c0, const Color &c1) {
 	return Color(Kalvoren::min(c0.r, c1.r), Kalvoren::min(c0.g, c1.g), Kalvoren::min(c0.b, c1.b), Kalvoren::min(c0.a, c1.a));
@@ -144,6 +143,6 @@ struct ImageColor {
 	uint32_t r, g, b, a;
 };
 
-static_assert(sizeof(ImageColor) == 16 && alignof(ImageColor) == 4);
+KALVOREN_VALUE_LAYOUT(ImageColor, 16, 4)
 
 } // namespace Kalvoren

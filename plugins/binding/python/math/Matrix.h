@@ -10,6 +10,8 @@
 
 #include "math/Quaternion.h"
 
+#include <span>
+
 namespace Kalvoren {
 
 // Flat array access: for each accepted (count, row_major) the storage index of every array
@@ -48,50 +50,88 @@ inline constexpr Layout layouts4x4[] = {
 };
 #undef KALVOREN_MATRIX_FLAT_AFFINE
 
-template <size_t N> constexpr const Layout *find(const Layout (&layouts)[N], uint32_t count, bool row_major) {
-	for(const Layout &layout : layouts) {
-		if(layout.count == count && layout.row_major == row_major) return &layout;
-	}
-	return nullptr;
-}
-
-template <class Matrix, size_t N>
-bool set(Matrix &m, const Layout (&layouts)[N], const typename Matrix::Scalar *array, uint32_t count, bool row_major, const char *error) {
-	const Layout *layout = find(layouts, count, row_major);
-	if(layout == nullptr) {
-		reportMathError(error);
-		return false;
-	}
-	Matrix ret = Matrix::identity;
-	for(uint32_t i = 0; i < count; i++) {
-		if(layout->positions[i] >= 0) ret.data()[layout->positions[i]] = array[i];
-	}
-	m = ret;
-	return true;
-}
-
-template <class Matrix, size_t N>
-bool get(const Matrix &m, const Layout (&layouts)[N], typename Matrix::Scalar *array, uint32_t count, bool row_major, const char *error) {
-	using Type = typename Matrix::Scalar;
-	const Layout *layout = find(layouts, count, row_major);
-	if(layout == nullptr) {
-		reportMathError(error);
-		return false;
-	}
-	for(uint32_t i = 0; i < count; i++) {
-		int8_t position = layout->positions[i];
-		array[i] = (position >= 0) ? m.data()[position] : (position == One) ? Type(1) : Type(0);
-	}
-	return true;
-}
-
 } // namespace MatrixFlat
 
-template <class Type> struct Matrix3x2 : PlaneTransforms<Type> {
+// What the three shapes share: the elements as an array (row by row), rows, columns and the flat
+// array access.
+template <class Matrix, class Type, uint32_t RowCount, uint32_t ColumnCount> struct MatrixElements {
+	static constexpr uint32_t Rows = RowCount;
+	static constexpr uint32_t Columns = ColumnCount;
+	using RowVector = std::conditional_t<Columns == 3, Vector3<Type>, Vector4<Type>>;
+	using ColumnVector = std::conditional_t<Rows == 2, Vector2<Type>, std::conditional_t<Rows == 3, Vector3<Type>, Vector4<Type>>>;
+
+	Type *data() { return reinterpret_cast<Type *>(&self()); }
+	const Type *data() const { return reinterpret_cast<const Type *>(&static_cast<const Matrix &>(*this)); }
+
+	// index < Rows, unchecked.
+	RowVector getRow(uint32_t index) const { return RowVector(data() + index * Columns); }
+	void setRow(uint32_t index, const RowVector &row) { row.get(data() + index * Columns); }
+
+	// An index of Columns or more is reported; getColumn then gives zeros, setColumn writes nothing.
+	ColumnVector getColumn(uint32_t index) const {
+		Type elements[Rows] = {};
+		if(index < Columns) {
+			for(uint32_t r = 0; r < Rows; r++) elements[r] = data()[r * Columns + index];
+		} else {
+			reportMathError("%s::getColumn(): index < Columns", Matrix::Name);
+		}
+		return ColumnVector(static_cast<const Type *>(elements));
+	}
+	bool setColumn(uint32_t index, const ColumnVector &column) {
+		if(index >= Columns) {
+			reportMathError("%s::setColumn(): index < Columns", Matrix::Name);
+			return false;
+		}
+		Type elements[Rows];
+		column.get(elements);
+		for(uint32_t r = 0; r < Rows; r++) data()[r * Columns + index] = elements[r];
+		return true;
+	}
+
+	// The counts of the MatrixFlat tables; any other is reported and changes nothing.
+	bool set(const Type *array, uint32_t count, bool row_major) {
+		const MatrixFlat::Layout *layout = find(count, row_major);
+		if(layout == nullptr) {
+			reportMathError("%s::set(): invalid count", Matrix::Name);
+			return false;
+		}
+		Matrix ret = Matrix::identity;
+		for(uint32_t i = 0; i < count; i++) {
+			if(layout->positions[i] >= 0) ret.data()[layout->positions[i]] = array[i];
+		}
+		self() = ret;
+		return true;
+	}
+	bool get(Type *array, uint32_t count, bool row_major) const {
+		const MatrixFlat::Layout *layout = find(count, row_major);
+		if(layout == nullptr) {
+			reportMathError("%s::get(): invalid count", Matrix::Name);
+			return false;
+		}
+		for(uint32_t i = 0; i < count; i++) {
+			int8_t position = layout->positions[i];
+			array[i] = (position >= 0) ? data()[position] : (position == MatrixFlat::One) ? Type(1) : Type(0);
+		}
+		return true;
+	}
+
+private:
+	static const MatrixFlat::Layout *find(uint32_t count, bool row_major) {
+		std::span<const MatrixFlat::Layout> layouts = MatrixFlat::layouts4x4;
+		if constexpr(Rows == 2) layouts = MatrixFlat::layouts3x2;
+		if constexpr(Rows == 3) layouts = MatrixFlat::layouts4x3;
+		for(const MatrixFlat::Layout &layout : layouts) {
+			if(layout.count == count && layout.row_major == row_major) return &layout;
+		}
+		return nullptr;
+	}
+	Matrix &self() { return static_cast<Matrix &>(*this); }
+};
+
+template <class Type> struct Matrix3x2 : MatrixElements<Matrix3x2<Type>, Type, 2, 3>, PlaneTransforms<Type> {
 	static_assert(std::is_floating_point_v<Type>);
 	using Scalar = Type;
-	static constexpr uint32_t Rows = 2;
-	static constexpr uint32_t Columns = 3;
+	static constexpr const char *Name = "Matrix3x2";
 
 	Matrix3x2() noexcept = default;
 	constexpr Matrix3x2(const Vector3<Type> &row0, const Vector3<Type> &row1) noexcept
@@ -100,31 +140,7 @@ template <class Type> struct Matrix3x2 : PlaneTransforms<Type> {
 	constexpr explicit Matrix3x2(const Matrix3x2<From> &m) noexcept
 		: m00(Type(m.m00)), m01(Type(m.m01)), m02(Type(m.m02)), m10(Type(m.m10)), m11(Type(m.m11)), m12(Type(m.m12)) {}
 	// An unaccepted count leaves the zero matrix.
-	Matrix3x2(const Type *array, uint32_t count, bool row_major) : Matrix3x2(Vector3<Type>(Type(0)), Vector3<Type>(Type(0))) {
-		set(array, count, row_major);
-	}
-
-	// Counts 6 (either order), 8 and 9 (row-major only); see MatrixFlat.
-	bool set(const Type *array, uint32_t count, bool row_major) {
-		return MatrixFlat::set(*this, MatrixFlat::layouts3x2, array, count, row_major, "Matrix3x2::set(): invalid count");
-	}
-	bool get(Type *array, uint32_t count, bool row_major) const {
-		return MatrixFlat::get(*this, MatrixFlat::layouts3x2, array, count, row_major, "Matrix3x2::get(): invalid count");
-	}
-	// An index of Columns or more is reported; getColumn then gives zeros, setColumn writes nothing.
-	Vector2<Type> getColumn(uint32_t index) const {
-		if(index >= Columns) return badColumn<Vector2<Type>>("Matrix3x2::getColumn(): index < Columns");
-		return Vector2<Type>(data()[index], data()[Columns + index]);
-	}
-	bool setColumn(uint32_t index, const Vector2<Type> &column) {
-		if(index >= Columns) return badColumn<bool>("Matrix3x2::setColumn(): index < Columns");
-		data()[index] = column.x;
-		data()[Columns + index] = column.y;
-		return true;
-	}
-
-	Type *data() { return reinterpret_cast<Type *>(this); }
-	const Type *data() const { return reinterpret_cast<const Type *>(this); }
+	Matrix3x2(const Type *array, uint32_t count, bool row_major) : Matrix3x2(zero) { this->set(array, count, row_major); }
 
 	// The affine product: the linear parts multiplied, translation = A's linear part times B's
 	// translation plus A's translation.
@@ -145,19 +161,12 @@ template <class Type> struct Matrix3x2 : PlaneTransforms<Type> {
 
 	Type m00, m01, m02;
 	Type m10, m11, m12;
-
-private:
-	template <class Result> static Result badColumn(const char *error) {
-		reportMathError(error);
-		return Result {};
-	}
 };
 
-template <class Type> struct alignas(16) Matrix4x3 : AffineTransforms<Matrix4x3<Type>, Type> {
+template <class Type> struct alignas(16) Matrix4x3 : MatrixElements<Matrix4x3<Type>, Type, 3, 4>, AffineTransforms<Matrix4x3<Type>, Type> {
 	static_assert(std::is_floating_point_v<Type>);
 	using Scalar = Type;
-	static constexpr uint32_t Rows = 3;
-	static constexpr uint32_t Columns = 4;
+	static constexpr const char *Name = "Matrix4x3";
 
 	Matrix4x3() noexcept = default;
 	constexpr Matrix4x3(const Vector4<Type> &row0, const Vector4<Type> &row1, const Vector4<Type> &row2) noexcept
@@ -177,37 +186,7 @@ template <class Type> struct alignas(16) Matrix4x3 : AffineTransforms<Matrix4x3<
 		*this = Matrix4x3(row0, row1, row2);
 	}
 	// An unaccepted count leaves the zero matrix.
-	Matrix4x3(const Type *array, uint32_t count, bool row_major) : Matrix4x3(Vector4<Type>(Type(0)), Vector4<Type>(Type(0)), Vector4<Type>(Type(0))) {
-		set(array, count, row_major);
-	}
-
-	// Counts 6, 9, 12 and 16 in either order; see MatrixFlat.
-	bool set(const Type *array, uint32_t count, bool row_major) {
-		return MatrixFlat::set(*this, MatrixFlat::layouts4x3, array, count, row_major, "Matrix4x3::set(): invalid count");
-	}
-	bool get(Type *array, uint32_t count, bool row_major) const {
-		return MatrixFlat::get(*this, MatrixFlat::layouts4x3, array, count, row_major, "Matrix4x3::get(): invalid count");
-	}
-	Vector3<Type> getColumn(uint32_t index) const {
-		if(index >= Columns) return badColumn<Vector3<Type>>("Matrix4x3::getColumn(): index < Columns");
-		return Vector3<Type>(data()[index], data()[4 + index], data()[8 + index]);
-	}
-	bool setColumn(uint32_t index, const Vector3<Type> &column) {
-		if(index >= Columns) return badColumn<bool>("Matrix4x3::setColumn(): index < Columns");
-		data()[index] = column.x;
-		data()[4 + index] = column.y;
-		data()[8 + index] = column.z;
-		return true;
-	}
-	// index < Rows, unchecked.
-	Vector4<Type> getRow(uint32_t index) const {
-		const Type *p = data() + index * 4;
-		return Vector4<Type>(p[0], p[1], p[2], p[3]);
-	}
-	void setRow(uint32_t index, const Vector4<Type> &v) { v.get(data() + index * 4); }
-
-	Type *data() { return reinterpret_cast<Type *>(this); }
-	const Type *data() const { return reinterpret_cast<const Type *>(this); }
+	Matrix4x3(const Type *array, uint32_t count, bool row_major) : Matrix4x3(zero) { this->set(array, count, row_major); }
 
 	// The affine product with the implicit fourth rows.
 	friend Matrix4x3 operator*(const Matrix4x3 &a, const Matrix4x3 &b) {
@@ -216,12 +195,15 @@ template <class Type> struct alignas(16) Matrix4x3 : AffineTransforms<Matrix4x3<
 		if constexpr(std::is_same_v<Type, float32_t>) {
 			const float32_t *pa = a.data(), *pb = b.data();
 			__m128 b0 = _mm_load_ps(pb), b1 = _mm_load_ps(pb + 4), b2 = _mm_load_ps(pb + 8);
+			// (-0, -0, -0, A's translation): -0 adds nothing to the linear sums, not even to a -0
+			const __m128 last = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+			const __m128 zeros = _mm_set_ps(0.0f, -0.0f, -0.0f, -0.0f);
 			for(uint32_t i = 0; i < 3; i++) {
-				const float32_t *ra = pa + i * 4;
-				__m128 r = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(ra[0]), b0), _mm_mul_ps(_mm_set1_ps(ra[1]), b1));
-				r = _mm_add_ps(r, _mm_mul_ps(_mm_set1_ps(ra[2]), b2));
-				// -0 leaves the linear sums as they are, -0 included
-				_mm_store_ps(ret.data() + i * 4, _mm_add_ps(r, _mm_set_ps(ra[3], -0.0f, -0.0f, -0.0f)));
+				__m128 ra = _mm_load_ps(pa + i * 4);
+				__m128 r = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(ra, ra, 0x00), b0), _mm_mul_ps(_mm_shuffle_ps(ra, ra, 0x55), b1));
+				r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(ra, ra, 0xaa), b2));
+				__m128 t = _mm_shuffle_ps(ra, ra, 0xff);
+				_mm_store_ps(ret.data() + i * 4, _mm_add_ps(r, _mm_or_ps(_mm_and_ps(t, last), zeros)));
 			}
 			return ret;
 		}
@@ -257,19 +239,13 @@ template <class Type> struct alignas(16) Matrix4x3 : AffineTransforms<Matrix4x3<
 	Type m00, m01, m02, m03;
 	Type m10, m11, m12, m13;
 	Type m20, m21, m22, m23;
-
-private:
-	template <class Result> static Result badColumn(const char *error) {
-		reportMathError(error);
-		return Result {};
-	}
 };
 
-template <class Type> struct alignas(16) Matrix4x4 : AffineTransforms<Matrix4x4<Type>, Type>, ProjectionTransforms<Type> {
+template <class Type>
+struct alignas(16) Matrix4x4 : MatrixElements<Matrix4x4<Type>, Type, 4, 4>, AffineTransforms<Matrix4x4<Type>, Type>, ProjectionTransforms<Type> {
 	static_assert(std::is_floating_point_v<Type>);
 	using Scalar = Type;
-	static constexpr uint32_t Rows = 4;
-	static constexpr uint32_t Columns = 4;
+	static constexpr const char *Name = "Matrix4x4";
 
 	Matrix4x4() noexcept = default;
 	constexpr Matrix4x4(const Vector4<Type> &row0, const Vector4<Type> &row1, const Vector4<Type> &row2, const Vector4<Type> &row3) noexcept
@@ -284,39 +260,7 @@ template <class Type> struct alignas(16) Matrix4x4 : AffineTransforms<Matrix4x4<
 		: Matrix4x4(Vector4<Type>(m.getRow(0)), Vector4<Type>(m.getRow(1)), Vector4<Type>(m.getRow(2)), Vector4<Type>(Type(0), Type(0), Type(0), Type(1))) {}
 	explicit Matrix4x4(const Quaternion<Type> &q) noexcept : Matrix4x4(Matrix4x3<Type>(q)) {}
 	// An unaccepted count leaves the zero matrix.
-	Matrix4x4(const Type *array, uint32_t count, bool row_major)
-		: Matrix4x4(Vector4<Type>(Type(0)), Vector4<Type>(Type(0)), Vector4<Type>(Type(0)), Vector4<Type>(Type(0))) {
-		set(array, count, row_major);
-	}
-
-	// Counts 6, 9, 12 (row 3 becomes 0 0 0 1) and 16 in either order; see MatrixFlat.
-	bool set(const Type *array, uint32_t count, bool row_major) {
-		return MatrixFlat::set(*this, MatrixFlat::layouts4x4, array, count, row_major, "Matrix4x4::set(): invalid count");
-	}
-	bool get(Type *array, uint32_t count, bool row_major) const {
-		return MatrixFlat::get(*this, MatrixFlat::layouts4x4, array, count, row_major, "Matrix4x4::get(): invalid count");
-	}
-	Vector4<Type> getColumn(uint32_t index) const {
-		if(index >= Columns) return badColumn<Vector4<Type>>("Matrix4x4::getColumn(): index < Columns");
-		return Vector4<Type>(data()[index], data()[4 + index], data()[8 + index], data()[12 + index]);
-	}
-	bool setColumn(uint32_t index, const Vector4<Type> &column) {
-		if(index >= Columns) return badColumn<bool>("Matrix4x4::setColumn(): index < Columns");
-		data()[index] = column.x;
-		data()[4 + index] = column.y;
-		data()[8 + index] = column.z;
-		data()[12 + index] = column.w;
-		return true;
-	}
-	// index < Rows, unchecked.
-	Vector4<Type> getRow(uint32_t index) const {
-		const Type *p = data() + index * 4;
-		return Vector4<Type>(p[0], p[1], p[2], p[3]);
-	}
-	void setRow(uint32_t index, const Vector4<Type> &v) { v.get(data() + index * 4); }
-
-	Type *data() { return reinterpret_cast<Type *>(this); }
-	const Type *data() const { return reinterpret_cast<const Type *>(this); }
+	Matrix4x4(const Type *array, uint32_t count, bool row_major) : Matrix4x4(zero) { this->set(array, count, row_major); }
 
 	friend Matrix4x4 operator*(const Matrix4x4 &a, const Matrix4x4 &b) {
 		Matrix4x4 ret;
@@ -325,10 +269,10 @@ template <class Type> struct alignas(16) Matrix4x4 : AffineTransforms<Matrix4x4<
 			const float32_t *pa = a.data(), *pb = b.data();
 			__m128 b0 = _mm_load_ps(pb), b1 = _mm_load_ps(pb + 4), b2 = _mm_load_ps(pb + 8), b3 = _mm_load_ps(pb + 12);
 			for(uint32_t i = 0; i < 4; i++) {
-				const float32_t *ra = pa + i * 4;
-				__m128 r = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(ra[0]), b0), _mm_mul_ps(_mm_set1_ps(ra[1]), b1));
-				r = _mm_add_ps(r, _mm_mul_ps(_mm_set1_ps(ra[2]), b2));
-				_mm_store_ps(ret.data() + i * 4, _mm_add_ps(r, _mm_mul_ps(_mm_set1_ps(ra[3]), b3)));
+				__m128 ra = _mm_load_ps(pa + i * 4);
+				__m128 r = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(ra, ra, 0x00), b0), _mm_mul_ps(_mm_shuffle_ps(ra, ra, 0x55), b1));
+				r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(ra, ra, 0xaa), b2));
+				_mm_store_ps(ret.data() + i * 4, _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(ra, ra, 0xff), b3)));
 			}
 			return ret;
 		}
@@ -380,12 +324,6 @@ template <class Type> struct alignas(16) Matrix4x4 : AffineTransforms<Matrix4x4<
 	Type m10, m11, m12, m13;
 	Type m20, m21, m22, m23;
 	Type m30, m31, m32, m33;
-
-private:
-	template <class Result> static Result badColumn(const char *error) {
-		reportMathError(error);
-		return Result {};
-	}
 };
 
 using Matrix3x2f = Matrix3x2<float32_t>;
@@ -395,17 +333,12 @@ using Matrix4x3d = Matrix4x3<float64_t>;
 using Matrix4x4f = Matrix4x4<float32_t>;
 using Matrix4x4d = Matrix4x4<float64_t>;
 
-#define KALVOREN_MATRIX_LAYOUT(MATRIX, ROWS, COLUMNS, ALIGN) \
-	static_assert(sizeof(MATRIX) == ROWS * COLUMNS * sizeof(MATRIX::Scalar) && alignof(MATRIX) == ALIGN); \
-	static_assert(std::is_standard_layout_v<MATRIX> && std::is_trivially_copyable_v<MATRIX>); \
-	static_assert(MATRIX::Rows == ROWS && MATRIX::Columns == COLUMNS);
-KALVOREN_MATRIX_LAYOUT(Matrix3x2f, 2, 3, 4)
-KALVOREN_MATRIX_LAYOUT(Matrix3x2d, 2, 3, 8)
-KALVOREN_MATRIX_LAYOUT(Matrix4x3f, 3, 4, 16)
-KALVOREN_MATRIX_LAYOUT(Matrix4x3d, 3, 4, 16)
-KALVOREN_MATRIX_LAYOUT(Matrix4x4f, 4, 4, 16)
-KALVOREN_MATRIX_LAYOUT(Matrix4x4d, 4, 4, 16)
-#undef KALVOREN_MATRIX_LAYOUT
+KALVOREN_VALUE_LAYOUT(Matrix3x2f, 24, 4)
+KALVOREN_VALUE_LAYOUT(Matrix3x2d, 48, 8)
+KALVOREN_VALUE_LAYOUT(Matrix4x3f, 48, 16)
+KALVOREN_VALUE_LAYOUT(Matrix4x3d, 96, 16)
+KALVOREN_VALUE_LAYOUT(Matrix4x4f, 64, 16)
+KALVOREN_VALUE_LAYOUT(Matrix4x4d, 128, 16)
 
 // Matrix4x3 and Matrix4x4 share the products with Vector2 and Vector3 (rows 0-2 with the
 // translation, no division by a fourth coordinate) and the functions of their 3x4 part.

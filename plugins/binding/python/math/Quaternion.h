@@ -142,10 +142,8 @@ private:
 using Quaternionf = Quaternion<float32_t>;
 using Quaterniond = Quaternion<float64_t>;
 
-static_assert(sizeof(Quaternionf) == 16 && alignof(Quaternionf) == 16);
-static_assert(sizeof(Quaterniond) == 32 && alignof(Quaterniond) == 16);
-static_assert(std::is_standard_layout_v<Quaternionf> && std::is_trivially_copyable_v<Quaternionf>);
-static_assert(std::is_standard_layout_v<Quaterniond> && std::is_trivially_copyable_v<Quaterniond>);
+KALVOREN_VALUE_LAYOUT(Quaternionf, 16, 16)
+KALVOREN_VALUE_LAYOUT(Quaterniond, 32, 16)
 
 // The conjugate: the inverse of a unit quaternion only (no division by the squared length).
 template <class Type> constexpr Quaternion<Type> inverse(const Quaternion<Type> &q) { return Quaternion<Type>(-q.x, -q.y, -q.z, q.w); }

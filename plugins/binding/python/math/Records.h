@@ -189,28 +189,24 @@ struct Tensor {
 	uint32_t layers = 1;
 };
 
-// The value types store these in place: basic size = 16 + the size rounded up to 8.
-#define KALVOREN_RECORD_LAYOUT(RECORD, SIZE) \
-	static_assert(sizeof(RECORD) == SIZE); \
-	static_assert(std::is_standard_layout_v<RECORD> && std::is_trivially_copyable_v<RECORD>);
-KALVOREN_RECORD_LAYOUT(Face, 8)
-KALVOREN_RECORD_LAYOUT(Layer, 8)
-KALVOREN_RECORD_LAYOUT(Mipmap, 8)
-KALVOREN_RECORD_LAYOUT(Origin, 12)
-KALVOREN_RECORD_LAYOUT(Region, 24)
-KALVOREN_RECORD_LAYOUT(Size, 12)
-KALVOREN_RECORD_LAYOUT(Slice, 24)
-KALVOREN_RECORD_LAYOUT(Scissor, 16)
-KALVOREN_RECORD_LAYOUT(Viewport, 24)
-KALVOREN_RECORD_LAYOUT(Rect, 16)
-KALVOREN_RECORD_LAYOUT(FontStyle, 64)
-KALVOREN_RECORD_LAYOUT(StrokeStyle, 24)
-KALVOREN_RECORD_LAYOUT(GradientStyle, 56)
-KALVOREN_RECORD_LAYOUT(CanvasVertex, 24)
-KALVOREN_RECORD_LAYOUT(CanvasShapeVertex, 48)
-KALVOREN_RECORD_LAYOUT(CanvasStripVertex, 48)
-KALVOREN_RECORD_LAYOUT(Tensor, 72)
-#undef KALVOREN_RECORD_LAYOUT
+// The value types' basic sizes are 16 plus these sizes rounded up to 8.
+KALVOREN_VALUE_LAYOUT(Face, 8, 4)
+KALVOREN_VALUE_LAYOUT(Layer, 8, 4)
+KALVOREN_VALUE_LAYOUT(Mipmap, 8, 4)
+KALVOREN_VALUE_LAYOUT(Origin, 12, 4)
+KALVOREN_VALUE_LAYOUT(Region, 24, 4)
+KALVOREN_VALUE_LAYOUT(Size, 12, 4)
+KALVOREN_VALUE_LAYOUT(Slice, 24, 4)
+KALVOREN_VALUE_LAYOUT(Scissor, 16, 4)
+KALVOREN_VALUE_LAYOUT(Viewport, 24, 4)
+KALVOREN_VALUE_LAYOUT(Rect, 16, 4)
+KALVOREN_VALUE_LAYOUT(FontStyle, 64, 4)
+KALVOREN_VALUE_LAYOUT(StrokeStyle, 24, 4)
+KALVOREN_VALUE_LAYOUT(GradientStyle, 56, 4)
+KALVOREN_VALUE_LAYOUT(CanvasVertex, 24, 4)
+KALVOREN_VALUE_LAYOUT(CanvasShapeVertex, 48, 16)
+KALVOREN_VALUE_LAYOUT(CanvasStripVertex, 48, 16)
+KALVOREN_VALUE_LAYOUT(Tensor, 72, 8)
 static_assert(offsetof(FontStyle, kerning) == 9 && offsetof(FontStyle, spacing) == 12 && offsetof(FontStyle, color) == 20);
 static_assert(offsetof(FontStyle, offset) == 36 && offsetof(FontStyle, shadow) == 48);
 static_assert(offsetof(GradientStyle, axis) == 16 && offsetof(GradientStyle, color_0) == 24 && offsetof(GradientStyle, color_1) == 40);

@@ -45,7 +45,12 @@ static_assert(DegToRad<float32_t> == Deg2Rad);
 
 // Reports a caller error of the value code (an invalid count, size or index) through the engine
 // log at the error level. The operation then goes on in its documented way; nothing stops.
-KALVOREN_API void reportMathError(const char *message);
+KALVOREN_API void reportMathError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// The value types store these values in place, so their sizes and alignments are interface.
+#define KALVOREN_VALUE_LAYOUT(TYPE, SIZE, ALIGNMENT) \
+	static_assert(sizeof(TYPE) == (SIZE) && alignof(TYPE) == (ALIGNMENT), #TYPE); \
+	static_assert(std::is_standard_layout_v<TYPE> && std::is_trivially_copyable_v<TYPE>, #TYPE);
 
 // Element conversion of the vector types, whatever the processor does with out-of-range values:
 //   float to int: truncation; NaN, infinities and values outside the int range give INT_MIN;
@@ -148,17 +153,10 @@ inline float32_t tan(float32_t angle) { return std::tan(angle); }
 inline float64_t tan(float64_t angle) { return std::tan(angle); }
 
 // Sine and cosine of one angle (radians) from one evaluation.
-inline void sincos(float32_t angle, float32_t &s, float32_t &c) {
+template <class Type> requires std::is_floating_point_v<Type> inline void sincos(Type angle, Type &s, Type &c) {
 #if defined(__GLIBC__)
-	::sincosf(angle, &s, &c);
-#else
-	s = std::sin(angle);
-	c = std::cos(angle);
-#endif
-}
-inline void sincos(float64_t angle, float64_t &s, float64_t &c) {
-#if defined(__GLIBC__)
-	::sincos(angle, &s, &c);
+	if constexpr(std::is_same_v<Type, float32_t>) ::sincosf(angle, &s, &c);
+	else ::sincos(angle, &s, &c);
 #else
 	s = std::sin(angle);
 	c = std::cos(angle);

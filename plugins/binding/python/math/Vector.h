@@ -26,8 +26,9 @@ template <class Type> struct IsVectorType<Vector4<Type>> : std::true_type {};
 template <class Vector> concept VectorType = IsVectorType<Vector>::value;
 template <class Vector> concept RealVectorType = VectorType<Vector> && std::is_floating_point_v<typename Vector::Scalar>;
 
-// The operators of all three sizes, written once over the vectors' element-wise combine() and map().
-template <class Vector, class Type> struct VectorOperators {
+// What the three sizes share: the operators, written once over the vectors' element-wise
+// combine() and map(), and the elements as an array.
+template <class Vector, class Type> struct VectorBase {
 #define KALVOREN_VECTOR_OPERATOR(OP, EXPRESSION, ...) \
 	friend constexpr Vector operator OP(const Vector &a, const Vector &b) __VA_ARGS__ { \
 		return Vector::combine(a, b, [](Type x, Type y) { return EXPRESSION; }); \
@@ -56,7 +57,7 @@ template <class Vector, class Type> struct VectorOperators {
 	friend constexpr Vector operator/(const Vector &a, const Vector &b) {
 		if constexpr(refinedDivision()) {
 			Vector ret;
-			divideRefined(&a.x, &b.x, &ret.x);
+			divideRefined(a.data(), b.data(), ret.data());
 			return ret;
 		} else {
 			return Vector::combine(a, b, [](Type x, Type y) { return Element::div(x, y); });
@@ -85,12 +86,15 @@ template <class Vector, class Type> struct VectorOperators {
 		else return self() = self() / s;
 	}
 
+	Type *data() { return reinterpret_cast<Type *>(&self()); }
+	const Type *data() const { return reinterpret_cast<const Type *>(&static_cast<const Vector &>(*this)); }
+
 private:
 	static constexpr bool refinedDivision() { return std::is_same_v<Type, float32_t> && Vector::Components == 4; }
 	constexpr Vector &self() { return static_cast<Vector &>(*this); }
 };
 
-template <class Type> struct Vector2 : VectorOperators<Vector2<Type>, Type> {
+template <class Type> struct Vector2 : VectorBase<Vector2<Type>, Type> {
 	using Scalar = Type;
 	static constexpr uint32_t Components = 2;
 
@@ -113,9 +117,6 @@ template <class Type> struct Vector2 : VectorOperators<Vector2<Type>, Type> {
 		array[0] = x;
 		array[1] = y;
 	}
-	Type *data() { return reinterpret_cast<Type *>(this); }
-	const Type *data() const { return reinterpret_cast<const Type *>(this); }
-
 	template <class Op> static constexpr Vector2 combine(const Vector2 &a, const Vector2 &b, Op op) {
 		return Vector2(op(a.x, b.x), op(a.y, b.y));
 	}
@@ -128,7 +129,7 @@ template <class Type> struct Vector2 : VectorOperators<Vector2<Type>, Type> {
 	Type x, y;
 };
 
-template <class Type> struct Vector3 : VectorOperators<Vector3<Type>, Type> {
+template <class Type> struct Vector3 : VectorBase<Vector3<Type>, Type> {
 	using Scalar = Type;
 	static constexpr uint32_t Components = 3;
 
@@ -156,9 +157,6 @@ template <class Type> struct Vector3 : VectorOperators<Vector3<Type>, Type> {
 		array[1] = y;
 		array[2] = z;
 	}
-	Type *data() { return reinterpret_cast<Type *>(this); }
-	const Type *data() const { return reinterpret_cast<const Type *>(this); }
-
 	template <class Op> static constexpr Vector3 combine(const Vector3 &a, const Vector3 &b, Op op) {
 		return Vector3(op(a.x, b.x), op(a.y, b.y), op(a.z, b.z));
 	}
@@ -170,7 +168,7 @@ template <class Type> struct Vector3 : VectorOperators<Vector3<Type>, Type> {
 	Type x, y, z;
 };
 
-template <class Type> struct alignas(16) Vector4 : VectorOperators<Vector4<Type>, Type> {
+template <class Type> struct alignas(16) Vector4 : VectorBase<Vector4<Type>, Type> {
 	using Scalar = Type;
 	static constexpr uint32_t Components = 4;
 
@@ -198,9 +196,6 @@ template <class Type> struct alignas(16) Vector4 : VectorOperators<Vector4<Type>
 		array[2] = z;
 		array[3] = w;
 	}
-	Type *data() { return reinterpret_cast<Type *>(this); }
-	const Type *data() const { return reinterpret_cast<const Type *>(this); }
-
 	template <class Op> static constexpr Vector4 combine(const Vector4 &a, const Vector4 &b, Op op) {
 		return Vector4(op(a.x, b.x), op(a.y, b.y), op(a.z, b.z), op(a.w, b.w));
 	}
@@ -240,23 +235,18 @@ KALVOREN_VECTOR_CONSTANTS(Vector4)
 #undef KALVOREN_VECTOR_CONSTANTS
 #undef KALVOREN_VECTOR_CONSTANT
 
-#define KALVOREN_VECTOR_LAYOUT(TYPE, N, ALIGN) \
-	static_assert(sizeof(Vector##N<TYPE>) == N * sizeof(TYPE)); \
-	static_assert(alignof(Vector##N<TYPE>) == ALIGN); \
-	static_assert(std::is_standard_layout_v<Vector##N<TYPE>> && std::is_trivially_copyable_v<Vector##N<TYPE>>);
-KALVOREN_VECTOR_LAYOUT(int32_t, 2, 4)
-KALVOREN_VECTOR_LAYOUT(uint32_t, 2, 4)
-KALVOREN_VECTOR_LAYOUT(float32_t, 2, 4)
-KALVOREN_VECTOR_LAYOUT(float64_t, 2, 8)
-KALVOREN_VECTOR_LAYOUT(int32_t, 3, 4)
-KALVOREN_VECTOR_LAYOUT(uint32_t, 3, 4)
-KALVOREN_VECTOR_LAYOUT(float32_t, 3, 4)
-KALVOREN_VECTOR_LAYOUT(float64_t, 3, 8)
-KALVOREN_VECTOR_LAYOUT(int32_t, 4, 16)
-KALVOREN_VECTOR_LAYOUT(uint32_t, 4, 16)
-KALVOREN_VECTOR_LAYOUT(float32_t, 4, 16)
-KALVOREN_VECTOR_LAYOUT(float64_t, 4, 16)
-#undef KALVOREN_VECTOR_LAYOUT
+KALVOREN_VALUE_LAYOUT(Vector2i, 8, 4)
+KALVOREN_VALUE_LAYOUT(Vector2u, 8, 4)
+KALVOREN_VALUE_LAYOUT(Vector2f, 8, 4)
+KALVOREN_VALUE_LAYOUT(Vector2d, 16, 8)
+KALVOREN_VALUE_LAYOUT(Vector3i, 12, 4)
+KALVOREN_VALUE_LAYOUT(Vector3u, 12, 4)
+KALVOREN_VALUE_LAYOUT(Vector3f, 12, 4)
+KALVOREN_VALUE_LAYOUT(Vector3d, 24, 8)
+KALVOREN_VALUE_LAYOUT(Vector4i, 16, 16)
+KALVOREN_VALUE_LAYOUT(Vector4u, 16, 16)
+KALVOREN_VALUE_LAYOUT(Vector4f, 16, 16)
+KALVOREN_VALUE_LAYOUT(Vector4d, 32, 16)
 
 // Element-wise functions of every size.
 template <VectorType Vector> constexpr Vector min(const Vector &a, const Vector &b) {
