@@ -21,6 +21,40 @@ TEST(MathBounds, EmptyValuesUseTheFloatLimitInBothPrecisions) {
 	EXPECT_TRUE(BoundSpheref(Vector3f(0), std::nanf("")).isValid());
 }
 
+namespace {
+
+// Every bound type from its empty value: what expand, inside and distance do with it.
+template <class Bound> void expectEmptyBehaviour(bool insideAtOrigin, double distanceAtOrigin) {
+	using Vector = typename Bound::Vector;
+	using Type = typename Bound::Scalar;
+	const Vector origin(Type(0)), point(Type(1));
+	Bound bound;
+	EXPECT_EQ(bound.inside(origin), insideAtOrigin);
+	if(std::isinf(distanceAtOrigin)) EXPECT_EQ(double(bound.distance(origin)), distanceAtOrigin);
+	else EXPECT_NEAR(double(bound.distance(origin)), distanceAtOrigin, distanceAtOrigin * 1e-6);
+	// expanding by an empty bound changes nothing; expanding by a point makes it hold the point
+	bound.expand(Bound());
+	EXPECT_EQ(bound.inside(origin), insideAtOrigin);
+	bound.expand(point);
+	EXPECT_TRUE(bound.inside(point));
+	EXPECT_LE(double(bound.distance(point)), 0.0);
+	EXPECT_FALSE(bound.inside(Vector(Type(3))));
+}
+
+} // namespace
+
+TEST(MathBounds, EmptyBoundsUnderExpandInsideAndDistance) {
+	// rects and boxes hold nothing; the radius of circles and spheres squares to a huge value
+	expectEmptyBehaviour<BoundRectf>(false, Inf);
+	expectEmptyBehaviour<BoundBoxf>(false, Inf);
+	expectEmptyBehaviour<BoundRectd>(false, 3.4028234663852886e38 * std::sqrt(2.0));
+	expectEmptyBehaviour<BoundBoxd>(false, 3.4028234663852886e38 * std::sqrt(3.0));
+	expectEmptyBehaviour<BoundCirclef>(true, FLT_MAX);
+	expectEmptyBehaviour<BoundSpheref>(true, FLT_MAX);
+	expectEmptyBehaviour<BoundCircled>(true, 3.4028234663852886e38);
+	expectEmptyBehaviour<BoundSphered>(true, 3.4028234663852886e38);
+}
+
 TEST(MathBounds, BoxesAndRectsGrowByMinAndMax) {
 	BoundBoxf box;
 	box.expand(Vector3f(1, 2, 3));
