@@ -1,5 +1,7 @@
 #include "runtime/Callback.h"
 
+#include "system/String.h"
+
 namespace Kalvoren {
 
 void pyCallbackPrintError() {
@@ -21,10 +23,15 @@ void pyCallbackPrintError() {
 	PyErr_Clear();
 }
 
-// A result of the module's own String type gives its text here. That type is not registered
-// yet; once it is, test for it with isPYString and answer pyString_get(result).
+// A String object gives its text; one whose constructor never ran is an error of the script.
 static String stringObjectText(PyObject *result) {
-	return String();
+	if(!isPYString(result)) return String();
+	const String &text = pyString_get(result);
+	if(PyErr_Occurred() != nullptr) {
+		pyCallbackPrintError();
+		return String();
+	}
+	return text;
 }
 
 String pyCallbackText(PyObject *result) {

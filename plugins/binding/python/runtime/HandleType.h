@@ -186,14 +186,23 @@ public:
 			Hooks::attached(object, true);
 			return 0;
 		}
-		Engine fresh(build());
-		if constexpr(std::is_move_assignable_v<Engine>) {
-			field(object) = std::move(fresh);
+		if constexpr(std::is_move_constructible_v<Engine>) {
+			Engine fresh(build());
+			if constexpr(std::is_move_assignable_v<Engine>) {
+				field(object) = std::move(fresh);
+			} else {
+				std::destroy_at(&field(object));
+				new(&field(object)) Engine(std::move(fresh));
+			}
+			Hooks::attached(object, false);
 		} else {
+			// An engine object that cannot move (App) is rebuilt where it lies. The build runs after
+			// every argument was converted, so nothing can fail between the two steps.
 			std::destroy_at(&field(object));
-			new(&field(object)) Engine(std::move(fresh));
+			Hooks::destroyed(object);
+			new(&field(object)) Engine(build());
+			Hooks::attached(object, true);
 		}
-		Hooks::attached(object, false);
 		return 0;
 	}
 
@@ -328,8 +337,15 @@ private:
 } // namespace Kalvoren
 
 // The exported names of a handle class and its PyType, for its header; a derived class names its
-// base class as the second argument.
+// base class as the second argument. A by-value class that only scripts construct (App, Archive)
+// uses the _WITHOUT_NEW forms: it has no py<Class>_new, and its engine object need not move.
 #define KALVOREN_HANDLE_DECLARE(Class, ...) \
+	KALVOREN_HANDLE_DECLARE_WITHOUT_NEW(Class, __VA_ARGS__) \
+	namespace Kalvoren { \
+	PyObject *py##Class##_new(Class &&value); \
+	PyObject *py##Class##_new(const Class &value); \
+	}
+#define KALVOREN_HANDLE_DECLARE_WITHOUT_NEW(Class, ...) \
 	namespace Kalvoren { \
 	extern PyTypeObject PY##Class##_Type; \
 	extern Array<PyMethodDef> PY##Class##_methods; \
@@ -337,8 +353,6 @@ private:
 	extern PyNumberMethods PY##Class##_number; \
 	bool isPY##Class(PyObject *object); \
 	Class &py##Class##_get(PyObject *object); \
-	PyObject *py##Class##_new(Class &&value); \
-	PyObject *py##Class##_new(const Class &value); \
 	template <> struct HandleClass<Class> { \
 		using Base = typename HandleBaseOf<__VA_ARGS__>::Type; \
 		using Object = HandleObject<Class, typename HandlePrefix<Base>::Type>; \
@@ -355,6 +369,12 @@ private:
 // The definitions of those names and the class's record, for its source: the second argument is
 // the braced HandleMembers.
 #define KALVOREN_HANDLE_DEFINE_WITH(Registration, Class, ...) \
+	KALVOREN_HANDLE_DEFINE_WITHOUT_NEW_WITH(Registration, Class, __VA_ARGS__) \
+	namespace Kalvoren { \
+	PyObject *py##Class##_new(Class &&value) { return HandleType<Class>::make(std::move(value)); } \
+	PyObject *py##Class##_new(const Class &value) { return HandleType<Class>::make(value); } \
+	}
+#define KALVOREN_HANDLE_DEFINE_WITHOUT_NEW_WITH(Registration, Class, ...) \
 	namespace Kalvoren { \
 	PyTypeObject PY##Class##_Type = {PyVarObject_HEAD_INIT(nullptr, 0)}; \
 	Array<PyMethodDef> PY##Class##_methods; \
@@ -362,8 +382,7 @@ private:
 	PyNumberMethods PY##Class##_number; \
 	bool isPY##Class(PyObject *object) { return HandleType<Class>::check(object); } \
 	Class &py##Class##_get(PyObject *object) { return HandleType<Class>::get(object); } \
-	PyObject *py##Class##_new(Class &&value) { return HandleType<Class>::make(std::move(value)); } \
-	PyObject *py##Class##_new(const Class &value) { return HandleType<Class>::make(value); } \
 	[[maybe_unused]] static const bool Class##_registered = Registration(HandleType<Class>::record(HandleMembers __VA_ARGS__)); \
 	}
 #define KALVOREN_HANDLE_DEFINE(Class, ...) KALVOREN_HANDLE_DEFINE_WITH(pyRegisterClass, Class, __VA_ARGS__)
+#define KALVOREN_HANDLE_DEFINE_WITHOUT_NEW(Class, ...) KALVOREN_HANDLE_DEFINE_WITHOUT_NEW_WITH(pyRegisterClass, Class, __VA_ARGS__)

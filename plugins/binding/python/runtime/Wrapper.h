@@ -710,6 +710,11 @@ template <FixedString Line> consteval bool isVoidLine() {
 
 enum class Outcome { Rejected, Taken };
 
+template <class Action> struct AtExit {
+	Action action;
+	~AtExit() { action(); }
+};
+
 } // namespace WrapperDetail
 
 // One overload: see the top of this file.
@@ -809,6 +814,11 @@ private:
 			if constexpr(std::is_void_v<Result>) {
 				call();
 				(std::get<Index>(arguments).finish() && ...);
+			} else if constexpr(!std::is_move_constructible_v<Result>) {
+				// an engine object that cannot move (App) goes straight to its place, so the
+				// arguments finish as the call returns
+				WrapperDetail::AtExit finish{[&] { (std::get<Index>(arguments).finish() && ...); }};
+				return call();
 			} else {
 				Result result = call();
 				(std::get<Index>(arguments).finish() && ...);

@@ -1,0 +1,68 @@
+#include "system/App.h"
+
+#include "runtime/Wrapper.h"
+
+namespace Kalvoren {
+
+namespace {
+
+// The texts point into the str items of the script's list, which outlive the construction; the
+// engine copies what it keeps.
+const initproc App_init = constructor<"App">(overload<"(int32_t argc, char** argv)", "O", Keywords{"argv"}>(
+	[](const TextList &argv) { return App(static_cast<int32_t>(argv.size()), argv.get()); }));
+
+const PyMethodDef App_methods[] = {
+	method<"App::clear">(overload<"(void) -> void">([](App &app) { app.clear(); })),
+	method<"App::getPlatform">(overload<"(void) -> Platform">([](App &app) { return app.getPlatform(); })),
+	method<"App::getDevice">(overload<"(void) -> uint32_t">([](App &app) { return app.getDevice(); })),
+	method<"App::getWidth">(overload<"(void) -> uint32_t">([](App &app) { return app.getWidth(); })),
+	method<"App::getHeight">(overload<"(void) -> uint32_t">([](App &app) { return app.getHeight(); })),
+	method<"App::getMultisample">(overload<"(void) -> uint32_t">([](App &app) { return app.getMultisample(); })),
+	method<"App::getNumArguments">(overload<"(void) -> uint32_t">([](App &app) { return app.getNumArguments(); })),
+	method<"App::getArgument">(
+		overload<"(uint32_t num) -> const String", "I">([](App &app, uint32_t num) { return app.getArgument(num); }),
+		overload<"(const char* name) -> const String", "s">([](App &app, const char *name) { return app.getArgument(name); })),
+	method<"App::getArguments">(overload<"(void) -> const Array<String>">([](App &app) { return app.getArguments(); })),
+	method<"App::isArgument">(overload<"(const char* name) -> bool", "s">([](App &app, const char *name) { return app.isArgument(name); })),
+	method<"App::create">(overload<"(Platform platform, uint32_t version) -> bool", "|II", PlatformUnknown, uint32_t(App::Version)>(
+		[](App &app, Platform platform, uint32_t version) { return app.create(platform, version); })),
+	staticMethod<"App::setPlatform">(overload<"(Platform platform, uint32_t device) -> void", "I|I", String::Maxu32>(
+		[](Platform platform, uint32_t device) { App::setPlatform(platform, device); })),
+	staticMethod<"App::setSize">(overload<"(uint32_t width, uint32_t height, uint32_t multisample) -> void", "II|I", 0u>(
+		[](uint32_t width, uint32_t height, uint32_t multisample) { App::setSize(width, height, multisample); })),
+	staticMethod<"App::isBuildDebug">(overload<"(void) -> bool">([] { return App::isBuildDebug(); })),
+	staticMethod<"App::isBuildFloat64">(overload<"(void) -> bool">([] { return App::isBuildFloat64(); })),
+	staticMethod<"App::getBuildDate">(overload<"(void) -> String">([] { return App::getBuildDate(); })),
+	staticMethod<"App::getBuildInfo">(overload<"(void) -> String">([] { return App::getBuildInfo(); })),
+	staticMethod<"App::getVersion">(overload<"(void) -> uint32_t">([] { return App::getVersion(); })),
+	staticMethod<"App::getAPIHash">(overload<"(void) -> uint64_t">([] { return App::getAPIHash(); })),
+};
+
+const PyGetSetDef App_getsets[] = {
+	property<"platform">([](App &app) { return app.getPlatform(); }),
+	property<"device">([](App &app) { return app.getDevice(); }),
+	property<"width">([](App &app) { return app.getWidth(); }),
+	property<"height">([](App &app) { return app.getHeight(); }),
+	property<"multisample">([](App &app) { return app.getMultisample(); }),
+	property<"num_arguments">([](App &app) { return app.getNumArguments(); }),
+	property<"build_date">([](App &) { return App::getBuildDate(); }),
+	property<"build_info">([](App &) { return App::getBuildInfo(); }),
+	property<"version">([](App &) { return App::getVersion(); }),
+	property<"api_hash">([](App &) { return App::getAPIHash(); }),
+};
+
+const ClassConstant App_constants[] = {
+	{"Version_19", App::Version_19}, {"Version_20", App::Version_20}, {"Version_21", App::Version_21},
+	{"Version_22", App::Version_22}, {"Version_23", App::Version_23}, {"Version_24", App::Version_24},
+	{"Version_25", App::Version_25}, {"Version_26", App::Version_26}, {"Version_27", App::Version_27},
+	{"Version_28", App::Version_28}, {"Version_29", App::Version_29}, {"Version_30", App::Version_30},
+	{"Version_31", App::Version_31}, {"Version_32", App::Version_32}, {"Version_33", App::Version_33},
+	{"Version_34", App::Version_34}, {"Version_35", App::Version_35}, {"Version_36", App::Version_36},
+	{"Version_37", App::Version_37}, {"Version", App::Version},
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE_WITHOUT_NEW(App, {.init = App_init, .methods = App_methods, .getsets = App_getsets, .constants = App_constants})
