@@ -13,12 +13,14 @@ constexpr uint32_t Maxu32 = String::Maxu32;
 // The text from a pointer into the string up to its end, NUL bytes included, as strict UTF-8.
 PyObject *textFrom(const String &string, const char *from) { return PyUnicode_DecodeUTF8(from, string.end() - from, nullptr); }
 
+// A first positional int always means a size: String(3, 300) is refused, not read as the address 3
+// (String.fromUtf32 reads code points from an address).
 const initproc String_init = constructor<"String">(
 	overload<"(void)">([] { return String(); }),
 	overload<"(uint32_t size, char c)", "I|b", '\0'>([](uint32_t size, char c) { return String(size, c); }),
 	overload<"(const char* str, uint32_t length)", "s|I", Maxu32>([](const char *str, uint32_t length) { return String(str, length); }),
 	overload<"(const wchar_t* str, uint32_t length)", "u|I", Maxu32>([](const wchar_t *str, uint32_t length) { return String(str, length); }),
-	overload<"(const uint32_t* str, uint32_t length)", "n|I", Maxu32>([](const uint32_t *str, uint32_t length) { return String(str, length); }));
+	errorLine<"(const uint32_t* str, uint32_t length)">());
 
 // The engine's extension(nullptr) is reached with None, which no format unit reads as a null text.
 const PyMethodDef extension_overloads = method<"String::extension">(
@@ -185,8 +187,9 @@ const PyMethodDef String_methods[] = {
 			[](String &, const char *str, uint32_t code) { return String::toUtf32(str, code); }),
 		overload<"(uint32_t* d, uint32_t length) -> uint32_t", "nI">(
 			[](String &string, uint32_t *d, uint32_t length) { return string.toUtf32(d, length); })),
+	// UTF-16 units of two bytes, as scripts size the buffer, although wchar_t has four here
 	method<"String::toUtf16">(overload<"(wchar_t* d, uint32_t length) -> uint32_t", "nI">(
-		[](String &string, wchar_t *d, uint32_t length) { return string.toUtf16(d, length); })),
+		[](String &string, uint16_t *d, uint32_t length) { return string.toUtf16(d, length); })),
 	staticMethod<"String::fromUtf32">(
 		overload<"(String d, uint32_t code) -> uint32_t", "OI">([](String &d, uint32_t code) { return String::fromUtf32(d, code); }),
 		overload<"(const uint32_t* str, uint32_t length) -> String", "n|I", Maxu32>(

@@ -245,6 +245,8 @@ REFUSED = [
     ("S(1.5)", unknown("String::String", *CONSTRUCTOR)),
     ("S('abc', 'x')", unknown("String::String", *CONSTRUCTOR)),
     ("S(b'abc')", unknown("String::String", *CONSTRUCTOR)),
+    ("S(3, 300)", unknown("String::String", *CONSTRUCTOR)),  # a size, never the address 3
+    ("S(-1, -1)", unknown("String::String", *CONSTRUCTOR)),
     ("S('a\\0b')", unknown("String::String", *CONSTRUCTOR)),
     ("s.append(None)", unknown("String::append", *APPEND)),
     ("s.append(-1)", unknown("String::append", *APPEND)),
@@ -359,7 +361,7 @@ class Memory:
 def test_raw_memory_forms(kv):
     S = kv.String
     codes = Memory(ctypes.c_uint32, [0x48, 0xe9, 0x1F600, 0])
-    assert S(codes.address, 300).get() == "H\u00e9\U0001F600"  # 300 is no byte: the address form reads
+    assert S.fromUtf32(codes.address) == "H\u00e9\U0001F600"
     assert S.fromUtf32(codes.address, 2) == "H\u00e9"
     s = S("x")
     s.copy(codes.address, 1)
@@ -372,8 +374,12 @@ def test_raw_memory_forms(kv):
     assert s.toUtf32(0, 0) == 3  # no destination: the units needed
     short = Memory(ctypes.c_uint32, [7] * 3)
     assert s.toUtf32(short.address, 2) == 1 and list(short.buffer) == [0x61, 0, 7]
-    wide = ctypes.create_unicode_buffer(8)
-    assert s.toUtf16(ctypes.addressof(wide), 8) == 3 and wide.value == "a\u00e9\U0001F600"
+    # UTF-16 as documented: two bytes a unit, never past a buffer sized so
+    units = Memory(ctypes.c_uint16, [7] * 6)
+    assert s.toUtf16(units.address, 5) == 4
+    assert list(units.buffer) == [0x61, 0xe9, 0xd83d, 0xde00, 0, 7]
+    units = Memory(ctypes.c_uint16, [7] * 4)
+    assert s.toUtf16(units.address, 3) == 2 and list(units.buffer) == [0x61, 0xe9, 0, 7]
 
     size = Memory(ctypes.c_uint32, [99])
     for call, result, read in [
