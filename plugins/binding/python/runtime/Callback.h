@@ -50,8 +50,8 @@ struct PyCallbackArguments {
 // it cannot end the process from inside an engine call.
 void pyCallbackPrintError();
 
-// The text of a String callback's result: a str gives its UTF-8 text, anything else the empty
-// String. Never leaves an exception set.
+// The text of a String callback's result: a str or a String object gives its text, anything else
+// the empty String. Never leaves an exception set.
 String pyCallbackText(PyObject *result);
 
 // The interpreter lock for one callback, from any thread; an exception that was pending on this
