@@ -2,7 +2,7 @@
 // values, and the ratio of the two times per operation (ours / glm; below 1 is faster). Runs are
 // repeated and interleaved, and each side's fastest repetition counts, so that other load on the
 // machine weighs as little as possible; command-line flags override these defaults.
-#include "math/Math.h"
+#include <Kalvoren/math/Math.h>
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <Kalvoren/Base.h>
-#include <runtime/Array.h>
+#include <Kalvoren/Array.h>
 
 #include <cstdarg>
 

@@ -1,5 +1,5 @@
 // The engine's named values of the value math.
-#include "math/Math.h"
+#include <Kalvoren/math/Math.h>
 
 namespace Kalvoren {
 

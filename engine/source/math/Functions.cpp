@@ -1,6 +1,6 @@
 // The engine library's matrix and quaternion functions: inverses, interpolation and the Jacobi
 // eigen decomposition. None checks its input: a singular matrix gives infinities or NaN.
-#include "math/Math.h"
+#include <Kalvoren/math/Math.h>
 
 namespace Kalvoren {
 

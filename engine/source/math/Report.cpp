@@ -1,4 +1,4 @@
-#include "math/Scalar.h"
+#include <Kalvoren/math/Scalar.h>
 
 #include <Kalvoren/Log.h>
 

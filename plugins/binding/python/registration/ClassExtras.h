@@ -4,7 +4,7 @@
 
 #include <Python.h>
 
-#include "runtime/Array.h"
+#include <Kalvoren/Array.h>
 
 namespace Kalvoren {
 

@@ -10,7 +10,7 @@
 #include <Python.h>
 #include <structmember.h>
 
-#include "runtime/Array.h"
+#include <Kalvoren/Array.h>
 
 #include <span>
 

@@ -32,7 +32,7 @@
 
 #include <Kalvoren/String.h>
 
-#include "runtime/Function.h"
+#include <Kalvoren/Function.h>
 #include "runtime/PyType.h"
 
 #include <type_traits>

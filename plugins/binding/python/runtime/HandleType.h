@@ -64,7 +64,7 @@
 #include <Kalvoren/Handle.h>
 
 #include "registration/ClassRecord.h"
-#include "runtime/Array.h"
+#include <Kalvoren/Array.h>
 #include "runtime/PyType.h"
 
 #include <memory>

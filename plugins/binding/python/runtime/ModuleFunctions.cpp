@@ -1,6 +1,6 @@
 #include "runtime/ModuleFunctions.h"
 
-#include "math/Scalar.h"
+#include <Kalvoren/math/Scalar.h>
 #include "runtime/Conversions.h"
 
 #include <tuple>

@@ -74,10 +74,10 @@
 
 #include <Kalvoren/String.h>
 
-#include "runtime/Array.h"
+#include <Kalvoren/Array.h>
 #include "runtime/Callback.h"
 #include "runtime/Conversions.h"
-#include "runtime/Function.h"
+#include <Kalvoren/Function.h>
 #include "runtime/PyType.h"
 
 #include <array>

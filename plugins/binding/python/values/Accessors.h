@@ -13,7 +13,7 @@
 
 #include <Python.h>
 
-#include "math/Matrix.h"
+#include <Kalvoren/math/Matrix.h>
 
 namespace Kalvoren {
 

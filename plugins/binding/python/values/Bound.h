@@ -3,7 +3,7 @@
 // silently); the matrix product transforms the first four.
 #pragma once
 
-#include "math/Bounds.h"
+#include <Kalvoren/math/Bounds.h>
 #include "values/Frame.h"
 
 namespace Kalvoren {

@@ -3,7 +3,7 @@
 // that records holding a Color use.
 #pragma once
 
-#include "math/Color.h"
+#include <Kalvoren/math/Color.h>
 #include "values/Frame.h"
 
 namespace Kalvoren {

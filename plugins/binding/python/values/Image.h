@@ -3,7 +3,7 @@
 // Scissor and Rect.
 #pragma once
 
-#include "math/Records.h"
+#include <Kalvoren/math/Records.h>
 #include "values/Frame.h"
 
 namespace Kalvoren {

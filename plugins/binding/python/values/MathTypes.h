@@ -4,7 +4,7 @@
 // from None") and py<Class>_new; the families have a test over their element types.
 #pragma once
 
-#include "math/Matrix.h"
+#include <Kalvoren/math/Matrix.h>
 #include "values/Frame.h"
 
 namespace Kalvoren {

@@ -3,7 +3,7 @@
 // members, vector and colour properties and a keyword constructor.
 #pragma once
 
-#include "math/Records.h"
+#include <Kalvoren/math/Records.h>
 #include "values/Frame.h"
 
 namespace Kalvoren {

@@ -1,6 +1,6 @@
 #include <Python.h>
 
-#include "runtime/Array.h"
+#include <Kalvoren/Array.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/Function.h"
+#include <Kalvoren/Function.h>
 
 #include <Kalvoren/String.h>
 

@@ -2,7 +2,7 @@
 // (the default) or within a relative tolerance; a NaN among the expected elements expects NaN.
 #pragma once
 
-#include "math/Math.h"
+#include <Kalvoren/math/Math.h>
 
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>

@@ -5,7 +5,7 @@
 // scalar leave alpha alone; operators with another colour combine all four channels.
 #pragma once
 
-#include "math/Scalar.h"
+#include <Kalvoren/math/Scalar.h>
 
 namespace Kalvoren {
 

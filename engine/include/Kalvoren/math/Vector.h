@@ -9,7 +9,7 @@
 //   Vector4<double>, and every Vector4 /= scalar: IEEE per element.
 #pragma once
 
-#include "math/Scalar.h"
+#include <Kalvoren/math/Scalar.h>
 
 #include <concepts>
 

@@ -3,7 +3,7 @@
 // rows, the vector rotation and inverse() use it as it is.
 #pragma once
 
-#include "math/Transform.h"
+#include <Kalvoren/math/Transform.h>
 
 namespace Kalvoren {
 

@@ -8,8 +8,8 @@
 // Layout: a reserved word, the function pointer, the lambda pointer, then eight argument slots:
 // slot i holds an Ai, the slots after the last argument hold placeholders. Slots start zeroed
 // (engine objects default-constructed) and keep what setArgument stores; a call that gives only
-// the leading arguments takes the rest from the slots. That is how a Python callable rides along
-// as a trailing argument of an inner Function (runtime/Callback.h).
+// the leading arguments takes the rest from the slots, so a caller can bind a context object as
+// a trailing argument that the callee never sees.
 //
 // A holder that may hold an empty Function tests it before calling; calling one anyway returns
 // the default result (false, nothing, an empty string) instead of jumping to null.

@@ -8,7 +8,7 @@
 // Jacobi decomposition are engine library functions declared at the end.
 #pragma once
 
-#include "math/Quaternion.h"
+#include <Kalvoren/math/Quaternion.h>
 
 #include <span>
 

@@ -11,7 +11,7 @@
 // Matrix4x4 share one copy of the affine ones.
 #pragma once
 
-#include "math/Vector.h"
+#include <Kalvoren/math/Vector.h>
 
 namespace Kalvoren {
 

@@ -4,8 +4,8 @@
 // Fields are stored in the order listed; the value types store the records in place.
 #pragma once
 
-#include "math/Color.h"
-#include "math/Vector.h"
+#include <Kalvoren/math/Color.h>
+#include <Kalvoren/math/Vector.h>
 
 #include <concepts>
 #include <cstddef>

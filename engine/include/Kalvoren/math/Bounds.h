@@ -7,7 +7,7 @@
 // greater than 0. The float limit is what the engine stores, so converted values compare equal.
 #pragma once
 
-#include "math/Matrix.h"
+#include <Kalvoren/math/Matrix.h>
 
 namespace Kalvoren {
 
