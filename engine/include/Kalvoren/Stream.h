@@ -1,0 +1,144 @@
+// The engine byte stream and the interface its kinds implement.
+//
+// A Stream handle refers to a StreamObject. The kinds (Blob in memory, File on disk, Source by
+// name, Socket over the network, SocketSSL over a socket) derive their handle classes from Stream
+// and their objects from StreamObject, so every Stream method works on every kind. The typed,
+// text and compressed operations are written once here over the object's raw read and write.
+//
+// Failures are results: 0 counts, false, empty strings; a status out-pointer, where given,
+// receives whether the operation read what it asked for. Every method of an empty or invalid
+// handle fails that way.
+#pragma once
+
+#include <Kalvoren/Handle.h>
+#include <Kalvoren/String.h>
+
+namespace Kalvoren {
+
+// What a stream kind implements; the defaults describe a stream that holds nothing.
+class KALVOREN_API StreamObject : public SharedObject {
+public:
+	virtual bool isOpened() const { return false; }
+	// The whole stream is in memory at getData().
+	virtual bool isMapped() const { return false; }
+	// Bytes are left to read (a socket: bytes wait without blocking).
+	virtual bool isAvailable() const { return tell() < getSize(); }
+	virtual size_t getSize() const { return 0; }
+	virtual const uint8_t *getData() const { return nullptr; }
+
+	virtual size_t tell() const { return 0; }
+	// Absolute, from the end, and relative positions; false past either end or on a stream
+	// that cannot seek.
+	virtual bool seek(size_t offset) { return false; }
+	virtual bool seekBack(size_t offset) { return false; }
+	virtual bool seekCur(int64_t offset) { return false; }
+
+	// At most size bytes; the count moved.
+	virtual size_t read(void *dest, size_t size) { return 0; }
+	virtual size_t write(const void *src, size_t size) { return 0; }
+	virtual bool flush() { return false; }
+
+	String name;
+};
+
+class KALVOREN_API Stream : public HandleBase {
+public:
+	// An empty handle: every operation fails.
+	Stream() noexcept = default;
+
+	// A new handle on this stream's object; this handle becomes empty.
+	Stream move();
+
+	bool isOpened() const;
+	bool isMapped() const;
+	bool isAvailable() const;
+	size_t getSize() const;
+	String getName() const;
+	const uint8_t *getData() const;
+
+	size_t tell() const;
+	bool seek(size_t offset);
+	bool seekBack(size_t offset);
+	bool seekCur(int64_t offset);
+
+	size_t read(void *dest, size_t size);
+	size_t write(const void *src, size_t size);
+	bool flush();
+
+	// A text and its line feed / one line without its line feed; status false at the end.
+	bool puts(const char *str);
+	bool puts(const String &str);
+	String gets(bool *status = nullptr);
+
+	// Typed values in little-endian order; the e forms in big-endian order.
+	int8_t readi8(bool *status = nullptr);
+	uint8_t readu8(bool *status = nullptr);
+	int16_t readi16(bool *status = nullptr);
+	uint16_t readu16(bool *status = nullptr);
+	int32_t readi32(bool *status = nullptr);
+	uint32_t readu32(bool *status = nullptr);
+	int64_t readi64(bool *status = nullptr);
+	uint64_t readu64(bool *status = nullptr);
+	float32_t readf32(bool *status = nullptr);
+	float64_t readf64(bool *status = nullptr);
+	int32_t readi32e(bool *status = nullptr);
+	uint32_t readu32e(bool *status = nullptr);
+	int64_t readi64e(bool *status = nullptr);
+	uint64_t readu64e(bool *status = nullptr);
+	bool writei8(int8_t value);
+	bool writeu8(uint8_t value);
+	bool writei16(int16_t value);
+	bool writeu16(uint16_t value);
+	bool writei32(int32_t value);
+	bool writeu32(uint32_t value);
+	bool writei64(int64_t value);
+	bool writeu64(uint64_t value);
+	bool writef32(float32_t value);
+	bool writef64(float64_t value);
+	bool writei32e(int32_t value);
+	bool writeu32e(uint32_t value);
+	bool writei64e(int64_t value);
+	bool writeu64e(uint64_t value);
+
+	// Texts: up to the terminating byte (not kept) or size bytes; the length-prefixed form
+	// (a 32-bit length, then the bytes) where no terminator is given.
+	String readString(char term, bool *status = nullptr, uint32_t size = String::Maxu32);
+	String readString(bool *status = nullptr);
+	bool writeString(const String &str, char term);
+	bool writeString(const char *str, char term);
+	bool writeString(const String &str);
+	bool writeString(const char *str);
+
+	// A token (bytes up to white space, leading white space skipped) and a line (up to a line
+	// feed, a carriage return before it dropped); with empty, empty lines are kept. clear
+	// empties dest first; false when nothing was read.
+	bool readToken(String &dest, bool clear = true);
+	String readToken(bool *status = nullptr);
+	bool readLine(String &dest, bool empty = false, bool clear = true);
+	String readLine(bool *status = nullptr);
+
+	// Copies size bytes (0: everything left) between streams; the count copied.
+	size_t readStream(Stream &dest, size_t size = 0, bool *status = nullptr);
+	size_t writeStream(Stream &src, size_t size = 0, bool *status = nullptr);
+
+	// Compressed blocks: a block header and the compressed bytes; read gives the bytes
+	// decompressed into dest (at most its size). Level -1 is the library's default.
+	size_t readZip(void *dest, size_t size);
+	size_t writeZip(const void *src, size_t size, int32_t level = -1);
+	size_t readLz4(void *dest, size_t size);
+	size_t writeLz4(const void *src, size_t size, int32_t level = -1);
+
+	// Whole-stream codecs: decode reads compressed bytes of src (size 0: to its end) and writes
+	// the plain bytes here; encode writes the compressed form of this stream's remaining bytes
+	// (size 0: all of them) to dest. The count written.
+	size_t decodeZip(Stream &src, size_t size = 0, bool *status = nullptr, int32_t window = 15);
+	size_t encodeZip(Stream &dest, size_t size = 0, bool *status = nullptr, int32_t level = -1);
+	size_t decodeLz4(Stream &src, size_t size = 0, bool *status = nullptr);
+	size_t encodeLz4(Stream &dest, size_t size = 0, bool *status = nullptr, int32_t level = -1);
+
+protected:
+	explicit Stream(StreamObject *object) noexcept : HandleBase(object) {}
+	StreamObject *getStream() const { return get<StreamObject>(); }
+};
+
+} // namespace Kalvoren
