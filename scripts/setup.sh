@@ -3,9 +3,9 @@
 # Usage: scripts/setup.sh <build dir> [cmake options...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ python3 python3-dev python3-pytest python3-numpy
-  libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
-  zlib1g-dev libpng-dev libjpeg-dev libssl-dev glslang-dev glslang-tools openssl)
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# one package list per area in scripts/packages/: names separated by blanks, # starts a comment
+mapfile -t packages < <(cat "$root"/scripts/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -18,7 +18,6 @@ if [ ${#missing[@]} -ne 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$1"
 shift
 cmake -S "$root" -B "$build" -G Ninja -DPython3_EXECUTABLE=/usr/bin/python3 "$@" >/dev/null
