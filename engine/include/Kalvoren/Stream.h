@@ -18,6 +18,8 @@ namespace Kalvoren {
 // What a stream kind implements; the defaults describe a stream that holds nothing.
 class KALVOREN_API StreamObject : public SharedObject {
 public:
+	StreamObject *clone() const override { return nullptr; }
+
 	virtual bool isOpened() const { return false; }
 	// The whole stream is in memory at getData().
 	virtual bool isMapped() const { return false; }
@@ -46,6 +48,8 @@ public:
 	// An empty handle: every operation fails.
 	Stream() noexcept = default;
 
+	// A new stream object of the same kind holding a copy of this one's state.
+	Stream clonePtr() const;
 	// A new handle on this stream's object; this handle becomes empty.
 	Stream move();
 
@@ -139,6 +143,8 @@ public:
 protected:
 	explicit Stream(StreamObject *object) noexcept : HandleBase(object) {}
 	StreamObject *getStream() const { return get<StreamObject>(); }
+	// The object of another stream, for the kinds' operations that take one.
+	static StreamObject *objectOf(const Stream &stream) { return stream.getStream(); }
 };
 
 } // namespace Kalvoren
