@@ -21,7 +21,8 @@ using namespace StreamBytes;
 namespace {
 
 constexpr size_t ChunkSize = 64 * 1024;
-// A zip or lz4 block: its plain size and its compressed size, then the compressed bytes.
+// A zip or lz4 block: its plain size and its compressed size (32 bits each, little-endian), then
+// the compressed bytes.
 constexpr size_t BlockHeader = 8;
 
 const char *statusText(const bool *status) { return status != nullptr ? "status" : "null"; }
@@ -88,11 +89,18 @@ bool readHeader(StreamObject *object, uint32_t &plain, uint32_t &compressed) {
 	return true;
 }
 
-bool writeBlock(StreamObject *object, size_t plain, const uint8_t *compressed, size_t size) {
-	uint8_t header[BlockHeader];
-	uint32_t values[2] = {static_cast<uint32_t>(plain), static_cast<uint32_t>(size)};
-	std::memcpy(header, values, BlockHeader);
-	return writeBytes(object, header, BlockHeader) && writeBytes(object, compressed, size);
+// An lz4 block adds a CRC-32 of its plain bytes after the sizes: lz4 has no check of its own.
+bool writeBlock(StreamObject *object, size_t plain, const uint8_t *compressed, size_t size, const uint32_t *sum = nullptr) {
+	uint32_t header[3] = {static_cast<uint32_t>(plain), static_cast<uint32_t>(size), sum != nullptr ? *sum : 0};
+	size_t header_size = sum != nullptr ? sizeof(header) : BlockHeader;
+	return writeBytes(object, header, header_size) && writeBytes(object, compressed, size);
+}
+
+uint32_t checksum(const void *data, size_t size) {
+	uLong sum = crc32(0, nullptr, 0);
+	const Bytef *bytes = static_cast<const Bytef *>(data);
+	for(size_t offset = 0; offset < size; offset += 1u << 30) sum = crc32(sum, bytes + offset, static_cast<uInt>(std::min<size_t>(size - offset, 1u << 30)));
+	return static_cast<uint32_t>(sum);
 }
 
 // The compressed bytes of a block: straight from memory for a mapped stream, else copied.
@@ -484,14 +492,15 @@ size_t Stream::readLz4(void *dest, size_t size) {
 	StreamObject *object = getStream();
 	uint32_t plain = 0;
 	uint32_t compressed = 0;
-	if(object == nullptr || dest == nullptr || !readHeader(object, plain, compressed)) return 0;
+	uint32_t sum = 0;
+	if(object == nullptr || dest == nullptr || !readHeader(object, plain, compressed) || object->read(&sum, sizeof(sum)) != sizeof(sum)) return 0;
 	if(plain > static_cast<uint32_t>(LZ4_MAX_INPUT_SIZE) || compressed > static_cast<uint32_t>(LZ4_compressBound(LZ4_MAX_INPUT_SIZE))) return 0;
 	Buffer buffer;
 	const uint8_t *data = readBlock(object, compressed, buffer);
 	if(data == nullptr) return 0;
 	if(size >= plain) {
 		int count = LZ4_decompress_safe(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), static_cast<int>(plain));
-		return count == static_cast<int>(plain) ? plain : 0;
+		return count == static_cast<int>(plain) && checksum(dest, plain) == sum ? plain : 0;
 	}
 	int wanted = static_cast<int>(size);
 	int count = LZ4_decompress_safe_partial(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), wanted, wanted);
@@ -513,7 +522,8 @@ size_t Stream::writeLz4(const void *src, size_t size, int32_t level) {
 	else if(level <= 1) count = LZ4_compress_default(from, to, static_cast<int>(size), bound);
 	else count = LZ4_compress_HC(from, to, static_cast<int>(size), bound, level);
 	if(count <= 0) return 0;
-	return writeBlock(object, size, buffer.data(), static_cast<size_t>(count)) ? size : 0;
+	uint32_t sum = checksum(src, size);
+	return writeBlock(object, size, buffer.data(), static_cast<size_t>(count), &sum) ? size : 0;
 }
 
 /*
