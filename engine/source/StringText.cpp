@@ -55,7 +55,8 @@ uint32_t StringCodec::toUpper(uint32_t code) {
 
 namespace {
 
-// The text with each character mapped; bytes that are no character are kept as they are.
+// The text with each character mapped; bytes that are no character are kept as they are. The
+// empty text when there is no memory for the whole of it.
 template <class Function> String mapCharacters(const String &src, Function &&function) {
 	String ret;
 	const char *s = src.begin(), *end = src.end();
@@ -64,8 +65,10 @@ template <class Function> String mapCharacters(const String &src, Function &&fun
 		uint32_t size = decode(s, end, code);
 		char bytes[4];
 		uint32_t written = code != Invalid ? encode(function(code), bytes) : 0;
+		uint32_t before = ret.size();
 		if(written != 0) ret.append(bytes, written);
 		else ret.append(s, size);
+		if(ret.size() == before) return String();
 		s += size;
 	}
 	return ret;
@@ -112,23 +115,27 @@ size_t extensionDot(std::string_view path) {
 	return dot != std::string_view::npos && dot >= start ? dot : std::string_view::npos;
 }
 
-// The parts of a path without empty and "." parts, ".." taken back where a part precedes it.
-Array<std::string_view> pathParts(std::string_view path) {
-	Array<std::string_view> ret;
+// The parts of a path without empty and "." parts, ".." taken back where a part precedes it;
+// false when there is no memory for them.
+bool pathParts(std::string_view path, Array<std::string_view> &ret) {
 	bool absolute = !path.empty() && isSeparator(path[0]);
+	auto add = [&](std::string_view part) {
+		uint32_t count = ret.size();
+		return ret.append(part).size() != count;
+	};
 	for(size_t i = 0; i < path.size();) {
 		size_t end = i;
 		while(end < path.size() && !isSeparator(path[end])) end++;
 		std::string_view part = path.substr(i, end - i);
 		if(part == "..") {
 			if(ret.size() != 0 && ret[ret.size() - 1] != "..") ret.resize(ret.size() - 1);
-			else if(!absolute) ret.append(part);
-		} else if(!part.empty() && part != ".") {
-			ret.append(part);
+			else if(!absolute && !add(part)) return false;
+		} else if(!part.empty() && part != "." && !add(part)) {
+			return false;
 		}
 		i = end + 1;
 	}
-	return ret;
+	return true;
 }
 
 } // namespace
@@ -169,7 +176,8 @@ String String::relname(const char *path, const char *str) {
 	bool base_absolute = !base.empty() && isSeparator(base[0]);
 	bool target_absolute = !target.empty() && isSeparator(target[0]);
 	if(base_absolute != target_absolute) return String(target.data(), static_cast<uint32_t>(target.size()));
-	Array<std::string_view> from = pathParts(base), to = pathParts(target);
+	Array<std::string_view> from, to;
+	if(!pathParts(base, from) || !pathParts(target, to)) return String();
 	uint32_t common = 0;
 	while(common < from.size() && common < to.size() && from[common] == to[common] && from[common] != "..") common++;
 	String ret;

@@ -701,3 +701,41 @@ TEST_F(StringTest, NullAndOutOfRangeArgumentsAreHarmless) {
 	EXPECT_EQ(s.toHashu32(Max), 0x811c9dc5u);
 	EXPECT_EQ(s, "abc");
 }
+
+namespace {
+
+// The engine allocator refuses every block above a few bytes while this lives.
+class AllocationLimit {
+public:
+	explicit AllocationLimit(unsigned long long bytes) : previous(kalvoren_allocation_limit(bytes)) {}
+	~AllocationLimit() { kalvoren_allocation_limit(previous); }
+
+private:
+	unsigned long long previous;
+};
+
+} // namespace
+
+TEST_F(StringTest, RefusedMemoryGivesTheFailureResult) {
+	const String text(100, 'a');
+	const String list("a,b,c,d,e,f");
+	const String path("/a/b/c/d/e/f/");
+	String grown(text);
+	AllocationLimit limit(64);
+	expect<uint32_t>({
+		{"distance", [&] { return text.distance("ab"); }, Max},
+		{"scanning distance", [&] { return text.distance("ab", true); }, Max},
+		{"split", [&] { return list.split(",").size(); }, 0u},
+	});
+	check({
+		{"relname", [&] { return String::relname(path, String("/a/b/c/d/e/g/h")); }, ""},
+		{"lower", [&] { return text.lower(); }, ""},
+		{"upper", [&] { return text.upper(); }, ""},
+		{"capitalize", [&] { return text.capitalize(); }, ""},
+	});
+	grown.resize(200, 'x').append(text).insert(0, text);
+	EXPECT_EQ(bytes(grown), bytes(text));
+	// what fits is still served
+	EXPECT_EQ(String("ab").distance("b"), 1u);
+	EXPECT_EQ(String("a,b").split(",").size(), 2u);
+}

@@ -61,8 +61,7 @@ template <class Type> uint32_t convertArray(PyObject *object, Array<Type> &array
 		return 0;
 	}
 	uint32_t old_size = array.size();
-	array.resize(items.size);
-	if(items.size != 0 && array.get() == nullptr) {
+	if(!array.resize(items.size)) {
 		array = Array<Type>();
 		PyErr_NoMemory();
 		return 0;
