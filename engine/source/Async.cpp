@@ -1,11 +1,11 @@
 #include <Kalvoren/Async.h>
 #include <Kalvoren/Journal.h>
+#include <Kalvoren/Log.h>
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,7 +38,11 @@ void work(std::shared_ptr<Pool> pool) {
 		pool->queue.pop_front();
 		pool->running++;
 		lock.unlock();
-		task();
+		try {
+			task();
+		} catch(...) {
+			Log::printf(Log::Error, "Async: a task ended with an exception\n");
+		}
 		task = nullptr;
 		lock.lock();
 		pool->running--;
@@ -47,11 +51,23 @@ void work(std::shared_ptr<Pool> pool) {
 	}
 }
 
+// Joins the threads, except the calling one (a task that stops its own pool), which leaves on its own.
+void join(std::vector<std::thread> &threads) {
+	for(std::thread &thread : threads) {
+		if(thread.get_id() == std::this_thread::get_id()) thread.detach();
+		else thread.join();
+	}
+	threads.clear();
+}
+
+// The pool's memory may run out: the engine reports that as an empty handle.
+SharedObject *newPool() noexcept;
+
 class AsyncObject : public SharedObject {
 public:
 	std::shared_ptr<Pool> pool = std::make_shared<Pool>();
 
-	SharedObject *clone() const override { return new AsyncObject(); }
+	SharedObject *clone() const override { return newPool(); }
 
 	// Dropping the last owner must not wait for the threads: a running task may be waiting for
 	// the very thread that lets go. The queued tasks are dropped and the threads leave on their own.
@@ -70,9 +86,17 @@ public:
 	}
 };
 
+SharedObject *newPool() noexcept {
+	try {
+		return new AsyncObject();
+	} catch(...) {
+		return nullptr;
+	}
+}
+
 } // namespace
 
-Async::Async() : HandleBase(new AsyncObject()) {}
+Async::Async() : HandleBase(newPool()) {}
 
 Async Async::clonePtr() const {
 	AsyncObject *object = get<AsyncObject>();
@@ -83,20 +107,25 @@ bool Async::init(uint32_t num) {
 	Journal::record("Async::init(%u)", num);
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr) return false;
-	std::shared_ptr<Pool> pool = object->pool;
-	std::lock_guard<std::mutex> guard(pool->mutex);
-	if(pool->initialized) return false;
 	if(num == 0) num = getNumCores();
+	if(num > MaxThreads) return false;
+	std::shared_ptr<Pool> pool = object->pool;
+	std::unique_lock<std::mutex> lock(pool->mutex);
+	if(pool->initialized) return false;
 	pool->stopping = false;
+	std::vector<std::thread> threads;
 	try {
-		for(uint32_t i = 0; i < num; i++) pool->threads.emplace_back(work, pool);
-	} catch(const std::system_error &) {
+		threads.reserve(num);
+		for(uint32_t i = 0; i < num; i++) threads.emplace_back(work, pool);
+	} catch(...) {
+		// The system would not start them all: the ones that run leave and are joined.
 		pool->stopping = true;
+		lock.unlock();
 		pool->work.notify_all();
-		for(std::thread &thread : pool->threads) thread.detach();
-		pool->threads.clear();
+		join(threads);
 		return false;
 	}
+	pool->threads = std::move(threads);
 	pool->initialized = true;
 	return true;
 }
@@ -115,10 +144,7 @@ bool Async::shutdown() {
 		threads.swap(pool->threads);
 	}
 	pool->work.notify_all();
-	for(std::thread &thread : threads) {
-		if(thread.get_id() == std::this_thread::get_id()) thread.detach();
-		else thread.join();
-	}
+	join(threads);
 	return true;
 }
 
@@ -187,16 +213,20 @@ bool Async::run(std::function<void()> task) {
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr || !task) return false;
 	std::shared_ptr<Pool> pool = object->pool;
-	{
-		std::lock_guard<std::mutex> guard(pool->mutex);
-		if(pool->initialized) {
-			pool->queue.push_back(std::move(task));
-			pool->work.notify_one();
-			return true;
+	try {
+		{
+			std::lock_guard<std::mutex> guard(pool->mutex);
+			if(pool->initialized) {
+				pool->queue.push_back(std::move(task));
+				pool->work.notify_one();
+				return true;
+			}
 		}
+		task();
+		return true;
+	} catch(...) {
+		return false;
 	}
-	task();
-	return true;
 }
 
 } // namespace Kalvoren

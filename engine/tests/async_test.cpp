@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -33,6 +39,21 @@ struct Gate {
 		opened.notify_all();
 	}
 };
+
+// The threads of the process as the system counts them.
+size_t processThreads() {
+	auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+	return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// A pool that runs and collects work.
+bool serves(Async &async, uint32_t threads) {
+	std::atomic<int> ran{0};
+	bool ok = async.init(threads) && async.getNumThreads() == threads;
+	for(int i = 0; i < 10; i++) ok = async.run([&] { ran++; }) && ok;
+	ok = async.wait() && ran.load() == 10 && ok;
+	return async.shutdown() && ok;
+}
 
 } // namespace
 
@@ -159,3 +180,42 @@ TEST(Async, CloneIsANewPoolWithoutThreads) {
 	EXPECT_FALSE(clone.isInitialized());
 	EXPECT_TRUE(async.shutdown());
 }
+
+TEST(Async, CountsBeyondWhatTheSystemCanStartAreRefused) {
+	size_t threads = processThreads();
+	Async async;
+	for(uint32_t num : {Async::MaxThreads + 1, 65535u, 0xffffffffu}) {
+		SCOPED_TRACE(num);
+		EXPECT_FALSE(async.init(num));
+		EXPECT_FALSE(async.isInitialized());
+		EXPECT_EQ(async.getNumThreads(), 0u);
+		EXPECT_EQ(processThreads(), threads) << "no thread is left behind";
+	}
+	EXPECT_TRUE(serves(async, 2)) << "the pool stays usable";
+}
+
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer cannot run in a bounded address space
+TEST(Async, ThreadsTheSystemRefusesAreJoined) {
+	// A child process whose address space holds a few thread stacks at most.
+	pid_t child = fork();
+	ASSERT_NE(child, -1);
+	if(child == 0) {
+		long pages = 0;
+		if(FILE *statm = std::fopen("/proc/self/statm", "r")) {
+			if(std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+			std::fclose(statm);
+		}
+		rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+		rlimit limit = {room, room};
+		if(pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+		Async async;
+		if(async.init(Async::MaxThreads)) _exit(11);
+		if(async.isInitialized() || processThreads() != 1) _exit(12);
+		_exit(serves(async, 2) ? 0 : 13);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: started them all, 12: threads left, 13: pool unusable";
+}
+#endif

@@ -139,6 +139,13 @@ def test_methods_and_properties(kv, pool, journal):
     assert journal.entries()[-1] == "Async::init(3)"
 
 
+@pytest.mark.parametrize("count", [-1, 65535, 2**32 - 1])
+def test_a_count_the_system_cannot_start_fails_cleanly(pool, count):
+    assert pool.init(count) == 0
+    assert pool.isInitialized() == 0 and pool.num_threads == 0
+    assert pool.init(2) == 1 and pool.num_threads == 2
+
+
 @pytest.mark.parametrize("call, text", [
     ("init(1, 2)", "Async::init(): unknown arguments:\n(uint32_t num) -> bool\n"),
     ("init(-1.5)", "Async::init(): unknown arguments:\n(uint32_t num) -> bool\n"),
@@ -207,3 +214,4 @@ def test_dropping_a_pool_with_running_tasks_does_not_wait(kv_test, watchdog):
     started.wait()
     del pool  # the worker holds the task; letting go of the pool must not join it
     release.set()
+
