@@ -15,6 +15,10 @@ namespace {
 
 // The threads share the pool with the handles, so a pool released while a task runs stays alive
 // until its last thread has left.
+//
+// Each init starts a new generation of threads; shutdown and release end the current one. A
+// thread leaves once its generation has ended and the queue is empty or a newer generation runs
+// it, so an init that comes while a shutdown still joins never keeps the old threads waiting.
 struct Pool {
 	std::mutex mutex;
 	std::condition_variable work;
@@ -23,17 +27,25 @@ struct Pool {
 	std::vector<std::thread> threads;
 	uint32_t running = 0;
 	uint32_t finished = 0;
-	bool stopping = false;
+	uint64_t generation = 0;
 	bool initialized = false;
 
 	bool busy() const { return !queue.empty() || running != 0; }
+	// Ends the current generation of threads and hands them over; under the mutex.
+	std::vector<std::thread> stop() {
+		generation++;
+		initialized = false;
+		std::vector<std::thread> ret;
+		ret.swap(threads);
+		return ret;
+	}
 };
 
-void work(std::shared_ptr<Pool> pool) {
+void work(std::shared_ptr<Pool> pool, uint64_t generation) {
 	std::unique_lock<std::mutex> lock(pool->mutex);
 	for(;;) {
-		pool->work.wait(lock, [&] { return pool->stopping || !pool->queue.empty(); });
-		if(pool->queue.empty()) return;
+		pool->work.wait(lock, [&] { return pool->generation != generation || !pool->queue.empty(); });
+		if(pool->generation != generation && (pool->queue.empty() || pool->initialized)) return;
 		std::function<void()> task = std::move(pool->queue.front());
 		pool->queue.pop_front();
 		pool->running++;
@@ -77,11 +89,10 @@ public:
 		{
 			std::lock_guard<std::mutex> guard(pool->mutex);
 			dropped.swap(pool->queue);
-			threads.swap(pool->threads);
-			pool->stopping = true;
-			pool->initialized = false;
+			threads = pool->stop();
 		}
 		pool->work.notify_all();
+		pool->idle.notify_all();
 		for(std::thread &thread : threads) thread.detach();
 	}
 };
@@ -112,14 +123,14 @@ bool Async::init(uint32_t num) {
 	std::shared_ptr<Pool> pool = object->pool;
 	std::unique_lock<std::mutex> lock(pool->mutex);
 	if(pool->initialized) return false;
-	pool->stopping = false;
+	uint64_t generation = ++pool->generation;
 	std::vector<std::thread> threads;
 	try {
 		threads.reserve(num);
-		for(uint32_t i = 0; i < num; i++) threads.emplace_back(work, pool);
+		for(uint32_t i = 0; i < num; i++) threads.emplace_back(work, pool, generation);
 	} catch(...) {
 		// The system would not start them all: the ones that run leave and are joined.
-		pool->stopping = true;
+		pool->generation++;
 		lock.unlock();
 		pool->work.notify_all();
 		join(threads);
@@ -139,9 +150,7 @@ bool Async::shutdown() {
 	{
 		std::lock_guard<std::mutex> guard(pool->mutex);
 		if(!pool->initialized) return false;
-		pool->initialized = false;
-		pool->stopping = true;
-		threads.swap(pool->threads);
+		threads = pool->stop();
 	}
 	pool->work.notify_all();
 	join(threads);
@@ -172,8 +181,12 @@ void Async::clear() {
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr) return;
 	std::deque<std::function<void()>> dropped;
-	std::lock_guard<std::mutex> guard(object->pool->mutex);
-	dropped.swap(object->pool->queue);
+	{
+		std::lock_guard<std::mutex> guard(object->pool->mutex);
+		dropped.swap(object->pool->queue);
+	}
+	// a wait for tasks that will now never run is over
+	object->pool->idle.notify_all();
 }
 
 uint32_t Async::getNumTasks(bool check) {
@@ -204,7 +217,7 @@ bool Async::wait() {
 	std::shared_ptr<Pool> pool = object->pool;
 	std::unique_lock<std::mutex> lock(pool->mutex);
 	if(!pool->initialized) return false;
-	pool->idle.wait(lock, [&] { return !pool->busy() || pool->threads.empty(); });
+	pool->idle.wait(lock, [&] { return !pool->busy(); });
 	pool->finished = 0;
 	return true;
 }

@@ -25,6 +25,7 @@ public:
 
 	// Starts num worker threads, one per core for 0. False when already running or invalid, for
 	// more than MaxThreads, and when the system will not start them all (none is left running).
+	// init, shutdown and wait may come from several threads at once, in any order.
 	bool init(uint32_t num = 0);
 	// Lets the queued tasks finish, then stops and joins the threads. False when not running.
 	bool shutdown();

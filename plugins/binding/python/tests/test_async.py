@@ -3,6 +3,7 @@ import faulthandler
 import re
 import sys
 import threading
+import time
 
 import pytest
 
@@ -215,3 +216,35 @@ def test_dropping_a_pool_with_running_tasks_does_not_wait(kv_test, watchdog):
     del pool  # the worker holds the task; letting go of the pool must not join it
     release.set()
 
+
+def test_init_while_a_shutdown_joins(kv_test, watchdog):
+    pool = kv_test.Async()
+    assert pool.init(1) == 1
+    started = threading.Event()
+    release = threading.Event()
+
+    def task():
+        started.set()
+        release.wait()
+
+    assert kv_test.Probe.runTask(pool, task) == 1
+    started.wait()
+    results = {}
+
+    def call(name):
+        thread = threading.Thread(target=lambda: results.update({name: getattr(pool, name)()}), daemon=True)
+        thread.start()
+        return thread
+
+    stopper = call("shutdown")
+    while pool.isInitialized():  # the shutdown now joins the busy thread
+        time.sleep(0.001)
+    assert pool.init(2) == 1
+    waiter = call("wait")
+    release.set()
+    for thread in (stopper, waiter):
+        thread.join(30)
+        assert not thread.is_alive()
+    assert results == {"shutdown": 1, "wait": 1}
+    assert pool.num_threads == 2
+    assert pool.shutdown() == 1
