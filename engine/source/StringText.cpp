@@ -55,6 +55,13 @@ uint32_t StringCodec::toUpper(uint32_t code) {
 
 namespace {
 
+// Appends the bytes one by one, NULs included; false when there is no memory for them.
+bool appendBytes(String &d, const char *bytes, uint32_t size) {
+	uint32_t before = d.size();
+	for(uint32_t i = 0; i < size; i++) d.append(bytes[i]);
+	return d.size() == before + size;
+}
+
 // The text with each character mapped; bytes that are no character are kept as they are. The
 // empty text when there is no memory for the whole of it.
 template <class Function> String mapCharacters(const String &src, Function &&function) {
@@ -65,10 +72,8 @@ template <class Function> String mapCharacters(const String &src, Function &&fun
 		uint32_t size = decode(s, end, code);
 		char bytes[4];
 		uint32_t written = code != Invalid ? encode(function(code), bytes) : 0;
-		uint32_t before = ret.size();
-		if(written != 0) ret.append(bytes, written);
-		else ret.append(s, size);
-		if(ret.size() == before) return String();
+		const char *piece = written != 0 ? bytes : s;
+		if(!appendBytes(ret, piece, written != 0 ? written : size)) return String();
 		s += size;
 	}
 	return ret;
@@ -251,6 +256,22 @@ int hexValue(char c) {
 	return -1;
 }
 
+String decodeUrl(std::string_view text) {
+	String ret;
+	for(size_t i = 0; i < text.size(); i++) {
+		int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+		int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+		// "%00" stays as it is: a NUL would end the text for every reader of it.
+		char c = text[i];
+		if(low >= 0 && high + low != 0) {
+			c = static_cast<char>(high * 16 + low);
+			i += 2;
+		}
+		if(!appendBytes(ret, &c, 1)) return String();
+	}
+	return ret;
+}
+
 } // namespace
 
 uint32_t String::toUtf32(const char *str, uint32_t &code) {
@@ -281,23 +302,10 @@ String String::fromUtf16(const wchar_t *str, uint32_t length) { return fromUnits
 
 String String::fromUtf16(const uint16_t *str, uint32_t length) { return fromUnits(str, length); }
 
-String String::fromUrl(const char *str, uint32_t length) {
-	std::string_view text = view(str, length);
-	String ret;
-	for(size_t i = 0; i < text.size(); i++) {
-		int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-		int low = high >= 0 ? hexValue(text[i + 2]) : -1;
-		// "%00" stays as it is: a NUL would end the text for every reader of it.
-		if(low >= 0 && high + low != 0) {
-			ret.append(static_cast<char>(high * 16 + low));
-			i += 2;
-		} else {
-			ret.append(text[i]);
-		}
-	}
-	return ret;
-}
+String String::fromUrl(const char *str, uint32_t length) { return decodeUrl(view(str, length)); }
 
-String String::fromUrl(const String &string, uint32_t length) { return fromUrl(string.get(), std::min(length, string.size())); }
+String String::fromUrl(const String &string, uint32_t length) {
+	return decodeUrl(std::string_view(string.get(), std::min(length, string.size())));
+}
 
 } // namespace Kalvoren

@@ -348,6 +348,9 @@ TEST_F(StringTest, Case) {
 		{"capitalize spaces", [] { return String("mesh_node_name").capitalize(nullptr, "_"); }, "Mesh Node Name"},
 		{"capitalize characters", [] { return String("\u00e9t\u00e9 \u00e0").capitalize(); }, "\u00c9t\u00e9 \u00c0"},
 		{"capitalize keeps the rest", [] { return String("hELLO").capitalize(); }, "HELLO"},
+		{"lower keeps NULs", [] { return String(3).lower(); }, std::string_view("\0\0\0", 3)},
+		{"upper keeps NULs", [] { return String("a").append('\0').append('b').upper(); }, std::string_view("A\0B", 3)},
+		{"capitalize keeps NULs", [] { return String(2).append("ab c").capitalize(); }, std::string_view("\0\0ab C", 6)},
 	});
 }
 
@@ -426,6 +429,7 @@ TEST_F(StringTest, Unicode) {
 		{"url NUL stays escaped", [] { return String::fromUrl("a%00b"); }, "a%00b"},
 		{"url cut", [] { return String::fromUrl("%41%42", 3); }, "A"},
 		{"url String", [] { return String::fromUrl(String("%41%42"), 4); }, "A%"},
+		{"url String keeps NULs", [] { return String::fromUrl(String(1).append("%41b")); }, std::string_view("\0Ab", 3)},
 		{"url null", [] { return String::fromUrl(nullptr); }, ""},
 	});
 }
