@@ -560,9 +560,8 @@ TEST_F(StringTest, Floats) {
 TEST_F(StringTest, NumbersIgnoreTheLocale) {
 	const char *previous = std::setlocale(LC_NUMERIC, nullptr);
 	std::string saved = previous != nullptr ? previous : "C";
-	if(std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
-		GTEST_SKIP() << "no locale with a decimal comma";
-	}
+	ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the locale de_DE.UTF-8 is missing: scripts/setup.sh makes it";
+	EXPECT_STREQ(std::localeconv()->decimal_point, ",");
 	EXPECT_STREQ(String::fromf64(1.5, 1).get(), "1.5");
 	EXPECT_EQ(String::tof64("1.5"), 1.5);
 	EXPECT_EQ(String::toLength("1.5 km"), 1500.0);
