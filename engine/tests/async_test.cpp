@@ -204,7 +204,8 @@ TEST(Async, CountsBeyondWhatTheSystemCanStartAreRefused) {
 		EXPECT_FALSE(async.init(num));
 		EXPECT_FALSE(async.isInitialized());
 		EXPECT_EQ(async.getNumThreads(), 0u);
-		EXPECT_EQ(processThreads(), threads) << "no thread is left behind";
+		// threads of earlier tests may still be leaving, but none is added
+		EXPECT_LE(processThreads(), threads) << "no thread is left behind";
 	}
 	EXPECT_TRUE(serves(async, 2)) << "the pool stays usable";
 }

@@ -1,5 +1,6 @@
 """kalvoren.Async and, through it, the protocol every handle class follows."""
 import faulthandler
+import os
 import re
 import sys
 import threading
@@ -201,20 +202,31 @@ def test_waits_release_the_interpreter_lock(kv_test, watchdog, how):
     pool.shutdown()
 
 
-def test_dropping_a_pool_with_running_tasks_does_not_wait(kv_test, watchdog):
+def test_dropping_a_pool_with_running_tasks_does_not_wait(kv_test, engine, watchdog):
+    live = engine.live_objects()
     pool = kv_test.Async()
-    pool.init(1)
-    started = threading.Event()
-    release = threading.Event()
+    assert pool.init(1) == 1
+    started, release, finished = threading.Event(), threading.Event(), threading.Event()
+    worker = []
 
     def task():
+        worker.append(f"/proc/self/task/{threading.get_native_id()}")
         started.set()
         release.wait()
+        finished.set()
 
-    kv_test.Probe.runTask(pool, task)
-    started.wait()
-    del pool  # the worker holds the task; letting go of the pool must not join it
+    assert kv_test.Probe.runTask(pool, task) == 1
+    assert started.wait(30)
+    del pool  # a drop that joined the worker would wait here for good: the task waits for this thread
+    assert not finished.is_set()
+    assert engine.live_objects() == live, "the engine object went with the last handle"
     release.set()
+    assert finished.wait(30), "the running task was let finish"
+    for _ in range(3000):  # the worker leaves on its own
+        if not os.path.exists(worker[0]):
+            break
+        time.sleep(0.01)
+    assert not os.path.exists(worker[0])
 
 
 def test_init_while_a_shutdown_joins(kv_test, watchdog):
