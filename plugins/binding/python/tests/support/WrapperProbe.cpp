@@ -372,7 +372,10 @@ KALVOREN_STATIC_DEFINE_WITH(pyRegisterTestClass, ProbeStatic, {.methods = ProbeS
 namespace Kalvoren {
 namespace {
 // stands for what the base layer puts in a table before the class layer: it must stay first
-PyObject *Probe_describe(PyObject *, PyObject *) { return PyUnicode_FromString("first"); }
+PyObject *Probe_describe(PyObject *self, PyObject *) {
+	if(PyType<Probe>::self(self) == nullptr) return nullptr;
+	return PyUnicode_FromString("first");
+}
 [[maybe_unused]] const bool Probe_first = [] {
 	pyAppend(PYProbe_methods, PyMethodDef{"describe", &Probe_describe, METH_NOARGS, ""});
 	return true;
