@@ -50,6 +50,8 @@ def test_type_object(cls):
     flags = cls.__flags__ & (BASE_TYPE | NO_INSTANCES)
     # the interpreter marks every static type immutable (256) itself, the value and record types too
     assert cls.__flags__ & 256
+    with pytest.raises(TypeError):
+        cls.added = None
     kind = exported.kind(cls)
     if kind == STATIC:
         assert flags == NO_INSTANCES

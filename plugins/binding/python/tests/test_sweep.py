@@ -518,7 +518,8 @@ def run(modules, calls, seed, trace_path):
         text = call.text()
         made += 1
         if trace is not None:
-            os.pwrite(trace, (text[:4000] + "\n").encode("utf-8", "backslashreplace").ljust(4096), 0)
+            os.pwrite(trace, ("%s\n    (call %d of seed %d)\n" % (text[:4000], made, seed)).encode(
+                "utf-8", "backslashreplace").ljust(4096), 0)
         if made % 100 == 0:
             faulthandler.dump_traceback_later(300, exit=True)
         try:

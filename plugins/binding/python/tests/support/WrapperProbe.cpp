@@ -356,7 +356,7 @@ ClassRecord probePointRecord() {
 [[maybe_unused]] const bool ProbePoint_registered = pyRegisterTestClass(probePointRecord());
 
 const PyMethodDef ProbeStatic_methods[] = {
-	staticMethod<"ProbeStatic::twice">(overload<"(int32_t value) -> int32_t", "i">([](int32_t value) { return value * 2; })),
+	staticMethod<"ProbeStatic::twice">(overload<"(int32_t value) -> int32_t", "i">([](int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) * 2u); })),
 };
 const ClassConstant ProbeStatic_constants[] = {{"Answer", 42}};
 
