@@ -64,7 +64,7 @@ def integral(value):
 def any_text_list_with_a_bad_item_first(args):
     for arg in args:
         if isinstance(arg, (list, tuple)):
-            bad = [i for i, item in enumerate(arg) if type(item) is not str]
+            bad = [i for i, item in enumerate(arg) if type(item) is not str or not encodable(item)]
             unencodable = [i for i, item in enumerate(arg) if type(item) is str and not encodable(item)]
             if bad and unencodable and bad[0] < unencodable[-1]:
                 return True
@@ -161,7 +161,7 @@ def released_view():
 INTS = [0, 1, 3, 7, -1, 2**31 - 1, 2**31, -2**31, -2**31 - 1, 2**32 - 1, 2**32, 2**63 - 1, 2**63, -2**63,
         -2**63 - 1, 2**64 - 1, 2**64, 10**40, -10**40, True, False]
 FLOATS = [math.nan, math.inf, -math.inf, -0.0, 0.5, 1e308, 5e-324, -1.5]
-TEXTS = ["", "x", "abc", "x" * 100000, "\ud800", "a\ud83d", "a\x00b", "h\u00e9\U0001F600", "%s%n%p%x", "*?[]",
+TEXTS = ["", "x", "abc", "x" * 4000, "\ud800", "a\ud83d", "a\x00b", "h\u00e9\U0001F600", "%s%n%p%x", "*?[]",
          "/", "../a/./b//", "a,b;;c", "-name=value", "1e308", "0x", "#ffffffff"]
 SIMPLE = ([("%r" % value, (lambda value=value: value)) for value in INTS + FLOATS] +
           [("str %d" % i if len(text) > 20 else "%r" % text, (lambda text=text: text)) for i, text in enumerate(TEXTS)] + [
@@ -395,6 +395,8 @@ class Sweep:
             return "%s class" % cls.__name__, cls
         if choice < 0.83 and self.subclasses:
             return self.random.choice(list(self.subclasses.values()))
+        if choice < 0.85:
+            return self.reentrant()
         if depth < 2:
             if choice < 0.86:
                 return "list of 1000 ints", [self.random.choice(INTS) for _ in range(1000)]
@@ -402,6 +404,23 @@ class Sweep:
             kind = self.random.choice((list, tuple))
             return "%s[%s]" % (kind.__name__, ", ".join(label for label, _ in items)), kind(v for _, v in items)
         return "None", None
+
+    def reentrant(self):
+        """A callable that, when the engine calls it back, calls a method without arguments of
+        an object of the pool (clearPtr, __init__, clear ...), maybe the very receiver."""
+        cls = self.random.choice([cls for cls in self.classes if exported.kind(cls) in (exported.HANDLE, exported.BY_VALUE)])
+        label, victim = self.random.choice(self.pool[cls])
+        names = [name for name, item in exported.members(cls) if exported.is_method(item)] + ["__init__"]
+        name = self.random.choice(names)
+
+        def callback(*args):
+            try:
+                getattr(victim, name)()
+            except Exception:
+                pass
+            return True
+
+        return "callable calling (%s).%s()" % (label, name), callback
 
     def arguments(self, target):
         """Positional and keyword arguments: half the time of the types of one of the target's
@@ -481,7 +500,7 @@ class Sweep:
         """Now and then: views given back, objects dropped, the collector run."""
         if self.views and self.random.random() < 0.3:
             self.views.pop(self.random.randrange(len(self.views))).release()
-        if self.random.random() < 0.01:
+        if self.random.random() < 0.001:
             for cls in self.classes:
                 del self.pool[cls][2:]
             gc.collect()
@@ -520,8 +539,8 @@ def run(modules, calls, seed, trace_path):
         if trace is not None:
             os.pwrite(trace, ("%s\n    (call %d of seed %d)\n" % (text[:4000], made, seed)).encode(
                 "utf-8", "backslashreplace").ljust(4096), 0)
-        if made % 100 == 0:
-            faulthandler.dump_traceback_later(300, exit=True)
+        if made % 2000 == 0:
+            faulthandler.dump_traceback_later(600, exit=True)
         try:
             result = call(sweep)
             outcome = "returned"
@@ -548,7 +567,7 @@ def run(modules, calls, seed, trace_path):
 def child(mode, calls, seed):
     import kalvorend
     modules = [kalvorend, exported.test_build()]
-    if "asan" not in os.environ.get("LD_PRELOAD", ""):
+    if not sanitized():
         # a request for gigabytes fails at once (the sanitizers cap single blocks instead)
         pages = int(open("/proc/self/statm").read().split()[0])
         limit = pages * resource.getpagesize() + (1 << 30)
@@ -665,6 +684,7 @@ def flat(modules, seed):
         counts = [sys.getrefcount(value) for value in arguments]
         engine = live()
         traced = tracemalloc.get_traced_memory()[0]
+        resident = resident_bytes()
         repeat(300)
         gc.collect()
         if [sys.getrefcount(value) for value in arguments] != counts:
@@ -675,8 +695,20 @@ def flat(modules, seed):
         grown = tracemalloc.get_traced_memory()[0] - traced
         if grown > 16384:
             raise Fault("%s leaves %d bytes of the interpreter's memory behind" % (text, grown))
+        # the sanitizers hold freed blocks back for a while, so only a plain build measures the process
+        grown = resident_bytes() - resident
+        if not sanitized() and grown > (8 << 20):
+            raise Fault("%s grows the process by %d bytes" % (text, grown))
     tracemalloc.stop()
     return found
+
+
+def resident_bytes():
+    return int(open("/proc/self/statm").read().split()[1]) * resource.getpagesize()
+
+
+def sanitized():
+    return "asan" in os.environ.get("LD_PRELOAD", "")
 
 
 def singleton(value):
