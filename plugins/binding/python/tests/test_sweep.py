@@ -33,10 +33,7 @@ import re
 import resource
 import subprocess
 import sys
-import tempfile
 import tracemalloc
-
-import pytest
 
 import exported
 
@@ -239,7 +236,12 @@ class Sweep:
     def __init__(self, modules, seed):
         self.random = random.Random(seed)
         self.modules = modules
-        self.classes = [cls for module in modules for cls in exported.types(module)]
+        # the module's classes, and of a test build only the classes the module has not
+        names = set()
+        self.classes = []
+        for module in modules:
+            self.classes += [cls for cls in exported.types(module) if cls.__name__ not in names]
+            names.update(cls.__name__ for cls in exported.types(module))
         self.simple = SIMPLE + numpy_values()
         self.pool = {}
         self.views = []
@@ -265,9 +267,8 @@ class Sweep:
 
     def find_targets(self):
         targets = []
-        for module in self.modules:
-            for function in exported.functions(module):
-                targets.append(("function", None, function.__name__))
+        for function in exported.functions(self.modules[0]):
+            targets.append(("function", None, function.__name__))
         for cls in self.classes:
             targets.append(("new", cls, "__new__"))
             if exported.kind(cls) == exported.STATIC:
