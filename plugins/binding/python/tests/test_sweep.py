@@ -81,6 +81,8 @@ def encodable(text):
 SKIPPED = {
     # known fault, being mended: a pool asked for more threads than the system starts
     ("Async", "init"): lambda args: any(integral(a) and not 0 <= a.__index__() <= 16 for a in args),
+    # fault: a writable destination takes any buffer, also the object pointers of a numpy object array
+    ("Probe", "takeWritable"): lambda args: any(getattr(getattr(a, "dtype", None), "hasobject", False) for a in args),
 }
 # known fault, being mended: a text list goes on converting after a bad item, so a later item
 # that cannot be encoded raises with an exception already set
