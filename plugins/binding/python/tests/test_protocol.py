@@ -40,6 +40,13 @@ def test_every_kind_is_present():
     assert kinds == {HANDLE, BY_VALUE, STATIC, RECORD, VALUE}
 
 
+@of_kind(HANDLE, BY_VALUE, RECORD, VALUE)
+def test_every_class_can_be_built(cls):
+    """A class without a "(void)" form names the arguments of one of its forms in
+    exported.CONSTRUCTOR_ARGS."""
+    assert type(exported.build(cls)) is cls
+
+
 # ---- type objects
 
 @of_kind(HANDLE, BY_VALUE, STATIC, RECORD, VALUE)
@@ -190,7 +197,10 @@ def others(cls):
     for other in exported_siblings(cls):
         if exported.kind(other) != STATIC:
             items.append(other.__new__(other))
-            items.append(exported.build(other))
+            try:
+                items.append(exported.build(other))
+            except TypeError:
+                pass  # test_every_class_can_be_built names it
     return items
 
 

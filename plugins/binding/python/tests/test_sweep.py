@@ -77,7 +77,10 @@ def encodable(text):
 
 
 # Calls that must not be made, with the reason: (class or "", name) -> a test of the arguments
-# that says when to skip (positional and keyword values together).
+# that says when to skip (positional and keyword values together). Calls that would block or
+# leave lasting effects (sleeps, waits on script callables that never end, sockets that connect,
+# processes started) belong here too. The sweep runs in a folder of its own, which may fill with
+# files.
 SKIPPED = {
     # known fault, being mended: a pool asked for more threads than the system starts
     ("Async", "init"): lambda args: any(integral(a) and not 0 <= a.__index__() <= 16 for a in args),
@@ -598,8 +601,10 @@ def spawn(tmp_path, mode, calls, seed):
     env = dict(os.environ, KALVOREN_SWEEP_TRACE=str(trace), MALLOC_ARENA_MAX="2")
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":max_allocation_size_mb=1024"
     with open(log, "w") as output:
-        done = subprocess.run([sys.executable, "-X", "faulthandler", __file__, mode, str(calls), str(seed)],
-                              env=env, stdout=output, stderr=subprocess.STDOUT)
+        work = tmp_path / "work"
+        work.mkdir()
+        done = subprocess.run([sys.executable, "-X", "faulthandler", os.path.abspath(__file__), mode, str(calls), str(seed)],
+                              env=env, stdout=output, stderr=subprocess.STDOUT, cwd=work)
     text = log.read_text(errors="replace")
     last = trace.read_text(errors="replace").rstrip("\0 \n") if trace.exists() else ""
     return done, text, last
