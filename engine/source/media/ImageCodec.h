@@ -3,6 +3,8 @@
 
 #include "ImageObject.h"
 
+#include <Kalvoren/Stream.h>
+
 #include <cstdio>
 #include <string>
 
@@ -75,6 +77,22 @@ protected:
 private:
 	FILE *file = nullptr;
 	size_t remaining = 0;
+};
+
+// The image code reads and writes streams through the object that every stream kind implements;
+// null for an empty or invalid handle.
+StreamObject *getStreamObject(Stream &stream);
+
+class StreamInput : public ImageInput {
+public:
+	explicit StreamInput(StreamObject *object) : object(object) {}
+
+protected:
+	size_t readRaw(void *dest, size_t size) override { return object->read(dest, size); }
+	size_t getRawRemaining() const override;
+
+private:
+	StreamObject *object;
 };
 
 } // namespace Kalvoren

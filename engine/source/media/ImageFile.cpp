@@ -103,29 +103,18 @@ size_t FileInput::readRaw(void *dest, size_t size) {
 	return done;
 }
 
-namespace {
-
-// The image code reads and writes streams through the object every stream kind implements.
 StreamObject *getStreamObject(Stream &stream) {
 	if(!stream.isValidPtr()) return nullptr;
 	return static_cast<StreamObject *>(static_cast<SharedObject *>(stream.getInternalPtr()));
 }
 
-class StreamInput : public ImageInput {
-public:
-	explicit StreamInput(StreamObject *object) : object(object) {}
+size_t StreamInput::getRawRemaining() const {
+	size_t size = object->getSize(), pos = object->tell();
+	// streams that do not know their size (sockets) report none
+	return size == 0 ? SIZE_MAX : (size > pos ? size - pos : 0);
+}
 
-protected:
-	size_t readRaw(void *dest, size_t size) override { return object->read(dest, size); }
-	size_t getRawRemaining() const override {
-		size_t size = object->getSize(), pos = object->tell();
-		// streams that do not know their size (sockets) report none
-		return size == 0 ? SIZE_MAX : (size > pos ? size - pos : 0);
-	}
-
-private:
-	StreamObject *object;
-};
+namespace {
 
 class MemoryOutput : public ImageOutput {
 public:

@@ -1,5 +1,6 @@
 #include "ImagePixels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -149,6 +150,37 @@ void PixelCodec::writeField(uint8_t *pixel, uint32_t index, double value) const 
 		}
 	}
 	storeBits(pixel, field.offset, field.bits, code);
+}
+
+void PixelCodec::readWords(const uint8_t *pixel, uint32_t *words) const {
+	words[0] = words[1] = words[2] = words[3] = 0;
+	bool has_alpha = false;
+	for(uint32_t f = 0; f < layout.fields; f++) {
+		const FormatField &field = layout.field[f];
+		uint64_t code = loadBits(pixel, field.offset, field.bits);
+		uint32_t word = uint32_t(code);
+		if(field.type == FormatField::SInt || field.type == FormatField::SNorm) word = uint32_t(int32_t(int64_t(code << (64 - field.bits)) >> (64 - field.bits)));
+		else if(field.type == FormatField::Float || field.type == FormatField::UFloat || field.type == FormatField::Float21) word = std::bit_cast<uint32_t>(float(readField(pixel, f)));
+		words[field.channel] = word;
+		has_alpha = has_alpha || field.channel == 3;
+	}
+	if(!has_alpha && layout.fields > 0) {
+		const FormatField &field = layout.field[0];
+		if(field.type == FormatField::UNorm) words[3] = uint32_t(std::min<uint64_t>((uint64_t(1) << field.bits) - 1, 0xffffffffu));
+		else if(field.type == FormatField::SNorm) words[3] = uint32_t((uint64_t(1) << (field.bits - 1)) - 1);
+		else if(field.type == FormatField::UInt || field.type == FormatField::SInt) words[3] = 1;
+		else words[3] = std::bit_cast<uint32_t>(1.0f);
+	}
+}
+
+void PixelCodec::writeWords(uint8_t *pixel, const uint32_t *words) const {
+	for(uint32_t f = 0; f < layout.fields; f++) {
+		const FormatField &field = layout.field[f];
+		uint32_t word = words[field.channel];
+		if(field.type == FormatField::Float || field.type == FormatField::UFloat || field.type == FormatField::Float21) writeField(pixel, f, std::bit_cast<float>(word));
+		else if(field.type == FormatField::SInt || field.type == FormatField::SNorm) storeBits(pixel, field.offset, field.bits, uint64_t(int64_t(int32_t(word))));
+		else storeBits(pixel, field.offset, field.bits, word);
+	}
 }
 
 template <class Type> void PixelCodec::decodeAny(const uint8_t *src, size_t count, Type *dest) const {

@@ -27,6 +27,10 @@ public:
 	// One field of one pixel.
 	double readField(const uint8_t *pixel, uint32_t field) const;
 	void writeField(uint8_t *pixel, uint32_t field, double value) const;
+	// Texel words: integer codes (signed ones as int32 bits), float values as float bits. A
+	// pixel to four words by channel (a missing channel 0, a missing alpha one) and back.
+	void readWords(const uint8_t *pixel, uint32_t *words) const;
+	void writeWords(uint8_t *pixel, const uint32_t *words) const;
 
 private:
 	template <class Type> void decodeAny(const uint8_t *src, size_t count, Type *dest) const;
