@@ -1,6 +1,6 @@
 #include <Kalvoren/Async.h>
 #include <Kalvoren/Image.h>
-#include <Kalvoren/Stream.h>
+#include <Kalvoren/Blob.h>
 
 #include <gtest/gtest.h>
 
@@ -17,46 +17,9 @@ using namespace Kalvoren;
 
 namespace {
 
-// A stream kind in memory, enough for the image codecs.
-class MemoryObject : public StreamObject {
-public:
-	bool isOpened() const override { return true; }
-	size_t getSize() const override { return bytes.size(); }
-	size_t tell() const override { return pos; }
-	bool seek(size_t offset) override {
-		if(offset > bytes.size()) return false;
-		pos = offset;
-		return true;
-	}
-	bool seekCur(int64_t offset) override { return seek(size_t(int64_t(pos) + offset)); }
-	size_t read(void *dest, size_t size) override {
-		size = std::min(size, bytes.size() - pos);
-		std::memcpy(dest, bytes.data() + pos, size);
-		pos += size;
-		return size;
-	}
-	size_t write(const void *src, size_t size) override {
-		const uint8_t *s = static_cast<const uint8_t *>(src);
-		if(pos + size > bytes.size()) bytes.resize(pos + size);
-		std::memcpy(bytes.data() + pos, s, size);
-		pos += size;
-		return size;
-	}
-	std::vector<uint8_t> bytes;
-	size_t pos = 0;
-};
+Blob makeBlob(const std::vector<uint8_t> &bytes, const char *name = nullptr) { return Blob(bytes.data(), bytes.size(), name); }
 
-class MemoryStream : public Stream {
-public:
-	explicit MemoryStream(std::vector<uint8_t> bytes = {}, const char *name = "") : MemoryStream(new MemoryObject()) {
-		object->bytes = std::move(bytes);
-		object->name = name;
-	}
-	MemoryObject *object;
-
-private:
-	explicit MemoryStream(MemoryObject *object) : Stream(object), object(object) {}
-};
+std::vector<uint8_t> bytesOf(const Blob &blob) { return std::vector<uint8_t>(blob.getData(), blob.getData() + blob.getSize()); }
 
 std::string tempPath(const std::string &name) { return testing::TempDir() + "kalvoren_image_" + name; }
 
@@ -387,26 +350,26 @@ TEST(Image, FileKindsRefuseWhatTheyCannotHold) {
 
 TEST(Image, StreamsCarryImagesAtTheirPosition) {
 	Image image = makePattern(FormatRGBAu8n, 9, 7);
-	MemoryStream stream({'h', 'e', 'a', 'd'});
-	stream.object->pos = 4;
+	Blob stream = makeBlob({'h', 'e', 'a', 'd'});
+	stream.seek(4);
 	ASSERT_TRUE(image.save(stream));
-	EXPECT_EQ(std::vector<uint8_t>(stream.object->bytes.begin() + 5, stream.object->bytes.begin() + 8), std::vector<uint8_t>({'P', 'N', 'G'}))
-		<< "a stream without a name gets PNG";
-	size_t end = stream.object->bytes.size();
-	stream.object->pos = 0;
+	std::vector<uint8_t> bytes = bytesOf(stream);
+	EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 5, bytes.begin() + 8), std::vector<uint8_t>({'P', 'N', 'G'})) << "a stream without a name gets PNG";
+	size_t end = bytes.size();
+	stream.seek(0);
 	Image loaded;
 	ASSERT_TRUE(loaded.load(stream, Image::FlagNone, 4));
 	EXPECT_EQ(loaded.compare(image), 0);
-	EXPECT_EQ(stream.object->pos, end);
+	EXPECT_EQ(stream.tell(), end);
 
-	MemoryStream named({}, "picture.jpg");
+	Blob named("picture.jpg");
 	ASSERT_TRUE(image.save(named, Image::FlagNone, 90));
-	EXPECT_EQ(named.object->bytes[0], 0xff);
+	EXPECT_EQ(named.getData()[0], 0xff);
 	Image cube;
 	ASSERT_TRUE(cube.createCube(FormatRGBAf16, 4));
-	MemoryStream container;
+	Blob container;
 	ASSERT_TRUE(cube.save(container));
-	container.object->pos = 0;
+	container.seek(0);
 	ASSERT_TRUE(loaded.load(container));
 	EXPECT_EQ(loaded.getType(), Image::TypeCube);
 	Stream empty;
@@ -480,7 +443,7 @@ TEST(Image, HostileFilesFailWithoutHugeAllocations) {
 		Image loaded;
 		EXPECT_FALSE(loaded.load(name.c_str()));
 		EXPECT_FALSE(loaded.isAllocated());
-		MemoryStream stream(file.second);
+		Blob stream = makeBlob(file.second);
 		EXPECT_FALSE(loaded.load(stream));
 	}
 }

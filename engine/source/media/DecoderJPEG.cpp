@@ -77,9 +77,8 @@ bool DecoderJPEG::load(const char *name, Image &image, Mode &mode, Size &size) {
 
 bool DecoderJPEG::load(Stream &stream, Image &image, Mode &mode, Size &size) {
 	Journal::record("DecoderJPEG::load(stream, %u)", mode);
-	StreamObject *object = getStreamObject(stream);
-	if(object == nullptr) return false;
-	StreamInput input(object);
+	if(!stream.isValidPtr()) return false;
+	StreamInput input(stream);
 	return loadJPEG("DecoderJPEG::load()", input, image, mode, size);
 }
 

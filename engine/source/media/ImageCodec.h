@@ -79,20 +79,17 @@ private:
 	size_t remaining = 0;
 };
 
-// The image code reads and writes streams through the object that every stream kind implements;
-// null for an empty or invalid handle.
-StreamObject *getStreamObject(Stream &stream);
-
+// Input from a stream at its position.
 class StreamInput : public ImageInput {
 public:
-	explicit StreamInput(StreamObject *object) : object(object) {}
+	explicit StreamInput(Stream &stream) : stream(stream) {}
 
 protected:
-	size_t readRaw(void *dest, size_t size) override { return object->read(dest, size); }
+	size_t readRaw(void *dest, size_t size) override { return stream.read(dest, size); }
 	size_t getRawRemaining() const override;
 
 private:
-	StreamObject *object;
+	Stream &stream;
 };
 
 } // namespace Kalvoren

@@ -103,13 +103,8 @@ size_t FileInput::readRaw(void *dest, size_t size) {
 	return done;
 }
 
-StreamObject *getStreamObject(Stream &stream) {
-	if(!stream.isValidPtr()) return nullptr;
-	return static_cast<StreamObject *>(static_cast<SharedObject *>(stream.getInternalPtr()));
-}
-
 size_t StreamInput::getRawRemaining() const {
-	size_t size = object->getSize(), pos = object->tell();
+	size_t size = stream.getSize(), pos = stream.tell();
 	// streams that do not know their size (sockets) report none
 	return size == 0 ? SIZE_MAX : (size > pos ? size - pos : 0);
 }
@@ -365,9 +360,8 @@ bool Image::info(const String &name, Flags flags, uint32_t offset, Async *async)
 
 bool Image::info(Stream &stream, Flags flags, uint32_t offset, Async *async) {
 	Journal::record("Image::info(stream, %u, %u, %s)", flags, offset, async != nullptr ? "async" : "null");
-	StreamObject *object = getStreamObject(stream);
-	if(object == nullptr || (offset != 0 && !object->seekCur(offset))) return false;
-	StreamInput input(object);
+	if(!stream.isValidPtr() || (offset != 0 && !stream.seekCur(offset))) return false;
+	StreamInput input(stream);
 	return loadImage(*this, input, flags, true, async, "Image::info()");
 }
 
@@ -381,9 +375,8 @@ bool Image::load(const String &name, Flags flags, uint32_t offset, Async *async)
 
 bool Image::load(Stream &stream, Flags flags, uint32_t offset, Async *async) {
 	Journal::record("Image::load(stream, %u, %u, %s)", flags, offset, async != nullptr ? "async" : "null");
-	StreamObject *object = getStreamObject(stream);
-	if(object == nullptr || (offset != 0 && !object->seekCur(offset))) return false;
-	StreamInput input(object);
+	if(!stream.isValidPtr() || (offset != 0 && !stream.seekCur(offset))) return false;
+	StreamInput input(stream);
 	return loadImage(*this, input, flags, false, async, "Image::load()");
 }
 
@@ -407,15 +400,14 @@ bool Image::save(const String &name, Flags flags, uint32_t quality) const { retu
 
 bool Image::save(Stream &stream, Flags flags, uint32_t quality) const {
 	Journal::record("Image::save(stream, %u, %u)", flags, quality);
-	StreamObject *target = getStreamObject(stream);
 	const ImageObject *object = get<ImageObject>();
-	if(target == nullptr || object == nullptr || object->data == nullptr) return false;
-	std::string ext = getExtension(target->name.get());
+	if(!stream.isValidPtr() || object == nullptr || object->data == nullptr) return false;
+	std::string ext = getExtension(stream.getName().get());
 	static const char *const known[] = {"png", "jpg", "jpeg", "pgm", "ppm", "pnm", "kvi"};
 	if(std::find(std::begin(known), std::end(known), ext) == std::end(known)) ext = fitsPNG(object) ? "png" : "kvi";
 	MemoryOutput output;
 	if(!saveImage(object, output, ext, flags, quality)) return false;
-	return target->write(output.data.data(), output.data.size()) == output.data.size();
+	return stream.write(output.data.data(), output.data.size()) == output.data.size();
 }
 
 } // namespace Kalvoren
