@@ -14,6 +14,8 @@
 
 #include <Kalvoren/Image.h>
 
+#include <memory>
+
 namespace Kalvoren {
 
 class KALVOREN_API ImageSampler {
@@ -58,6 +60,9 @@ public:
 	void *getData() const { return data; }
 	// The image the sampler describes; an empty handle over memory.
 	const Image &getImage() const { return image; }
+	// Keeps whatever owns the memory (a script's buffer) for as long as the sampler and its
+	// copies describe it.
+	void setOwner(std::shared_ptr<void> owner);
 
 	// Every texel t = t * m + a, in the format's values.
 	bool mad(const Color &m, const Color &a);
@@ -84,6 +89,7 @@ private:
 	ImageColor toColor(const float32_t *values) const;
 
 	Image image;
+	std::shared_ptr<void> owner;
 	uint8_t *data = nullptr;
 	Image::Type type = Image::TypeUnknown;
 	Format format = FormatUnknown;

@@ -26,6 +26,7 @@ ImageSampler &ImageSampler::operator=(const ImageSampler &other) {
 	if(this == &other) return *this;
 	clear();
 	image = other.image;
+	owner = other.owner;
 	if(image.isValidPtr()) image.acquireData();
 	data = other.data;
 	type = other.type;
@@ -40,6 +41,7 @@ ImageSampler &ImageSampler::operator=(ImageSampler &&other) noexcept {
 	if(this == &other) return *this;
 	clear();
 	image = std::move(other.image);
+	owner = std::move(other.owner);
 	data = other.data;
 	type = other.type;
 	format = other.format;
@@ -59,12 +61,17 @@ ImageSampler &ImageSampler::operator=(ImageSampler &&other) noexcept {
 void ImageSampler::clear() {
 	if(image.getInternalPtr() != nullptr) image.releaseData();
 	image = ImageAccess::empty();
+	owner.reset();
 	data = nullptr;
 	type = Image::TypeUnknown;
 	format = FormatUnknown;
 	width = height = depth = faces = 0;
 	stride = layer_size = 0;
 	pixel_size = components = 0;
+}
+
+void ImageSampler::setOwner(std::shared_ptr<void> new_owner) {
+	if(data != nullptr) owner = std::move(new_owner);
 }
 
 bool ImageSampler::isCreated() const { return data != nullptr; }
