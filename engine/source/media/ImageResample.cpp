@@ -144,6 +144,105 @@ std::vector<float> resampleVolume(std::vector<float> volume, Size from, const Si
 	return volume;
 }
 
+// 8-bit normalised codes resample in fixed point without leaving their bytes: weights of 22
+// fraction bits, rounded and clamped after each axis.
+constexpr int WeightBits = 22;
+
+struct FixedTaps {
+	std::vector<uint32_t> first, count;
+	std::vector<int32_t> weights;
+	uint32_t size = 0;
+	explicit FixedTaps(const Taps &taps) : first(taps.first), count(taps.count), size(taps.size) {
+		weights.resize(taps.weights.size());
+		for(size_t i = 0; i < weights.size(); i++) weights[i] = int32_t(std::lround(double(taps.weights[i]) * (1 << WeightBits)));
+	}
+};
+
+uint8_t clampCode(int32_t value) {
+	value >>= WeightBits;
+	return uint8_t(value < 0 ? 0 : (value > 255 ? 255 : value));
+}
+
+// Along the innermost axis: lines of src samples of Channels bytes each.
+template <uint32_t Channels>
+void resampleLines8(const FixedTaps &taps, const uint8_t *src, uint32_t src_size, uint8_t *dest, uint32_t dest_size, uint32_t lines, Async *async) {
+	runParallel(async, (lines + 63) / 64, [&](uint32_t part) {
+		for(uint32_t line = part * 64; line < std::min(lines, part * 64 + 64); line++) {
+			const uint8_t *s = src + size_t(line) * src_size * Channels;
+			uint8_t *d = dest + size_t(line) * dest_size * Channels;
+			for(uint32_t i = 0; i < dest_size; i++, d += Channels) {
+				const int32_t *w = taps.weights.data() + size_t(i) * taps.size;
+				const uint8_t *p = s + size_t(taps.first[i]) * Channels;
+				int32_t sums[Channels];
+				for(uint32_t c = 0; c < Channels; c++) sums[c] = 1 << (WeightBits - 1);
+				for(uint32_t j = 0, count = taps.count[i]; j < count; j++, p += Channels)
+					for(uint32_t c = 0; c < Channels; c++) sums[c] += int32_t(p[c]) * w[j];
+				for(uint32_t c = 0; c < Channels; c++) d[c] = clampCode(sums[c]);
+			}
+		}
+	});
+}
+
+void resampleLines8(const FixedTaps &taps, const uint8_t *src, uint32_t src_size, uint8_t *dest, uint32_t dest_size, uint32_t pixel, uint32_t lines, Async *async) {
+	switch(pixel) {
+		case 1: return resampleLines8<1>(taps, src, src_size, dest, dest_size, lines, async);
+		case 2: return resampleLines8<2>(taps, src, src_size, dest, dest_size, lines, async);
+		case 3: return resampleLines8<3>(taps, src, src_size, dest, dest_size, lines, async);
+		default: return resampleLines8<4>(taps, src, src_size, dest, dest_size, lines, async);
+	}
+}
+
+// Along an outer axis: blocks of src rows of inner bytes each, row by row so memory runs in order.
+void resampleRows8(const FixedTaps &taps, const uint8_t *src, uint32_t src_size, uint8_t *dest, uint32_t dest_size, size_t inner, uint32_t blocks, Async *async) {
+	runParallel(async, blocks * dest_size, [&](uint32_t index) {
+		uint32_t block = index / dest_size, i = index % dest_size;
+		const uint8_t *s = src + size_t(block) * src_size * inner + size_t(taps.first[i]) * inner;
+		uint8_t *d = dest + (size_t(block) * dest_size + i) * inner;
+		const int32_t *w = taps.weights.data() + size_t(i) * taps.size;
+		std::vector<int32_t> sums(inner, 1 << (WeightBits - 1));
+		for(uint32_t j = 0; j < taps.count[i]; j++, s += inner) {
+			int32_t weight = w[j];
+			for(size_t k = 0; k < inner; k++) sums[k] += int32_t(s[k]) * weight;
+		}
+		for(size_t k = 0; k < inner; k++) d[k] = clampCode(sums[k]);
+	});
+}
+
+bool resampleVolume8(const uint8_t *src, Size from, uint8_t *dest, const Size &to, uint32_t pixel, Image::Filter min, Image::Filter mag, Async *async) {
+	std::vector<uint8_t> volume;
+	const uint8_t *current = src;
+	for(int axis = 0; axis < 3; axis++) {
+		uint32_t src_size = axis == 0 ? from.width : (axis == 1 ? from.height : from.depth);
+		uint32_t dest_size = axis == 0 ? to.width : (axis == 1 ? to.height : to.depth);
+		if(src_size == dest_size) continue;
+		Taps taps;
+		taps.make(src_size, dest_size, dest_size < src_size ? min : mag);
+		FixedTaps fixed(taps);
+		Size next = from;
+		(axis == 0 ? next.width : (axis == 1 ? next.height : next.depth)) = dest_size;
+		std::vector<uint8_t> out(size_t(next.width) * next.height * next.depth * pixel);
+		if(axis == 0) resampleLines8(fixed, current, src_size, out.data(), dest_size, pixel, from.height * from.depth, async);
+		else if(axis == 1) resampleRows8(fixed, current, src_size, out.data(), dest_size, size_t(from.width) * pixel, from.depth, async);
+		else resampleRows8(fixed, current, src_size, out.data(), dest_size, size_t(from.width) * from.height * pixel, 1, async);
+		volume.swap(out);
+		current = volume.data();
+		from = next;
+	}
+	std::memcpy(dest, current, size_t(to.width) * to.height * to.depth * pixel);
+	return true;
+}
+
+bool isWeighted(Image::Filter filter) { return filter != Image::FilterMax && filter != Image::FilterMin; }
+
+bool isCodes8(Format format) {
+	FormatLayout layout;
+	if(!isPlainFormat(format) || !getFormatLayout(format, layout)) return false;
+	for(uint32_t i = 0; i < layout.fields; i++) {
+		if(layout.field[i].type != FormatField::UNorm || layout.field[i].bits != 8) return false;
+	}
+	return true;
+}
+
 const ImageObject *getPixelImage(const Image &image, const char *func) {
 	const ImageObject *object = ImageAccess::get(image);
 	if(object == nullptr || object->data == nullptr) {
@@ -169,8 +268,13 @@ void resampleLevel(const ImageObject *src, uint32_t src_mipmap, ImageObject *des
 	Size dest_size(dg.getWidth(dest_mipmap), dg.getHeight(dest_mipmap), dg.getDepth(dest_mipmap));
 	size_t src_count = size_t(src_size.width) * src_size.height * src_size.depth;
 	size_t dest_count = size_t(dest_size.width) * dest_size.height * dest_size.depth;
+	bool codes = sg.format == dg.format && isCodes8(sg.format) && isWeighted(min) && isWeighted(mag);
 	for(uint32_t layer = 0; layer < sg.layers; layer++) {
 		for(uint32_t face = 0; face < sg.faces; face++) {
+			if(codes) {
+				resampleVolume8(src->getData(src_mipmap, layer, face), src_size, dest->getData(dest_mipmap, layer, face), dest_size, getFormatPixelSize(sg.format), min, mag, async);
+				continue;
+			}
 			std::vector<float> volume(src_count * 4);
 			from.decode(src->getData(src_mipmap, layer, face), src_count, volume.data());
 			volume = resampleVolume(std::move(volume), src_size, dest_size, min, mag, async);
