@@ -357,12 +357,12 @@ def test_conversions_against_numpy(kv, rgba):
     assert np.array_equal(pixels(image.getRotated(-90, kv.Slice())), np.rot90(base, -1))
     box = image.getResized(kv.Size(3, 2), kv.Image.FilterBox, kv.Image.FilterBox)
     expected = base.reshape(2, 2, 3, 2, 4).astype(float).mean(axis=(1, 3))
-    assert np.abs(pixels(box) - expected).max() <= 0.5 + 1e-9
+    assert np.abs(pixels(box) - expected).max() <= 1, "each axis rounds to a code"
     levels = image.getMipmapped()
     assert levels.mipmaps == 3
     out = bytearray(3 * 2 * 4)
     levels.getData(out, kv.Mipmap(1, 1))
-    assert np.abs(np.frombuffer(out, np.uint8).reshape(2, 3, 4) - expected).max() <= 0.5 + 1e-9
+    assert np.abs(np.frombuffer(out, np.uint8).reshape(2, 3, 4) - expected).max() <= 1
     flipped = image.clonePtr()
     assert flipped.flipX() == 1 and np.array_equal(pixels(flipped), base[:, ::-1])
     assert flipped.flipY(kv.Region(0, 0, 6, 4)) == 1 and np.array_equal(pixels(flipped), base[::-1, ::-1])
