@@ -183,7 +183,7 @@ bool decodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t he
 			block += 16;
 			return true;
 		});
-		if(!decoded) Log::printf(Log::Error, "Image: %s blocks of modes this decoder does not read\n", getFormatName(format));
+		if(!decoded) Log::printf(Log::Error, "Image: %s blocks of modes this decoder does not read\n", getFormatText(format));
 		return decoded;
 	} catch(const std::exception &) {
 		Log::printf(Log::Error, "Image: out of memory for block decompression\n");

@@ -1,3 +1,4 @@
+#include "FormatLayout.h"
 #include "ImageObject.h"
 #include "ImagePixels.h"
 
@@ -350,7 +351,7 @@ String Image::getDescription() const {
 	const ImageObject *object = get<ImageObject>();
 	if(object == nullptr || !object->geometry.isValid()) return String();
 	const ImageGeometry &geometry = object->geometry;
-	return String::format("%s %s %ux%ux%u faces %u layers %u mipmaps %u memory %zu", TypeNames[geometry.type], getFormatName(geometry.format),
+	return String::format("%s %s %ux%ux%u faces %u layers %u mipmaps %u memory %zu", TypeNames[geometry.type], getFormatText(geometry.format),
 		geometry.width, geometry.height, geometry.depth, geometry.faces, geometry.layers, geometry.mipmaps, object->size);
 }
 

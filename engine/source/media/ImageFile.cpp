@@ -1,3 +1,4 @@
+#include "FormatLayout.h"
 #include "ImageCodec.h"
 
 #include <Kalvoren/Allocator.h>
@@ -255,7 +256,7 @@ bool encodePNM(ImageOutput &output, const ImageObject &image) {
 	bool grey = g.format == FormatRu8n || g.format == FormatRu16n;
 	bool wide = g.format == FormatRu16n || g.format == FormatRGBu16n;
 	if(!grey && g.format != FormatRGBu8n && g.format != FormatRGBu8ns && g.format != FormatRGBu16n) {
-		Log::printf(Log::Error, "Image::save(): PNM can't hold %s\n", getFormatName(g.format));
+		Log::printf(Log::Error, "Image::save(): PNM can't hold %s\n", getFormatText(g.format));
 		return false;
 	}
 	String header = String::format("P%c\n%u %u\n%u\n", grey ? '5' : '6', g.width, g.height, wide ? 65535u : 255u);

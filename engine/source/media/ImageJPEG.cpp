@@ -1,3 +1,4 @@
+#include "FormatLayout.h"
 #include "ImageCodec.h"
 
 #include <algorithm>
@@ -243,7 +244,7 @@ bool encodeJPEG(ImageOutput &output, const ImageObject &image, Image::Flags flag
 	bool fits = format == FormatRu8n || format == FormatRGBu8n || format == FormatRGBu8ns || format == FormatRGBAu8n || format == FormatRGBAu8ns ||
 		format == FormatBGRAu8n || format == FormatBGRAu8ns;
 	if(!fits) {
-		Log::printf(Log::Error, "Image::save(): JPEG can't hold %s\n", getFormatName(format));
+		Log::printf(Log::Error, "Image::save(): JPEG can't hold %s\n", getFormatText(format));
 		return false;
 	}
 	std::unique_ptr<Encoder> encoder(new(std::nothrow) Encoder());

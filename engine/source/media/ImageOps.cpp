@@ -1,4 +1,5 @@
 #include "BlockCodec.h"
+#include "FormatLayout.h"
 #include "ImageObject.h"
 #include "ImagePixels.h"
 
@@ -61,7 +62,7 @@ bool Image::swap(uint32_t component_0, uint32_t component_1) {
 	Format format = object->geometry.format;
 	uint32_t components = getFormatComponents(format);
 	if(!isPlainFormat(format) || component_0 >= components || component_1 >= components) {
-		Log::printf(Log::Error, "Image::swap(): can't swap components %u and %u of %s\n", component_0, component_1, getFormatName(format));
+		Log::printf(Log::Error, "Image::swap(): can't swap components %u and %u of %s\n", component_0, component_1, getFormatText(format));
 		return false;
 	}
 	uint32_t size = getFormatPixelSize(format) / components;
@@ -94,7 +95,7 @@ bool Image::copy(const Image &src, const Origin &dest_origin, const Region &src_
 	}
 	const ImageGeometry &dg = dest->geometry, &sg = source->geometry;
 	if(dg.format != sg.format) {
-		Log::printf(Log::Error, "%s: formats %s and %s differ\n", func, getFormatName(dg.format), getFormatName(sg.format));
+		Log::printf(Log::Error, "%s: formats %s and %s differ\n", func, getFormatText(dg.format), getFormatText(sg.format));
 		return false;
 	}
 	Region region = getFullRegion(sg, src_region, src_slice.mipmap);
@@ -148,8 +149,8 @@ bool Image::copy(const Image &src, uint32_t dest_component, uint32_t src_compone
 	const ImageGeometry &dg = dest->geometry, &sg = source->geometry;
 	PixelCodec to, from;
 	if(!to.init(dg.format) || !from.init(sg.format) || dest_component >= to.getFields() || src_component >= from.getFields()) {
-		Log::printf(Log::Error, "%s: can't copy component %u of %s to component %u of %s\n", func, src_component, getFormatName(sg.format),
-			dest_component, getFormatName(dg.format));
+		Log::printf(Log::Error, "%s: can't copy component %u of %s to component %u of %s\n", func, src_component, getFormatText(sg.format),
+			dest_component, getFormatText(dg.format));
 		return false;
 	}
 	if(dg.type != sg.type || dg.width != sg.width || dg.height != sg.height || dg.depth != sg.depth || dg.layers != sg.layers || dg.mipmaps != sg.mipmaps) {
@@ -170,7 +171,7 @@ bool flip(Image &image, const Region &src_region, const Slice &slice, bool all, 
 	if(object == nullptr) return false;
 	const ImageGeometry &geometry = object->geometry;
 	if(!isPixelFormat(geometry.format)) {
-		Log::printf(Log::Error, "%s: can't flip blocks of %s\n", func, getFormatName(geometry.format));
+		Log::printf(Log::Error, "%s: can't flip blocks of %s\n", func, getFormatText(geometry.format));
 		return false;
 	}
 	Slice range = all ? image.getSlice() : slice;
@@ -366,7 +367,7 @@ Image Image::toFormat(Format format, Flags flags, Async *async) const {
 	// blocks go through their pixel format
 	if(isBlockFormat(geometry.format)) {
 		if(!canDecodeBlocks(geometry.format)) {
-			Log::printf(Log::Error, "%s: can't decode %s\n", func, getFormatName(geometry.format));
+			Log::printf(Log::Error, "%s: can't decode %s\n", func, getFormatText(geometry.format));
 			return ImageAccess::empty();
 		}
 		ImageGeometry plain = geometry;
@@ -400,7 +401,7 @@ Image Image::toFormat(Format format, Flags flags, Async *async) const {
 	}
 	if(isBlockFormat(format)) {
 		if(!canEncodeBlocks(format)) {
-			Log::printf(Log::Error, "%s: can't encode %s\n", func, getFormatName(format));
+			Log::printf(Log::Error, "%s: can't encode %s\n", func, getFormatText(format));
 			return ImageAccess::empty();
 		}
 		Format pixel = toPixelFormat(format);
@@ -462,7 +463,7 @@ Image Image::getComponent(uint32_t component) const {
 	const ImageGeometry &geometry = object->geometry;
 	Format format = toFormatComponents(geometry.format, 1);
 	if(!isPlainFormat(geometry.format) || format == FormatUnknown || component >= getFormatComponents(geometry.format)) {
-		Log::printf(Log::Error, "%s: no component %u of %s\n", func, component, getFormatName(geometry.format));
+		Log::printf(Log::Error, "%s: no component %u of %s\n", func, component, getFormatText(geometry.format));
 		return ImageAccess::empty();
 	}
 	ImageGeometry result = geometry;

@@ -1,3 +1,4 @@
+#include "FormatLayout.h"
 #include "ImageCodec.h"
 
 #include <png.h>
@@ -143,7 +144,7 @@ bool encodePNG(ImageOutput &output, const ImageObject &image, Image::Flags flags
 	const ImageGeometry &g = image.geometry;
 	bool fits = isPlainFormat(g.format) && isNormFormat(g.format) && isUnsignedFormat(g.format) && (isu8Format(g.format) || isu16Format(g.format));
 	if(!fits) {
-		Log::printf(Log::Error, "Image::save(): PNG can't hold %s\n", getFormatName(g.format));
+		Log::printf(Log::Error, "Image::save(): PNG can't hold %s\n", getFormatText(g.format));
 		return false;
 	}
 	PNGWriter writer;

@@ -1,3 +1,4 @@
+#include "FormatLayout.h"
 #include "ImageObject.h"
 #include "ImagePixels.h"
 
@@ -250,7 +251,7 @@ const ImageObject *getPixelImage(const Image &image, const char *func) {
 		return nullptr;
 	}
 	if(!isPixelFormat(object->geometry.format)) {
-		Log::printf(Log::Error, "%s: can't work on blocks of %s\n", func, getFormatName(object->geometry.format));
+		Log::printf(Log::Error, "%s: can't work on blocks of %s\n", func, getFormatText(object->geometry.format));
 		return nullptr;
 	}
 	return object;
