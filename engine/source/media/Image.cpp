@@ -12,6 +12,8 @@
 #include <mutex>
 #include <condition_variable>
 
+#include <unistd.h>
+
 namespace Kalvoren {
 
 // geometry
@@ -158,6 +160,12 @@ bool ImageObject::reset(const char *func, const ImageGeometry &new_geometry, boo
 	if(new_geometry.isValid() && !new_geometry.getDataSize(1, bytes)) return false;
 	uint8_t *memory = nullptr;
 	if(allocate && bytes != 0) {
+		// larger than the machine's memory: refused before the allocator is asked
+		static const size_t physical = size_t(sysconf(_SC_PHYS_PAGES)) * size_t(sysconf(_SC_PAGESIZE));
+		if(bytes > physical) {
+			Log::printf(Log::Error, "%s: %zu bytes are more than the system's memory\n", func, bytes);
+			return false;
+		}
 		memory = static_cast<uint8_t *>(Allocator::allocate(bytes));
 		if(memory == nullptr) {
 			Log::printf(Log::Error, "%s: can't allocate %zu bytes\n", func, bytes);
