@@ -144,6 +144,7 @@ Stream Stream::move() {
 KALVOREN_STREAM_QUERY(bool, isOpened, false)
 KALVOREN_STREAM_QUERY(bool, isMapped, false)
 KALVOREN_STREAM_QUERY(bool, isAvailable, false)
+KALVOREN_STREAM_QUERY(bool, isBlocking, false)
 KALVOREN_STREAM_QUERY(size_t, getSize, 0)
 KALVOREN_STREAM_QUERY(const uint8_t *, getData, nullptr)
 KALVOREN_STREAM_QUERY(size_t, tell, 0)

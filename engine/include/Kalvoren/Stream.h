@@ -27,6 +27,8 @@ public:
 	virtual bool isAvailable() const { return tell() < getSize(); }
 	virtual size_t getSize() const { return 0; }
 	virtual const uint8_t *getData() const { return nullptr; }
+	// Reads and writes may wait for a peer.
+	virtual bool isBlocking() const { return false; }
 
 	virtual size_t tell() const { return 0; }
 	// Absolute, from the end, and relative positions; false past either end or on a stream
@@ -56,6 +58,8 @@ public:
 	bool isOpened() const;
 	bool isMapped() const;
 	bool isAvailable() const;
+	// Reads and writes may wait for a peer (a socket): callers may let other work run meanwhile.
+	bool isBlocking() const;
 	size_t getSize() const;
 	String getName() const;
 	const uint8_t *getData() const;
