@@ -102,8 +102,10 @@ size_t SocketObject::receive(void *dest, size_t size) {
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
 	size_t total = 0;
+	// a blocking socket waits for the whole size in one call (up to its time-out or the peer's end)
+	int flags = block ? MSG_WAITALL : 0;
 	while(total < size) {
-		ssize_t count = recv(fd, to + total, size - total, 0);
+		ssize_t count = recv(fd, to + total, size - total, flags);
 		if(count > 0) total += static_cast<size_t>(count);
 		else if(count < 0 && errno == EINTR) continue;
 		// the peer closed, the time-out ran out, a non-blocking socket has nothing, or an error
