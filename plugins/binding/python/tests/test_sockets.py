@@ -189,6 +189,16 @@ def test_a_socket_server_and_client_of_one_script(kv):
     assert sizes.outcome() == [1, 2, 3]
 
 
+def test_close_wakes_a_thread_that_waits(kv):
+    server = kv.Socket()
+    assert server.open(0) == 1
+    accepting = Thread(lambda: server.accept(kv.Socket()))
+    accepting.join(0.2)
+    assert accepting.is_alive()
+    server.close()
+    assert accepting.outcome() == 0
+
+
 def test_udp_datagrams(kv):
     python = listener(kind=socket.SOCK_DGRAM)
     ours = kv.Socket(kv.Socket.TypeDatagram)
