@@ -125,6 +125,14 @@ void giveBack(StreamObject *src, size_t unused) {
  * Handle
  */
 
+StreamObject *StreamObject::clone() const {
+	StreamObject *ret = new(std::nothrow) StreamObject();
+	if(ret != nullptr) ret->name = name;
+	return ret;
+}
+
+Stream::Stream() noexcept : HandleBase(new(std::nothrow) StreamObject()) {}
+
 Stream Stream::clonePtr() const {
 	StreamObject *object = getStream();
 	return Stream(object != nullptr ? static_cast<StreamObject *>(object->clone()) : nullptr);

@@ -18,7 +18,7 @@ namespace Kalvoren {
 // What a stream kind implements; the defaults describe a stream that holds nothing.
 class KALVOREN_API StreamObject : public SharedObject {
 public:
-	StreamObject *clone() const override { return nullptr; }
+	StreamObject *clone() const override;
 
 	virtual bool isOpened() const { return false; }
 	// The whole stream is in memory at getData().
@@ -47,8 +47,8 @@ public:
 
 class KALVOREN_API Stream : public HandleBase {
 public:
-	// An empty handle: every operation fails.
-	Stream() noexcept = default;
+	// A stream that holds nothing: every operation fails.
+	Stream() noexcept;
 
 	// A new stream object of the same kind holding a copy of this one's state.
 	Stream clonePtr() const;

@@ -211,6 +211,13 @@ def test_a_stream_argument_takes_every_kind_and_no_script_subclass(kv, tmp_path)
     assert source.readStream(source, 0, status) == 0 and status == [False]
 
 
+def test_a_plain_stream_holds_nothing(kv):
+    for stream in (kv.Stream(), kv.Stream(x=1)):
+        assert stream and stream.getCountPtr() == 1
+        assert (stream.isOpened(), stream.write(b"x"), stream.read(bytearray(1)), stream.size, stream.name) == (0, 0, 0, 0, "")
+        assert type(stream.clonePtr()) is kv.Stream and stream.clonePtr()
+
+
 def test_stream_methods_act_on_the_current_object(kv):
     blob = kv.Blob()
     blob.clearPtr()
