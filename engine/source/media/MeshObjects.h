@@ -35,7 +35,7 @@ public:
 	void reset() { weak.clearPtr(); }
 	// A new owner handle while the object lives, else an empty one.
 	Handle get() const {
-		return weak.isValidPtr() ? MeshAccess::adopt<Handle>(static_cast<SharedObject *>(weak.getInternalPtr())) : Handle();
+		return MeshAccess::adopt<Handle>(object());
 	}
 	SharedObject *object() const { return weak.isValidPtr() ? static_cast<SharedObject *>(weak.getInternalPtr()) : nullptr; }
 	bool is(const SharedObject *other) const { return other != nullptr && object() == other; }
@@ -86,7 +86,7 @@ public:
 		items[index].acquirePtr();
 		return true;
 	}
-	Handle get(uint32_t index) const { return index < items.size() ? items[index] : Handle(); }
+	Handle get(uint32_t index) const { return index < items.size() ? items[index] : MeshAccess::adopt<Handle>(nullptr); }
 	Array<Handle> array() const {
 		Array<Handle> ret;
 		ret.reserve(size());
@@ -231,7 +231,6 @@ struct GeometryObject : SharedObject {
 	float32_t max_visibility = FLT_MAX;
 	float32_t visibility_error = 0.0f;
 	bool optimized = false;
-	SharedObject *clone() const override;
 	void release() override;
 };
 
@@ -272,7 +271,6 @@ struct MeshObject : SharedObject {
 	HandleList<MeshNode> nodes;
 	HandleList<MeshGeometry> geometries;
 	HandleList<MeshAnimation> animations;
-	SharedObject *clone() const override;
 	void release() override;
 };
 
