@@ -138,6 +138,7 @@ SharedObject *AttributeObject::clone() const {
 	ret->size = size;
 	ret->stride = stride;
 	ret->packed = packed;
+	ret->packed_split = packed_split;
 	ret->data.bytes = data.bytes;
 	ret->indices = indices;
 	return ret;
@@ -418,6 +419,7 @@ bool MeshAttribute::packAttributes(const MeshAttribute &attribute_0, const MeshA
 		o->setVector(i, v);
 	}
 	o->packed = true;
+	o->packed_split = ca;
 	return true;
 }
 
