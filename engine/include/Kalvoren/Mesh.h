@@ -23,7 +23,7 @@ class KALVOREN_API Mesh : public HandleBase {
 public:
 	enum Flags : uint32_t {
 		FlagNone = 0,
-		// saving OBJ: the materials go into the OBJ text instead of a library file beside it
+		// saving OBJ: no material library file is written beside it
 		FlagEmbed = 1u << 0,
 		// loading: 32-bit indices even where 16 bits hold them
 		Flag32Bit = 1u << 1,

@@ -62,17 +62,8 @@ bool readInto(Mesh &mesh, const std::vector<uint8_t> &bytes, const char *name, M
 		ok = readObj(result, std::string(bytes.begin(), bytes.end()), name ? directory.get() : nullptr, base.get(), flags, info);
 	}
 	if(!ok) return false;
-	MeshObject *o = meshOf(mesh), *r = meshOf(result);
-	if(o == nullptr || r == nullptr) return false;
-	mesh.clear();
-	o->name = r->name;
-	o->front = r->front;
-	o->right = r->right;
-	o->up = r->up;
-	for(MeshNode &node : r->nodes.items) mesh.addNode(node, false);
-	for(MeshGeometry &geometry : r->geometries.items) mesh.addGeometry(geometry, false);
-	for(MeshAnimation &animation : r->animations.items) mesh.addAnimation(animation, false);
-	o->loaded = !info;
+	takeContent(mesh, result);
+	if(MeshObject *o = meshOf(mesh)) o->loaded = !info;
 	return true;
 }
 
@@ -103,6 +94,23 @@ bool encode(const Mesh &mesh, const char *name, Mesh::Flags flags, std::vector<u
 }
 
 } // namespace
+
+void takeContent(Mesh &dest, Mesh &src) {
+	MeshObject *o = meshOf(dest), *r = meshOf(src);
+	if(o == nullptr || r == nullptr || o == r) return;
+	dest.clear();
+	o->name = r->name;
+	o->front = r->front;
+	o->right = r->right;
+	o->up = r->up;
+	std::vector<MeshNode> nodes = r->nodes.items;
+	std::vector<MeshGeometry> geometries = r->geometries.items;
+	std::vector<MeshAnimation> animations = r->animations.items;
+	for(MeshNode &node : nodes) dest.addNode(node, false);
+	for(MeshGeometry &geometry : geometries) dest.addGeometry(geometry, false);
+	for(MeshAnimation &animation : animations) dest.addAnimation(animation, false);
+	o->loaded = r->loaded;
+}
 
 void runTasks(Async *async, uint32_t count, const std::function<void(uint32_t)> &work) {
 	if(async == nullptr || !async->isInitialized() || count == 0) {

@@ -276,6 +276,9 @@ struct MeshObject : SharedObject {
 	void release() override;
 };
 
+// Moves the content of src (name, basis, nodes, geometries, animations) into dest, replacing its own.
+void takeContent(Mesh &dest, Mesh &src);
+
 // Runs work(i) for i below count, on the pool's threads when it has them; returns when all ran.
 void runTasks(Async *async, uint32_t count, const std::function<void(uint32_t)> &work);
 
