@@ -74,7 +74,7 @@ float32_t readChannel(const uint8_t *src, Format format, uint32_t channel) {
 		case 4: {
 			uint32_t v;
 			std::memcpy(&v, p, 4);
-			value = is_signed ? static_cast<int32_t>(v) : v;
+			value = is_signed ? int64_t(static_cast<int32_t>(v)) : int64_t(v);
 			break;
 		}
 		default: {
@@ -106,7 +106,7 @@ void writeChannel(uint8_t *dest, Format format, uint32_t channel, float32_t valu
 	float64_t v = value;
 	if(norm) v = std::nearbyint(std::clamp(v, is_signed ? -1.0 : 0.0, 1.0) * static_cast<float64_t>((1ull << (bytes * 8 - (is_signed ? 1 : 0))) - 1));
 	float64_t lo = is_signed ? -std::ldexp(1.0, bytes * 8 - 1) : 0.0, hi = std::ldexp(1.0, bytes * 8 - (is_signed ? 1 : 0)) - 1.0;
-	v = std::isnan(v) ? 0.0 : std::clamp(v, lo, hi);
+	v = std::isnan(v) ? 0.0 : std::clamp(std::nearbyint(v), lo, hi);
 	int64_t integer = static_cast<int64_t>(v);
 	std::memcpy(p, &integer, bytes);
 }
@@ -249,6 +249,14 @@ void MeshAttribute::setIndices(MeshIndices &indices) {
 MeshIndices MeshAttribute::getIndices() const {
 	AttributeObject *o = objectOf(*this);
 	return o ? o->indices : MeshIndices();
+}
+
+void MeshAttribute::setGeometry(MeshGeometry &geometry, bool check) {
+	if(objectOf(*this) != nullptr) geometry.addAttribute(*this, check);
+}
+MeshGeometry MeshAttribute::getGeometry() const {
+	AttributeObject *o = objectOf(*this);
+	return o ? o->geometry.get() : MeshGeometry();
 }
 
 bool MeshAttribute::setSize(uint32_t size, bool discard, bool clear) {

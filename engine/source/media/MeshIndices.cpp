@@ -138,6 +138,14 @@ Format MeshIndices::getFormat() const {
 	return o ? o->format : FormatUnknown;
 }
 
+void MeshIndices::setGeometry(MeshGeometry &geometry, bool check) {
+	if(objectOf(*this) != nullptr) geometry.addIndices(*this, check);
+}
+MeshGeometry MeshIndices::getGeometry() const {
+	IndicesObject *o = objectOf(*this);
+	return o ? o->geometry.get() : MeshGeometry();
+}
+
 bool MeshIndices::setSize(uint32_t size, bool discard, bool clear) {
 	IndicesObject *o = objectOf(*this);
 	if(o == nullptr) return false;
