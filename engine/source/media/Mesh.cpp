@@ -74,11 +74,11 @@ template <class Read> bool loadWith(Mesh &mesh, const char *what, const char *na
 	runTasks(async, 1, [&](uint32_t) {
 		std::vector<uint8_t> bytes;
 		if(!read(bytes)) {
-			Log::printf(Log::Error, "Mesh::%s(): can't read \"%s\"\n", info ? "info" : "load", name ? name : "stream");
+			Log::printf(Log::Error, "Mesh::%s(): can't read \"%s\"\n", info ? "info" : "load", what);
 			return;
 		}
 		ret = readInto(mesh, bytes, name, flags, info);
-		if(!ret) Log::printf(Log::Error, "Mesh::%s(): can't load \"%s\"\n", info ? "info" : "load", name ? name : "stream");
+		if(!ret) Log::printf(Log::Error, "Mesh::%s(): can't load \"%s\"\n", info ? "info" : "load", what);
 	});
 	return ret;
 }
@@ -397,12 +397,12 @@ size_t Mesh::getNumGeometryPrimitives() const {
 	MeshObject *o = meshOf(*this);
 	size_t ret = 0;
 	if(o == nullptr) return 0;
+	// the primitives of each geometry's positions (attributes of the same primitives share them)
+	auto primitive = [](const MeshIndices &indices) { return indices.getType() >= MeshIndices::TypePoint && indices.getType() <= MeshIndices::TypeTetrahedron; };
 	for(const MeshGeometry &geometry : o->geometries.items) {
-		for(uint32_t i = 0; i < geometry.getNumIndices(); i++) {
-			MeshIndices indices = geometry.getIndices(i);
-			uint32_t k = indices.getPrimitiveSize();
-			if(indices.getType() >= MeshIndices::TypePoint && indices.getType() <= MeshIndices::TypeTetrahedron && k) ret += indices.getSize() / k;
-		}
+		MeshIndices indices = geometry.getAttribute(MeshAttribute::TypePosition).getIndices();
+		for(uint32_t i = 0; i < geometry.getNumIndices() && !primitive(indices); i++) indices = geometry.getIndices(i);
+		if(primitive(indices)) ret += indices.getSize() / indices.getPrimitiveSize();
 	}
 	return ret;
 }

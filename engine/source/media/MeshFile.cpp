@@ -546,6 +546,10 @@ bool readObj(Mesh &mesh, const std::string &text, const char *directory, const c
 			return false;
 		}
 	}
+	if(std::none_of(shapes.begin(), shapes.end(), [](const tinyobj::shape_t &shape) { return !shape.mesh.indices.empty(); })) {
+		Log::printf(Log::Error, "Mesh: can't read OBJ: no faces\n");
+		return false;
+	}
 	mesh.setName(name);
 	MeshNode root(name);
 	mesh.addNode(root, false);
