@@ -28,8 +28,7 @@ std::vector<uint32_t> triangleCorners(const MeshIndices &indices) {
 	std::vector<uint32_t> ret;
 	uint32_t size = indices.getSize();
 	if(indices.getType() == MeshIndices::TypeTriangle) {
-		for(uint32_t i = 0; i + 3 <= size; i++) ret.push_back(i);
-		ret.resize(size / 3 * 3);
+		for(uint32_t i = 0; i < size / 3 * 3; i++) ret.push_back(i);
 	} else if(indices.getType() == MeshIndices::TypeQuadrilateral) {
 		for(uint32_t i = 0; i + 4 <= size; i += 4) ret.insert(ret.end(), {i, i + 1, i + 2, i, i + 2, i + 3});
 	}
@@ -67,6 +66,13 @@ void buildIndexed(const std::vector<Key> &keys, const std::vector<Value> &values
 		if(found.second) elements.push_back(values[i]);
 		corners[i] = found.first->second;
 	}
+}
+
+// Values that differ by rounding only are one element.
+std::array<int64_t, 4> quantize(const Vector4f &v) {
+	std::array<int64_t, 4> ret;
+	for(uint32_t i = 0; i < 4; i++) ret[i] = std::llround(static_cast<float64_t>(v.data()[i]) * 1e6);
+	return ret;
 }
 
 MeshIndices makeIndices(MeshIndices::Type type, const std::vector<uint32_t> &values, const char *name) {
@@ -126,12 +132,29 @@ uint32_t normals(MeshGeometry &geometry, bool smooth_all, float32_t angle, bool 
 		}
 	}
 	size_t triangles = corners.size() / 3;
-	// area-weighted face normals
+	// unit face normals, each weighted at a corner by the triangle's angle there, so that a
+	// face split into several triangles counts once
 	std::vector<Vector3f> faces(triangles);
+	std::vector<float32_t> angles(triangles * 3);
 	for(size_t t = 0; t < triangles; t++) {
-		const Vector3f &p0 = points[indices.get(corners[t * 3])], &p1 = points[indices.get(corners[t * 3 + 1])], &p2 = points[indices.get(corners[t * 3 + 2])];
-		faces[t] = cross(p1 - p0, p2 - p0);
+		Vector3f p[3];
+		for(uint32_t j = 0; j < 3; j++) p[j] = points[indices.get(corners[t * 3 + j])];
+		Vector3f n = cross(p[1] - p[0], p[2] - p[0]);
+		float32_t l = length(n);
+		faces[t] = l > 0.0f ? n / l : Vector3f(0.0f);
+		for(uint32_t j = 0; j < 3; j++) {
+			Vector3f e0 = p[(j + 1) % 3] - p[j], e1 = p[(j + 2) % 3] - p[j];
+			float32_t d = length(e0) * length(e1);
+			angles[t * 3 + j] = d > 0.0f ? std::acos(std::clamp(dot(e0, e1) / d, -1.0f, 1.0f)) : 0.0f;
+		}
 	}
+	// the angle of triangle t at position p
+	auto weight = [&](size_t t, uint32_t p) {
+		for(uint32_t j = 0; j < 3; j++) {
+			if(indices.get(corners[t * 3 + j]) == p) return angles[t * 3 + j];
+		}
+		return 0.0f;
+	};
 	std::vector<std::vector<uint32_t>> around(points.size());
 	for(size_t t = 0; t < triangles; t++) {
 		for(uint32_t j = 0; j < 3; j++) around[indices.get(corners[t * 3 + j])].push_back(static_cast<uint32_t>(t));
@@ -142,7 +165,7 @@ uint32_t normals(MeshGeometry &geometry, bool smooth_all, float32_t angle, bool 
 	if(smooth_all) {
 		std::vector<Vector3f> values(points.size(), Vector3f(0.0f));
 		for(size_t p = 0; p < points.size(); p++) {
-			for(uint32_t t : around[p]) values[p] += faces[t];
+			for(uint32_t t : around[p]) values[p] += faces[t] * weight(t, static_cast<uint32_t>(p));
 			float32_t l = length(values[p]);
 			values[p] = l > 0.0f ? values[p] / l : Vector3f(0.0f, 0.0f, 1.0f);
 		}
@@ -155,19 +178,19 @@ uint32_t normals(MeshGeometry &geometry, bool smooth_all, float32_t angle, bool 
 		for(size_t t = 0; t < triangles; t++) {
 			for(uint32_t j = 0; j < 3; j++) corner_faces[corners[t * 3 + j]].push_back(static_cast<uint32_t>(t));
 		}
-		std::vector<std::array<float32_t, 3>> keys(indices.getSize());
+		std::vector<std::array<int64_t, 4>> keys(indices.getSize());
 		std::vector<Vector3f> values(indices.getSize());
 		for(uint32_t c = 0; c < indices.getSize(); c++) {
 			Vector3f sum(0.0f);
 			if(!corner_faces[c].empty()) {
-				Vector3f own = normalize(faces[corner_faces[c][0]]);
+				const Vector3f &own = faces[corner_faces[c][0]];
 				for(uint32_t t : around[indices.get(c)]) {
-					if(dot(normalize(faces[t]), own) >= limit) sum += faces[t];
+					if(dot(faces[t], own) >= limit) sum += faces[t] * weight(t, indices.get(c));
 				}
 			}
 			float32_t l = length(sum);
 			values[c] = l > 0.0f ? sum / l : Vector3f(0.0f, 0.0f, 1.0f);
-			keys[c] = {values[c].x, values[c].y, values[c].z};
+			keys[c] = quantize(Vector4f(values[c], 0.0f));
 		}
 		std::vector<Vector3f> elements;
 		std::vector<uint32_t> corner_ids;
@@ -221,13 +244,13 @@ uint32_t MeshGeometry::createTangents(bool force, uint32_t position, uint32_t no
 		float32_t r = 1.0f / d;
 		Vector3f sdir = (e1 * t2 - e2 * t1) * r, tdir = (e2 * s1 - e1 * s2) * r;
 		for(uint32_t c : {c0, c1, c2}) {
-			auto &sum = sums[keys[c]];
+			auto &sum = sums.try_emplace(keys[c], Vector3f(0.0f), Vector3f(0.0f)).first->second;
 			sum.first += sdir;
 			sum.second += tdir;
 		}
 	}
 	std::vector<Vector4f> values(pi.getSize());
-	std::vector<std::array<float32_t, 4>> value_keys(pi.getSize());
+	std::vector<std::array<int64_t, 4>> value_keys(pi.getSize());
 	for(uint32_t c = 0; c < pi.getSize(); c++) {
 		Vector3f nn = normalize(Vector3f(n.getVector(ni.get(c))));
 		auto found = sums.find(keys[c]);
@@ -237,7 +260,7 @@ uint32_t MeshGeometry::createTangents(bool force, uint32_t position, uint32_t no
 		tangent = l > 0.0f ? tangent / l : normalize(cross(nn, std::fabs(nn.x) < 0.9f ? Vector3f(1.0f, 0.0f, 0.0f) : Vector3f(0.0f, 1.0f, 0.0f)));
 		float32_t w = dot(cross(nn, tangent), tt) < 0.0f ? -1.0f : 1.0f;
 		values[c] = Vector4f(tangent, w);
-		value_keys[c] = {tangent.x, tangent.y, tangent.z, w};
+		value_keys[c] = quantize(values[c]);
 	}
 	std::vector<Vector4f> elements;
 	std::vector<uint32_t> corner_ids;
@@ -263,7 +286,7 @@ uint32_t basis(MeshGeometry &geometry, bool with_angle, float32_t angle, bool fo
 	if(!t.isValidPtr() && geometry.hasAttribute(MeshAttribute::TypeTexCoord, 0)) t = geometry.getAttribute(geometry.createTangents(false, position, geometry.findAttribute(n)));
 	MeshIndices ni = n.getIndices(), ti = t.getIndices();
 	bool tangents = t.isValidPtr() && ti.getSize() == ni.getSize();
-	std::vector<std::array<float32_t, 4>> keys(ni.getSize());
+	std::vector<std::array<int64_t, 4>> keys(ni.getSize());
 	std::vector<Vector4f> values(ni.getSize());
 	for(uint32_t c = 0; c < ni.getSize(); c++) {
 		Vector3f nn = normalize(Vector3f(n.getVector(ni.get(c))));
@@ -273,7 +296,7 @@ uint32_t basis(MeshGeometry &geometry, bool with_angle, float32_t angle, bool fo
 		// the rows of the frame: tangent, binormal, normal
 		Quaternionf q(Matrix4x3f(Vector4f(tt.x, bb.x, nn.x, 0.0f), Vector4f(tt.y, bb.y, nn.y, 0.0f), Vector4f(tt.z, bb.z, nn.z, 0.0f)));
 		values[c] = Vector4f(q.x, q.y, q.z, q.w);
-		keys[c] = {q.x, q.y, q.z, q.w};
+		keys[c] = quantize(values[c]);
 	}
 	std::vector<Vector4f> elements;
 	std::vector<uint32_t> corner_ids;
