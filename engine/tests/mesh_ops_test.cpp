@@ -107,8 +107,8 @@ TEST(MeshGeometryOps, NormalsSmoothAndSplitByAngle) {
 TEST(MeshGeometryOps, TangentsFollowTheTextureAxes) {
 	MeshGeometry quad = grid(1);
 	MeshAttribute uv(MeshAttribute::TypeTexCoord, FormatRGf32, 4, "uv", 0);
-	// u runs along -y, v along +x
-	const Vector4f coords[] = {Vector4f(1, 0, 0, 0), Vector4f(1, 1, 0, 0), Vector4f(0, 1, 0, 0), Vector4f(0, 0, 0, 0)};
+	// u runs along -y, v along +x: uv = (1 - y, x) at the grid's positions (0 0, 1 0, 0 1, 1 1)
+	const Vector4f coords[] = {Vector4f(1, 0, 0, 0), Vector4f(1, 1, 0, 0), Vector4f(0, 0, 0, 0), Vector4f(0, 1, 0, 0)};
 	for(uint32_t i = 0; i < 4; i++) uv.setVector(i, coords[i]);
 	MeshIndices indices = quad.getIndices(0u);
 	quad.addAttribute(uv, indices);
