@@ -52,7 +52,7 @@ PyObject *MeshIndices_setData(PyObject *self, PyObject *args, PyObject *kwargs) 
 	uint32_t format = 0, size = 0, repeat = 1;
 	if(PyArg_ParseTupleAndKeywords(args, kwargs, "y*|III", const_cast<char **>(buffer_keywords), &src, &format, &size, &repeat)) {
 		size_t needed = indices->getDataBytes(Format(format), size, repeat, true);
-		bool ok = pyBufferHolds("MeshIndices_setData", src.len, needed);
+		bool ok = src.len == 0 || pyBufferHolds("MeshIndices_setData", src.len, needed);
 		if(ok && src.buf != nullptr && src.len != 0) indices->setData(src.buf, Format(format), size, repeat);
 		PyBuffer_Release(&src);
 		if(!ok) return nullptr;
@@ -81,7 +81,7 @@ PyObject *MeshIndices_getData(PyObject *self, PyObject *args, PyObject *kwargs) 
 		return nullptr;
 	}
 	size_t needed = indices->getDataBytes(Format(format), size, repeat, false);
-	bool ok = pyBufferHolds("MeshIndices_getData", dest.len, needed);
+	bool ok = dest.len == 0 || pyBufferHolds("MeshIndices_getData", dest.len, needed);
 	if(ok && dest.buf != nullptr && dest.len != 0) indices->getData(dest.buf, Format(format), size, repeat);
 	PyBuffer_Release(&dest);
 	if(!ok) return nullptr;
