@@ -1,3 +1,4 @@
+#include <Kalvoren/Log.h>
 #include <Kalvoren/Mesh.h>
 
 #include <gtest/gtest.h>
@@ -283,6 +284,21 @@ TEST(MeshAttribute, OptimizeJoinsDuplicatesAndRewritesIndices) {
 	EXPECT_EQ(attribute.toFormat(FormatRGf16).getVector(3).x, 9.0f);
 	EXPECT_EQ(attribute.toType(MeshAttribute::TypeColor).getType(), MeshAttribute::TypeColor);
 	EXPECT_EQ(attribute.getType(), MeshAttribute::TypeTexCoord);
+}
+
+TEST(MeshData, HugeSizesAreRefusedNotAllocated) {
+	Log::setLevel(Log::Fatal);
+	MeshIndices indices(MeshIndices::TypeTriangle, FormatRu32, 0xffffffffu, nullptr);
+	EXPECT_EQ(indices.getSize(), 0u);
+	EXPECT_FALSE(indices.setSize(0x80000000u));
+	MeshAttribute attribute(MeshAttribute::TypePosition, FormatRGBAf64, 0x10000000u, nullptr, 0);
+	EXPECT_EQ(attribute.getSize(), 0u);
+	EXPECT_FALSE(attribute.setSize(0xffffffffu));
+	EXPECT_TRUE(attribute.setSize(4));
+	MeshAnimation animation("a");
+	animation.setNumTransforms(0xffffffffu);
+	EXPECT_EQ(animation.getNumTransforms(), 0u);
+	Log::setLevel(Log::Message);
 }
 
 TEST(MeshData, EmptyHandlesAnswerTheFailureResult) {

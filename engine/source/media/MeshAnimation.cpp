@@ -273,7 +273,7 @@ float64_t MeshAnimation::getMaxTime() const {
 void MeshAnimation::setNumTransforms(uint32_t num_transforms) {
 	AnimationObject *o = animationOf(*this);
 	if(o == nullptr) return;
-	if(num_transforms > (1u << 20)) {
+	if(num_transforms > (1u << 16)) {
 		Log::printf(Log::Error, "MeshAnimation::setNumTransforms(): %u tracks are too many\n", num_transforms);
 		return;
 	}

@@ -202,12 +202,7 @@ bool MeshAttribute::create(Type type, Format format, uint32_t size) {
 	}
 	if(o->data.pinned("MeshAttribute", "create")) return false;
 	std::vector<uint8_t> bytes;
-	try {
-		bytes.assign(static_cast<size_t>(size) * stride, 0);
-	} catch(const std::bad_alloc &) {
-		Log::printf(Log::Error, "MeshAttribute::create(): can't allocate %u elements\n", size);
-		return false;
-	}
+	if(!o->data.allocate(bytes, static_cast<size_t>(size) * stride, "MeshAttribute", "create")) return false;
 	o->type = type;
 	o->format = format;
 	o->size = size;
@@ -265,12 +260,7 @@ bool MeshAttribute::setSize(uint32_t size, bool discard, bool clear) {
 	if(size == o->size && !discard && !clear) return true;
 	if(o->data.pinned("MeshAttribute", "setSize")) return false;
 	std::vector<uint8_t> bytes;
-	try {
-		bytes.assign(static_cast<size_t>(size) * o->stride, 0);
-	} catch(const std::bad_alloc &) {
-		Log::printf(Log::Error, "MeshAttribute::setSize(): can't allocate %u elements\n", size);
-		return false;
-	}
+	if(!o->data.allocate(bytes, static_cast<size_t>(size) * o->stride, "MeshAttribute", "setSize")) return false;
 	if(!discard && !clear) std::memcpy(bytes.data(), o->data.bytes.data(), std::min(bytes.size(), o->data.bytes.size()));
 	o->data.bytes.swap(bytes);
 	o->size = size;

@@ -99,12 +99,7 @@ bool MeshIndices::create(Type type, Format format, uint32_t size) {
 	}
 	if(o->data.pinned("MeshIndices", "create")) return false;
 	std::vector<uint8_t> bytes;
-	try {
-		bytes.assign(static_cast<size_t>(size) * getFormatPixelSize(format), 0);
-	} catch(const std::bad_alloc &) {
-		Log::printf(Log::Error, "MeshIndices::create(): can't allocate %u indices\n", size);
-		return false;
-	}
+	if(!o->data.allocate(bytes, static_cast<size_t>(size) * getFormatPixelSize(format), "MeshIndices", "create")) return false;
 	o->type = type;
 	o->format = format;
 	o->size = size;
@@ -152,12 +147,7 @@ bool MeshIndices::setSize(uint32_t size, bool discard, bool clear) {
 	if(size == o->size && !discard && !clear) return true;
 	if(o->data.pinned("MeshIndices", "setSize")) return false;
 	std::vector<uint8_t> bytes;
-	try {
-		bytes.assign(static_cast<size_t>(size) * o->stride(), 0);
-	} catch(const std::bad_alloc &) {
-		Log::printf(Log::Error, "MeshIndices::setSize(): can't allocate %u indices\n", size);
-		return false;
-	}
+	if(!o->data.allocate(bytes, static_cast<size_t>(size) * o->stride(), "MeshIndices", "setSize")) return false;
 	if(!discard && !clear) std::memcpy(bytes.data(), o->data.bytes.data(), std::min(bytes.size(), o->data.bytes.size()));
 	o->data.bytes.swap(bytes);
 	o->size = size;

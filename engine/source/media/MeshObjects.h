@@ -96,10 +96,29 @@ public:
 	void clear() { items.clear(); }
 };
 
+// The largest block of index or attribute storage: a script's huge size is refused, not
+// allocated and zero-filled page by page.
+constexpr size_t MaxStorageBytes = size_t(1) << 30;
+
 // Storage of index arrays and attributes: one block that views may pin.
 struct DataBlock {
 	std::vector<uint8_t> bytes;
 	std::atomic<uint32_t> views{0};
+
+	// Replaces the block with bytes zeroed bytes; false with a log line when it is too large.
+	bool allocate(std::vector<uint8_t> &block, size_t bytes, const char *owner, const char *operation) const {
+		if(bytes > MaxStorageBytes) {
+			Log::printf(Log::Error, "%s::%s(): %zu bytes are more than the storage takes\n", owner, operation, bytes);
+			return false;
+		}
+		try {
+			block.assign(bytes, 0);
+		} catch(const std::bad_alloc &) {
+			Log::printf(Log::Error, "%s::%s(): can't allocate %zu bytes\n", owner, operation, bytes);
+			return false;
+		}
+		return true;
+	}
 
 	bool pinned(const char *owner, const char *operation) const {
 		if(views.load() == 0) return false;
