@@ -294,7 +294,7 @@ TEST(MeshData, HugeSizesAreRefusedNotAllocated) {
 	MeshAttribute attribute(MeshAttribute::TypePosition, FormatRGBAf64, 0x10000000u, nullptr, 0);
 	EXPECT_EQ(attribute.getSize(), 0u);
 	EXPECT_FALSE(attribute.setSize(0xffffffffu));
-	EXPECT_TRUE(attribute.setSize(4));
+	EXPECT_TRUE(attribute.create(MeshAttribute::TypePosition, FormatRGBAf64, 4));
 	MeshAnimation animation("a");
 	animation.setNumTransforms(0xffffffffu);
 	EXPECT_EQ(animation.getNumTransforms(), 0u);
