@@ -466,3 +466,20 @@ TEST(MeshFile, FormsReachTheJournal) {
 	EXPECT_NE(text.find("Mesh::info(missing.obj, 0, null)"), std::string::npos) << text;
 	EXPECT_NE(text.find("Mesh::save(null, 2)"), std::string::npos) << text;
 }
+
+TEST(MeshFile, AWholeSceneIsReleasedWithItsLastOwner) {
+	size_t before = SharedObject::getLiveObjects();
+	{
+		Mesh mesh = fullScene();
+		Mesh copy = mesh.clonePtr();
+		EXPECT_GT(SharedObject::getLiveObjects(), before);
+		// links up the scene never keep it: a geometry never becomes its own ancestor either
+		MeshGeometry a("a"), b("b");
+		EXPECT_EQ(a.addChild0(b), 0u);
+		Log::setLevel(Log::Fatal);
+		EXPECT_EQ(b.addChild1(a), None);
+		EXPECT_EQ(a.addChild0(a), None);
+		Log::setLevel(Log::Message);
+	}
+	EXPECT_EQ(SharedObject::getLiveObjects(), before);
+}

@@ -235,7 +235,7 @@ bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
 		for(const MeshJoint &joint : g->joints.items) {
 			JointObject *j = MeshAccess::get<JointObject>(joint);
 			w.text(j->name);
-			w.u32(nodeIndex(j->node));
+			w.u32(nodeIndex(j->node.get()));
 			w.u32(indicesIndex(j->indices));
 			w.box(j->bound_box);
 			w.sphere(j->bound_sphere);

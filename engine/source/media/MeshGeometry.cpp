@@ -166,9 +166,24 @@ void MeshGeometry::reserveChildren(uint32_t num_children) {
 
 namespace {
 
+// Whether a geometry is the other one or above it along the parent links.
+bool isAncestor(const GeometryObject *ancestor, const GeometryObject *geometry, uint32_t depth = 0) {
+	if(geometry == nullptr || depth > 1024) return false;
+	if(geometry == ancestor) return true;
+	for(const Link<MeshGeometry> &parent : geometry->parents) {
+		if(isAncestor(ancestor, static_cast<const GeometryObject *>(parent.object()), depth + 1)) return true;
+	}
+	return false;
+}
+
 uint32_t addChildTo(MeshGeometry &parent, MeshGeometry &child, uint32_t slot, bool check) {
 	GeometryObject *p = geometryOf(parent), *c = geometryOf(child);
-	if(p == nullptr || c == nullptr || p == c) return Maxu32;
+	if(p == nullptr || c == nullptr) return Maxu32;
+	// children are owned: a geometry never becomes its own ancestor
+	if(isAncestor(c, p)) {
+		Log::printf(Log::Error, "MeshGeometry::addChild%u(): the child is an ancestor\n", slot);
+		return Maxu32;
+	}
 	c->parents[slot].set(parent);
 	return p->children.add(child, check);
 }

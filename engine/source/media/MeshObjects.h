@@ -189,7 +189,8 @@ struct ParameterList {
 
 struct JointObject : SharedObject {
 	String name;
-	MeshNode node;
+	// the node belongs to the mesh's hierarchy, which may hold the joint's geometry
+	Link<MeshNode> node;
 	MeshIndices indices;
 	Link<MeshGeometry> geometry;
 	BoundBoxf bound_box;

@@ -227,7 +227,7 @@ KALVOREN_PARAMETERS(MeshAttachment)
 SharedObject *JointObject::clone() const {
 	JointObject *ret = new JointObject();
 	ret->name = name;
-	ret->node = node;
+	ret->node.set(node.get());
 	ret->indices = indices;
 	ret->bound_box = bound_box;
 	ret->bound_sphere = bound_sphere;
@@ -236,7 +236,7 @@ SharedObject *JointObject::clone() const {
 }
 
 void JointObject::release() {
-	node = MeshNode();
+	node.reset();
 	indices = MeshIndices();
 	geometry.reset();
 }
@@ -267,26 +267,23 @@ String MeshJoint::getName() const {
 	return o ? o->name : String();
 }
 void MeshJoint::setNode(MeshNode &node) {
-	if(JointObject *o = jointOf(*this)) {
-		o->node = node;
-		o->node.acquirePtr();
-	}
+	if(JointObject *o = jointOf(*this)) o->node.set(node);
 }
 MeshNode MeshJoint::getNode() const {
 	JointObject *o = jointOf(*this);
-	return o ? o->node : MeshNode();
+	return o ? o->node.get() : MeshNode();
 }
 uint32_t MeshJoint::getNodeIndex() const {
-	JointObject *o = jointOf(*this);
-	return (o && o->node.isValidPtr()) ? o->node.getIndex() : Maxu32;
+	MeshNode node = getNode();
+	return node.isValidPtr() ? node.getIndex() : Maxu32;
 }
 Matrix4x3d MeshJoint::getLocalTransform() const {
-	JointObject *o = jointOf(*this);
-	return (o && o->node.isValidPtr()) ? o->node.getLocalTransform() : Matrix4x3d::identity;
+	MeshNode node = getNode();
+	return node.isValidPtr() ? node.getLocalTransform() : Matrix4x3d::identity;
 }
 Matrix4x3d MeshJoint::getGlobalTransform() const {
-	JointObject *o = jointOf(*this);
-	return (o && o->node.isValidPtr()) ? o->node.getGlobalTransform() : Matrix4x3d::identity;
+	MeshNode node = getNode();
+	return node.isValidPtr() ? node.getGlobalTransform() : Matrix4x3d::identity;
 }
 void MeshJoint::setIndices(MeshIndices &indices) {
 	if(JointObject *o = jointOf(*this)) {
