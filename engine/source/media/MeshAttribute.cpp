@@ -261,7 +261,7 @@ bool MeshAttribute::setSize(uint32_t size, bool discard, bool clear) {
 	if(o->data.pinned("MeshAttribute", "setSize")) return false;
 	std::vector<uint8_t> bytes;
 	if(!o->data.allocate(bytes, static_cast<size_t>(size) * o->stride, "MeshAttribute", "setSize")) return false;
-	if(!discard && !clear) std::memcpy(bytes.data(), o->data.bytes.data(), std::min(bytes.size(), o->data.bytes.size()));
+	if(!discard && !clear) copyBytes(bytes.data(), o->data.bytes.data(), std::min(bytes.size(), o->data.bytes.size()));
 	o->data.bytes.swap(bytes);
 	o->size = size;
 	return true;
@@ -283,13 +283,13 @@ size_t MeshAttribute::getBytes() const {
 bool MeshAttribute::setValue(uint32_t index, const void *src, size_t size) {
 	AttributeObject *o = objectOf(*this);
 	if(o == nullptr || src == nullptr || index >= o->size) return false;
-	std::memcpy(o->element(index), src, std::min<size_t>(size, o->stride));
+	copyBytes(o->element(index), src, std::min<size_t>(size, o->stride));
 	return true;
 }
 bool MeshAttribute::getValue(uint32_t index, void *dest, size_t size) const {
 	AttributeObject *o = objectOf(*this);
 	if(o == nullptr || dest == nullptr || index >= o->size) return false;
-	std::memcpy(dest, o->element(index), std::min<size_t>(size, o->stride));
+	copyBytes(dest, o->element(index), std::min<size_t>(size, o->stride));
 	return true;
 }
 const void *MeshAttribute::getPtr(uint32_t index) const {
@@ -319,7 +319,7 @@ bool MeshAttribute::setData(const void *src, uint32_t size, uint32_t stride) {
 	uint32_t count = (size == 0 || size > o->size) ? o->size : size;
 	size_t step = stride ? stride : o->stride, bytes = std::min<size_t>(step, o->stride);
 	const uint8_t *s = static_cast<const uint8_t *>(src);
-	for(uint32_t i = 0; i < count; i++) std::memcpy(o->element(i), s + i * step, bytes);
+	for(uint32_t i = 0; i < count; i++) copyBytes(o->element(i), s + i * step, bytes);
 	return true;
 }
 
@@ -330,7 +330,7 @@ bool MeshAttribute::getData(void *dest, uint32_t size, uint32_t stride) const {
 	uint32_t count = (size == 0 || size > o->size) ? o->size : size;
 	size_t step = stride ? stride : o->stride, bytes = std::min<size_t>(step, o->stride);
 	uint8_t *d = static_cast<uint8_t *>(dest);
-	for(uint32_t i = 0; i < count; i++) std::memcpy(d + i * step, o->element(i), bytes);
+	for(uint32_t i = 0; i < count; i++) copyBytes(d + i * step, o->element(i), bytes);
 	return true;
 }
 
@@ -377,7 +377,7 @@ void MeshAttribute::addAttribute(const MeshAttribute &attribute) {
 	uint32_t old_size = o->size;
 	std::vector<uint8_t> copy = src->data.bytes;
 	if(!setSize(old_size + src->size, false, false)) return;
-	std::memcpy(o->element(old_size), copy.data(), copy.size());
+	copyBytes(o->element(old_size), copy.data(), copy.size());
 }
 
 bool MeshAttribute::setTransform(const Matrix4x3f &transform) {
@@ -455,7 +455,7 @@ MeshAttribute MeshAttribute::optimizeAttribute(MeshIndices &indices) const {
 	MeshAttribute ret(o->type, o->format, static_cast<uint32_t>(order.size()), o->name.get(), o->index);
 	AttributeObject *r = objectOf(ret);
 	if(r == nullptr || r->size != order.size()) return MeshAttribute();
-	for(uint32_t i = 0; i < r->size; i++) std::memcpy(r->element(i), o->element(order[i]), o->stride);
+	for(uint32_t i = 0; i < r->size; i++) copyBytes(r->element(i), o->element(order[i]), o->stride);
 	for(uint32_t i = 0; i < indices.getSize(); i++) indices.set(i, remap[i]);
 	ret.setIndices(indices);
 	return ret;
@@ -470,7 +470,7 @@ MeshAttribute MeshAttribute::toDirect(const MeshIndices &indices) const {
 	if(r == nullptr || r->size != count) return MeshAttribute();
 	for(uint32_t i = 0; i < count; i++) {
 		uint32_t index = indices.get(i);
-		if(index < o->size) std::memcpy(r->element(i), o->element(index), o->stride);
+		if(index < o->size) copyBytes(r->element(i), o->element(index), o->stride);
 	}
 	return ret;
 }

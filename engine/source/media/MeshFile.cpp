@@ -334,7 +334,7 @@ bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info) {
 			if(!r.ok) break;
 			MeshIndices indices(MeshIndices::Type(type), Format(format), info ? 0 : count, indices_name.get());
 			if(!info && indices.getSize() != count) r.fail("can't allocate an index array");
-			else if(!info) std::memcpy(indices.getData(), src, bytes);
+			else if(!info) copyBytes(indices.getData(), src, bytes);
 			geometry.addIndices(indices, false);
 		}
 		uint32_t num_attributes = r.count(32);
@@ -351,7 +351,7 @@ bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info) {
 			if(!r.ok) break;
 			MeshAttribute attribute(MeshAttribute::Type(type), Format(format), info ? 0 : count, attribute_name.get(), index);
 			if(!info && attribute.getSize() != count) r.fail("can't allocate an attribute");
-			else if(!info) std::memcpy(attribute.getData(), src, bytes);
+			else if(!info) copyBytes(attribute.getData(), src, bytes);
 			AttributeObject *a = MeshAccess::get<AttributeObject>(attribute);
 			a->packed = packed;
 			a->packed_split = split;

@@ -148,7 +148,7 @@ bool MeshIndices::setSize(uint32_t size, bool discard, bool clear) {
 	if(o->data.pinned("MeshIndices", "setSize")) return false;
 	std::vector<uint8_t> bytes;
 	if(!o->data.allocate(bytes, static_cast<size_t>(size) * o->stride(), "MeshIndices", "setSize")) return false;
-	if(!discard && !clear) std::memcpy(bytes.data(), o->data.bytes.data(), std::min(bytes.size(), o->data.bytes.size()));
+	if(!discard && !clear) copyBytes(bytes.data(), o->data.bytes.data(), std::min(bytes.size(), o->data.bytes.size()));
 	o->data.bytes.swap(bytes);
 	o->size = size;
 	return true;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace Kalvoren {
@@ -24,6 +25,11 @@ struct MeshAccess {
 };
 
 constexpr uint32_t Maxu32 = 0xffffffffu;
+
+// memcpy for blocks that may be empty, where the pointers may then be null.
+inline void copyBytes(void *dest, const void *src, size_t size) {
+	if(size != 0) std::memcpy(dest, src, size);
+}
 
 // A non-owning reference to a handle's object.
 template <class Handle> class Link {

@@ -441,10 +441,10 @@ bool MeshGeometry::optimizeAttributes(uint32_t material) {
 		for(uint32_t i = 0; i < src.size(); i++) indices.set(i, remap[src[i]]);
 		for(MeshAttribute &attribute : users) {
 			std::vector<uint8_t> old(attribute.getBytes()), moved(attribute.getBytes());
-			std::memcpy(old.data(), attribute.getData(), old.size());
+			copyBytes(old.data(), attribute.getData(), old.size());
 			meshopt_remapVertexBuffer(moved.data(), old.data(), vertices, attribute.getStride(), remap.data());
 			attribute.setSize(static_cast<uint32_t>(unique), true, false);
-			std::memcpy(attribute.getData(), moved.data(), unique * attribute.getStride());
+			copyBytes(attribute.getData(), moved.data(), unique * attribute.getStride());
 		}
 	}
 	return true;
