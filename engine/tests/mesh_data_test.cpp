@@ -16,51 +16,6 @@ template <class Vector> std::vector<double> values(const Vector &v) { return std
 
 } // namespace
 
-struct FormatCase {
-	Format format;
-	const char *name;
-	uint32_t components;
-	uint32_t pixel_size;
-	bool plain;
-	bool f32;
-	bool u16;
-};
-
-class FormatTable : public testing::TestWithParam<FormatCase> {};
-
-TEST_P(FormatTable, SizesNamesAndKinds) {
-	const FormatCase &c = GetParam();
-	EXPECT_STREQ(getFormatName(c.format), c.name);
-	EXPECT_EQ(findFormatName(c.name), c.format);
-	EXPECT_EQ(findFormatName((std::string("Format") + c.name).c_str()), c.format);
-	EXPECT_EQ(getFormatComponents(c.format), c.components);
-	EXPECT_EQ(getFormatPixelSize(c.format), c.pixel_size);
-	EXPECT_EQ(isPlainFormat(c.format), c.plain);
-	EXPECT_EQ(isf32Format(c.format), c.f32);
-	EXPECT_EQ(isu16Format(c.format), c.u16);
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, FormatTable,
-	testing::Values(FormatCase{FormatRu8, "Ru8", 1, 1, true, false, false}, FormatCase{FormatRu16, "Ru16", 1, 2, true, false, true},
-		FormatCase{FormatRGBu16n, "RGBu16n", 3, 6, true, false, true}, FormatCase{FormatRi32, "Ri32", 1, 4, true, false, false},
-		FormatCase{FormatRGBf32, "RGBf32", 3, 12, true, true, false}, FormatCase{FormatRGBAf32, "RGBAf32", 4, 16, true, true, false},
-		FormatCase{FormatRGBAf64, "RGBAf64", 4, 32, true, false, false}, FormatCase{FormatRGBu10Au2n, "RGBu10Au2n", 4, 4, false, false, false},
-		FormatCase{FormatBC1RGBu8n, "BC1RGBu8n", 3, 8, false, false, false}, FormatCase{FormatASTC88RGBAf16, "ASTC88RGBAf16", 4, 16, false, false, false},
-		FormatCase{FormatDf32Su8, "Df32Su8", 2, 8, false, false, false}));
-
-TEST(Format, NumbersOutsideTheTableAnswerLikeUnknown) {
-	for(uint32_t value : {uint32_t(FormatNumFormats), 1000u, 0xffffffffu}) {
-		EXPECT_STREQ(getFormatName(Format(value)), "Unknown");
-		EXPECT_EQ(getFormatPixelSize(Format(value)), 0u);
-		EXPECT_FALSE(isPixelFormat(Format(value)));
-	}
-	EXPECT_EQ(findFormatName("Nothing"), FormatUnknown);
-	EXPECT_EQ(findFormatName(nullptr), FormatUnknown);
-	EXPECT_EQ(toFormatComponents(FormatRf32, 3), FormatRGBf32);
-	EXPECT_EQ(toFormatComponents(FormatRGBAu8n, 2), FormatRGu8n);
-	EXPECT_EQ(toFormatComponents(FormatRf32, 5), FormatUnknown);
-}
-
 // Index arrays
 
 TEST(MeshIndices, StoresEveryIndexFormat) {

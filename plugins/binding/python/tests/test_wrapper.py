@@ -4,6 +4,7 @@ TypeError texts."""
 import gc
 import sys
 
+import numpy as np
 import pytest
 
 
@@ -136,6 +137,10 @@ REFUSED = [
     ("takeWritable(b'abc')", TypeError, unknown("Probe::takeWritable", "(void* dest, size_t size) -> size_t",
                                                 "(void* dest, size_t size, const Probe probe) -> size_t",
                                                 "(void* dest, size_t size, const Array<uint32_t> words) -> size_t")),
+    # bytes written over the items of an object array would make wild pointers of them
+    ("takeWritable(np.array([None, 1], dtype=object))", TypeError, unknown(
+        "Probe::takeWritable", "(void* dest, size_t size) -> size_t", "(void* dest, size_t size, const Probe probe) -> size_t",
+        "(void* dest, size_t size, const Array<uint32_t> words) -> size_t")),
     ("takeProbe(None)", TypeError, unknown("Probe::takeProbe", "(const Probe probe) -> int32_t", "(Probe* probe, int32_t value) -> void")),
     ("takeProbe(Sub())", TypeError, unknown("Probe::takeProbe", "(const Probe probe) -> int32_t", "(Probe* probe, int32_t value) -> void")),
     ("takeChild(kt.Probe())", TypeError, unknown("Probe::takeChild", "(const ProbeChild child) -> int32_t")),
@@ -186,7 +191,7 @@ def test_refused_arguments_raise_exactly(kt, probe, call, error, text):
         return value
 
     with pytest.raises(error) as raised:
-        eval("probe." + call, {"probe": probe, "kt": kt, "Sub": Sub, "point": point, "Strs": Strs})
+        eval("probe." + call, {"probe": probe, "kt": kt, "Sub": Sub, "point": point, "Strs": Strs, "np": np})
     if text is not None:
         assert str(raised.value) == text
 
@@ -283,6 +288,17 @@ def test_bytes_views_are_released_on_every_path(kt, probe):
     assert probe.takeWritable(data) == 8
     assert data == bytearray(b"\xab" * 8)
     data.append(1)
+
+
+@pytest.mark.parametrize("kind, call", [
+    ("objects", lambda kt, probe: probe.takeProbes([kt.Probe(1)] * 100)),
+    ("numbers", lambda kt, probe: probe.takeWords(list(range(100)))),
+    ("texts", lambda kt, probe: probe.takeTexts(["a"] * 100, 100)),
+])
+def test_a_list_the_engine_has_no_memory_for_raises_memory_error(kt, probe, engine, kind, call):
+    with engine.allocation_limit(64), pytest.raises(MemoryError):
+        call(kt, probe)
+    assert call(kt, probe).startswith("100")
 
 
 def test_uninitialized_objects_never_reach_the_engine(kt, probe):
