@@ -90,6 +90,12 @@ template <bool Write> PyObject *copyData(PyObject *self, PyObject *args, PyObjec
 		PyErr_SetString(PyExc_TypeError, "invalid arguments");
 		return nullptr;
 	}
+	// elements written over Python objects would turn into wild pointers
+	if(!Write && pyHoldsObjects(buffer.obj)) {
+		PyBuffer_Release(&buffer);
+		PyErr_SetString(PyExc_TypeError, "invalid arguments");
+		return nullptr;
+	}
 	bool ok = buffer.len == 0 || pyBufferHolds(Write ? "MeshAttribute_setData" : "MeshAttribute_getData", buffer.len, attribute->getDataBytes(size, stride));
 	if(ok && buffer.buf != nullptr && buffer.len != 0) {
 		if constexpr(Write) attribute->setData(buffer.buf, size, stride);

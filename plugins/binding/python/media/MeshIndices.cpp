@@ -80,6 +80,12 @@ PyObject *MeshIndices_getData(PyObject *self, PyObject *args, PyObject *kwargs) 
 		PyErr_SetString(PyExc_TypeError, "invalid arguments");
 		return nullptr;
 	}
+	// indices written over Python objects would turn into wild pointers
+	if(pyHoldsObjects(dest.obj)) {
+		PyBuffer_Release(&dest);
+		PyErr_SetString(PyExc_TypeError, "invalid arguments");
+		return nullptr;
+	}
 	size_t needed = indices->getDataBytes(Format(format), size, repeat, false);
 	bool ok = dest.len == 0 || pyBufferHolds("MeshIndices_getData", dest.len, needed);
 	if(ok && dest.buf != nullptr && dest.len != 0) indices->getData(dest.buf, Format(format), size, repeat);
