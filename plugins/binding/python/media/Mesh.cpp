@@ -6,6 +6,7 @@
 #include "media/MeshTransforms.h"
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
+#include "system/Stream.h"
 #include "system/String.h"
 
 namespace Kalvoren {
@@ -25,6 +26,15 @@ template <class Name> bool loadWith(bool (Mesh::*load)(Name, Flags, Async *), Me
 	return callUnlocked([&] { return (target.*load)(name, flags, &pool); });
 }
 
+// A stream is read through a copy of its handle, which shares the stream's object.
+bool loadStream(bool (Mesh::*load)(Stream &, Flags, Async *), Mesh &mesh, Stream &stream, Flags flags, Async *async) {
+	Stream source = stream;
+	if(async == nullptr) return (mesh.*load)(source, flags, nullptr);
+	Mesh target = mesh;
+	Async pool = *async;
+	return callUnlocked([&] { return (target.*load)(source, flags, &pool); });
+}
+
 // load and info share their forms.
 #define KALVOREN_MESH_LOAD(NAME) \
 	method<"Mesh::" #NAME>( \
@@ -35,12 +45,16 @@ template <class Name> bool loadWith(bool (Mesh::*load)(Name, Flags, Async *), Me
 				String copy = name; \
 				return loadWith<const String &>(&Mesh::NAME, mesh, copy, flags, async); \
 			}), \
+		overload<"(Stream stream, Mesh.Flags flags, Async* async) -> bool", "O|IO", 0u, nullptr>( \
+			[](Mesh &mesh, Stream &stream, Flags flags, Async *async) { return loadStream(&Mesh::NAME, mesh, stream, flags, async); }), \
 		overload<"(const char* name, Async* async) -> bool", "sO">( \
 			[](Mesh &mesh, const char *name, Async &async) { return loadWith<const char *>(&Mesh::NAME, mesh, name, Mesh::FlagNone, &async); }), \
 		overload<"(const String name, Async* async) -> bool", "OO">([](Mesh &mesh, const String &name, Async &async) { \
 			String copy = name; \
 			return loadWith<const String &>(&Mesh::NAME, mesh, copy, Mesh::FlagNone, &async); \
-		}))
+		}), \
+		overload<"(Stream stream, Async* async) -> bool", "OO">( \
+			[](Mesh &mesh, Stream &stream, Async &async) { return loadStream(&Mesh::NAME, mesh, stream, Mesh::FlagNone, &async); }))
 
 // The collections of nodes, geometries and animations share their shape.
 #define KALVOREN_MESH_LIST(Element, Single, Plural, single, plural) \
@@ -75,7 +89,8 @@ const PyMethodDef Mesh_methods[] = {
 	KALVOREN_MESH_LOAD(info),
 	KALVOREN_MESH_LOAD(load),
 	method<"Mesh::save">(overload<"(const char* name, Mesh.Flags flags) -> bool", "s|I", 0u>([](Mesh &mesh, const char *name, Flags flags) { return mesh.save(name, flags); }),
-		overload<"(const String name, Mesh.Flags flags) -> bool", "O|I", 0u>([](Mesh &mesh, const String &name, Flags flags) { return mesh.save(String(name), flags); })),
+		overload<"(const String name, Mesh.Flags flags) -> bool", "O|I", 0u>([](Mesh &mesh, const String &name, Flags flags) { return mesh.save(String(name), flags); }),
+		overload<"(Stream stream, Mesh.Flags flags) -> bool", "O|I", 0u>([](Mesh &mesh, Stream &stream, Flags flags) { return mesh.save(stream, flags); })),
 	method<"Mesh::setName">(overload<"(const char* name) -> void", "s">([](Mesh &mesh, const char *name) { mesh.setName(name); })),
 	method<"Mesh::getName">(overload<"(void) -> String">([](Mesh &mesh) { return mesh.getName(); })),
 	method<"Mesh::setBasis">(overload<"(Mesh.Axis front, Mesh.Axis right, Mesh.Axis up) -> bool", "III">(

@@ -167,6 +167,9 @@ def test_hierarchy_and_transforms_against_numpy(kv):
     (lambda kv, m: m.optimizeGeometries(), "Mesh::optimizeGeometries(0.001, 16)"),
     (lambda kv, m: m.packAttributes(), "Mesh::packAttributes(1)"),
     (lambda kv, m: m.save("missing.kvm"), "Mesh::save(missing.kvm, 0)"),
+    (lambda kv, m: m.save(kv.Socket()), "Mesh::save(stream, 0)"),
+    (lambda kv, m: m.load(kv.Blob(), kv.Mesh.FlagEmbed), "Mesh::load(stream, 1, null)"),
+    (lambda kv, m: m.info(kv.Blob(), kv.Async()), "Mesh::info(stream, 0, async)"),
 ])
 def test_mesh_forms_reach_the_engine(kv, journal, call, entry):
     call(kv, kv.Mesh())
@@ -193,8 +196,15 @@ def test_geometry_operation_defaults(kv, journal, call, entry):
     (lambda kv: kv.Mesh(1), "Mesh::Mesh(): unknown arguments:\n(void)\n"),
     (lambda kv: kv.Mesh().load(1),
      "Mesh::load(): unknown arguments:\n(const char* name, Mesh.Flags flags, Async* async) -> bool\n"
-     "(const String name, Mesh.Flags flags, Async* async) -> bool\n(const char* name, Async* async) -> bool\n"
-     "(const String name, Async* async) -> bool\n"),
+     "(const String name, Mesh.Flags flags, Async* async) -> bool\n(Stream stream, Mesh.Flags flags, Async* async) -> bool\n"
+     "(const char* name, Async* async) -> bool\n(const String name, Async* async) -> bool\n(Stream stream, Async* async) -> bool\n"),
+    (lambda kv: kv.Mesh().info(1),
+     "Mesh::info(): unknown arguments:\n(const char* name, Mesh.Flags flags, Async* async) -> bool\n"
+     "(const String name, Mesh.Flags flags, Async* async) -> bool\n(Stream stream, Mesh.Flags flags, Async* async) -> bool\n"
+     "(const char* name, Async* async) -> bool\n(const String name, Async* async) -> bool\n(Stream stream, Async* async) -> bool\n"),
+    (lambda kv: kv.Mesh().save(b"x"),
+     "Mesh::save(): unknown arguments:\n(const char* name, Mesh.Flags flags) -> bool\n(const String name, Mesh.Flags flags) -> bool\n"
+     "(Stream stream, Mesh.Flags flags) -> bool\n"),
     (lambda kv: kv.Mesh().load("x", tasks=None), "Async_get(): can't get Async from NoneType"),
     (lambda kv: kv.Mesh().addNode(42), "Mesh::addNode(): unknown arguments:\n(MeshNode node, bool check) -> uint32_t\n"),
     (lambda kv: kv.Mesh().getBoundBox(kv.Mesh()),
@@ -273,3 +283,21 @@ def test_loads_with_a_task_pool(kv, obj_file):
     assert mesh.createNormals(True, pool) == 1
     assert mesh.getGeometry(1).hasAttribute(kv.MeshAttribute.TypeNormal) == 1
     pool.shutdown()
+
+
+def test_streams_carry_the_native_format_and_obj(kv, obj_file):
+    mesh = kv.Mesh()
+    assert mesh.load(obj_file) == 1
+    blob = kv.Blob()
+    assert mesh.save(blob) == 1
+    blob.seek(0)
+    copy = kv.Mesh()
+    assert copy.load(blob) == 1
+    assert copy.getGeometry(0).compare(mesh.getGeometry(0)) == 0
+    text = kv.Blob()
+    with open(obj_file, "rb") as file:
+        text.write(file.read())
+    text.seek(0)
+    from_text = kv.Mesh()
+    assert from_text.load(text, kv.Async()) == 1
+    assert from_text.num_geometries == 2
