@@ -15,6 +15,8 @@ namespace Kalvoren {
 class MeshNode;
 class MeshGeometry;
 class MeshIndices;
+class Image;
+class Blob;
 
 // The parameter methods material and attachment share.
 #define KALVOREN_MESH_PARAMETERS(CLASS) \
@@ -143,11 +145,17 @@ public:
 	// A texture by file name, with an optional layout text.
 	void addParameter(const char *type, const char *name, const char *layout = nullptr);
 	void addParameter(const char *type, const String &name, const char *layout = nullptr);
+	// A texture as an image or as the bytes of a file; the parameter shares them.
+	void addParameter(const char *type, const Image &image, const char *layout = nullptr);
+	void addParameter(const char *type, Blob &blob, const char *layout = nullptr);
 	void addParameter(const char *type, const Matrix3x2f &value);
 	Matrix3x2f getParameterMatrix3x2f(uint32_t index, const Matrix3x2f &value = Matrix3x2f::identity) const;
 	Matrix3x2f getParameterMatrix3x2f(const char *type, const Matrix3x2f &value = Matrix3x2f::identity) const;
 	String getParameterLayout(uint32_t index, const String &value = String::null) const;
 	String getParameterLayout(const char *type, const String &value = String::null) const;
+	// The image or blob of a parameter; a new empty one where it has none.
+	Image getParameterImage(uint32_t index) const;
+	Blob getParameterBlob(uint32_t index) const;
 
 	// -1, 0 or 1 by name, then the parameters.
 	int32_t compare(const MeshMaterial &material) const;

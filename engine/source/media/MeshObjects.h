@@ -7,12 +7,15 @@
 // last owner goes away is released and a script that still holds a part sees an empty link.
 #pragma once
 
+#include <Kalvoren/Blob.h>
+#include <Kalvoren/Image.h>
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
 #include <Kalvoren/Mesh.h>
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -181,6 +184,8 @@ struct Parameter {
 	Color value_color = Color::zero;
 	String value_name;
 	String value_layout;
+	std::optional<Image> value_image;
+	std::optional<Blob> value_blob;
 };
 
 struct ParameterList {

@@ -107,6 +107,9 @@ int32_t ParameterList::compare(const ParameterList &other) const {
 		if(int32_t c = std::memcmp(&a.value_color, &b.value_color, sizeof(Color))) return c < 0 ? -1 : 1;
 		if(int32_t c = a.value_name.compare(b.value_name.get())) return c;
 		if(int32_t c = a.value_layout.compare(b.value_layout.get())) return c;
+		auto pointer = [](const auto &handle) { return handle ? handle->getInternalPtr() : nullptr; };
+		if(pointer(a.value_image) != pointer(b.value_image)) return pointer(a.value_image) < pointer(b.value_image) ? -1 : 1;
+		if(pointer(a.value_blob) != pointer(b.value_blob)) return pointer(a.value_blob) < pointer(b.value_blob) ? -1 : 1;
 	}
 	return 0;
 }
@@ -423,6 +426,36 @@ void MeshMaterial::addParameter(const char *type, const char *name, const char *
 	}
 }
 void MeshMaterial::addParameter(const char *type, const String &name, const char *layout) { addParameter(type, name.get(), layout); }
+void MeshMaterial::addParameter(const char *type, const Image &image, const char *layout) {
+	if(ParameterList *list = parametersOf(*this)) {
+		Parameter &p = list->add(type);
+		p.flags |= FlagImage;
+		p.value_image = image;
+		if(layout != nullptr) {
+			p.flags |= FlagLayout;
+			p.value_layout = layout;
+		}
+	}
+}
+void MeshMaterial::addParameter(const char *type, Blob &blob, const char *layout) {
+	if(ParameterList *list = parametersOf(*this)) {
+		Parameter &p = list->add(type);
+		p.flags |= FlagBlob;
+		p.value_blob = blob;
+		if(layout != nullptr) {
+			p.flags |= FlagLayout;
+			p.value_layout = layout;
+		}
+	}
+}
+Image MeshMaterial::getParameterImage(uint32_t index) const {
+	const Parameter *p = lookup(parametersOf(*this), index);
+	return (p && p->value_image) ? *p->value_image : Image();
+}
+Blob MeshMaterial::getParameterBlob(uint32_t index) const {
+	const Parameter *p = lookup(parametersOf(*this), index);
+	return (p && p->value_blob) ? *p->value_blob : Blob();
+}
 void MeshMaterial::addParameter(const char *type, const Matrix3x2f &value) {
 	if(ParameterList *list = parametersOf(*this)) {
 		Parameter &p = list->add(type);

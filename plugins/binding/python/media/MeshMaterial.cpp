@@ -3,6 +3,8 @@
 #include "media/MeshGeometry.h"
 #include "media/MeshIndices.h"
 #include "media/MeshParameters.h"
+#include "media/Image.h"
+#include "system/Blob.h"
 #include "system/String.h"
 
 namespace Kalvoren {
@@ -33,6 +35,10 @@ const PyMethodDef MeshMaterial_methods[] = {
 			[](MeshMaterial &material, const char *type, const char *name, const char *layout) { material.addParameter(type, name, layout); }),
 		overload<"(const char* type, const String name, const char* layout) -> void", "sO|s", nullptr>(
 			[](MeshMaterial &material, const char *type, const String &name, const char *layout) { material.addParameter(type, name, layout); }),
+		overload<"(const char* type, const Image image, const char* layout) -> void", "sO|s", nullptr>(
+			[](MeshMaterial &material, const char *type, const Image &image, const char *layout) { material.addParameter(type, image, layout); }),
+		overload<"(const char* type, Blob blob, const char* layout) -> void", "sO|s", nullptr>(
+			[](MeshMaterial &material, const char *type, Blob &blob, const char *layout) { material.addParameter(type, blob, layout); }),
 		overload<"(const char* type, bool value) -> void", "si">([](MeshMaterial &material, const char *type, bool value) { material.addParameter(type, value); }),
 		overload<"(const char* type, float32_t value) -> void", "sf">([](MeshMaterial &material, const char *type, float32_t value) { material.addParameter(type, value); }),
 		overload<"(const char* type, const Vector4f value) -> void", "sO">(
@@ -49,6 +55,12 @@ const PyMethodDef MeshMaterial_methods[] = {
 	KALVOREN_PARAMETER_VALUE(MeshMaterial, Color, Color, color, Color::zero),
 	KALVOREN_PARAMETER_TEXT(MeshMaterial, Name, name),
 	KALVOREN_PARAMETER_TEXT(MeshMaterial, Layout, layout),
+	method<"MeshMaterial::getParameterImage">(
+		overload<"(uint32_t index) -> const Image", "I">([](MeshMaterial &material, uint32_t index) { return material.getParameterImage(index); }),
+		errorLine<"(uint32_t index) -> Image">()),
+	method<"MeshMaterial::getParameterBlob">(
+		overload<"(uint32_t index) -> Blob", "I">([](MeshMaterial &material, uint32_t index) { return material.getParameterBlob(index); }),
+		errorLine<"(uint32_t index) -> Blob">()),
 	method<"MeshMaterial::compare">(overload<"(const MeshMaterial material) -> int32_t", "O">(
 		[](MeshMaterial &material, const MeshMaterial &other) { return material.compare(other); })),
 	method<"MeshMaterial::getMemory">(overload<"(void) -> size_t">([](MeshMaterial &material) { return material.getMemory(); })),

@@ -36,10 +36,20 @@ def test_material_only_forms(kv):
     assert material.getParameterLayout(0) == "rgba"
     material.addParameter(kv.MeshMaterial.TypeTexCoord, kv.Matrix3x2f(2, 0, 0, 0, 3, 0))
     assert material.getParameterMatrix3x2f(kv.MeshMaterial.TypeTexCoord).m11 == 3.0
-    # the Image and Blob forms join when those classes are in the module
     with pytest.raises(TypeError) as error:
         material.addParameter("p", [1])
-    assert str(error.value).count("\n") == 8
+    assert str(error.value).count("\n") == 10
+    image, blob = kv.Image(), kv.Blob()
+    material.addParameter(kv.MeshMaterial.TypeNormal, image=image)
+    material.addParameter(kv.MeshMaterial.TypeBump, blob, "raw")
+    assert material.getParameterFlags(kv.MeshMaterial.TypeNormal) == kv.MeshMaterial.FlagImage
+    assert material.hasParameterFlags(kv.MeshMaterial.TypeBump, kv.MeshMaterial.FlagBlob | kv.MeshMaterial.FlagLayout) == 1
+    assert material.getParameterImage(2).equalPtr(image) is True
+    assert material.getParameterBlob(3).equalPtr(blob) is True
+    assert material.getParameterImage(0).equalPtr(image) is False
+    # a keyword picks its form: image only the image form, blob only the blob form
+    with pytest.raises(TypeError):
+        material.addParameter("p", image=blob)
     attachment = kv.MeshAttachment()
     with pytest.raises(TypeError) as error:
         attachment.addParameter("p", [1])
