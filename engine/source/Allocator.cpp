@@ -11,19 +11,39 @@ std::atomic<size_t> live_bytes{0};
 std::atomic<size_t> live_blocks{0};
 std::atomic<size_t> total_allocations{0};
 std::atomic<size_t> total_frees{0};
+
+void refuse(const char *function, size_t size) {
+	Log::printf(Log::Error, "Allocator::%s(): can't allocate %zu bytes\n", function, size);
+}
 } // namespace
 
 void *Allocator::allocate(size_t size) {
 	if(size == 0) return nullptr;
-	void *ptr = std::malloc(size);
+	void *ptr = (size <= MaxSize) ? std::malloc(size) : nullptr;
 	if(ptr == nullptr) {
-		Log::printf(Log::Error, "Allocator::allocate(): can't allocate %zu bytes\n", size);
+		refuse("allocate", size);
 		return nullptr;
 	}
 	live_bytes += size;
 	live_blocks++;
 	total_allocations++;
 	return ptr;
+}
+
+void *Allocator::reallocate(void *ptr, size_t old_size, size_t new_size) {
+	if(ptr == nullptr) return allocate(new_size);
+	if(new_size == 0) {
+		free(ptr, old_size);
+		return nullptr;
+	}
+	void *ret = (new_size <= MaxSize) ? std::realloc(ptr, new_size) : nullptr;
+	if(ret == nullptr) {
+		refuse("reallocate", new_size);
+		return nullptr;
+	}
+	live_bytes += new_size;
+	live_bytes -= old_size;
+	return ret;
 }
 
 void Allocator::free(const void *ptr, size_t size) {
