@@ -179,9 +179,11 @@ bool Archive::open(Stream &stream, const char *type) {
 		std::vector<uint8_t> bytes;
 		uint8_t chunk[65536];
 		for(size_t got; (got = source->read(chunk, sizeof(chunk))) != 0;) bytes.insert(bytes.end(), chunk, chunk + got);
-		void *copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+		// no bytes are no archive (an empty zip still has its end record)
+		if(bytes.empty()) return false;
+		void *copy = std::malloc(bytes.size());
 		if(copy == nullptr) return false;
-		if(!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+		std::memcpy(copy, bytes.data(), bytes.size());
 		zip_source_t *zip_source = zip_source_buffer_create(copy, bytes.size(), 1, nullptr);
 		if(zip_source == nullptr) {
 			std::free(copy);

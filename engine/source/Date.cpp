@@ -16,7 +16,6 @@ constexpr int64_t Day = 86400;
 constexpr int64_t FirstClock = -62135596800ll;
 constexpr int64_t LastClock = 253402300799ll;
 
-const char *const DefaultFormat = "%Y-%m-%d %H:%M:%S";
 const char *const ReadFormats[] = {"%Y-%m-%d %H:%M:%S", "%Y-%m-%dT%H:%M:%S", "%Y-%m-%d %H:%M", "%Y-%m-%d"};
 
 const char *text(const char *str) { return str != nullptr ? str : "(null)"; }
@@ -139,9 +138,12 @@ String Date::getString(const char *format) const {
 	Journal::record("Date::getString(%s)", text(format));
 	DateObject *object = get<DateObject>();
 	if(object == nullptr) return String();
-	if(format == nullptr) format = DefaultFormat;
-	if(*format == '\0') return String();
 	tm t = fields(object->clock);
+	// strftime writes years below 1000 with fewer digits
+	if(format == nullptr) {
+		return String::format("%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+	}
+	if(*format == '\0') return String();
 	try {
 		// strftime gives 0 both for a buffer too small and for an empty result, so the buffer
 		// grows a few times and then the result is taken as empty
