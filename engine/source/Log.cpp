@@ -75,6 +75,7 @@ void vwrite(uint32_t level, const char *format, va_list args) {
 		if(size < 0) return;
 		std::string text(static_cast<size_t>(size), '\0');
 		std::vsnprintf(text.data(), text.size() + 1, format, args);
+		Journal::record("Log::printf(%u, %s)", level, text.c_str());
 		write(level, text.c_str(), false);
 	} catch(const std::bad_alloc &) {
 	}
