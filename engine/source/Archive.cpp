@@ -142,6 +142,15 @@ Archive::~Archive() { close(); }
 
 bool Archive::open(const char *name, const char *type) {
 	Journal::record("Archive::open(%s, %s)", text(name), text(type));
+	return openPath(name, type);
+}
+
+bool Archive::open(const String &name, const char *type) {
+	Journal::record("Archive::open(String %s, %s)", name.get(), text(type));
+	return openPath(plainText(name), type);
+}
+
+bool Archive::openPath(const char *name, const char *type) {
 	close();
 	if(name == nullptr || *name == '\0' || !isZip(type)) return false;
 	try {
@@ -157,16 +166,6 @@ bool Archive::open(const char *name, const char *type) {
 	} catch(const std::length_error &) {
 		return false;
 	}
-}
-
-bool Archive::open(const String &name, const char *type) {
-	Journal::record("Archive::open(String %s, %s)", name.get(), text(type));
-	const char *path = plainText(name);
-	if(path == nullptr) {
-		close();
-		return false;
-	}
-	return open(path, type);
 }
 
 bool Archive::open(Stream &stream, const char *type) {

@@ -190,6 +190,15 @@ Directory Directory::clonePtr() const {
 
 bool Directory::open(const char *name, bool children) {
 	Journal::record("Directory::open(%s, %u)", name != nullptr ? name : "", children ? 1u : 0u);
+	return openFolder(name, children);
+}
+
+bool Directory::open(const String &name, bool children) {
+	Journal::record("Directory::open(String %s, %u)", name.get(), children ? 1u : 0u);
+	return openFolder(plainText(name), children);
+}
+
+bool Directory::openFolder(const char *name, bool children) {
 	DirectoryObject *object = get<DirectoryObject>();
 	if(object == nullptr) return false;
 	close();
@@ -199,16 +208,6 @@ bool Directory::open(const char *name, bool children) {
 		close();
 		return false;
 	});
-}
-
-bool Directory::open(const String &name, bool children) {
-	Journal::record("Directory::open(String %s, %u)", name.get(), children ? 1u : 0u);
-	const char *text = plainText(name);
-	if(text == nullptr) {
-		close();
-		return false;
-	}
-	return open(text, children);
 }
 
 void Directory::close() {

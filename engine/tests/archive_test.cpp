@@ -297,7 +297,7 @@ TEST_F(ArchiveTest, OverloadsAreJournaled) {
 	archive.openFile(String("a.txt"));
 	archive.openFile(3u);
 	Journal::setEnabled(false);
-	std::string expected = "Archive::open(" + path + ", (null))\nArchive::open(String " + path + ", zip)\nArchive::open(" + path +
+	std::string expected = "Archive::open(" + path + ", (null))\nArchive::open(String " + path +
 		", zip)\nArchive::open(Stream, (null))\nArchive::openFile(a.txt)\nArchive::openFile(String a.txt)\nArchive::openFile(3)\n";
 	EXPECT_EQ(std::string(kalvoren_journal_text()), expected);
 	Journal::clear();

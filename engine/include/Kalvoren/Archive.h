@@ -44,6 +44,8 @@ public:
 	Stream openFile(uint32_t index);
 
 private:
+	bool openPath(const char *name, const char *type);
+
 	struct State;
 	State *state = nullptr;
 };

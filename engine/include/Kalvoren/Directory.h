@@ -108,6 +108,7 @@ public:
 
 private:
 	explicit Directory(SharedObject *object) : HandleBase(object) {}
+	bool openFolder(const char *name, bool children);
 };
 
 } // namespace Kalvoren
