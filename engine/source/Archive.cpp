@@ -172,12 +172,13 @@ bool Archive::open(Stream &stream, const char *type) {
 	Journal::record("Archive::open(Stream, %s)", text(type));
 	close();
 	if(!stream.isValidPtr() || !isZip(type)) return false;
-	StreamObject *source = static_cast<StreamObject *>(static_cast<SharedObject *>(stream.getInternalPtr()));
 	try {
 		// the archive keeps its own copy of the bytes, so the stream may change or go afterwards
 		std::vector<uint8_t> bytes;
+		size_t size = stream.getSize(), position = stream.tell();
+		if(size > position) bytes.reserve(size - position);
 		uint8_t chunk[65536];
-		for(size_t got; (got = source->read(chunk, sizeof(chunk))) != 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+		for(size_t got; (got = stream.read(chunk, sizeof(chunk))) != 0;) bytes.insert(bytes.end(), chunk, chunk + got);
 		// no bytes are no archive (an empty zip still has its end record)
 		if(bytes.empty()) return false;
 		void *copy = std::malloc(bytes.size());
@@ -195,7 +196,7 @@ bool Archive::open(Stream &stream, const char *type) {
 			return false;
 		}
 		if(!next->load()) return false;
-		next->name = source->name.get();
+		next->name = stream.getName().get();
 		state = next.release();
 		return true;
 	} catch(const std::bad_alloc &) {

@@ -1,5 +1,6 @@
 #include <Kalvoren/Allocator.h>
 #include <Kalvoren/Archive.h>
+#include <Kalvoren/Blob.h>
 #include <Kalvoren/Journal.h>
 
 #include "TempFolder.h"
@@ -76,38 +77,13 @@ std::string binary() {
 	return ret;
 }
 
-// A stream over bytes in memory, so archives can be read from a stream without a file.
-class MemoryObject : public StreamObject {
-public:
-	explicit MemoryObject(std::string bytes) : bytes(std::move(bytes)) { name = "memory.zip"; }
-	bool isOpened() const override { return true; }
-	size_t getSize() const override { return bytes.size(); }
-	size_t tell() const override { return position; }
-	size_t read(void *dest, size_t size) override {
-		size_t count = std::min(size, bytes.size() - position);
-		std::memcpy(dest, bytes.data() + position, count);
-		position += count;
-		return count;
-	}
-	std::string bytes;
-	size_t position = 0;
-};
-
-class MemoryStream : public Stream {
-public:
-	explicit MemoryStream(std::string bytes) : Stream(new MemoryObject(std::move(bytes))) {}
-};
-
-StreamObject *object(const Stream &stream) {
-	return stream.isValidPtr() ? static_cast<StreamObject *>(static_cast<SharedObject *>(stream.getInternalPtr())) : nullptr;
-}
+Blob inMemory(const std::string &bytes) { return Blob(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), "memory.zip"); }
 
 // Everything left in a stream.
-std::string contents(const Stream &stream) {
-	StreamObject *source = object(stream);
+std::string contents(Stream stream) {
 	std::string ret;
 	char chunk[100];
-	for(size_t got; source != nullptr && (got = source->read(chunk, sizeof(chunk))) != 0;) ret.append(chunk, got);
+	for(size_t got; (got = stream.read(chunk, sizeof(chunk))) != 0;) ret.append(chunk, got);
 	return ret;
 }
 
@@ -146,7 +122,7 @@ TEST_F(ArchiveTest, MembersFromAFileAndFromAStream) {
 	for(int source = 0; source < 2; source++) {
 		SCOPED_TRACE(source == 0 ? "file" : "stream");
 		Archive archive;
-		MemoryStream stream(fixture());
+		Blob stream = inMemory(fixture());
 		ASSERT_TRUE(source == 0 ? archive.open(path.c_str()) : archive.open(stream));
 		EXPECT_TRUE(archive.isOpened());
 		EXPECT_STREQ(archive.getName().get(), source == 0 ? path.c_str() : "memory.zip");
@@ -165,10 +141,10 @@ TEST_F(ArchiveTest, MembersFromAFileAndFromAStream) {
 			Stream by_string = archive.openFile(String(expected[i].name));
 			for(const Stream *member : {&by_index, &by_name, &by_string}) {
 				ASSERT_TRUE(member->isValidPtr());
-				EXPECT_TRUE(object(*member)->isOpened());
-				EXPECT_TRUE(object(*member)->isMapped());
-				EXPECT_STREQ(object(*member)->name.get(), expected[i].name);
-				EXPECT_EQ(object(*member)->getSize(), expected[i].bytes.size());
+				EXPECT_TRUE(member->isOpened());
+				EXPECT_TRUE(member->isMapped());
+				EXPECT_STREQ(member->getName().get(), expected[i].name);
+				EXPECT_EQ(member->getSize(), expected[i].bytes.size());
 				EXPECT_EQ(contents(*member), expected[i].bytes);
 			}
 		}
@@ -200,27 +176,27 @@ TEST_F(ArchiveTest, NamesAreLookedUpAsTheyAreAndNeverLeaveTheArchive) {
 
 TEST_F(ArchiveTest, MemberStreams) {
 	Archive archive;
-	MemoryStream stream(fixture());
+	Blob stream = inMemory(fixture());
 	ASSERT_TRUE(archive.open(stream, "zip"));
 	Stream member = archive.openFile("dir/b.bin");
 	archive.close();
 	EXPECT_FALSE(archive.isOpened());
 	EXPECT_FALSE(archive.openFile("dir/b.bin").isValidPtr());
-	StreamObject *bytes = object(member);
-	ASSERT_NE(bytes, nullptr) << "a member's stream outlives its archive";
-	EXPECT_EQ(std::memcmp(bytes->getData(), binary().data(), 1024), 0);
-	EXPECT_TRUE(bytes->seek(1000));
-	EXPECT_FALSE(bytes->seek(1025));
-	EXPECT_TRUE(bytes->seekCur(-1000));
-	EXPECT_EQ(bytes->tell(), 0u);
-	EXPECT_FALSE(bytes->seekCur(-1));
-	EXPECT_TRUE(bytes->seekBack(4));
+	ASSERT_TRUE(member.isValidPtr()) << "a member's stream outlives its archive";
+	EXPECT_EQ(std::memcmp(member.getData(), binary().data(), 1024), 0);
+	EXPECT_TRUE(member.seek(1000));
+	EXPECT_FALSE(member.seek(1025));
+	EXPECT_TRUE(member.seekCur(-1000));
+	EXPECT_EQ(member.tell(), 0u);
+	EXPECT_FALSE(member.seekCur(-1));
+	EXPECT_EQ(member.readu32(), 0x03020100u);
+	EXPECT_TRUE(member.seekBack(4));
 	uint8_t tail[8] = {};
-	EXPECT_EQ(bytes->read(tail, sizeof(tail)), 4u);
+	EXPECT_EQ(member.read(tail, sizeof(tail)), 4u);
 	EXPECT_EQ(tail[0], 252);
-	EXPECT_FALSE(bytes->isAvailable());
-	EXPECT_FALSE(bytes->seekCur(1));
-	EXPECT_EQ(bytes->write("x", 1), 0u) << "members are read-only";
+	EXPECT_FALSE(member.isAvailable());
+	EXPECT_FALSE(member.seekCur(1));
+	EXPECT_EQ(member.write("x", 1), 0u) << "members are read-only";
 	Stream copy = member;
 	EXPECT_EQ(copy.getCountPtr(), 2u);
 }
@@ -247,7 +223,7 @@ TEST_F(ArchiveTest, BadArchivesAndIndices) {
 	for(const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		Archive archive;
-		MemoryStream stream(c.bytes);
+		Blob stream = inMemory(c.bytes);
 		EXPECT_EQ(archive.open(stream, c.type), c.opens);
 		EXPECT_EQ(archive.open(folder.write("case.zip", c.bytes).c_str(), c.type), c.opens);
 		EXPECT_EQ(archive.isOpened(), c.opens);
@@ -258,7 +234,7 @@ TEST_F(ArchiveTest, BadArchivesAndIndices) {
 	}
 
 	Archive archive;
-	MemoryStream stream(corrupt);
+	Blob stream = inMemory(corrupt);
 	ASSERT_TRUE(archive.open(stream));
 	EXPECT_FALSE(archive.openFile("a.txt").isValidPtr()) << "a member that fails its checksum gives no stream";
 	EXPECT_EQ(contents(archive.openFile("dir/b.bin")), binary()) << "the other members still read";
@@ -289,7 +265,7 @@ TEST_F(ArchiveTest, OverloadsAreJournaled) {
 	Journal::clear();
 	Journal::setEnabled(true);
 	Archive archive;
-	MemoryStream stream(fixture());
+	Blob stream = inMemory(fixture());
 	archive.open(path.c_str());
 	archive.open(String(path.c_str()), "zip");
 	archive.open(stream);
