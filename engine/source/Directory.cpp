@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <new>
@@ -104,32 +105,64 @@ Array<String> toArray(const std::vector<std::string> &list) {
 	return ret;
 }
 
-// Fills the listing; false when the folder cannot be read.
-bool list(DirectoryObject &object, const char *name, bool children) {
-	std::error_code ec;
-	fs::path base(name);
-	std::string prefix = (base / "").string();
-	auto add = [&](const fs::directory_entry &entry) {
-		std::string path = entry.path().string();
-		std::string relative = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size())
-																		   : entry.path().lexically_relative(base).string();
-		std::error_code type_ec;
-		// the types come with the listing; only links need a stat
-		if(entry.is_directory(type_ec)) object.directories.push_back(std::move(relative));
-		else if(entry.is_regular_file(type_ec)) object.files.push_back(std::move(relative));
-	};
-	if(children) {
-		fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec);
-		for(; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) add(*it);
-	} else {
-		fs::directory_iterator it(base, ec);
-		for(; !ec && it != fs::directory_iterator(); it.increment(ec)) add(*it);
+// Lists one open folder: files and folders (links by their targets) into the listing, and the
+// real sub-folders, to be entered with children, into more.
+void listFolder(int fd, const std::string &relative, DirectoryObject &object, std::vector<std::string> *more) {
+	DIR *folder = fdopendir(fd);
+	if(folder == nullptr) {
+		close(fd);
+		return;
 	}
-	if(ec) return false;
+	while(dirent *entry = readdir(folder)) {
+		const char *name = entry->d_name;
+		if(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+		unsigned char type = entry->d_type;
+		bool link = type == DT_LNK;
+		if(type == DT_UNKNOWN || link) {
+			// the type of what the entry names, and whether it is a link itself
+			struct stat st = {};
+			if(type == DT_UNKNOWN) {
+				if(fstatat(dirfd(folder), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+				link = S_ISLNK(st.st_mode);
+			}
+			if(link && fstatat(dirfd(folder), name, &st, 0) != 0) continue;
+			type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+		}
+		if(type == DT_REG) {
+			object.files.push_back(relative + name);
+		} else if(type == DT_DIR) {
+			object.directories.push_back(relative + name);
+			if(more != nullptr && !link) more->push_back(relative + name);
+		}
+	}
+	closedir(folder);
+}
+
+// Fills the listing; false when the folder cannot be read. Sub-folders are entered one after the
+// other from the opened folder, so deep trees hold one descriptor at a time.
+bool list(DirectoryObject &object, const char *name, bool children) {
+	int root = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if(root < 0) return false;
+	std::vector<std::string> pending;
+	int fd = dup(root);
+	if(fd < 0) {
+		close(root);
+		return false;
+	}
+	listFolder(fd, std::string(), object, children ? &pending : nullptr);
+	while(!pending.empty()) {
+		std::string relative = std::move(pending.back());
+		pending.pop_back();
+		// a folder that went away or cannot be read is left out
+		fd = openat(root, relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		if(fd >= 0) listFolder(fd, relative + "/", object, &pending);
+	}
+	close(root);
 	std::sort(object.files.begin(), object.files.end());
 	std::sort(object.directories.begin(), object.directories.end());
 	object.name = name;
-	object.prefix = std::move(prefix);
+	object.prefix = name;
+	if(object.prefix.back() != '/') object.prefix += '/';
 	object.opened = true;
 	return true;
 }
