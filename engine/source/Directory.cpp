@@ -4,6 +4,7 @@
 #include "Plain.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +24,91 @@ namespace Kalvoren {
 
 namespace {
 
+// Names kept end to end in one block, each ended by a NUL: a listing of thousands of entries is
+// two allocations, not thousands.
+class Names {
+public:
+	void add(const std::string &relative, const char *name) {
+		size_t at = text.size(), length = std::strlen(name);
+		offsets.push_back(static_cast<uint32_t>(at));
+		text.resize(at + relative.size() + length + 1);
+		char *out = text.data() + at;
+		if(!relative.empty()) std::memcpy(out, relative.data(), relative.size());
+		std::memcpy(out + relative.size(), name, length + 1);
+	}
+	// Room for the names of a folder that takes size bytes on disk.
+	void reserve(size_t size) {
+		size = std::min<size_t>(size, 1u << 24);
+		text.reserve(size);
+		offsets.reserve(size / 16);
+	}
+	// By their bytes as unsigned chars, as strcmp orders them. The first sixteen bytes of each
+	// name, read as two big-endian words, decide almost every comparison without reaching the text;
+	// the block ends with sixteen NULs, so the words read at a name's end stay inside it.
+	void sort() {
+		struct Entry {
+			uint64_t first, second;
+			uint32_t offset;
+			bool longer;  // the name goes on past its sixteenth byte
+		};
+		text.append(16, '\0');
+		const char *base = text.data();
+		// one scratch block per thread, kept for the next listing, unless it grew large
+		static thread_local std::vector<Entry> scratch;
+		std::vector<Entry> &entries = scratch;
+		entries.resize(offsets.size());
+		for(size_t i = 0; i < offsets.size(); i++) {
+			bool first_ended = false, second_ended = true;
+			Entry &entry = entries[i];
+			entry.offset = offsets[i];
+			entry.first = key(word(base + entry.offset), first_ended);
+			entry.second = first_ended ? 0 : key(word(base + entry.offset + 8), second_ended);
+			entry.longer = !first_ended && !second_ended;
+		}
+		std::sort(entries.begin(), entries.end(), [base](const Entry &a, const Entry &b) {
+			if(a.first != b.first) return a.first < b.first;
+			if(a.second != b.second) return a.second < b.second;
+			return a.longer && b.longer && std::strcmp(base + a.offset + 16, base + b.offset + 16) < 0;
+		});
+		for(size_t i = 0; i < offsets.size(); i++) offsets[i] = entries[i].offset;
+		if(entries.capacity() > (1u << 16)) std::vector<Entry>().swap(entries);
+		text.resize(text.size() - 16);
+	}
+	void clear() {
+		std::string().swap(text);
+		std::vector<uint32_t>().swap(offsets);
+	}
+	size_t size() const { return offsets.size(); }
+	const char *operator[](size_t index) const { return text.data() + offsets[index]; }
+
+private:
+	static uint64_t word(const char *at) {
+		uint64_t value;
+		std::memcpy(&value, at, sizeof(value));
+		return value;
+	}
+	// The bytes up to the first NUL of a little-endian word, in big-endian order (the bytes after
+	// the NUL, which belong to the next name, cleared).
+	static uint64_t key(uint64_t value, bool &ended) {
+		uint64_t zero = (value - 0x0101010101010101ull) & ~value & 0x8080808080808080ull;
+		ended = zero != 0;
+		if(ended) {
+			unsigned bits = static_cast<unsigned>(__builtin_ctzll(zero)) + 1;
+			value &= bits >= 64 ? ~0ull : (1ull << bits) - 1;
+		}
+		return __builtin_bswap64(value);
+	}
+
+	std::string text;
+	std::vector<uint32_t> offsets;
+};
+
 struct DirectoryObject : SharedObject {
 	std::string name;
 	std::string prefix; // the folder's path with a separator after it, for the listed names
 	bool opened = false;
-	std::vector<std::string> files;
-	std::vector<std::string> directories;
+	Names files;
+	Names directories;
 
 	SharedObject *clone() const override {
 		DirectoryObject *ret = new DirectoryObject();
@@ -40,9 +120,7 @@ struct DirectoryObject : SharedObject {
 		return ret;
 	}
 
-	std::string path(const std::vector<std::string> &list, uint32_t index) const {
-		return index < list.size() ? prefix + list[index] : std::string();
-	}
+	std::string path(const Names &list, uint32_t index) const { return index < list.size() ? prefix + list[index] : std::string(); }
 };
 
 // What stat tells of a path (links followed); false for a path that does not exist.
@@ -98,16 +176,19 @@ size_t fileSize(const char *path) {
 	return status(path, s) && S_ISREG(s.mode) ? static_cast<size_t>(s.size) : 0;
 }
 
-Array<String> toArray(const std::vector<std::string> &list) {
+Array<String> toArray(const Names &list) {
 	Array<String> ret(static_cast<uint32_t>(list.size()));
 	if(ret.get() == nullptr) return Array<String>();
-	for(uint32_t i = 0; i < ret.size(); i++) ret[i].copy(list[i].c_str(), static_cast<uint32_t>(list[i].size()));
+	for(uint32_t i = 0; i < ret.size(); i++) ret[i].copy(list[i]);
 	return ret;
 }
 
 // Lists one open folder: files and folders (links by their targets) into the listing, and the
 // real sub-folders, to be entered with children, into more.
 void listFolder(int fd, const std::string &relative, DirectoryObject &object, std::vector<std::string> *more) {
+	// the opened folder's size on disk foretells the room its names take
+	struct stat st = {};
+	if(relative.empty() && fstat(fd, &st) == 0 && st.st_size > 0) object.files.reserve(static_cast<size_t>(st.st_size));
 	DIR *folder = fdopendir(fd);
 	if(folder == nullptr) {
 		close(fd);
@@ -129,9 +210,9 @@ void listFolder(int fd, const std::string &relative, DirectoryObject &object, st
 			type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
 		}
 		if(type == DT_REG) {
-			object.files.push_back(relative + name);
+			object.files.add(relative, name);
 		} else if(type == DT_DIR) {
-			object.directories.push_back(relative + name);
+			object.directories.add(relative, name);
 			if(more != nullptr && !link) more->push_back(relative + name);
 		}
 	}
@@ -158,8 +239,8 @@ bool list(DirectoryObject &object, const char *name, bool children) {
 		if(fd >= 0) listFolder(fd, relative + "/", object, &pending);
 	}
 	close(root);
-	std::sort(object.files.begin(), object.files.end());
-	std::sort(object.directories.begin(), object.directories.end());
+	object.files.sort();
+	object.directories.sort();
 	object.name = name;
 	object.prefix = name;
 	if(object.prefix.back() != '/') object.prefix += '/';
@@ -249,8 +330,8 @@ void Directory::close() {
 	object->opened = false;
 	object->name.clear();
 	object->prefix.clear();
-	std::vector<std::string>().swap(object->files);
-	std::vector<std::string>().swap(object->directories);
+	object->files.clear();
+	object->directories.clear();
 }
 
 bool Directory::isOpened() const {
@@ -275,16 +356,12 @@ uint32_t Directory::getNumDirectories() const {
 
 String Directory::getFileName(uint32_t index) const {
 	DirectoryObject *object = get<DirectoryObject>();
-	if(object == nullptr || index >= object->files.size()) return String();
-	const std::string &name = object->files[index];
-	return String(name.c_str(), static_cast<uint32_t>(name.size()));
+	return (object != nullptr && index < object->files.size()) ? String(object->files[index]) : String();
 }
 
 String Directory::getDirectoryName(uint32_t index) const {
 	DirectoryObject *object = get<DirectoryObject>();
-	if(object == nullptr || index >= object->directories.size()) return String();
-	const std::string &name = object->directories[index];
-	return String(name.c_str(), static_cast<uint32_t>(name.size()));
+	return (object != nullptr && index < object->directories.size()) ? String(object->directories[index]) : String();
 }
 
 Array<String> Directory::getFiles() const {
