@@ -1,7 +1,9 @@
 #include <Kalvoren/Allocator.h>
+#include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 namespace Kalvoren {
@@ -11,6 +13,10 @@ std::atomic<size_t> live_bytes{0};
 std::atomic<size_t> live_blocks{0};
 std::atomic<size_t> total_allocations{0};
 std::atomic<size_t> total_frees{0};
+// The largest block granted: tests lower it to see what their code does when memory runs out.
+std::atomic<size_t> block_limit{SIZE_MAX};
+
+bool grantable(size_t size) { return size <= Allocator::MaxSize && size <= block_limit.load(std::memory_order_relaxed); }
 
 void refuse(const char *function, size_t size) {
 	Log::printf(Log::Error, "Allocator::%s(): can't allocate %zu bytes\n", function, size);
@@ -19,7 +25,7 @@ void refuse(const char *function, size_t size) {
 
 void *Allocator::allocate(size_t size) {
 	if(size == 0) return nullptr;
-	void *ptr = (size <= MaxSize) ? std::malloc(size) : nullptr;
+	void *ptr = grantable(size) ? std::malloc(size) : nullptr;
 	if(ptr == nullptr) {
 		refuse("allocate", size);
 		return nullptr;
@@ -36,7 +42,7 @@ void *Allocator::reallocate(void *ptr, size_t old_size, size_t new_size) {
 		free(ptr, old_size);
 		return nullptr;
 	}
-	void *ret = (new_size <= MaxSize) ? std::realloc(ptr, new_size) : nullptr;
+	void *ret = grantable(new_size) ? std::realloc(ptr, new_size) : nullptr;
 	if(ret == nullptr) {
 		refuse("reallocate", new_size);
 		return nullptr;
@@ -60,3 +66,7 @@ size_t Allocator::getTotalAllocations() { return total_allocations.load(); }
 size_t Allocator::getTotalFrees() { return total_frees.load(); }
 
 } // namespace Kalvoren
+
+extern "C" unsigned long long kalvoren_allocation_limit(unsigned long long bytes) {
+	return Kalvoren::block_limit.exchange(bytes != 0 ? static_cast<size_t>(bytes) : SIZE_MAX);
+}

@@ -66,19 +66,27 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 	}
 }
 
+// The allocator reports through here when memory runs out, so a short text needs none, and a
+// long one without memory for it is written as far as it fits.
 void vwrite(uint32_t level, const char *format, va_list args) {
-	try {
-		va_list copy;
-		va_copy(copy, args);
-		int size = std::vsnprintf(nullptr, 0, format, copy);
-		va_end(copy);
-		if(size < 0) return;
-		std::string text(static_cast<size_t>(size), '\0');
-		std::vsnprintf(text.data(), text.size() + 1, format, args);
-		Journal::record("Log::printf(%u, %s)", level, text.c_str());
-		write(level, text.c_str(), false);
-	} catch(const std::bad_alloc &) {
+	char buffer[512];
+	va_list copy;
+	va_copy(copy, args);
+	int size = std::vsnprintf(buffer, sizeof(buffer), format, copy);
+	va_end(copy);
+	if(size < 0) return;
+	const char *text = buffer;
+	std::string longer;
+	if(static_cast<size_t>(size) >= sizeof(buffer)) {
+		try {
+			longer.resize(static_cast<size_t>(size));
+			std::vsnprintf(longer.data(), longer.size() + 1, format, args);
+			text = longer.c_str();
+		} catch(const std::bad_alloc &) {
+		}
 	}
+	Journal::record("Log::printf(%u, %s)", level, text);
+	write(level, text, false);
 }
 
 const char *text(const char *str) { return str != nullptr ? str : ""; }
