@@ -483,7 +483,9 @@ bool Directory::removeDirectory(const char *name, bool children) {
 	if(name == nullptr || lstat(name, &s) != 0 || !S_ISDIR(s.st_mode)) return false;
 	if(!children) return rmdir(name) == 0;
 	return guarded(false, [&] {
+		// the root of the file system is never emptied, as rm keeps it
 		std::error_code ec;
+		if(fs::canonical(name, ec) == fs::path("/") || ec) return false;
 		fs::remove_all(name, ec);
 		return !ec;
 	});

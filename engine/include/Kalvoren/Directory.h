@@ -86,7 +86,7 @@ public:
 	static bool createDirectory(const char *name, bool children = false);
 	static bool createDirectory(const String &name, bool children = false);
 	// An empty folder, or with children the folder and everything in it (links are removed, not
-	// followed).
+	// followed); never the root of the file system.
 	static bool removeDirectory(const char *name, bool children = false);
 	static bool removeDirectory(const String &name, bool children = false);
 	// Copies the folder and everything in it to new_name, which must not exist and must not lie
