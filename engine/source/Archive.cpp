@@ -17,10 +17,22 @@ namespace Kalvoren {
 
 namespace {
 
-// A member's bytes, read whole: a mapped, read-only stream.
+// A member's bytes, read whole: a mapped, read-only stream. A member that cannot be read gives the
+// stream that holds nothing.
 class MemberObject final : public StreamObject {
 public:
 	MemberObject(std::unique_ptr<uint8_t[]> bytes, size_t size) : bytes(std::move(bytes)), size(size) {}
+
+	StreamObject *clone() const override {
+		std::unique_ptr<uint8_t[]> copy(new(std::nothrow) uint8_t[size != 0 ? size : 1]);
+		if(copy == nullptr) return nullptr;
+		if(size != 0) std::memcpy(copy.get(), bytes.get(), size);
+		MemberObject *ret = new(std::nothrow) MemberObject(std::move(copy), size);
+		if(ret == nullptr) return nullptr;
+		ret->position = position;
+		ret->name = name;
+		return ret;
+	}
 
 	bool isOpened() const override { return true; }
 	bool isMapped() const override { return true; }

@@ -165,13 +165,13 @@ TEST_F(ArchiveTest, NamesAreLookedUpAsTheyAreAndNeverLeaveTheArchive) {
 		SCOPED_TRACE(name);
 		EXPECT_EQ(archive.findFile(name), String::Maxu32);
 		EXPECT_FALSE(archive.isFile(name));
-		EXPECT_FALSE(archive.openFile(name).isValidPtr());
+		EXPECT_FALSE(archive.openFile(name).isOpened());
 	}
 	String cut("a.txt");
 	cut.append('\0');
 	cut.append("more");
 	EXPECT_EQ(archive.findFile(cut), String::Maxu32) << "a name with a NUL is not cut short";
-	EXPECT_FALSE(archive.openFile(cut).isValidPtr());
+	EXPECT_FALSE(archive.openFile(cut).isOpened());
 }
 
 TEST_F(ArchiveTest, MemberStreams) {
@@ -181,8 +181,8 @@ TEST_F(ArchiveTest, MemberStreams) {
 	Stream member = archive.openFile("dir/b.bin");
 	archive.close();
 	EXPECT_FALSE(archive.isOpened());
-	EXPECT_FALSE(archive.openFile("dir/b.bin").isValidPtr());
-	ASSERT_TRUE(member.isValidPtr()) << "a member's stream outlives its archive";
+	EXPECT_FALSE(archive.openFile("dir/b.bin").isOpened());
+	ASSERT_TRUE(member.isOpened()) << "a member's stream outlives its archive";
 	EXPECT_EQ(std::memcmp(member.getData(), binary().data(), 1024), 0);
 	EXPECT_TRUE(member.seek(1000));
 	EXPECT_FALSE(member.seek(1025));
@@ -199,6 +199,12 @@ TEST_F(ArchiveTest, MemberStreams) {
 	EXPECT_EQ(member.write("x", 1), 0u) << "members are read-only";
 	Stream copy = member;
 	EXPECT_EQ(copy.getCountPtr(), 2u);
+	Stream clone = member.clonePtr();
+	EXPECT_NE(clone.getInternalPtr(), member.getInternalPtr());
+	EXPECT_STREQ(clone.getName().get(), "dir/b.bin");
+	EXPECT_EQ(clone.tell(), member.tell());
+	EXPECT_TRUE(clone.seek(0));
+	EXPECT_EQ(contents(clone), binary());
 }
 
 TEST_F(ArchiveTest, BadArchivesAndIndices) {
@@ -236,7 +242,7 @@ TEST_F(ArchiveTest, BadArchivesAndIndices) {
 	Archive archive;
 	Blob stream = inMemory(corrupt);
 	ASSERT_TRUE(archive.open(stream));
-	EXPECT_FALSE(archive.openFile("a.txt").isValidPtr()) << "a member that fails its checksum gives no stream";
+	EXPECT_FALSE(archive.openFile("a.txt").isOpened()) << "a member that fails its checksum gives no stream";
 	EXPECT_EQ(contents(archive.openFile("dir/b.bin")), binary()) << "the other members still read";
 
 	const uint32_t past[] = {7, 1000, String::Maxu32};
@@ -244,7 +250,7 @@ TEST_F(ArchiveTest, BadArchivesAndIndices) {
 		EXPECT_STREQ(archive.getFileName(index).get(), "");
 		EXPECT_EQ(archive.getFileSize(index), 0u);
 		EXPECT_EQ(archive.getFileMTime(index), 0u);
-		EXPECT_FALSE(archive.openFile(index).isValidPtr());
+		EXPECT_FALSE(archive.openFile(index).isOpened());
 	}
 
 	Stream empty;

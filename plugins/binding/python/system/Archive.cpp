@@ -1,5 +1,6 @@
 #include "system/Archive.h"
 
+#include "system/Stream.h"
 #include "system/String.h"
 
 #include "runtime/Wrapper.h"
@@ -15,7 +16,9 @@ const PyMethodDef Archive_methods[] = {
 		overload<"(const char* name, const char* type) -> bool", "s|s", nullptr>(
 			[](Archive &archive, const char *name, const char *type) { return archive.open(name, type); }),
 		overload<"(const String name, const char* type) -> bool", "O|s", nullptr>(
-			[](Archive &archive, const String &name, const char *type) { return archive.open(name, type); })),
+			[](Archive &archive, const String &name, const char *type) { return archive.open(name, type); }),
+		overload<"(Stream stream, const char* type) -> bool", "O|s", nullptr>(
+			[](Archive &archive, Stream &stream, const char *type) { return archive.open(stream, type); })),
 	method<"Archive::close">(overload<"(void) -> void">([](Archive &archive) { archive.close(); })),
 	method<"Archive::isOpened">(overload<"(void) -> bool">([](Archive &archive) { return archive.isOpened(); })),
 	method<"Archive::getName">(overload<"(void) -> String">([](Archive &archive) { return archive.getName(); })),
@@ -32,6 +35,10 @@ const PyMethodDef Archive_methods[] = {
 	method<"Archive::isFile">(
 		overload<"(const char* name) -> bool", "s">([](Archive &archive, const char *name) { return archive.isFile(name); }),
 		overload<"(const String name) -> bool", "O">([](Archive &archive, const String &name) { return archive.isFile(name); })),
+	method<"Archive::openFile">(
+		overload<"(const char* name) -> Stream", "s">([](Archive &archive, const char *name) { return archive.openFile(name); }),
+		overload<"(const String name) -> Stream", "O">([](Archive &archive, const String &name) { return archive.openFile(name); }),
+		overload<"(uint32_t index) -> Stream", "I">([](Archive &archive, uint32_t index) { return archive.openFile(index); })),
 };
 
 const PyGetSetDef Archive_getsets[] = {
