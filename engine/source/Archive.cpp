@@ -3,12 +3,14 @@
 
 #include "Plain.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 #include <zip.h>
@@ -80,6 +82,9 @@ struct Member {
 	uint64_t mtime = 0;
 };
 
+// Archives up to this size are read into memory at open; larger ones are read from their file.
+constexpr uint64_t MemoryLimit = uint64_t(256) << 20;
+
 bool isZip(const char *type) { return type == nullptr || *type == '\0' || strcasecmp(type, "zip") == 0; }
 
 const char *text(const char *str) { return str != nullptr ? str : "(null)"; }
@@ -94,6 +99,21 @@ struct Archive::State {
 
 	~State() {
 		if(zip != nullptr) zip_discard(zip);
+	}
+
+	// An archive whose bytes are in memory; libzip frees the block with its source.
+	bool openMemory(uint8_t *bytes, size_t size) {
+		zip_source_t *source = zip_source_buffer_create(bytes, size, 1, nullptr);
+		if(source == nullptr) {
+			std::free(bytes);
+			return false;
+		}
+		zip = zip_open_from_source(source, ZIP_RDONLY, nullptr);
+		if(zip == nullptr) {
+			zip_source_free(source);
+			return false;
+		}
+		return load();
 	}
 
 	// Reads the member list; false for an archive too large to index.
@@ -167,9 +187,22 @@ bool Archive::openPath(const char *name, const char *type) {
 	if(name == nullptr || *name == '\0' || !isZip(type)) return false;
 	try {
 		std::unique_ptr<State> next(new State());
-		int error = 0;
-		next->zip = zip_open(name, ZIP_RDONLY, &error);
-		if(next->zip == nullptr || !next->load()) return false;
+		// an archive of a usual size is read whole: members are then found without seeking in
+		// the file, and a file changed later does not change the archive
+		struct stat st = {};
+		FILE *file = std::fopen(name, "rb");
+		bool whole = file != nullptr && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+			static_cast<uint64_t>(st.st_size) <= MemoryLimit;
+		uint8_t *bytes = whole ? static_cast<uint8_t *>(std::malloc(static_cast<size_t>(st.st_size))) : nullptr;
+		size_t size = bytes != nullptr ? std::fread(bytes, 1, static_cast<size_t>(st.st_size), file) : 0;
+		if(file != nullptr) std::fclose(file);
+		if(bytes != nullptr) {
+			if(!next->openMemory(bytes, size)) return false;
+		} else {
+			int error = 0;
+			next->zip = zip_open(name, ZIP_RDONLY, &error);
+			if(next->zip == nullptr || !next->load()) return false;
+		}
 		next->name = name;
 		state = next.release();
 		return true;
@@ -186,28 +219,28 @@ bool Archive::open(Stream &stream, const char *type) {
 	if(!stream.isValidPtr() || !isZip(type)) return false;
 	try {
 		// the archive keeps its own copy of the bytes, so the stream may change or go afterwards
-		std::vector<uint8_t> bytes;
-		size_t size = stream.getSize(), position = stream.tell();
-		if(size > position) bytes.reserve(size - position);
-		uint8_t chunk[65536];
-		for(size_t got; (got = stream.read(chunk, sizeof(chunk))) != 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+		size_t size = 0, capacity = 0;
+		if(stream.getSize() > stream.tell()) capacity = stream.getSize() - stream.tell();
+		uint8_t *bytes = nullptr;
+		for(;;) {
+			if(size == capacity) capacity = capacity < 65536 ? 65536 : capacity * 2;
+			uint8_t *grown = static_cast<uint8_t *>(std::realloc(bytes, capacity));
+			if(grown == nullptr) {
+				std::free(bytes);
+				return false;
+			}
+			bytes = grown;
+			size_t got = stream.read(bytes + size, capacity - size);
+			if(got == 0) break;
+			size += got;
+		}
 		// no bytes are no archive (an empty zip still has its end record)
-		if(bytes.empty()) return false;
-		void *copy = std::malloc(bytes.size());
-		if(copy == nullptr) return false;
-		std::memcpy(copy, bytes.data(), bytes.size());
-		zip_source_t *zip_source = zip_source_buffer_create(copy, bytes.size(), 1, nullptr);
-		if(zip_source == nullptr) {
-			std::free(copy);
+		if(size == 0) {
+			std::free(bytes);
 			return false;
 		}
 		std::unique_ptr<State> next(new State());
-		next->zip = zip_open_from_source(zip_source, ZIP_RDONLY, nullptr);
-		if(next->zip == nullptr) {
-			zip_source_free(zip_source);
-			return false;
-		}
-		if(!next->load()) return false;
+		if(!next->openMemory(bytes, size)) return false;
 		next->name = stream.getName().get();
 		state = next.release();
 		return true;
