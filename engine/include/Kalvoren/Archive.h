@@ -1,7 +1,8 @@
 // A zip archive opened for reading: its members' names, times and sizes, and each member as a
 // stream of its uncompressed bytes.
 //
-// An archive comes from a file or from the bytes left in any stream (read into memory at open).
+// An archive comes from a file or from the bytes left in any stream. The stream's bytes, and a file
+// of up to 256 MiB, are read into memory at open; a larger file is read where it lies.
 // Members are found by their exact names inside the archive: nothing is ever read or written
 // outside the archive's own bytes, whatever a name holds ("..", an absolute path, a link).
 // A member's stream holds its bytes itself, so it outlives the archive; a member that cannot be
