@@ -11,8 +11,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <pwd.h>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,7 @@ class Names {
 public:
 	void add(const std::string &relative, const char *name) {
 		size_t at = text.size(), length = std::strlen(name);
+		if(at + relative.size() + length + 17 > UINT32_MAX) throw std::length_error("listing too large");
 		offsets.push_back(static_cast<uint32_t>(at));
 		text.resize(at + relative.size() + length + 1);
 		char *out = text.data() + at;
@@ -183,30 +186,40 @@ Array<String> toArray(const Names &list) {
 	return ret;
 }
 
-// Lists one open folder: files and folders (links by their targets) into the listing, and the
-// real sub-folders, to be entered with children, into more.
+// A descriptor or a folder stream that is closed on every path, exceptions included.
+struct Descriptor {
+	int fd;
+	~Descriptor() {
+		if(fd >= 0) close(fd);
+	}
+};
+struct FolderCloser {
+	void operator()(DIR *folder) const { closedir(folder); }
+};
+
+// Lists one open folder (taking its descriptor): files and folders (links by their targets) into
+// the listing, and the real sub-folders, to be entered with children, into more.
 void listFolder(int fd, const std::string &relative, DirectoryObject &object, std::vector<std::string> *more) {
 	// the opened folder's size on disk foretells the room its names take
 	struct stat st = {};
 	if(relative.empty() && fstat(fd, &st) == 0 && st.st_size > 0) object.files.reserve(static_cast<size_t>(st.st_size));
-	DIR *folder = fdopendir(fd);
+	std::unique_ptr<DIR, FolderCloser> folder(fdopendir(fd));
 	if(folder == nullptr) {
 		close(fd);
 		return;
 	}
-	while(dirent *entry = readdir(folder)) {
+	while(dirent *entry = readdir(folder.get())) {
 		const char *name = entry->d_name;
 		if(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
 		unsigned char type = entry->d_type;
 		bool link = type == DT_LNK;
 		if(type == DT_UNKNOWN || link) {
 			// the type of what the entry names, and whether it is a link itself
-			struct stat st = {};
 			if(type == DT_UNKNOWN) {
-				if(fstatat(dirfd(folder), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+				if(fstatat(dirfd(folder.get()), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
 				link = S_ISLNK(st.st_mode);
 			}
-			if(link && fstatat(dirfd(folder), name, &st, 0) != 0) continue;
+			if(link && fstatat(dirfd(folder.get()), name, &st, 0) != 0) continue;
 			type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
 		}
 		if(type == DT_REG) {
@@ -216,29 +229,24 @@ void listFolder(int fd, const std::string &relative, DirectoryObject &object, st
 			if(more != nullptr && !link) more->push_back(relative + name);
 		}
 	}
-	closedir(folder);
 }
 
 // Fills the listing; false when the folder cannot be read. Sub-folders are entered one after the
 // other from the opened folder, so deep trees hold one descriptor at a time.
 bool list(DirectoryObject &object, const char *name, bool children) {
-	int root = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if(root < 0) return false;
+	Descriptor root{open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+	if(root.fd < 0) return false;
+	int fd = dup(root.fd);
+	if(fd < 0) return false;
 	std::vector<std::string> pending;
-	int fd = dup(root);
-	if(fd < 0) {
-		close(root);
-		return false;
-	}
 	listFolder(fd, std::string(), object, children ? &pending : nullptr);
 	while(!pending.empty()) {
 		std::string relative = std::move(pending.back());
 		pending.pop_back();
 		// a folder that went away or cannot be read is left out
-		fd = openat(root, relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		fd = openat(root.fd, relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 		if(fd >= 0) listFolder(fd, relative + "/", object, &pending);
 	}
-	close(root);
 	object.files.sort();
 	object.directories.sort();
 	object.name = name;
