@@ -47,6 +47,7 @@ ADDRESS_METHODS = {
     ("String", "toi32"), ("String", "toi64"), ("String", "tou32"), ("String", "tou64"),
     ("String", "tof32"), ("String", "tof64"), ("String", "toBytes"), ("String", "toNumber"),
     ("String", "toFrequency"), ("String", "toLength"), ("Allocator", "free"), ("Allocator", "reallocate"),
+    ("Blob", "__init__"), ("Blob", "setData"), ("Source", "__init__"), ("Source", "setData"),
 }
 
 
@@ -63,9 +64,17 @@ def integral(value):
 # leave lasting effects (sleeps, waits on script callables that never end, sockets that connect,
 # processes started) belong here too. The sweep runs in a folder of its own, which may fill with
 # files.
+def always(args):
+    return True
+
+
 SKIPPED = {
     # a pool of up to a thousand threads is allowed: the sweep keeps to a few
     ("Async", "init"): lambda args: any(integral(a) and not 0 <= a.__index__() <= 16 for a in args),
+    # files made or removed, shell commands run, by whatever name the sweep draws
+    ("File", "open"): always, ("File", "popen"): always, ("File", "remove"): always, ("Source", "open"): always,
+    # a listening socket left in the pool blocks a later accept without a time limit; names are looked up
+    ("Socket", "open"): always, ("Socket", "connect"): always,
 }
 
 
@@ -85,12 +94,11 @@ for _name in ("setFileAttributes", "setFileMTime", "removeFile", "copyFile", "cr
               "copyDirectory", "rename"):
     SKIPPED[("Directory", _name)] = outside
 SKIPPED.update({
-    ("Directory", "changeDirectory"): lambda args: True,
+    ("Directory", "changeDirectory"): always,
     # a listing with children of a folder outside walks the whole file system
     ("Directory", "open"): outside,
     # programs and documents are started: never from the sweep
-    ("System", "exec"): lambda args: True,
-    ("System", "open"): lambda args: True,
+    ("System", "exec"): always, ("System", "open"): always,
     # a sleep of up to 71 minutes
     ("Time", "sleep"): lambda args: any(integral(a) and not 0 <= a.__index__() <= 1000 for a in args),
     # a block that is granted is the caller's to free, which the sweep never does
