@@ -47,7 +47,8 @@ ADDRESS_METHODS = {
     ("String", "toi32"), ("String", "toi64"), ("String", "tou32"), ("String", "tou64"),
     ("String", "tof32"), ("String", "tof64"), ("String", "toBytes"), ("String", "toNumber"),
     ("String", "toFrequency"), ("String", "toLength"), ("Allocator", "free"), ("Allocator", "reallocate"),
-    ("Blob", "__init__"), ("Blob", "setData"), ("Source", "__init__"), ("Source", "setData"),
+    ("Blob", "__new__"), ("Blob", "__init__"), ("Blob", "setData"),
+    ("Source", "__new__"), ("Source", "__init__"), ("Source", "setData"),
 }
 
 
