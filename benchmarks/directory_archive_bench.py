@@ -20,9 +20,14 @@ import kalvorend as kv
 TARGETS = {"list 10,000 files": 1.0, "read 1,000 zip members": 2.0}
 
 
-def milliseconds(function, number=5, repeat=9):
-    function()
-    return min(timeit.repeat(function, number=number, repeat=repeat)) / number * 1e3
+def milliseconds(ours, theirs, number=5, repeat=15):
+    """The best time of each, measured in turns so that a busy machine slows both alike."""
+    ours(), theirs()
+    best = [float("inf"), float("inf")]
+    for _ in range(repeat):
+        for side, function in enumerate((ours, theirs)):
+            best[side] = min(best[side], timeit.timeit(function, number=number) / number * 1e3)
+    return best
 
 
 def make_folder(root):
@@ -79,7 +84,7 @@ def main():
         print(f"{'operation':<{width}}{'module ms':>11}{'peer ms':>10}{'faster':>9}")
         slow = []
         for title, ours, theirs in rows:
-            ours_ms, theirs_ms = milliseconds(ours), milliseconds(theirs)
+            ours_ms, theirs_ms = milliseconds(ours, theirs)
             ratio = theirs_ms / ours_ms
             print(f"{title:<{width}}{ours_ms:>11.2f}{theirs_ms:>10.2f}{ratio:>8.2f}x")
             if ratio < TARGETS[title]:
