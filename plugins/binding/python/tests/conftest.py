@@ -1,4 +1,5 @@
 """Shared fixtures: the module under test and the engine's test journal."""
+import contextlib
 import ctypes
 import os
 
@@ -19,6 +20,8 @@ class Journal:
         self._lib.kalvoren_journal_text.restype = ctypes.c_char_p
         for name in ("kalvoren_live_bytes", "kalvoren_live_allocations", "kalvoren_live_objects"):
             getattr(self._lib, name).restype = ctypes.c_ulonglong
+        self._lib.kalvoren_allocation_limit.restype = ctypes.c_ulonglong
+        self._lib.kalvoren_allocation_limit.argtypes = [ctypes.c_ulonglong]
 
     def __enter__(self):
         self._lib.kalvoren_journal_clear()
@@ -41,6 +44,15 @@ class Journal:
 
     def live_objects(self):
         return self._lib.kalvoren_live_objects()
+
+    @contextlib.contextmanager
+    def allocation_limit(self, size):
+        """The engine allocator refuses every block larger than size bytes inside the block."""
+        previous = self._lib.kalvoren_allocation_limit(size)
+        try:
+            yield
+        finally:
+            self._lib.kalvoren_allocation_limit(previous)
 
 
 @pytest.fixture(scope="session")

@@ -79,12 +79,23 @@ def test_sys_argv_as_list_or_tuple(kv):
     assert kv.App(sys.argv).getArguments() == kv.App(tuple(sys.argv)).getArguments() == tuple(sys.argv)
 
 
-@pytest.mark.parametrize("argv", [["prog", 3], ("prog", None), [b"prog"], [type("Text", (str,), {})("prog")]])
-def test_an_item_that_is_not_a_str_constructs_nothing(kv, engine, argv):
+BAD_ITEM = (TypeError, "bad argument type for built-in operation")
+
+
+@pytest.mark.parametrize("argv, error", [
+    (["prog", 3], BAD_ITEM),
+    (("prog", None), BAD_ITEM),
+    ([b"prog"], BAD_ITEM),
+    ([type("Text", (str,), {})("prog")], BAD_ITEM),
+    ([5, "\ud800"], BAD_ITEM),  # the first bad item ends the conversion
+    (["\ud800", 5], (UnicodeEncodeError, "'utf-8' codec can't encode character '\\ud800' in position 0: surrogates not allowed")),
+    (["a\x00b", "c"], (ValueError, "embedded null character")),
+])
+def test_an_item_that_is_not_a_text_constructs_nothing(kv, engine, argv, error):
     live = engine.live_bytes()
-    with pytest.raises(TypeError) as raised:
+    with pytest.raises(error[0]) as raised:
         kv.App(argv)
-    assert str(raised.value) == "bad argument type for built-in operation"
+    assert type(raised.value) is error[0] and str(raised.value) == error[1]
     assert engine.live_bytes() == live
 
 

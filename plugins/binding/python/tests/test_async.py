@@ -1,8 +1,10 @@
 """kalvoren.Async and, through it, the protocol every handle class follows."""
 import faulthandler
+import os
 import re
 import sys
 import threading
+import time
 
 import pytest
 
@@ -139,6 +141,13 @@ def test_methods_and_properties(kv, pool, journal):
     assert journal.entries()[-1] == "Async::init(3)"
 
 
+@pytest.mark.parametrize("count", [-1, 65535, 2**32 - 1])
+def test_a_count_the_system_cannot_start_fails_cleanly(pool, count):
+    assert pool.init(count) == 0
+    assert pool.isInitialized() == 0 and pool.num_threads == 0
+    assert pool.init(2) == 1 and pool.num_threads == 2
+
+
 @pytest.mark.parametrize("call, text", [
     ("init(1, 2)", "Async::init(): unknown arguments:\n(uint32_t num) -> bool\n"),
     ("init(-1.5)", "Async::init(): unknown arguments:\n(uint32_t num) -> bool\n"),
@@ -193,9 +202,36 @@ def test_waits_release_the_interpreter_lock(kv_test, watchdog, how):
     pool.shutdown()
 
 
-def test_dropping_a_pool_with_running_tasks_does_not_wait(kv_test, watchdog):
+def test_dropping_a_pool_with_running_tasks_does_not_wait(kv_test, engine, watchdog):
+    live = engine.live_objects()
     pool = kv_test.Async()
-    pool.init(1)
+    assert pool.init(1) == 1
+    started, release, finished = threading.Event(), threading.Event(), threading.Event()
+    worker = []
+
+    def task():
+        worker.append(f"/proc/self/task/{threading.get_native_id()}")
+        started.set()
+        release.wait()
+        finished.set()
+
+    assert kv_test.Probe.runTask(pool, task) == 1
+    assert started.wait(30)
+    del pool  # a drop that joined the worker would wait here for good: the task waits for this thread
+    assert not finished.is_set()
+    assert engine.live_objects() == live, "the engine object went with the last handle"
+    release.set()
+    assert finished.wait(30), "the running task was let finish"
+    for _ in range(3000):  # the worker leaves on its own
+        if not os.path.exists(worker[0]):
+            break
+        time.sleep(0.01)
+    assert not os.path.exists(worker[0])
+
+
+def test_init_while_a_shutdown_joins(kv_test, watchdog):
+    pool = kv_test.Async()
+    assert pool.init(1) == 1
     started = threading.Event()
     release = threading.Event()
 
@@ -203,7 +239,24 @@ def test_dropping_a_pool_with_running_tasks_does_not_wait(kv_test, watchdog):
         started.set()
         release.wait()
 
-    kv_test.Probe.runTask(pool, task)
+    assert kv_test.Probe.runTask(pool, task) == 1
     started.wait()
-    del pool  # the worker holds the task; letting go of the pool must not join it
+    results = {}
+
+    def call(name):
+        thread = threading.Thread(target=lambda: results.update({name: getattr(pool, name)()}), daemon=True)
+        thread.start()
+        return thread
+
+    stopper = call("shutdown")
+    while pool.isInitialized():  # the shutdown now joins the busy thread
+        time.sleep(0.001)
+    assert pool.init(2) == 1
+    waiter = call("wait")
     release.set()
+    for thread in (stopper, waiter):
+        thread.join(30)
+        assert not thread.is_alive()
+    assert results == {"shutdown": 1, "wait": 1}
+    assert pool.num_threads == 2
+    assert pool.shutdown() == 1

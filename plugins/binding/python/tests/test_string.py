@@ -52,6 +52,14 @@ def edited(S, text, name, *args, **kwargs):
     return result, s.get()
 
 
+def joined(S, *parts):
+    """A String of the parts, ints as single bytes, so that it can hold NULs."""
+    s = S()
+    for part in parts:
+        s.append(part)
+    return s
+
+
 def written(S, name, *args):
     """A static d form: its result and the text it wrote into d."""
     d = S("old")
@@ -153,6 +161,9 @@ CALLS = [
     ("S('hello big_world').capitalize(' ', '_')", "Hello Big World"),
     ("S('\u00c9t\u00c9 AB').lower()", "\u00e9t\u00e9 ab"),
     ("S('stra\u00dfe').upper()", "STRA\u00dfE"),
+    ("S(3).lower()", "\0\0\0"),
+    ("joined(S, 'a', 0, 'b').upper()", "A\0B"),
+    ("joined(S, 0, 'ab c').capitalize()", "\0ab C"),
     # Unicode: toUtf32 reports the bytes it read, the d form the bytes it appended
     ("S('x').toUtf32('\u00e9', 0)", 2),
     ("S('x').toUtf32('\u20acx', 0)", 3),
@@ -162,6 +173,7 @@ CALLS = [
     ("S.fromUtf16('hello', 2)", "he"),
     ("S.fromUrl('a%20b%2Fc')", "a b/c"),
     ("S.fromUrl(S('a%20b'), 4)", "a "),
+    ("S.fromUrl(joined(S, 'ab', 0, 'c%64'))", "ab\0cd"),
     # numbers to text: the d forms write into d and give its text
     ("S.fromi32(-5)", "-5"),
     ("S.fromi32(-255, 16)", "-ff"),
@@ -219,7 +231,7 @@ CALLS = [
 
 @pytest.mark.parametrize("call, result", CALLS)
 def test_calls(kv, call, result):
-    value = eval(call, {"S": kv.String, "edited": edited, "written": written})
+    value = eval(call, {"S": kv.String, "edited": edited, "written": written, "joined": joined})
     assert value == result
     assert type(value) is type(result) or isinstance(result, type(pytest.approx(0)))
 
