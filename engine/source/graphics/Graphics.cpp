@@ -46,6 +46,7 @@ KALVOREN_HANDLE_DEFINE(Context, ContextObject)
 KALVOREN_HANDLE_HEAD(Context, ContextObject)
 
 Context::Context(Platform platform, uint32_t index) : Context() {
+	Journal::record("Context::Context(%u, %u)", static_cast<uint32_t>(platform), index);
 	if(ContextObject *object = GraphicsAccess::get<ContextObject>(*this)) {
 		object->platform = platform;
 		object->index = index == String::Maxu32 ? 0 : index;
