@@ -108,6 +108,12 @@ def test_type_shape(kv, name):
         cls.Extra = 1
 
 
+def test_classes_stand_at_their_places(kv):
+    types = [n for n in vars(kv) if isinstance(getattr(kv, n), type)]
+    assert types.index("Async") < types.index("Buffer") and types.index("Buffer") + 1 == types.index("BufferTable")
+    assert types.index("BufferTable") < types.index("Context")
+
+
 @pytest.mark.parametrize("name", NAMES)
 def test_constructors_refuse_with_their_text_and_build_nothing(kv, engine, name):
     cls = getattr(kv, name)
