@@ -107,8 +107,8 @@ template <class Class, class Base> int fromBaseConstructor(PyObject *self, PyObj
 }
 
 // The head methods that most graphics classes open with, and the properties over them. Each calls
-// the engine member of its name, but the names of the platform and the format, which the module's
-// free functions give for the object's platform and format.
+// the engine member of its name, except getPlatformName and getFormatName, which apply the module's
+// free functions to the object's platform and format.
 template <class Class> struct GraphicsHead {
 	template <FixedString Method> static constexpr auto head = join<className<Class>, "::", Method>();
 
