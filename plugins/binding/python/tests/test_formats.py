@@ -230,7 +230,8 @@ def test_conversions_keep_what_they_do_not_change(kv, formats):
             if getattr(kv, test)(value):
                 assert result == value, (name, convert)
             elif result != 0:
-                assert getattr(kv, test)(result) and kv.getFormatComponents(result) == kv.getFormatComponents(value), (name, convert)
+                assert getattr(kv, test)(result), (name, convert)
+                assert kv.getFormatComponents(result) == kv.getFormatComponents(value), (name, convert)
         # a block format decodes to the pixel format of its components
         pixel = kv.toPixelFormat(value)
         if kv.isBlockFormat(value):

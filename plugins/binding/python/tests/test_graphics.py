@@ -1,6 +1,6 @@
-"""The graphics classes Context, Buffer and BufferTable: first the protocol that every graphics class
-shares (type shape, constructors, text form, truth value, pointer methods, the exported conversions
-and their closed families), then each class's own methods, properties and constants."""
+"""The graphics classes Context, Buffer and BufferTable: what the graphics classes share beyond the
+protocol suite (tables, constructor forms and texts, the exported conversions and their closed
+families, the default objects), then each class's own methods, properties and constants."""
 import ctypes
 import gc
 import os
@@ -9,37 +9,40 @@ import sys
 
 import pytest
 
+import exported as module_exports
+
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
                    "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
-IMMUTABLE, BASETYPE = 1 << 8, 1 << 10
+BASETYPE = 1 << 10
 
 BUFFER_FLAGS = ["FlagNone", "FlagRead", "FlagWrite", "FlagSource", "FlagSparse", "FlagShared", "FlagMapped", "FlagExtern",
                 "FlagInterop", "FlagDynamic", "FlagUniform", "FlagStorage", "FlagAddress", "FlagTracing", "FlagScratch",
                 "FlagBinding", "FlagIndirect", "FlagConditional", "FlagVertex", "FlagIndex", "FlagTexel", "FlagAccel"]
 
-# per class: whether others derive from it, its constructor lines, its own methods (those taking
-# arguments marked with a trailing "*"), its properties and its constants
+# per class: its constructor lines, its own methods with their calling convention ("n" no arguments,
+# "a" positional and keyword ones), its properties and its constants
 CLASSES = {
     "Context": dict(
-        base=True,
         lines=["(void)", "(Platform platform, uint32_t index)"],
-        methods=["getPlatform", "getPlatformName", "getIndex", "isCreated", "create", "flush", "finish"],
+        methods=[("getPlatform", "n"), ("getPlatformName", "n"), ("getIndex", "n"), ("isCreated", "n"),
+                 ("create", "n"), ("flush", "n"), ("finish", "n")],
         properties=["platform", "platform_name", "index"],
         constants=[]),
     "Buffer": dict(
-        base=True,
         lines=["(void)"],
-        methods=["getPlatform", "getPlatformName", "getIndex", "clear", "isCreated", "setName*", "getName", "create*",
-                 "isMapped", "getFlags", "hasFlag*", "hasFlags*", "getFlagsName", "getFormat", "getFormatName",
-                 "getComponents", "getPixelSize", "getSize", "getPageSize", "getDescription"],
+        methods=[("getPlatform", "n"), ("getPlatformName", "n"), ("getIndex", "n"), ("clear", "n"),
+                 ("isCreated", "n"), ("setName", "a"), ("getName", "n"), ("create", "a"), ("isMapped", "n"),
+                 ("getFlags", "n"), ("hasFlag", "a"), ("hasFlags", "a"), ("getFlagsName", "n"), ("getFormat", "n"),
+                 ("getFormatName", "n"), ("getComponents", "n"), ("getPixelSize", "n"), ("getSize", "n"),
+                 ("getPageSize", "n"), ("getDescription", "n")],
         properties=["platform", "platform_name", "index", "name", "flags", "flags_name", "format", "format_name",
                     "components", "pixel_size", "size", "page_size", "description"],
         constants=BUFFER_FLAGS + ["DefaultFlags", "NumFlags"]),
     "BufferTable": dict(
-        base=False,
         lines=["(void)"],
-        methods=["getPlatform", "getPlatformName", "getIndex", "clear", "isCreated", "setName*", "getName", "create*",
-                 "getSize", "get*", "isOwner*", "getMemory"],
+        methods=[("getPlatform", "n"), ("getPlatformName", "n"), ("getIndex", "n"), ("clear", "n"),
+                 ("isCreated", "n"), ("setName", "a"), ("getName", "n"), ("create", "a"), ("getSize", "n"),
+                 ("get", "a"), ("isOwner", "a"), ("getMemory", "n")],
         properties=["platform", "platform_name", "index", "name", "size", "memory"],
         constants=[]),
 }
@@ -47,15 +50,11 @@ NAMES = list(CLASSES)
 
 
 def own_methods(name):
-    return [m.rstrip("*") for m in CLASSES[name]["methods"]]
+    return [m for m, _ in CLASSES[name]["methods"]]
 
 
 def constructor_text(name):
     return "%s::%s(): unknown arguments:\n%s" % (name, name, "".join(line + "\n" for line in CLASSES[name]["lines"]))
-
-
-def handle_text(name, obj, valid=1, owner=1, count=1):
-    return "%s Valid: %d; Owner: %d; Const: 0; Count: %d; Internal: 0x%x" % (name, valid, owner, count, obj.getInternalPtr())
 
 
 class Exported:
@@ -90,22 +89,16 @@ def exported(kv):
 # ---- the protocol, over every class
 
 @pytest.mark.parametrize("name", NAMES)
-def test_type_shape(kv, name):
+def test_tables(kv, name):
     cls, spec = getattr(kv, name), CLASSES[name]
-    assert cls.__module__ == "kalvoren" and cls.__qualname__ == name and cls.__dict__["__doc__"] == ""
-    assert cls.__flags__ & (IMMUTABLE | BASETYPE) == (IMMUTABLE | BASETYPE if spec["base"] else IMMUTABLE)
+    module_exports.check_method_table(cls, spec["methods"])
     names = [n for n in vars(cls) if not n.startswith("__")]
     assert names == POINTER_METHODS + own_methods(name) + spec["properties"] + spec["constants"]
     obj = cls()
-    for method in [m for m in spec["methods"] if not m.endswith("*")] + POINTER_METHODS[1:]:
-        with pytest.raises(TypeError, match="takes no arguments"):
-            getattr(obj, method)(0)
     for prop in spec["properties"]:
         assert getattr(obj, prop) == getattr(obj, "get" + "".join(p.title() for p in prop.split("_")))()
         with pytest.raises(AttributeError):
             setattr(obj, prop, getattr(obj, prop))
-    with pytest.raises(TypeError):
-        cls.Extra = 1
 
 
 def test_classes_stand_at_their_places(kv):
@@ -148,81 +141,6 @@ def test_context_constructor_forms(kv, journal, args, kwargs, platform, index, j
 
 
 @pytest.mark.parametrize("name", NAMES)
-def test_text_truth_and_pointer_methods(kv, name):
-    cls = getattr(kv, name)
-    obj = cls()
-    assert str(obj) == handle_text(name, obj) and obj.getInternalPtr() != 0
-    assert bool(obj) is True
-    answers = [obj.isValidPtr(), obj.isOwnerPtr(), obj.isConstPtr()]
-    assert answers == [True, True, False] and all(type(a) is bool for a in answers)
-    assert obj.getCountPtr() == 1
-
-    clone = obj.clonePtr()
-    assert type(clone) is cls and clone.getInternalPtr() not in (0, obj.getInternalPtr())
-    assert obj.equalPtr(obj) is True and obj.equalPtr(clone) is False
-    for other in (1, None, kv.String("x"), *(getattr(kv, n)() for n in NAMES if n != name)):
-        assert obj.equalPtr(other) is False
-    for args in ((), (obj, obj)):
-        with pytest.raises(TypeError):
-            obj.equalPtr(*args)
-    with pytest.raises(TypeError):
-        obj.equalPtr(other=obj)
-
-    assert obj.unacquirePtr() is None and obj.isOwnerPtr() is False and "Owner: 0" in str(obj)
-    assert obj.acquirePtr() is None and obj.isOwnerPtr() is True
-    assert obj.destroyPtr() is None
-    assert not obj and obj.isValidPtr() is False and str(obj).startswith(name + " Valid: 0;")
-    assert obj.getIndex() == 0 and obj.getPlatformName() == "Unknown"  # the failure results of an invalid handle
-    assert clone  # a clone is an object of its own
-    assert obj.clearPtr() is None and obj.getInternalPtr() == 0 and str(obj).endswith("Internal: 0x0")
-    assert type(obj.clonePtr()) is cls and not obj.clonePtr()
-
-
-@pytest.mark.parametrize("name", NAMES)
-def test_objects_never_constructed_reach_no_engine_object(kv, exported, name):
-    cls = getattr(kv, name)
-    for fresh in (cls.__new__(cls), failed_object(cls)):
-        assert not fresh and str(fresh) == "%s Valid: 0; Owner: 0; Const: 0; Count: 0; Internal: 0x0" % name
-        message = name + " object is not initialized"
-        for method in own_methods(name) + POINTER_METHODS:
-            with pytest.raises(ValueError, match=message):
-                getattr(fresh, method)(*([fresh] if method == "equalPtr" else []))
-        for prop in CLASSES[name]["properties"]:
-            with pytest.raises(ValueError, match=message):
-                getattr(fresh, prop)
-        assert exported.check(name, fresh)
-        with pytest.raises(ValueError, match=message):
-            exported.get(name, fresh)
-        assert cls().equalPtr(fresh) is False
-
-
-def failed_object(cls):
-    """An object whose constructor failed, caught from the interpreter's own call sequence."""
-    obj = cls.__new__(cls)
-    with pytest.raises(TypeError):
-        obj.__init__(1.5)
-    return obj
-
-
-@pytest.mark.parametrize("name", NAMES)
-def test_init_again_replaces_the_engine_object_only_on_success(kv, engine, name):
-    cls = getattr(kv, name)
-    obj = cls()
-    gc.collect()
-    before = engine.live_objects()
-    first = obj.getInternalPtr()
-    with pytest.raises(TypeError):
-        obj.__init__(1.5)
-    assert obj.getInternalPtr() == first and obj
-    obj.__init__()
-    assert obj.getInternalPtr() not in (0, first) and obj.getCountPtr() == 1
-    assert engine.live_objects() == before  # the old engine object went with the new one's coming
-    del obj
-    gc.collect()
-    assert engine.live_objects() == before - 1
-
-
-@pytest.mark.parametrize("name", NAMES)
 def test_exported_conversions_take_exactly_the_family(kv, exported, name):
     """The families of these classes hold the class alone until the per-API classes are built; a
     script's subclass, another class and None are refused with the class's own text."""
@@ -239,11 +157,19 @@ def test_exported_conversions_take_exactly_the_family(kv, exported, name):
         else:
             with pytest.raises(TypeError) as error:
                 exported.get(name, obj)
-            type_name = type(obj).__module__ + "." + type(obj).__name__ if type(obj).__module__ == "kalvoren" else type(obj).__name__
+            type_name = type(obj).__name__
+            if type(obj).__module__ == "kalvoren":
+                type_name = "kalvoren." + type_name
             assert str(error.value) == "%s_get(): can't get %s from %s" % (name, name, type_name)
     with pytest.raises(TypeError) as error:
         exported.get_null(name)
     assert str(error.value) == "%s_get(): can't get %s from None" % (name, name)
+    # an object of the class whose constructor never ran passes the type test, but holds nothing
+    cls = getattr(kv, name)
+    fresh = cls.__new__(cls)
+    assert exported.check(name, fresh)
+    with pytest.raises(ValueError, match=name + " object is not initialized"):
+        exported.get(name, fresh)
 
 
 def test_default_objects_go_quietly_at_exit():
@@ -278,11 +204,6 @@ def test_script_subclasses_work_but_are_refused_as_arguments(kv, exported, name)
     assert mine.equalPtr(mine) is False  # not of the family, even for itself
 
 
-def test_classes_no_other_derives_from_refuse_subclasses(kv):
-    with pytest.raises(TypeError, match="not an acceptable base type"):
-        type("Mine", (kv.BufferTable,), {})
-
-
 def test_a_closed_family_takes_its_listed_members_only(kv_test):
     """The test build's ProbeShader stands for a graphics class: its family lists ProbeCompiler and
     ProbeView, both module types derived from it."""
@@ -295,8 +216,9 @@ def test_a_closed_family_takes_its_listed_members_only(kv_test):
         pass
 
     for refused in (Mine(7), kt.Probe(1), None, 3):
-        with pytest.raises(TypeError, match="ProbeShader::take\\(\\): unknown arguments:\n\\(ProbeShader shader\\) -> int32_t\n"):
+        with pytest.raises(TypeError) as error:
             shader.take(refused)
+        assert str(error.value) == "ProbeShader::take(): unknown arguments:\n(ProbeShader shader) -> int32_t\n"
     assert compiler.take(view) == 5  # a member's methods take the family too
 
 
@@ -328,12 +250,13 @@ def test_a_class_built_from_its_base_family(kv_test):
 def method_texts(kv):
     buffer, table = kv.Buffer(), kv.BufferTable()
     flags = "(Buffer.Flags flags) -> bool\n"
+    create = "Buffer::create(): unknown arguments:\n(Buffer.Flags flags, size_t size, Format format) -> bool\n"
     return [
-        (lambda: buffer.create(1), "Buffer::create(): unknown arguments:\n(Buffer.Flags flags, size_t size, Format format) -> bool\n"),
-        (lambda: buffer.create(1.0, 4), "Buffer::create(): unknown arguments:\n(Buffer.Flags flags, size_t size, Format format) -> bool\n"),
-        (lambda: buffer.create(1, 4, 0, 0), "Buffer::create(): unknown arguments:\n(Buffer.Flags flags, size_t size, Format format) -> bool\n"),
-        (lambda: buffer.create(1, 2**63), "Buffer::create(): unknown arguments:\n(Buffer.Flags flags, size_t size, Format format) -> bool\n"),
-        (lambda: buffer.create(1, 4, fmt=0), "Buffer::create(): unknown arguments:\n(Buffer.Flags flags, size_t size, Format format) -> bool\n"),
+        (lambda: buffer.create(1), create),
+        (lambda: buffer.create(1.0, 4), create),
+        (lambda: buffer.create(1, 4, 0, 0), create),
+        (lambda: buffer.create(1, 2**63), create),
+        (lambda: buffer.create(1, 4, fmt=0), create),
         (lambda: buffer.setName(1), "Buffer::setName(): unknown arguments:\n(const char* name) -> void\n"),
         (lambda: buffer.setName(b"x"), "Buffer::setName(): unknown arguments:\n(const char* name) -> void\n"),
         (lambda: buffer.setName("a\0b"), "Buffer::setName(): unknown arguments:\n(const char* name) -> void\n"),
@@ -424,7 +347,8 @@ def test_buffer_state_reads_back(kv):
     assert buffer.getDescription() == "RGBAf32 256 bytes (Read Storage Accel)"
     assert buffer.getPlatformName() == "Vulkan" and buffer.getIndex() == 0
     clone = buffer.clonePtr()
-    assert (clone.getSize(), clone.getFlags(), clone.getFormat(), clone.getName()) == (256, buffer.getFlags(), 52, "vertices é")
+    assert (clone.getSize(), clone.getFormat(), clone.getName()) == (256, 52, "vertices é")
+    assert clone.getFlags() == buffer.getFlags()
 
 
 @pytest.mark.parametrize("flags, probe, has_flag, has_flags", [

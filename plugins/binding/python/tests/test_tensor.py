@@ -47,7 +47,8 @@ def test_buffer_form(kv, buffer, args, kwargs, expected):
 
 
 def test_tensor_form_keeps_the_buffer_part_only(kv, buffer):
-    source = kv.Tensor(buffer, 17, 16, 16).set(offset=32, axis=1, kernel=3, stride=2, padding=1, dilation=2, scale=0.5, bias=1.0)
+    source = kv.Tensor(buffer, 17, 16, 16).set(offset=32, axis=1, kernel=3, stride=2, padding=1, dilation=2, scale=0.5,
+                                               bias=1.0)
     t = kv.Tensor(source, 8)
     assert fields(t) == with_(format=17, offset=32, width=8)
     assert t.buffer.equalPtr(buffer)
