@@ -1,0 +1,122 @@
+#include "graphics/Compute.h"
+
+#include "graphics/RawData.h"
+#include "graphics/Recording.h"
+#include "values/Image.h"
+
+namespace Kalvoren {
+
+namespace {
+
+using Head = GraphicsHead<Compute>;
+using Shared = Recording<Compute>;
+
+const initproc Compute_init = graphicsConstructor<Compute>();
+
+// The raw data setters, ahead of the pointer methods.
+const PyMethodDef Compute_first_methods[] = {
+	KALVOREN_RAW_DATA_SETTER(Compute, setUniform, Uniform),
+	KALVOREN_RAW_DATA_SETTER(Compute, setStorage, Storage),
+	KALVOREN_RAW_INDIRECT_SETTER(Compute),
+};
+
+const PyMethodDef Compute_methods[] = {
+	Head::getPlatform(),
+	Head::getPlatformName(),
+	Head::getIndex(),
+	pendingMethod<Compute, "Compute::setKernel", "(Kernel kernel) -> void">(),
+	pendingMethod<Compute, "Compute::getKernel", "(void) -> Kernel">(),
+	pendingMethod<Compute, "Compute::setTraversal", "(Traversal traversal) -> void">(),
+	pendingMethod<Compute, "Compute::getTraversal", "(void) -> Traversal">(),
+	Shared::setSampler(),
+	Shared::setSamplers(),
+	pendingMethod<Compute, "Compute::setTexture",
+		"(Texture texture, const Origin dest_origin, const Slice dest_slice, const Image image, const Slice src_slice) -> bool",
+		"(uint32_t index, Texture texture, const Slice slice) -> void", "(Texture texture, const Origin dest_origin, const Image image) -> bool",
+		"(Texture texture, const Slice dest_slice, const Image image) -> bool", "(uint32_t index, Texture texture) -> void",
+		"(Texture texture, const Image image) -> bool">(),
+	Shared::setTextures(),
+	Shared::setSurfaceTexture(),
+	Shared::setSurfaceTextures(),
+	KALVOREN_RECORDING_DATA(Compute, Uniform),
+	KALVOREN_RECORDING_RANGE(Compute, Uniform),
+	KALVOREN_RECORDING_BUFFERS(Compute, Uniform),
+	KALVOREN_RECORDING_DATA(Compute, Storage),
+	KALVOREN_RECORDING_RANGE(Compute, Storage),
+	KALVOREN_RECORDING_BUFFERS(Compute, Storage),
+	Shared::setTracing(),
+	Shared::setTracings(),
+	Shared::setTexelBuffer(),
+	Shared::setTexelBuffers(),
+	Shared::setTextureTable(),
+	Shared::setTextureTables(),
+	Shared::setStorageTable(),
+	Shared::setStorageTables(),
+	Shared::getIndirectData(),
+	Shared::setIndirectData(),
+	Shared::setIndirectBuffer(),
+	Shared::setIndirectOffset(),
+	method<"Compute::dispatch">(overload<"(uint32_t width, uint32_t height, uint32_t depth) -> void", "I|II", 1u, 1u>(
+									[](Compute &compute, uint32_t width, uint32_t height, uint32_t depth) { compute.dispatch(width, height, depth); }),
+		errorLine<"(const Texture texture) -> void">(),
+		overload<"(const Size size) -> void", "O">([](Compute &compute, const Size &size) { compute.dispatch(size); })),
+	method<"Compute::dispatchIndirect">(overload<"(void) -> void">([](Compute &compute) { compute.dispatchIndirect(); })),
+	method<"Compute::setBuffer">(
+		overload<"(Buffer buffer, size_t offset, const void* src, size_t size) -> bool", "Ony*">(
+			[](Compute &compute, Buffer &buffer, size_t offset, Bytes src) { return compute.setBuffer(buffer, offset, src.data, src.size); }),
+		overload<"(Buffer buffer, const void* src, size_t size) -> bool", "Oy*">(
+			[](Compute &compute, Buffer &buffer, Bytes src) { return compute.setBuffer(buffer, src.data, src.size); }),
+		overload<"(Buffer buffer, const void* src) -> bool", "On">(
+			[](Compute &compute, Buffer &buffer, const void *src) { return compute.setBuffer(buffer, src); })),
+	method<"Compute::copyBuffer">(
+		overload<"(Buffer buffer, size_t dest_offset, Buffer src, size_t src_offset, size_t size) -> bool", "OnOnn">(
+			[](Compute &compute, Buffer &buffer, size_t dest_offset, Buffer &src, size_t src_offset, size_t size) {
+				return compute.copyBuffer(buffer, dest_offset, src, src_offset, size);
+			}),
+		overload<"(Buffer buffer, size_t dest_offset, Buffer src, size_t size) -> bool", "OnOn">(
+			[](Compute &compute, Buffer &buffer, size_t dest_offset, Buffer &src, size_t size) { return compute.copyBuffer(buffer, dest_offset, src, size); }),
+		overload<"(Buffer buffer, Buffer src, size_t size) -> bool", "OOn">(
+			[](Compute &compute, Buffer &buffer, Buffer &src, size_t size) { return compute.copyBuffer(buffer, src, size); }),
+		overload<"(Buffer buffer, Buffer src) -> bool", "OO">([](Compute &compute, Buffer &buffer, Buffer &src) { return compute.copyBuffer(buffer, src); })),
+	method<"Compute::clearBuffer">(
+		overload<"(Buffer buffer, Format format, size_t offset, const void* src, size_t size) -> bool", "OIny*">(
+			[](Compute &compute, Buffer &buffer, Format format, size_t offset, Bytes src) {
+				return compute.clearBuffer(buffer, format, offset, src.data, src.size);
+			}),
+		overload<"(Buffer buffer, Format format, const void* src, size_t size) -> bool", "OIy*">(
+			[](Compute &compute, Buffer &buffer, Format format, Bytes src) { return compute.clearBuffer(buffer, format, src.data, src.size); }),
+		overload<"(Buffer buffer, Format format, const void* src) -> bool", "OIn">(
+			[](Compute &compute, Buffer &buffer, Format format, const void *src) { return compute.clearBuffer(buffer, format, src); }),
+		overload<"(Buffer buffer) -> bool", "O">([](Compute &compute, Buffer &buffer) { return compute.clearBuffer(buffer); })),
+	pendingMethod<Compute, "Compute::copyTexture",
+		"(Texture texture, const Origin dest_origin, const Slice dest_slice, Texture src, const Region src_region, const Slice src_slice) -> bool",
+		"(Texture texture, const Origin dest_origin, Texture src, const Region src_region) -> bool",
+		"(Texture texture, const Slice dest_slice, Texture src, const Slice src_slice) -> bool", "(Texture texture, Texture src) -> bool">(),
+	pendingMethod<Compute, "Compute::clearTexture", "(Texture texture, const Region region, const Slice slice, const void* src) -> bool",
+		"(Texture texture, const Region region, const void* src) -> bool", "(Texture texture, const Slice slice, const void* src) -> bool",
+		"(Texture texture, const void* src) -> bool">(),
+	method<"Compute::barrier">(errorLine<"(Texture texture) -> void">(),
+		overload<"(Buffer buffer) -> void", "O">([](Compute &compute, Buffer &buffer) { compute.barrier(buffer); }),
+		errorLine<"(Array<Texture> textures) -> void">(),
+		overload<"(Array<Buffer> buffers) -> void", "O">([](Compute &compute, Array<Buffer> &buffers) { compute.barrier(buffers); })),
+	Shared::beginConditional(),
+	Shared::endConditional(),
+	Shared::beginQuery(),
+	Shared::endQuery(),
+};
+
+const PyGetSetDef Compute_getsets[] = {Head::platform(), Head::platform_name(), Head::index()};
+
+// The indirect dispatch record, as the device reads it from a buffer.
+const RecordField ComputeDispatchIndirect_fields[] = {
+	KALVOREN_RECORD_FIELD(Compute::DispatchIndirect, group_width),
+	KALVOREN_RECORD_FIELD(Compute::DispatchIndirect, group_height),
+	KALVOREN_RECORD_FIELD(Compute::DispatchIndirect, group_depth),
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(Compute, {.init = Compute_init, .first_methods = Compute_first_methods, .methods = Compute_methods, .getsets = Compute_getsets})
+KALVOREN_RECORD_DEFINE(ComputeDispatchIndirect, {.fields = ComputeDispatchIndirect_fields})
