@@ -49,6 +49,7 @@ ADDRESS_METHODS = {
     ("String", "toFrequency"), ("String", "toLength"), ("Allocator", "free"), ("Allocator", "reallocate"),
     ("Blob", "__new__"), ("Blob", "__init__"), ("Blob", "setData"),
     ("Source", "__new__"), ("Source", "__init__"), ("Source", "setData"),
+    ("Stream", "__init__"),  # an __init__ drawn for Stream may run on a Blob or a Source
 }
 
 
