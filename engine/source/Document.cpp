@@ -60,9 +60,9 @@ void Text::assign(std::string_view text) {
 	if(text.size() <= Local) {
 		// the text may be a part of this one
 		char local[Local + 1];
-		std::memcpy(local, text.data(), text.size());
+		if(!text.empty()) std::memcpy(local, text.data(), text.size());
 		release();
-		std::memcpy(bytes, local, text.size());
+		if(!text.empty()) std::memcpy(bytes, local, text.size());
 		setLocal(text.size());
 		return;
 	}

@@ -360,8 +360,9 @@ void XmlNode::write(Output &output, bool compact) const {
 		output.put('>');
 		writeEscaped(output, node.data.view(), escapes.text);
 		if(node.children.empty()) return close(node);
-		// line breaks inside an element with data would join its data
-		stack.push_back({&node, 0, !compact && node.data.empty()});
+		// line breaks inside an element with data would join its data: none in all of it
+		bool inside = stack.empty() ? !compact : stack.back().indent;
+		stack.push_back({&node, 0, inside && node.data.empty()});
 	};
 	open(*this);
 	while(!stack.empty()) {
