@@ -34,6 +34,22 @@ void Allocator::free(const void *ptr, size_t size) {
 	std::free(const_cast<void *>(ptr));
 }
 
+void *Allocator::reallocate(void *ptr, size_t old_size, size_t size) {
+	if(ptr == nullptr) return allocate(size);
+	if(size == 0) {
+		free(ptr, old_size);
+		return nullptr;
+	}
+	void *ret = std::realloc(ptr, size);
+	if(ret == nullptr) {
+		Log::printf(Log::Error, "Allocator::reallocate(): can't allocate %zu bytes\n", size);
+		return nullptr;
+	}
+	live_bytes += size;
+	live_bytes -= old_size;
+	return ret;
+}
+
 size_t Allocator::getMemory() { return live_bytes.load(); }
 size_t Allocator::getAllocations() { return live_blocks.load(); }
 size_t Allocator::getTotalAllocations() { return total_allocations.load(); }

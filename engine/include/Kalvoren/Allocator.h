@@ -13,6 +13,9 @@ public:
 	static void *allocate(size_t size);
 	// Frees a block from allocate; size must be the size it was allocated with.
 	static void free(const void *ptr, size_t size);
+	// Resizes a block from allocate (null ptr: a new block; size 0: frees it). On failure the
+	// old block stays as it was and null is returned.
+	static void *reallocate(void *ptr, size_t old_size, size_t size);
 
 	// Live counters, for tests and diagnostics.
 	static size_t getMemory();       // bytes allocated and not yet freed

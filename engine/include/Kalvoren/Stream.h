@@ -18,6 +18,8 @@ namespace Kalvoren {
 // What a stream kind implements; the defaults describe a stream that holds nothing.
 class KALVOREN_API StreamObject : public SharedObject {
 public:
+	StreamObject *clone() const override { return nullptr; }
+
 	virtual bool isOpened() const { return false; }
 	// The whole stream is in memory at getData().
 	virtual bool isMapped() const { return false; }
@@ -46,6 +48,8 @@ public:
 	// An empty handle: every operation fails.
 	Stream() noexcept = default;
 
+	// A new stream object of the same kind holding a copy of this one's state.
+	Stream clonePtr() const;
 	// A new handle on this stream's object; this handle becomes empty.
 	Stream move();
 
@@ -121,16 +125,21 @@ public:
 	size_t readStream(Stream &dest, size_t size = 0, bool *status = nullptr);
 	size_t writeStream(Stream &src, size_t size = 0, bool *status = nullptr);
 
-	// Compressed blocks: a block header and the compressed bytes; read gives the bytes
-	// decompressed into dest (at most its size). Level -1 is the library's default.
+	// Compressed blocks: the plain and the compressed size (32 bits each, little-endian; an lz4
+	// block adds a CRC-32 of its plain bytes), then the bytes in zlib's format or as an lz4 block.
+	// read gives the bytes decompressed into dest (at most its size: the block is passed over all
+	// the same) and 0 for a broken block; write gives size. Level -1 is the library's default
+	// (zip 0 to 9; lz4 up to 1 is the fast coder, above it the high-compression one up to 12).
 	size_t readZip(void *dest, size_t size);
 	size_t writeZip(const void *src, size_t size, int32_t level = -1);
 	size_t readLz4(void *dest, size_t size);
 	size_t writeLz4(const void *src, size_t size, int32_t level = -1);
 
 	// Whole-stream codecs: decode reads compressed bytes of src (size 0: to its end) and writes
-	// the plain bytes here; encode writes the compressed form of this stream's remaining bytes
-	// (size 0: all of them) to dest. The count written.
+	// the plain bytes here, stopping where the compressed data ends (window as zlib's inflateInit2:
+	// 15 zlib, -15 raw deflate, 31 gzip); encode writes the compressed form of this stream's
+	// remaining bytes (size 0: all of them) to dest, zlib's format or an lz4 frame. The count
+	// written; 0 and status false for data that is broken or ends too soon.
 	size_t decodeZip(Stream &src, size_t size = 0, bool *status = nullptr, int32_t window = 15);
 	size_t encodeZip(Stream &dest, size_t size = 0, bool *status = nullptr, int32_t level = -1);
 	size_t decodeLz4(Stream &src, size_t size = 0, bool *status = nullptr);
@@ -139,6 +148,8 @@ public:
 protected:
 	explicit Stream(StreamObject *object) noexcept : HandleBase(object) {}
 	StreamObject *getStream() const { return get<StreamObject>(); }
+	// The object of another stream, for the kinds' operations that take one.
+	static StreamObject *objectOf(const Stream &stream) { return stream.getStream(); }
 };
 
 } // namespace Kalvoren

@@ -1,7 +1,8 @@
 // The class layer: readies the engine classes in their fixed order from the records their files
 // registered, appends the module's format and platform functions, and adds the module constants
 // and the classes to the module.
-#include "registration/ClassRecord.h"
+#include "runtime/ClassRecord.h"
+#include "runtime/Constant.h"
 #include "runtime/Registration.h"
 
 #include <Kalvoren/Log.h>
@@ -84,13 +85,8 @@ static_assert(std::size(registration_order) == 198);
 // the module functions go between this class and the static-only classes
 constexpr const char *FunctionsAfter = "Desktop";
 
-struct ModuleConstant {
-	const char *name;
-	long value;
-};
-
 // Vendor, Platform, binding flag, table type and Format constants, in the order they are added
-constexpr ModuleConstant module_constants[] = {
+constexpr Constant module_constants[] = {
 	{"VendorARM", 5045}, {"VendorAMD", 4098}, {"VendorApple", 4203}, {"VendorIntel", 32902},
 	{"VendorNvidia", 4318}, {"VendorQualcomm", 20803}, {"PlatformUnknown", 0}, {"PlatformFusion", 1},
 	{"PlatformD3D12", 2}, {"PlatformD3D11", 3}, {"PlatformMTL", 4}, {"PlatformVK", 5}, {"PlatformGL", 6},
@@ -198,21 +194,6 @@ template <class Entry, class... Parts> bool fillTable(Array<Entry> &table, const
 	return true;
 }
 
-bool setConstants(PyTypeObject &type, std::span<const ClassConstant> constants) {
-	if(constants.empty()) return true;
-	for(const ClassConstant &constant : constants) {
-		PyObject *value = nullptr;
-		if(constant.text != nullptr) value = PyUnicode_FromString(*constant.text != nullptr ? *constant.text : "");
-		else value = PyLong_FromLong(constant.value);
-		if(value == nullptr) return false;
-		int status = PyDict_SetItemString(type.tp_dict, constant.name, value);
-		Py_DECREF(value);
-		if(status < 0) return false;
-	}
-	PyType_Modified(&type);
-	return true;
-}
-
 bool checkBase(const Registered &entry, const OrderEntry *order) {
 	const ClassRecord &record = entry.record;
 	const char *base_name = order != nullptr ? order->base : nullptr;
@@ -246,8 +227,8 @@ bool readyClass(Registered &entry, const OrderEntry *order) {
 		return fail(log_name);
 	}
 
-	if(!fillTable(*record.methods, record.pointer_methods, record.own_methods)) return fail(log_name);
-	if(record.kind != ClassKind::StaticOnly && !fillTable(*record.getsets, record.own_getsets)) return fail(log_name);
+	if(!fillTable(*record.methods, record.first_methods, record.pointer_methods, record.own_methods)) return fail(log_name);
+	if(record.kind != ClassKind::StaticOnly && !fillTable(*record.getsets, record.first_getsets, record.own_getsets)) return fail(log_name);
 	if(record.kind == ClassKind::Record && !fillTable(*record.members, record.own_members)) return fail(log_name);
 
 	type.tp_name = record.type_name;
@@ -268,9 +249,9 @@ bool readyClass(Registered &entry, const OrderEntry *order) {
 		case ClassKind::Record:
 			type.tp_flags = 0;
 			type.tp_as_number = record.number;
-			if(record.getbuffer != nullptr) record.buffer->bf_getbuffer = record.getbuffer;
 			type.tp_as_buffer = record.buffer;
 			if(record.str != nullptr) type.tp_str = record.str;
+			if(record.dealloc != nullptr) type.tp_dealloc = record.dealloc;
 			break;
 		case ClassKind::StaticOnly:
 			type.tp_flags = Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION;
@@ -283,7 +264,7 @@ bool readyClass(Registered &entry, const OrderEntry *order) {
 	if(record.kind == ClassKind::Record) type.tp_members = record.members->release();
 
 	if(pyReadyType(&type) < 0) return fail(log_name);
-	if(!setConstants(type, record.constants)) return fail(log_name);
+	if(!pyAddConstants(reinterpret_cast<PyObject *>(&type), record.constants)) return fail(log_name);
 	Py_INCREF(&type);
 	entry.ready = entry.held = true;
 	return true;
@@ -328,6 +309,7 @@ ClassRecord pyStaticRecord(const char *name, const char *type_name, PyTypeObject
 	record.type = &type;
 	record.basicsize = sizeof(PyObject);
 	record.methods = &methods;
+	record.first_methods = members.first_methods;
 	record.own_methods = members.methods;
 	record.constants = members.constants;
 	return record;
@@ -363,13 +345,7 @@ bool pyInitAPI(Array<PyMethodDef> &methods) {
 }
 
 bool pyCreateAPI(PyObject *module) {
-	for(const ModuleConstant &constant : module_constants) {
-		PyObject *value = PyLong_FromLong(constant.value);
-		if(pyAddObject(module, constant.name, value) < 0) {
-			Py_XDECREF(value);
-			return false;
-		}
-	}
+	if(!pyAddConstants(module, module_constants)) return false;
 	auto add = [&](Registered &entry) {
 		if(!entry.held) return true;
 		PyObject *type = reinterpret_cast<PyObject *>(entry.record.type);

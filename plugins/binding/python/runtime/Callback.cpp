@@ -1,7 +1,5 @@
 #include "runtime/Callback.h"
 
-#include "system/String.h"
-
 namespace Kalvoren {
 
 void pyCallbackPrintError() {
@@ -23,19 +21,7 @@ void pyCallbackPrintError() {
 	PyErr_Clear();
 }
 
-// A String object gives its text; one whose constructor never ran is an error of the script.
-static String stringObjectText(PyObject *result) {
-	if(!isPYString(result)) return String();
-	const String &text = pyString_get(result);
-	if(PyErr_Occurred() != nullptr) {
-		pyCallbackPrintError();
-		return String();
-	}
-	return text;
-}
-
-String pyCallbackText(PyObject *result) {
-	if(!PyUnicode_Check(result)) return stringObjectText(result);
+String pyCallbackStrText(PyObject *result) {
 	Py_ssize_t size = 0;
 	const char *text = PyUnicode_AsUTF8AndSize(result, &size);
 	if(text == nullptr) {

@@ -30,9 +30,9 @@
 
 #include <Python.h>
 
+#include <Kalvoren/Function.h>
 #include <Kalvoren/String.h>
 
-#include <Kalvoren/Function.h>
 #include "runtime/PyType.h"
 
 #include <type_traits>
@@ -50,9 +50,22 @@ struct PyCallbackArguments {
 // it cannot end the process from inside an engine call.
 void pyCallbackPrintError();
 
+// The text of a str; the empty String after printing the error of one that has none.
+String pyCallbackStrText(PyObject *result);
+
 // The text of a String callback's result: a str or a String object gives its text, anything else
-// the empty String. Never leaves an exception set.
-String pyCallbackText(PyObject *result);
+// the empty String. Never leaves an exception set. (The String object's conversion is the String
+// class's, known where a callback with a text result is bound.)
+template <class Text = String> String pyCallbackText(PyObject *result) {
+	if(PyUnicode_Check(result)) return pyCallbackStrText(result);
+	if(!PyType<Text>::check(result)) return String();
+	const String &text = PyType<Text>::get(result);
+	if(PyErr_Occurred() != nullptr) {
+		pyCallbackPrintError();
+		return String();
+	}
+	return text;
+}
 
 // The interpreter lock for one callback, from any thread; an exception that was pending on this
 // thread is set aside for the call and restored afterwards.

@@ -4,15 +4,6 @@
 
 namespace Kalvoren {
 
-void pyNotInitialized(PyObject *object) {
-	PyErr_Format(PyExc_ValueError, "%s object is not initialized", _PyType_Name(Py_TYPE(object)));
-}
-
-void pyConversionError(PyObject *object, const char *name) {
-	if(object == nullptr) PyErr_Format(PyExc_TypeError, "%s_get(): can't get %s from None", name, name);
-	else PyErr_Format(PyExc_TypeError, "%s_get(): can't get %s from %s", name, name, Py_TYPE(object)->tp_name);
-}
-
 PyObject *pyNotReady(const char *name) {
 	PyErr_Format(PyExc_SystemError, "%s is used before the module readied it", name);
 	return nullptr;
@@ -26,6 +17,16 @@ PyObject *pyHandleText(const char *name, const HandleBase *handle) {
 		handle->isOwnerPtr() ? 1u : 0u, handle->isConstPtr() ? 1u : 0u, handle->getCountPtr(),
 		static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle->getInternalPtr())));
 	return PyUnicode_FromStringAndSize(text.get(), text.size());
+}
+
+PyTypeObject *pyModuleType(PyObject *object) {
+	PyTypeObject *type = Py_TYPE(object);
+	while(type != nullptr && PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE)) type = type->tp_base;
+	return type;
+}
+
+void pyForeignInit(PyObject *object, const char *name) {
+	PyErr_Format(PyExc_TypeError, "%s.__init__() cannot initialize a %s object", name, Py_TYPE(object)->tp_name);
 }
 
 } // namespace Kalvoren

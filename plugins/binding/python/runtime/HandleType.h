@@ -1,70 +1,64 @@
-// The protocol every engine class object follows, written once and instantiated per class.
+// The frame of every engine class: its object, slots, pointer methods, conversions and record,
+// written once and instantiated per class. How a class file is written:
 //
-// A class states itself in two places. Its header, which other classes include to take and return
-// its objects, declares it (inside no namespace):
+// Its header, which other classes include to take and return its objects, declares it (inside no
+// namespace); a derived class names its base:
 //
-//	// system/Date.h
-//	#include <Kalvoren/Date.h>
-//	#include "runtime/HandleType.h"
-//	KALVOREN_HANDLE_DECLARE(Date)            // a derived class names its base: (Blob, Stream)
+//	// system/Blob.h
+//	#include <Kalvoren/Blob.h>
+//	#include "system/Stream.h"
+//	KALVOREN_HANDLE_DECLARE(Blob, Stream)
 //
-// Its source states the wrappers (runtime/Wrapper.h) and hands over the record:
+// Its source states the wrappers (runtime/Wrapper.h tells how overloads are written) and hands over
+// the record:
 //
-//	// system/Date.cpp
-//	#include "system/Date.h"
+//	// system/Blob.cpp
+//	#include "system/Blob.h"
 //	#include "runtime/Wrapper.h"
 //	namespace Kalvoren {
 //	namespace {
-//	const initproc Date_init = constructor<"Date">(
-//		overload<"(void)">([] { return Date(); }),
-//		overload<"(uint64_t time)", "K">([](uint64_t time) { return Date(time); }),
-//		overload<"(const char* str, bool local)", "s|i", true>([](const char *str, bool local) { return Date(str, local); }));
-//	const PyMethodDef Date_methods[] = {
-//		method<"Date::setString">(
-//			overload<"(const char* str, bool local) -> bool", "s|i", true>(
-//				[](Date &date, const char *str, bool local) { return date.setString(str, local); }),
-//			overload<"(const String str, bool local) -> bool", "O|i", true>(
-//				[](Date &date, const String &str, bool local) { return date.setString(str, local); }),
-//			overload<"(uint64_t time, bool local) -> bool", "K|i", true>(
-//				[](Date &date, uint64_t time, bool local) { return date.setTime(time, local); })),
-//		method<"Date::getYear">(overload<"(void) -> uint32_t">([](Date &date) { return date.getYear(); })),
-//		staticMethod<"Date::getTimeZone">(overload<"(void) -> int32_t">([] { return Date::getTimeZone(); })),
+//	const initproc Blob_init = constructor<"Blob">(
+//		overload<"(const char* name)", "|s", nullptr>([](const char *name) { return Blob(name); }),
+//		overload<"(const Blob blob, bool move)", "Oi">([](Blob &blob, bool move) { return Blob(blob, move); }));
+//	const PyMethodDef Blob_methods[] = {
+//		method<"Blob::setSize">(overload<"(size_t size) -> void", "n">([](Blob &blob, size_t size) { blob.setSize(size); })),
+//		staticMethod<"Blob::getMD5">(overload<"(const void* src, size_t size) -> String", "y*">(
+//			[](Bytes src) { return Blob::getMD5(src.data, src.size); })),
 //	};
-//	const PyGetSetDef Date_getsets[] = {property<"year">([](Date &date) { return date.getYear(); })};
-//	const ClassConstant Date_constants[] = {{"Epoch", 1970}};
+//	const PyGetSetDef Blob_getsets[] = {property<"capacity">([](Blob &blob) { return blob.getCapacity(); })};
+//	const Constant Blob_constants[] = {{"MaxSize", Blob::MaxSize}};
 //	} // namespace
 //	} // namespace Kalvoren
 //
-//	KALVOREN_HANDLE_DEFINE(Date, {.init = Date_init, .methods = Date_methods, .getsets = Date_getsets,
-//		.constants = Date_constants})
+//	KALVOREN_HANDLE_DEFINE(Blob, {.init = Blob_init, .methods = Blob_methods, .getsets = Blob_getsets,
+//		.constants = Blob_constants})
 //
-// That gives PYDate_Type, PYDate_methods, PYDate_getsets, PYDate_number, isPYDate, pyDate_get,
-// both pyDate_new and PyType<Date>, and registers the record that pyInitAPI walks at the class's
-// place in the registration order: the eleven pointer methods first for a reference-counted
-// handle, then the class's methods; tp_init, tp_dealloc, tp_str and nb_bool from here; flags 256,
-// or 1280 for a class that another class names as its base.
+// That gives PYBlob_Type, PYBlob_methods, PYBlob_getsets, PYBlob_number, isPYBlob, pyBlob_get,
+// both pyBlob_new and PyType<Blob>, and registers the record that pyInitAPI walks at the class's
+// place in the registration order (registration/Registration.cpp lists every class): the
+// hand-written methods of `.first_methods` first, then the eleven pointer methods for a
+// reference-counted handle, then `.methods`; `.buffer` gives a data view's procedures. tp_init,
+// tp_dealloc, tp_str and nb_bool come from here; flags 256, or 1280 for a class that another
+// class names as its base. A by-value class that only scripts construct (App, Archive) uses the
+// _WITHOUT_NEW forms: it has no py<Class>_new, and its engine object need not move.
 //
-// Objects: the header, a state word, then the engine object in place. A derived class's object
-// begins with its base's whole object (so base methods find their part where the base keeps it)
-// and adds its own engine object. An object whose constructor never ran holds none: its methods
-// raise ValueError("<Class> object is not initialized"), it shows the empty handle and is false,
-// and deallocating it runs no engine destructor. A second __init__ builds the new engine object
-// first and replaces the old one only when that succeeded.
-//
-// A class whose object carries more than its engine object (the view of a stream kind, the
-// generic handle of a per-API class) specialises HandleHooks in its header, after the declaration:
-// attached(object, first) runs after every construction or change of the engine object (init, new,
-// clonePtr, clearPtr, destroyPtr, acquirePtr, unacquirePtr), destroyed(object) after its
-// destruction; engine(object) and fallback() may replace the access to the engine object and the
-// default that py<Class>_get hands out on failure.
+// Objects: the header, the place where the constructor put the engine object (null while there is
+// none), then the engine object of the object's own class, and the class's Extra, if it has one
+// (HandleExtra, zero-filled with the object). A derived class's engine object derives from its base's
+// engine class, so there is one engine object per Python object: a base class's methods, properties
+// and py<Base>_get reach the base part of that very object, whatever replaced or released it since.
+// An object whose constructor never ran holds none: its methods raise ValueError("<Class> object is
+// not initialized"), it shows the empty handle and is false, and deallocating it runs no engine
+// destructor. A second __init__ builds the new engine object first and replaces the old one only
+// when that succeeded.
 #pragma once
 
 #include <Python.h>
 
+#include <Kalvoren/Array.h>
 #include <Kalvoren/Handle.h>
 
-#include "registration/ClassRecord.h"
-#include <Kalvoren/Array.h>
+#include "runtime/ClassRecord.h"
 #include "runtime/PyType.h"
 
 #include <memory>
@@ -75,57 +69,67 @@
 
 namespace Kalvoren {
 
-struct HandleHead {
-	PyObject_HEAD
-	uint32_t state;  // nonzero once a constructor has placed the engine object
+// Per engine class: the part of a constructed object that belongs to a class along its chain
+// (null for any other class), and the destruction of what the constructor placed.
+struct HandleOps {
+	void *(*part)(PyObject *object, const void *key);
+	void (*destroy)(PyObject *object);
 };
 
-template <class Engine, class Prefix> struct HandleObject {
-	Prefix prefix;
+struct HandleHead {
+	PyObject_HEAD
+	const HandleOps *ops;
+};
+
+template <class Engine, class Extra> struct HandleObject {
+	HandleHead head;
+	Engine engine;
+	Extra extra;
+};
+template <class Engine> struct HandleObject<Engine, void> {
+	HandleHead head;
 	Engine engine;
 };
 
+// Filled by KALVOREN_HANDLE_DECLARE.
 template <class Engine> struct HandleClass;
 
-template <class Engine> struct HandleHooks {
-	static void attached(PyObject *object, bool first) {}
-	static void destroyed(PyObject *object) {}
+// A class whose objects carry more than their engine object specialises this before its
+// declaration: `template <> struct HandleExtra<Image> { struct Type { Py_ssize_t exports; }; };`
+template <class Engine> struct HandleExtra {
+	using Type = void;
 };
 
 template <class Base = void> struct HandleBaseOf {
 	using Type = Base;
 };
-template <class Base> struct HandlePrefix {
-	using Type = typename HandleClass<Base>::Object;
-};
-template <> struct HandlePrefix<void> {
-	using Type = HandleHead;
-};
 
 // What a class file gives its record; everything else follows from the class.
 struct HandleMembers {
 	initproc init = nullptr;
+	std::span<const PyMethodDef> first_methods;
 	std::span<const PyMethodDef> methods;
 	std::span<const PyGetSetDef> getsets;
-	std::span<const ClassConstant> constants;
+	std::span<const Constant> constants;
 	PyBufferProcs *buffer = nullptr;
 };
 
-// ValueError "<Class> object is not initialized", named after the object's type.
-void pyNotInitialized(PyObject *object);
-// TypeError "<name>_get(): can't get <name> from <type name>" ("from None" for null).
-void pyConversionError(PyObject *object, const char *name);
 // SystemError for an object made before its type was readied.
 PyObject *pyNotReady(const char *name);
 // "<name> Valid: %u; Owner: %u; Const: %u; Count: %u; Internal: %p"; null shows the empty handle.
 PyObject *pyHandleText(const char *name, const HandleBase *handle);
+// The nearest type along an object's bases that the module made (a script's subclass stands on one).
+PyTypeObject *pyModuleType(PyObject *object);
+// TypeError for an __init__ of a class that does not lay the object out (Stream.__init__(blob)).
+void pyForeignInit(PyObject *object, const char *name);
 
 template <class Engine> class HandleType {
 public:
 	using Class = HandleClass<Engine>;
-	using Hooks = HandleHooks<Engine>;
-	using Object = typename Class::Object;
 	using Base = typename Class::Base;
+	using Extra = typename HandleExtra<Engine>::Type;
+	using Object = HandleObject<Engine, Extra>;
+	static_assert(std::is_void_v<Extra> || std::is_trivially_destructible_v<Extra>, "an Extra is plain data");
 
 	// a reference-counted handle (pointer methods, handle text) or the engine object itself
 	static constexpr bool shared = std::is_base_of_v<HandleBase, Engine>;
@@ -143,28 +147,36 @@ public:
 			PyType_IsSubtype(object_type, &type());
 	}
 
-	static bool initialized(PyObject *object) { return head(object).state != 0; }
+	static bool initialized(PyObject *object) { return head(object).ops != nullptr; }
 
-	// the engine object of an object of the class or its family, no test
-	static Engine &engine(PyObject *object) {
-		if constexpr(requires { Hooks::engine(object); }) return Hooks::engine(object);
-		else return field(object);
+	// This class's part of a constructed object of the class, of its family or of a script's
+	// subclass; null when the object holds none.
+	static Engine *part(PyObject *object) {
+		const HandleOps *ops = head(object).ops;
+		if(ops == &Ops) return &field(object);
+		if(ops == nullptr) return nullptr;
+		return static_cast<Engine *>(ops->part(object, &key));
 	}
 
-	// py<Class>_get: the engine object; otherwise the conversion's error and the default
+	// py<Class>_get: the engine object; otherwise the conversion's error and the fallback
 	static Engine &get(PyObject *object) {
 		if(!check(object)) pyConversionError(object, name);
-		else if(!initialized(object)) pyNotInitialized(object);
-		else return engine(object);
-		return fallback();
+		else if(Engine *engine = self(object)) return *engine;
+		return pyFallback<Engine>();
 	}
 
 	// the receiver of a method: null with the ValueError when the constructor never ran
 	static Engine *self(PyObject *object) {
-		if(initialized(object)) return &engine(object);
-		pyNotInitialized(object);
-		return nullptr;
+		if(!initialized(object)) {
+			pyNotInitialized(object);
+			return nullptr;
+		}
+		Engine *engine = part(object);
+		if(engine == nullptr) PyErr_Format(PyExc_TypeError, "%s object holds no %s", Py_TYPE(object)->tp_name, name);
+		return engine;
 	}
+
+	template <class E = Extra> static E &extra(PyObject *object) { return reinterpret_cast<Object *>(object)->extra; }
 
 	// py<Class>_new: a new object of exactly this class, the engine object moved or copied in
 	template <class Value> static PyObject *make(Value &&value) {
@@ -173,17 +185,19 @@ public:
 		PyObject *object = object_type.tp_alloc(&object_type, 0);
 		if(object == nullptr) return nullptr;
 		new(&field(object)) Engine(std::forward<Value>(value));
-		head(object).state = 1;
-		Hooks::attached(object, true);
+		head(object).ops = &Ops;
 		return object;
 	}
 
 	// The constructor's last step: the new engine object is built before the old one goes.
 	template <class Build> static int place(PyObject *object, Build &&build) {
+		if(pyModuleType(object) != &type()) {
+			pyForeignInit(object, name);
+			return -1;
+		}
 		if(!initialized(object)) {
 			new(&field(object)) Engine(build());
-			head(object).state = 1;
-			Hooks::attached(object, true);
+			head(object).ops = &Ops;
 			return 0;
 		}
 		if constexpr(std::is_move_constructible_v<Engine>) {
@@ -194,35 +208,32 @@ public:
 				std::destroy_at(&field(object));
 				new(&field(object)) Engine(std::move(fresh));
 			}
-			Hooks::attached(object, false);
 		} else {
 			// An engine object that cannot move (App) is rebuilt where it lies. The build runs after
 			// every argument was converted, so nothing can fail between the two steps.
 			std::destroy_at(&field(object));
-			Hooks::destroyed(object);
 			new(&field(object)) Engine(build());
-			Hooks::attached(object, true);
 		}
 		return 0;
 	}
 
 	static void dealloc(PyObject *object) {
-		if(initialized(object)) {
-			std::destroy_at(&field(object));
-			head(object).state = 0;
-			Hooks::destroyed(object);
+		if(const HandleOps *ops = head(object).ops) {
+			head(object).ops = nullptr;
+			ops->destroy(object);
 		}
 		Py_TYPE(object)->tp_free(object);
 	}
 
 	static PyObject *str(PyObject *object) {
-		if constexpr(shared) return pyHandleText(name, initialized(object) ? &engine(object) : nullptr);
+		if constexpr(shared) return pyHandleText(name, part(object));
 		else return PyUnicode_FromString(name);
 	}
 
 	static int truth(PyObject *object) {
-		if(!initialized(object)) return 0;
-		if constexpr(shared) return engine(object).isValidPtr() ? 1 : 0;
+		Engine *engine = part(object);
+		if(engine == nullptr) return 0;
+		if constexpr(shared) return engine->isValidPtr() ? 1 : 0;
 		else return 1;
 	}
 
@@ -232,9 +243,14 @@ public:
 		record.type_name = Class::type_name;
 		record.kind = ClassKind::Handle;
 		record.type = &type();
-		if constexpr(!std::is_void_v<Base>) record.base = &HandleClass<Base>::type();
+		if constexpr(!std::is_void_v<Base>) {
+			static_assert(std::is_base_of_v<Base, Engine>, "a derived class's engine object derives from its base's");
+			static_assert(sizeof(Object) >= sizeof(typename HandleType<Base>::Object), "a derived object is at least as large as its base's");
+			record.base = &HandleType<Base>::type();
+		}
 		record.basicsize = sizeof(Object);
 		record.methods = &Class::methods();
+		record.first_methods = members.first_methods;
 		if constexpr(shared) record.pointer_methods = pointer_methods;
 		record.own_methods = members.methods;
 		record.getsets = &Class::getsets();
@@ -250,24 +266,29 @@ public:
 	}
 
 private:
-	static HandleHead &head(PyObject *object) { return *reinterpret_cast<HandleHead *>(object); }
+	template <class> friend class HandleType;
+
+	static inline const char key = 0;
+
+	static HandleHead &head(PyObject *object) { return reinterpret_cast<Object *>(object)->head; }
 	static Engine &field(PyObject *object) { return reinterpret_cast<Object *>(object)->engine; }
 
-	static Engine &fallback() {
-		if constexpr(requires { Hooks::fallback(); }) {
-			return Hooks::fallback();
-		} else {
-			static Engine value;
-			return value;
-		}
+	// the part of a chain for the class whose key is given, walking from Part to its bases
+	template <class Part> static void *upcast(Part &engine, const void *wanted) {
+		if(wanted == &HandleType<Part>::key) return &engine;
+		using PartBase = typename HandleClass<Part>::Base;
+		if constexpr(std::is_void_v<PartBase>) return nullptr;
+		else return upcast<PartBase>(static_cast<PartBase &>(engine), wanted);
 	}
+	static void *partOf(PyObject *object, const void *wanted) { return upcast<Engine>(field(object), wanted); }
+	static void destroy(PyObject *object) { std::destroy_at(&field(object)); }
+	static inline const HandleOps Ops = {&partOf, &destroy};
 
-	// The pointer methods forward to the engine handle; a change of the handle is announced.
+	// The pointer methods forward to the engine handle.
 	template <class Action> static PyObject *change(PyObject *object, Action action) {
 		Engine *handle = self(object);
 		if(handle == nullptr) return nullptr;
 		action(*handle);
-		Hooks::attached(object, false);
 		Py_RETURN_NONE;
 	}
 	template <class Answer> static PyObject *ask(PyObject *object, Answer answer) {
@@ -284,8 +305,8 @@ private:
 			return nullptr;
 		}
 		PyObject *other = PyTuple_GET_ITEM(args, 0);
-		bool equal = check(other) && initialized(other) && handle->getInternalPtr() != nullptr &&
-			engine(other).getInternalPtr() == handle->getInternalPtr();
+		Engine *other_handle = check(other) ? part(other) : nullptr;
+		bool equal = other_handle != nullptr && handle->getInternalPtr() != nullptr && other_handle->getInternalPtr() == handle->getInternalPtr();
 		return PyBool_FromLong(equal ? 1 : 0);
 	}
 	static PyObject *clonePtr(PyObject *object, PyObject *) {
@@ -316,7 +337,7 @@ private:
 		return ask(object, [](Engine &handle) { return PyLong_FromUnsignedLong(handle.getCountPtr()); });
 	}
 	static PyObject *getInternalPtr(PyObject *object, PyObject *) {
-		return ask(object, [](Engine &handle) { return PyLong_FromVoidPtr(handle.getInternalPtr()); });
+		return ask(object, [](Engine &handle) { return PyLong_FromVoidPtr(const_cast<void *>(static_cast<const void *>(handle.getInternalPtr()))); });
 	}
 
 	static inline const PyMethodDef pointer_methods[] = {
@@ -337,8 +358,7 @@ private:
 } // namespace Kalvoren
 
 // The exported names of a handle class and its PyType, for its header; a derived class names its
-// base class as the second argument. A by-value class that only scripts construct (App, Archive)
-// uses the _WITHOUT_NEW forms: it has no py<Class>_new, and its engine object need not move.
+// base class as the second argument.
 #define KALVOREN_HANDLE_DECLARE(Class, ...) \
 	KALVOREN_HANDLE_DECLARE_WITHOUT_NEW(Class, __VA_ARGS__) \
 	namespace Kalvoren { \
@@ -355,7 +375,6 @@ private:
 	Class &py##Class##_get(PyObject *object); \
 	template <> struct HandleClass<Class> { \
 		using Base = typename HandleBaseOf<__VA_ARGS__>::Type; \
-		using Object = HandleObject<Class, typename HandlePrefix<Base>::Type>; \
 		static constexpr char name[] = #Class; \
 		static constexpr char type_name[] = "kalvoren." #Class; \
 		static PyTypeObject &type() { return PY##Class##_Type; } \

@@ -15,11 +15,40 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 namespace Kalvoren {
 
 template <class Type, class Enable = void> struct PyType;
+
+// A type whose objects, given for an optional pointer parameter, must convert: anything else ends
+// the call with the conversion's error instead of passing over the overload (the task pool).
+template <class Type> inline constexpr bool pyRefusalEndsCall = false;
+
+// The failure texts of every conversion of the module: TypeError "<name>_get(): can't get <name>
+// from <type name>" ("from None" for null), and ValueError "<Class> object is not initialized",
+// named after the object's type.
+void pyConversionError(PyObject *object, const char *name);
+void pyNotInitialized(PyObject *object);
+// BufferError for a buffer request without a view to fill; -1.
+int pyNoView();
+
+// What a failed py<Class>_get hands out with its error: one object per type and thread, made anew
+// (by make, or by the default constructor) on every failure, so a caller that writes through it
+// cannot change what the next failed conversion returns.
+template <class Type, class Make> Type &pyFallback(Make &&make) {
+	static thread_local std::optional<Type> value;
+	value.reset();
+	value.emplace(make());
+	return *value;
+}
+template <class Type> Type &pyFallback() {
+	static thread_local std::optional<Type> value;
+	value.reset();
+	value.emplace();
+	return *value;
+}
 
 template <> struct PyType<bool> {
 	static PyObject *make(bool value) { return PyLong_FromLong(value ? 1 : 0); }

@@ -10,36 +10,9 @@
 // Every format unit is checked against its lambda parameter when the module is compiled, and the
 // number of defaults against the optional units.
 //
-// A class file (see runtime/HandleType.h for the declaration and the registration record):
-//
-//	// system/Date.h
-//	KALVOREN_HANDLE_DECLARE(Date)
-//
-//	// system/Date.cpp
-//	namespace {
-//	const initproc Date_init = constructor<"Date">(
-//		overload<"(void)">([] { return Date(); }),
-//		overload<"(uint64_t time)", "K">([](uint64_t time) { return Date(time); }),
-//		overload<"(const char* str, bool local)", "s|i", true>([](const char *str, bool local) { return Date(str, local); }));
-//
-//	const PyMethodDef Date_methods[] = {
-//		method<"Date::setString">(
-//			overload<"(const char* str, bool local) -> bool", "s|i", true>(
-//				[](Date &date, const char *str, bool local) { return date.setString(str, local); }),
-//			overload<"(const String str, bool local) -> bool", "O|i", true>(
-//				[](Date &date, const String &str, bool local) { return date.setString(str, local); }),
-//			overload<"(uint64_t time, bool local) -> bool", "K|i", true>(
-//				[](Date &date, uint64_t time, bool local) { return date.setTime(time, local); })),
-//		method<"Date::getYear">(overload<"(void) -> uint32_t">([](Date &date) { return date.getYear(); })),
-//		staticMethod<"Date::getTimeZone">(overload<"(void) -> int32_t">([] { return Date::getTimeZone(); })),
-//	};
-//	const PyGetSetDef Date_getsets[] = {
-//		property<"year">([](Date &date) { return date.getYear(); }),
-//	};
-//	const ClassConstant Date_constants[] = {{"Epoch", 1970}};
-//	} // namespace
-//
-//	KALVOREN_HANDLE_DEFINE(Date, {.init = Date_init, .methods = Date_methods, .getsets = Date_getsets, .constants = Date_constants})
+// How a class file puts the wrappers together is told at the top of runtime/HandleType.h. A method
+// head is "<Class>::<method>" as the TypeError text begins; a template that states a family of
+// classes composes it with join<API, "Buffer::getBufferPtr">() (runtime/FixedString.h).
 //
 // The flags follow from the overloads: METH_NOARGS where every overload is "(void)", else
 // METH_VARARGS | METH_KEYWORDS, and METH_STATIC for staticMethod. A method's receiver is its
@@ -57,7 +30,8 @@
 //	by reference or by pointer; String (exact `String` objects; optional, also a str, and
 //	String::null when omitted); Array<T> lists of numbers, objects or values (exact list or tuple;
 //	a wrong item ends the call with its error); TextList (any list or tuple of str, anything else
-//	empty); Async* (optional; anything but an Async ends the call with pyAsync_get's error);
+//	empty); Async* and other types of pyRefusalEndsCall (optional; anything else ends the call with
+//	the type's conversion error);
 //	out-pointers bool*, uint32_t* ... (optional; the engine writes a local, and a list given there
 //	receives the value as its only item); Function<S> callbacks (callables, bound for good once
 //	the overload is taken); PyObject* (the object itself, null when omitted).
@@ -72,12 +46,13 @@
 
 #include <Python.h>
 
+#include <Kalvoren/Array.h>
+#include <Kalvoren/Function.h>
 #include <Kalvoren/String.h>
 
-#include <Kalvoren/Array.h>
 #include "runtime/Callback.h"
 #include "runtime/Conversions.h"
-#include <Kalvoren/Function.h>
+#include "runtime/FixedString.h"
 #include "runtime/PyType.h"
 
 #include <array>
@@ -90,25 +65,9 @@
 
 namespace Kalvoren {
 
-class Async;
-bool isPYAsync(PyObject *object);
-Async &pyAsync_get(PyObject *object);
-
-// Text fixed at compile time: lines, formats, names.
-template <size_t Size> struct FixedString {
-	char text[Size]{};
-	consteval FixedString(const char (&str)[Size]) {
-		for(size_t i = 0; i < Size; i++) text[i] = str[i];
-	}
-	static constexpr size_t length() { return Size - 1; }
-};
-
 // Keyword names given by hand, separated by spaces: Keywords{"argv"}.
-template <size_t Size> struct Keywords {
-	char text[Size]{};
-	consteval Keywords(const char (&str)[Size]) {
-		for(size_t i = 0; i < Size; i++) text[i] = str[i];
-	}
+template <size_t Size> struct Keywords : FixedString<Size> {
+	consteval Keywords(const char (&str)[Size]) : FixedString<Size>(str) {}
 };
 
 // The start and length of a bytes-like argument's buffer.
@@ -478,17 +437,18 @@ struct OptionalStringArgument : ObjectSlot {
 	const String &get() const { return *string; }
 };
 
-// Async* (last and optional): given, it must be an Async; else pyAsync_get's error ends the call.
-struct TasksArgument : ObjectSlot {
-	Async *tasks = nullptr;
+// An optional pointer to an object of a type whose refusal ends the call (pyRefusalEndsCall, the
+// task pool): given, it must pass the type's conversion, else that conversion's error ends the call.
+template <class Type> struct StrictObjectArgument : ObjectSlot {
+	Type *object = nullptr;
 	bool convert() {
 		if(slot == nullptr) return true;
-		Async &async = pyAsync_get(slot);
+		Type &converted = PyType<Type>::get(slot);
 		if(PyErr_Occurred() != nullptr) return false;
-		tasks = &async;
+		object = &converted;
 		return true;
 	}
-	Async *get() const { return tasks; }
+	Type *get() const { return object; }
 };
 
 template <class Number> struct OutArgument : ObjectSlot {
@@ -595,9 +555,9 @@ template <class Param, char code, bool optional> consteval auto selectArgument()
 		} else if constexpr(code == 'u') {
 			static_assert(std::is_same_v<Type, const wchar_t *>, "\"u\" takes a const wchar_t* parameter");
 			return std::type_identity<WideTextArgument>{};
-		} else if constexpr(code == 'O' && std::is_same_v<Plain, Async>) {
-			static_assert(optional, "an Async* parameter is optional");
-			return std::type_identity<TasksArgument>{};
+		} else if constexpr(code == 'O' && pyRefusalEndsCall<Plain>) {
+			static_assert(optional, "an Async* parameter, of a type whose refusal ends the call, is optional");
+			return std::type_identity<StrictObjectArgument<Plain>>{};
 		} else if constexpr(code == 'O' && isPyCallbackArgument<Plain>) {
 			return std::type_identity<CallbackArgument<Type, Plain, optional>>{};
 		} else if constexpr(code == 'O' && std::is_arithmetic_v<Target> && !std::is_const_v<Target>) {

@@ -51,7 +51,7 @@ const PyGetSetDef App_getsets[] = {
 	property<"api_hash">([](App &) { return App::getAPIHash(); }),
 };
 
-const ClassConstant App_constants[] = {
+const Constant App_constants[] = {
 	{"Version_19", App::Version_19}, {"Version_20", App::Version_20}, {"Version_21", App::Version_21},
 	{"Version_22", App::Version_22}, {"Version_23", App::Version_23}, {"Version_24", App::Version_24},
 	{"Version_25", App::Version_25}, {"Version_26", App::Version_26}, {"Version_27", App::Version_27},

@@ -6,3 +6,6 @@
 #include "runtime/HandleType.h"
 
 KALVOREN_HANDLE_DECLARE(Async)
+
+// Async* parameters take a task pool or nothing: another object ends the call with pyAsync_get's error.
+template <> inline constexpr bool Kalvoren::pyRefusalEndsCall<Kalvoren::Async> = true;

@@ -189,8 +189,6 @@ def test_buffers_match_numpy(kv, name, dtype):
     ("Matrix4x4f", np.zeros(12)),                       # too few elements in one dimension
     ("Matrix4x4d", np.zeros((3, 4))),                   # too few rows
     ("Matrix4x3f", np.zeros((3, 3))),                   # wrong column count
-    ("Matrix4x4f", np.zeros((4, 4), dtype=np.int32)),   # not a float element
-    ("Matrix4x4d", np.zeros((4, 4), dtype=np.float16)),
     ("Matrix3x2f", np.zeros(6, dtype=">f4")),           # the other byte order
     ("Matrix3x2d", bytearray(48)),                      # bytes, not doubles
     ("Matrix4x4f", np.zeros(0)),
@@ -200,6 +198,14 @@ def test_refused_buffers(kv, name, buffer):
     with pytest.raises(TypeError, match="^invalid arguments$"):
         m.__init__(buffer)
     assert np.array_equal(elements(m), np.eye(*SHAPE[name]))
+
+
+@pytest.mark.parametrize("dtype", [np.int32, np.uint8, np.int64, np.float16])
+def test_integer_and_half_buffers_are_read_by_value_as_vectors_read_them(kv, dtype):
+    data = np.arange(16).reshape(4, 4).astype(dtype)
+    assert np.array_equal(elements(kv.Matrix4x4f(data)), data.astype(np.float64))
+    assert np.array_equal(elements(kv.Matrix4x3d(data)), data[:3].astype(np.float64))
+    assert np.array_equal(np.frombuffer(kv.Vector4f(data[1]), dtype=np.float32), data[1].astype(np.float32))
 
 
 def test_buffer_shape_rules(kv):

@@ -61,6 +61,8 @@ def test_type_object(kv, name, letter, dtype, size):
     ((np.arange(12.0).reshape(4, 3),), {}, [0, 3, 6, 9]),         # the first dimension, at its stride
     ((np.arange(8.0)[::2],), {}, [0, 2, 4, 6]),
     ((np.arange(4.0)[::-1],), {}, [3, 2, 1, 0]),
+    ((np.arange(4, dtype=np.int32),), {}, [0, 1, 2, 3]),          # integer items by value, as vectors take them
+    ((np.array([1, 2, 3, 250], dtype=np.uint8),), {}, [1, 2, 3, 250]),
 ])
 def test_constructor(kv, name, args, kwargs, expected):
     assert parts(getattr(kv, name)(*args, **kwargs)) == rounded(name, expected)
@@ -101,7 +103,6 @@ def test_conversion_from_rotation_matrices(kv, name, matrix):
     ((None,), {}),
     (("abcd",), {}),
     ((np.arange(3.0),), {}),
-    ((np.arange(4, dtype=np.int32),), {}),
     ((bytearray(16),), {}),
     ((np.zeros((3, 4)),), {}),
 ])

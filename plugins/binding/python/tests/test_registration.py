@@ -43,8 +43,9 @@ def test_kinds_give_their_flags(kv_test):
     flags = lambda t: t.__flags__ & (immutable | base | no_instances)
     assert flags(kv_test.Async) == immutable
     assert flags(kv_test.Probe) == immutable | base  # another class names it as its base
-    assert flags(kv_test.ProbeChild) == immutable
-    assert kv_test.ProbeChild.__base__ is kv_test.Probe
+    assert flags(kv_test.ProbeChild) == immutable | base
+    assert flags(kv_test.ProbeGrandchild) == immutable
+    assert kv_test.ProbeGrandchild.__base__ is kv_test.ProbeChild and kv_test.ProbeChild.__base__ is kv_test.Probe
     assert kv_test.ProbePoint.__flags__ & base == 0
     assert flags(kv_test.ProbeStatic) == immutable | no_instances
     with pytest.raises(TypeError):

@@ -69,21 +69,16 @@ struct BoundType : ValueType<BoundType<Shape, Type, Object, TypeName, Size>, Sha
 
 	// Two arguments or keywords: the two vectors (min, max), or the center and a radius that stays
 	// empty when not given; one argument: the same shape in either precision, or the partner shape
-	// in this precision. The value is stored only when a form succeeded.
+	// in this precision.
 	static int init(Bound &value, PyObject *args, PyObject *kwargs) {
 		Py_ssize_t count = PyTuple_GET_SIZE(args);
-		Bound ret;
-		if(count == 2 || pyHasKeywords(kwargs)) {
-			if(!fromArguments(ret, args, kwargs)) return -1;
-		} else if(count == 1) {
-			auto from = [&ret](const auto &source) { ret = boundOf(source); };
-			if(!pyVisitFirst<Shape<float32_t>, Shape<float64_t>, typename Partner<Bound>::Bound>(PyTuple_GET_ITEM(args, 0), from)) return pyFailedStatus();
-		} else if(count != 0) {
-			return pyFailedStatus();
+		value = Bound();
+		if(count == 2 || pyHasKeywords(kwargs)) return fromArguments(value, args, kwargs) ? 0 : -1;
+		if(count == 1) {
+			auto from = [&value](const auto &source) { value = boundOf(source); };
+			return pyVisitFirst<Shape<float32_t>, Shape<float64_t>, typename Partner<Bound>::Bound>(PyTuple_GET_ITEM(args, 0), from) ? 0 : -1;
 		}
-		if(PyErr_Occurred()) return -1;
-		value = ret;
-		return 0;
+		return count == 0 ? 0 : -1;
 	}
 	// a missing vector is a conversion of nothing, which fails with the vector type's error
 	static bool fromArguments(Bound &ret, PyObject *args, PyObject *kwargs) {
@@ -205,23 +200,21 @@ struct FrustumType : ValueType<FrustumType<Type, Object, TypeName, Size>, BoundF
 	// of either precision; nothing gives all zeros
 	static int init(Value &value, PyObject *args, PyObject *kwargs) {
 		Py_ssize_t count = PyTuple_GET_SIZE(args);
-		Value ret;
-		std::memset(static_cast<void *>(&ret), 0, sizeof(ret));
+		std::memset(static_cast<void *>(&value), 0, sizeof(value));
 		if(count == 2 || count == 3 || pyHasKeywords(kwargs)) {
 			PyObject *projection = nullptr, *modelview = nullptr;
 			float32_t aspect = 1.0f;
 			if(!pyParseArguments(args, kwargs, "|OOf", {"projection", "modelview", "aspect"}, &projection, &modelview, &aspect)) return -1;
 			using Matrix = PyType<Matrix4x4<Type>>;
-			if(!Matrix::check(projection) || !Matrix::check(modelview)) return pyFailedStatus();
-			ret.set(Matrix::get(projection), Matrix::get(modelview), Type(aspect));
-		} else if(count == 1) {
-			auto from = [&ret](const auto &source) { ret = Value(source); };
-			if(!pyVisitFirst<BoundFrustumf, BoundFrustumd>(PyTuple_GET_ITEM(args, 0), from)) return pyFailedStatus();
-		} else if(count != 0) {
-			return pyFailedStatus();
+			if(!Matrix::check(projection) || !Matrix::check(modelview)) return -1;
+			value.set(Matrix::get(projection), Matrix::get(modelview), Type(aspect));
+			return 0;
 		}
-		value = ret;
-		return 0;
+		if(count == 1) {
+			auto from = [&value](const auto &source) { value = Value(source); };
+			return pyVisitFirst<BoundFrustumf, BoundFrustumd>(PyTuple_GET_ITEM(args, 0), from) ? 0 : -1;
+		}
+		return count == 0 ? 0 : -1;
 	}
 
 	static PyObject *inside(PyObject *self, PyObject *args) {

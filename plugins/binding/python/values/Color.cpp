@@ -1,5 +1,7 @@
 #include "values/Color.h"
 
+#include "runtime/Constant.h"
+
 #include "values/Accessors.h"
 #include "values/MathTypes.h"
 
@@ -230,16 +232,16 @@ int pyColor_setter(PyObject *self, PyObject *value, void *closure) {
 	return 0;
 }
 
+template <const Color &Value> PyObject *colorConstant() { return pyColor_new(Value); }
+
 bool pyColor_constants() {
-	const std::pair<const char *, const Color *> named[] = {
-		{"zero", &Color::zero}, {"black", &Color::black}, {"white", &Color::white}, {"gray", &Color::gray}, {"red", &Color::red},
-		{"yellow", &Color::yellow}, {"green", &Color::green}, {"cyan", &Color::cyan}, {"blue", &Color::blue}, {"magenta", &Color::magenta},
+	static const Constant named[] = {
+		{"zero", &colorConstant<Color::zero>}, {"black", &colorConstant<Color::black>}, {"white", &colorConstant<Color::white>},
+		{"gray", &colorConstant<Color::gray>}, {"red", &colorConstant<Color::red>}, {"yellow", &colorConstant<Color::yellow>},
+		{"green", &colorConstant<Color::green>}, {"cyan", &colorConstant<Color::cyan>}, {"blue", &colorConstant<Color::blue>},
+		{"magenta", &colorConstant<Color::magenta>},
 	};
-	for(const auto &[name, color] : named) {
-		if(!pySetTypeConstant(PYColor_Type, name, pyColor_new(*color))) return false;
-	}
-	PyType_Modified(&PYColor_Type);
-	return true;
+	return pyAddConstants(reinterpret_cast<PyObject *>(&PYColor_Type), named);
 }
 
 } // namespace Kalvoren

@@ -26,24 +26,6 @@ int pyCheckedStatus(int status) {
 
 namespace {
 
-bool storesBeforeChecking(const PyMemberDef &member) {
-	return member.type == T_DOUBLE || member.type == T_LONGLONG || member.type == T_ULONGLONG;
-}
-
-PyObject *guardedMemberGet(PyObject *self, void *closure) {
-	return PyMember_GetOne(reinterpret_cast<const char *>(self), static_cast<PyMemberDef *>(closure));
-}
-
-int guardedMemberSet(PyObject *self, PyObject *value, void *closure) {
-	const PyMemberDef *member = static_cast<const PyMemberDef *>(closure);
-	alignas(8) char scratch[8] = {};
-	PyMemberDef local = *member;
-	local.offset = 0;
-	if(PyMember_SetOne(scratch, &local, value) < 0) return -1;
-	std::memcpy(reinterpret_cast<char *>(self) + member->offset, scratch, sizeof(scratch));
-	return 0;
-}
-
 template <class Entry> size_t entries(const Entry *table) {
 	size_t count = 0;
 	while(table != nullptr && table[count].name != nullptr) count++;
@@ -54,7 +36,7 @@ template <class Entry> size_t entries(const Entry *table) {
 
 MemberTables pyGuardedMembers(PyMemberDef *members, PyGetSetDef *getsets) {
 	size_t member_count = entries(members), getset_count = entries(getsets), guarded = 0;
-	for(size_t i = 0; i < member_count; i++) guarded += storesBeforeChecking(members[i]) ? 1 : 0;
+	for(size_t i = 0; i < member_count; i++) guarded += pyStoresBeforeChecking(members[i]) ? 1 : 0;
 	if(guarded == 0) return {members, getsets};
 	// kept for the life of the process, like the type objects that point to them
 	PyMemberDef *new_members = new PyMemberDef[member_count - guarded + 1]{};
@@ -62,11 +44,11 @@ MemberTables pyGuardedMembers(PyMemberDef *members, PyGetSetDef *getsets) {
 	std::copy(getsets, getsets + getset_count, new_getsets);
 	size_t kept = 0, added = getset_count;
 	for(size_t i = 0; i < member_count; i++) {
-		if(!storesBeforeChecking(members[i])) {
+		if(!pyStoresBeforeChecking(members[i])) {
 			new_members[kept++] = members[i];
 			continue;
 		}
-		new_getsets[added++] = {members[i].name, guardedMemberGet, guardedMemberSet, members[i].doc, new PyMemberDef(members[i])};
+		new_getsets[added++] = pyGuardedMember(members[i]);
 	}
 	return {new_members, new_getsets};
 }
@@ -90,15 +72,6 @@ bool pyAddValueTypes(const char *step, PyObject *module, std::span<const ValueTy
 			return false;
 		}
 	}
-	return true;
-}
-
-bool pySetTypeConstant(PyTypeObject &type, const char *name, PyObject *value) {
-	if(value == nullptr) return false;
-	int status = PyDict_SetItemString(type.tp_dict, name, value);
-	Py_DECREF(value);
-	if(status < 0) return false;
-	PyType_Modified(&type);
 	return true;
 }
 

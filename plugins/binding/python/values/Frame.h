@@ -47,6 +47,7 @@
 #include <Kalvoren/String.h>
 
 #include "runtime/Conversions.h"
+#include "runtime/Members.h"
 #include "runtime/PyType.h"
 
 #include <algorithm>
@@ -118,18 +119,6 @@ template <class Element, Py_ssize_t... Dimensions> struct BufferShape {
 		return ret;
 	}();
 };
-
-template <class Type> constexpr int pyMemberType() {
-	if constexpr(std::is_same_v<Type, float>) return T_FLOAT;
-	else if constexpr(std::is_same_v<Type, double>) return T_DOUBLE;
-	else if constexpr(std::is_same_v<Type, int32_t>) return T_INT;
-	else if constexpr(std::is_same_v<Type, uint32_t>) return T_UINT;
-	else if constexpr(std::is_same_v<Type, bool>) return T_BOOL;
-	else if constexpr(std::is_same_v<Type, uint8_t>) return T_UBYTE;
-	else if constexpr(std::is_same_v<Type, int64_t>) return T_LONGLONG;
-	else if constexpr(std::is_same_v<Type, uint64_t>) return T_ULONGLONG;
-	else static_assert(!sizeof(Type), "no member type for this field");
-}
 
 inline void *pyClosure(Py_ssize_t offset) { return reinterpret_cast<void *>(static_cast<uintptr_t>(offset)); }
 
@@ -223,17 +212,17 @@ public:
 		return *std::launder(reinterpret_cast<Value *>(reinterpret_cast<char *>(object) + ValueOffset));
 	}
 
-	// py<Class>_get: a reference into an object of exactly this type; otherwise the TypeError of the
-	// frame and the default. The default handed out on failure is a fresh copy, so a caller that
-	// writes through it cannot change what the next caller receives.
+	// py<Class>_get: a reference into an object of exactly this type; otherwise the conversion's
+	// error (none for a null object of a base type) and the fallback of runtime/PyType.h.
 	static Value &get(PyObject *object) {
 		if(Description::check(object)) return Description::value(object);
-		if(object != nullptr) {
-			PyErr_Format(PyExc_TypeError, "%s_get(): can't get %s from %s", Description::Name, Description::Name, Py_TYPE(object)->tp_name);
-		} else if constexpr(Description::Kind == ValueKind::Math) {
-			PyErr_Format(PyExc_TypeError, "%s_get(): can't get %s from None", Description::Name, Description::Name);
-		}
-		return fallback();
+		if(object != nullptr || Description::Kind == ValueKind::Math) pyConversionError(object, Description::Name);
+		return pyFallback<Value>([] {
+			Value ret;
+			if constexpr(requires { Description::defaultValue(); }) std::memcpy(static_cast<void *>(&ret), &Description::defaultValue(), sizeof(Value));
+			else std::memset(static_cast<void *>(&ret), 0, sizeof(Value));
+			return ret;
+		});
 	}
 
 	// py<Class>_new: a new object holding a copy of the value; tp_init does not run
@@ -315,16 +304,6 @@ public:
 	}
 
 private:
-	static Value &fallback() {
-		alignas(Value) static thread_local unsigned char scratch[sizeof(Value)];
-		if constexpr(requires { Description::defaultValue(); }) {
-			std::memcpy(scratch, &Description::defaultValue(), sizeof(Value));
-		} else {
-			std::memset(scratch, 0, sizeof(Value));
-		}
-		return *std::launder(reinterpret_cast<Value *>(scratch));
-	}
-
 	template <class Entry, class Table> static Entry *table(Table &entries) {
 		if constexpr(std::is_invocable_v<Table &>) return entries();
 		else return entries;
@@ -338,14 +317,17 @@ private:
 		else return nullptr;
 	}
 
+	// A value is built aside and stored only when its form succeeded: a failed __init__ on a living
+	// object leaves it as it was.
 	static int initSlot(PyObject *self, PyObject *args, PyObject *kwargs) {
-		int status;
 		if constexpr(requires(Value &value) { Description::init(value, args, kwargs); }) {
-			status = Description::init(Description::value(self), args, kwargs);
+			Value fresh = Description::value(self);
+			int status = pyCheckedStatus(Description::init(fresh, args, kwargs));
+			if(status == 0) std::memcpy(static_cast<void *>(&Description::value(self)), &fresh, sizeof(Value));
+			return status;
 		} else {
-			status = Description::init(self, args, kwargs);
+			return pyCheckedStatus(Description::init(self, args, kwargs));
 		}
-		return pyCheckedStatus(status);
 	}
 
 	static PyObject *strSlot(PyObject *self) { return pyCheckedResult(Description::str(Description::value(self))); }
@@ -353,10 +335,7 @@ private:
 	// Writable whatever the flags ask; the view holds a reference to the object.
 	static int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 		using Shape = typename Description::Buffer;
-		if(view == nullptr) {
-			PyErr_SetString(PyExc_BufferError, "no view to fill");
-			return -1;
-		}
+		if(view == nullptr) return pyNoView();
 		view->buf = &Description::value(self);
 		view->obj = Py_NewRef(self);
 		view->len = Shape::Count * static_cast<Py_ssize_t>(sizeof(typename Shape::Type));
@@ -392,10 +371,6 @@ struct ValueTypeRecord {
 
 bool pyReadyValueTypes(const char *step, std::span<const ValueTypeRecord> records);
 bool pyAddValueTypes(const char *step, PyObject *module, std::span<const ValueTypeRecord> records);
-
-// Stores a constant object in a readied type's dictionary (the reference is taken over, also on
-// failure); false with the error set when it cannot.
-bool pySetTypeConstant(PyTypeObject &type, const char *name, PyObject *value);
 
 // The exported names of a value type: type object, type test and setup for every type; the
 // conversion pair and PyType<Engine> for those that exchange values with engine code.

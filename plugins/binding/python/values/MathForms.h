@@ -1,11 +1,10 @@
 // Argument forms that the quaternion, matrix and bound types share: results that give way to a
-// pending conversion error, numbers read from the argument tuple, and the elements of a buffer
-// that a script hands to a constructor.
+// pending conversion error and numbers read from the argument tuple.
 #pragma once
 
+#include "values/ElementBuffer.h"
 #include "values/Frame.h"
 
-#include <bit>
 
 namespace Kalvoren {
 
@@ -24,10 +23,6 @@ template <class Element, uint32_t Count> bool pyTupleNumbers(PyObject *args, Ele
 
 // The failure of a form that matched nothing: the pending conversion error, else "invalid arguments".
 inline PyObject *pyFailed() { return PyErr_Occurred() ? nullptr : pyBadArguments(); }
-inline int pyFailedStatus() {
-	pyFailed();
-	return -1;
-}
 
 // Calls `apply` with the value inside the object when the object is exactly one of the Sources
 // (the first that matches); false when it is none of them.
@@ -70,58 +65,5 @@ template <class Element, size_t Length> constexpr std::array<char, Length> pyEle
 	for(size_t i = 0; i < Length; i++) ret[i] = (format[i] == 'f' && std::is_same_v<Element, double>) ? 'd' : format[i];
 	return ret;
 }
-
-// The buffer of a constructor argument with its shape, strides and format, released on every path.
-// Only plain float32 and float64 items are read (a native or little-endian prefix is allowed): a
-// view of any other item, or one without shape, strides or format, is refused, so a script never
-// gets a value made from reinterpreted bytes.
-class ElementBuffer {
-public:
-	explicit ElementBuffer(PyObject *object) {
-		if(PyObject_GetBuffer(object, &view, PyBUF_RECORDS_RO) < 0) {
-			PyErr_Clear();
-			return;
-		}
-		acquired = true;
-		element = elementCode(view.format, view.itemsize);
-	}
-	~ElementBuffer() {
-		if(acquired) PyBuffer_Release(&view);
-	}
-	ElementBuffer(const ElementBuffer &) = delete;
-	ElementBuffer &operator=(const ElementBuffer &) = delete;
-
-	// a described view of float32 or float64 items with at least one dimension
-	bool valid() const { return acquired && element != 0 && view.shape != nullptr && view.strides != nullptr && view.ndim >= 1; }
-	int dimensions() const { return view.ndim; }
-	Py_ssize_t shape(int dimension) const { return view.shape[dimension]; }
-	Py_ssize_t stride(int dimension) const { return view.strides[dimension]; }
-
-	// the item at a byte offset from the first one, converted to the element type
-	template <class Element> Element read(Py_ssize_t offset) const {
-		const char *item = static_cast<const char *>(view.buf) + offset;
-		if(element == 'f') {
-			float value;
-			std::memcpy(&value, item, sizeof(value));
-			return static_cast<Element>(value);
-		}
-		double value;
-		std::memcpy(&value, item, sizeof(value));
-		return static_cast<Element>(value);
-	}
-
-private:
-	static char elementCode(const char *format, Py_ssize_t itemsize) {
-		if(format == nullptr) return 0;
-		if(*format == '@' || *format == '=' || (*format == '<' && std::endian::native == std::endian::little)) format++;
-		if(format[0] == 'f' && format[1] == '\0' && itemsize == 4) return 'f';
-		if(format[0] == 'd' && format[1] == '\0' && itemsize == 8) return 'd';
-		return 0;
-	}
-
-	Py_buffer view{};
-	bool acquired = false;
-	char element = 0;
-};
 
 } // namespace Kalvoren

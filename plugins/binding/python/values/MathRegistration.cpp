@@ -1,5 +1,6 @@
 // The math layer: readies the math value types and stores their constants, then adds the types
 // and the angle constants to the module, each in its fixed order.
+#include "runtime/Constant.h"
 #include "runtime/Registration.h"
 
 #include "values/MathTypes.h"
@@ -35,14 +36,13 @@ const ValueTypeRecord mathTypes[] = {
 // a copy of an engine constant stored in its type's dictionary
 struct TypeConstant {
 	PyTypeObject *type;
-	const char *name;
-	PyObject *(*make)();
+	Constant constant;
 };
 
-template <auto &Constant> PyObject *pyConstant() { return PyType<std::remove_cvref_t<decltype(Constant)>>::make(Constant); }
+template <auto &Value> PyObject *pyConstant() { return PyType<std::remove_cvref_t<decltype(Value)>>::make(Value); }
 
 #define KALVOREN_TYPE_CONSTANT(Class, name) \
-	TypeConstant { &PY##Class##_Type, #name, &pyConstant<Class::name> }
+	TypeConstant { &PY##Class##_Type, Constant(#name, &pyConstant<Class::name>) }
 
 // the type constants in the order they are stored
 const TypeConstant typeConstants[] = {
@@ -71,11 +71,7 @@ const TypeConstant typeConstants[] = {
 #undef KALVOREN_TYPE_CONSTANT
 
 // the module's angle and root constants: the single-precision value widened, then the double one
-struct ModuleConstant {
-	const char *name;
-	double value;
-};
-const ModuleConstant moduleConstants[] = {
+const Constant moduleConstants[] = {
 	{"Pi", Pi},
 	{"Pid", Pid},
 	{"Pi2", Pi2},
@@ -94,23 +90,15 @@ const ModuleConstant moduleConstants[] = {
 
 bool pyInitMath(Array<PyMethodDef> &methods) {
 	if(!pyReadyValueTypes("pyInitMath", mathTypes)) return false;
-	for(const TypeConstant &constant : typeConstants) {
-		if(!pySetTypeConstant(*constant.type, constant.name, constant.make())) return false;
+	for(const TypeConstant &entry : typeConstants) {
+		if(!pyAddConstants(reinterpret_cast<PyObject *>(entry.type), {&entry.constant, 1})) return false;
 	}
 	return true;
 }
 
 bool pyCreateMath(PyObject *module) {
 	if(!pyAddValueTypes("pyCreateMath", module, mathTypes)) return false;
-	for(const ModuleConstant &constant : moduleConstants) {
-		PyObject *value = PyFloat_FromDouble(constant.value);
-		if(value == nullptr) return false;
-		if(pyAddObject(module, constant.name, value) < 0) {
-			Py_DECREF(value);
-			return false;
-		}
-	}
-	return true;
+	return pyAddConstants(module, moduleConstants);
 }
 
 } // namespace Kalvoren

@@ -47,24 +47,17 @@ struct MatrixType : ValueType<MatrixType<Matrix, Object, TypeName, Size>, Matrix
 	using Buffer = BufferShape<Type, Rows, Columns>;
 
 	// Constructor forms: keywords or all elements (from zero), nothing (identity), one matrix,
-	// quaternion, list, tuple or buffer, or one vector per row. The value is built aside and stored
-	// only when a form succeeded, so a failed __init__ leaves a living object as it was.
+	// quaternion, list, tuple or buffer, or one vector per row.
 	static int init(Matrix &value, PyObject *args, PyObject *kwargs) {
 		Py_ssize_t count = PyTuple_GET_SIZE(args);
-		Matrix ret = Matrix::identity;
+		value = Matrix::identity;
 		if(pyHasKeywords(kwargs) || count == Py_ssize_t(Elements)) {
-			ret = Matrix::zero;
-			if(!parseElements(ret, args, kwargs, std::make_index_sequence<Elements>())) return -1;
-		} else if(count == 1) {
-			if(!convert(ret, PyTuple_GET_ITEM(args, 0))) return pyFailedStatus();
-		} else if(count == Py_ssize_t(Rows)) {
-			if(!fromRows(ret, args, std::make_index_sequence<Rows>())) return -1;
-		} else if(count != 0) {
-			return pyFailedStatus();
+			value = Matrix::zero;
+			return parseElements(value, args, kwargs, std::make_index_sequence<Elements>()) ? 0 : -1;
 		}
-		if(PyErr_Occurred()) return -1;
-		value = ret;
-		return 0;
+		if(count == 1) return convert(value, PyTuple_GET_ITEM(args, 0)) ? 0 : -1;
+		if(count == Py_ssize_t(Rows)) return fromRows(value, args, std::make_index_sequence<Rows>()) ? 0 : -1;
+		return count == 0 ? 0 : -1;
 	}
 
 	template <size_t... Index> static bool parseElements(Matrix &ret, PyObject *args, PyObject *kwargs, std::index_sequence<Index...>) {
@@ -118,9 +111,7 @@ struct MatrixType : ValueType<MatrixType<Matrix, Object, TypeName, Size>, Matrix
 			}
 			return true;
 		}
-		if(buffer.shape(0) != Py_ssize_t(Elements)) return false;
-		for(uint32_t i = 0; i < Elements; i++) ret.data()[i] = buffer.read<Type>(i * buffer.stride(0));
-		return true;
+		return buffer.readAll(ret.data(), Elements);
 	}
 
 	// "( %f %f %f ) : ( %f %f %f )", with %lf for double elements

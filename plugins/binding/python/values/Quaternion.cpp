@@ -20,23 +20,16 @@ struct QuaternionType : ValueType<QuaternionType<Type, Object, TypeName, Size>, 
 	static constexpr Py_ssize_t BasicSize = Size;
 	using Buffer = BufferShape<Type, 4>;
 
-	// The value is built aside and stored only when a form succeeded: a failed call of __init__ on a
-	// living object leaves it as it was.
 	static int init(Value &value, PyObject *args, PyObject *kwargs) {
 		Py_ssize_t count = PyTuple_GET_SIZE(args);
-		Value ret = Value::identity;
+		value = Value::identity;
 		if(count == 4 || pyHasKeywords(kwargs)) {
 			static constexpr auto format = pyElementFormat<Type>("|ffff");
-			ret = Value::zero;
-			if(!pyParseArguments(args, kwargs, format.data(), {"x", "y", "z", "w"}, &ret.x, &ret.y, &ret.z, &ret.w)) return -1;
-		} else if(count == 1) {
-			if(!convert(ret, PyTuple_GET_ITEM(args, 0))) return pyFailedStatus();
-		} else if(count != 0) {
-			return pyFailedStatus();
+			value = Value::zero;
+			return pyParseArguments(args, kwargs, format.data(), {"x", "y", "z", "w"}, &value.x, &value.y, &value.z, &value.w) ? 0 : -1;
 		}
-		if(PyErr_Occurred()) return -1;
-		value = ret;
-		return 0;
+		if(count == 1) return convert(value, PyTuple_GET_ITEM(args, 0)) ? 0 : -1;
+		return count == 0 ? 0 : -1;
 	}
 
 	// One argument: another quaternion, the rotation of a matrix, a Vector4, four numbers of a list
@@ -48,10 +41,8 @@ struct QuaternionType : ValueType<QuaternionType<Type, Object, TypeName, Size>, 
 			Type elements[4];
 			return pyArray_get(object, elements, 4) == 4 && !PyErr_Occurred() && (ret = Value(elements), true);
 		}
-		ElementBuffer buffer(object);
-		if(!buffer.valid() || buffer.shape(0) != 4) return false;
 		Type elements[4];
-		for(Py_ssize_t i = 0; i < 4; i++) elements[i] = buffer.read<Type>(i * buffer.stride(0));
+		if(!ElementBuffer(object).readAll(elements, 4)) return false;
 		ret = Value(elements);
 		return true;
 	}

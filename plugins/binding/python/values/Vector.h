@@ -7,6 +7,7 @@
 
 #include "values/Accessors.h"
 #include "runtime/Registration.h"
+#include "values/ElementBuffer.h"
 #include "values/MathTypes.h"
 
 #include <functional>
@@ -44,12 +45,6 @@ template <> struct VectorNames<4> {
 	static constexpr const char *const names[] = {"x", "y", "z", "w"};
 };
 
-// Reads the first `count` items of a buffer's first dimension into vector elements. Items of any
-// native integer or floating format convert: floats by the engine's element conversion, integers by
-// value (OverflowError outside the element's range, as list items do). False without an error when
-// the view is not a buffer of `count` items of a known format.
-template <class Scalar> bool pyReadBufferItems(const Py_buffer &view, Scalar *values, uint32_t count);
-
 template <class Vector, PyTypeObject &Type, const char *TypeName, Py_ssize_t Size>
 struct VectorValueType : ValueType<VectorValueType<Vector, Type, TypeName, Size>, Vector, Type> {
 	using Base = ValueType<VectorValueType, Vector, Type>;
@@ -70,12 +65,9 @@ struct VectorValueType : ValueType<VectorValueType<Vector, Type, TypeName, Size>
 	// A number operand or argument (exactly a float or an int) in the element type.
 	static Scalar scalar(PyObject *object) { return pyNumber<Scalar>(object); }
 
-	// Construction computes the whole value first: a refused form leaves the object as it was.
-	static int init(Value &target, PyObject *args, PyObject *kwargs) {
-		Value ret(Scalar(0));
-		if(!construct(ret, args, kwargs) || PyErr_Occurred()) return -1;
-		target = ret;
-		return 0;
+	static int init(Value &value, PyObject *args, PyObject *kwargs) {
+		value = Value(Scalar(0));
+		return construct(value, args, kwargs) ? 0 : -1;
 	}
 
 	static PyObject *str(const Value &v) { return text(v, std::make_index_sequence<N>()); }
@@ -224,17 +216,7 @@ private:
 			return true;
 		}
 		if(isPYArray(argument)) return pyArray_get(argument, ret.data(), N) == N;
-		if(PyObject_CheckBuffer(argument)) {
-			Py_buffer view{};
-			if(PyObject_GetBuffer(argument, &view, PyBUF_RECORDS_RO) < 0) {
-				PyErr_Clear();
-				return false;
-			}
-			bool read = pyReadBufferItems(view, ret.data(), N);
-			PyBuffer_Release(&view);
-			return read;
-		}
-		return false;
+		return ElementBuffer(argument).readAll(ret.data(), N);
 	}
 
 	// A smaller vector of any element type and the missing components as numbers.

@@ -1,11 +1,10 @@
-// The base layer's installs on engine class tables and its module function entries, and the colour
-// property accessors on a record that holds a Color at an offset.
+// The base layer's module function entries, and the colour property accessors on a record that
+// holds a Color at an offset.
 #include <Python.h>
 #include <gtest/gtest.h>
 
 #include "PythonError.h"
 
-#include "runtime/BaseRegistration.h"
 #include "runtime/ModuleFunctions.h"
 #include "values/Color.h"
 
@@ -14,58 +13,6 @@
 #include <vector>
 
 namespace Kalvoren {
-
-namespace {
-
-PyObject *first(PyObject *, PyObject *) { Py_RETURN_NONE; }
-PyObject *second(PyObject *, PyObject *) { Py_RETURN_NONE; }
-PyObject *get(PyObject *, void *) { Py_RETURN_NONE; }
-int set(PyObject *, PyObject *, void *) { return 0; }
-int view(PyObject *, Py_buffer *, int) { return -1; }
-
-std::vector<std::string> names(const Array<PyMethodDef> &table) {
-	std::vector<std::string> ret;
-	for(uint32_t i = 0; i < table.size(); i++) ret.push_back(table[i].ml_name);
-	return ret;
-}
-
-} // namespace
-
-TEST(BaseRegistration, ExtrasComeInListOrderAfterWhatATableHolds) {
-	Array<PyMethodDef> methods, others;
-	Array<PyGetSetDef> getsets;
-	PyBufferProcs buffer{};
-	methods.append({"earlier", first, METH_NOARGS, "kept"});
-	const ClassExtra extras[] = {
-		pyExtraMethod(methods, "one", first, METH_VARARGS | METH_STATIC),
-		pyExtraMethod(others, "elsewhere", second, METH_VARARGS | METH_KEYWORDS),
-		pyExtraProperty(getsets, "tracing", get, set),
-		pyExtraBuffer(buffer, view),
-		pyExtraMethod(methods, "two", second, METH_VARARGS | METH_KEYWORDS),
-		{},
-		pyExtraMethod(methods, "past the end", first, METH_VARARGS),
-	};
-	ASSERT_TRUE(pyInstallClassExtras(extras));
-	EXPECT_EQ(names(methods), (std::vector<std::string>{"earlier", "one", "two"}));
-	EXPECT_EQ(names(others), std::vector<std::string>{"elsewhere"});
-	EXPECT_EQ(methods[1].ml_flags, METH_VARARGS | METH_STATIC);
-	EXPECT_EQ(methods[2].ml_meth, second);
-	EXPECT_STREQ(methods[2].ml_doc, "");
-	ASSERT_EQ(getsets.size(), 1u);
-	EXPECT_STREQ(getsets[0].name, "tracing");
-	EXPECT_EQ(getsets[0].get, get);
-	EXPECT_EQ(getsets[0].set, set);
-	EXPECT_EQ(getsets[0].closure, nullptr);
-	EXPECT_EQ(buffer.bf_getbuffer, view);
-	EXPECT_EQ(buffer.bf_releasebuffer, nullptr);
-	// no closing entry is written: the class layer appends after these and closes the table
-	EXPECT_EQ(methods.size(), 3u);
-}
-
-TEST(BaseRegistration, AnEmptyListInstallsNothing) {
-	const ClassExtra extras[] = {{}};
-	EXPECT_TRUE(pyInstallClassExtras(extras));
-}
 
 TEST(BaseRegistration, ModuleFunctionEntries) {
 	std::vector<std::string> order;

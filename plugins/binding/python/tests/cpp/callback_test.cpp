@@ -1,6 +1,7 @@
 #include <Python.h>
 
 #include "runtime/Callback.h"
+#include "system/String.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include "PythonError.h"
 
+#include "runtime/Constant.h"
 #include "values/Frame.h"
 #include "values/Scalar.h"
 
@@ -329,14 +330,20 @@ TEST_F(Frame, ExtraKeepsItsObjectAlive) {
 		"");
 }
 
+PyObject *pairOne() { return pyTestPairValue_new(TestPair{1.0f, 1.0f}); }
+PyObject *noPair() { return nullptr; }
+
 TEST_F(Frame, TypeConstants) {
-	ASSERT_TRUE(pySetTypeConstant(PYTestPairValue_Type, "one", pyTestPairValue_new(TestPair{1.0f, 1.0f})));
+	const Constant one[] = {{"one", &pairOne}};
+	ASSERT_TRUE(pyAddConstants(reinterpret_cast<PyObject *>(&PYTestPairValue_Type), one));
 	EXPECT_EQ(run("assert type(Pair.one) is Pair and Pair.one.a == 1\n"
 	              "assert Pair().one is Pair.one\n"
 	              "Pair.one.a = 5\n"
 	              "assert Pair.one.a == 5\n"),
 		"");
-	EXPECT_FALSE(pySetTypeConstant(PYTestPairValue_Type, "none", nullptr));
+	const Constant none[] = {{"none", &noPair}};
+	EXPECT_FALSE(pyAddConstants(reinterpret_cast<PyObject *>(&PYTestPairValue_Type), none));
+	PyErr_Clear();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <Python.h>
 
 #include "runtime/Wrapper.h"
+#include "system/Async.h"
 
 #include <gtest/gtest.h>
 

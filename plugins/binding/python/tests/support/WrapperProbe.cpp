@@ -1,7 +1,7 @@
 // Test-only classes of the test build of the module: Probe takes every argument kind of the wrapper
-// toolkit and gives back, as text, what the engine side received; ProbeChild derives from it so
-// that family tests and chained objects can be seen; ProbePoint is a plain record standing in for
-// a value type.
+// toolkit and gives back, as text, what the engine side received; ProbeChild and ProbeGrandchild
+// derive from it so that family tests and chains of derived classes can be seen; ProbePoint and
+// ProbeRecord are record types (ProbePoint also stands in for a value type in arguments).
 #include <Python.h>
 #include <structmember.h>
 
@@ -9,6 +9,7 @@
 #include <Kalvoren/String.h>
 
 #include "runtime/HandleType.h"
+#include "runtime/RecordType.h"
 #include "runtime/Registration.h"
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
@@ -35,12 +36,26 @@ struct ProbeState : SharedObject {
 	}
 };
 
+} // namespace
+
 struct ProbePoint {
 	int32_t x = 0;
 	int32_t y = 0;
 };
 
-} // namespace
+// A record with every kind of member, a text form and a Python object kept outside its bytes.
+struct ProbeRecordData {
+	bool ready;
+	int32_t delta;
+	uint32_t count;
+	uint64_t total;
+};
+template <> struct RecordExtra<ProbeRecordData> {
+	struct Type {
+		PyObject *kept;
+	};
+	static void release(Type &extra) { Py_CLEAR(extra.kept); }
+};
 
 class Probe : public HandleBase {
 public:
@@ -74,52 +89,43 @@ public:
 	}
 };
 
+// The third level of the chain: a member of its own besides the state it shares with its bases.
+class ProbeGrandchild : public ProbeChild {
+public:
+	ProbeGrandchild() = default;
+	ProbeGrandchild(int32_t value, int32_t label) : ProbeChild(value), label(label) {}
+	ProbeGrandchild clonePtr() const { return ProbeGrandchild(getValue(), label); }
+	int32_t getLabel() const { return label; }
+
+private:
+	int32_t label = 0;
+};
+
+// A family of classes that differ by a name only, as the per-API classes do: each is a view of a
+// Probe that names its kind.
+template <const char *Kind> class ProbeKind : public Probe {
+public:
+	ProbeKind() = default;
+	explicit ProbeKind(const Probe &probe) : Probe(probe) {}
+	ProbeKind clonePtr() const { return ProbeKind(Probe::clonePtr()); }
+	static const char *getKind() { return Kind; }
+};
+inline constexpr char AlphaKind[] = "alpha";
+inline constexpr char BetaKind[] = "beta";
+using ProbeAlpha = ProbeKind<AlphaKind>;
+using ProbeBeta = ProbeKind<BetaKind>;
+
 } // namespace Kalvoren
 
 KALVOREN_HANDLE_DECLARE(Probe)
 KALVOREN_HANDLE_DECLARE(ProbeChild, Probe)
+KALVOREN_HANDLE_DECLARE(ProbeGrandchild, ProbeChild)
+KALVOREN_HANDLE_DECLARE(ProbeAlpha, Probe)
+KALVOREN_HANDLE_DECLARE(ProbeBeta, Probe)
+KALVOREN_RECORD_DECLARE(ProbePoint, ProbePoint)
+KALVOREN_RECORD_DECLARE(ProbeRecord, ProbeRecordData)
 
 namespace Kalvoren {
-
-// A ProbeChild object keeps a copy of its handle where a Probe object keeps its own, so the
-// methods of Probe work on it.
-template <> struct HandleHooks<ProbeChild> {
-	static Probe &view(PyObject *object) { return reinterpret_cast<HandleClass<ProbeChild>::Object *>(object)->prefix.engine; }
-	static ProbeChild &child(PyObject *object) { return reinterpret_cast<HandleClass<ProbeChild>::Object *>(object)->engine; }
-	static void attached(PyObject *object, bool first) {
-		if(first) new(&view(object)) Probe(child(object));
-		else view(object) = child(object);
-	}
-	static void destroyed(PyObject *object) { std::destroy_at(&view(object)); }
-};
-
-// ProbePoint: a record type with members x and y, taken as a value.
-PyTypeObject PYProbePoint_Type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-Array<PyMethodDef> PYProbePoint_methods;
-Array<PyGetSetDef> PYProbePoint_getsets;
-Array<PyMemberDef> PYProbePoint_members;
-PyNumberMethods PYProbePoint_number;
-PyBufferProcs PYProbePoint_buffer;
-
-struct ProbePointObject {
-	PyObject_HEAD
-	ProbePoint point;
-};
-
-template <> struct PyType<ProbePoint> {
-	static bool check(PyObject *object) { return object != nullptr && Py_TYPE(object) == &PYProbePoint_Type; }
-	static ProbePoint &get(PyObject *object) {
-		static ProbePoint fallback;
-		if(check(object)) return reinterpret_cast<ProbePointObject *>(object)->point;
-		pyConversionError(object, "ProbePoint");
-		return fallback;
-	}
-	static PyObject *make(const ProbePoint &point) {
-		PyObject *object = PYProbePoint_Type.tp_alloc(&PYProbePoint_Type, 0);
-		if(object != nullptr) reinterpret_cast<ProbePointObject *>(object)->point = point;
-		return object;
-	}
-};
 
 namespace {
 
@@ -325,57 +331,87 @@ const PyGetSetDef Probe_getsets[] = {
 	property<"value">([](Probe &probe) { return probe.getValue(); }),
 };
 
-const ClassConstant Probe_constants[] = {{"ModeNone", 0}, {"ModeFast", 1}};
+const Constant Probe_constants[] = {{"ModeNone", 0}, {"ModeFast", 1}};
 
 const PyMethodDef ProbeChild_methods[] = {
 	method<"ProbeChild::getChildValue">(overload<"(void) -> int32_t">([](ProbeChild &child) { return child.getValue(); })),
 };
 
-const PyMemberDef ProbePoint_members[] = {
-	{"x", T_INT, offsetof(ProbePointObject, point) + offsetof(ProbePoint, x), 0, ""},
-	{"y", T_INT, offsetof(ProbePointObject, point) + offsetof(ProbePoint, y), 0, ""},
+const PyMethodDef ProbeGrandchild_methods[] = {
+	method<"ProbeGrandchild::getLabel">(overload<"(void) -> int32_t">([](ProbeGrandchild &grandchild) { return grandchild.getLabel(); })),
 };
 
-ClassRecord probePointRecord() {
-	ClassRecord record;
-	record.name = "ProbePoint";
-	record.type_name = "kalvoren.ProbePoint";
-	record.log_name = "Probe::Point";
-	record.kind = ClassKind::Record;
-	record.type = &PYProbePoint_Type;
-	record.basicsize = sizeof(ProbePointObject);
-	record.methods = &PYProbePoint_methods;
-	record.getsets = &PYProbePoint_getsets;
-	record.members = &PYProbePoint_members;
-	record.own_members = ProbePoint_members;
-	record.number = &PYProbePoint_number;
-	record.buffer = &PYProbePoint_buffer;
-	return record;
+const PyGetSetDef ProbeGrandchild_getsets[] = {
+	property<"label">([](ProbeGrandchild &grandchild) { return grandchild.getLabel(); }),
+};
+
+const initproc ProbeGrandchild_init = constructor<"ProbeGrandchild">(
+	overload<"(void)">([] { return ProbeGrandchild(); }),
+	overload<"(int32_t value, int32_t label)", "ii">([](int32_t value, int32_t label) { return ProbeGrandchild(value, label); }));
+
+const RecordField ProbePoint_fields[] = {KALVOREN_RECORD_FIELD(ProbePoint, x), KALVOREN_RECORD_FIELD(ProbePoint, y)};
+
+const RecordField ProbeRecord_fields[] = {
+	KALVOREN_RECORD_FIELD(ProbeRecordData, ready),
+	KALVOREN_RECORD_FIELD(ProbeRecordData, delta),
+	KALVOREN_RECORD_FIELD(ProbeRecordData, count),
+	KALVOREN_RECORD_FIELD(ProbeRecordData, total),
+};
+
+PyObject *ProbeRecord_str(PyObject *self) {
+	const ProbeRecordData &record = pyProbeRecord_get(self);
+	return pyStringResult(String::format("ready: %u\ndelta: %d\ncount: %u\ntotal: %llu", record.ready ? 1u : 0u, record.delta, record.count,
+		static_cast<unsigned long long>(record.total)));
 }
 
-[[maybe_unused]] const bool ProbePoint_registered = pyRegisterTestClass(probePointRecord());
+// the kept object, stored outside the record's bytes
+PyObject *ProbeRecord_getKept(PyObject *self, void *) {
+	PyObject *kept = RecordType<ProbeRecordData>::extra(self).kept;
+	return Py_NewRef(kept != nullptr ? kept : Py_None);
+}
+int ProbeRecord_setKept(PyObject *self, PyObject *value, void *) {
+	Py_XSETREF(RecordType<ProbeRecordData>::extra(self).kept, Py_XNewRef(value));
+	return 0;
+}
+const PyGetSetDef ProbeRecord_first_getsets[] = {{"kept", &ProbeRecord_getKept, &ProbeRecord_setKept, "", nullptr}};
+
+// One statement for the whole family: the heads and the constructor's class name come from the name.
+template <class Engine, FixedString Name> struct ProbeKindBinding {
+	static inline const initproc init = constructor<Name>(overload<"(void)">([] { return Engine(); }),
+		overload<"(Probe probe)", "O">([](const Probe &probe) { return Engine(probe); }));
+	static inline const PyMethodDef methods[] = {
+		method<join<Name, "::describeKind">()>(overload<"(uint32_t times) -> String", "I">([](Engine &, uint32_t times) {
+			String ret;
+			for(uint32_t i = 0; i < times && i < 4; i++) ret.append(Engine::getKind());
+			return ret;
+		})),
+	};
+};
+
+// stands for a hand-written method that the class states first in its table
+PyObject *Probe_describe(PyObject *, PyObject *) { return PyUnicode_FromString("first"); }
+const PyMethodDef Probe_first_methods[] = {{"describe", &Probe_describe, METH_NOARGS, ""}};
 
 const PyMethodDef ProbeStatic_methods[] = {
 	staticMethod<"ProbeStatic::twice">(overload<"(int32_t value) -> int32_t", "i">([](int32_t value) { return value * 2; })),
 };
-const ClassConstant ProbeStatic_constants[] = {{"Answer", 42}};
+const Constant ProbeStatic_constants[] = {{"Answer", 42}};
 
 } // namespace
 
 } // namespace Kalvoren
 
 KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, Probe,
-	{.init = Probe_init, .methods = Probe_methods, .getsets = Probe_getsets, .constants = Probe_constants})
+	{.init = Probe_init, .first_methods = Probe_first_methods, .methods = Probe_methods, .getsets = Probe_getsets, .constants = Probe_constants})
 KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, ProbeChild, {.init = ProbeChild_init, .methods = ProbeChild_methods})
+KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, ProbeGrandchild,
+	{.init = ProbeGrandchild_init, .methods = ProbeGrandchild_methods, .getsets = ProbeGrandchild_getsets})
+#define KALVOREN_PROBE_KIND(Class) \
+	KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, Class, \
+		{.init = ProbeKindBinding<Class, #Class>::init, .methods = ProbeKindBinding<Class, #Class>::methods})
+KALVOREN_PROBE_KIND(ProbeAlpha)
+KALVOREN_PROBE_KIND(ProbeBeta)
+KALVOREN_RECORD_DEFINE_WITH(pyRegisterTestClass, ProbePoint, {.fields = ProbePoint_fields, .log_name = "Probe::Point"})
+KALVOREN_RECORD_DEFINE_WITH(pyRegisterTestClass, ProbeRecord,
+	{.fields = ProbeRecord_fields, .first_getsets = ProbeRecord_first_getsets, .str = ProbeRecord_str})
 KALVOREN_STATIC_DEFINE_WITH(pyRegisterTestClass, ProbeStatic, {.methods = ProbeStatic_methods, .constants = ProbeStatic_constants})
-
-namespace Kalvoren {
-namespace {
-// stands for what the base layer puts in a table before the class layer: it must stay first
-PyObject *Probe_describe(PyObject *, PyObject *) { return PyUnicode_FromString("first"); }
-[[maybe_unused]] const bool Probe_first = [] {
-	pyAppend(PYProbe_methods, PyMethodDef{"describe", &Probe_describe, METH_NOARGS, ""});
-	return true;
-}();
-} // namespace
-} // namespace Kalvoren

@@ -1,9 +1,9 @@
 // The record through which an engine class hands its type to the class layer.
 //
-// Each class file builds one record (the handle protocol of runtime/HandleType.h does it for the
-// handle classes) and registers it while the module is loaded. pyInitAPI then walks the fixed
-// registration order and, for every class whose record is present, fills its tables behind what
-// the base layer put there, sets its type fields, readies it and stores its constants; pyCreateAPI
+// Each class file builds one record (the handle frame of runtime/HandleType.h, the record frame of
+// runtime/RecordType.h and the static-only frame below do it) and registers it while the module is
+// loaded. pyInitAPI then walks the fixed registration order and, for every class whose record is
+// present, fills its tables, sets its type fields, readies it and stores its constants; pyCreateAPI
 // adds it to the module. A class without a record is simply absent.
 #pragma once
 
@@ -11,6 +11,8 @@
 #include <structmember.h>
 
 #include <Kalvoren/Array.h>
+
+#include "runtime/Constant.h"
 
 #include <span>
 
@@ -22,13 +24,6 @@ enum class ClassKind {
 	StaticOnly,  // static methods and constants; cannot be instantiated
 };
 
-// A class constant: an int, or (text set) a str made from the engine's exported text.
-struct ClassConstant {
-	const char *name;
-	long value = 0;
-	const char *const *text = nullptr;
-};
-
 struct ClassRecord {
 	const char *name = nullptr;       // as the module shows it: "Async", "CommandDrawArraysIndirect"
 	const char *type_name = nullptr;  // "kalvoren." and the name, static text
@@ -38,11 +33,14 @@ struct ClassRecord {
 	PyTypeObject *base = nullptr;     // the type object of the base class, for derived classes
 	Py_ssize_t basicsize = 0;
 
-	// The exported tables; the step appends behind the entries the base layer put there.
+	// The exported tables, filled in this order: the hand-written entries that stand first, the
+	// pointer methods, the class's own entries.
 	Array<PyMethodDef> *methods = nullptr;
-	std::span<const PyMethodDef> pointer_methods;  // go before the class's own methods
+	std::span<const PyMethodDef> first_methods;
+	std::span<const PyMethodDef> pointer_methods;
 	std::span<const PyMethodDef> own_methods;
 	Array<PyGetSetDef> *getsets = nullptr;         // handle classes and record types
+	std::span<const PyGetSetDef> first_getsets;
 	std::span<const PyGetSetDef> own_getsets;
 	Array<PyMemberDef> *members = nullptr;         // record types
 	std::span<const PyMemberDef> own_members;
@@ -50,18 +48,19 @@ struct ClassRecord {
 	PyNumberMethods *number = nullptr;             // handle classes and record types
 	inquiry nb_bool = nullptr;
 	PyBufferProcs *buffer = nullptr;               // record types and the classes with a data view
-	getbufferproc getbuffer = nullptr;             // null keeps what the base layer set
 	destructor dealloc = nullptr;
 	initproc init = nullptr;
 	reprfunc str = nullptr;
 
-	std::span<const ClassConstant> constants;
+	std::span<const Constant> constants;
 };
 
-// A static-only class: its static methods and constants, nothing else.
+// What a class file states of a static-only class: its static methods (the hand-written ones that
+// stand first, then the generated ones) and constants.
 struct StaticMembers {
+	std::span<const PyMethodDef> first_methods;
 	std::span<const PyMethodDef> methods;
-	std::span<const ClassConstant> constants;
+	std::span<const Constant> constants;
 };
 ClassRecord pyStaticRecord(const char *name, const char *type_name, PyTypeObject &type, Array<PyMethodDef> &methods,
 	const StaticMembers &members);
@@ -70,8 +69,8 @@ ClassRecord pyStaticRecord(const char *name, const char *type_name, PyTypeObject
 bool pyRegisterClass(const ClassRecord &record);
 // Classes of the test build of the module, readied and added after all engine classes.
 bool pyRegisterTestClass(const ClassRecord &record);
-// The module-level format and platform functions, appended to the module function table after
-// the class Desktop.
+// The module-level functions of the class layer, appended to the module function table at their
+// place in the registration order (after the class Desktop).
 bool pyRegisterModuleFunctions(std::span<const PyMethodDef> functions);
 
 } // namespace Kalvoren

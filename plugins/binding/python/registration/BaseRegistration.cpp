@@ -1,8 +1,6 @@
-// The base layer: readies the base value types, appends the module utility functions and the
-// hand-written extras of some engine classes, and adds the types and numeric limits to the module.
-#include "runtime/BaseRegistration.h"
-
-#include "registration/ClassExtras.h"
+// The base layer: readies the base value types, appends the module utility functions, and adds the
+// types and numeric limits to the module.
+#include "runtime/Constant.h"
 #include "runtime/ModuleFunctions.h"
 #include "runtime/Registration.h"
 #include "values/Bound.h"
@@ -14,7 +12,6 @@
 
 #include <cfloat>
 #include <cstdint>
-#include <variant>
 
 namespace Kalvoren {
 
@@ -57,23 +54,10 @@ const ValueTypeRecord base_types[] = {
 	// Tensor
 };
 
-// The hand-written entries of engine classes, in this order: Log.printf; Command.setUniform,
-// setStorage, setVertices, setIndices, setIndirect; Compute.setUniform, setStorage, setIndirect;
-// the TracingInstance.tracing property; Image's getbuffer, Image.setData, getData; ImageSampler's
-// getbuffer; MeshIndices' getbuffer, MeshIndices.setData, getData; MeshAttribute's getbuffer,
-// MeshAttribute.setData, getData, set, get. Each class adds its lines here when it is built.
-const ClassExtra class_extras[] = {
-	{},
-};
-
 // The numeric limits: the bit patterns of one and of the sign in the 16-, 21-, 24-, 32- and 64-bit
 // float formats are ints; Minf16 is the smallest subnormal half (2^-24), Minf32 and Minf64 the
 // smallest normal numbers.
-struct LimitConstant {
-	const char *name;
-	std::variant<long long, unsigned long long, double> value;
-};
-const LimitConstant limit_constants[] = {
+const Constant limit_constants[] = {
 	{"Mini8", INT8_MIN},
 	{"Maxi8", INT8_MAX},
 	{"Maxu8", UINT8_MAX},
@@ -105,15 +89,6 @@ const LimitConstant limit_constants[] = {
 	{"Maxf64", DBL_MAX},
 };
 
-PyObject *limitObject(const LimitConstant &limit) {
-	struct {
-		PyObject *operator()(long long value) const { return PyLong_FromLongLong(value); }
-		PyObject *operator()(unsigned long long value) const { return PyLong_FromUnsignedLongLong(value); }
-		PyObject *operator()(double value) const { return PyFloat_FromDouble(value); }
-	} make;
-	return std::visit(make, limit.value);
-}
-
 // Appends one entry (room for one more, then the entry); MemoryError when the table cannot grow.
 template <class Entry> bool appended(Array<Entry> &table, const Entry &entry) {
 	uint32_t size = table.size();
@@ -125,36 +100,18 @@ template <class Entry> bool appended(Array<Entry> &table, const Entry &entry) {
 
 } // namespace
 
-bool pyInstallClassExtras(const ClassExtra *extras) {
-	for(const ClassExtra *extra = extras; extra->methods != nullptr || extra->getsets != nullptr || extra->buffer != nullptr; extra++) {
-		if(extra->buffer != nullptr) extra->buffer->bf_getbuffer = extra->getbuffer;
-		if(extra->methods != nullptr && !appended(*extra->methods, extra->method)) return false;
-		if(extra->getsets != nullptr && !appended(*extra->getsets, extra->getset)) return false;
-	}
-	return true;
-}
-
 bool pyInitBase(Array<PyMethodDef> &methods) {
 	if(!pyReadyValueTypes("pyInitBase", base_types)) return false;
 	if(!pyColor_constants()) return false;
 	for(const PyMethodDef &function : pyModuleFunctions()) {
 		if(!appended(methods, function)) return false;
 	}
-	return pyInstallClassExtras(class_extras);
+	return true;
 }
 
 bool pyCreateBase(PyObject *module) {
 	if(!pyAddValueTypes("pyCreateBase", module, base_types)) return false;
-	// a refused constant is no one's: drop it
-	for(const LimitConstant &limit : limit_constants) {
-		PyObject *value = limitObject(limit);
-		if(value == nullptr) return false;
-		if(pyAddObject(module, limit.name, value) < 0) {
-			Py_DECREF(value);
-			return false;
-		}
-	}
-	return true;
+	return pyAddConstants(module, limit_constants);
 }
 
 } // namespace Kalvoren

@@ -1,0 +1,143 @@
+// Graphics command recorders.
+//
+// A recorder keeps what a script binds (pipeline, viewports, scissors, resources, data) and
+// records each draw, data and query call in the call journal. get<Kind>Data hands out zeroed
+// memory of the recorder's arena (up to MaxData bytes, valid while the recorder lives), and
+// set<Kind>Data copies the bytes into it; the test switch below makes the arena give null.
+// Binding indices run below MaxBindings (vertex streams below Pipeline::MaxVertices); an index
+// past them, an object that is not valid, a draw without a created pipeline and a draw or
+// dispatch of nothing are refused with a log line and recorded as refused.
+#pragma once
+
+#include <Kalvoren/Buffer.h>
+#include <Kalvoren/Pipeline.h>
+#include <Kalvoren/Query.h>
+#include <Kalvoren/Sampler.h>
+#include <Kalvoren/Texture.h>
+#include <Kalvoren/Tracing.h>
+
+namespace Kalvoren {
+
+class KALVOREN_API Command : public HandleBase {
+	KALVOREN_HANDLE_CLASS(Command)
+
+	struct DrawArraysIndirect {
+		uint32_t num_vertices;
+		uint32_t num_instances;
+		uint32_t base_vertex;
+		uint32_t base_instance;
+	};
+
+	struct DrawElementsIndirect {
+		uint32_t num_indices;
+		uint32_t num_instances;
+		uint32_t base_index;
+		int32_t base_vertex;
+		uint32_t base_instance;
+	};
+
+	struct DrawMeshIndirect {
+		uint32_t group_width;
+		uint32_t group_height;
+		uint32_t group_depth;
+		uint32_t padding;
+	};
+
+	static constexpr uint32_t MaxBindings = 64;
+	static constexpr size_t MaxData = size_t(1) << 26;
+
+	Platform getPlatform() const;
+	uint32_t getIndex() const;
+
+	void setPipeline(Pipeline &pipeline);
+	Pipeline getPipeline() const;
+
+	void setViewport(uint32_t index, const Viewport &viewport);
+	void setViewports(const Viewport *viewports, uint32_t num_viewports);
+	void setScissor(uint32_t index, const Scissor &scissor);
+	void setScissors(const Scissor *scissors, uint32_t num_scissors);
+
+	void setSampler(uint32_t index, Sampler &sampler);
+	void setSamplers(uint32_t index, const Array<Sampler> &samplers);
+	void setTexture(uint32_t index, Texture &texture, const Slice &slice);
+	void setTexture(uint32_t index, Texture &texture);
+	void setTextures(uint32_t index, const Array<Texture> &textures);
+	void setSurfaceTexture(uint32_t index, Texture &texture, const Slice &slice, Format format = FormatUnknown);
+	void setSurfaceTexture(uint32_t index, Texture &texture);
+	void setSurfaceTextures(uint32_t index, const Array<Texture> &textures);
+
+	void *getUniformData(uint32_t index, size_t size);
+	void setUniformData(uint32_t index, const void *src, size_t size);
+	void setUniformBuffer(uint32_t index, Buffer &buffer, size_t offset = 0, size_t size = 0);
+	void setUniformOffset(uint32_t index, size_t offset, bool relative = false);
+	void setUniformBuffers(uint32_t index, const Array<Buffer> &buffers, const Array<size_t> &offsets);
+	void setUniformBuffers(uint32_t index, const Array<Buffer> &buffers);
+
+	void *getStorageData(uint32_t index, size_t size);
+	void setStorageData(uint32_t index, const void *src, size_t size);
+	void setStorageBuffer(uint32_t index, Buffer &buffer, size_t offset = 0, size_t size = 0);
+	void setStorageOffset(uint32_t index, size_t offset, bool relative = false);
+	void setStorageBuffers(uint32_t index, const Array<Buffer> &buffers, const Array<size_t> &offsets);
+	void setStorageBuffers(uint32_t index, const Array<Buffer> &buffers);
+
+	void setTracing(uint32_t index, Tracing &tracing);
+	void setTracings(uint32_t index, const Array<Tracing> &tracings);
+	void setTexelBuffer(uint32_t index, Buffer &buffer);
+	void setTexelBuffers(uint32_t index, const Array<Buffer> &buffers);
+	void setTextureTable(uint32_t index, TextureTable &table);
+	void setTextureTables(uint32_t index, const Array<TextureTable> &tables);
+	void setStorageTable(uint32_t index, BufferTable &table);
+	void setStorageTables(uint32_t index, const Array<BufferTable> &tables);
+
+	void *getVertexData(uint32_t index, size_t size);
+	void setVertexData(uint32_t index, const void *src, size_t size);
+	void setVertexBuffer(uint32_t index, Buffer &buffer, size_t offset = 0);
+	void setVertexOffset(uint32_t index, size_t offset, bool relative = false);
+	void setVertexBuffers(uint32_t index, const Array<Buffer> &buffers, const Array<size_t> &offsets);
+	void setVertexBuffers(uint32_t index, const Array<Buffer> &buffers);
+
+	void *getIndexData(Format format, size_t size);
+	void setIndexData(Format format, const void *src, size_t size);
+	void setIndexBuffer(Format format, Buffer &buffer, size_t offset = 0);
+	void setIndexOffset(size_t offset, bool relative = false);
+
+	void *getIndirectData(size_t size);
+	void setIndirectData(const void *src, size_t size);
+	void setIndirectBuffer(Buffer &buffer, size_t offset = 0);
+	void setIndirectOffset(size_t offset, bool relative = false);
+
+	void setBlendColor(float32_t r, float32_t g, float32_t b, float32_t a);
+	void setBlendColor(const Color &color);
+	void setStencilRef(uint32_t ref);
+
+	void drawArrays(uint32_t num_vertices, uint32_t base_vertex = 0);
+	void drawArraysInstanced(uint32_t num_vertices, uint32_t base_vertex, uint32_t num_instances, uint32_t base_instance = 0);
+	void drawArraysIndirect(Buffer &buffer, size_t offset, uint32_t num_draws, size_t stride = sizeof(DrawArraysIndirect));
+	void drawArraysIndirect(uint32_t num_draws, size_t stride = sizeof(DrawArraysIndirect));
+	void drawElements(uint32_t num_indices, uint32_t base_index = 0, int32_t base_vertex = 0);
+	void drawElementsInstanced(uint32_t num_indices, uint32_t base_index, int32_t base_vertex, uint32_t num_instances, uint32_t base_instance = 0);
+	void drawElementsInstanced(uint32_t num_indices, uint32_t base_index, uint32_t num_instances);
+	void drawElementsIndirect(Buffer &buffer, size_t offset, uint32_t num_draws, size_t stride = sizeof(DrawElementsIndirect));
+	void drawElementsIndirect(uint32_t num_draws, size_t stride = sizeof(DrawElementsIndirect));
+	void drawMesh(uint32_t width, uint32_t height = 1, uint32_t depth = 1);
+	void drawMeshIndirect(Buffer &buffer, size_t offset, uint32_t num_draws, size_t stride = sizeof(DrawMeshIndirect));
+	void drawMeshIndirect(uint32_t num_draws, size_t stride = sizeof(DrawMeshIndirect));
+
+	void beginConditional(Buffer &buffer, size_t offset);
+	void endConditional();
+	bool beginQuery(Query &query);
+	void endQuery(Query &query);
+
+	// Draws and dispatches the recorder has carried out (refused ones not counted).
+	uint32_t getNumDraws() const;
+};
+
+static_assert(sizeof(Command::DrawArraysIndirect) == 16 && sizeof(Command::DrawElementsIndirect) == 20);
+static_assert(sizeof(Command::DrawMeshIndirect) == 16);
+
+} // namespace Kalvoren
+
+// The test switch of the recorders' arena memory: off, get<Kind>Data gives null.
+extern "C" {
+KALVOREN_API void kalvoren_recorder_arena(int enabled);
+}

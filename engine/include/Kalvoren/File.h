@@ -1,0 +1,43 @@
+// The engine file stream: a file on disk through stdio, or a command's pipe.
+//
+// Modes are stdio's ("rb", "w", "a+" ...). A file opened over a descriptor works on its own copy
+// of it, so closing the file leaves the caller's descriptor open. Times are in microseconds
+// since the epoch.
+#pragma once
+
+#include <Kalvoren/Stream.h>
+
+namespace Kalvoren {
+
+class KALVOREN_API File : public Stream {
+public:
+	// A closed file.
+	File();
+
+	// A new closed file with this one's name.
+	File clonePtr() const;
+
+	bool open(int32_t fd, const char *name, const char *mode);
+	bool open(const char *name, const char *mode);
+	bool open(const String &name, const char *mode);
+	// Runs the command through the shell: mode "r" reads its output, "w" writes its input.
+	bool popen(const char *command, const char *mode);
+	bool popen(const String &command, const char *mode);
+	// Closes the file (waits for a command to end).
+	void close();
+
+	// A regular file by that name / its modification time / its size (0 when it is none).
+	static bool isFile(const char *name);
+	static bool isFile(const String &name);
+	static uint64_t getMTime(const char *name);
+	static size_t getSize(const char *name);
+	using Stream::getSize;
+	// Deletes the file.
+	static bool remove(const char *name);
+
+private:
+	explicit File(StreamObject *object) noexcept : Stream(object) {}
+	class FileObject *getFile() const;
+};
+
+} // namespace Kalvoren

@@ -1,0 +1,401 @@
+#include <Kalvoren/Socket.h>
+#include <Kalvoren/Journal.h>
+
+#include "SocketObject.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <new>
+#include <poll.h>
+#include <string>
+#include <time.h>
+#include <unistd.h>
+
+namespace Kalvoren {
+
+namespace {
+
+uint16_t localPort(int fd) {
+	sockaddr_storage address = {};
+	socklen_t size = sizeof(address);
+	if(getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0) return 0;
+	if(address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in *>(&address)->sin_port);
+	if(address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port);
+	return 0;
+}
+
+// Waits for the events for at most usec microseconds (negative: without a limit).
+bool waitFor(int fd, short events, int64_t usec) {
+	pollfd entry = {fd, events, 0};
+	timespec limit = {static_cast<time_t>(usec / 1000000), static_cast<long>(usec % 1000000) * 1000};
+	for(;;) {
+		int ret = ppoll(&entry, 1, usec < 0 ? nullptr : &limit, nullptr);
+		if(ret > 0) return true;
+		if(ret == 0 || errno != EINTR) return false;
+	}
+}
+
+bool setFlag(int fd, int flag, bool on) {
+	int flags = fcntl(fd, F_GETFL);
+	if(flags < 0) return false;
+	return fcntl(fd, F_SETFL, on ? (flags | flag) : (flags & ~flag)) == 0;
+}
+
+} // namespace
+
+/*
+ * SocketObject
+ */
+
+SocketObject::SocketObject(Socket::Type socket_type) : type(socket_type) {}
+
+SocketObject::~SocketObject() { closeDescriptor(); }
+
+SocketObject *SocketObject::clone() const {
+	SocketObject *ret = new(std::nothrow) SocketObject(type);
+	if(ret != nullptr) {
+		ret->name = name;
+		ret->timeout = timeout;
+		ret->block = block;
+		ret->delay = delay;
+	}
+	return ret;
+}
+
+void SocketObject::release() { close(); }
+
+bool SocketObject::isOpened() const { return core()->fd >= 0; }
+
+bool SocketObject::isAvailable() const {
+	const SocketObject *socket = core();
+	if(socket->fd < 0) return false;
+	uint8_t byte = 0;
+	return recv(socket->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+size_t SocketObject::read(void *dest, size_t size) { return core()->receive(dest, size); }
+
+size_t SocketObject::write(const void *src, size_t size) { return core()->send(src, size); }
+
+bool SocketObject::flush() { return core()->fd >= 0; }
+
+void SocketObject::close() { core()->closeDescriptor(); }
+
+size_t SocketObject::receive(void *dest, size_t size) {
+	if(fd < 0) return 0;
+	uint8_t *to = static_cast<uint8_t *>(dest);
+	if(type == Socket::TypeDatagram) {
+		peer_size = sizeof(peer);
+		ssize_t count;
+		do {
+			if(connected) count = recv(fd, to, size, 0);
+			else count = recvfrom(fd, to, size, 0, reinterpret_cast<sockaddr *>(&peer), &peer_size);
+		} while(count < 0 && errno == EINTR);
+		if(count < 0 && !connected) peer_size = 0;
+		return count > 0 ? static_cast<size_t>(count) : 0;
+	}
+	size_t total = 0;
+	while(total < size) {
+		ssize_t count = recv(fd, to + total, size - total, 0);
+		if(count > 0) total += static_cast<size_t>(count);
+		else if(count < 0 && errno == EINTR) continue;
+		// the peer closed, the time-out ran out, a non-blocking socket has nothing, or an error
+		else break;
+	}
+	return total;
+}
+
+size_t SocketObject::send(const void *src, size_t size) {
+	if(fd < 0) return 0;
+	const uint8_t *from = static_cast<const uint8_t *>(src);
+	if(type == Socket::TypeDatagram) {
+		ssize_t count;
+		do {
+			if(connected) count = ::send(fd, from, size, MSG_NOSIGNAL);
+			else if(peer_size != 0) count = sendto(fd, from, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&peer), peer_size);
+			else return 0;
+		} while(count < 0 && errno == EINTR);
+		return count > 0 ? static_cast<size_t>(count) : 0;
+	}
+	size_t total = 0;
+	while(total < size) {
+		ssize_t count = ::send(fd, from + total, size - total, MSG_NOSIGNAL);
+		if(count > 0) total += static_cast<size_t>(count);
+		else if(count < 0 && errno == EINTR) continue;
+		else break;
+	}
+	return total;
+}
+
+bool SocketObject::attach(int descriptor, bool is_connected) {
+	closeDescriptor();
+	fd = descriptor;
+	connected = is_connected;
+	generation++;
+	if(!applyOptions()) {
+		closeDescriptor();
+		return false;
+	}
+	return true;
+}
+
+bool SocketObject::applyOptions() {
+	if(fd < 0) return true;
+	timeval limit = {static_cast<time_t>(timeout), 0};
+	bool ok = setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit)) == 0;
+	ok = ok && setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit)) == 0;
+	ok = ok && setFlag(fd, O_NONBLOCK, !block);
+	if(type == Socket::TypeStream) {
+		int nodelay = delay ? 0 : 1;
+		// a listening socket passes it on to the connections it accepts
+		ok = ok && setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof(nodelay)) == 0;
+	}
+	return ok;
+}
+
+void SocketObject::closeDescriptor() {
+	if(fd >= 0) ::close(fd);
+	fd = -1;
+	connected = false;
+	listening = false;
+	generation++;
+}
+
+int SocketObject::makeDescriptor(int family) const {
+	return ::socket(family, (type == Socket::TypeStream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
+}
+
+/*
+ * Socket
+ */
+
+namespace {
+
+SocketObject *makeSocket(Socket::Type type) {
+	if(type >= Socket::NumTypes) return nullptr;
+	return new(std::nothrow) SocketObject(type);
+}
+
+} // namespace
+
+Socket::Socket(Type type) : Stream(makeSocket(type)) {}
+
+SocketObject *Socket::getSocketObject() const { return get<SocketObject>(); }
+
+Socket Socket::clonePtr() const {
+	SocketObject *object = getSocketObject();
+	return Socket(object != nullptr ? object->clone() : nullptr);
+}
+
+bool Socket::open(uint16_t port, uint16_t num) {
+	Journal::record("Socket::open(%u, %u)", port, num);
+	SocketObject *object = getSocketObject();
+	if(object == nullptr) return false;
+	object->close();
+	SocketObject *socket = object->core();
+	// one socket for both families where the system has IPv6
+	int family = AF_INET6;
+	int fd = socket->makeDescriptor(family);
+	if(fd < 0) fd = socket->makeDescriptor(family = AF_INET);
+	if(fd < 0) return false;
+	int on = 1;
+	int off = 0;
+	setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+	sockaddr_storage address = {};
+	socklen_t size = 0;
+	if(family == AF_INET6) {
+		setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off));
+		sockaddr_in6 *in6 = reinterpret_cast<sockaddr_in6 *>(&address);
+		in6->sin6_family = AF_INET6;
+		in6->sin6_addr = in6addr_any;
+		in6->sin6_port = htons(port);
+		size = sizeof(sockaddr_in6);
+	} else {
+		sockaddr_in *in = reinterpret_cast<sockaddr_in *>(&address);
+		in->sin_family = AF_INET;
+		in->sin_addr.s_addr = htonl(INADDR_ANY);
+		in->sin_port = htons(port);
+		size = sizeof(sockaddr_in);
+	}
+	if(bind(fd, reinterpret_cast<sockaddr *>(&address), size) != 0 || (socket->type == TypeStream && listen(fd, num) != 0)) {
+		::close(fd);
+		return false;
+	}
+	if(!socket->attach(fd, false)) return false;
+	socket->listening = socket->type == TypeStream;
+	socket->port = localPort(fd);
+	socket->targets.clear();
+	socket->peer_size = 0;
+	return true;
+}
+
+bool Socket::open(const char *name, uint16_t port) {
+	SocketObject *object = getSocketObject();
+	if(object == nullptr || name == nullptr) return false;
+	object->close();
+	SocketObject *socket = object->core();
+	addrinfo hints = {};
+	hints.ai_family = AF_UNSPEC;
+	hints.ai_socktype = socket->type == TypeStream ? SOCK_STREAM : SOCK_DGRAM;
+	addrinfo *found = nullptr;
+	std::string service = std::to_string(port);
+	if(getaddrinfo(name, service.c_str(), &hints, &found) != 0 || found == nullptr) return false;
+	std::vector<SocketObject::Address> targets;
+	try {
+		for(addrinfo *info = found; info != nullptr; info = info->ai_next) {
+			if(info->ai_addrlen > sizeof(sockaddr_storage)) continue;
+			SocketObject::Address target = {};
+			std::memcpy(&target.address, info->ai_addr, info->ai_addrlen);
+			target.size = info->ai_addrlen;
+			targets.push_back(target);
+		}
+	} catch(const std::bad_alloc &) {
+		targets.clear();
+	}
+	freeaddrinfo(found);
+	if(targets.empty()) return false;
+	if(socket->type == TypeDatagram) {
+		int fd = socket->makeDescriptor(targets.front().address.ss_family);
+		if(fd < 0 || !socket->attach(fd, false)) {
+			if(fd >= 0 && socket->fd != fd) ::close(fd);
+			return false;
+		}
+		std::memcpy(&socket->peer, &targets.front().address, targets.front().size);
+		socket->peer_size = targets.front().size;
+	}
+	socket->targets = std::move(targets);
+	socket->port = port;
+	return true;
+}
+
+bool Socket::open(const String &name, uint16_t port) { return open(name.get(), port); }
+
+void Socket::close() {
+	if(SocketObject *object = getSocketObject()) object->close();
+}
+
+bool Socket::connect(uint32_t sec, uint32_t usec) {
+	Journal::record("Socket::connect(%u, %u)", sec, usec);
+	SocketObject *object = getSocketObject();
+	if(object == nullptr) return false;
+	SocketObject *socket = object->core();
+	if(socket->targets.empty()) return false;
+	int64_t limit = sec == 0 && usec == 0 ? -1 : static_cast<int64_t>(sec) * 1000000 + usec;
+	if(socket->type == TypeDatagram) {
+		const SocketObject::Address &target = socket->targets.front();
+		if(socket->fd < 0 || ::connect(socket->fd, reinterpret_cast<const sockaddr *>(&target.address), target.size) != 0) return false;
+		socket->connected = true;
+		return true;
+	}
+	for(const SocketObject::Address &target : socket->targets) {
+		int fd = socket->makeDescriptor(target.address.ss_family);
+		if(fd < 0) continue;
+		setFlag(fd, O_NONBLOCK, true);
+		int ret = ::connect(fd, reinterpret_cast<const sockaddr *>(&target.address), target.size);
+		if(ret != 0 && errno == EINPROGRESS && waitFor(fd, POLLOUT, limit)) {
+			int error = 0;
+			socklen_t size = sizeof(error);
+			if(getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) ret = 0;
+		}
+		if(ret == 0 && socket->attach(fd, true)) return true;
+		if(socket->fd != fd) ::close(fd);
+	}
+	return false;
+}
+
+bool Socket::accept(Socket &socket) {
+	SocketObject *object = getSocketObject();
+	SocketObject *target = socketOf(socket);
+	if(object == nullptr || target == nullptr) return false;
+	SocketObject *listener = object->core();
+	SocketObject *into = target->core();
+	if(listener == into || !listener->listening) return false;
+	int fd;
+	do {
+		fd = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+	} while(fd < 0 && errno == EINTR);
+	if(fd < 0) return false;
+	target->close();
+	into->type = TypeStream;
+	if(!into->attach(fd, true)) return false;
+	into->port = localPort(fd);
+	into->targets.clear();
+	return true;
+}
+
+bool Socket::select(uint32_t sec, uint32_t usec) {
+	Journal::record("Socket::select(%u, %u)", sec, usec);
+	SocketObject *object = getSocketObject();
+	if(object == nullptr) return false;
+	if(object->hasPending()) return true;
+	SocketObject *socket = object->core();
+	return socket->fd >= 0 && waitFor(socket->fd, POLLIN, static_cast<int64_t>(sec) * 1000000 + usec);
+}
+
+#define KALVOREN_SOCKET_OPTION(SETTER, GETTER, TYPE, FIELD, FAILURE) \
+	bool Socket::SETTER(TYPE value) { \
+		SocketObject *object = getSocketObject(); \
+		if(object == nullptr) return false; \
+		SocketObject *socket = object->core(); \
+		socket->FIELD = value; \
+		return socket->applyOptions(); \
+	} \
+	TYPE Socket::GETTER() const { \
+		SocketObject *object = getSocketObject(); \
+		return object != nullptr ? object->core()->FIELD : FAILURE; \
+	}
+KALVOREN_SOCKET_OPTION(setTimeout, getTimeout, uint32_t, timeout, 0)
+KALVOREN_SOCKET_OPTION(setBlock, getBlock, bool, block, false)
+KALVOREN_SOCKET_OPTION(setDelay, getDelay, bool, delay, false)
+#undef KALVOREN_SOCKET_OPTION
+
+void Socket::setName(const char *name) {
+	if(SocketObject *object = getSocketObject()) object->name = name;
+}
+
+void Socket::setName(const String &name) {
+	if(SocketObject *object = getSocketObject()) object->name = name;
+}
+
+uint16_t Socket::getPort() const {
+	SocketObject *object = getSocketObject();
+	return object != nullptr ? object->core()->port : 0;
+}
+
+int32_t Socket::getFD() const {
+	SocketObject *object = getSocketObject();
+	return object != nullptr ? object->core()->fd : -1;
+}
+
+Socket::Type Socket::getType() const {
+	SocketObject *object = getSocketObject();
+	return object != nullptr ? object->core()->type : TypeStream;
+}
+
+String Socket::getAddress(const char *delimiter) {
+	ifaddrs *list = nullptr;
+	if(getifaddrs(&list) != 0) return String();
+	String ret;
+	for(ifaddrs *entry = list; entry != nullptr; entry = entry->ifa_next) {
+		if(entry->ifa_addr == nullptr || !(entry->ifa_flags & IFF_UP)) continue;
+		int family = entry->ifa_addr->sa_family;
+		if(family != AF_INET && family != AF_INET6) continue;
+		char text[INET6_ADDRSTRLEN] = {};
+		const void *address = family == AF_INET ? static_cast<const void *>(&reinterpret_cast<sockaddr_in *>(entry->ifa_addr)->sin_addr)
+												: static_cast<const void *>(&reinterpret_cast<sockaddr_in6 *>(entry->ifa_addr)->sin6_addr);
+		if(inet_ntop(family, address, text, sizeof(text)) == nullptr) continue;
+		if(!ret.empty()) ret.append(delimiter != nullptr ? delimiter : " ");
+		ret.append(text);
+	}
+	freeifaddrs(list);
+	return ret;
+}
+
+} // namespace Kalvoren

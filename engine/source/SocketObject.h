@@ -1,0 +1,64 @@
+// The objects behind Socket and SocketSSL handles, shared by their sources.
+#pragma once
+
+#include <Kalvoren/Socket.h>
+
+#include <sys/socket.h>
+
+#include <vector>
+
+namespace Kalvoren {
+
+// A plain socket. A secure socket's object derives from it and hands every socket operation to
+// the plain socket under it (core), keeping only the encrypted reads and writes.
+class SocketObject : public StreamObject {
+public:
+	struct Address {
+		sockaddr_storage address;
+		socklen_t size;
+	};
+
+	explicit SocketObject(Socket::Type type);
+	~SocketObject() override;
+
+	SocketObject *clone() const override;
+	void release() override;
+
+	bool isOpened() const override;
+	bool isAvailable() const override;
+	size_t read(void *dest, size_t size) override;
+	size_t write(const void *src, size_t size) override;
+	bool flush() override;
+
+	// The plain socket that holds the descriptor and the options.
+	virtual SocketObject *core() { return this; }
+	virtual const SocketObject *core() const { return this; }
+	virtual void close();
+	// Bytes wait inside the object (decrypted and not yet read).
+	virtual bool hasPending() const { return false; }
+
+	size_t receive(void *dest, size_t size);
+	size_t send(const void *src, size_t size);
+	// Takes over a new descriptor with this socket's options; the old one is closed.
+	bool attach(int fd, bool connected);
+	bool applyOptions();
+	void closeDescriptor();
+	int makeDescriptor(int family) const;
+
+	Socket::Type type;
+	int fd = -1;
+	// changes whenever the descriptor does, so a session made over one notices
+	uint64_t generation = 0;
+	uint16_t port = 0;
+	uint32_t timeout = 0;
+	bool block = true;
+	bool delay = true;
+	bool connected = false;
+	bool listening = false;
+	// where open named (a stream socket connects to one of them); a datagram socket's peer
+	std::vector<Address> targets;
+	sockaddr_storage peer = {};
+	socklen_t peer_size = 0;
+};
+
+} // namespace Kalvoren

@@ -1,0 +1,720 @@
+#include <Kalvoren/Stream.h>
+#include <Kalvoren/Journal.h>
+
+#include "StreamBytes.h"
+
+#include <lz4.h>
+#include <lz4frame.h>
+#include <lz4hc.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
+#include <string>
+
+namespace Kalvoren {
+
+using namespace StreamBytes;
+
+namespace {
+
+constexpr size_t ChunkSize = 64 * 1024;
+// A zip or lz4 block: its plain size and its compressed size (32 bits each, little-endian), then
+// the compressed bytes.
+constexpr size_t BlockHeader = 8;
+
+const char *statusText(const bool *status) { return status != nullptr ? "status" : "null"; }
+
+void setStatus(bool *status, bool value) {
+	if(status != nullptr) *status = value;
+}
+
+bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// One byte, or -1 at the end.
+int readByte(StreamObject *object) {
+	uint8_t c = 0;
+	return object->read(&c, 1) == 1 ? c : -1;
+}
+
+// Reads exactly size bytes into a fresh buffer, growing it as bytes arrive so that a size read
+// from a corrupt header cannot allocate more than the stream holds.
+bool readBytes(StreamObject *object, size_t size, Buffer &buffer) {
+	if(object->isMapped() && size > object->getSize() - std::min(object->tell(), object->getSize())) return false;
+	buffer.clear();
+	while(buffer.size() < size) {
+		size_t chunk = std::min(size - buffer.size(), std::max(ChunkSize, buffer.size()));
+		size_t offset = buffer.size();
+		if(!buffer.resize(offset + chunk)) return false;
+		size_t count = object->read(buffer.data() + offset, chunk);
+		buffer.resize(offset + count);
+		if(count != chunk) return false;
+	}
+	return true;
+}
+
+template <class Type> Type swapBytes(Type value) {
+	if constexpr(sizeof(Type) == 1) return value;
+	else if constexpr(sizeof(Type) == 2) return static_cast<Type>(__builtin_bswap16(static_cast<uint16_t>(value)));
+	else if constexpr(sizeof(Type) == 4) return static_cast<Type>(__builtin_bswap32(static_cast<uint32_t>(value)));
+	else return static_cast<Type>(__builtin_bswap64(static_cast<uint64_t>(value)));
+}
+
+template <class Type, bool BigEndian> Type readValue(StreamObject *object, bool *status) {
+	Type value{};
+	bool done = object != nullptr && object->read(&value, sizeof(value)) == sizeof(value);
+	setStatus(status, done);
+	if(!done) return Type{};
+	if constexpr(BigEndian) value = swapBytes(value);
+	return value;
+}
+
+template <class Type, bool BigEndian> bool writeValue(StreamObject *object, Type value) {
+	if(object == nullptr) return false;
+	if constexpr(BigEndian) value = swapBytes(value);
+	return object->write(&value, sizeof(value)) == sizeof(value);
+}
+
+bool writeBytes(StreamObject *object, const void *src, size_t size) {
+	return object != nullptr && (size == 0 || object->write(src, size) == size);
+}
+
+bool readHeader(StreamObject *object, uint32_t &plain, uint32_t &compressed) {
+	uint8_t header[BlockHeader];
+	if(object->read(header, BlockHeader) != BlockHeader) return false;
+	std::memcpy(&plain, header, 4);
+	std::memcpy(&compressed, header + 4, 4);
+	return true;
+}
+
+// An lz4 block adds a CRC-32 of its plain bytes after the sizes: lz4 has no check of its own.
+bool writeBlock(StreamObject *object, size_t plain, const uint8_t *compressed, size_t size, const uint32_t *sum = nullptr) {
+	uint32_t header[3] = {static_cast<uint32_t>(plain), static_cast<uint32_t>(size), sum != nullptr ? *sum : 0};
+	size_t header_size = sum != nullptr ? sizeof(header) : BlockHeader;
+	return writeBytes(object, header, header_size) && writeBytes(object, compressed, size);
+}
+
+uint32_t checksum(const void *data, size_t size) {
+	uLong sum = crc32(0, nullptr, 0);
+	const Bytef *bytes = static_cast<const Bytef *>(data);
+	for(size_t offset = 0; offset < size; offset += 1u << 30) sum = crc32(sum, bytes + offset, static_cast<uInt>(std::min<size_t>(size - offset, 1u << 30)));
+	return static_cast<uint32_t>(sum);
+}
+
+// The compressed bytes of a block: straight from memory for a mapped stream, else copied.
+const uint8_t *readBlock(StreamObject *object, size_t size, Buffer &buffer) {
+	if(object->isMapped()) {
+		size_t position = object->tell();
+		if(object->getData() == nullptr || size > object->getSize() - std::min(position, object->getSize())) return nullptr;
+		const uint8_t *data = object->getData() + position;
+		return object->seekCur(static_cast<int64_t>(size)) ? data : nullptr;
+	}
+	return readBytes(object, size, buffer) ? buffer.data() : nullptr;
+}
+
+// Where a decoder read past the end of its compressed data, the source is put back there.
+void giveBack(StreamObject *src, size_t unused) {
+	if(unused != 0) src->seekCur(-static_cast<int64_t>(unused));
+}
+
+} // namespace
+
+/*
+ * Handle
+ */
+
+Stream Stream::clonePtr() const {
+	StreamObject *object = getStream();
+	return Stream(object != nullptr ? static_cast<StreamObject *>(object->clone()) : nullptr);
+}
+
+Stream Stream::move() {
+	Stream ret;
+	static_cast<HandleBase &>(ret) = std::move(static_cast<HandleBase &>(*this));
+	return ret;
+}
+
+#define KALVOREN_STREAM_QUERY(TYPE, NAME, FAILURE) \
+	TYPE Stream::NAME() const { \
+		StreamObject *object = getStream(); \
+		return object != nullptr ? object->NAME() : FAILURE; \
+	}
+KALVOREN_STREAM_QUERY(bool, isOpened, false)
+KALVOREN_STREAM_QUERY(bool, isMapped, false)
+KALVOREN_STREAM_QUERY(bool, isAvailable, false)
+KALVOREN_STREAM_QUERY(size_t, getSize, 0)
+KALVOREN_STREAM_QUERY(const uint8_t *, getData, nullptr)
+KALVOREN_STREAM_QUERY(size_t, tell, 0)
+#undef KALVOREN_STREAM_QUERY
+
+String Stream::getName() const {
+	StreamObject *object = getStream();
+	return object != nullptr ? object->name : String();
+}
+
+bool Stream::seek(size_t offset) {
+	StreamObject *object = getStream();
+	return object != nullptr && object->seek(offset);
+}
+
+bool Stream::seekBack(size_t offset) {
+	StreamObject *object = getStream();
+	return object != nullptr && object->seekBack(offset);
+}
+
+bool Stream::seekCur(int64_t offset) {
+	StreamObject *object = getStream();
+	return object != nullptr && object->seekCur(offset);
+}
+
+size_t Stream::read(void *dest, size_t size) {
+	StreamObject *object = getStream();
+	if(object == nullptr || dest == nullptr || size == 0) return 0;
+	return object->read(dest, size);
+}
+
+size_t Stream::write(const void *src, size_t size) {
+	StreamObject *object = getStream();
+	if(object == nullptr || src == nullptr || size == 0) return 0;
+	return object->write(src, size);
+}
+
+bool Stream::flush() {
+	StreamObject *object = getStream();
+	return object != nullptr && object->flush();
+}
+
+/*
+ * Texts
+ */
+
+bool Stream::puts(const char *str) {
+	StreamObject *object = getStream();
+	if(object == nullptr) return false;
+	size_t size = str != nullptr ? std::strlen(str) : 0;
+	return writeBytes(object, str, size) && writeBytes(object, "\n", 1);
+}
+
+bool Stream::puts(const String &str) {
+	StreamObject *object = getStream();
+	return object != nullptr && writeBytes(object, str.get(), str.size()) && writeBytes(object, "\n", 1);
+}
+
+namespace {
+
+// Reads up to a line feed (consumed, not kept), dropping a carriage return before it.
+// False when the stream had nothing left.
+bool readLineBytes(StreamObject *object, std::string &line) {
+	line.clear();
+	bool any = false;
+	for(int c; (c = readByte(object)) >= 0;) {
+		any = true;
+		if(c == '\n') break;
+		line.push_back(static_cast<char>(c));
+	}
+	if(!line.empty() && line.back() == '\r') line.pop_back();
+	return any;
+}
+
+} // namespace
+
+String Stream::gets(bool *status) {
+	StreamObject *object = getStream();
+	std::string line;
+	bool done = false;
+	try {
+		done = object != nullptr && readLineBytes(object, line);
+	} catch(const std::bad_alloc &) {
+		done = false;
+	}
+	setStatus(status, done);
+	return done ? makeString(line) : String();
+}
+
+/*
+ * Typed values
+ */
+
+#define KALVOREN_STREAM_VALUE(NAME, TYPE, BIG) \
+	TYPE Stream::read##NAME(bool *status) { return readValue<TYPE, BIG>(getStream(), status); } \
+	bool Stream::write##NAME(TYPE value) { return writeValue<TYPE, BIG>(getStream(), value); }
+KALVOREN_STREAM_VALUE(i8, int8_t, false)
+KALVOREN_STREAM_VALUE(u8, uint8_t, false)
+KALVOREN_STREAM_VALUE(i16, int16_t, false)
+KALVOREN_STREAM_VALUE(u16, uint16_t, false)
+KALVOREN_STREAM_VALUE(i32, int32_t, false)
+KALVOREN_STREAM_VALUE(u32, uint32_t, false)
+KALVOREN_STREAM_VALUE(i64, int64_t, false)
+KALVOREN_STREAM_VALUE(u64, uint64_t, false)
+KALVOREN_STREAM_VALUE(f32, float32_t, false)
+KALVOREN_STREAM_VALUE(f64, float64_t, false)
+KALVOREN_STREAM_VALUE(i32e, int32_t, true)
+KALVOREN_STREAM_VALUE(u32e, uint32_t, true)
+KALVOREN_STREAM_VALUE(i64e, int64_t, true)
+KALVOREN_STREAM_VALUE(u64e, uint64_t, true)
+#undef KALVOREN_STREAM_VALUE
+
+/*
+ * Strings, tokens and lines
+ */
+
+String Stream::readString(char term, bool *status, uint32_t size) {
+	Journal::record("Stream::readString(%d, %s, %u)", term, statusText(status), size);
+	StreamObject *object = getStream();
+	std::string text;
+	bool done = false;
+	try {
+		if(object != nullptr) {
+			// the largest String is one byte short of Maxu32
+			uint32_t limit = std::min(size, String::Maxu32 - 1);
+			int c = 0;
+			while(text.size() < limit && (c = readByte(object)) >= 0 && c != static_cast<uint8_t>(term)) text.push_back(static_cast<char>(c));
+			done = c >= 0 && (text.size() == limit || c == static_cast<uint8_t>(term));
+		}
+	} catch(const std::bad_alloc &) {
+		done = false;
+		text.clear();
+	}
+	setStatus(status, done);
+	return makeString(text);
+}
+
+String Stream::readString(bool *status) {
+	Journal::record("Stream::readString(%s)", statusText(status));
+	StreamObject *object = getStream();
+	bool done = false;
+	uint32_t length = 0;
+	Buffer bytes;
+	if(object != nullptr && object->read(&length, sizeof(length)) == sizeof(length) && length < String::Maxu32) {
+		done = readBytes(object, length, bytes);
+	}
+	setStatus(status, done);
+	return done ? makeString(reinterpret_cast<const char *>(bytes.data()), bytes.size()) : String();
+}
+
+bool Stream::writeString(const String &str, char term) {
+	StreamObject *object = getStream();
+	return writeBytes(object, str.get(), str.size()) && writeBytes(object, &term, 1);
+}
+
+bool Stream::writeString(const char *str, char term) {
+	StreamObject *object = getStream();
+	return writeBytes(object, str, str != nullptr ? std::strlen(str) : 0) && writeBytes(object, &term, 1);
+}
+
+bool Stream::writeString(const String &str) {
+	StreamObject *object = getStream();
+	uint32_t length = str.size();
+	return writeBytes(object, &length, sizeof(length)) && writeBytes(object, str.get(), length);
+}
+
+bool Stream::writeString(const char *str) {
+	StreamObject *object = getStream();
+	size_t size = str != nullptr ? std::strlen(str) : 0;
+	if(size >= String::Maxu32) return false;
+	uint32_t length = static_cast<uint32_t>(size);
+	return writeBytes(object, &length, sizeof(length)) && writeBytes(object, str, length);
+}
+
+namespace {
+
+bool readTokenBytes(StreamObject *object, std::string &token) {
+	token.clear();
+	int c = 0;
+	while((c = readByte(object)) >= 0 && isSpace(c)) {
+	}
+	while(c >= 0 && !isSpace(c)) {
+		token.push_back(static_cast<char>(c));
+		c = readByte(object);
+	}
+	return !token.empty();
+}
+
+} // namespace
+
+bool Stream::readToken(String &dest, bool clear) {
+	Journal::record("Stream::readToken(String, %u)", clear ? 1u : 0u);
+	if(clear) dest.clear();
+	StreamObject *object = getStream();
+	std::string token;
+	try {
+		if(object == nullptr || !readTokenBytes(object, token)) return false;
+	} catch(const std::bad_alloc &) {
+		return false;
+	}
+	dest.append(makeString(token));
+	return true;
+}
+
+String Stream::readToken(bool *status) {
+	Journal::record("Stream::readToken(%s)", statusText(status));
+	StreamObject *object = getStream();
+	std::string token;
+	bool done = false;
+	try {
+		done = object != nullptr && readTokenBytes(object, token);
+	} catch(const std::bad_alloc &) {
+		done = false;
+	}
+	setStatus(status, done);
+	return done ? makeString(token) : String();
+}
+
+bool Stream::readLine(String &dest, bool empty, bool clear) {
+	Journal::record("Stream::readLine(String, %u, %u)", empty ? 1u : 0u, clear ? 1u : 0u);
+	if(clear) dest.clear();
+	StreamObject *object = getStream();
+	if(object == nullptr) return false;
+	std::string line;
+	try {
+		for(;;) {
+			if(!readLineBytes(object, line)) return false;
+			if(empty || !line.empty()) break;
+		}
+	} catch(const std::bad_alloc &) {
+		return false;
+	}
+	dest.append(makeString(line));
+	return true;
+}
+
+String Stream::readLine(bool *status) {
+	Journal::record("Stream::readLine(%s)", statusText(status));
+	String line;
+	bool done = readLine(line);
+	setStatus(status, done);
+	return line;
+}
+
+/*
+ * Copies between streams
+ */
+
+namespace {
+
+// Copies size bytes (0: to the end of from) from one stream object to another.
+size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *status) {
+	// a stream copied into itself would read what it writes
+	if(from == nullptr || to == nullptr || from == to) {
+		setStatus(status, false);
+		return 0;
+	}
+	size_t count = 0;
+	bool done = true;
+	if(from->isMapped() && from->getData() != nullptr) {
+		size_t position = std::min(from->tell(), from->getSize());
+		size_t left = from->getSize() - position;
+		size_t wanted = size != 0 ? std::min(size, left) : left;
+		count = wanted != 0 ? to->write(from->getData() + position, wanted) : 0;
+		from->seekCur(static_cast<int64_t>(count));
+		done = count == wanted && (size == 0 || count == size);
+	} else {
+		Buffer buffer;
+		if(!buffer.resize(ChunkSize)) {
+			setStatus(status, false);
+			return 0;
+		}
+		while(size == 0 || count < size) {
+			size_t chunk = size != 0 ? std::min(ChunkSize, size - count) : ChunkSize;
+			size_t read = from->read(buffer.data(), chunk);
+			if(read == 0) {
+				done = size == 0;
+				break;
+			}
+			size_t written = to->write(buffer.data(), read);
+			count += written;
+			if(written != read) {
+				done = false;
+				break;
+			}
+		}
+	}
+	setStatus(status, done);
+	return count;
+}
+
+} // namespace
+
+size_t Stream::readStream(Stream &dest, size_t size, bool *status) {
+	Journal::record("Stream::readStream(Stream, %zu, %s)", size, statusText(status));
+	return copyStream(getStream(), dest.getStream(), size, status);
+}
+
+size_t Stream::writeStream(Stream &src, size_t size, bool *status) {
+	Journal::record("Stream::writeStream(Stream, %zu, %s)", size, statusText(status));
+	return copyStream(src.getStream(), getStream(), size, status);
+}
+
+/*
+ * Compressed blocks
+ */
+
+size_t Stream::readZip(void *dest, size_t size) {
+	StreamObject *object = getStream();
+	uint32_t plain = 0;
+	uint32_t compressed = 0;
+	if(object == nullptr || dest == nullptr || !readHeader(object, plain, compressed)) return 0;
+	Buffer buffer;
+	const uint8_t *data = readBlock(object, compressed, buffer);
+	if(data == nullptr) return 0;
+	z_stream stream = {};
+	if(inflateInit(&stream) != Z_OK) return 0;
+	// both sizes come from 32-bit fields, so they fit zlib's counters
+	uInt wanted = static_cast<uInt>(std::min<size_t>(plain, size));
+	stream.next_in = const_cast<Bytef *>(data);
+	stream.avail_in = compressed;
+	stream.next_out = static_cast<Bytef *>(dest);
+	stream.avail_out = wanted;
+	int ret = inflate(&stream, wanted == plain ? Z_FINISH : Z_SYNC_FLUSH);
+	size_t count = stream.total_out;
+	inflateEnd(&stream);
+	// the whole block must end exactly at its plain size; a part of it must fill dest
+	if(wanted == plain) return ret == Z_STREAM_END && count == plain ? count : 0;
+	return (ret == Z_OK || ret == Z_BUF_ERROR) && count == wanted ? count : 0;
+}
+
+size_t Stream::writeZip(const void *src, size_t size, int32_t level) {
+	Journal::record("Stream::writeZip(%zu, %d)", size, level);
+	StreamObject *object = getStream();
+	if(object == nullptr || (src == nullptr && size != 0) || level < -1 || level > 9) return 0;
+	if(size > std::numeric_limits<uint32_t>::max()) return 0;
+	uLongf bound = compressBound(static_cast<uLong>(size));
+	Buffer buffer;
+	if(!buffer.resize(bound)) return 0;
+	if(compress2(buffer.data(), &bound, static_cast<const Bytef *>(src), static_cast<uLong>(size), level) != Z_OK) return 0;
+	if(bound > std::numeric_limits<uint32_t>::max()) return 0;
+	return writeBlock(object, size, buffer.data(), bound) ? size : 0;
+}
+
+size_t Stream::readLz4(void *dest, size_t size) {
+	StreamObject *object = getStream();
+	uint32_t plain = 0;
+	uint32_t compressed = 0;
+	uint32_t sum = 0;
+	if(object == nullptr || dest == nullptr || !readHeader(object, plain, compressed) || object->read(&sum, sizeof(sum)) != sizeof(sum)) return 0;
+	if(plain > static_cast<uint32_t>(LZ4_MAX_INPUT_SIZE) || compressed > static_cast<uint32_t>(LZ4_compressBound(LZ4_MAX_INPUT_SIZE))) return 0;
+	Buffer buffer;
+	const uint8_t *data = readBlock(object, compressed, buffer);
+	if(data == nullptr) return 0;
+	if(size >= plain) {
+		int count = LZ4_decompress_safe(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), static_cast<int>(plain));
+		return count == static_cast<int>(plain) && checksum(dest, plain) == sum ? plain : 0;
+	}
+	int wanted = static_cast<int>(size);
+	int count = LZ4_decompress_safe_partial(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), wanted, wanted);
+	return count == wanted ? size : 0;
+}
+
+size_t Stream::writeLz4(const void *src, size_t size, int32_t level) {
+	Journal::record("Stream::writeLz4(%zu, %d)", size, level);
+	StreamObject *object = getStream();
+	if(object == nullptr || (src == nullptr && size != 0) || level < -1 || level > LZ4HC_CLEVEL_MAX) return 0;
+	if(size > static_cast<size_t>(LZ4_MAX_INPUT_SIZE)) return 0;
+	int bound = LZ4_compressBound(static_cast<int>(size));
+	Buffer buffer;
+	if(!buffer.resize(static_cast<size_t>(bound))) return 0;
+	const char *from = static_cast<const char *>(src);
+	char *to = reinterpret_cast<char *>(buffer.data());
+	int count = 0;
+	if(size == 0) count = LZ4_compress_default("", to, 0, bound);
+	else if(level <= 1) count = LZ4_compress_default(from, to, static_cast<int>(size), bound);
+	else count = LZ4_compress_HC(from, to, static_cast<int>(size), bound, level);
+	if(count <= 0) return 0;
+	uint32_t sum = checksum(src, size);
+	return writeBlock(object, size, buffer.data(), static_cast<size_t>(count), &sum) ? size : 0;
+}
+
+/*
+ * Whole-stream codecs
+ */
+
+namespace {
+
+// A codec step: takes in_size bytes at in (consumed of them used) and writes at most out_size
+// bytes at out (produced of them written); -1 on an error, 1 when the coded data has ended,
+// 0 to go on.
+using CodecStep = std::function<int(const uint8_t *in, size_t in_size, size_t &consumed, uint8_t *out, size_t out_size, size_t &produced)>;
+
+// Feeds src (size 0: to its end) through a codec into dest. A decoder (no finish) must meet the
+// end of its data, else the data was truncated; an encoder is drained by finish (given no input)
+// until it reports 1.
+size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status, const CodecStep &step, const CodecStep *finish) {
+	bool done = false;
+	size_t written = 0;
+	Buffer input;
+	Buffer output;
+	// a stream coded into itself would read what it writes
+	if(src != nullptr && dest != nullptr && src != dest && input.resize(ChunkSize) && output.resize(ChunkSize * 4)) {
+		size_t read_total = 0;
+		bool ended = false;
+		bool failed = false;
+		while(!ended && !failed) {
+			size_t chunk = size != 0 ? std::min(ChunkSize, size - read_total) : ChunkSize;
+			size_t count = chunk != 0 ? src->read(input.data(), chunk) : 0;
+			read_total += count;
+			if(count == 0) break;
+			const uint8_t *in = input.data();
+			size_t in_left = count;
+			for(;;) {
+				size_t consumed = 0;
+				size_t produced = 0;
+				int ret = step(in, in_left, consumed, output.data(), output.size(), produced);
+				in += consumed;
+				in_left -= consumed;
+				written += produced;
+				if(ret < 0 || (produced != 0 && dest->write(output.data(), produced) != produced)) {
+					failed = true;
+					break;
+				}
+				if(ret > 0) {
+					ended = true;
+					giveBack(src, in_left);
+					break;
+				}
+				// on when input is left or the output filled up (more may be pending)
+				if(in_left == 0 && produced < output.size()) break;
+				if(consumed == 0 && produced == 0) {
+					failed = true;
+					break;
+				}
+			}
+		}
+		if(finish == nullptr) {
+			done = ended && !failed;
+		} else if(!failed) {
+			for(;;) {
+				size_t consumed = 0;
+				size_t produced = 0;
+				int ret = (*finish)(nullptr, 0, consumed, output.data(), output.size(), produced);
+				written += produced;
+				if(ret < 0 || (produced != 0 && dest->write(output.data(), produced) != produced)) break;
+				if(ret > 0) {
+					done = true;
+					break;
+				}
+				if(produced == 0) break;
+			}
+		}
+	}
+	setStatus(status, done);
+	return done ? written : 0;
+}
+
+} // namespace
+
+size_t Stream::decodeZip(Stream &src, size_t size, bool *status, int32_t window) {
+	Journal::record("Stream::decodeZip(Stream, %zu, %s, %d)", size, statusText(status), window);
+	z_stream stream = {};
+	if(inflateInit2(&stream, window) != Z_OK) {
+		setStatus(status, false);
+		return 0;
+	}
+	CodecStep step = [&](const uint8_t *in, size_t in_size, size_t &consumed, uint8_t *out, size_t out_size, size_t &produced) {
+		stream.next_in = const_cast<Bytef *>(in);
+		stream.avail_in = static_cast<uInt>(in_size);
+		stream.next_out = out;
+		stream.avail_out = static_cast<uInt>(out_size);
+		int ret = inflate(&stream, Z_NO_FLUSH);
+		consumed = in_size - stream.avail_in;
+		produced = out_size - stream.avail_out;
+		if(ret == Z_STREAM_END) return 1;
+		return ret == Z_OK || ret == Z_BUF_ERROR ? 0 : -1;
+	};
+	size_t count = runCodec(src.getStream(), getStream(), size, status, step, nullptr);
+	inflateEnd(&stream);
+	return count;
+}
+
+size_t Stream::encodeZip(Stream &dest, size_t size, bool *status, int32_t level) {
+	Journal::record("Stream::encodeZip(Stream, %zu, %s, %d)", size, statusText(status), level);
+	z_stream stream = {};
+	if(level < -1 || level > 9 || deflateInit(&stream, level) != Z_OK) {
+		setStatus(status, false);
+		return 0;
+	}
+	auto deflateStep = [&](int flush, const uint8_t *in, size_t in_size, size_t &consumed, uint8_t *out, size_t out_size, size_t &produced) {
+		stream.next_in = const_cast<Bytef *>(in);
+		stream.avail_in = static_cast<uInt>(in_size);
+		stream.next_out = out;
+		stream.avail_out = static_cast<uInt>(out_size);
+		int ret = deflate(&stream, flush);
+		consumed = in_size - stream.avail_in;
+		produced = out_size - stream.avail_out;
+		if(ret == Z_STREAM_END) return 1;
+		return ret == Z_OK || ret == Z_BUF_ERROR ? 0 : -1;
+	};
+	CodecStep step = [&](const uint8_t *in, size_t in_size, size_t &consumed, uint8_t *out, size_t out_size, size_t &produced) {
+		return deflateStep(Z_NO_FLUSH, in, in_size, consumed, out, out_size, produced);
+	};
+	CodecStep finish = [&](const uint8_t *in, size_t in_size, size_t &consumed, uint8_t *out, size_t out_size, size_t &produced) {
+		return deflateStep(Z_FINISH, in, in_size, consumed, out, out_size, produced);
+	};
+	size_t count = runCodec(getStream(), dest.getStream(), size, status, step, &finish);
+	deflateEnd(&stream);
+	return count;
+}
+
+size_t Stream::decodeLz4(Stream &src, size_t size, bool *status) {
+	Journal::record("Stream::decodeLz4(Stream, %zu, %s)", size, statusText(status));
+	LZ4F_dctx *context = nullptr;
+	if(LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION))) {
+		setStatus(status, false);
+		return 0;
+	}
+	CodecStep step = [&](const uint8_t *in, size_t in_size, size_t &consumed, uint8_t *out, size_t out_size, size_t &produced) {
+		consumed = in_size;
+		produced = out_size;
+		size_t hint = LZ4F_decompress(context, out, &produced, in, &consumed, nullptr);
+		if(LZ4F_isError(hint)) return -1;
+		return hint == 0 ? 1 : 0;
+	};
+	size_t count = runCodec(src.getStream(), getStream(), size, status, step, nullptr);
+	LZ4F_freeDecompressionContext(context);
+	return count;
+}
+
+size_t Stream::encodeLz4(Stream &dest, size_t size, bool *status, int32_t level) {
+	Journal::record("Stream::encodeLz4(Stream, %zu, %s, %d)", size, statusText(status), level);
+	StreamObject *to = dest.getStream();
+	LZ4F_cctx *context = nullptr;
+	if(level < -1 || level > LZ4HC_CLEVEL_MAX || to == nullptr || getStream() == nullptr || to == getStream() ||
+	   LZ4F_isError(LZ4F_createCompressionContext(&context, LZ4F_VERSION))) {
+		setStatus(status, false);
+		return 0;
+	}
+	LZ4F_preferences_t preferences = {};
+	preferences.compressionLevel = level < 0 ? 0 : level;
+	uint8_t header[LZ4F_HEADER_SIZE_MAX];
+	size_t header_size = LZ4F_compressBegin(context, header, sizeof(header), &preferences);
+	size_t count = 0;
+	if(!LZ4F_isError(header_size) && to->write(header, header_size) == header_size) {
+		// one call takes at most a chunk, whose coded form fits the output buffer
+		CodecStep step = [&](const uint8_t *in, size_t in_size, size_t &consumed, uint8_t *out, size_t out_size, size_t &produced) {
+			consumed = std::min(in_size, ChunkSize);
+			produced = LZ4F_compressUpdate(context, out, out_size, in, consumed, nullptr);
+			if(LZ4F_isError(produced)) {
+				produced = consumed = 0;
+				return -1;
+			}
+			return 0;
+		};
+		CodecStep finish = [&](const uint8_t *, size_t, size_t &, uint8_t *out, size_t out_size, size_t &produced) {
+			produced = LZ4F_compressEnd(context, out, out_size, nullptr);
+			if(LZ4F_isError(produced)) {
+				produced = 0;
+				return -1;
+			}
+			return 1;
+		};
+		count = runCodec(getStream(), to, size, status, step, &finish);
+		if(count != 0) count += header_size;
+	} else {
+		setStatus(status, false);
+	}
+	LZ4F_freeCompressionContext(context);
+	return count;
+}
+
+} // namespace Kalvoren

@@ -1,0 +1,273 @@
+#include "ShaderCompiler.h"
+
+#include <glslang/Include/glslang_c_interface.h>
+#include <glslang/Public/resource_limits_c.h>
+#include <spirv-tools/libspirv.h>
+#include <spirv_cross/spirv_cross_c.h>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace Kalvoren {
+
+// The named include table lives with the other process-wide shader tables.
+bool findNamedInclude(const std::string &name, std::string &src);
+
+namespace {
+
+std::mutex glslang_mutex;
+bool glslang_ready = false;
+
+constexpr uint32_t MaxIncludeDepth = 32;
+
+glslang_stage_t glslangStage(Shader::Type type) {
+	switch(type) {
+		case Shader::TypeVertex: return GLSLANG_STAGE_VERTEX;
+		case Shader::TypeControl: return GLSLANG_STAGE_TESSCONTROL;
+		case Shader::TypeEvaluate: return GLSLANG_STAGE_TESSEVALUATION;
+		case Shader::TypeGeometry: return GLSLANG_STAGE_GEOMETRY;
+		case Shader::TypeFragment: return GLSLANG_STAGE_FRAGMENT;
+		case Shader::TypeCompute: return GLSLANG_STAGE_COMPUTE;
+		case Shader::TypeTask: return GLSLANG_STAGE_TASK;
+		case Shader::TypeMesh: return GLSLANG_STAGE_MESH;
+		case Shader::TypeRayGen: return GLSLANG_STAGE_RAYGEN;
+		case Shader::TypeRayMiss: return GLSLANG_STAGE_MISS;
+		case Shader::TypeClosest: return GLSLANG_STAGE_CLOSESTHIT;
+		case Shader::TypeFirstHit: return GLSLANG_STAGE_ANYHIT;
+		case Shader::TypeIntersection: return GLSLANG_STAGE_INTERSECT;
+		case Shader::TypeCallable: return GLSLANG_STAGE_CALLABLE;
+		default: return GLSLANG_STAGE_COUNT;
+	}
+}
+
+bool readFile(const std::string &name, std::string &text) {
+	std::ifstream file(name, std::ios::binary);
+	if(!file) return false;
+	std::ostringstream stream;
+	stream << file.rdbuf();
+	text = stream.str();
+	return true;
+}
+
+// The name of an #include line ("name" or <name>), or empty when the line is none.
+bool includeName(const std::string &line, std::string &name) {
+	size_t pos = line.find_first_not_of(" \t");
+	if(pos == std::string::npos || line[pos] != '#') return false;
+	pos = line.find_first_not_of(" \t", pos + 1);
+	if(pos == std::string::npos || line.compare(pos, 7, "include") != 0) return false;
+	pos = line.find_first_not_of(" \t", pos + 7);
+	if(pos == std::string::npos || (line[pos] != '"' && line[pos] != '<')) return false;
+	char close = line[pos] == '"' ? '"' : '>';
+	size_t end = line.find(close, pos + 1);
+	if(end == std::string::npos) return false;
+	name = line.substr(pos + 1, end - pos - 1);
+	return true;
+}
+
+bool expand(const std::string &text, const std::vector<std::string> &directories, std::vector<std::string> &stack, std::string &result,
+	std::string &error) {
+	std::istringstream lines(text);
+	std::string line;
+	while(std::getline(lines, line)) {
+		std::string name;
+		if(!includeName(line, name)) {
+			result += line;
+			result += '\n';
+			continue;
+		}
+		for(const std::string &open : stack) {
+			if(open == name) {
+				error = "include \"" + name + "\" includes itself";
+				return false;
+			}
+		}
+		if(stack.size() >= MaxIncludeDepth) {
+			error = "includes nested too deeply at \"" + name + "\"";
+			return false;
+		}
+		std::string src;
+		bool found = findNamedInclude(name, src);
+		for(size_t i = 0; !found && i < directories.size(); i++) found = readFile(directories[i] + "/" + name, src);
+		if(!found) {
+			error = "can't find include \"" + name + "\"";
+			return false;
+		}
+		stack.push_back(name);
+		if(!expand(src, directories, stack, result, error)) return false;
+		stack.pop_back();
+	}
+	return true;
+}
+
+// A glslang shader run over a source; the caller holds glslang_mutex.
+struct GlslangShader {
+	GlslangShader(glslang_stage_t stage, const std::string &code, const std::string &preamble) {
+		if(!glslang_ready) glslang_ready = glslang_initialize_process() != 0;
+		input.language = GLSLANG_SOURCE_GLSL;
+		input.stage = stage;
+		input.client = GLSLANG_CLIENT_VULKAN;
+		input.client_version = GLSLANG_TARGET_VULKAN_1_2;
+		input.target_language = GLSLANG_TARGET_SPV;
+		input.target_language_version = GLSLANG_TARGET_SPV_1_5;
+		input.code = code.c_str();
+		input.default_version = 460;
+		input.default_profile = GLSLANG_NO_PROFILE;
+		input.force_default_version_and_profile = 0;
+		input.forward_compatible = 0;
+		input.messages = static_cast<glslang_messages_t>(GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RULES_BIT);
+		input.resource = glslang_default_resource();
+		shader = glslang_shader_create(&input);
+		if(shader != nullptr && !preamble.empty()) glslang_shader_set_preamble(shader, preamble.c_str());
+	}
+	~GlslangShader() {
+		if(program != nullptr) glslang_program_delete(program);
+		if(shader != nullptr) glslang_shader_delete(shader);
+	}
+	std::string log() const {
+		const char *text = shader != nullptr ? glslang_shader_get_info_log(shader) : nullptr;
+		return text != nullptr ? text : "";
+	}
+	glslang_input_t input = {};
+	glslang_shader_t *shader = nullptr;
+	glslang_program_t *program = nullptr;
+};
+
+} // namespace
+
+bool expandIncludes(const ShaderSource &source, std::string &result, std::string &error) {
+	std::vector<std::string> stack;
+	result.clear();
+	return expand(source.text, source.directories, stack, result, error);
+}
+
+bool preprocessShader(const ShaderSource &source, std::string &result, std::string &error) {
+	std::string text;
+	if(!expandIncludes(source, text, error)) return false;
+	std::lock_guard<std::mutex> guard(glslang_mutex);
+	GlslangShader shader(GLSLANG_STAGE_VERTEX, text, source.preamble);
+	if(shader.shader == nullptr || !glslang_shader_preprocess(shader.shader, &shader.input)) {
+		error = shader.log();
+		return false;
+	}
+	const char *code = glslang_shader_get_preprocessed_code(shader.shader);
+	result = code != nullptr ? code : "";
+	return true;
+}
+
+bool compileShader(Shader::Type type, const ShaderSource &source, std::vector<uint32_t> &words, std::string &error) {
+	glslang_stage_t stage = glslangStage(type);
+	if(stage == GLSLANG_STAGE_COUNT) {
+		error = "unknown shader type " + std::to_string(uint32_t(type));
+		return false;
+	}
+	std::string text;
+	if(!expandIncludes(source, text, error)) return false;
+	std::lock_guard<std::mutex> guard(glslang_mutex);
+	GlslangShader shader(stage, text, source.preamble);
+	if(shader.shader == nullptr || !glslang_shader_preprocess(shader.shader, &shader.input) ||
+		!glslang_shader_parse(shader.shader, &shader.input)) {
+		error = shader.log();
+		return false;
+	}
+	shader.program = glslang_program_create();
+	glslang_program_add_shader(shader.program, shader.shader);
+	if(!glslang_program_link(shader.program, GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RULES_BIT)) {
+		const char *log = glslang_program_get_info_log(shader.program);
+		error = log != nullptr ? log : "link failed";
+		return false;
+	}
+	glslang_program_SPIRV_generate(shader.program, stage);
+	size_t size = glslang_program_SPIRV_get_size(shader.program);
+	words.resize(size);
+	if(size != 0) glslang_program_SPIRV_get(shader.program, words.data());
+	return size != 0;
+}
+
+bool validateShader(Shader::Type type, const std::vector<uint32_t> &words, std::string &error) {
+	if(words.size() < 5 || words[0] != 0x07230203u) {
+		error = words.empty() ? "no SPIR-V words" : (words[0] != 0x07230203u ? "wrong SPIR-V magic word" : "too few SPIR-V words");
+		return false;
+	}
+	spv_context context = spvContextCreate(SPV_ENV_VULKAN_1_2);
+	spv_diagnostic diagnostic = nullptr;
+	spv_const_binary_t binary = {words.data(), words.size()};
+	spv_result_t result = spvValidate(context, &binary, &diagnostic);
+	if(result != SPV_SUCCESS) error = diagnostic != nullptr && diagnostic->error != nullptr ? diagnostic->error : "invalid SPIR-V";
+	spvDiagnosticDestroy(diagnostic);
+	spvContextDestroy(context);
+	if(result != SPV_SUCCESS) return false;
+	if(type == Shader::TypeUnknown) return true;
+	static const SpvExecutionModel models[Shader::NumTypes] = {SpvExecutionModelMax, SpvExecutionModelVertex,
+		SpvExecutionModelTessellationControl, SpvExecutionModelTessellationEvaluation, SpvExecutionModelGeometry,
+		SpvExecutionModelFragment, SpvExecutionModelGLCompute, SpvExecutionModelTaskEXT, SpvExecutionModelMeshEXT,
+		SpvExecutionModelRayGenerationKHR, SpvExecutionModelMissKHR, SpvExecutionModelClosestHitKHR, SpvExecutionModelAnyHitKHR,
+		SpvExecutionModelIntersectionKHR, SpvExecutionModelCallableKHR};
+	if(type >= Shader::NumTypes) {
+		error = "unknown shader type " + std::to_string(uint32_t(type));
+		return false;
+	}
+	// the entry points, read with SPIRV-Cross's parser
+	bool found = false;
+	spvc_context cross = nullptr;
+	if(spvc_context_create(&cross) != SPVC_SUCCESS) return false;
+	spvc_parsed_ir ir = nullptr;
+	spvc_compiler compiler = nullptr;
+	const spvc_entry_point *points = nullptr;
+	size_t num_points = 0;
+	if(spvc_context_parse_spirv(cross, words.data(), words.size(), &ir) == SPVC_SUCCESS &&
+		spvc_context_create_compiler(cross, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) == SPVC_SUCCESS &&
+		spvc_compiler_get_entry_points(compiler, &points, &num_points) == SPVC_SUCCESS) {
+		for(size_t i = 0; i < num_points; i++) found |= points[i].execution_model == models[type] ||
+			(type == Shader::TypeTask && points[i].execution_model == SpvExecutionModelTaskNV) ||
+			(type == Shader::TypeMesh && points[i].execution_model == SpvExecutionModelMeshNV);
+	}
+	spvc_context_destroy(cross);
+	if(!found) error = std::string("no entry point of a ") + Shader::getTypeName(type) + " shader";
+	return found;
+}
+
+std::string translateShader(const std::vector<uint32_t> &words, Platform platform, bool msl_indirect) {
+	spvc_backend backend;
+	switch(platform) {
+		case PlatformUnknown:
+		case PlatformVK:
+		case PlatformGL:
+		case PlatformGLES: backend = SPVC_BACKEND_GLSL; break;
+		case PlatformD3D11:
+		case PlatformD3D12: backend = SPVC_BACKEND_HLSL; break;
+		case PlatformMTL: backend = SPVC_BACKEND_MSL; break;
+		default: return std::string();
+	}
+	if(words.empty()) return std::string();
+	std::string ret;
+	spvc_context context = nullptr;
+	if(spvc_context_create(&context) != SPVC_SUCCESS) return ret;
+	spvc_parsed_ir ir = nullptr;
+	spvc_compiler compiler = nullptr;
+	spvc_compiler_options options = nullptr;
+	const char *source = nullptr;
+	if(spvc_context_parse_spirv(context, words.data(), words.size(), &ir) == SPVC_SUCCESS &&
+		spvc_context_create_compiler(context, backend, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) == SPVC_SUCCESS &&
+		spvc_compiler_create_compiler_options(compiler, &options) == SPVC_SUCCESS) {
+		if(backend == SPVC_BACKEND_GLSL) {
+			bool es = platform == PlatformGLES;
+			spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, es);
+			spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, es ? 320 : 460);
+			spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, platform == PlatformVK);
+		} else if(backend == SPVC_BACKEND_HLSL) {
+			spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_HLSL_SHADER_MODEL, platform == PlatformD3D12 ? 60 : 50);
+		} else {
+			spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_MSL_ARGUMENT_BUFFERS, msl_indirect);
+		}
+		if(spvc_compiler_install_compiler_options(compiler, options) == SPVC_SUCCESS && spvc_compiler_compile(compiler, &source) == SPVC_SUCCESS &&
+			source != nullptr) {
+			ret = source;
+		}
+	}
+	spvc_context_destroy(context);
+	return ret;
+}
+
+} // namespace Kalvoren

@@ -1,0 +1,634 @@
+#include "Objects.h"
+
+#include <deque>
+#include <mutex>
+
+namespace Kalvoren {
+
+namespace {
+
+struct QueuedEvent {
+	Window::Event event;
+	uint32_t a, b;
+	std::string text;
+};
+
+struct Touch {
+	int32_t x, y;
+};
+
+struct WindowObject final : GraphicsObject {
+	SharedObject *clone() const override { return new WindowObject(*this); }
+	void release() override;
+	WindowObject() = default;
+	WindowObject(const WindowObject &other)
+		: GraphicsObject(), surface(other.surface.clonePtr()), flags(other.flags), title(other.title), width(other.width), height(other.height) {
+		platform = other.platform;
+		index = other.index;
+	}
+	Surface surface = GraphicsAccess::empty<Surface>();
+	bool created = false, running = false;
+	Window::Flags flags = Window::DefaultFlags;
+	String title;
+	int32_t x = 0, y = 0;
+	uint32_t width = 1600, height = 900, refresh_rate = 60;
+	bool hidden = false, focused = true, minimized = false, fullscreen = false;
+	int32_t mouse_x = 0, mouse_y = 0, mouse_dx = 0, mouse_dy = 0;
+	bool mouse_hidden = false, mouse_clipped = false;
+	Window::Cursor cursor = Window::CursorArrow;
+	uint32_t buttons = 0;
+	float32_t axes[Window::NumAxes] = {};
+	std::vector<Touch> touches;
+	bool keys[Window::NumKeys] = {};
+	Color clear_color;
+	std::deque<QueuedEvent> events;
+	Window::MousePressedCallback mouse_pressed;
+	Window::MouseReleasedCallback mouse_released;
+	Window::MouseChangedCallback mouse_changed;
+	Window::MouseRotatedCallback mouse_rotated;
+	Window::TouchChangedCallback touch_changed;
+	Window::KeyboardPressedCallback keyboard_pressed;
+	Window::KeyboardReleasedCallback keyboard_released;
+	Window::SizeChangedCallback size_changed;
+	Window::FocusChangedCallback focus_changed;
+	Window::CloseClickedCallback close_clicked;
+	Window::PauseChangedCallback pause_changed;
+	Window::FileDroppedCallback file_dropped;
+	Window::UpdateCallback update;
+	Window::PresentCallback present;
+};
+
+// The created windows, in creation order; never destroyed, so windows alive at exit still find it.
+struct WindowList {
+	std::recursive_mutex mutex;
+	std::vector<WindowObject *> windows;
+	String clipboard;
+};
+
+WindowList &windowList() {
+	static WindowList *ret = new WindowList();
+	return *ret;
+}
+
+void unlist(WindowObject *object) {
+	WindowList &list = windowList();
+	std::lock_guard<std::recursive_mutex> guard(list.mutex);
+	for(auto it = list.windows.begin(); it != list.windows.end(); ++it) {
+		if(*it == object) {
+			list.windows.erase(it);
+			return;
+		}
+	}
+}
+
+// Calls a stored callback through a copy: the callback may replace itself or release the window.
+template <class Callback, class... Args> void call(const Callback &callback, Args... args) {
+	if(callback.empty()) return;
+	Callback copy = callback;
+	copy(args...);
+}
+
+void dispatchEvent(Window &window, WindowObject *object, const QueuedEvent &e) {
+	switch(e.event) {
+		case Window::EventMousePressed:
+			object->buttons |= e.a;
+			call(object->mouse_pressed, Window::Button(e.a));
+			break;
+		case Window::EventMouseReleased:
+			object->buttons &= ~e.a;
+			call(object->mouse_released, Window::Button(e.a));
+			break;
+		case Window::EventMouseChanged:
+			object->mouse_dx = int32_t(e.a) - object->mouse_x, object->mouse_dy = int32_t(e.b) - object->mouse_y;
+			object->mouse_x = int32_t(e.a), object->mouse_y = int32_t(e.b);
+			call(object->mouse_changed, int32_t(e.a), int32_t(e.b));
+			break;
+		case Window::EventMouseRotated: {
+			float32_t value = 0.0f;
+			std::memcpy(&value, &e.b, sizeof(value));
+			if(e.a < Window::NumAxes) object->axes[e.a] += value;
+			call(object->mouse_rotated, Window::Axis(e.a), value);
+			break;
+		}
+		case Window::EventTouchChanged: call(object->touch_changed); break;
+		case Window::EventKeyboardPressed:
+			if(e.a < Window::NumKeys) object->keys[e.a] = true;
+			call(object->keyboard_pressed, e.a, e.b);
+			break;
+		case Window::EventKeyboardReleased:
+			if(e.a < Window::NumKeys) object->keys[e.a] = false;
+			call(object->keyboard_released, e.a);
+			break;
+		case Window::EventSizeChanged:
+			object->width = e.a, object->height = e.b;
+			object->surface.setSize(e.a, e.b);
+			call(object->size_changed, e.a, e.b);
+			break;
+		case Window::EventFocusChanged:
+			object->focused = e.a != 0;
+			call(object->focus_changed, e.a != 0);
+			break;
+		case Window::EventCloseClicked:
+			if(object->close_clicked.empty()) object->running = false;
+			else call(object->close_clicked);
+			break;
+		case Window::EventPauseChanged: call(object->pause_changed, e.a != 0); break;
+		case Window::EventFileDropped: call(object->file_dropped, e.text.c_str(), e.a); break;
+		case Window::EventUpdate: call(object->update); break;
+		case Window::EventPresent: call(object->present); break;
+		default: break;
+	}
+}
+
+} // namespace
+
+void WindowObject::release() {
+	created = false;
+	running = false;
+	unlist(this);
+}
+
+KALVOREN_HANDLE_DEFINE(Window, WindowObject)
+
+Window::Window(Platform platform, uint32_t index) : Window() {
+	if(WindowObject *object = GraphicsAccess::get<WindowObject>(*this)) {
+		Context context(platform, index);
+		object->surface = Surface(context);
+		object->platform = object->surface.getPlatform();
+		object->index = object->surface.getIndex();
+		object->surface.setSize(object->width, object->height);
+	}
+}
+
+Window::Window(Surface &surface) : Window() {
+	if(WindowObject *object = GraphicsAccess::get<WindowObject>(*this)) {
+		object->surface = surface;
+		object->platform = surface.getPlatform();
+		object->index = surface.getIndex();
+	}
+}
+
+uint32_t Window::getNumWindows() {
+	WindowList &list = windowList();
+	std::lock_guard<std::recursive_mutex> guard(list.mutex);
+	return uint32_t(list.windows.size());
+}
+
+Window Window::getWindow(uint32_t index) {
+	WindowList &list = windowList();
+	std::lock_guard<std::recursive_mutex> guard(list.mutex);
+	if(index >= list.windows.size()) return GraphicsAccess::empty<Window>();
+	Window ret = GraphicsAccess::make<Window>(list.windows[index]);
+	// a handle on a listed window: share it, not a new owner count from nothing
+	return ret;
+}
+
+void Window::update(bool wait) {
+	Journal::record("Window::update(%u)", uint32_t(wait));
+	std::vector<Window> windows;
+	{
+		WindowList &list = windowList();
+		std::lock_guard<std::recursive_mutex> guard(list.mutex);
+		for(WindowObject *object : list.windows) windows.push_back(GraphicsAccess::make<Window>(object));
+	}
+	for(Window &window : windows) {
+		WindowObject *object = GraphicsAccess::get<WindowObject>(window);
+		while(object != nullptr && !object->events.empty()) {
+			QueuedEvent e = object->events.front();
+			object->events.pop_front();
+			dispatchEvent(window, object, e);
+			object = GraphicsAccess::get<WindowObject>(window);
+		}
+		if(object != nullptr && object->created) call(object->update);
+	}
+}
+
+Platform Window::getPlatform() const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr ? object->surface.getPlatform() : PlatformUnknown;
+}
+
+uint32_t Window::getIndex() const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr ? object->surface.getIndex() : 0;
+}
+
+void Window::setSurface(Surface &surface) {
+	if(WindowObject *object = GraphicsAccess::get<WindowObject>(*this)) object->surface = surface;
+}
+
+Surface Window::getSurface() const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr ? object->surface : GraphicsAccess::empty<Surface>();
+}
+
+void *Window::getHandle() const { return nullptr; }
+
+bool Window::isCreated() const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr && object->created;
+}
+
+bool Window::create(Flags flags) { return create(static_cast<const char *>(nullptr), flags); }
+bool Window::create(const String &title, Flags flags) { return create(title.get(), flags); }
+bool Window::create(const char *title, Flags flags) {
+	Journal::record("Window::create(%s, %u)", journalText(title), uint32_t(flags));
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || object->created) return false;
+	if(flags & ~((1u << NumFlags) - 1)) {
+		graphicsError("Window::create(): invalid flags 0x%x", uint32_t(flags));
+		return false;
+	}
+	if(!object->surface.isValidPtr()) object->surface = Surface(PlatformUnknown);
+	if(!isPlatformAvailable(object->surface.getPlatform())) {
+		graphicsError("Window::create(): platform %u is not available", uint32_t(object->surface.getPlatform()));
+		return false;
+	}
+	object->flags = flags;
+	if(title != nullptr) object->title = title;
+	object->surface.setSize(object->width, object->height);
+	object->surface.setMultisample(getMultisample());
+	object->surface.setColorFormat(getColorFormat());
+	object->created = true;
+	WindowList &list = windowList();
+	std::lock_guard<std::recursive_mutex> guard(list.mutex);
+	list.windows.push_back(object);
+	return true;
+}
+
+void Window::release() {
+	Journal::record("Window::release()");
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr) return;
+	object->created = false;
+	object->running = false;
+	unlist(object);
+}
+
+bool Window::render() { return isCreated(); }
+bool Window::present() {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || !object->created) return false;
+	call(object->present);
+	return true;
+}
+bool Window::finish() { return isCreated(); }
+
+bool Window::clear(const Color &color) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || !object->created) return false;
+	object->clear_color = color;
+	return true;
+}
+
+bool Window::grab(Image &image) const { return false; }
+
+Format Window::getColorFormat() const {
+	Flags flags = getFlags();
+	if(flags & FlagColorRGBAu8ns) return FormatRGBAu8ns;
+	if(flags & FlagColorRGBu10Au2n) return FormatRGBu10Au2n;
+	if(flags & FlagColorRGBAf16) return FormatRGBAf16;
+	return isValidPtr() ? FormatRGBAu8n : FormatUnknown;
+}
+
+Format Window::getDepthFormat() const { return isValidPtr() ? FormatDf32 : FormatUnknown; }
+
+uint32_t Window::getMultisample() const {
+	Flags flags = getFlags();
+	if(flags & FlagMultisample8) return 8;
+	if(flags & FlagMultisample4) return 4;
+	if(flags & FlagMultisample2) return 2;
+	return isValidPtr() ? 1 : 0;
+}
+
+bool Window::hasMultisample() const { return getMultisample() > 1; }
+
+void Window::setFlags(Flags flags) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr) return;
+	if(flags & ~((1u << NumFlags) - 1)) {
+		graphicsError("Window::setFlags(): invalid flags 0x%x", uint32_t(flags));
+		return;
+	}
+	object->flags = flags;
+}
+
+#define KALVOREN_WINDOW_GET(TYPE, NAME, FIELD, FAILURE) \
+	TYPE Window::NAME() const { \
+		const WindowObject *object = GraphicsAccess::get<WindowObject>(*this); \
+		return object != nullptr ? TYPE(object->FIELD) : FAILURE; \
+	}
+KALVOREN_WINDOW_GET(Window::Flags, getFlags, flags, FlagNone)
+KALVOREN_WINDOW_GET(uint32_t, getRefreshRate, refresh_rate, 0)
+KALVOREN_WINDOW_GET(bool, isHidden, hidden, false)
+KALVOREN_WINDOW_GET(bool, isFocused, focused, false)
+KALVOREN_WINDOW_GET(bool, isMinimized, minimized, false)
+KALVOREN_WINDOW_GET(bool, isFullscreen, fullscreen, false)
+KALVOREN_WINDOW_GET(String, getTitle, title, String())
+KALVOREN_WINDOW_GET(uint32_t, getWidth, width, 0)
+KALVOREN_WINDOW_GET(uint32_t, getHeight, height, 0)
+KALVOREN_WINDOW_GET(int32_t, getMouseX, mouse_x, 0)
+KALVOREN_WINDOW_GET(int32_t, getMouseY, mouse_y, 0)
+KALVOREN_WINDOW_GET(int32_t, getMouseDX, mouse_dx, 0)
+KALVOREN_WINDOW_GET(int32_t, getMouseDY, mouse_dy, 0)
+KALVOREN_WINDOW_GET(bool, isMouseHidden, mouse_hidden, false)
+KALVOREN_WINDOW_GET(bool, isMouseClipped, mouse_clipped, false)
+KALVOREN_WINDOW_GET(Window::Cursor, getMouseCursor, cursor, CursorArrow)
+KALVOREN_WINDOW_GET(Window::Button, getMouseButtons, buttons, ButtonNone)
+KALVOREN_WINDOW_GET(uint32_t, getNumTouches, touches.size(), 0)
+#undef KALVOREN_WINDOW_GET
+
+bool Window::isOccluded() const { return isHidden() || isMinimized(); }
+float32_t Window::getScale() const { return isValidPtr() ? 1.0f : 0.0f; }
+uint32_t Window::getDpiX() const { return isValidPtr() ? 96 : 0; }
+uint32_t Window::getDpiY() const { return isValidPtr() ? 96 : 0; }
+
+void Window::setRefreshRate(uint32_t rate) {
+	if(WindowObject *object = GraphicsAccess::get<WindowObject>(*this)) object->refresh_rate = rate;
+}
+
+// A setter of the created window's state; false when the window is not created.
+#define KALVOREN_WINDOW_SET(NAME, FIELD) \
+	bool Window::NAME(bool value) { \
+		WindowObject *object = GraphicsAccess::get<WindowObject>(*this); \
+		if(object == nullptr || !object->created) return false; \
+		object->FIELD = value; \
+		return true; \
+	}
+KALVOREN_WINDOW_SET(setHidden, hidden)
+KALVOREN_WINDOW_SET(setFocused, focused)
+KALVOREN_WINDOW_SET(setMinimized, minimized)
+KALVOREN_WINDOW_SET(setFullscreen, fullscreen)
+#undef KALVOREN_WINDOW_SET
+
+bool Window::setTitle(const String &title) { return setTitle(title.get()); }
+bool Window::setTitle(const char *title) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || title == nullptr) return false;
+	object->title = title;
+	return true;
+}
+
+bool Window::setIcon(const Image &image) { return false; }
+
+bool Window::setGeometry(int32_t x, int32_t y, uint32_t width, uint32_t height, bool force) {
+	return setPosition(x, y, force) && setSize(width, height, force);
+}
+
+bool Window::setPosition(int32_t x, int32_t y, bool force) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr) return false;
+	object->x = x, object->y = y;
+	return true;
+}
+
+int32_t Window::getPositionX(bool title) const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr ? object->x : 0;
+}
+
+int32_t Window::getPositionY(bool title) const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr ? object->y : 0;
+}
+
+bool Window::setSize(uint32_t width, uint32_t height, bool force) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || width == 0 || height == 0) return false;
+	object->width = width, object->height = height;
+	object->surface.setSize(width, height);
+	return true;
+}
+
+bool Window::setMouse(int32_t x, int32_t y, bool force) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr) return false;
+	object->mouse_x = x, object->mouse_y = y;
+	return true;
+}
+
+bool Window::setMouseDelta(int32_t dx, int32_t dy) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr) return false;
+	object->mouse_dx = dx, object->mouse_dy = dy;
+	return true;
+}
+
+bool Window::setMouseHidden(bool hidden, bool force) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr) return false;
+	object->mouse_hidden = hidden;
+	return true;
+}
+
+bool Window::setMouseClipped(bool clipped, bool force) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr) return false;
+	object->mouse_clipped = clipped;
+	return true;
+}
+
+bool Window::isMouseInside() const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr && object->mouse_x >= 0 && object->mouse_y >= 0 && uint32_t(object->mouse_x) < object->width &&
+		uint32_t(object->mouse_y) < object->height;
+}
+
+bool Window::setMouseCursor(Cursor cursor, bool force) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || cursor >= NumCursors) return false;
+	object->cursor = cursor;
+	return true;
+}
+
+bool Window::setMouseButtons(Button buttons) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || (buttons & ~0xffu)) return false;
+	object->buttons = buttons;
+	return true;
+}
+
+bool Window::setMouseButton(Button button, bool value) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || (button & ~0xffu)) return false;
+	object->buttons = value ? (object->buttons | button) : (object->buttons & ~uint32_t(button));
+	return true;
+}
+
+bool Window::getMouseButton(Button button, bool clear) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr) return false;
+	bool ret = (object->buttons & button) != 0;
+	if(clear) object->buttons &= ~uint32_t(button);
+	return ret;
+}
+
+void Window::releaseMouseButtons(Button buttons) {
+	if(WindowObject *object = GraphicsAccess::get<WindowObject>(*this)) object->buttons &= ~uint32_t(buttons);
+}
+
+Window::Button Window::clearMouseButtons() {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr) return ButtonNone;
+	Button ret = Button(object->buttons);
+	object->buttons = 0;
+	return ret;
+}
+
+bool Window::setMouseAxis(Axis axis, float32_t value) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || axis >= NumAxes) return false;
+	object->axes[axis] = value;
+	return true;
+}
+
+float32_t Window::getMouseAxis(Axis axis) const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr && axis < NumAxes ? object->axes[axis] : 0.0f;
+}
+
+float32_t Window::clearMouseAxis(Axis axis) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || axis >= NumAxes) return 0.0f;
+	float32_t ret = object->axes[axis];
+	object->axes[axis] = 0.0f;
+	return ret;
+}
+
+uint32_t Window::addTouch(int32_t x, int32_t y) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || object->touches.size() >= NumTouches) return String::Maxu32;
+	object->touches.push_back({x, y});
+	return uint32_t(object->touches.size() - 1);
+}
+
+int32_t Window::getTouchX(uint32_t touch) const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr && touch < object->touches.size() ? object->touches[touch].x : 0;
+}
+
+int32_t Window::getTouchY(uint32_t touch) const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr && touch < object->touches.size() ? object->touches[touch].y : 0;
+}
+
+uint32_t Window::findTouch(int32_t x, int32_t y) const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr) return String::Maxu32;
+	for(uint32_t i = 0; i < object->touches.size(); i++) {
+		if(object->touches[i].x == x && object->touches[i].y == y) return i;
+	}
+	return String::Maxu32;
+}
+
+void Window::clearTouches() {
+	if(WindowObject *object = GraphicsAccess::get<WindowObject>(*this)) object->touches.clear();
+}
+
+void Window::setKeyboardKey(uint32_t key, bool value) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object != nullptr && key < NumKeys) object->keys[key] = value;
+}
+
+bool Window::getKeyboardKey(uint32_t key, bool clear) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || key >= NumKeys) return false;
+	bool ret = object->keys[key];
+	if(clear) object->keys[key] = false;
+	return ret;
+}
+
+#define KALVOREN_WINDOW_CALLBACK(NAME, TYPE, FIELD) \
+	void Window::NAME(const TYPE &func) { \
+		Journal::record("Window::" #NAME "()"); \
+		if(WindowObject *object = GraphicsAccess::get<WindowObject>(*this)) object->FIELD = func; \
+	}
+KALVOREN_WINDOW_CALLBACK(setMousePressedCallback, MousePressedCallback, mouse_pressed)
+KALVOREN_WINDOW_CALLBACK(setMouseReleasedCallback, MouseReleasedCallback, mouse_released)
+KALVOREN_WINDOW_CALLBACK(setMouseChangedCallback, MouseChangedCallback, mouse_changed)
+KALVOREN_WINDOW_CALLBACK(setMouseRotatedCallback, MouseRotatedCallback, mouse_rotated)
+KALVOREN_WINDOW_CALLBACK(setTouchChangedCallback, TouchChangedCallback, touch_changed)
+KALVOREN_WINDOW_CALLBACK(setKeyboardPressedCallback, KeyboardPressedCallback, keyboard_pressed)
+KALVOREN_WINDOW_CALLBACK(setKeyboardReleasedCallback, KeyboardReleasedCallback, keyboard_released)
+KALVOREN_WINDOW_CALLBACK(setSizeChangedCallback, SizeChangedCallback, size_changed)
+KALVOREN_WINDOW_CALLBACK(setFocusChangedCallback, FocusChangedCallback, focus_changed)
+KALVOREN_WINDOW_CALLBACK(setCloseClickedCallback, CloseClickedCallback, close_clicked)
+KALVOREN_WINDOW_CALLBACK(setPauseChangedCallback, PauseChangedCallback, pause_changed)
+KALVOREN_WINDOW_CALLBACK(setFileDroppedCallback, FileDroppedCallback, file_dropped)
+KALVOREN_WINDOW_CALLBACK(setUpdateCallback, UpdateCallback, update)
+KALVOREN_WINDOW_CALLBACK(setPresentCallback, PresentCallback, present)
+#undef KALVOREN_WINDOW_CALLBACK
+
+bool Window::run(const MainLoopCallback &func) {
+	Journal::record("Window::run()");
+	// a handle of its own keeps the window alive while callbacks run
+	Window self = *this;
+	WindowObject *object = GraphicsAccess::get<WindowObject>(self);
+	if(object == nullptr || !object->created || object->running) return false;
+	MainLoopCallback loop = func;
+	object->running = true;
+	for(uint32_t frame = 0; frame < MaxRunFrames; frame++) {
+		update(false);
+		object = GraphicsAccess::get<WindowObject>(self);
+		if(object == nullptr || !object->running || !object->created) break;
+		if(loop.empty() || !loop()) break;
+		object = GraphicsAccess::get<WindowObject>(self);
+		if(object == nullptr || !object->running) break;
+	}
+	object = GraphicsAccess::get<WindowObject>(self);
+	if(object != nullptr) object->running = false;
+	return true;
+}
+
+bool Window::isRunning() const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr && object->running;
+}
+
+void Window::stop() {
+	Journal::record("Window::stop()");
+	if(WindowObject *object = GraphicsAccess::get<WindowObject>(*this)) object->running = false;
+}
+
+bool Window::setCopyText(const String &text) { return setCopyText(text.get()); }
+bool Window::setCopyText(const char *text) {
+	if(!isValidPtr() || text == nullptr) return false;
+	WindowList &list = windowList();
+	std::lock_guard<std::recursive_mutex> guard(list.mutex);
+	list.clipboard = text;
+	return true;
+}
+
+String Window::getPasteText() const {
+	if(!isValidPtr()) return String();
+	WindowList &list = windowList();
+	std::lock_guard<std::recursive_mutex> guard(list.mutex);
+	return list.clipboard;
+}
+
+bool Window::queueEvent(Event event, uint32_t a, uint32_t b, const char *text) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || event >= NumEvents) return false;
+	try {
+		object->events.push_back({event, a, b, text != nullptr ? std::string(text) : std::string()});
+	} catch(const std::bad_alloc &) {
+		return false;
+	}
+	return true;
+}
+
+} // namespace Kalvoren
+
+using namespace Kalvoren;
+
+extern "C" int kalvoren_window_event(const void *window, unsigned int event, unsigned int a, unsigned int b, float value, const char *text) {
+	WindowList &list = windowList();
+	std::lock_guard<std::recursive_mutex> guard(list.mutex);
+	for(WindowObject *object : list.windows) {
+		if(object != window) continue;
+		Window handle = GraphicsAccess::make<Window>(object);
+		if(event == Window::EventMouseRotated) std::memcpy(&b, &value, sizeof(b));
+		return handle.queueEvent(Window::Event(event), a, b, text) ? 1 : 0;
+	}
+	return 0;
+}

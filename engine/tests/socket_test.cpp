@@ -1,0 +1,261 @@
+#include <Kalvoren/Blob.h>
+#include <Kalvoren/File.h>
+#include <Kalvoren/Socket.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <string>
+#include <string_view>
+#include <thread>
+
+using namespace Kalvoren;
+
+namespace {
+
+// A connected pair over loopback: a client towards host and the connection the server accepted.
+struct Pair {
+	Socket server;
+	Socket client;
+	Socket peer;
+	bool connect(const char *host) {
+		if(!server.open(0) || !client.open(host, server.getPort()) || !client.connect(5)) return false;
+		return server.accept(peer);
+	}
+};
+
+uint16_t freePort() {
+	Socket socket;
+	socket.open(0);
+	uint16_t port = socket.getPort();
+	socket.close();
+	return port;
+}
+
+} // namespace
+
+TEST(Socket, StreamRoundTripsOverBothFamilies) {
+	for(const char *host : {"127.0.0.1", "::1", "localhost"}) {
+		SCOPED_TRACE(host);
+		Pair pair;
+		ASSERT_TRUE(pair.connect(host));
+		EXPECT_TRUE(pair.client.isOpened());
+		EXPECT_GE(pair.peer.getFD(), 0);
+		EXPECT_EQ(pair.peer.getPort(), pair.server.getPort());
+		EXPECT_TRUE(pair.client.writeu32e(0xcafef00d));
+		EXPECT_TRUE(pair.client.puts("hello"));
+		EXPECT_EQ(pair.peer.readu32e(), 0xcafef00du);
+		EXPECT_EQ(std::string_view(pair.peer.gets().get()), "hello");
+		EXPECT_TRUE(pair.peer.writeString("back", 0));
+		EXPECT_EQ(std::string_view(pair.client.readString(char(0)).get()), "back");
+
+		// the peer closes in the middle of a read: the read gives what came
+		pair.peer.write("abc", 3);
+		pair.peer.close();
+		char buffer[16] = {};
+		EXPECT_EQ(pair.client.read(buffer, sizeof(buffer)), 3u);
+		EXPECT_EQ(pair.client.read(buffer, sizeof(buffer)), 0u);
+		EXPECT_FALSE(pair.peer.isOpened());
+		EXPECT_EQ(pair.peer.write("x", 1), 0u);
+	}
+}
+
+TEST(Socket, LargeTransfersBetweenThreads) {
+	Pair pair;
+	ASSERT_TRUE(pair.connect("127.0.0.1"));
+	std::string data(3 << 20, '\0');
+	for(size_t i = 0; i < data.size(); i++) data[i] = static_cast<char>(i * 31 + (i >> 11));
+	auto sender = std::async(std::launch::async, [&] { return pair.client.write(data.data(), data.size()); });
+	Blob received;
+	bool status = false;
+	EXPECT_EQ(received.writeStream(pair.peer, data.size(), &status), data.size());
+	EXPECT_TRUE(status);
+	EXPECT_EQ(sender.get(), data.size());
+	EXPECT_EQ(std::memcmp(received.getData(), data.data(), data.size()), 0);
+}
+
+TEST(Socket, DatagramsAnswerTheirLastPeer) {
+	Socket server(Socket::TypeDatagram);
+	ASSERT_TRUE(server.open(0));
+	EXPECT_EQ(server.getType(), Socket::TypeDatagram);
+	Socket client(Socket::TypeDatagram);
+	ASSERT_TRUE(client.open("127.0.0.1", server.getPort()));
+	EXPECT_EQ(client.write("ping", 4), 4u);
+	EXPECT_TRUE(server.select(5));
+	char buffer[64] = {};
+	EXPECT_EQ(server.read(buffer, sizeof(buffer)), 4u) << "one datagram";
+	EXPECT_STREQ(buffer, "ping");
+	EXPECT_EQ(server.write("pong!", 5), 5u);
+	EXPECT_EQ(client.read(buffer, sizeof(buffer)), 5u);
+	EXPECT_EQ(std::string_view(buffer, 5), "pong!");
+	EXPECT_TRUE(client.connect(1));
+	EXPECT_EQ(client.write("again", 5), 5u);
+	EXPECT_EQ(server.read(buffer, 2), 2u) << "a short read takes a part of one datagram";
+	Socket unnamed(Socket::TypeDatagram);
+	EXPECT_EQ(unnamed.write("x", 1), 0u) << "no peer to send to";
+	Socket listening(Socket::TypeDatagram);
+	Socket into;
+	EXPECT_FALSE(listening.accept(into));
+}
+
+TEST(Socket, FailuresAreResults) {
+	Socket socket;
+	EXPECT_FALSE(socket.open("no-such-host.invalid", 80));
+	EXPECT_FALSE(socket.connect(1)) << "nowhere to connect to";
+	ASSERT_TRUE(socket.open("127.0.0.1", freePort()));
+	EXPECT_FALSE(socket.connect(2)) << "refused";
+	EXPECT_EQ(socket.write("x", 1), 0u);
+	Socket accepted;
+	EXPECT_FALSE(socket.accept(accepted)) << "not listening";
+	EXPECT_FALSE(Socket(Socket::NumTypes).isValidPtr());
+	EXPECT_FALSE(Socket(Socket::NumTypes).open(0));
+
+	// a time-out ends waits for a connection and for bytes
+	Pair pair;
+	ASSERT_TRUE(pair.connect("127.0.0.1"));
+	EXPECT_TRUE(pair.server.setTimeout(1));
+	EXPECT_EQ(pair.server.getTimeout(), 1u);
+	EXPECT_FALSE(pair.server.accept(accepted));
+	EXPECT_TRUE(pair.peer.setTimeout(1));
+	bool status = true;
+	EXPECT_EQ(pair.peer.readu32(&status), 0u);
+	EXPECT_FALSE(status);
+	EXPECT_FALSE(pair.peer.select(0, 1000));
+	EXPECT_FALSE(pair.server.accept(pair.server)) << "a socket is not accepted into itself";
+	// a non-blocking socket does not wait at all
+	EXPECT_TRUE(pair.server.setBlock(false));
+	EXPECT_FALSE(pair.server.getBlock());
+	EXPECT_FALSE(pair.server.accept(accepted));
+	EXPECT_TRUE(pair.client.setDelay(false));
+	EXPECT_FALSE(pair.client.getDelay());
+}
+
+TEST(Socket, OwnAddresses) {
+	String all = Socket::getAddress(nullptr);
+	EXPECT_NE(std::string_view(all.get()).find("127.0.0.1"), std::string_view::npos);
+	String joined = Socket::getAddress("|");
+	EXPECT_EQ(std::string_view(joined.get()).find(' '), std::string_view::npos);
+}
+
+namespace {
+
+// A CA, a server certificate for localhost and 127.0.0.1 signed by it, and a certificate of
+// another CA, made with the openssl command.
+class SecureSocket : public testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		char name[] = "/tmp/kalvoren_tls_XXXXXX";
+		dir = mkdtemp(name);
+		std::string script = "cd '" + dir + "' && "
+			"printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > ext && "
+			"openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=CA && "
+			"openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout other.key -out other.pem -days 2 -subj /CN=Other && "
+			"openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr -subj /CN=localhost && "
+			"openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 -extfile ext";
+		made = std::system(("(" + script + ") >/dev/null 2>&1").c_str()) == 0;
+	}
+	static void TearDownTestSuite() { std::system(("rm -rf '" + dir + "'").c_str()); }
+	void SetUp() override {
+		if(!made) GTEST_SKIP() << "the openssl command could not make certificates";
+	}
+	static std::string path(const char *name) { return dir + "/" + name; }
+
+	// Serves one secure connection on a thread; the client runs handshake.
+	struct Session {
+		SocketSSL server;
+		SocketSSL peer;
+		std::future<bool> served;
+		uint16_t start() {
+			server.load(path("server.pem").c_str());
+			server.load(path("server.key").c_str());
+			if(!server.open(0)) return 0;
+			server.setTimeout(5);
+			served = std::async(std::launch::async, [this] {
+				bool ok = server.accept(peer);
+				if(ok) peer.writeString("secret", 0);
+				return ok;
+			});
+			return server.getPort();
+		}
+	};
+
+	static inline std::string dir;
+	static inline bool made = false;
+};
+
+} // namespace
+
+TEST_F(SecureSocket, TrustedChainAndRightName) {
+	Session session;
+	uint16_t port = session.start();
+	ASSERT_NE(port, 0);
+	SocketSSL client;
+	EXPECT_TRUE(client.load(path("ca.pem").c_str()));
+	ASSERT_TRUE(client.open("127.0.0.1", port));
+	ASSERT_TRUE(client.connect(5));
+	client.setTimeout(5);
+	EXPECT_FALSE(client.isConnected());
+	ASSERT_TRUE(client.handshake("localhost"));
+	EXPECT_TRUE(client.isConnected());
+	EXPECT_TRUE(session.served.get());
+	EXPECT_EQ(std::string_view(client.readString(char(0)).get()), "secret");
+	// the socket under it and a plain handle on the secure socket see one connection
+	Socket under = client.getSocket();
+	EXPECT_EQ(under.getFD(), client.getFD());
+	Socket part(client);
+	EXPECT_TRUE(part.writeu32(7));
+	EXPECT_EQ(session.peer.readu32(), 7u);
+	part.close();
+	EXPECT_FALSE(client.isConnected());
+}
+
+TEST_F(SecureSocket, UntrustedChainWrongNameAndNoVerification) {
+	struct Case {
+		const char *name;
+		const char *trust;
+		const char *host;
+		bool verify;
+		bool connects;
+	};
+	const Case cases[] = {
+		{"untrusted chain", "other.pem", "localhost", true, false},
+		{"wrong host name", "ca.pem", "example.org", true, false},
+		{"address in the certificate", "ca.pem", "127.0.0.1", true, true},
+		{"nothing trusted", nullptr, nullptr, true, false},
+		{"verification off", nullptr, "example.org", false, true},
+	};
+	for(const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Session session;
+		uint16_t port = session.start();
+		ASSERT_NE(port, 0);
+		SocketSSL client;
+		if(c.trust != nullptr) EXPECT_TRUE(client.load(path(c.trust).c_str()));
+		client.setVerify(c.verify);
+		ASSERT_TRUE(client.open("127.0.0.1", port));
+		ASSERT_TRUE(client.connect(5));
+		client.setTimeout(5);
+		EXPECT_EQ(client.handshake(c.host), c.connects);
+		EXPECT_EQ(client.isConnected(), c.connects);
+		if(!c.connects) client.close();
+		EXPECT_EQ(session.served.get(), c.connects);
+	}
+}
+
+TEST_F(SecureSocket, LoadsFromStreamsAndRefusesOtherBytes) {
+	SocketSSL socket;
+	Blob blob("pem");
+	File file;
+	ASSERT_TRUE(file.open(path("server.pem").c_str(), "rb"));
+	EXPECT_TRUE(socket.load(file));
+	blob.write("not a certificate", 17);
+	blob.seek(0);
+	EXPECT_FALSE(socket.load(blob));
+	EXPECT_FALSE(socket.load(path("missing.pem").c_str()));
+	EXPECT_FALSE(SocketSSL(socket).getSocket().isOpened());
+	SocketSSL clone = socket.clonePtr();
+	EXPECT_TRUE(clone.isValidPtr());
+	EXPECT_FALSE(clone.handshake()) << "not connected";
+}
