@@ -17,11 +17,6 @@ namespace Kalvoren {
 
 namespace {
 
-// The kind's object behind a stream handle.
-struct StreamAccess : Stream {
-	static StreamObject *object(Stream &stream) { return (stream.*&StreamAccess::getStream)(); }
-};
-
 constexpr size_t ChunkSize = size_t(2) << 20;
 // Buffers from this size on are mapped on their own, where huge pages can back them.
 constexpr size_t MappedSize = size_t(1) << 20;
@@ -466,22 +461,21 @@ bool Input::readFile(const char *function, const char *name) {
 }
 
 bool Input::readStream(const char *function, Stream &stream) {
-	StreamObject *object = StreamAccess::object(stream);
-	if(object == nullptr) {
+	if(!stream.isValidPtr()) {
 		Log::printf(Log::Error, "%s: the stream is not valid\n", function);
 		return false;
 	}
-	if(object->isMapped() && object->getData() != nullptr) {
-		size_t size = object->getSize();
-		size_t offset = std::min(object->tell(), size);
-		if(!copy(function, reinterpret_cast<const char *>(object->getData()) + offset, size - offset)) return false;
-		object->seek(size);
+	if(stream.isMapped() && stream.getData() != nullptr) {
+		size_t size = stream.getSize();
+		size_t offset = std::min(stream.tell(), size);
+		if(!copy(function, reinterpret_cast<const char *>(stream.getData()) + offset, size - offset)) return false;
+		stream.seek(size);
 		return true;
 	}
 	std::string text;
 	char block[1 << 16];
 	size_t size = 0;
-	while((size = object->read(block, sizeof(block))) != 0) text.append(block, size);
+	while((size = stream.read(block, sizeof(block))) != 0) text.append(block, size);
 	return copy(function, text.data(), text.size());
 }
 
@@ -515,10 +509,7 @@ bool FileOutput::close() {
 
 bool FileOutput::write(const char *data, size_t size) { return file != nullptr && std::fwrite(data, 1, size, file) == size; }
 
-bool StreamOutput::write(const char *data, size_t size) {
-	StreamObject *object = StreamAccess::object(stream);
-	return object != nullptr && object->write(data, size) == size;
-}
+bool StreamOutput::write(const char *data, size_t size) { return stream.write(data, size) == size; }
 
 /*
  * Values

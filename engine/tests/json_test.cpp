@@ -2,28 +2,30 @@
 #include <Kalvoren/Json.h>
 #include <Kalvoren/Log.h>
 
-#include "MemoryStream.h"
+
+#include "DocumentStreams.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
 
 using namespace Kalvoren;
-using Testing::MemoryStream;
+using Testing::bytesOf;
+using Testing::streamOf;
+using Testing::temporaryPath;
 
 namespace {
 
 constexpr uint32_t Max = String::Maxu32;
 
 std::string text(const Json &json, bool compact = true) {
-	MemoryStream stream;
-	EXPECT_TRUE(json.save(stream, compact));
-	return stream.bytes();
+	Blob blob;
+	EXPECT_TRUE(json.save(blob, compact));
+	return bytesOf(blob);
 }
 
 std::string str(const String &string) { return std::string(string.get(), string.size()); }
@@ -186,7 +188,7 @@ TEST_F(JsonTest, CreateKeepsTheNameAndThePlace) {
 }
 
 TEST_F(JsonTest, FilesAndStreams) {
-	std::string name = (std::filesystem::temp_directory_path() / "kalvoren_json_test.json").string();
+	std::string name = temporaryPath("kalvoren_json_test.json");
 	Json json = parse("{\"a\": [1, \"x\"]}");
 	EXPECT_TRUE(json.save(name.c_str()));
 	Json loaded;
@@ -207,16 +209,23 @@ TEST_F(JsonTest, FilesAndStreams) {
 	std::string large = "[";
 	for(int i = 0; i < 5000; i++) large += (i ? "," : "") + std::to_string(i);
 	large += "]";
-	for(bool mapped : {true, false}) {
-		SCOPED_TRACE(mapped);
-		MemoryStream input("xx" + large, mapped, 2);
+	for(bool in_memory : {true, false}) {
+		SCOPED_TRACE(in_memory);
+		Stream input = streamOf("xx" + large, in_memory, 2);
 		Json read;
 		EXPECT_TRUE(read.load(input));
-		EXPECT_EQ(input.position(), large.size() + 2);
+		EXPECT_EQ(input.tell(), large.size() + 2);
 		EXPECT_EQ(read.getNumChildren(), 5000u);
 		EXPECT_EQ(text(read), large);
 	}
-	MemoryStream empty;
+	File file;
+	ASSERT_TRUE(file.open(name.c_str(), "wb"));
+	EXPECT_TRUE(json.save(file, false));
+	file.close();
+	EXPECT_TRUE(loaded.load(name.c_str()));
+	EXPECT_EQ(text(loaded), "{\"a\":[1,\"x\"]}");
+	std::remove(name.c_str());
+	Blob empty;
 	Stream none;
 	EXPECT_FALSE(json.load(empty));
 	EXPECT_FALSE(json.load(none));
@@ -353,10 +362,9 @@ TEST_F(JsonTest, TreesOfAnyDepthWithoutRecursion) {
 	Json node = root;
 	for(int i = 0; i < Depth; i++) node = node.addChild("", Json::TypeArray);
 	std::string expected = std::string(Depth + 1, '[') + std::string(Depth + 1, ']');
-	MemoryStream stream;
+	Blob stream;
 	EXPECT_TRUE(root.save(stream, true));
-	EXPECT_EQ(stream.bytes().size(), expected.size());
-	EXPECT_EQ(stream.bytes(), expected);
+	EXPECT_EQ(bytesOf(stream), expected);
 	Json copy = root.clonePtr();
 	EXPECT_EQ(copy.getChild(0u).getChild(0u).getNumChildren(), 1u);
 	EXPECT_EQ(str(node.getPathName()).size(), size_t(Depth) * 2);
@@ -598,7 +606,7 @@ TEST_F(JsonTest, EmptyAndDestroyedHandlesFailQuietly) {
 	cleared.clearPtr();
 	for(Json *json : {&destroyed, &cleared}) {
 		Json other = parse("{}");
-		MemoryStream stream;
+		Blob stream;
 		int32_t ints[2] = {};
 		String strings[1];
 		EXPECT_FALSE(json->create("[1]"));

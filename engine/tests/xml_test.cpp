@@ -2,28 +2,30 @@
 #include <Kalvoren/Log.h>
 #include <Kalvoren/Xml.h>
 
-#include "MemoryStream.h"
+
+#include "DocumentStreams.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
 
 using namespace Kalvoren;
-using Testing::MemoryStream;
+using Testing::bytesOf;
+using Testing::streamOf;
+using Testing::temporaryPath;
 
 namespace {
 
 constexpr uint32_t Max = String::Maxu32;
 
 std::string text(const Xml &xml, bool compact = true) {
-	MemoryStream stream;
-	EXPECT_TRUE(xml.save(stream, compact));
-	return stream.bytes();
+	Blob blob;
+	EXPECT_TRUE(xml.save(blob, compact));
+	return bytesOf(blob);
 }
 
 std::string str(const String &string) { return std::string(string.get(), string.size()); }
@@ -33,8 +35,6 @@ Xml parse(const std::string &text) {
 	EXPECT_TRUE(ret.create(text.c_str(), text.size())) << text;
 	return ret;
 }
-
-std::string temporary(const char *name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
 // Every test leaves no element behind and keeps what the log says in the journal.
 class XmlTest : public testing::Test {
@@ -109,7 +109,7 @@ TEST_F(XmlTest, MalformedAndHostileTextFailsAndLeavesTheElement) {
 	}
 	laughs += "]><lolz>&lol9;</lolz>";
 	// an external document type would define the entity; it is never read
-	std::string dtd = temporary("kalvoren_xml_test.dtd");
+	std::string dtd = temporaryPath("kalvoren_xml_test.dtd");
 	std::ofstream(dtd) << "<!ENTITY x 'INJECTED'>";
 	const std::string cases[] = {
 		"",
@@ -201,7 +201,7 @@ TEST_F(XmlTest, CreateReplacesTheElementInItsPlace) {
 }
 
 TEST_F(XmlTest, FilesAndStreams) {
-	std::string name = temporary("kalvoren_xml_test.xml");
+	std::string name = temporaryPath("kalvoren_xml_test.xml");
 	Xml xml = parse("<a k='v'><b>text</b></a>");
 	EXPECT_TRUE(xml.save(name.c_str()));
 	Xml loaded;
@@ -217,9 +217,9 @@ TEST_F(XmlTest, FilesAndStreams) {
 	std::string large = "<list>";
 	for(int i = 0; i < 3000; i++) large += "<i n=\"" + std::to_string(i) + "\"/>";
 	large += "</list>";
-	for(bool mapped : {true, false}) {
-		SCOPED_TRACE(mapped);
-		MemoryStream input("--" + large, mapped, 2);
+	for(bool in_memory : {true, false}) {
+		SCOPED_TRACE(in_memory);
+		Stream input = streamOf("--" + large, in_memory, 2);
 		Xml read;
 		EXPECT_TRUE(read.load(input));
 		EXPECT_EQ(read.getNumChildren(), 3000u);
@@ -443,7 +443,7 @@ TEST_F(XmlTest, EmptyAndDestroyedHandlesFailQuietly) {
 	cleared.clearPtr();
 	for(Xml *xml : {&destroyed, &cleared}) {
 		Xml other = parse("<o/>");
-		MemoryStream stream;
+		Blob stream;
 		int32_t ints[2] = {};
 		String strings[1];
 		EXPECT_FALSE(xml->create("<a/>"));
