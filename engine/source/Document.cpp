@@ -511,6 +511,45 @@ bool FileOutput::write(const char *data, size_t size) { return file != nullptr &
 
 bool StreamOutput::write(const char *data, size_t size) { return stream.write(data, size) == size; }
 
+namespace {
+
+// A block of at least size bytes: mapped for itself when large, from the heap otherwise.
+char *allocateBlock(size_t &size, bool &mapped) {
+	mapped = size >= MappedSize;
+	if(!mapped) return new char[size];
+	size = roundUp(size, ChunkSize);
+	char *ret = static_cast<char *>(mapMemory(size, ChunkSize));
+	if(ret == nullptr) throw std::bad_alloc();
+	return ret;
+}
+
+void freeBlock(char *block, size_t size, bool mapped) {
+	if(mapped) munmap(block, size);
+	else delete[] block;
+}
+
+} // namespace
+
+MemoryOutput::MemoryOutput(size_t size) : capacity(std::max<size_t>(size, 1 << 16)) { block = allocateBlock(capacity, mapped); }
+
+MemoryOutput::~MemoryOutput() { freeBlock(block, capacity, mapped); }
+
+bool MemoryOutput::write(const char *data, size_t size) {
+	if(size > capacity - used) {
+		size_t grown = std::max(capacity * 2, used + size);
+		bool grown_mapped = false;
+		char *bigger = allocateBlock(grown, grown_mapped);
+		std::memcpy(bigger, block, used);
+		freeBlock(block, capacity, mapped);
+		block = bigger;
+		capacity = grown;
+		mapped = grown_mapped;
+	}
+	std::memcpy(block + used, data, size);
+	used += size;
+	return true;
+}
+
 /*
  * Values
  */

@@ -272,15 +272,20 @@ private:
 	Stream &stream;
 };
 
-class StringOutput final : public Output {
+// Text kept in memory. Given the most it may take, the whole text goes to one block, where pages
+// never written cost nothing (a large block is mapped for itself); it grows past that if need be.
+class MemoryOutput final : public Output {
 public:
-	std::string text;
+	explicit MemoryOutput(size_t capacity = 0);
+	~MemoryOutput() override;
+	std::string_view text() const { return std::string_view(block, used); }
 
 private:
-	bool write(const char *data, size_t size) override {
-		text.append(data, size);
-		return true;
-	}
+	bool write(const char *data, size_t size) override;
+	char *block = nullptr;
+	size_t used = 0;
+	size_t capacity = 0;
+	bool mapped = false;
 };
 
 // Engine strings to and from text, bytes as they are (NULs included).

@@ -222,7 +222,11 @@ public:
 		return (type == Json::TypeBool || type == Json::TypeNumber) && toFloat() != 0.0;
 	}
 
+	// The value as text (see getData); toTextString as the engine's string.
 	std::string toText() const;
+	String toTextString() const;
+	// At least the bytes of the compact text of this node.
+	size_t textBound() const;
 
 	// Reads a document into this node; false with the reason in the log, and the node unchanged.
 	bool read(const char *function, Document::Input &input);
@@ -305,15 +309,23 @@ simdjson::dom::parser &parser() {
 	return parser;
 }
 
-// Text that needs no escape in a JSON string: not '"', '\\' or a control character.
+// Bytes written as they are in a JSON string: printable ASCII but '"' and '\\'. Everything else is
+// escaped, so the text is ASCII whatever the strings hold (invalid UTF-8 becomes U+FFFD).
 struct Plain {
 	bool bytes[256];
 	constexpr Plain() : bytes() {
-		for(int c = 0; c < 256; c++) bytes[c] = c >= 0x20 && c != '"' && c != '\\';
+		for(int c = 0; c < 256; c++) bytes[c] = c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 	}
 };
 constexpr Plain plain;
 
+void writeUnit(Output &output, uint32_t unit) {
+	static const char hex[] = "0123456789abcdef";
+	char escape[] = {'\\', 'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15], hex[unit & 15]};
+	output.put(std::string_view(escape, sizeof(escape)));
+}
+
+// The text must end in a NUL (a node's texts do), where a sequence cut short stops.
 void writeString(Output &output, std::string_view text) {
 	output.put('"');
 	size_t begin = 0;
@@ -321,7 +333,6 @@ void writeString(Output &output, std::string_view text) {
 		uint8_t c = static_cast<uint8_t>(text[i]);
 		if(plain.bytes[c]) continue;
 		output.put(text.substr(begin, i - begin));
-		begin = i + 1;
 		switch(c) {
 			case '"': output.put("\\\""); break;
 			case '\\': output.put("\\\\"); break;
@@ -331,11 +342,17 @@ void writeString(Output &output, std::string_view text) {
 			case '\b': output.put("\\b"); break;
 			case '\f': output.put("\\f"); break;
 			default: {
-				static const char hex[] = "0123456789abcdef";
-				char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-				output.put(std::string_view(escape, sizeof(escape)));
+				uint32_t code = c;
+				if(c >= 0x80) i += String::toUtf32(text.data() + i, code) - 1;
+				if(code >= 0x10000) {
+					writeUnit(output, 0xd800 + ((code - 0x10000) >> 10));
+					writeUnit(output, 0xdc00 + ((code - 0x10000) & 0x3ff));
+				} else {
+					writeUnit(output, code);
+				}
 			}
 		}
+		begin = i + 1;
 	}
 	output.put(text.substr(begin));
 	output.put('"');
@@ -419,13 +436,39 @@ std::string JsonNode::toText() const {
 		case Json::TypeString: return std::string(value.view());
 		case Json::TypeObject:
 		case Json::TypeArray: {
-			Document::StringOutput output;
+			Document::MemoryOutput output(textBound());
 			write(output, true);
 			output.finish();
-			return std::move(output.text);
+			return std::string(output.text());
 		}
 		default: return std::string();
 	}
+}
+
+size_t JsonNode::textBound() const {
+	size_t ret = 0;
+	std::vector<const JsonNode *> stack{this};
+	while(!stack.empty()) {
+		const JsonNode &node = *stack.back();
+		stack.pop_back();
+		// every byte of a text may become a six-byte escape; quotes, colon and comma
+		ret += node.name.size() * 6 + 4;
+		if(node.type == Json::TypeString) ret += node.value.size() * 6 + 2;
+		else if(node.type == Json::TypeNumber) ret += node.kind == Written ? node.value.size() : 32;
+		else ret += 5;
+		for(const NodeRef &child : node.children) stack.push_back(static_cast<const JsonNode *>(child.get()));
+	}
+	return ret;
+}
+
+String JsonNode::toTextString() const {
+	if(!isContainer(type)) return toString(toText());
+	Document::MemoryOutput output(textBound());
+	write(output, true);
+	output.finish();
+	// the text of a container is ASCII without NUL bytes
+	std::string_view text = output.text();
+	return String(text.data(), static_cast<uint32_t>(std::min<size_t>(text.size(), Maxu32 - 1)));
 }
 
 /*
@@ -766,7 +809,7 @@ float64_t Json::getData(const char *name, float64_t value) const {
 String Json::getData(const char *name, const String &value) const {
 	return onNode("Json::getData()", getNode(), String(), [&](JsonNode &node) {
 		JsonNode *child = node.child(name);
-		return child != nullptr ? toString(child->toText()) : value;
+		return child != nullptr ? child->toTextString() : value;
 	});
 }
 
@@ -788,12 +831,12 @@ uint32_t Json::getData(float64_t *values, uint32_t size) const {
 
 uint32_t Json::getData(String *values, uint32_t size) const {
 	return onNode("Json::getData()", getNode(), 0u, [&](JsonNode &node) {
-		return childValues(&node, values, size, [](JsonNode &child) { return toString(child.toText()); });
+		return childValues(&node, values, size, [](JsonNode &child) { return child.toTextString(); });
 	});
 }
 
 String Json::getData() const {
-	return onNode("Json::getData()", getNode(), String(), [](JsonNode &node) { return toString(node.toText()); });
+	return onNode("Json::getData()", getNode(), String(), [](JsonNode &node) { return node.toTextString(); });
 }
 
 bool Json::getDataBool() const {

@@ -78,7 +78,7 @@ TEST_F(JsonTest, DocumentsReadAndWriteBack) {
 		{"[1.0, -0.0, 0.1, 1.5e3, 1e300, 5e-324, 1.7976931348623157e308, 2.5E-3]",
 		 "[1.0,-0.0,0.1,1500.0,1e+300,5e-324,1.7976931348623157e+308,0.0025]"},
 		{"[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\", \"\\u0001\\u001f\", \"\\u00e9\\u65e5\\ud83d\\ude00\", \"caf\xc3\xa9\"]",
-		 "[\"\\\"\\\\/\\b\\f\\n\\r\\t\",\"\\u0001\\u001f\",\"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\",\"caf\xc3\xa9\"]"},
+		 "[\"\\\"\\\\/\\b\\f\\n\\r\\t\",\"\\u0001\\u001f\",\"\\u00e9\\u65e5\\ud83d\\ude00\",\"caf\\u00e9\"]"},
 		{"[\"a\\u0000b\"]", "[\"a\\u0000b\"]"},
 		// repeated names stay, in order
 		{"{\"k\": 1, \"k\": 2}", "{\"k\":1,\"k\":2}"},
@@ -412,6 +412,8 @@ TEST_F(JsonTest, ScalarValues) {
 		{"uint64", [](Json &j) { j.setData(uint64_t(18446744073709551615ull)); }, "18446744073709551615", Json::TypeNumber},
 		{"bool", [](Json &j) { j.setData(true); }, "true", Json::TypeBool},
 		{"text", [](Json &j) { j.setData("a\"b"); }, "\"a\\\"b\"", Json::TypeString},
+		// the text is ASCII; bytes that are no UTF-8 become U+FFFD
+		{"invalid text", [](Json &j) { j.setData("\x7f\xff\xe6\x97"); }, "\"\x7f\\ufffd\\ufffd\\ufffd\"", Json::TypeString},
 		{"null text", [](Json &j) { j.setData(static_cast<const char *>(nullptr)); }, "\"\"", Json::TypeString},
 		{"String", [](Json &j) { j.setData(String("s")); }, "\"s\"", Json::TypeString},
 	};

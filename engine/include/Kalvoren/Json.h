@@ -11,6 +11,9 @@
 // deeper than MaxDepth and every other malformed text fail the read, with the reason in the log,
 // and leave the node as it was.
 //
+// Documents are written as ASCII text, with every other character escaped (\u00e9), as JSON
+// allows: the text passes through any channel and converts to a script's string at no cost.
+//
 // Paths: getChild(name) takes a child's name or a path of names joined by '/', where a number
 // names an array element by index, ".." the parent and a leading '/' the root; getPathName()
 // gives the path from the root ("/" for the root itself).
