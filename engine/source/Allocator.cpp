@@ -1,7 +1,9 @@
 #include <Kalvoren/Allocator.h>
+#include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 namespace Kalvoren {
@@ -11,11 +13,13 @@ std::atomic<size_t> live_bytes{0};
 std::atomic<size_t> live_blocks{0};
 std::atomic<size_t> total_allocations{0};
 std::atomic<size_t> total_frees{0};
+// The largest block granted: tests lower it to see what their code does when memory runs out.
+std::atomic<size_t> block_limit{SIZE_MAX};
 } // namespace
 
 void *Allocator::allocate(size_t size) {
 	if(size == 0) return nullptr;
-	void *ptr = std::malloc(size);
+	void *ptr = size <= block_limit.load(std::memory_order_relaxed) ? std::malloc(size) : nullptr;
 	if(ptr == nullptr) {
 		Log::printf(Log::Error, "Allocator::allocate(): can't allocate %zu bytes\n", size);
 		return nullptr;
@@ -56,3 +60,7 @@ size_t Allocator::getTotalAllocations() { return total_allocations.load(); }
 size_t Allocator::getTotalFrees() { return total_frees.load(); }
 
 } // namespace Kalvoren
+
+extern "C" unsigned long long kalvoren_allocation_limit(unsigned long long bytes) {
+	return Kalvoren::block_limit.exchange(bytes != 0 ? static_cast<size_t>(bytes) : SIZE_MAX);
+}

@@ -50,11 +50,7 @@ constexpr const char *architecture = "unknown";
 
 App::App(int32_t argc, const char *const *argv) {
 	if(argc <= 0) return;
-	arguments.resize(static_cast<uint32_t>(argc));
-	if(arguments.get() == nullptr) {
-		arguments.clear();
-		return;
-	}
+	if(!arguments.resize(static_cast<uint32_t>(argc))) return;
 	for(int32_t i = 0; i < argc && argv != nullptr; i++) arguments[static_cast<uint32_t>(i)] = argv[i];
 }
 

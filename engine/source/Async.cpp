@@ -1,11 +1,11 @@
 #include <Kalvoren/Async.h>
 #include <Kalvoren/Journal.h>
+#include <Kalvoren/Log.h>
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,6 +15,10 @@ namespace {
 
 // The threads share the pool with the handles, so a pool released while a task runs stays alive
 // until its last thread has left.
+//
+// Each init starts a new generation of threads; shutdown and release end the current one. A
+// thread leaves once its generation has ended and the queue is empty or a newer generation runs
+// it, so an init that comes while a shutdown still joins never keeps the old threads waiting.
 struct Pool {
 	std::mutex mutex;
 	std::condition_variable work;
@@ -23,22 +27,34 @@ struct Pool {
 	std::vector<std::thread> threads;
 	uint32_t running = 0;
 	uint32_t finished = 0;
-	bool stopping = false;
+	uint64_t generation = 0;
 	bool initialized = false;
 
 	bool busy() const { return !queue.empty() || running != 0; }
+	// Ends the current generation of threads and hands them over; under the mutex.
+	std::vector<std::thread> stop() {
+		generation++;
+		initialized = false;
+		std::vector<std::thread> ret;
+		ret.swap(threads);
+		return ret;
+	}
 };
 
-void work(std::shared_ptr<Pool> pool) {
+void work(std::shared_ptr<Pool> pool, uint64_t generation) {
 	std::unique_lock<std::mutex> lock(pool->mutex);
 	for(;;) {
-		pool->work.wait(lock, [&] { return pool->stopping || !pool->queue.empty(); });
-		if(pool->queue.empty()) return;
+		pool->work.wait(lock, [&] { return pool->generation != generation || !pool->queue.empty(); });
+		if(pool->generation != generation && (pool->queue.empty() || pool->initialized)) return;
 		std::function<void()> task = std::move(pool->queue.front());
 		pool->queue.pop_front();
 		pool->running++;
 		lock.unlock();
-		task();
+		try {
+			task();
+		} catch(...) {
+			Log::printf(Log::Error, "Async: a task ended with an exception\n");
+		}
 		task = nullptr;
 		lock.lock();
 		pool->running--;
@@ -47,11 +63,23 @@ void work(std::shared_ptr<Pool> pool) {
 	}
 }
 
+// Joins the threads, except the calling one (a task that stops its own pool), which leaves on its own.
+void join(std::vector<std::thread> &threads) {
+	for(std::thread &thread : threads) {
+		if(thread.get_id() == std::this_thread::get_id()) thread.detach();
+		else thread.join();
+	}
+	threads.clear();
+}
+
+// The pool's memory may run out: the engine reports that as an empty handle.
+SharedObject *newPool() noexcept;
+
 class AsyncObject : public SharedObject {
 public:
 	std::shared_ptr<Pool> pool = std::make_shared<Pool>();
 
-	SharedObject *clone() const override { return new AsyncObject(); }
+	SharedObject *clone() const override { return newPool(); }
 
 	// Dropping the last owner must not wait for the threads: a running task may be waiting for
 	// the very thread that lets go. The queued tasks are dropped and the threads leave on their own.
@@ -61,18 +89,25 @@ public:
 		{
 			std::lock_guard<std::mutex> guard(pool->mutex);
 			dropped.swap(pool->queue);
-			threads.swap(pool->threads);
-			pool->stopping = true;
-			pool->initialized = false;
+			threads = pool->stop();
 		}
 		pool->work.notify_all();
+		pool->idle.notify_all();
 		for(std::thread &thread : threads) thread.detach();
 	}
 };
 
+SharedObject *newPool() noexcept {
+	try {
+		return new AsyncObject();
+	} catch(...) {
+		return nullptr;
+	}
+}
+
 } // namespace
 
-Async::Async() : HandleBase(new AsyncObject()) {}
+Async::Async() : HandleBase(newPool()) {}
 
 Async Async::clonePtr() const {
 	AsyncObject *object = get<AsyncObject>();
@@ -83,20 +118,25 @@ bool Async::init(uint32_t num) {
 	Journal::record("Async::init(%u)", num);
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr) return false;
-	std::shared_ptr<Pool> pool = object->pool;
-	std::lock_guard<std::mutex> guard(pool->mutex);
-	if(pool->initialized) return false;
 	if(num == 0) num = getNumCores();
-	pool->stopping = false;
+	if(num > MaxThreads) return false;
+	std::shared_ptr<Pool> pool = object->pool;
+	std::unique_lock<std::mutex> lock(pool->mutex);
+	if(pool->initialized) return false;
+	uint64_t generation = ++pool->generation;
+	std::vector<std::thread> threads;
 	try {
-		for(uint32_t i = 0; i < num; i++) pool->threads.emplace_back(work, pool);
-	} catch(const std::system_error &) {
-		pool->stopping = true;
+		threads.reserve(num);
+		for(uint32_t i = 0; i < num; i++) threads.emplace_back(work, pool, generation);
+	} catch(...) {
+		// The system would not start them all: the ones that run leave and are joined.
+		pool->generation++;
+		lock.unlock();
 		pool->work.notify_all();
-		for(std::thread &thread : pool->threads) thread.detach();
-		pool->threads.clear();
+		join(threads);
 		return false;
 	}
+	pool->threads = std::move(threads);
 	pool->initialized = true;
 	return true;
 }
@@ -110,15 +150,10 @@ bool Async::shutdown() {
 	{
 		std::lock_guard<std::mutex> guard(pool->mutex);
 		if(!pool->initialized) return false;
-		pool->initialized = false;
-		pool->stopping = true;
-		threads.swap(pool->threads);
+		threads = pool->stop();
 	}
 	pool->work.notify_all();
-	for(std::thread &thread : threads) {
-		if(thread.get_id() == std::this_thread::get_id()) thread.detach();
-		else thread.join();
-	}
+	join(threads);
 	return true;
 }
 
@@ -146,8 +181,12 @@ void Async::clear() {
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr) return;
 	std::deque<std::function<void()>> dropped;
-	std::lock_guard<std::mutex> guard(object->pool->mutex);
-	dropped.swap(object->pool->queue);
+	{
+		std::lock_guard<std::mutex> guard(object->pool->mutex);
+		dropped.swap(object->pool->queue);
+	}
+	// a wait for tasks that will now never run is over
+	object->pool->idle.notify_all();
 }
 
 uint32_t Async::getNumTasks(bool check) {
@@ -178,7 +217,7 @@ bool Async::wait() {
 	std::shared_ptr<Pool> pool = object->pool;
 	std::unique_lock<std::mutex> lock(pool->mutex);
 	if(!pool->initialized) return false;
-	pool->idle.wait(lock, [&] { return !pool->busy() || pool->threads.empty(); });
+	pool->idle.wait(lock, [&] { return !pool->busy(); });
 	pool->finished = 0;
 	return true;
 }
@@ -187,16 +226,20 @@ bool Async::run(std::function<void()> task) {
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr || !task) return false;
 	std::shared_ptr<Pool> pool = object->pool;
-	{
-		std::lock_guard<std::mutex> guard(pool->mutex);
-		if(pool->initialized) {
-			pool->queue.push_back(std::move(task));
-			pool->work.notify_one();
-			return true;
+	try {
+		{
+			std::lock_guard<std::mutex> guard(pool->mutex);
+			if(pool->initialized) {
+				pool->queue.push_back(std::move(task));
+				pool->work.notify_one();
+				return true;
+			}
 		}
+		task();
+		return true;
+	} catch(...) {
+		return false;
 	}
-	task();
-	return true;
 }
 
 } // namespace Kalvoren

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace Kalvoren {
@@ -29,12 +30,16 @@ void Journal::record(const char *format, ...) {
 	va_copy(copy, args);
 	int size = std::vsnprintf(nullptr, 0, format, copy);
 	va_end(copy);
-	std::string entry(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-	if(size > 0) std::vsnprintf(entry.data(), entry.size() + 1, format, args);
+	try {
+		std::string entry(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+		if(size > 0) std::vsnprintf(entry.data(), entry.size() + 1, format, args);
+		std::lock_guard<std::mutex> guard(journal_mutex);
+		journal_text += entry;
+		journal_text += '\n';
+	} catch(const std::bad_alloc &) {
+		// an entry without memory for it is lost; the engine call it records goes on
+	}
 	va_end(args);
-	std::lock_guard<std::mutex> guard(journal_mutex);
-	journal_text += entry;
-	journal_text += '\n';
 }
 
 void Journal::clear() {

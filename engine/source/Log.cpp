@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace Kalvoren {
@@ -33,15 +34,23 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 	std::fflush(stderr);
 }
 
+// The allocator reports through here when memory runs out, so a short text needs none, and a
+// long one without memory for it is written as far as it fits.
 void vwrite(uint32_t level, const char *format, va_list args) {
+	char buffer[512];
 	va_list copy;
 	va_copy(copy, args);
-	int size = std::vsnprintf(nullptr, 0, format, copy);
+	int size = std::vsnprintf(buffer, sizeof(buffer), format, copy);
 	va_end(copy);
 	if(size < 0) return;
-	std::string text(static_cast<size_t>(size), '\0');
-	std::vsnprintf(text.data(), text.size() + 1, format, args);
-	write(level, text.c_str(), false);
+	if(static_cast<size_t>(size) < sizeof(buffer)) return write(level, buffer, false);
+	try {
+		std::string text(static_cast<size_t>(size), '\0');
+		std::vsnprintf(text.data(), text.size() + 1, format, args);
+		write(level, text.c_str(), false);
+	} catch(const std::bad_alloc &) {
+		write(level, buffer, false);
+	}
 }
 
 } // namespace

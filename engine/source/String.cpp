@@ -317,22 +317,24 @@ int32_t String::compare(const char *str, uint32_t pos) const {
 }
 
 uint32_t String::distance(const char *str, bool scan, uint32_t pos) const {
+	// The characters of the text; false when there is no memory for them.
 	auto codes = [](std::string_view text, Array<uint32_t> &d) {
 		const char *s = text.data(), *end = s + text.size();
 		while(s < end) {
 			uint32_t code;
 			s += decode(s, end, code);
-			d.append(code);
+			uint32_t size = d.size();
+			if(d.append(code).size() == size) return false;
 		}
+		return true;
 	};
 	Array<uint32_t> a, b;
-	codes(view(str), a);
-	codes(std::string_view(from(pos), end() - from(pos)), b);
+	if(!codes(view(str), a) || !codes(std::string_view(from(pos), end() - from(pos)), b)) return Maxu32;
 	uint32_t m = a.size(), n = b.size();
 	// One row over the text: row[j] is the distance of the pattern so far to the text's first
 	// j characters (or, scanning, to its best part ending there).
 	Array<uint32_t> row(n + 1);
-	if(row.get() == nullptr) return Maxu32;
+	if(row.size() != n + 1) return Maxu32;
 	for(uint32_t j = 0; j <= n; j++) row[j] = scan ? 0 : j;
 	for(uint32_t i = 1; i <= m; i++) {
 		uint32_t diagonal = row[0];
@@ -401,22 +403,24 @@ Array<String> String::split(const char *delimiters, uint32_t size) const {
 	std::string_view set = view(delimiters, size);
 	Array<String> ret;
 	const char *s = get(), *e = end(), *token = s;
+	// A token that cannot be stored fails the whole split rather than leave a gap.
 	auto flush = [&](const char *stop) {
-		if(stop == token) return;
+		if(stop == token) return true;
+		uint32_t size = static_cast<uint32_t>(stop - token), count = ret.size();
 		String part;
-		part.insertBytes(0, token, static_cast<uint32_t>(stop - token));
-		ret.append(part);
+		part.insertBytes(0, token, size);
+		return part.size() == size && ret.append(part).size() != count;
 	};
 	while(s < e) {
 		uint32_t code;
 		uint32_t bytes = decode(s, e, code);
 		if(holds(set, code)) {
-			flush(s);
+			if(!flush(s)) return Array<String>();
 			token = s + bytes;
 		}
 		s += bytes;
 	}
-	flush(e);
+	if(!flush(e)) return Array<String>();
 	return ret;
 }
 

@@ -55,7 +55,15 @@ uint32_t StringCodec::toUpper(uint32_t code) {
 
 namespace {
 
-// The text with each character mapped; bytes that are no character are kept as they are.
+// Appends the bytes one by one, NULs included; false when there is no memory for them.
+bool appendBytes(String &d, const char *bytes, uint32_t size) {
+	uint32_t before = d.size();
+	for(uint32_t i = 0; i < size; i++) d.append(bytes[i]);
+	return d.size() == before + size;
+}
+
+// The text with each character mapped; bytes that are no character are kept as they are. The
+// empty text when there is no memory for the whole of it.
 template <class Function> String mapCharacters(const String &src, Function &&function) {
 	String ret;
 	const char *s = src.begin(), *end = src.end();
@@ -64,8 +72,8 @@ template <class Function> String mapCharacters(const String &src, Function &&fun
 		uint32_t size = decode(s, end, code);
 		char bytes[4];
 		uint32_t written = code != Invalid ? encode(function(code), bytes) : 0;
-		if(written != 0) ret.append(bytes, written);
-		else ret.append(s, size);
+		const char *piece = written != 0 ? bytes : s;
+		if(!appendBytes(ret, piece, written != 0 ? written : size)) return String();
 		s += size;
 	}
 	return ret;
@@ -112,23 +120,27 @@ size_t extensionDot(std::string_view path) {
 	return dot != std::string_view::npos && dot >= start ? dot : std::string_view::npos;
 }
 
-// The parts of a path without empty and "." parts, ".." taken back where a part precedes it.
-Array<std::string_view> pathParts(std::string_view path) {
-	Array<std::string_view> ret;
+// The parts of a path without empty and "." parts, ".." taken back where a part precedes it;
+// false when there is no memory for them.
+bool pathParts(std::string_view path, Array<std::string_view> &ret) {
 	bool absolute = !path.empty() && isSeparator(path[0]);
+	auto add = [&](std::string_view part) {
+		uint32_t count = ret.size();
+		return ret.append(part).size() != count;
+	};
 	for(size_t i = 0; i < path.size();) {
 		size_t end = i;
 		while(end < path.size() && !isSeparator(path[end])) end++;
 		std::string_view part = path.substr(i, end - i);
 		if(part == "..") {
 			if(ret.size() != 0 && ret[ret.size() - 1] != "..") ret.resize(ret.size() - 1);
-			else if(!absolute) ret.append(part);
-		} else if(!part.empty() && part != ".") {
-			ret.append(part);
+			else if(!absolute && !add(part)) return false;
+		} else if(!part.empty() && part != "." && !add(part)) {
+			return false;
 		}
 		i = end + 1;
 	}
-	return ret;
+	return true;
 }
 
 } // namespace
@@ -169,7 +181,8 @@ String String::relname(const char *path, const char *str) {
 	bool base_absolute = !base.empty() && isSeparator(base[0]);
 	bool target_absolute = !target.empty() && isSeparator(target[0]);
 	if(base_absolute != target_absolute) return String(target.data(), static_cast<uint32_t>(target.size()));
-	Array<std::string_view> from = pathParts(base), to = pathParts(target);
+	Array<std::string_view> from, to;
+	if(!pathParts(base, from) || !pathParts(target, to)) return String();
 	uint32_t common = 0;
 	while(common < from.size() && common < to.size() && from[common] == to[common] && from[common] != "..") common++;
 	String ret;
@@ -243,6 +256,22 @@ int hexValue(char c) {
 	return -1;
 }
 
+String decodeUrl(std::string_view text) {
+	String ret;
+	for(size_t i = 0; i < text.size(); i++) {
+		int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+		int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+		// "%00" stays as it is: a NUL would end the text for every reader of it.
+		char c = text[i];
+		if(low >= 0 && high + low != 0) {
+			c = static_cast<char>(high * 16 + low);
+			i += 2;
+		}
+		if(!appendBytes(ret, &c, 1)) return String();
+	}
+	return ret;
+}
+
 } // namespace
 
 uint32_t String::toUtf32(const char *str, uint32_t &code) {
@@ -273,23 +302,10 @@ String String::fromUtf16(const wchar_t *str, uint32_t length) { return fromUnits
 
 String String::fromUtf16(const uint16_t *str, uint32_t length) { return fromUnits(str, length); }
 
-String String::fromUrl(const char *str, uint32_t length) {
-	std::string_view text = view(str, length);
-	String ret;
-	for(size_t i = 0; i < text.size(); i++) {
-		int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-		int low = high >= 0 ? hexValue(text[i + 2]) : -1;
-		// "%00" stays as it is: a NUL would end the text for every reader of it.
-		if(low >= 0 && high + low != 0) {
-			ret.append(static_cast<char>(high * 16 + low));
-			i += 2;
-		} else {
-			ret.append(text[i]);
-		}
-	}
-	return ret;
-}
+String String::fromUrl(const char *str, uint32_t length) { return decodeUrl(view(str, length)); }
 
-String String::fromUrl(const String &string, uint32_t length) { return fromUrl(string.get(), std::min(length, string.size())); }
+String String::fromUrl(const String &string, uint32_t length) {
+	return decodeUrl(std::string_view(string.get(), std::min(length, string.size())));
+}
 
 } // namespace Kalvoren

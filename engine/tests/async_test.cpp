@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <mutex>
+#include <random>
 #include <thread>
+#include <vector>
 
 using namespace Kalvoren;
 
@@ -33,6 +43,32 @@ struct Gate {
 		opened.notify_all();
 	}
 };
+
+// The threads of the process as the system counts them.
+size_t processThreads() {
+	auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+	return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// A pool that runs and collects work.
+bool serves(Async &async, uint32_t threads) {
+	std::atomic<int> ran{0};
+	bool ok = async.init(threads) && async.getNumThreads() == threads;
+	for(int i = 0; i < 10; i++) ok = async.run([&] { ran++; }) && ok;
+	ok = async.wait() && ran.load() == 10 && ok;
+	return async.shutdown() && ok;
+}
+
+// Joins a thread that must end; one that never does fails the test and ends the process, since
+// the objects it works on are about to go.
+void expectEnds(std::thread &thread, std::future<void> &ended, const char *what) {
+	if(ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+		ADD_FAILURE() << what << " never returned";
+		std::fflush(nullptr);
+		std::_Exit(1);
+	}
+	thread.join();
+}
 
 } // namespace
 
@@ -158,4 +194,107 @@ TEST(Async, CloneIsANewPoolWithoutThreads) {
 	EXPECT_NE(clone.getInternalPtr(), async.getInternalPtr());
 	EXPECT_FALSE(clone.isInitialized());
 	EXPECT_TRUE(async.shutdown());
+}
+
+TEST(Async, CountsBeyondWhatTheSystemCanStartAreRefused) {
+	size_t threads = processThreads();
+	Async async;
+	for(uint32_t num : {Async::MaxThreads + 1, 65535u, 0xffffffffu}) {
+		SCOPED_TRACE(num);
+		EXPECT_FALSE(async.init(num));
+		EXPECT_FALSE(async.isInitialized());
+		EXPECT_EQ(async.getNumThreads(), 0u);
+		// threads of earlier tests may still be leaving, but none is added
+		EXPECT_LE(processThreads(), threads) << "no thread is left behind";
+	}
+	EXPECT_TRUE(serves(async, 2)) << "the pool stays usable";
+}
+
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer cannot run in a bounded address space
+TEST(Async, ThreadsTheSystemRefusesAreJoined) {
+	// A child process whose address space holds a few thread stacks at most.
+	pid_t child = fork();
+	ASSERT_NE(child, -1);
+	if(child == 0) {
+		long pages = 0;
+		if(FILE *statm = std::fopen("/proc/self/statm", "r")) {
+			if(std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+			std::fclose(statm);
+		}
+		rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+		rlimit limit = {room, room};
+		if(pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+		Async async;
+		if(async.init(Async::MaxThreads)) _exit(11);
+		if(async.isInitialized() || processThreads() != 1) _exit(12);
+		_exit(serves(async, 2) ? 0 : 13);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: started them all, 12: threads left, 13: pool unusable";
+}
+#endif
+
+TEST(Async, InitWhileAShutdownJoinsLetsTheShutdownReturn) {
+	Async async;
+	ASSERT_TRUE(async.init(1));
+	Gate gate;
+	std::atomic<int> ran{0};
+	async.run([&] {
+		gate.pass();
+		ran++;
+	});
+	gate.awaitEntry();
+	bool stopped = false, waited = false;
+	std::packaged_task<void()> stop([&] { stopped = async.shutdown(); });
+	std::future<void> stop_ended = stop.get_future();
+	std::thread stopper(std::move(stop));
+	// the shutdown has taken the threads and now joins the busy one
+	while(async.isInitialized()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	EXPECT_TRUE(async.init(2));
+	std::packaged_task<void()> wait([&] { waited = async.wait(); });
+	std::future<void> wait_ended = wait.get_future();
+	std::thread waiter(std::move(wait));
+	gate.release();
+	expectEnds(stopper, stop_ended, "shutdown");
+	expectEnds(waiter, wait_ended, "wait");
+	EXPECT_TRUE(stopped);
+	EXPECT_TRUE(waited);
+	EXPECT_EQ(ran.load(), 1);
+	EXPECT_TRUE(async.isInitialized());
+	EXPECT_EQ(async.getNumThreads(), 2u);
+	EXPECT_TRUE(async.shutdown());
+	EXPECT_TRUE(serves(async, 3));
+}
+
+TEST(Async, InitShutdownAndWaitFromSeveralThreadsInAnyOrder) {
+	Async async;
+	std::atomic<int> queued{0}, ran{0};
+	auto calls = [&](unsigned seed) {
+		std::minstd_rand random(seed);
+		for(int i = 0; i < 400; i++) {
+			switch(random() % 6) {
+			case 0: async.init(1 + random() % 3); break;
+			case 1: async.shutdown(); break;
+			case 2: async.wait(); break;
+			case 3: async.check(); break;
+			case 4: async.getNumTasks(true); break;
+			default:
+				if(async.run([&] { ran++; })) queued++;
+				break;
+			}
+		}
+	};
+	std::vector<std::thread> threads;
+	std::vector<std::future<void>> ended;
+	for(unsigned seed = 1; seed <= 4; seed++) {
+		std::packaged_task<void()> task([&calls, seed] { calls(seed); });
+		ended.push_back(task.get_future());
+		threads.emplace_back(std::move(task));
+	}
+	for(size_t i = 0; i < threads.size(); i++) expectEnds(threads[i], ended[i], "a caller");
+	async.shutdown();
+	EXPECT_EQ(ran.load(), queued.load()) << "every task that was taken has run";
+	EXPECT_TRUE(serves(async, 2));
 }

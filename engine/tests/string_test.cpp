@@ -348,6 +348,9 @@ TEST_F(StringTest, Case) {
 		{"capitalize spaces", [] { return String("mesh_node_name").capitalize(nullptr, "_"); }, "Mesh Node Name"},
 		{"capitalize characters", [] { return String("\u00e9t\u00e9 \u00e0").capitalize(); }, "\u00c9t\u00e9 \u00c0"},
 		{"capitalize keeps the rest", [] { return String("hELLO").capitalize(); }, "HELLO"},
+		{"lower keeps NULs", [] { return String(3).lower(); }, std::string_view("\0\0\0", 3)},
+		{"upper keeps NULs", [] { return String("a").append('\0').append('b').upper(); }, std::string_view("A\0B", 3)},
+		{"capitalize keeps NULs", [] { return String(2).append("ab c").capitalize(); }, std::string_view("\0\0ab C", 6)},
 	});
 }
 
@@ -426,6 +429,7 @@ TEST_F(StringTest, Unicode) {
 		{"url NUL stays escaped", [] { return String::fromUrl("a%00b"); }, "a%00b"},
 		{"url cut", [] { return String::fromUrl("%41%42", 3); }, "A"},
 		{"url String", [] { return String::fromUrl(String("%41%42"), 4); }, "A%"},
+		{"url String keeps NULs", [] { return String::fromUrl(String(1).append("%41b")); }, std::string_view("\0Ab", 3)},
 		{"url null", [] { return String::fromUrl(nullptr); }, ""},
 	});
 }
@@ -556,9 +560,8 @@ TEST_F(StringTest, Floats) {
 TEST_F(StringTest, NumbersIgnoreTheLocale) {
 	const char *previous = std::setlocale(LC_NUMERIC, nullptr);
 	std::string saved = previous != nullptr ? previous : "C";
-	if(std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
-		GTEST_SKIP() << "no locale with a decimal comma";
-	}
+	ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the locale de_DE.UTF-8 is missing: scripts/setup.sh makes it";
+	EXPECT_STREQ(std::localeconv()->decimal_point, ",");
 	EXPECT_STREQ(String::fromf64(1.5, 1).get(), "1.5");
 	EXPECT_EQ(String::tof64("1.5"), 1.5);
 	EXPECT_EQ(String::toLength("1.5 km"), 1500.0);
@@ -700,4 +703,42 @@ TEST_F(StringTest, NullAndOutOfRangeArgumentsAreHarmless) {
 	EXPECT_EQ(s.toi32(10, Max), 0);
 	EXPECT_EQ(s.toHashu32(Max), 0x811c9dc5u);
 	EXPECT_EQ(s, "abc");
+}
+
+namespace {
+
+// The engine allocator refuses every block above a few bytes while this lives.
+class AllocationLimit {
+public:
+	explicit AllocationLimit(unsigned long long bytes) : previous(kalvoren_allocation_limit(bytes)) {}
+	~AllocationLimit() { kalvoren_allocation_limit(previous); }
+
+private:
+	unsigned long long previous;
+};
+
+} // namespace
+
+TEST_F(StringTest, RefusedMemoryGivesTheFailureResult) {
+	const String text(100, 'a');
+	const String list("a,b,c,d,e,f");
+	const String path("/a/b/c/d/e/f/");
+	String grown(text);
+	AllocationLimit limit(64);
+	expect<uint32_t>({
+		{"distance", [&] { return text.distance("ab"); }, Max},
+		{"scanning distance", [&] { return text.distance("ab", true); }, Max},
+		{"split", [&] { return list.split(",").size(); }, 0u},
+	});
+	check({
+		{"relname", [&] { return String::relname(path, String("/a/b/c/d/e/g/h")); }, ""},
+		{"lower", [&] { return text.lower(); }, ""},
+		{"upper", [&] { return text.upper(); }, ""},
+		{"capitalize", [&] { return text.capitalize(); }, ""},
+	});
+	grown.resize(200, 'x').append(text).insert(0, text);
+	EXPECT_EQ(bytes(grown), bytes(text));
+	// what fits is still served
+	EXPECT_EQ(String("ab").distance("b"), 1u);
+	EXPECT_EQ(String("a,b").split(",").size(), 2u);
 }

@@ -3,6 +3,9 @@
 //
 // Layout: a 32-bit capacity word whose top bit marks owned storage, a 32-bit length and the
 // element pointer. Owned storage always holds capacity constructed elements.
+//
+// Growth that the allocator refuses leaves the array exactly as it was: reserve, resize and copy
+// then return false, and append leaves the length where it was, so callers can report it.
 #pragma once
 
 #include <Kalvoren/Allocator.h>
@@ -41,12 +44,14 @@ public:
 
 	constexpr Array() noexcept = default;
 
+	// The empty array when the storage cannot be had; never more elements than the capacity.
 	explicit Array(uint32_t count) {
 		if(count == 0) return;
 		uint32_t new_capacity = (count & OwnerBit) ? MaxCapacity : count;
 		data = allocate(new_capacity);
+		if(data == nullptr) return;
 		capacity = new_capacity | OwnerBit;
-		length = count;
+		length = new_capacity;
 	}
 
 	// Refers to storage that something else owns: never destroyed or freed by the array.
@@ -112,14 +117,19 @@ public:
 		Allocator::free(block, static_cast<size_t>(count) * sizeof(Type));
 	}
 
-	void reserve(uint32_t count, bool discard = false) {
-		if(getCapacity() >= count) return;
-		grow(grownCapacity(count), discard);
+	// Room for count elements; false (and nothing changed) when it cannot be had.
+	bool reserve(uint32_t count, bool discard = false) {
+		if(getCapacity() >= count) return true;
+		return count <= MaxCapacity && grow(grownCapacity(count), discard);
 	}
 
-	void resize(uint32_t count, bool geometric = false, bool discard = false) {
-		if(getCapacity() < count) grow(geometric ? grownCapacity(count) : count, discard);
+	// Length count, growing when needed; false (and nothing changed) when it cannot grow.
+	bool resize(uint32_t count, bool geometric = false, bool discard = false) {
+		if(getCapacity() < count) {
+			if(count > MaxCapacity || !grow(geometric ? grownCapacity(count) : count, discard)) return false;
+		}
 		length = count;
+		return true;
 	}
 
 	Array &append(const Type &value) {
@@ -127,23 +137,25 @@ public:
 			Type copy(value);
 			return append(copy);
 		}
-		reserve(length + 1);
-		if(data == nullptr) return *this;
+		if(!reserve(length + 1)) return *this;
 		assign(data + length, &value, 1);
 		length++;
 		return *this;
 	}
 
-	void copy(const Type *source, uint32_t count) {
+	// Holds a copy of count elements from source; false (and nothing changed) when it cannot.
+	bool copy(const Type *source, uint32_t count) {
 		if(getCapacity() < count) {
-			uint32_t new_capacity = count > MaxCapacity ? MaxCapacity : count;
-			Type *block = allocate(new_capacity);
+			if(count > MaxCapacity) return false;
+			Type *block = allocate(count);
+			if(block == nullptr) return false;
 			if(isOwner()) deallocate(data, getCapacity());
 			data = block;
-			capacity = new_capacity | OwnerBit;
+			capacity = count | OwnerBit;
 		}
 		length = count;
-		if(data != nullptr && count != 0 && data != source) assign(data, source, count);
+		if(count != 0 && data != source) assign(data, source, count);
+		return true;
 	}
 
 	// Hands the storage over: an owning array becomes empty and the caller owns the block.
@@ -193,17 +205,29 @@ private:
 		}
 	}
 
-	void grow(uint32_t new_capacity, bool discard) {
+	static void move(Type *dest, Type *source, uint32_t count) {
+		if constexpr(std::is_trivially_copyable_v<Type>) {
+			assign(dest, source, count);
+		} else {
+			for(uint32_t i = 0; i < count; i++) dest[i] = static_cast<Type &&>(source[i]);
+		}
+	}
+
+	bool grow(uint32_t new_capacity, bool discard) {
 		if(new_capacity > MaxCapacity) new_capacity = MaxCapacity;
 		Type *block = allocate(new_capacity);
-		if(!discard && block != nullptr && data != nullptr) {
+		if(block == nullptr) return false;
+		if(!discard && data != nullptr) {
 			uint32_t count = length < new_capacity ? length : new_capacity;
 			if(!isOwner() && count > getCapacity()) count = getCapacity();
-			assign(block, data, count);
+			// elements of an owned block are about to go: move them, which cannot fail
+			if(isOwner()) move(block, data, count);
+			else assign(block, data, count);
 		}
 		if(isOwner()) deallocate(data, getCapacity());
 		data = block;
 		capacity = new_capacity | OwnerBit;
+		return true;
 	}
 
 	uint32_t capacity = 0;

@@ -19,7 +19,13 @@ public:
 	// A new pool without threads; the tasks and threads of this one are not copied.
 	Async clonePtr() const;
 
-	// Starts num worker threads, one per core for 0. False when already running or invalid.
+	// More threads than this would only wait for the cores, and the system may stop the process
+	// before it refuses them.
+	static constexpr uint32_t MaxThreads = 1024;
+
+	// Starts num worker threads, one per core for 0. False when already running or invalid, for
+	// more than MaxThreads, and when the system will not start them all (none is left running).
+	// init, shutdown and wait may come from several threads at once, in any order.
 	bool init(uint32_t num = 0);
 	// Lets the queued tasks finish, then stops and joins the threads. False when not running.
 	bool shutdown();

@@ -18,6 +18,7 @@
 #include <Kalvoren/Base.h>
 
 #include <cstddef>
+#include <new>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -115,7 +116,7 @@ public:
 		R invoke(KALVOREN_FUNCTION_PARAMETERS) override {
 			return call(std::make_index_sequence<Size>(), std::forward_as_tuple(KALVOREN_FUNCTION_ARGUMENTS));
 		}
-		LambdaBase *clone() const override { return new Lambda(callable, this->source); }
+		LambdaBase *clone() const override { return new(std::nothrow) Lambda(callable, this->source); }
 
 		Callable callable;
 
@@ -139,8 +140,9 @@ public:
 	template <class Callable>
 		requires wraps<Callable>
 	Function(Callable callable) {
-		// Made after the slots, so a failed allocation leaves nothing behind.
-		lambda = new Lambda<Callable>(callable, &callable);
+		// Made after the slots; an allocation the system refuses leaves the Function empty, so no
+		// exception leaves an engine call.
+		lambda = new(std::nothrow) Lambda<Callable>(callable, &callable);
 	}
 
 	// Copies never share a lambda: the copy owns a clone.
@@ -184,7 +186,7 @@ public:
 		reserved = nullptr;
 		function = nullptr;
 		delete std::exchange(lambda, nullptr);
-		lambda = new Lambda<Callable>(callable, &callable);
+		lambda = new(std::nothrow) Lambda<Callable>(callable, &callable);
 		return *this;
 	}
 

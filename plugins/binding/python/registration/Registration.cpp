@@ -180,18 +180,17 @@ bool fail(const char *log_name) {
 // One reservation for what the base layer put there, the entries and the closing entry; the
 // appends that follow never move the table.
 template <class Entry, class... Parts> bool fillTable(Array<Entry> &table, const Parts &...parts) {
-	table.reserve(table.size() + (static_cast<uint32_t>(parts.size()) + ... + 1));
-	if(table.get() == nullptr) {
+	if(!table.reserve(table.size() + (static_cast<uint32_t>(parts.size()) + ... + 1))) {
 		PyErr_NoMemory();
 		return false;
 	}
-	(
-		[&] {
-			for(const Entry &entry : parts) pyAppend(table, entry);
-		}(),
-		...);
-	pyAppend(table, Entry{});
-	return true;
+	bool filled = ([&] {
+		for(const Entry &entry : parts) {
+			if(!pyAppend(table, entry)) return false;
+		}
+		return true;
+	}() && ...);
+	return filled && pyAppend(table, Entry{});
 }
 
 bool checkBase(const Registered &entry, const OrderEntry *order) {
@@ -273,12 +272,13 @@ bool readyClass(Registered &entry, const OrderEntry *order) {
 bool appendModuleFunctions(Array<PyMethodDef> &functions) {
 	std::span<const PyMethodDef> entries = moduleFunctions();
 	if(entries.empty()) return true;
-	functions.reserve(functions.size() + static_cast<uint32_t>(entries.size()) + 1);
-	if(functions.get() == nullptr) {
+	if(!functions.reserve(functions.size() + static_cast<uint32_t>(entries.size()) + 1)) {
 		PyErr_NoMemory();
 		return false;
 	}
-	for(const PyMethodDef &entry : entries) pyAppend(functions, entry);
+	for(const PyMethodDef &entry : entries) {
+		if(!pyAppend(functions, entry)) return false;
+	}
 	return true;
 }
 

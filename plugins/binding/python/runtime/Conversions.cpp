@@ -1,5 +1,6 @@
 #include "runtime/Conversions.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace Kalvoren {
@@ -43,15 +44,29 @@ template <class Type> void convertNumber(PyObject *item, Type &slot, bool floats
 	else PyErr_BadArgument();
 }
 
-template <class Type> void convertItem(PyObject *item, Type &slot) {
+// Whether the conversion goes on: a text list stops at its first refused item, since the
+// interpreter's text functions must not run with an error pending.
+template <class Type> bool convertItem(PyObject *item, Type &slot) {
 	if constexpr(std::is_same_v<Type, PyObject *>) {
 		slot = item;
 	} else if constexpr(std::is_same_v<Type, const char *>) {
-		if(PyUnicode_CheckExact(item)) slot = PyUnicode_AsUTF8(item);
-		else PyErr_BadArgument();
+		if(!PyUnicode_CheckExact(item)) {
+			PyErr_BadArgument();
+			return false;
+		}
+		Py_ssize_t size = 0;
+		const char *text = PyUnicode_AsUTF8AndSize(item, &size);
+		if(text == nullptr) return false;
+		// the engine reads a text up to its first NUL: refused as the interpreter refuses it for "s"
+		if(std::strlen(text) != static_cast<size_t>(size)) {
+			PyErr_SetString(PyExc_ValueError, "embedded null character");
+			return false;
+		}
+		slot = text;
 	} else {
 		convertNumber(item, slot, std::is_floating_point_v<Type>);
 	}
+	return true;
 }
 
 template <class Type> uint32_t convertArray(PyObject *object, Array<Type> &array) {
@@ -61,15 +76,15 @@ template <class Type> uint32_t convertArray(PyObject *object, Array<Type> &array
 		return 0;
 	}
 	uint32_t old_size = array.size();
-	array.resize(items.size);
-	if(items.size != 0 && array.get() == nullptr) {
+	if(!array.resize(items.size)) {
 		array = Array<Type>();
 		PyErr_NoMemory();
 		return 0;
 	}
 	for(uint32_t i = old_size; i < items.size; i++) array[i] = Type{};
 	// exact items only, so no script code runs and the sequence cannot change under the walk
-	for(uint32_t i = 0; i < items.size; i++) convertItem(items.items[i], array[i]);
+	for(uint32_t i = 0; i < items.size && convertItem(items.items[i], array[i]); i++) {
+	}
 	return items.size;
 }
 

@@ -5,7 +5,7 @@
 // Numbers in lists convert by the full range of their element type (int32_t the int32 range,
 // uint32_t 0 to 2^32-1, uint64_t 0 to 2^64-1, float and double whatever fits a double); outside it
 // the item's slot receives the conversion's error result and OverflowError stays pending. A refused
-// item never stops a conversion: callers test PyErr_Occurred() afterwards.
+// number never stops a conversion, a refused text does: callers test PyErr_Occurred() afterwards.
 #pragma once
 
 #include <Python.h>
@@ -32,7 +32,8 @@ PyObject *pyArray_get(PyObject *object, uint32_t index);
 
 // A list or tuple (subclasses included) into an engine array resized to its length; returns the
 // length. Anything else empties the array and returns 0 without an error. New slots start at zero;
-// the slot of a refused item keeps its value.
+// the slot of a refused item keeps its value. Texts are exact str without NUL characters, and a
+// text list stops at its first refused item (the slots from there keep their values).
 uint32_t pyArray_get(PyObject *object, Array<uint32_t> &array);
 uint32_t pyArray_get(PyObject *object, Array<int32_t> &array);
 uint32_t pyArray_get(PyObject *object, Array<uint64_t> &array);

@@ -25,8 +25,7 @@ extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
 	if(!pyInitAPI(methods)) return nullptr;
 
 	// the closing entry lies just past the counted ones; the length is not raised
-	methods.reserve(methods.size() + 1);
-	if(methods.get() == nullptr) {
+	if(!methods.reserve(methods.size() + 1)) {
 		PyErr_NoMemory();
 		return nullptr;
 	}

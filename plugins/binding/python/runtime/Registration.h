@@ -25,11 +25,24 @@ bool pyCreateAPI(PyObject *module);
 int pyReadyType(PyTypeObject *type);
 int pyAddObject(PyObject *module, const char *name, PyObject *object);
 
-// Appends one entry to a method, getset or member table: room for one more, then the entry.
-template <class Type> void pyAppend(Array<Type> &table, const Type &entry) {
-	table.reserve(table.size() + 1);
-	table.resize(table.size() + 1);
-	table[table.size() - 1] = entry;
+// Appends one entry to a method, getset or member table: room for one more, then the entry. False
+// with MemoryError, the table as it was, when it cannot grow.
+template <class Type> bool pyAppend(Array<Type> &table, const Type &entry) {
+	uint32_t size = table.size();
+	if(!table.reserve(size + 1) || !table.resize(size + 1)) {
+		PyErr_NoMemory();
+		return false;
+	}
+	table[size] = entry;
+	return true;
+}
+
+// A table of entries built at set-up closed by its empty entry, or, when it could not be built,
+// an empty table (MemoryError is pending then).
+template <class Type> Type *pyClosedTable(Array<Type> &table, bool built) {
+	static Type empty[1] = {};
+	if(built && pyAppend(table, Type{})) return table.release();
+	return empty;
 }
 
 } // namespace Kalvoren

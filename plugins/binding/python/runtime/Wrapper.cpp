@@ -2,16 +2,17 @@
 
 #include <climits>
 #include <cwchar>
-#include <string>
 
 namespace Kalvoren {
 
 PyObject *pyUnknownArguments(const char *head, bool constructor, const char *const *lines, size_t count) {
-	std::string text = head;
-	if(constructor) text.append("::").append(head);
-	text.append("(): unknown arguments:\n");
-	for(size_t i = 0; i < count; i++) text.append(lines[i]).append("\n");
-	PyErr_SetString(PyExc_TypeError, text.c_str());
+	PyObject *text = constructor ? PyUnicode_FromFormat("%s::%s(): unknown arguments:\n", head, head)
+								 : PyUnicode_FromFormat("%s(): unknown arguments:\n", head);
+	for(size_t i = 0; i < count && text != nullptr; i++) PyUnicode_AppendAndDel(&text, PyUnicode_FromFormat("%s\n", lines[i]));
+	if(text != nullptr) {
+		PyErr_SetObject(PyExc_TypeError, text);
+		Py_DECREF(text);
+	}
 	return nullptr;
 }
 

@@ -518,7 +518,7 @@ template <class Element> struct ObjectListArgument : ObjectSlot {
 	bool convert() {
 		if(slot == nullptr) return true;
 		uint32_t size = pyArray_size(slot);
-		list.reserve(size);
+		if(!list.reserve(size)) { PyErr_NoMemory(); return false; }
 		for(uint32_t i = 0; i < size; i++) {
 			PyObject *item = pyArray_get(slot, i);
 			if(!PyType<Element>::check(item)) {

@@ -1,8 +1,11 @@
 """Shared fixtures: the module under test and the engine's test journal."""
+import contextlib
 import ctypes
 import os
 
 import pytest
+
+import exported
 
 
 @pytest.fixture(scope="session")
@@ -19,6 +22,8 @@ class Journal:
         self._lib.kalvoren_journal_text.restype = ctypes.c_char_p
         for name in ("kalvoren_live_bytes", "kalvoren_live_allocations", "kalvoren_live_objects"):
             getattr(self._lib, name).restype = ctypes.c_ulonglong
+        self._lib.kalvoren_allocation_limit.restype = ctypes.c_ulonglong
+        self._lib.kalvoren_allocation_limit.argtypes = [ctypes.c_ulonglong]
 
     def __enter__(self):
         self._lib.kalvoren_journal_clear()
@@ -42,6 +47,20 @@ class Journal:
     def live_objects(self):
         return self._lib.kalvoren_live_objects()
 
+    @contextlib.contextmanager
+    def allocation_limit(self, size):
+        """The engine allocator refuses every block larger than size bytes inside the block."""
+        previous = self._lib.kalvoren_allocation_limit(size)
+        try:
+            yield
+        finally:
+            self._lib.kalvoren_allocation_limit(previous)
+
+    def live(self):
+        """Engine objects, bytes and blocks alive now."""
+        return (self._lib.kalvoren_live_objects(), self._lib.kalvoren_live_bytes(),
+                self._lib.kalvoren_live_allocations())
+
 
 @pytest.fixture(scope="session")
 def engine(kv):
@@ -57,10 +76,4 @@ def journal(engine):
 @pytest.fixture(scope="session")
 def kv_test():
     """The test build of the module (with the test-only classes), loaded beside the module."""
-    import glob
-    import importlib.util
-    path = glob.glob(os.path.join(os.environ["KALVOREN_FAULTY_DIR"], "kalvorend*.so"))[0]
-    spec = importlib.util.spec_from_file_location("kalvoren_test.kalvorend", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return exported.test_build()

@@ -3,6 +3,8 @@ import ctypes
 
 import pytest
 
+import exported
+
 # name and flag code, in registration order
 METHODS = [
     ("reserve", "a"), ("resize", "a"), ("release", "n"), ("clear", "n"), ("copy", "a"), ("append", "a"),
@@ -20,21 +22,9 @@ METHODS = [
 ]
 
 
-def test_type_and_method_table(kv):
-    S = kv.String
-    assert S.__name__ == "String" and S.__module__ == "kalvoren"
-    assert S.__flags__ & (256 | 1024 | 128) == 256
-    own = [name for name in vars(S) if not name.startswith("__")]
-    assert own == [name for name, _ in METHODS]
-    assert not hasattr(S, "isValidPtr")
-    s = S("x")
-    for name, code in METHODS:
-        assert isinstance(vars(S)[name], staticmethod) == code.startswith("s"), name
-        if code.endswith("n"):
-            with pytest.raises(TypeError, match="takes no arguments"):
-                getattr(s, name)(1)
-    with pytest.raises(TypeError):
-        type("Derived", (S,), {})
+def test_method_table(kv):
+    exported.check_method_table(kv.String, METHODS)
+    assert [name for name in vars(kv.String) if not name.startswith("__")] == [name for name, _ in METHODS]
 
 
 def fnv1a(data, bits):
@@ -50,6 +40,14 @@ def edited(S, text, name, *args, **kwargs):
     s = S(text)
     result = getattr(s, name)(*args, **kwargs)
     return result, s.get()
+
+
+def joined(S, *parts):
+    """A String of the parts, ints as single bytes, so that it can hold NULs."""
+    s = S()
+    for part in parts:
+        s.append(part)
+    return s
 
 
 def written(S, name, *args):
@@ -153,6 +151,9 @@ CALLS = [
     ("S('hello big_world').capitalize(' ', '_')", "Hello Big World"),
     ("S('\u00c9t\u00c9 AB').lower()", "\u00e9t\u00e9 ab"),
     ("S('stra\u00dfe').upper()", "STRA\u00dfE"),
+    ("S(3).lower()", "\0\0\0"),
+    ("joined(S, 'a', 0, 'b').upper()", "A\0B"),
+    ("joined(S, 0, 'ab c').capitalize()", "\0ab C"),
     # Unicode: toUtf32 reports the bytes it read, the d form the bytes it appended
     ("S('x').toUtf32('\u00e9', 0)", 2),
     ("S('x').toUtf32('\u20acx', 0)", 3),
@@ -162,6 +163,7 @@ CALLS = [
     ("S.fromUtf16('hello', 2)", "he"),
     ("S.fromUrl('a%20b%2Fc')", "a b/c"),
     ("S.fromUrl(S('a%20b'), 4)", "a "),
+    ("S.fromUrl(joined(S, 'ab', 0, 'c%64'))", "ab\0cd"),
     # numbers to text: the d forms write into d and give its text
     ("S.fromi32(-5)", "-5"),
     ("S.fromi32(-255, 16)", "-ff"),
@@ -219,7 +221,7 @@ CALLS = [
 
 @pytest.mark.parametrize("call, result", CALLS)
 def test_calls(kv, call, result):
-    value = eval(call, {"S": kv.String, "edited": edited, "written": written})
+    value = eval(call, {"S": kv.String, "edited": edited, "written": written, "joined": joined})
     assert value == result
     assert type(value) is type(result) or isinstance(result, type(pytest.approx(0)))
 
@@ -321,11 +323,6 @@ def test_unknown_arguments(kv, call, text):
     assert s.get() == "abc"
 
 
-def test_text_form_and_truth(kv):
-    for s in (kv.String(), kv.String("abc"), kv.String(2)):
-        assert str(s) == "String" and bool(s) is True
-
-
 def test_string_arguments_are_string_objects_only(kv):
     s = kv.String("abc")
     text = kv.String("xyz")
@@ -414,16 +411,13 @@ def test_journal_shows_the_defaults(kv, journal):
                                  "String::resize(5, 120, 1)", "String::release()"]
 
 
-def test_object_without_constructor(kv, engine, journal):
+def test_string_arguments_without_constructor(kv, journal):
     S = kv.String
     empty = S.__new__(S)
-    assert str(empty) == "String" and bool(empty) is False
-    for call in [lambda: empty.size(), lambda: empty.get(), lambda: empty.append("x"), lambda: empty.extension(),
-                 lambda: S("a").append(empty), lambda: S.fromi32(empty, 1), lambda: S.relname(empty, S("b")),
+    for call in [lambda: S("a").append(empty), lambda: S.fromi32(empty, 1), lambda: S.relname(empty, S("b")),
                  lambda: S.fromUtf32(empty, 65)]:
         with pytest.raises(ValueError, match="^String object is not initialized$"):
             call()
-    del empty
     assert journal.entries() == []
 
 

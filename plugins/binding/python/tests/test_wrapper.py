@@ -285,6 +285,17 @@ def test_bytes_views_are_released_on_every_path(kt, probe):
     data.append(1)
 
 
+@pytest.mark.parametrize("kind, call", [
+    ("objects", lambda kt, probe: probe.takeProbes([kt.Probe(1)] * 100)),
+    ("numbers", lambda kt, probe: probe.takeWords(list(range(100)))),
+    ("texts", lambda kt, probe: probe.takeTexts(["a"] * 100, 100)),
+])
+def test_a_list_the_engine_has_no_memory_for_raises_memory_error(kt, probe, engine, kind, call):
+    with engine.allocation_limit(64), pytest.raises(MemoryError):
+        call(kt, probe)
+    assert call(kt, probe).startswith("100")
+
+
 def test_uninitialized_objects_never_reach_the_engine(kt, probe):
     empty = kt.Probe.__new__(kt.Probe)
     for call in (lambda: probe.takeProbe(empty), lambda: probe.takeProbes([probe, empty]),

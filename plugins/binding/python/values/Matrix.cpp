@@ -291,43 +291,44 @@ struct MatrixType : ValueType<MatrixType<Matrix, Object, TypeName, Size>, Matrix
 
 	static PyMethodDef *methods() {
 		static constexpr int Static = METH_VARARGS | METH_STATIC;
-		static Array<PyMethodDef> table = [] {
+		static PyMethodDef *table = [] {
 			Array<PyMethodDef> ret;
-			pyAppend(ret, KALVOREN_METHOD("scale", fromPoint<&Matrix::scale>, Static));
-			pyAppend(ret, KALVOREN_METHOD("translate", fromPoint<&Matrix::translate>, Static));
-			pyAppend(ret, KALVOREN_METHOD("transpose", unary<[](const Matrix &m) { return transpose(m); }>, METH_NOARGS));
-			pyAppend(ret, KALVOREN_METHOD("inverse", unary<[](const Matrix &m) { return inverse(m); }>, METH_NOARGS));
-			pyAppend(ret, KALVOREN_METHOD("getScale", unary<[](const Matrix &m) { return getScale(m); }>, METH_NOARGS));
-			pyAppend(ret, KALVOREN_METHOD("getTranslate", unary<[](const Matrix &m) { return getTranslate(m); }>, METH_NOARGS));
-			pyAppend(ret, KALVOREN_METHOD("getRotate", unary<[](const Matrix &m) { return getRotate(m); }>, METH_NOARGS));
+			bool built = true;
+			auto add = [&](const PyMethodDef &entry) { built = built && pyAppend(ret, entry); };
+			add(KALVOREN_METHOD("scale", fromPoint<&Matrix::scale>, Static));
+			add(KALVOREN_METHOD("translate", fromPoint<&Matrix::translate>, Static));
+			add(KALVOREN_METHOD("transpose", unary<[](const Matrix &m) { return transpose(m); }>, METH_NOARGS));
+			add(KALVOREN_METHOD("inverse", unary<[](const Matrix &m) { return inverse(m); }>, METH_NOARGS));
+			add(KALVOREN_METHOD("getScale", unary<[](const Matrix &m) { return getScale(m); }>, METH_NOARGS));
+			add(KALVOREN_METHOD("getTranslate", unary<[](const Matrix &m) { return getTranslate(m); }>, METH_NOARGS));
+			add(KALVOREN_METHOD("getRotate", unary<[](const Matrix &m) { return getRotate(m); }>, METH_NOARGS));
 			if constexpr(Planar) {
-				pyAppend(ret, KALVOREN_METHOD("rotate", fromAngle<&Matrix::rotate>, Static));
+				add(KALVOREN_METHOD("rotate", fromAngle<&Matrix::rotate>, Static));
 			} else {
-				pyAppend(ret, KALVOREN_METHOD("rotateX", fromAngle<&Matrix::rotateX>, Static));
-				pyAppend(ret, KALVOREN_METHOD("rotateY", fromAngle<&Matrix::rotateY>, Static));
-				pyAppend(ret, KALVOREN_METHOD("rotateZ", fromAngle<&Matrix::rotateZ>, Static));
-				pyAppend(ret, KALVOREN_METHOD("rotate", rotateAxis, Static));
-				pyAppend(ret, KALVOREN_METHOD("lookAt", build<&Matrix::lookAt>, Static));
-				pyAppend(ret, KALVOREN_METHOD("placeTo", build<&Matrix::placeTo>, Static));
-				pyAppend(ret, KALVOREN_METHOD("cubeAt", cubeAt, Static));
-				pyAppend(ret, KALVOREN_METHOD("compose", build<&Matrix::compose>, Static));
-				pyAppend(ret, KALVOREN_METHOD("basis", build<&Matrix::basis>, Static));
-				pyAppend(ret, KALVOREN_METHOD("normalize", unary<[](const Matrix &m) { return normalize(m); }>, METH_NOARGS));
-				pyAppend(ret, KALVOREN_METHOD("lerp", lerp, Static));
+				add(KALVOREN_METHOD("rotateX", fromAngle<&Matrix::rotateX>, Static));
+				add(KALVOREN_METHOD("rotateY", fromAngle<&Matrix::rotateY>, Static));
+				add(KALVOREN_METHOD("rotateZ", fromAngle<&Matrix::rotateZ>, Static));
+				add(KALVOREN_METHOD("rotate", rotateAxis, Static));
+				add(KALVOREN_METHOD("lookAt", build<&Matrix::lookAt>, Static));
+				add(KALVOREN_METHOD("placeTo", build<&Matrix::placeTo>, Static));
+				add(KALVOREN_METHOD("cubeAt", cubeAt, Static));
+				add(KALVOREN_METHOD("compose", build<&Matrix::compose>, Static));
+				add(KALVOREN_METHOD("basis", build<&Matrix::basis>, Static));
+				add(KALVOREN_METHOD("normalize", unary<[](const Matrix &m) { return normalize(m); }>, METH_NOARGS));
+				add(KALVOREN_METHOD("lerp", lerp, Static));
 			}
 			if constexpr(Rows == 3) {
-				pyAppend(ret, KALVOREN_METHOD("inverse33", unary<[](const Matrix &m) { return inverse33(m); }>, METH_NOARGS));
-				pyAppend(ret, KALVOREN_METHOD("jacobi", jacobi, METH_VARARGS));
+				add(KALVOREN_METHOD("inverse33", unary<[](const Matrix &m) { return inverse33(m); }>, METH_NOARGS));
+				add(KALVOREN_METHOD("jacobi", jacobi, METH_VARARGS));
 			} else if constexpr(Rows == 4) {
-				pyAppend(ret, KALVOREN_METHOD("inverse43", unary<[](const Matrix &m) { return inverse43(m); }>, METH_NOARGS));
-				pyAppend(ret, KALVOREN_METHOD("ortho", ortho, Static | METH_KEYWORDS));
-				pyAppend(ret, KALVOREN_METHOD("frustum", frustum, Static | METH_KEYWORDS));
-				pyAppend(ret, KALVOREN_METHOD("perspective", perspective, Static | METH_KEYWORDS));
+				add(KALVOREN_METHOD("inverse43", unary<[](const Matrix &m) { return inverse43(m); }>, METH_NOARGS));
+				add(KALVOREN_METHOD("ortho", ortho, Static | METH_KEYWORDS));
+				add(KALVOREN_METHOD("frustum", frustum, Static | METH_KEYWORDS));
+				add(KALVOREN_METHOD("perspective", perspective, Static | METH_KEYWORDS));
 			}
-			pyAppend(ret, PyMethodDef{});
-			return ret;
+			return pyClosedTable(ret, built);
 		}();
-		return &table[0];
+		return table;
 	}
 
 	// the builders from vectors and a quaternion: exactly their argument types, in order

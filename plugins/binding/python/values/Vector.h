@@ -126,7 +126,8 @@ struct VectorValueType : ValueType<VectorValueType<Vector, Type, TypeName, Size>
 	static PyMethodDef *methods() {
 		constexpr int Static = METH_VARARGS | METH_STATIC;
 		Array<PyMethodDef> table;
-		auto add = [&table](const PyMethodDef &entry) { pyAppend(table, entry); };
+		bool built = true;
+		auto add = [&](const PyMethodDef &entry) { built = built && pyAppend(table, entry); };
 		add(KALVOREN_METHOD("min", pair<minimum>, Static));
 		add(KALVOREN_METHOD("max", pair<maximum>, Static));
 		add(KALVOREN_METHOD("clamp", clamp, METH_VARARGS));
@@ -145,8 +146,7 @@ struct VectorValueType : ValueType<VectorValueType<Vector, Type, TypeName, Size>
 				add(KALVOREN_METHOD("normalize3", unary<normalized3>, METH_NOARGS));
 			}
 		}
-		pyAppend(table, PyMethodDef{});
-		return table.release();
+		return pyClosedTable(table, built);
 	}
 
 private:

@@ -1,6 +1,7 @@
 #include <Python.h>
 
 #include <Kalvoren/Array.h>
+#include <Kalvoren/Journal.h>
 
 #include <gtest/gtest.h>
 
@@ -204,4 +205,65 @@ TEST(Array, IteratorsStopAtTheEnd) {
 	EXPECT_TRUE(end == array.end());
 	Array<uint32_t> empty;
 	EXPECT_TRUE(empty.begin() == empty.end());
+}
+
+namespace {
+
+// The engine allocator refuses every block above a few bytes while this lives.
+class AllocationLimit {
+public:
+	explicit AllocationLimit(unsigned long long bytes) : previous(kalvoren_allocation_limit(bytes)) {}
+	~AllocationLimit() { kalvoren_allocation_limit(previous); }
+
+private:
+	unsigned long long previous;
+};
+
+} // namespace
+
+TEST(Array, RefusedGrowthLeavesTheArrayAsItWas) {
+	struct Case {
+		const char *name;
+		bool (*grow)(Array<Counted> &); // what the array reports
+	};
+	static const Counted more[8];
+	const Case cases[] = {
+		{"append", [](Array<Counted> &a) { return a.append(Counted()).size() != 3; }},
+		{"reserve", [](Array<Counted> &a) { return a.reserve(4); }},
+		{"discarding reserve", [](Array<Counted> &a) { return a.reserve(4, true); }},
+		{"resize", [](Array<Counted> &a) { return a.resize(8); }},
+		{"geometric resize", [](Array<Counted> &a) { return a.resize(4, true); }},
+		{"copy", [](Array<Counted> &a) { return a.copy(more, 8); }},
+		{"reserve past the largest capacity", [](Array<Counted> &a) { return a.reserve(0x80000000u); }},
+		{"resize past the largest capacity", [](Array<Counted> &a) { return a.resize(0xffffffffu); }},
+	};
+	for(const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Array<Counted> array(3u);
+		for(uint32_t i = 0; i < 3; i++) array[i].value = static_cast<int>(i) + 1;
+		const Counted *data = array.get();
+		size_t bytes = Allocator::getMemory();
+		Counted::reset();
+		{
+			AllocationLimit limit(3 * sizeof(Counted));
+			EXPECT_FALSE(c.grow(array));
+		}
+		EXPECT_EQ(array.get(), data);
+		EXPECT_EQ(array.size(), 3u);
+		EXPECT_EQ(array.getCapacity(), 3u);
+		EXPECT_TRUE(array.isOwner());
+		for(uint32_t i = 0; i < 3; i++) EXPECT_EQ(array[i].value, static_cast<int>(i) + 1);
+		EXPECT_EQ(Allocator::getMemory(), bytes);
+		EXPECT_EQ(Counted::constructed, Counted::destroyed) << "elements of a refused block";
+	}
+
+	// a sized array that cannot have its storage is empty, and what fits is still served
+	AllocationLimit limit(3 * sizeof(Counted));
+	Array<Counted> refused(4u);
+	EXPECT_EQ(refused.size(), 0u);
+	EXPECT_EQ(refused.getCapacity(), 0u);
+	EXPECT_EQ(refused.get(), nullptr);
+	Array<Counted> fits(3u);
+	EXPECT_EQ(fits.size(), 3u);
+	EXPECT_TRUE(fits.resize(2) && fits.reserve(3));
 }

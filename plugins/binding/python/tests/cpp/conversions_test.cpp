@@ -148,6 +148,10 @@ const Case cases[] = {
 		"TypeError: bad argument type for built-in operation"},
 	{"text array unencodable", "['\\ud800']", [](PyObject *o) { return array<const char *>(o); }, "1 [null]",
 		"UnicodeEncodeError: 'utf-8' codec can't encode character '\\ud800' in position 0: surrogates not allowed"},
+	{"text array stops at the first refused item", "[5, '\\ud800', 'c']", [](PyObject *o) { return array<const char *>(o, 3); },
+		"3 [old old old]", "TypeError: bad argument type for built-in operation"},
+	{"text array refuses an embedded NUL", "['a', 'b\\x00c', 'd']", [](PyObject *o) { return array<const char *>(o); }, "3 [a null null]",
+		"ValueError: embedded null character"},
 
 	{"int32 buffer stops at count", "[1, 2, 3, 4, 5, 6]", [](PyObject *o) { return buffer<int32_t>(o); }, "4 [1 2 3 4 7]", ""},
 	{"int32 buffer short list", "[1, 2]", [](PyObject *o) { return buffer<int32_t>(o); }, "2 [1 2 7 7 7]", ""},
