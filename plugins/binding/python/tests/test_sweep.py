@@ -47,6 +47,8 @@ ADDRESS_METHODS = {
     ("String", "toi32"), ("String", "toi64"), ("String", "tou32"), ("String", "tou64"),
     ("String", "tof32"), ("String", "tof64"), ("String", "toBytes"), ("String", "toNumber"),
     ("String", "toFrequency"), ("String", "toLength"),
+    ("Json", "setData"), ("Json", "getData"), ("Xml", "setData"), ("Xml", "getData"), ("Xml", "setAttribute"),
+    ("Xml", "getAttribute"),
 }
 
 
