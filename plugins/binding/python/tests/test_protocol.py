@@ -228,13 +228,6 @@ def test_equal_ptr_takes_one_positional_argument(cls):
 
 # ---- objects whose constructor never ran
 
-# Methods that still run on an object whose constructor never ran, with the fault that lets them.
-UNCHECKED_RECEIVERS = {
-    # the toolkit tests no receiver that a method takes as the Python object itself
-    ("Probe", "self"),
-}
-
-
 @of_kind(HANDLE, BY_VALUE)
 def test_uninitialised_objects_refuse_every_method_and_property(cls, engine, journal):
     gc.collect()
@@ -242,9 +235,7 @@ def test_uninitialised_objects_refuse_every_method_and_property(cls, engine, jou
     empty = cls.__new__(cls)
     message = "^%s object is not initialized$" % re.escape(cls.__name__)
     for name, item in exported.members(cls):
-        if (getattr(item, "__objclass__", cls).__name__, name) in UNCHECKED_RECEIVERS:
-            getattr(empty, name)()  # raises once the fault is mended: then strike it from the list
-        elif exported.is_method(item):
+        if exported.is_method(item):
             with pytest.raises(ValueError, match=message):
                 getattr(empty, name)()
         elif exported.is_property(item):

@@ -60,38 +60,15 @@ def integral(value):
         return False
 
 
-def any_text_list_with_a_bad_item_first(args):
-    for arg in args:
-        if isinstance(arg, (list, tuple)):
-            bad = [i for i, item in enumerate(arg) if type(item) is not str or not encodable(item)]
-            unencodable = [i for i, item in enumerate(arg) if type(item) is str and not encodable(item)]
-            if bad and unencodable and bad[0] < unencodable[-1]:
-                return True
-    return False
-
-
-def encodable(text):
-    try:
-        text.encode()
-        return True
-    except UnicodeEncodeError:
-        return False
-
-
 # Calls that must not be made, with the reason: (class or "", name) -> a test of the arguments
 # that says when to skip (positional and keyword values together). Calls that would block or
 # leave lasting effects (sleeps, waits on script callables that never end, sockets that connect,
 # processes started) belong here too. The sweep runs in a folder of its own, which may fill with
 # files.
 SKIPPED = {
-    # known fault, being mended: a pool asked for more threads than the system starts
+    # a pool of up to a thousand threads is allowed: the sweep keeps to a few
     ("Async", "init"): lambda args: any(integral(a) and not 0 <= a.__index__() <= 16 for a in args),
-    # fault: a writable destination takes any buffer, also the object pointers of a numpy object array
-    ("Probe", "takeWritable"): lambda args: any(getattr(getattr(a, "dtype", None), "hasobject", False) for a in args),
 }
-# known fault, being mended: a text list goes on converting after a bad item, so a later item
-# that cannot be encoded raises with an exception already set
-SKIPPED_EVERYWHERE = any_text_list_with_a_bad_item_first
 
 
 # ---- hostile values
@@ -476,8 +453,6 @@ class Sweep:
             if family == "slot":
                 call.kwargs = {}  # a slot takes its operands positionally
         values = [value for _, value in call.args] + [value for _, value in call.kwargs.values()]
-        if SKIPPED_EVERYWHERE(values):
-            return None
         owner = cls.__name__ if cls is not None else ""
         test = SKIPPED.get((owner, name))
         if test is not None and test(values):
