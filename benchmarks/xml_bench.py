@@ -4,8 +4,8 @@
 Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/xml_bench.py [megabytes]
 
 Measures, in one run: parsing the text into elements (Xml.create) against ElementTree.fromstring,
-and the text of the whole document written to a file (Xml.save) against ElementTree.tostring
-written to a file. Each side runs several times and keeps its best; what a run built is freed
+the text of the whole document in memory (Xml.save to a Blob) against ElementTree.tostring, and
+the same text written to a file (Xml.save) against ElementTree.tostring written to a file. Each side runs several times and keeps its best; what a run built is freed
 outside the timing. Prints milliseconds for both and how many times faster the module is.
 """
 import os
@@ -59,12 +59,18 @@ def main():
             with open(theirs_file, "wb") as file:
                 file.write(ET.tostring(tree))
 
+        def save_blob():
+            blob = kv.Blob()
+            node.save(blob, True)
+            return blob
+
         rows = [
             ("parse text into elements", best(parse), best(lambda: ET.fromstring(text))),
+            ("text in memory", best(save_blob), best(lambda: ET.tostring(tree))),
             ("text to a file", best(lambda: node.save(ours_file, True)), best(write_tostring)),
         ]
         assert ET.tostring(ET.parse(ours_file).getroot()) == ET.tostring(tree)
-    table("XML", "etree", rows, [3.0, 2.0])
+    table("XML", "etree", rows, [3.0, 2.0, 2.0])
     return 0
 
 

@@ -3,10 +3,12 @@
 // them in its own registration order beside its own lines.
 //
 // The sizes that scripts pass with lists and String outputs are limited to what they gave: a text
-// list to its items, a String output to its one string, a text to its bytes.
+// list to its items, a String output to its one string, a text to its bytes. Loads and saves through
+// a stream that may wait for a peer run without the interpreter lock, on copies of the handles.
 #pragma once
 
 #include "runtime/Wrapper.h"
+#include "system/Stream.h"
 #include "system/String.h"
 
 #include <algorithm>
@@ -36,7 +38,11 @@ template <class Document, FixedString Name> struct DocumentLines {
 	static PyMethodDef load() {
 		return method<head<"load">()>(
 			overload<"(const char* name) -> bool", "s">([](Document &document, const char *name) { return document.load(name); }),
-			overload<"(const String name) -> bool", "O">([](Document &document, const String &name) { return document.load(name); }));
+			overload<"(const String name) -> bool", "O">([](Document &document, const String &name) { return document.load(name); }),
+			overload<"(Stream stream) -> bool", "O">([](Document &document, Stream &stream) {
+				Document node = document;
+				return pyStreamCall([&](Stream &from) { return node.load(from); }, stream);
+			}));
 	}
 
 	static PyMethodDef save() {
@@ -44,7 +50,11 @@ template <class Document, FixedString Name> struct DocumentLines {
 			overload<"(const char* name, bool compact) -> bool", "s|i", false>(
 				[](Document &document, const char *name, bool compact) { return document.save(name, compact); }),
 			overload<"(const String name, bool compact) -> bool", "O|i", false>(
-				[](Document &document, const String &name, bool compact) { return document.save(name, compact); }));
+				[](Document &document, const String &name, bool compact) { return document.save(name, compact); }),
+			overload<"(Stream stream, bool compact) -> bool", "O|i", false>([](Document &document, Stream &stream, bool compact) {
+				Document node = document;
+				return pyStreamCall([&](Stream &to) { return node.save(to, compact); }, stream);
+			}));
 	}
 
 	static PyMethodDef getRoot() {

@@ -504,6 +504,45 @@ def test_files(kv, tmp_path, journal):
     assert loaded.getData() == '{"a":[1,"x"]}'
 
 
+def blob_bytes(blob):
+    out = bytearray(blob.size)
+    blob.seek(0)
+    blob.read(out)
+    return bytes(out)
+
+
+def test_streams_of_every_kind(kv, tmp_path):
+    node = kv.Json()
+    node.create('{"a": [1, "\u00e9"]}')
+    blob = kv.Blob()
+    assert node.save(blob) == 1 and blob_bytes(blob) == b'{\n\t"a": [\n\t\t1,\n\t\t"\\u00e9"\n\t]\n}\n'
+    blob = kv.Blob()
+    assert node.save(stream=blob, compact=1) == 1 and blob_bytes(blob) == b'{"a":[1,"\\u00e9"]}'
+    blob.write(b"  ")
+    blob.seek(0)
+    loaded = kv.Json()
+    assert loaded.load(blob) == 1 and loaded.getData() == '{"a":[1,"\\u00e9"]}' and blob.tell() == blob.size
+    assert loaded.load(blob) == 0  # nothing left to read
+    # a file is read piece by piece, through the Stream part of the kind
+    name = str(tmp_path / "doc.json")
+    out = kv.File()
+    assert out.open(name, "wb") == 1 and node.save(out, 1) == 1
+    out.close()
+    source = kv.File()
+    assert source.open(name, "rb") == 1 and loaded.create("[]") == 1
+    assert kv.Json.load(loaded, source) == 1 and text(loaded) == {"a": [1, "\u00e9"]}
+    assert loaded.load(kv.Stream()) == 0 and node.save(kv.Stream()) == 0
+
+
+def test_stream_parameters_refuse_script_subclasses(kv):
+    class Mine(kv.Stream):
+        pass
+    node = kv.Json()
+    with pytest.raises(TypeError) as error:
+        node.load(Mine())
+    assert str(error.value) == unknown("Json::load", METHOD_LINES["load"])
+
+
 def test_objects_without_an_engine_object(kv):
     node = kv.Json.__new__(kv.Json)
     assert not node and str(node).startswith("Json Valid: 0; Owner: 0; Const: 0; Count: 0; Internal: ")

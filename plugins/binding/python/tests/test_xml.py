@@ -472,6 +472,25 @@ def test_files(kv, tmp_path, journal):
     assert node.save(str(tmp_path / "no" / "doc.xml")) == 0
 
 
+def test_streams(kv, tmp_path):
+    node = kv.Xml("a", "k='v'")
+    node.addChild("b").setData("t\u00e9")
+    blob = kv.Blob()
+    assert node.save(blob, 1) == 1
+    out = bytearray(blob.size)
+    blob.seek(0)
+    blob.read(out)
+    assert out.decode() == '<a k="v"><b>t\u00e9</b></a>'
+    blob.seek(0)
+    loaded = kv.Xml()
+    assert loaded.load(blob) == 1 and text(loaded, tmp_path) == '<a k="v"><b>t\u00e9</b></a>'
+    name = str(tmp_path / "doc.xml")
+    assert node.save(name) == 1
+    source = kv.File()
+    assert source.open(name, "rb") == 1 and loaded.load(source) == 1 and loaded.getChild("b").data == "t\u00e9"
+    assert loaded.load(kv.Stream()) == 0 and node.save(kv.Stream()) == 0
+
+
 def test_objects_without_an_engine_object(kv):
     node = kv.Xml.__new__(kv.Xml)
     assert not node and str(node).startswith("Xml Valid: 0; Owner: 0; Const: 0; Count: 0; Internal: ")
