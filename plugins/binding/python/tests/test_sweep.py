@@ -49,6 +49,8 @@ ADDRESS_METHODS = {
     ("String", "toFrequency"), ("String", "toLength"), ("Allocator", "free"), ("Allocator", "reallocate"),
     ("Blob", "__new__"), ("Blob", "__init__"), ("Blob", "setData"),
     ("Source", "__new__"), ("Source", "__init__"), ("Source", "setData"),
+    ("Json", "setData"), ("Json", "getData"), ("Xml", "setData"), ("Xml", "getData"), ("Xml", "setAttribute"),
+    ("Xml", "getAttribute"),
     ("Stream", "__init__"),  # an __init__ drawn for Stream may run on a Blob or a Source
 }
 
@@ -77,6 +79,8 @@ SKIPPED = {
     ("File", "open"): always, ("File", "popen"): always, ("File", "remove"): always, ("Source", "open"): always,
     # a listening socket left in the pool blocks a later accept without a time limit; names are looked up
     ("Socket", "open"): always, ("Socket", "connect"): always,
+    # a wait of seconds on a socket that nothing sends to
+    ("Socket", "select"): always,
 }
 
 
