@@ -152,7 +152,7 @@ TEST_F(JsonTest, MalformedTextFailsAndLeavesTheNode) {
 		Journal::clear();
 		EXPECT_FALSE(json.create(c.c_str(), c.size()));
 		EXPECT_EQ(text(json), "{\"kept\":[1,2]}");
-		EXPECT_NE(journal().find("Log::print(1, Json::create(): "), std::string::npos) << journal();
+		EXPECT_NE(journal().find("Log::printf(1, Json::create(): "), std::string::npos) << journal();
 	}
 }
 

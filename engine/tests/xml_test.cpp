@@ -151,7 +151,7 @@ TEST_F(XmlTest, MalformedAndHostileTextFailsAndLeavesTheElement) {
 		Journal::clear();
 		EXPECT_FALSE(xml.create(c.c_str(), c.size()));
 		EXPECT_EQ(text(xml), "<kept k=\"v\"><c/></kept>");
-		EXPECT_NE(journal().find("Log::print(1, Xml::create(): "), std::string::npos) << journal();
+		EXPECT_NE(journal().find("Log::printf(1, Xml::create(): "), std::string::npos) << journal();
 	}
 	std::remove(dtd.c_str());
 }
@@ -258,7 +258,7 @@ TEST_F(XmlTest, ElementsAndPaths) {
 	// an invalid attributes text is logged and gives no attributes
 	Xml odd("odd", "x='1'/><injected");
 	EXPECT_EQ(text(odd), "<odd/>");
-	EXPECT_NE(journal().find("Log::print(1, Xml::Xml(): "), std::string::npos);
+	EXPECT_NE(journal().find("Log::printf(1, Xml::Xml(): "), std::string::npos);
 	Xml copy = item.clonePtr();
 	EXPECT_EQ(text(copy), text(item));
 	copy.getChild("item/leaf").setData("changed");

@@ -216,7 +216,7 @@ def test_malformed_documents_leave_the_node(kv, journal):
         journal.clear()
         assert node.create(case) == 0, case[:40]
         assert text(node) == {"kept": [1, 2]}
-        assert any(entry.startswith("Log::print(1, Json::create(): ") for entry in journal.entries()), case[:40]
+        assert any(entry.startswith("Log::printf(1, Json::create(): ") for entry in journal.entries()), case[:40]
     invalid = kv.String(3, 255)  # bytes that are no UTF-8
     assert node.create(invalid) == 0 and text(node) == {"kept": [1, 2]}
 

@@ -236,7 +236,7 @@ def test_malformed_and_hostile_documents_leave_the_element(kv, journal, tmp_path
         journal.clear()
         assert node.create(case) == 0, case[:60]
         assert text(node, tmp_path) == '<kept k="v"><c/></kept>'
-        assert any(entry.startswith("Log::print(1, Xml::create(): ") for entry in journal.entries()), case[:60]
+        assert any(entry.startswith("Log::printf(1, Xml::create(): ") for entry in journal.entries()), case[:60]
     assert node.create(kv.String(3, 255)) == 0  # bytes that are no UTF-8
     # an external document type is never read: its entity stays unknown
     assert node.create(f"<!DOCTYPE a SYSTEM '{dtd}'><a>plain</a>") == 1 and node.data == "plain"
