@@ -277,8 +277,12 @@ TEST(GraphicsTracing, RefusedGeometryChangesNothing) {
 	Buffer big = device.createBuffer(Buffer::FlagTracing, 4096);
 	Tracing triangles, bounds, instances;
 	ASSERT_TRUE(triangles.create(Tracing::TypeTriangle));
-	ASSERT_TRUE(bounds.create(Tracing::TypeBound, Tracing::FlagUpdate | Tracing::FlagCompact));
-	ASSERT_TRUE(instances.create(Tracing::TypeInstance));
+	{
+		JournalOn journal;
+		ASSERT_TRUE(bounds.create(Tracing::TypeBound, Tracing::FlagUpdate | Tracing::FlagCompact));
+		ASSERT_TRUE(instances.create(Tracing::TypeInstance));
+		EXPECT_EQ(journal.text(), "Tracing::create(3, 6)\nTracing::create(1, 0)\n");
+	}
 	EXPECT_EQ(bounds.getFlags(), Tracing::Flags(6));
 	ASSERT_EQ(triangles.addVertexBuffer(4, FormatRGBf32, 12, small), 0u);
 	ASSERT_EQ(triangles.addIndexBuffer(6, FormatRu16, small, 16), 0u);
