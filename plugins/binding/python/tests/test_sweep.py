@@ -47,6 +47,7 @@ ADDRESS_METHODS = {
     ("String", "toi32"), ("String", "toi64"), ("String", "tou32"), ("String", "tou64"),
     ("String", "tof32"), ("String", "tof64"), ("String", "toBytes"), ("String", "toNumber"),
     ("String", "toFrequency"), ("String", "toLength"),
+    ("Blob", "__init__"), ("Blob", "setData"), ("Source", "__init__"), ("Source", "setData"),
 }
 
 
@@ -63,9 +64,17 @@ def integral(value):
 # leave lasting effects (sleeps, waits on script callables that never end, sockets that connect,
 # processes started) belong here too. The sweep runs in a folder of its own, which may fill with
 # files.
+def always(args):
+    return True
+
+
 SKIPPED = {
     # a pool of up to a thousand threads is allowed: the sweep keeps to a few
     ("Async", "init"): lambda args: any(integral(a) and not 0 <= a.__index__() <= 16 for a in args),
+    # files made or removed, shell commands run, by whatever name the sweep draws
+    ("File", "open"): always, ("File", "popen"): always, ("File", "remove"): always, ("Source", "open"): always,
+    # a listening socket left in the pool blocks a later accept without a time limit; names are looked up
+    ("Socket", "open"): always, ("Socket", "connect"): always,
 }
 
 

@@ -1,0 +1,69 @@
+#include "system/Socket.h"
+
+#include "runtime/Wrapper.h"
+
+namespace Kalvoren {
+
+namespace {
+
+// Calls that wait for the network (name look-ups, connections, handshakes, reads and writes) run
+// through pyStreamCall: without the interpreter lock, on copies of the socket handles.
+const initproc Socket_init = constructor<"Socket">(
+	overload<"(Socket.Type type)", "|I", Socket::TypeStream>([](Socket::Type type) { return Socket(type); }));
+
+const PyMethodDef Socket_methods[] = {
+	method<"Socket::open">(
+		overload<"(uint16_t port, uint16_t num) -> bool", "H|H", uint16_t(32)>(
+			[](Socket &socket, uint16_t port, uint16_t num) { return socket.open(port, num); }),
+		overload<"(const char* name, uint16_t port) -> bool", "sH">([](Socket &socket, const char *name, uint16_t port) {
+			return pyStreamCall([&](Socket &io) { return io.open(name, port); }, socket);
+		}),
+		overload<"(const String name, uint16_t port) -> bool", "OH">([](Socket &socket, const String &name, uint16_t port) {
+			return pyStreamCall([&](Socket &io) { return io.open(name, port); }, socket);
+		})),
+	method<"Socket::close">(overload<"(void) -> void">([](Socket &socket) { socket.close(); })),
+	method<"Socket::connect">(overload<"(uint32_t sec, uint32_t usec) -> bool", "I|I", 0u>([](Socket &socket, uint32_t sec, uint32_t usec) {
+		return pyStreamCall([&](Socket &io) { return io.connect(sec, usec); }, socket);
+	})),
+	method<"Socket::accept">(overload<"(Socket socket) -> bool", "O">(
+		[](Socket &socket, Socket &peer) { return pyStreamCall([](Socket &io, Socket &into) { return io.accept(into); }, socket, peer); })),
+	method<"Socket::select">(overload<"(uint32_t sec, uint32_t usec) -> bool", "I|I", 0u>([](Socket &socket, uint32_t sec, uint32_t usec) {
+		return pyStreamCall([&](Socket &io) { return io.select(sec, usec); }, socket);
+	})),
+	method<"Socket::setTimeout">(overload<"(uint32_t sec) -> bool", "I">([](Socket &socket, uint32_t sec) { return socket.setTimeout(sec); })),
+	method<"Socket::getTimeout">(overload<"(void) -> uint32_t">([](Socket &socket) { return socket.getTimeout(); })),
+	method<"Socket::setBlock">(overload<"(bool block) -> bool", "i">([](Socket &socket, bool block) { return socket.setBlock(block); })),
+	method<"Socket::getBlock">(overload<"(void) -> bool">([](Socket &socket) { return socket.getBlock(); })),
+	method<"Socket::setDelay">(overload<"(bool delay) -> bool", "i">([](Socket &socket, bool delay) { return socket.setDelay(delay); })),
+	method<"Socket::getDelay">(overload<"(void) -> bool">([](Socket &socket) { return socket.getDelay(); })),
+	method<"Socket::setName">(
+		overload<"(const char* name) -> void", "s">([](Socket &socket, const char *name) { socket.setName(name); }),
+		overload<"(const String name) -> void", "O">([](Socket &socket, const String &name) { socket.setName(name); })),
+	method<"Socket::getPort">(overload<"(void) -> uint16_t">([](Socket &socket) { return socket.getPort(); })),
+	method<"Socket::getFD">(overload<"(void) -> int32_t">([](Socket &socket) { return socket.getFD(); })),
+	method<"Socket::getType">(overload<"(void) -> Socket::Type">([](Socket &socket) { return socket.getType(); })),
+	staticMethod<"Socket::getAddress">(
+		overload<"(const char* delimiter) -> String", "|s", nullptr>([](const char *delimiter) { return Socket::getAddress(delimiter); })),
+};
+
+const PyGetSetDef Socket_getsets[] = {
+	property<"timeout">([](Socket &socket) { return socket.getTimeout(); }),
+	property<"block">([](Socket &socket) { return socket.getBlock(); }),
+	property<"delay">([](Socket &socket) { return socket.getDelay(); }),
+	property<"port">([](Socket &socket) { return socket.getPort(); }),
+	property<"fd">([](Socket &socket) { return socket.getFD(); }),
+	property<"type">([](Socket &socket) { return socket.getType(); }),
+	property<"address">([](Socket &) { return Socket::getAddress(nullptr); }),
+};
+
+const Constant Socket_constants[] = {
+	{"TypeStream", Socket::TypeStream},
+	{"TypeDatagram", Socket::TypeDatagram},
+	{"NumTypes", Socket::NumTypes},
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(Socket, {.init = Socket_init, .methods = Socket_methods, .getsets = Socket_getsets, .constants = Socket_constants})
