@@ -2,6 +2,7 @@
 
 #include "graphics/RawData.h"
 #include "graphics/Recording.h"
+#include "media/Pending.h"
 #include "values/Color.h"
 #include "values/Image.h"
 
@@ -50,8 +51,10 @@ const PyMethodDef Command_methods[] = {
 		[](Command &command, Array<Scissor> &scissors) { command.setScissors(scissors.size() != 0 ? scissors.get() : nullptr, scissors.size()); })),
 	Shared::setSampler(),
 	Shared::setSamplers(),
-	pendingMethod<Command, "Command::setTexture", "(uint32_t index, Texture texture, const Slice slice) -> void",
-		"(uint32_t index, Texture texture) -> void">(),
+	method<"Command::setTexture">(overload<"(uint32_t index, Texture texture, const Slice slice) -> void", "IOO">(
+									 [](Command &command, uint32_t index, Texture &texture, const Slice &slice) { command.setTexture(index, texture, slice); }),
+		overload<"(uint32_t index, Texture texture) -> void", "IO">(
+			[](Command &command, uint32_t index, Texture &texture) { command.setTexture(index, texture); })),
 	Shared::setTextures(),
 	Shared::setSurfaceTexture(),
 	Shared::setSurfaceTextures(),

@@ -2,6 +2,8 @@
 
 #include "graphics/RawData.h"
 #include "graphics/Recording.h"
+#include "media/Image.h"
+#include "media/Pending.h"
 #include "values/Image.h"
 
 namespace Kalvoren {
@@ -30,11 +32,21 @@ const PyMethodDef Compute_methods[] = {
 	pendingMethod<Compute, "Compute::getTraversal", "(void) -> Traversal">(),
 	Shared::setSampler(),
 	Shared::setSamplers(),
-	pendingMethod<Compute, "Compute::setTexture",
-		"(Texture texture, const Origin dest_origin, const Slice dest_slice, const Image image, const Slice src_slice) -> bool",
-		"(uint32_t index, Texture texture, const Slice slice) -> void", "(Texture texture, const Origin dest_origin, const Image image) -> bool",
-		"(Texture texture, const Slice dest_slice, const Image image) -> bool", "(uint32_t index, Texture texture) -> void",
-		"(Texture texture, const Image image) -> bool">(),
+	method<"Compute::setTexture">(
+		overload<"(Texture texture, const Origin dest_origin, const Slice dest_slice, const Image image, const Slice src_slice) -> bool", "OOOOO">(
+			[](Compute &compute, Texture &texture, const Origin &dest_origin, const Slice &dest_slice, const Image &image, const Slice &src_slice) {
+				return compute.setTexture(texture, dest_origin, dest_slice, image, src_slice);
+			}),
+		overload<"(uint32_t index, Texture texture, const Slice slice) -> void", "IOO">(
+			[](Compute &compute, uint32_t index, Texture &texture, const Slice &slice) { compute.setTexture(index, texture, slice); }),
+		overload<"(Texture texture, const Origin dest_origin, const Image image) -> bool", "OOO">(
+			[](Compute &compute, Texture &texture, const Origin &dest_origin, const Image &image) { return compute.setTexture(texture, dest_origin, image); }),
+		overload<"(Texture texture, const Slice dest_slice, const Image image) -> bool", "OOO">(
+			[](Compute &compute, Texture &texture, const Slice &dest_slice, const Image &image) { return compute.setTexture(texture, dest_slice, image); }),
+		overload<"(uint32_t index, Texture texture) -> void", "IO">(
+			[](Compute &compute, uint32_t index, Texture &texture) { compute.setTexture(index, texture); }),
+		overload<"(Texture texture, const Image image) -> bool", "OO">(
+			[](Compute &compute, Texture &texture, const Image &image) { return compute.setTexture(texture, image); })),
 	Shared::setTextures(),
 	Shared::setSurfaceTexture(),
 	Shared::setSurfaceTextures(),
@@ -58,7 +70,7 @@ const PyMethodDef Compute_methods[] = {
 	Shared::setIndirectOffset(),
 	method<"Compute::dispatch">(overload<"(uint32_t width, uint32_t height, uint32_t depth) -> void", "I|II", 1u, 1u>(
 									[](Compute &compute, uint32_t width, uint32_t height, uint32_t depth) { compute.dispatch(width, height, depth); }),
-		errorLine<"(const Texture texture) -> void">(),
+		overload<"(const Texture texture) -> void", "O">([](Compute &compute, const Texture &texture) { compute.dispatch(texture); }),
 		overload<"(const Size size) -> void", "O">([](Compute &compute, const Size &size) { compute.dispatch(size); })),
 	method<"Compute::dispatchIndirect">(overload<"(void) -> void">([](Compute &compute) { compute.dispatchIndirect(); })),
 	method<"Compute::setBuffer">(
@@ -88,16 +100,34 @@ const PyMethodDef Compute_methods[] = {
 		overload<"(Buffer buffer, Format format, const void* src) -> bool", "OIn">(
 			[](Compute &compute, Buffer &buffer, Format format, const void *src) { return compute.clearBuffer(buffer, format, src); }),
 		overload<"(Buffer buffer) -> bool", "O">([](Compute &compute, Buffer &buffer) { return compute.clearBuffer(buffer); })),
-	pendingMethod<Compute, "Compute::copyTexture",
-		"(Texture texture, const Origin dest_origin, const Slice dest_slice, Texture src, const Region src_region, const Slice src_slice) -> bool",
-		"(Texture texture, const Origin dest_origin, Texture src, const Region src_region) -> bool",
-		"(Texture texture, const Slice dest_slice, Texture src, const Slice src_slice) -> bool", "(Texture texture, Texture src) -> bool">(),
-	pendingMethod<Compute, "Compute::clearTexture", "(Texture texture, const Region region, const Slice slice, const void* src) -> bool",
-		"(Texture texture, const Region region, const void* src) -> bool", "(Texture texture, const Slice slice, const void* src) -> bool",
-		"(Texture texture, const void* src) -> bool">(),
-	method<"Compute::barrier">(errorLine<"(Texture texture) -> void">(),
+	method<"Compute::copyTexture">(
+		overload<"(Texture texture, const Origin dest_origin, const Slice dest_slice, Texture src, const Region src_region, const Slice src_slice) -> bool",
+			"OOOOOO">([](Compute &compute, Texture &texture, const Origin &dest_origin, const Slice &dest_slice, Texture &src, const Region &src_region,
+						  const Slice &src_slice) { return compute.copyTexture(texture, dest_origin, dest_slice, src, src_region, src_slice); }),
+		overload<"(Texture texture, const Origin dest_origin, Texture src, const Region src_region) -> bool", "OOOO">(
+			[](Compute &compute, Texture &texture, const Origin &dest_origin, Texture &src, const Region &src_region) {
+				return compute.copyTexture(texture, dest_origin, src, src_region);
+			}),
+		overload<"(Texture texture, const Slice dest_slice, Texture src, const Slice src_slice) -> bool", "OOOO">(
+			[](Compute &compute, Texture &texture, const Slice &dest_slice, Texture &src, const Slice &src_slice) {
+				return compute.copyTexture(texture, dest_slice, src, src_slice);
+			}),
+		overload<"(Texture texture, Texture src) -> bool", "OO">([](Compute &compute, Texture &texture, Texture &src) { return compute.copyTexture(texture, src); })),
+	method<"Compute::clearTexture">(
+		overload<"(Texture texture, const Region region, const Slice slice, const void* src) -> bool", "OOOn">(
+			[](Compute &compute, Texture &texture, const Region &region, const Slice &slice, const void *src) {
+				return compute.clearTexture(texture, region, slice, src);
+			}),
+		overload<"(Texture texture, const Region region, const void* src) -> bool", "OOn">(
+			[](Compute &compute, Texture &texture, const Region &region, const void *src) { return compute.clearTexture(texture, region, src); }),
+		overload<"(Texture texture, const Slice slice, const void* src) -> bool", "OOn">(
+			[](Compute &compute, Texture &texture, const Slice &slice, const void *src) { return compute.clearTexture(texture, slice, src); }),
+		overload<"(Texture texture, const void* src) -> bool", "On">(
+			[](Compute &compute, Texture &texture, const void *src) { return compute.clearTexture(texture, src); })),
+	// a list given positionally is taken for textures, so a list of buffers is passed as `buffers`
+	method<"Compute::barrier">(overload<"(Texture texture) -> void", "O">([](Compute &compute, Texture &texture) { compute.barrier(texture); }),
 		overload<"(Buffer buffer) -> void", "O">([](Compute &compute, Buffer &buffer) { compute.barrier(buffer); }),
-		errorLine<"(Array<Texture> textures) -> void">(),
+		overload<"(Array<Texture> textures) -> void", "O">([](Compute &compute, Array<Texture> &textures) { compute.barrier(textures); }),
 		overload<"(Array<Buffer> buffers) -> void", "O">([](Compute &compute, Array<Buffer> &buffers) { compute.barrier(buffers); })),
 	Shared::beginConditional(),
 	Shared::endConditional(),

@@ -9,7 +9,12 @@
 #include "graphics/Buffer.h"
 #include "graphics/BufferTable.h"
 #include "graphics/Graphics.h"
-#include "media/Pending.h"
+#include "graphics/Query.h"
+#include "graphics/Sampler.h"
+#include "graphics/Texture.h"
+#include "graphics/TextureTable.h"
+#include "graphics/Tracing.h"
+#include "values/Image.h"
 #include "runtime/Conversions.h"
 #include "runtime/Wrapper.h"
 
@@ -81,33 +86,54 @@ template <class Recorder> struct Recording {
 		return method<head<"endConditional">>(overload<"(void) -> void">([](Recorder &recorder) { recorder.endConditional(); }));
 	}
 
-	// Forms that take classes the module does not have yet: listed, not tried.
-	static PyMethodDef setSampler() { return pendingMethod<Recorder, head<"setSampler">, "(uint32_t index, Sampler sampler) -> void">(); }
+	static PyMethodDef setSampler() {
+		return method<head<"setSampler">>(overload<"(uint32_t index, Sampler sampler) -> void", "IO">(
+			[](Recorder &recorder, uint32_t index, Sampler &sampler) { recorder.setSampler(index, sampler); }));
+	}
 	static PyMethodDef setSamplers() {
-		return pendingMethod<Recorder, head<"setSamplers">, "(uint32_t index, Array<Sampler> samplers) -> void">();
+		return method<head<"setSamplers">>(overload<"(uint32_t index, Array<Sampler> samplers) -> void", "IO">(
+			[](Recorder &recorder, uint32_t index, Array<Sampler> &samplers) { recorder.setSamplers(index, samplers); }));
 	}
 	static PyMethodDef setTextures() {
-		return pendingMethod<Recorder, head<"setTextures">, "(uint32_t index, Array<Texture> textures) -> void">();
+		return method<head<"setTextures">>(overload<"(uint32_t index, Array<Texture> textures) -> void", "IO">(
+			[](Recorder &recorder, uint32_t index, Array<Texture> &textures) { recorder.setTextures(index, textures); }));
 	}
 	static PyMethodDef setSurfaceTexture() {
-		return pendingMethod<Recorder, head<"setSurfaceTexture">, "(uint32_t index, Texture texture, const Slice slice, Format format) -> void",
-			"(uint32_t index, Texture texture) -> void">();
+		return method<head<"setSurfaceTexture">>(
+			overload<"(uint32_t index, Texture texture, const Slice slice, Format format) -> void", "IOO|I", FormatUnknown>(
+				[](Recorder &recorder, uint32_t index, Texture &texture, const Slice &slice, Format format) {
+					recorder.setSurfaceTexture(index, texture, slice, format);
+				}),
+			overload<"(uint32_t index, Texture texture) -> void", "IO">(
+				[](Recorder &recorder, uint32_t index, Texture &texture) { recorder.setSurfaceTexture(index, texture); }));
 	}
 	static PyMethodDef setSurfaceTextures() {
-		return pendingMethod<Recorder, head<"setSurfaceTextures">, "(uint32_t index, Array<Texture> textures) -> void">();
+		return method<head<"setSurfaceTextures">>(overload<"(uint32_t index, Array<Texture> textures) -> void", "IO">(
+			[](Recorder &recorder, uint32_t index, Array<Texture> &textures) { recorder.setSurfaceTextures(index, textures); }));
 	}
-	static PyMethodDef setTracing() { return pendingMethod<Recorder, head<"setTracing">, "(uint32_t index, Tracing tracing) -> void">(); }
+	static PyMethodDef setTracing() {
+		return method<head<"setTracing">>(overload<"(uint32_t index, Tracing tracing) -> void", "IO">(
+			[](Recorder &recorder, uint32_t index, Tracing &tracing) { recorder.setTracing(index, tracing); }));
+	}
 	static PyMethodDef setTracings() {
-		return pendingMethod<Recorder, head<"setTracings">, "(uint32_t index, Array<Tracing> tracings) -> void">();
+		return method<head<"setTracings">>(overload<"(uint32_t index, Array<Tracing> tracings) -> void", "IO">(
+			[](Recorder &recorder, uint32_t index, Array<Tracing> &tracings) { recorder.setTracings(index, tracings); }));
 	}
 	static PyMethodDef setTextureTable() {
-		return pendingMethod<Recorder, head<"setTextureTable">, "(uint32_t index, TextureTable table) -> void">();
+		return method<head<"setTextureTable">>(overload<"(uint32_t index, TextureTable table) -> void", "IO">(
+			[](Recorder &recorder, uint32_t index, TextureTable &table) { recorder.setTextureTable(index, table); }));
 	}
 	static PyMethodDef setTextureTables() {
-		return pendingMethod<Recorder, head<"setTextureTables">, "(uint32_t index, Array<TextureTable> tables) -> void">();
+		return method<head<"setTextureTables">>(overload<"(uint32_t index, Array<TextureTable> tables) -> void", "IO">(
+			[](Recorder &recorder, uint32_t index, Array<TextureTable> &tables) { recorder.setTextureTables(index, tables); }));
 	}
-	static PyMethodDef beginQuery() { return pendingMethod<Recorder, head<"beginQuery">, "(Query query) -> bool">(); }
-	static PyMethodDef endQuery() { return pendingMethod<Recorder, head<"endQuery">, "(Query query) -> void">(); }
+	static PyMethodDef beginQuery() {
+		return method<head<"beginQuery">>(
+			overload<"(Query query) -> bool", "O">([](Recorder &recorder, Query &query) { return recorder.beginQuery(query); }));
+	}
+	static PyMethodDef endQuery() {
+		return method<head<"endQuery">>(overload<"(Query query) -> void", "O">([](Recorder &recorder, Query &query) { recorder.endQuery(query); }));
+	}
 };
 
 // The data tools of a kind with a binding index: its memory, a copy of a bytes-like object, an

@@ -98,6 +98,30 @@ def buffer(kv):
     return buffer
 
 
+class Things:
+    """One created object of each class a recorder binds besides buffers."""
+
+    def __init__(self, kv):
+        self.texture = kv.Texture()
+        assert self.texture.create2D(kv.FormatRGBAu8n, 16, 16) == 1
+        self.other = kv.Texture()
+        assert self.other.create2D(kv.FormatRGBAu8n, 8, 8) == 1
+        self.sampler = kv.Sampler()
+        assert self.sampler.create() == 1
+        self.tracing = kv.Tracing()
+        assert self.tracing.create(kv.Tracing.TypeInstance) == 1
+        self.table = kv.TextureTable()
+        assert self.table.create(kv.Texture.Type2D, 4) == 1
+        self.query = kv.Query()
+        assert self.query.create(kv.Query.TypeTime) == 1
+        self.image = kv.Image()
+
+
+@pytest.fixture
+def things(kv):
+    return Things(kv)
+
+
 def unknown(head, *lines):
     return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
 
@@ -141,6 +165,8 @@ def test_a_script_subclass_reaches_every_method(kv, recorders, journal):
 
 def command_cases(kv, buffer):
     table = kv.BufferTable()
+    texture = kv.Texture()
+    assert texture.create2D(kv.FormatRGBAu8n, 4, 4) == 1
     viewport, scissor = kv.Viewport(0, 0, 640, 480), kv.Scissor(0, 0, 10, 10)
     data = b"0123456789abcdef"
     indices = array.array("H", [0, 1, 2])
@@ -153,6 +179,8 @@ def command_cases(kv, buffer):
         (lambda c: c.setViewports((viewport, viewport)), ["Command::setViewports(viewports, 2)"]),
         (lambda c: c.setScissor(0, scissor), ["Command::setScissor(0, Scissor(0 0 10 10))"]),
         (lambda c: c.setScissors([scissor]), ["Command::setScissors(scissors, 1)"]),
+        (lambda c: c.setTexture(3, texture, kv.Slice(kv.Mipmap(0, 1))), ["Command::setTexture(3, Texture, Slice(0 1 0 1 0 1))"]),
+        (lambda c: c.setTexture(index=3, texture=texture), ["Command::setTexture(3, Texture)"]),
         (lambda c: c.setUniformData(2, data), ["Command::setUniformData(2, 16, %s)" % fnv(data)]),
         (lambda c: c.setUniformData(index=2, src=b""), ["Command::setUniformData(2, 0, %s)" % fnv(b"")]),
         (lambda c: c.setUniformBuffer(0, buffer), ["Command::setUniformBuffer(0, Buffer, 0, 0)"]),
@@ -204,13 +232,24 @@ def command_cases(kv, buffer):
     ]
 
 
-def compute_cases(kv, buffer):
+def compute_cases(kv, buffer, things):
+    t = things
+    origin, region = kv.Origin(1, 2), kv.Region(0, 0, 4, 4)
+    slice = kv.Slice(kv.Mipmap(0, 1))
     small = kv.Buffer()
     assert small.create(kv.Buffer.FlagStorage, 16) == 1
     data = bytes(range(16))
     value = ctypes.create_string_buffer(b"\x01\x02\x03\x04", 256)  # kept alive by the calls that read it
     record = kv.ComputeDispatchIndirect()
     return [
+        # the uploads of images: no device copies them here
+        (lambda c: c.setTexture(t.texture, origin, slice, t.image, slice), 0, ["Compute::setTexture(Texture, Origin, Slice, Image, Slice)"]),
+        (lambda c: c.setTexture(0, t.texture, slice), None, ["Compute::setTexture(0, Texture, Slice(0 1 0 1 0 1))"]),
+        (lambda c: c.setTexture(t.texture, origin, t.image), 0, ["Compute::setTexture(Texture, Origin, Image)"]),
+        (lambda c: c.setTexture(t.texture, slice, t.image), 0, ["Compute::setTexture(Texture, Slice, Image)"]),
+        (lambda c: c.setTexture(t.texture, dest_slice=slice, image=t.image), 0, ["Compute::setTexture(Texture, Slice, Image)"]),
+        (lambda c: c.setTexture(1, t.texture), None, ["Compute::setTexture(1, Texture)"]),
+        (lambda c: c.setTexture(t.texture, t.image), 0, ["Compute::setTexture(Texture, Image)"]),
         (lambda c: c.setUniformData(0, data[:8]), None, ["Compute::setUniformData(0, 8, %s)" % fnv(data[:8])]),
         (lambda c: c.setUniformBuffer(2, buffer, 16, 64), None, ["Compute::setUniformBuffer(2, Buffer, 16, 64)"]),
         (lambda c: c.setStorageBuffers(0, [buffer, small]), None, ["Compute::setStorageBuffers(0, Array<Buffer> 2)"]),
@@ -219,6 +258,7 @@ def compute_cases(kv, buffer):
         (lambda c: c.dispatch(8, 4), None, ["Compute::dispatch(8, 4, 1)"]),
         (lambda c: c.dispatch(width=8, depth=2), None, ["Compute::dispatch(8, 1, 2)"]),
         (lambda c: c.dispatch(kv.Size(100, 1, 1)), None, ["Compute::dispatch(Size(100 1 1))"]),
+        (lambda c: c.dispatch(t.texture), None, ["Compute::dispatch(Texture)"]),
         (lambda c: c.dispatchIndirect(), None, ["Compute::dispatchIndirect()"]),
         (lambda c: c.setBuffer(buffer, 64, data), 1, ["Compute::setBuffer(Buffer, 64, %s, 16)" % fnv(data)]),
         (lambda c: c.setBuffer(buffer, 250, data), 0, ["Compute::setBuffer(Buffer, 250, %s, 16)" % fnv(data)]),
@@ -235,11 +275,69 @@ def compute_cases(kv, buffer):
         (lambda c: c.clearBuffer(buffer, kv.FormatRu32, 0, data[:2]), 0,
          ["Compute::clearBuffer(Buffer, %d, 0, %s, 2)" % (kv.FormatRu32, fnv(data[:2]))]),
         (lambda c: c.clearBuffer(buffer, kv.FormatRu16, ctypes.addressof(value)), 1, ["Compute::clearBuffer(Buffer, %d, address)" % kv.FormatRu16]),
+        (lambda c: c.copyTexture(t.texture, origin, slice, t.other, region, slice), 1,
+         ["Compute::copyTexture(Texture, Origin(1 2 0), Slice(0 1 0 1 0 1), Texture, Region(0 0 0 4 4 1), Slice(0 1 0 1 0 1))"]),
+        (lambda c: c.copyTexture(t.texture, origin, t.other, region), 1,
+         ["Compute::copyTexture(Texture, Origin(1 2 0), Texture, Region(0 0 0 4 4 1))"]),
+        (lambda c: c.copyTexture(t.texture, slice, t.other, slice), 1,
+         ["Compute::copyTexture(Texture, Slice(0 1 0 1 0 1), Texture, Slice(0 1 0 1 0 1))"]),
+        (lambda c: c.copyTexture(t.texture, t.other), 1, ["Compute::copyTexture(Texture, Texture)"]),
+        (lambda c: c.copyTexture(t.other, origin, t.texture, kv.Region(0, 0, 16, 16)), 0,
+         ["Compute::copyTexture(Texture, Origin(1 2 0), Texture, Region(0 0 0 16 16 1))"]),
+        (lambda c: c.clearTexture(t.texture, region, slice, ctypes.addressof(value)), 1,
+         ["Compute::clearTexture(Texture, Region(0 0 0 4 4 1), Slice(0 1 0 1 0 1), address)"]),
+        (lambda c: c.clearTexture(t.texture, region, ctypes.addressof(value)), 1,
+         ["Compute::clearTexture(Texture, Region(0 0 0 4 4 1), address)"]),
+        (lambda c: c.clearTexture(t.texture, slice, ctypes.addressof(value)), 1,
+         ["Compute::clearTexture(Texture, Slice(0 1 0 1 0 1), address)"]),
+        (lambda c: c.clearTexture(t.texture, ctypes.addressof(value)), 1, ["Compute::clearTexture(Texture, address)"]),
+        (lambda c: c.barrier(t.texture), None, ["Compute::barrier(Texture)"]),
+        (lambda c: c.barrier([t.texture, t.other]), None, ["Compute::barrier(Array<Texture> 2)"]),
+        (lambda c: c.barrier(textures=(t.texture,)), None, ["Compute::barrier(Array<Texture> 1)"]),
+        (lambda c: c.barrier([]), None, ["Compute::barrier(Array<Texture> 0)"]),
         (lambda c: c.barrier(buffer), None, ["Compute::barrier(Buffer)"]),
         (lambda c: c.barrier(buffers=[buffer, small]), None, ["Compute::barrier(Array<Buffer> 2)"]),
         (lambda c: c.beginConditional(buffer, 0), None, ["Compute::beginConditional(Buffer, 0)"]),
         (lambda c: c.endConditional(), None, ["Compute::endConditional()"]),
     ]
+
+
+def shared_cases(kv, things):
+    """The forms both recorders have, with their results and the engine call (after the class)."""
+    t = things
+    slice = kv.Slice(kv.Mipmap(0, 1))
+    return [
+        (lambda r: r.setSampler(4, t.sampler), None, "setSampler(4, Sampler)"),
+        (lambda r: r.setSamplers(1, [t.sampler, t.sampler]), None, "setSamplers(1, Array<Sampler> 2)"),
+        (lambda r: r.setSamplers(0, []), None, "setSamplers(0, Array<Sampler> 0)"),
+        (lambda r: r.setTextures(0, (t.texture, t.other)), None, "setTextures(0, Array<Texture> 2)"),
+        (lambda r: r.setTextures(0, ()), None, "setTextures(0, Array<Texture> 0)"),
+        (lambda r: r.setSurfaceTexture(0, t.texture, slice), None, "setSurfaceTexture(0, Texture, Slice, 0)"),
+        (lambda r: r.setSurfaceTexture(0, t.texture, slice, kv.FormatRGBAu8n),
+         None, "setSurfaceTexture(0, Texture, Slice, %d)" % kv.FormatRGBAu8n),
+        (lambda r: r.setSurfaceTexture(2, t.texture), None, "setSurfaceTexture(2, Texture)"),
+        (lambda r: r.setSurfaceTextures(1, [t.texture]), None, "setSurfaceTextures(1, Array<Texture> 1)"),
+        (lambda r: r.setTracing(0, t.tracing), None, "setTracing(0, Tracing)"),
+        (lambda r: r.setTracings(0, [t.tracing]), None, "setTracings(0, Array<Tracing> 1)"),
+        (lambda r: r.setTextureTable(1, t.table), None, "setTextureTable(1, TextureTable)"),
+        (lambda r: r.setTextureTables(0, []), None, "setTextureTables(0, Array<TextureTable> 0)"),
+        (lambda r: r.setTextureTables(0, [t.table, t.table]), None, "setTextureTables(0, Array<TextureTable> 2)"),
+        (lambda r: r.beginQuery(t.query), 1, "beginQuery(Query)"),
+        (lambda r: r.beginQuery(t.query), 0, "beginQuery(Query)"),  # already begun
+        (lambda r: r.endQuery(t.query), None, "endQuery(Query)"),
+        (lambda r: r.beginQuery(kv.Query()), 0, "beginQuery(Query)"),  # never created
+    ]
+
+
+@pytest.mark.parametrize("name", ["Command", "Compute"])
+def test_shared_forms_reach_their_engine_calls(kv, things, journal, name):
+    recorder = getattr(kv, name)()
+    for call, result, entry in shared_cases(kv, things):
+        journal.clear()
+        got = call(recorder)
+        assert got == result and type(got) is type(result)
+        assert calls(journal) == ["%s::%s" % (name, entry)]
+    assert refusals(journal) == []
 
 
 def test_command_forms_reach_their_engine_calls(kv, buffer, journal):
@@ -250,9 +348,9 @@ def test_command_forms_reach_their_engine_calls(kv, buffer, journal):
         assert calls(journal) == expected
 
 
-def test_compute_forms_reach_their_engine_calls(kv, buffer, journal):
+def test_compute_forms_reach_their_engine_calls(kv, buffer, things, journal):
     compute = kv.Compute()
-    for call, result, expected in compute_cases(kv, buffer):
+    for call, result, expected in compute_cases(kv, buffer, things):
         journal.clear()
         got = call(compute)
         assert got == result and type(got) is type(result)
@@ -442,7 +540,7 @@ def test_signed_base_vertex_and_padding(kv):
 
 # ---- lists
 
-def test_lists_are_exact_lists_or_tuples_of_their_items(kv, buffer, journal):
+def test_lists_are_exact_lists_or_tuples_of_their_items(kv, buffer, things, journal):
     command = kv.Command()
     viewport = kv.Viewport(0, 0, 1, 1)
 
@@ -459,6 +557,17 @@ def test_lists_are_exact_lists_or_tuples_of_their_items(kv, buffer, journal):
         # a wrong buffer ends the call whatever the offsets are
         (lambda: command.setVertexBuffers(0, [kv.BufferTable()], 5), "Buffer_get(): can't get Buffer from kalvoren.BufferTable"),
         (lambda: kv.Compute().barrier(buffers=[buffer, viewport]), "Buffer_get(): can't get Buffer from kalvoren.Viewport"),
+        # a list given positionally is one of textures, whatever its items
+        (lambda: kv.Compute().barrier([buffer]), "Texture_get(): can't get Texture from kalvoren.Buffer"),
+        (lambda: kv.Compute().barrier(textures=[things.texture, buffer]), "Texture_get(): can't get Texture from kalvoren.Buffer"),
+        (lambda: command.setSamplers(0, [things.sampler, None]), "Sampler_get(): can't get Sampler from NoneType"),
+        (lambda: command.setTextures(0, [things.texture, buffer]), "Texture_get(): can't get Texture from kalvoren.Buffer"),
+        (lambda: kv.Compute().setSurfaceTextures(0, (things.table,)), "Texture_get(): can't get Texture from kalvoren.TextureTable"),
+        (lambda: command.setTracings(0, [things.texture]), "Tracing_get(): can't get Tracing from kalvoren.Texture"),
+        (lambda: command.setTextureTables(0, [things.table, kv.BufferTable()]),
+         "TextureTable_get(): can't get TextureTable from kalvoren.BufferTable"),
+        (lambda: command.setTextureTables(0, things.table),
+         unknown("Command::setTextureTables", "(uint32_t index, Array<TextureTable> tables) -> void")),
         (lambda: command.setViewports(Items([viewport])), unknown("Command::setViewports", "(const Viewport viewports[]) -> void")),
         (lambda: command.setViewports({viewport}), unknown("Command::setViewports", "(const Viewport viewports[]) -> void")),
         (lambda: command.setTexelBuffers(0, buffer),
@@ -474,8 +583,14 @@ def test_lists_are_exact_lists_or_tuples_of_their_items(kv, buffer, journal):
     assert journal.entries() == []
 
 
-def test_objects_of_other_families_and_subclasses_are_refused(kv, buffer, journal):
+def test_objects_of_other_families_and_subclasses_are_refused(kv, buffer, things, journal):
     class MyBuffer(kv.Buffer):
+        pass
+
+    class MySampler(kv.Sampler):
+        pass
+
+    class MyTexture(kv.Texture):
         pass
 
     command = kv.Command()
@@ -485,6 +600,13 @@ def test_objects_of_other_families_and_subclasses_are_refused(kv, buffer, journa
         assert str(error.value) == unknown("Command::setTexelBuffer", "(uint32_t index, Buffer buffer) -> void")
     with pytest.raises(TypeError):
         command.setStorageTable(0, buffer)
+    compute = kv.Compute()
+    for call in (lambda: command.setSampler(0, MySampler()), lambda: compute.setSamplers(0, [MySampler()]),
+                 lambda: compute.barrier(MyTexture()), lambda: compute.dispatch(MyTexture()),
+                 lambda: command.setTextureTable(0, kv.BufferTable()), lambda: compute.endQuery(things.sampler),
+                 lambda: compute.setTexture(things.texture, kv.Sampler())):
+        with pytest.raises(TypeError):
+            call()
     with pytest.raises(ValueError, match="^Buffer object is not initialized$"):
         command.setTexelBuffer(0, kv.Buffer.__new__(kv.Buffer))
     assert journal.entries() == []
@@ -498,7 +620,7 @@ TEXTS = [
      unknown("Command::setIndirectData", "(const void* src, size_t size) -> void")),
     ("Command", lambda c, b, kv: c.setIndexData(0, "text"),
      unknown("Command::setIndexData", "(Format format, const void* src, size_t size) -> void")),
-    ("Command", lambda c, b, kv: c.setTexture(0, b, kv.Region()),
+    ("Command", lambda c, b, kv: c.setTexture(0, texture(kv), kv.Region()),
      unknown("Command::setTexture", "(uint32_t index, Texture texture, const Slice slice) -> void",
              "(uint32_t index, Texture texture) -> void")),
     ("Command", lambda c, b, kv: c.setViewport(0, kv.Scissor()),
@@ -540,6 +662,26 @@ TEXTS = [
     ("Compute", lambda c, b, kv: c.barrier(kv.Region()),
      unknown("Compute::barrier", "(Texture texture) -> void", "(%s) -> void" % B, "(Array<Texture> textures) -> void",
              "(Array<Buffer> buffers) -> void")),
+    ("Compute", lambda c, b, kv: c.setTexture(texture(kv), kv.Origin(), kv.Slice(), kv.Image()),
+     unknown("Compute::setTexture",
+             "(Texture texture, const Origin dest_origin, const Slice dest_slice, const Image image, const Slice src_slice) -> bool",
+             "(uint32_t index, Texture texture, const Slice slice) -> void",
+             "(Texture texture, const Origin dest_origin, const Image image) -> bool",
+             "(Texture texture, const Slice dest_slice, const Image image) -> bool", "(uint32_t index, Texture texture) -> void",
+             "(Texture texture, const Image image) -> bool")),
+    ("Compute", lambda c, b, kv: c.setSurfaceTexture(0, texture(kv), kv.Region()),
+     unknown("Compute::setSurfaceTexture", "(uint32_t index, Texture texture, const Slice slice, Format format) -> void",
+             "(uint32_t index, Texture texture) -> void")),
+    ("Compute", lambda c, b, kv: c.copyTexture(texture(kv), kv.Slice(), texture(kv), kv.Region()),
+     unknown("Compute::copyTexture",
+             "(Texture texture, const Origin dest_origin, const Slice dest_slice, Texture src, const Region src_region, const Slice src_slice) -> bool",
+             "(Texture texture, const Origin dest_origin, Texture src, const Region src_region) -> bool",
+             "(Texture texture, const Slice dest_slice, Texture src, const Slice src_slice) -> bool",
+             "(Texture texture, Texture src) -> bool")),
+    ("Compute", lambda c, b, kv: c.clearTexture(texture(kv), kv.Origin(), 0),
+     unknown("Compute::clearTexture", "(Texture texture, const Region region, const Slice slice, const void* src) -> bool",
+             "(Texture texture, const Region region, const void* src) -> bool",
+             "(Texture texture, const Slice slice, const void* src) -> bool", "(Texture texture, const void* src) -> bool")),
     ("Compute", lambda c, b, kv: c.copyTexture(b, b),
      unknown("Compute::copyTexture",
              "(Texture texture, const Origin dest_origin, const Slice dest_slice, Texture src, const Region src_region, const Slice src_slice) -> bool",
@@ -551,6 +693,10 @@ TEXTS = [
     ("Compute", lambda c, b, kv: c.beginConditional(b),
      unknown("Compute::beginConditional", "(%s, size_t offset) -> void" % B)),
 ]
+
+
+def texture(kv):
+    return kv.Texture()
 
 
 @pytest.mark.parametrize("name, call, text", TEXTS)
@@ -574,6 +720,8 @@ REFUSED = [
     ("Command", lambda c, b: c.setStorageBuffer(0, b, 200, 100), "Command::setStorageBuffer(0, Buffer, 200, 100)",
      "100 bytes at 200 are past"),
     ("Command", lambda c, b: c.setIndexData(0, b"xx"), "Command::setIndexData(0, 2, %s)" % fnv(b"xx"), "invalid index format 0"),
+    ("Command", lambda c, b: c.setTexture(0, kv_texture(), kv_slice_past()), "Command::setTexture(0, Texture, Slice(0 1 0 1 3 1))",
+     "slice is past the texture"),
     ("Command", lambda c, b: c.setViewport(16, kv_viewport()), "Command::setViewport(16, Viewport(0 0 1 1))", "viewport 16 is past 16"),
     ("Compute", lambda c, b: c.dispatch(0), "Compute::dispatch(0, 1, 1)", "no created kernel or traversal"),
     ("Compute", lambda c, b: c.setStorageBuffers(60, [b] * 5), "Compute::setStorageBuffers(60, Array<Buffer> 5)",
@@ -589,6 +737,18 @@ def kv_buffer_empty():
     return buffer
 
 
+def kv_texture():
+    import kalvorend
+    texture = kalvorend.Texture()
+    assert texture.create2D(kalvorend.FormatRGBAu8n, 4, 4) == 1
+    return texture
+
+
+def kv_slice_past():
+    import kalvorend
+    return kalvorend.Slice(kalvorend.Mipmap(3, 1))
+
+
 def kv_viewport():
     import kalvorend
     return kalvorend.Viewport()
@@ -598,7 +758,7 @@ def kv_viewport():
 def test_engine_refusals(kv, buffer, journal, name, call, entry, refusal):
     recorder = getattr(kv, name)()
     assert call(recorder, buffer) is None
-    assert calls(journal) == [entry]
+    assert [line for line in calls(journal) if line.startswith(name + "::")] == [entry]
     assert any(refusal in line for line in refusals(journal)), journal.entries()
 
 
