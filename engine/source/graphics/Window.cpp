@@ -243,13 +243,11 @@ bool Window::isCreated() const {
 	return object != nullptr && object->created;
 }
 
-bool Window::create(Flags flags) { return create(static_cast<const char *>(nullptr), flags); }
-bool Window::create(const String &title, Flags flags) { return create(title.get(), flags); }
-bool Window::create(const char *title, Flags flags) {
-	Journal::record("Window::create(%s, %u)", journalText(title), uint32_t(flags));
-	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+// The three create forms record themselves apart and share the work.
+static bool createWindow(Window &window, const char *title, Window::Flags flags) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(window);
 	if(object == nullptr || object->created) return false;
-	if(flags & ~((1u << NumFlags) - 1)) {
+	if(flags & ~((1u << Window::NumFlags) - 1)) {
 		graphicsError("Window::create(): invalid flags 0x%x", uint32_t(flags));
 		return false;
 	}
@@ -265,13 +263,26 @@ bool Window::create(const char *title, Flags flags) {
 	object->flags = flags;
 	if(title != nullptr) object->title = title;
 	object->surface.setSize(object->width, object->height);
-	object->surface.setMultisample(getMultisample());
-	object->surface.setColorFormat(getColorFormat());
+	object->surface.setMultisample(window.getMultisample());
+	object->surface.setColorFormat(window.getColorFormat());
 	object->created = true;
 	WindowList &list = windowList();
 	std::lock_guard<std::recursive_mutex> guard(list.mutex);
 	list.windows.push_back(object);
 	return true;
+}
+
+bool Window::create(Flags flags) {
+	Journal::record("Window::create(%u)", uint32_t(flags));
+	return createWindow(*this, nullptr, flags);
+}
+bool Window::create(const String &title, Flags flags) {
+	Journal::record("Window::create(String %s, %u)", title.get(), uint32_t(flags));
+	return createWindow(*this, title.get(), flags);
+}
+bool Window::create(const char *title, Flags flags) {
+	Journal::record("Window::create(%s, %u)", journalText(title), uint32_t(flags));
+	return createWindow(*this, title, flags);
 }
 
 void Window::release() {
@@ -401,12 +412,20 @@ KALVOREN_WINDOW_SET(setMinimized, minimized)
 KALVOREN_WINDOW_SET(setFullscreen, fullscreen)
 #undef KALVOREN_WINDOW_SET
 
-bool Window::setTitle(const String &title) { return setTitle(title.get()); }
-bool Window::setTitle(const char *title) {
-	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+static bool setTitleText(Window &window, const char *title) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(window);
 	if(object == nullptr || title == nullptr) return false;
 	object->title = title;
 	return true;
+}
+
+bool Window::setTitle(const String &title) {
+	Journal::record("Window::setTitle(String %s)", title.get());
+	return setTitleText(*this, title.get());
+}
+bool Window::setTitle(const char *title) {
+	Journal::record("Window::setTitle(%s)", journalText(title));
+	return setTitleText(*this, title);
 }
 
 bool Window::setIcon(const Image &image) {
@@ -656,13 +675,21 @@ void Window::stop() {
 	if(WindowObject *object = GraphicsAccess::get<WindowObject>(*this)) object->running = false;
 }
 
-bool Window::setCopyText(const String &text) { return setCopyText(text.get()); }
-bool Window::setCopyText(const char *text) {
-	if(!isValidPtr() || text == nullptr) return false;
+static bool setClipboard(const Window &window, const char *text) {
+	if(!window.isValidPtr() || text == nullptr) return false;
 	WindowList &list = windowList();
 	std::lock_guard<std::recursive_mutex> guard(list.mutex);
 	list.clipboard = text;
 	return true;
+}
+
+bool Window::setCopyText(const String &text) {
+	Journal::record("Window::setCopyText(String %s)", text.get());
+	return setClipboard(*this, text.get());
+}
+bool Window::setCopyText(const char *text) {
+	Journal::record("Window::setCopyText(%s)", journalText(text));
+	return setClipboard(*this, text);
 }
 
 String Window::getPasteText() const {
