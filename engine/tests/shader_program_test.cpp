@@ -218,6 +218,8 @@ TEST(ShaderSources, MacroForms) {
 	EXPECT_TRUE(on.has("Shader::setMacro(TEXT, const char* x + 1)"));
 	EXPECT_TRUE(on.has("Shader::setMacro(EMPTY, const char* (null))"));
 	std::string text = Shader::preprocessor("int a = SIGNED; uint b = UNSIGNED; int c = TEXT;\n#ifdef EMPTY\nint d;\n#endif\n").get();
+	// the macro text of a call goes over the table, and its later definitions over its earlier ones
+	EXPECT_EQ(std::string(Shader::preprocessor("int a = SIGNED;\n", "SIGNED=2,SIGNED=3").get()), "int a = 3;\n");
 	EXPECT_NE(text.find("int a = - 1"), std::string::npos) << text;
 	EXPECT_NE(text.find("uint b = 2147483648u"), std::string::npos) << text;
 	EXPECT_NE(text.find("int c = x + 1"), std::string::npos) << text;

@@ -53,6 +53,17 @@ bool isIdentifier(const std::string &name) {
 	return true;
 }
 
+// A later definition of a name takes the place of an earlier one (a macro text over the table).
+void defineMacro(std::vector<std::pair<std::string, std::string>> &macros, const std::string &name, const std::string &value) {
+	for(auto &macro : macros) {
+		if(macro.first == name) {
+			macro.second = value;
+			return;
+		}
+	}
+	macros.emplace_back(name, value);
+}
+
 // "NAME=VALUE NAME ..." split by blanks, commas or semicolons; false on a name that is no identifier.
 bool parseMacros(const char *text, std::vector<std::pair<std::string, std::string>> &macros) {
 	if(text == nullptr) return true;
@@ -63,7 +74,7 @@ bool parseMacros(const char *text, std::vector<std::pair<std::string, std::strin
 		std::string name = token.substr(0, eq), value = eq == std::string::npos ? "" : token.substr(eq + 1);
 		token.clear();
 		if(!isIdentifier(name)) return false;
-		macros.emplace_back(name, value);
+		defineMacro(macros, name, value);
 		return true;
 	};
 	for(const char *s = text;; s++) {
@@ -96,7 +107,7 @@ bool makeSource(ShaderSource &source, const char *text, const String &macros, co
 		error = std::string("invalid macros \"") + macros.get() + "\"";
 		return false;
 	}
-	if(engine_text && type < Shader::NumTypes && shader_stage_macros[type] != nullptr) list.emplace_back(shader_stage_macros[type], "1");
+	if(engine_text && type < Shader::NumTypes && shader_stage_macros[type] != nullptr) defineMacro(list, shader_stage_macros[type], "1");
 	source.text = text;
 	source.preamble = defines(list);
 	for(uint32_t i = 0; includes != nullptr && i < size; i++) {
