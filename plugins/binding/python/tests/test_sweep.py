@@ -46,7 +46,12 @@ ADDRESS_METHODS = {
     ("String", "copy"), ("String", "toUtf32"), ("String", "toUtf16"), ("String", "fromUtf32"),
     ("String", "toi32"), ("String", "toi64"), ("String", "tou32"), ("String", "tou64"),
     ("String", "tof32"), ("String", "tof64"), ("String", "toBytes"), ("String", "toNumber"),
-    ("String", "toFrequency"), ("String", "toLength"),
+    ("String", "toFrequency"), ("String", "toLength"), ("Allocator", "free"), ("Allocator", "reallocate"),
+    ("Blob", "__new__"), ("Blob", "__init__"), ("Blob", "setData"),
+    ("Source", "__new__"), ("Source", "__init__"), ("Source", "setData"),
+    ("Json", "setData"), ("Json", "getData"), ("Xml", "setData"), ("Xml", "getData"), ("Xml", "setAttribute"),
+    ("Xml", "getAttribute"),
+    ("Stream", "__init__"),  # an __init__ drawn for Stream may run on a Blob or a Source
 }
 
 
@@ -63,10 +68,48 @@ def integral(value):
 # leave lasting effects (sleeps, waits on script callables that never end, sockets that connect,
 # processes started) belong here too. The sweep runs in a folder of its own, which may fill with
 # files.
+def always(args):
+    return True
+
+
 SKIPPED = {
     # a pool of up to a thousand threads is allowed: the sweep keeps to a few
     ("Async", "init"): lambda args: any(integral(a) and not 0 <= a.__index__() <= 16 for a in args),
+    # files made or removed, shell commands run, by whatever name the sweep draws
+    ("File", "open"): always, ("File", "popen"): always, ("File", "remove"): always, ("Source", "open"): always,
+    # a listening socket left in the pool blocks a later accept without a time limit; names are looked up
+    ("Socket", "open"): always, ("Socket", "connect"): always,
+    # a wait of seconds on a socket that nothing sends to
+    ("Socket", "select"): always,
 }
+
+
+def outside(args):
+    """Whether a path among the arguments may name something outside the sweep's folder: an
+    absolute path, a ".." part, or a String object (its text is not read here)."""
+    for value in flatten(args):
+        if type(value).__name__ == "String":
+            return True
+        if isinstance(value, str) and (value.startswith("/") or ".." in value):
+            return True
+    return False
+
+
+# The file system changes of Directory stay inside the sweep's folder, and so does the working folder.
+for _name in ("setFileAttributes", "setFileMTime", "removeFile", "copyFile", "createDirectory", "removeDirectory",
+              "copyDirectory", "rename"):
+    SKIPPED[("Directory", _name)] = outside
+SKIPPED.update({
+    ("Directory", "changeDirectory"): always,
+    # a listing with children of a folder outside walks the whole file system
+    ("Directory", "open"): outside,
+    # programs and documents are started: never from the sweep
+    ("System", "exec"): always, ("System", "open"): always,
+    # a sleep of up to 71 minutes
+    ("Time", "sleep"): lambda args: any(integral(a) and not 0 <= a.__index__() <= 1000 for a in args),
+    # a block that is granted is the caller's to free, which the sweep never does
+    ("Allocator", "allocate"): lambda args: any(integral(a) and 0 < a.__index__() <= 2**47 for a in args),
+})
 
 
 # ---- hostile values
@@ -190,11 +233,12 @@ class Call:
             "buffer": "memoryview%s" % receiver,
         }.get(family, "%s.%s(%s)" % (receiver, name, given))
 
-    def __call__(self, sweep, receiver=None):
+    def __call__(self, sweep, receiver=None, renew=None):
         family, cls, name = self.target
         receiver = self.receiver[1] if receiver is None and self.receiver else receiver
-        args = [value for _, value in self.args]
-        kwargs = {key: value for key, (_, value) in self.kwargs.items()}
+        renew = renew or (lambda value: value)
+        args = [renew(value) for _, value in self.args]
+        kwargs = {key: renew(value) for key, (_, value) in self.kwargs.items()}
         if family == "function":
             return sweep.function(name)(*args, **kwargs)
         if family == "new":
@@ -602,6 +646,23 @@ def fresh(call):
     return cls.__new__(cls) if label.endswith(".__new__") else exported.build(cls)
 
 
+def engine_object(value):
+    return type(value).__module__ == "kalvoren" and exported.engine_class(type(value))
+
+
+def renewed(value):
+    """An engine object argument made anew for each repetition, as the receiver is: what a call
+    links to its arguments (an attachment to its node) goes with them, and a reference the module
+    kept to one shows in the engine's counters and the traced memory."""
+    if not engine_object(value):
+        return value
+    cls = type(value)
+    try:
+        return exported.build(cls) if value else cls.__new__(cls)
+    except (TypeError, ValueError):
+        return cls.__new__(cls)
+
+
 def families(sweep):
     """For every family of calls on every kind of class, one call that returns and one that
     raises, found by the sweep's own choice. Receivers are new objects, never results of earlier
@@ -655,14 +716,14 @@ def flat(modules, seed):
         def repeat(times):
             for _ in range(times):
                 try:
-                    call(sweep, fresh(call) if call.receiver else None)
+                    call(sweep, fresh(call) if call.receiver else None, renewed)
                 except Exception:
                     pass
             while sweep.views:
                 sweep.views.pop().release()
 
         repeat(20)
-        arguments = [value for value in flatten(call.values()) if not singleton(value)]
+        arguments = [value for value in flatten(call.values()) if not singleton(value) and not engine_object(value)]
         gc.collect()
         counts = [sys.getrefcount(value) for value in arguments]
         engine = live()
