@@ -625,3 +625,204 @@ def test_surface_values_wrap_to_32_bits(kv, journal):
     surface.setSize(2**32 + 5, 7)
     assert (surface.getMultisample(), surface.getWidth(), surface.getHeight()) == (1, 5, 7)
     assert "Surface::setMultisample(): invalid multisample 4294967295" in "".join(journal.entries())
+
+
+# ---- Target
+
+TARGET_METHODS = [
+    ("getPlatform", "n"), ("getPlatformName", "n"), ("getIndex", "n"), ("begin", "a"), ("end", "a"), ("swap", "a"),
+    ("isEnabled", "n"), ("getColorFormat", "a"), ("getDepthFormat", "n"), ("getMultisample", "n"),
+    ("hasMultisample", "n"), ("isFlipped", "n"), ("isAtomic", "n"), ("getWidth", "n"), ("getHeight", "n"),
+    ("getDepth", "n"), ("getFaces", "n"), ("getLayers", "n"), ("getMipmaps", "n"), ("setClearColor", "a"),
+    ("setColorTexture", "a"), ("setColorResolve", "a"), ("getNumTargets", "n"), ("getClearColor", "a"),
+    ("getColorOp", "a"), ("getColorTexture", "a"), ("getColorResolve", "a"), ("getColorTextureSlice", "a"),
+    ("getColorResolveSlice", "a"), ("setClearDepth", "a"), ("setDepthTexture", "a"), ("setDepthResolve", "a"),
+    ("getClearDepth", "n"), ("getClearStencil", "n"), ("getDepthOp", "n"), ("getDepthTexture", "n"),
+    ("getDepthResolve", "n"), ("getDepthTextureSlice", "n"), ("getDepthResolveSlice", "n")]
+TARGET_PROPERTIES = ["platform", "platform_name", "index", "color_format", "depth_format", "multisample", "width",
+                     "height", "depth", "faces", "layers", "mipmaps", "num_targets", "clear_color", "color_op",
+                     "clear_depth", "clear_stencil", "depth_op", "depth_texture", "depth_resolve",
+                     "depth_texture_slice", "depth_resolve_slice"]
+TARGET_CONSTANTS = [("BeginLoad", 1), ("BeginClear", 2), ("BeginDiscard", 4), ("BeginMask", 7), ("EndStore", 8),
+                    ("EndResolve", 16), ("EndDiscard", 32), ("EndMask", 56), ("OpNone", 0), ("OpLoad", 1),
+                    ("OpLoadStore", 9), ("OpClearStore", 10), ("OpClearDiscard", 34), ("OpDefault", 10)]
+
+
+def texture(kv, fmt, width=64, height=32, layers=1):
+    tex = kv.Texture()
+    assert tex.create2D(fmt, width, height, layers) == 1
+    return tex
+
+
+@pytest.fixture
+def attached(kv):
+    """A target with a colour and a depth texture attached."""
+    target = kv.Target()
+    color, depth = texture(kv, kv.FormatRGBAu8n), texture(kv, kv.FormatDf32)
+    target.setColorTexture(color)
+    target.setDepthTexture(depth)
+    return target, color, depth
+
+
+def test_target_table(kv, attached):
+    target = attached[0]
+    module_exports.check_method_table(kv.Target, TARGET_METHODS)
+    names = [n for n in vars(kv.Target) if not n.startswith("__") and n not in module_exports.POINTER_METHODS]
+    assert names == [m for m, _ in TARGET_METHODS] + TARGET_PROPERTIES + [c for c, _ in TARGET_CONSTANTS]
+    assert [getattr(kv.Target, c) for c, _ in TARGET_CONSTANTS] == [v for _, v in TARGET_CONSTANTS]
+    for prop in TARGET_PROPERTIES:
+        value, expected = getattr(target, prop), getattr(target, getter(prop))()
+        if isinstance(value, kv.Texture):
+            assert type(value) is kv.Texture and (value.equalPtr(expected) if expected else not value)
+        else:
+            assert type(value) is type(expected) and str(value) == str(expected)
+        with pytest.raises(AttributeError):
+            setattr(target, prop, value)
+
+
+def test_target_state_from_its_attachments(kv, attached):
+    target, color, depth = attached
+    assert (target.getNumTargets(), target.width, target.height, target.depth, target.layers) == (1, 64, 32, 1, 1)
+    assert (target.getColorFormat(), target.getColorFormat(0), target.depth_format) == (kv.FormatRGBAu8n,) * 2 + (kv.FormatDf32,)
+    assert (target.getColorOp(), target.color_op, target.depth_op) == (10, 10, 10)
+    first, second = target.getColorTexture(0), target.getColorTexture(index=0)
+    assert type(first) is kv.Texture and first is not second and first.equalPtr(color) and second.equalPtr(color)
+    assert target.depth_texture is not target.depth_texture and target.getDepthTexture().equalPtr(depth)
+    assert not target.getColorTexture(1) and not target.getColorTexture(2**32 - 1) and not target.depth_resolve
+    assert (target.hasMultisample(), target.isFlipped(), target.isAtomic()) == (0, 0, 0)
+
+
+@pytest.mark.parametrize("args, kwargs, entry", [
+    (("tex",), {}, "Target::setColorTexture(0, Texture, 10, Slice(0 1 0 1 0 1))"),
+    (("tex", 9), {}, "Target::setColorTexture(0, Texture, 9, Slice(0 1 0 1 0 1))"),
+    ((0, "tex", 9), {}, "Target::setColorTexture(0, Texture, 9, Slice(0 1 0 1 0 1))"),
+    ((1, "tex"), {}, "Target::setColorTexture(1, Texture, 10, Slice(0 1 0 1 0 1))"),
+    ((2, "tex", 1, "slice"), {}, "Target::setColorTexture(2, Texture, 1, Slice(0 1 1 2 0 1))"),
+    (("tex",), {"op": 34, "slice": "slice"}, "Target::setColorTexture(0, Texture, 34, Slice(0 1 1 2 0 1))"),
+    (("tex",), {"op": -1}, "Target::setColorTexture(0, Texture, 4294967295, Slice(0 1 0 1 0 1))"),
+])
+def test_set_color_texture_forms(kv, journal, args, kwargs, entry):
+    target, tex, slice_ = kv.Target(), texture(kv, kv.FormatRGBAu8n, layers=3), kv.Slice(kv.Layer(1, 2))
+    swap = {"tex": tex, "slice": slice_}
+    args = tuple(swap.get(a, a) if isinstance(a, str) else a for a in args)
+    kwargs = {k: swap.get(v, v) if isinstance(v, str) else v for k, v in kwargs.items()}
+    journal.clear()
+    assert target.setColorTexture(*args, **kwargs) is None
+    assert journal.entries()[0] == entry
+
+
+def test_depth_and_resolve_attachments(kv, journal):
+    target = kv.Target()
+    depth, resolve = texture(kv, kv.FormatDf32, layers=2), texture(kv, kv.FormatDf32, layers=2)
+    journal.clear()
+    target.setDepthTexture(depth, op=kv.Target.OpClearDiscard)
+    target.setDepthResolve(resolve, kv.Slice(kv.Layer(1)))
+    assert journal.entries() == ["Target::setDepthTexture(Texture, 34, Slice(0 1 0 1 0 1))"]
+    assert target.depth_op == 34 and target.getDepthResolve().equalPtr(resolve)
+    assert str(target.depth_resolve_slice) == str(kv.Slice(kv.Layer(1))) and type(target.getDepthResolveSlice()) is kv.Slice
+    colour, colour_resolve = texture(kv, kv.FormatRGBAu8n), texture(kv, kv.FormatRGBAu8n)
+    target.setColorTexture(colour)
+    target.setColorResolve(0, colour_resolve)
+    target.setColorResolve(colour_resolve, slice=kv.Slice())
+    assert target.getColorResolve(0).equalPtr(colour_resolve) and not target.getColorResolve(1)
+    assert str(target.getColorResolveSlice(0)) == str(kv.Slice()) == str(target.getColorTextureSlice(7))
+
+
+@pytest.mark.parametrize("args, index, rgba", [
+    ((0.0, 0.0, 0.0, 1.0), 0, (0.0, 0.0, 0.0, 1.0)),
+    ((0, 0, 0, 1), 0, (0.0, 0.0, 0.0, 1.0)),  # four ints take the form without index
+    ((1, 0.25, 0.5, 0.75, 1.0), 1, (0.25, 0.5, 0.75, 1.0)),
+    (("color",), 0, (0.5, 0.25, 1.0, 0.0)),
+    ((3, "color"), 3, (0.5, 0.25, 1.0, 0.0)),
+])
+def test_set_clear_color_forms(kv, args, index, rgba):
+    target = kv.Target()
+    args = tuple(kv.Color(0.5, 0.25, 1.0, 0.0) if a == "color" else a for a in args)
+    assert target.setClearColor(*args) is None
+    color = target.getClearColor(index)
+    assert type(color) is kv.Color and str(color) == str(kv.Color(*rgba))
+    if index:
+        assert str(target.getClearColor()) == str(kv.Color(0.0, 0.0, 0.0, 0.0)) == str(target.clear_color)
+
+
+def test_clear_depth_and_stencil(kv):
+    target = kv.Target()
+    target.setClearDepth(1.0)
+    assert (target.getClearDepth(), target.clear_stencil) == (1.0, 0)
+    target.setClearDepth(0.5, 255)
+    assert (target.clear_depth, target.getClearStencil()) == (0.5, 255)
+
+
+def test_a_pass(kv, journal, attached):
+    target = attached[0]
+    fence = kv.Fence()
+    assert fence.create() == 1
+    journal.clear()
+    result = target.begin()
+    assert type(result) is int and result == 1 and target.isEnabled() == 1
+    assert target.end() is None and target.isEnabled() == 0
+    assert target.begin(fence) == 1 and target.end(fence=fence) is None
+    assert target.begin(fence=5) == 1 and target.end(other=1) is None  # keywords alone take the form without fence
+    assert [e for e in journal.entries() if e.startswith("Target::")] == [
+        "Target::begin()", "Target::end()", "Target::begin(Fence)", "Target::begin()", "Target::end(Fence)", "Target::end()",
+        "Target::begin()", "Target::end()"]  # the fence forms go on to the plain ones
+    assert kv.Target().begin() == 0  # nothing to draw into
+    journal.clear()
+    target.swap(kv.Surface(VULKAN))  # not the target's surface: refused by the engine
+    assert journal.entries()[0] == "Target::swap(Surface)"
+
+
+def target_texts(kv):
+    color_texture = ("(uint32_t index, Texture texture, Target.Operation op, const Slice slice) -> void",
+                     "(Texture texture, Target.Operation op, const Slice slice) -> void")
+    clear_color = ("(uint32_t index, float32_t r, float32_t g, float32_t b, float32_t a) -> void",
+                   "(float32_t r, float32_t g, float32_t b, float32_t a) -> void",
+                   "(uint32_t index, const Color color) -> void", "(const Color color) -> void")
+    resolve = ("(uint32_t index, Texture texture, const Slice slice) -> void", "(Texture texture, const Slice slice) -> void")
+    tex = texture(kv, kv.FormatRGBAu8n)
+
+    class MyTexture(kv.Texture):
+        pass
+
+    def t(head, *lines):
+        return "Target::%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
+
+    return [
+        (lambda g: g.begin(5), t("begin", "(Fence fence) -> bool", "(void) -> bool")),
+        (lambda g: g.begin(kv.Fence(), 1), t("begin", "(Fence fence) -> bool", "(void) -> bool")),
+        (lambda g: g.end(tex), t("end", "(Fence fence) -> void", "(void) -> void")),
+        (lambda g: g.swap(kv.Window()), t("swap", "(Surface surface) -> void")),
+        (lambda g: g.swap(), t("swap", "(Surface surface) -> void")),
+        (lambda g: g.setClearColor((1.0, 0.0, 0.0, 1.0)), t("setClearColor", *clear_color)),
+        (lambda g: g.setClearColor(0, (1.0, 0.0, 0.0, 1.0)), t("setClearColor", *clear_color)),
+        (lambda g: g.setClearColor(0, 0.0, 0.0, 0.0, kv.Color()), t("setClearColor", *clear_color)),
+        (lambda g: g.setColorTexture(kv.Image()), t("setColorTexture", *color_texture)),
+        (lambda g: g.setColorTexture(kv.Buffer()), t("setColorTexture", *color_texture)),
+        (lambda g: g.setColorTexture(0, MyTexture()), t("setColorTexture", *color_texture)),
+        (lambda g: g.setColorTexture(0, None), t("setColorTexture", *color_texture)),
+        (lambda g: g.setColorResolve(1), t("setColorResolve", *resolve)),
+        (lambda g: g.setDepthTexture(tex, 1.5), t("setDepthTexture", "(Texture texture, Target.Operation op, const Slice slice) -> void")),
+        (lambda g: g.setDepthResolve(None), t("setDepthResolve", "(Texture texture, const Slice slice) -> void")),
+        (lambda g: g.setClearDepth(), t("setClearDepth", "(float32_t depth, uint32_t stencil) -> void")),
+        (lambda g: g.getColorTexture(), t("getColorTexture", "(uint32_t index) -> Texture")),
+        (lambda g: g.getColorResolveSlice(-1.0), t("getColorResolveSlice", "(uint32_t index) -> const Slice")),
+        (lambda g: g.getClearColor("0"), t("getClearColor", "(uint32_t index) -> const Color")),
+        (lambda g: g.getColorOp(0, 1), t("getColorOp", "(uint32_t index) -> Target::Operation")),
+        # a slice of another type ends the call once its form is chosen
+        (lambda g: g.setColorTexture(tex, 10, 5), "Slice_get(): can't get Slice from int"),
+        (lambda g: g.setColorTexture(0, tex, 10, None), "Slice_get(): can't get Slice from NoneType"),
+        (lambda g: g.setColorResolve(tex, slice=kv.Layer(1)), "Slice_get(): can't get Slice from kalvoren.Layer"),
+        (lambda g: g.setDepthTexture(tex, 10, (0, 1)), "Slice_get(): can't get Slice from tuple"),
+        (lambda g: g.setDepthResolve(tex, "slice"), "Slice_get(): can't get Slice from str"),
+    ]
+
+
+def test_target_texts(kv, journal):
+    target = kv.Target()
+    calls = target_texts(kv)
+    journal.clear()
+    for call, expected in calls:
+        with pytest.raises(TypeError) as error:
+            call(target)
+        assert str(error.value) == expected
+    assert journal.entries() == []  # nothing reached the engine
