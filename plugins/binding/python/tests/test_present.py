@@ -153,6 +153,43 @@ def test_a_headless_window(kv, journal):
     assert (win.render(), win.present(), win.finish()) == (0, 0, 0)
 
 
+@pytest.mark.parametrize("args, kwargs, platform, index, created", [
+    ((), {}, VULKAN, 0, 1),
+    ((), {"platform": 2, "index": 1}, VULKAN, 0, 1),  # keywords alone take the form without arguments
+    ((VULKAN,), {}, VULKAN, 0, 1),
+    ((VULKAN, 1), {}, VULKAN, 1, 0),  # no adapter past the first
+    ((2,), {}, 2, 0, 0),  # a platform the stand-in does not offer
+    (("vulkan surface",), {}, VULKAN, 0, 1),
+    (("direct3d surface",), {}, 2, 0, 0),
+    (("empty surface",), {}, 0, 0, 0),
+])
+def test_window_constructors(kv, args, kwargs, platform, index, created):
+    surfaces = {"vulkan surface": lambda: kv.Surface(VULKAN), "direct3d surface": lambda: kv.Surface(2),
+                "empty surface": kv.Surface}
+    args = tuple(surfaces[a]() if isinstance(a, str) else a for a in args)
+    win = kv.Window(*args, **kwargs)
+    try:
+        assert win.create() == created
+        assert (win.platform, win.index, win.isCreated()) == (platform, index, created)
+    finally:
+        win.release()
+
+
+@pytest.mark.parametrize("name, args, text", [
+    ("Window", (1.5,), "(void)\n(Platform platform, uint32_t index)\n(Surface surface)\n"),
+    ("Window", ("context",), "(void)\n(Platform platform, uint32_t index)\n(Surface surface)\n"),
+    ("Window", (5, 0, 0), "(void)\n(Platform platform, uint32_t index)\n(Surface surface)\n"),
+    ("Surface", ("x",), "(void)\n(Context context)\n(Platform platform)\n"),
+    ("Surface", (None,), "(void)\n(Context context)\n(Platform platform)\n"),
+    ("Target", (1,), "(void)\n"),
+])
+def test_constructor_texts(kv, name, args, text):
+    args = tuple(kv.Context(VULKAN) if a == "context" else a for a in args)
+    with pytest.raises(TypeError) as error:
+        getattr(kv, name)(*args)
+    assert str(error.value) == "%s::%s(): unknown arguments:\n%s" % (name, name, text)
+
+
 @pytest.mark.parametrize("args, kwargs, entry, title", [
     (("main",), {}, "Window::create(main, 59)", "main"),
     (("main", 7), {}, "Window::create(main, 7)", "main"),
