@@ -19,13 +19,10 @@ struct Touch {
 
 struct WindowObject final : GraphicsObject {
 	SharedObject *clone() const override { return new WindowObject(*this); }
-	void release() override;
+	void releaseObject() override;
 	WindowObject() = default;
 	WindowObject(const WindowObject &other)
-		: GraphicsObject(), surface(other.surface.clonePtr()), flags(other.flags), title(other.title), width(other.width), height(other.height) {
-		platform = other.platform;
-		index = other.index;
-	}
+		: GraphicsObject(other), surface(other.surface.clonePtr()), flags(other.flags), title(other.title), width(other.width), height(other.height) {}
 	Surface surface = GraphicsAccess::empty<Surface>();
 	bool created = false, running = false;
 	Window::Flags flags = Window::DefaultFlags;
@@ -142,7 +139,7 @@ void dispatchEvent(Window &window, WindowObject *object, const QueuedEvent &e) {
 
 } // namespace
 
-void WindowObject::release() {
+void WindowObject::releaseObject() {
 	created = false;
 	running = false;
 	unlist(this);
