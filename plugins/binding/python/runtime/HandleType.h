@@ -114,6 +114,9 @@ struct HandleMembers {
 	PyBufferProcs *buffer = nullptr;
 };
 
+// Whether an object of any engine class holds the engine object its constructor placed.
+inline bool pyHandleInitialized(PyObject *object) { return reinterpret_cast<HandleHead *>(object)->ops != nullptr; }
+
 // SystemError for an object made before its type was readied.
 PyObject *pyNotReady(const char *name);
 // "<name> Valid: %u; Owner: %u; Const: %u; Count: %u; Internal: %p"; null shows the empty handle.

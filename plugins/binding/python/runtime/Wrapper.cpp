@@ -1,9 +1,21 @@
 #include "runtime/Wrapper.h"
 
 #include <climits>
+#include <cstring>
 #include <cwchar>
 
 namespace Kalvoren {
+
+bool pyHoldsObjects(PyObject *exporter) {
+	Py_buffer view;
+	if(PyObject_GetBuffer(exporter, &view, PyBUF_FORMAT | PyBUF_STRIDES) < 0) {
+		PyErr_Clear();
+		return false;
+	}
+	bool objects = view.format != nullptr && std::strchr(view.format, 'O') != nullptr;
+	PyBuffer_Release(&view);
+	return objects;
+}
 
 PyObject *pyUnknownArguments(const char *head, bool constructor, const char *const *lines, size_t count) {
 	PyObject *text = constructor ? PyUnicode_FromFormat("%s::%s(): unknown arguments:\n", head, head)

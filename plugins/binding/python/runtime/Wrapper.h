@@ -53,6 +53,7 @@
 #include "runtime/Callback.h"
 #include "runtime/Conversions.h"
 #include "runtime/FixedString.h"
+#include "runtime/HandleType.h"
 #include "runtime/PyType.h"
 
 #include <array>
@@ -98,6 +99,8 @@ bool pyAddressArgument(PyObject *object, uintptr_t &address);
 bool pyCanParse(PyObject *args, bool keywords, const char *format, size_t units, size_t required);
 wchar_t *pyWideArgument(PyObject *object);
 bool pyStoreOut(PyObject *target, PyObject *value);
+// Whether a buffer exporter describes its items as Python objects (format "O").
+bool pyHoldsObjects(PyObject *exporter);
 PyObject *pyStringResult(const String &string);
 
 namespace WrapperDetail {
@@ -373,8 +376,10 @@ template <class Kind> struct BytesArgument : ArgumentBase {
 	}
 	void *target() { return &view; }
 	void preset(std::nullptr_t) {}
+	// a destination is writable and holds no Python objects (a numpy object array), which bytes
+	// written over them would turn into wild pointers
 	bool accept() {
-		if constexpr(std::is_same_v<Kind, WritableBytes>) return view.obj == nullptr || !view.readonly;
+		if constexpr(std::is_same_v<Kind, WritableBytes>) return view.obj == nullptr || (!view.readonly && !pyHoldsObjects(view.obj));
 		else return true;
 	}
 	Kind get() const { return Kind{view.buf, static_cast<size_t>(view.len)}; }
@@ -627,9 +632,15 @@ template <class Value> PyObject *pyResult(Value &&value) {
 
 // ---- receivers
 
+// A method that takes the Python object itself still refuses one whose constructor never ran.
 template <class Receiver> auto receiver(PyObject *self) {
-	if constexpr(std::is_same_v<Receiver, PyObject *>) return self;
-	else return PyType<std::remove_cvref_t<Receiver>>::self(self);
+	if constexpr(std::is_same_v<Receiver, PyObject *>) {
+		if(pyHandleInitialized(self)) return self;
+		pyNotInitialized(self);
+		return static_cast<PyObject *>(nullptr);
+	} else {
+		return PyType<std::remove_cvref_t<Receiver>>::self(self);
+	}
 }
 
 template <class Receiver> decltype(auto) receiverArgument(auto pointer) {

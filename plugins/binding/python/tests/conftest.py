@@ -5,6 +5,8 @@ import os
 
 import pytest
 
+import exported
+
 
 @pytest.fixture(scope="session")
 def kv():
@@ -54,6 +56,11 @@ class Journal:
         finally:
             self._lib.kalvoren_allocation_limit(previous)
 
+    def live(self):
+        """Engine objects, bytes and blocks alive now."""
+        return (self._lib.kalvoren_live_objects(), self._lib.kalvoren_live_bytes(),
+                self._lib.kalvoren_live_allocations())
+
 
 @pytest.fixture(scope="session")
 def engine(kv):
@@ -69,10 +76,4 @@ def journal(engine):
 @pytest.fixture(scope="session")
 def kv_test():
     """The test build of the module (with the test-only classes), loaded beside the module."""
-    import glob
-    import importlib.util
-    path = glob.glob(os.path.join(os.environ["KALVOREN_FAULTY_DIR"], "kalvorend*.so"))[0]
-    spec = importlib.util.spec_from_file_location("kalvoren_test.kalvorend", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return exported.test_build()

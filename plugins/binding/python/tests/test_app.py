@@ -4,6 +4,8 @@ import sys
 
 import pytest
 
+import exported
+
 METHODS = [
     ("clear", "n"), ("getPlatform", "n"), ("getDevice", "n"), ("getWidth", "n"), ("getHeight", "n"),
     ("getMultisample", "n"), ("getNumArguments", "n"), ("getArgument", "a"), ("getArguments", "n"),
@@ -30,23 +32,16 @@ def selection(kv):
     kv.App.setSize(1600, 900, 4)
 
 
-def test_type_and_tables(kv):
+def test_tables(kv):
     App = kv.App
-    assert App.__name__ == "App" and App.__module__ == "kalvoren"
-    assert App.__flags__ & (256 | 1024 | 128) == 256
+    exported.check_method_table(App, METHODS)
     own = [name for name in vars(App) if not name.startswith("__")]
     assert own == [name for name, _ in METHODS] + PROPERTIES + [name for name, _ in VERSIONS]
     assert [(name, getattr(App, name)) for name, _ in VERSIONS] == VERSIONS
     app = App([])
-    for name, code in METHODS:
-        assert isinstance(vars(App)[name], staticmethod) == code.startswith("s"), name
-        if code.endswith("n"):
-            with pytest.raises(TypeError, match="takes no arguments"):
-                getattr(app, name)(1)
     for name in PROPERTIES:
         with pytest.raises(AttributeError):
             setattr(app, name, 1)
-    assert not hasattr(App, "isValidPtr")
 
 
 class Args(list):
@@ -207,19 +202,6 @@ def test_unknown_arguments(kv, journal, call, text):
     with pytest.raises(TypeError) as raised:
         eval(call, {"App": kv.App, "app": app})
     assert str(raised.value) == text
-    assert journal.entries() == []
-
-
-def test_text_form_truth_and_missing_constructor(kv, journal):
-    app = kv.App([])
-    assert str(app) == "App" and bool(app) is True
-    empty = kv.App.__new__(kv.App)
-    assert str(empty) == "App" and bool(empty) is False
-    for call in [lambda: empty.create(), lambda: empty.getArguments(), lambda: empty.width, lambda: empty.clear()]:
-        with pytest.raises(ValueError, match="^App object is not initialized$"):
-            call()
-    assert kv.App.getVersion() == 20240515, "static methods need no object"
-    del empty
     assert journal.entries() == []
 
 

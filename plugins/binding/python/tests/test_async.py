@@ -1,4 +1,4 @@
-"""kalvoren.Async and, through it, the protocol every handle class follows."""
+"""kalvoren.Async: the task pool, its methods and properties, and its waits."""
 import faulthandler
 import os
 import re
@@ -8,11 +8,10 @@ import time
 
 import pytest
 
-POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
-                   "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
-OWN_METHODS = ["init", "shutdown", "isInitialized", "getNumCores", "getNumThreads", "clear", "getNumTasks",
-               "check", "wait"]
-HANDLE_TEXT = re.compile(r"^Async Valid: (\d); Owner: (\d); Const: (\d); Count: (\d+); Internal: (0x[0-9a-f]+)$")
+import exported
+
+METHODS = [("init", "a"), ("shutdown", "n"), ("isInitialized", "n"), ("getNumCores", "sn"), ("getNumThreads", "n"),
+           ("clear", "n"), ("getNumTasks", "a"), ("check", "n"), ("wait", "n")]
 
 
 @pytest.fixture
@@ -22,79 +21,10 @@ def pool(kv):
     pool.shutdown()
 
 
-def test_type_and_tables(kv):
-    assert kv.Async.__name__ == "Async" and kv.Async.__module__ == "kalvoren"
-    assert kv.Async.__flags__ & (256 | 1024 | 128) == 256
+def test_method_table(kv):
+    exported.check_method_table(kv.Async, METHODS)
     members = [name for name in kv.Async.__dict__ if not name.startswith("__")]
-    assert members == POINTER_METHODS + OWN_METHODS + ["num_cores", "num_threads", "num_tasks"]
-    with pytest.raises(TypeError):
-        class Derived(kv.Async):
-            pass
-    with pytest.raises(TypeError):
-        kv.Async.init = None
-
-
-def test_text_form_and_truth_follow_the_handle(kv, pool):
-    valid, owner, const, count, internal = HANDLE_TEXT.match(str(pool)).groups()
-    assert (valid, owner, const, count) == ("1", "1", "0", "1")
-    assert int(internal, 16) == pool.getInternalPtr() != 0
-    assert bool(pool) is True
-    pool.destroyPtr()
-    assert str(pool).startswith("Async Valid: 0; Owner: 1;")
-    assert bool(pool) is False
-
-
-def test_pointer_methods(kv, pool):
-    assert pool.isValidPtr() is True and pool.isOwnerPtr() is True and pool.isConstPtr() is False
-    assert pool.getCountPtr() == 1
-    clone = pool.clonePtr()
-    assert type(clone) is kv.Async and clone.getInternalPtr() != pool.getInternalPtr()
-    assert clone.equalPtr(clone) is True and clone.equalPtr(pool) is False
-    assert pool.unacquirePtr() is None
-    assert pool.isOwnerPtr() is False and pool.isValidPtr() is False
-    assert pool.acquirePtr() is None and pool.isOwnerPtr() is True
-    internal = clone.getInternalPtr()
-    assert clone.clearPtr() is None
-    assert clone.getInternalPtr() == 0 and clone.getCountPtr() == 0
-    assert internal != 0
-
-
-@pytest.mark.parametrize("other, expected", [
-    ("itself", True),
-    ("clone", False),
-    ("other pool", False),
-    ("empty", False),
-    ("int", False),
-    ("None", False),
-])
-def test_equal_ptr_answers_a_bool(kv, pool, other, expected):
-    objects = {"itself": pool, "clone": pool.clonePtr(), "other pool": kv.Async(), "empty": kv.Async.__new__(kv.Async),
-               "int": pool.getInternalPtr(), "None": None}
-    assert pool.equalPtr(objects[other]) is expected
-
-
-@pytest.mark.parametrize("args", [(), (1, 2)])
-def test_equal_ptr_takes_one_argument(pool, args):
-    with pytest.raises(TypeError, match=r"^equalPtr\(\) takes exactly one argument \(%d given\)$" % len(args)):
-        pool.equalPtr(*args)
-    with pytest.raises(TypeError):
-        pool.equalPtr(other=pool)
-
-
-def test_object_without_constructor_never_reaches_the_engine(kv, engine, journal):
-    live = engine.live_objects()
-    empty = kv.Async.__new__(kv.Async)
-    assert str(empty) == "Async Valid: 0; Owner: 0; Const: 0; Count: 0; Internal: 0x0"
-    assert bool(empty) is False
-    calls = [lambda: empty.init(), lambda: empty.wait(), lambda: empty.num_tasks, lambda: empty.isValidPtr(),
-             lambda: empty.equalPtr(empty), lambda: empty.clonePtr(), lambda: empty.clearPtr(),
-             lambda: kv.Async.getNumThreads(empty)]
-    for call in calls:
-        with pytest.raises(ValueError, match="^Async object is not initialized$"):
-            call()
-    del empty
-    assert journal.entries() == []
-    assert engine.live_objects() == live
+    assert members == exported.POINTER_METHODS + [name for name, _ in METHODS] + ["num_cores", "num_threads", "num_tasks"]
 
 
 def test_failed_constructor_leaves_nothing(kv, engine):
@@ -104,21 +34,6 @@ def test_failed_constructor_leaves_nothing(kv, engine):
     assert str(raised.value) == "Async::Async(): unknown arguments:\n(void)\n"
     assert engine.live_objects() == live
     assert bool(kv.Async(tasks=4)) is True, "keywords alone take the (void) constructor"
-
-
-def test_second_init_replaces_the_engine_object_without_leaking(kv, engine):
-    pool = kv.Async()
-    live = engine.live_objects()
-    first = pool.getInternalPtr()
-    pool.__init__()
-    assert engine.live_objects() == live
-    assert pool.getInternalPtr() != first and pool.isValidPtr()
-    second = pool.getInternalPtr()
-    with pytest.raises(TypeError):
-        pool.__init__(1)
-    assert pool.getInternalPtr() == second and pool.isValidPtr()
-    del pool
-    assert engine.live_objects() == live - 1
 
 
 def test_methods_and_properties(kv, pool, journal):

@@ -88,10 +88,6 @@ def test_type_objects(kv, name, size, number, buffer, text, methods, properties)
         pytest.skip(f"{name} comes with its own class")
     assert cls.__name__ == name and cls.__module__ == "kalvoren" and cls.__qualname__ == name
     assert cls.__basicsize__ == size and cls.__itemsize__ == 0
-    assert cls.__dict__["__doc__"] == ""
-    assert cls.__flags__ & (1 << 10) == 0  # no subclasses
-    with pytest.raises(TypeError, match="not an acceptable base type"):
-        type("Derived", (cls,), {})
     assert ("__add__" in cls.__dict__) == number
     assert ("__str__" in cls.__dict__) == text
     assert _has_buffer(cls) == buffer

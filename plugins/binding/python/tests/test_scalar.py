@@ -22,10 +22,6 @@ def test_type_object(kv, name, fmt, size):
     cls = getattr(kv, name)
     assert cls.__name__ == name and cls.__module__ == "kalvoren"
     assert cls.__basicsize__ == 24 and cls.__itemsize__ == 0
-    assert cls.__dict__["__doc__"] == ""
-    assert cls.__flags__ & (1 << 10) == 0  # not a base type
-    with pytest.raises(TypeError, match="not an acceptable base type"):
-        type("Derived", (cls,), {})
     assert [n for n in dir(cls) if not n.startswith("__")] == ["value"]
 
 

@@ -4,6 +4,7 @@ TypeError texts."""
 import gc
 import sys
 
+import numpy as np
 import pytest
 
 
@@ -136,6 +137,10 @@ REFUSED = [
     ("takeWritable(b'abc')", TypeError, unknown("Probe::takeWritable", "(void* dest, size_t size) -> size_t",
                                                 "(void* dest, size_t size, const Probe probe) -> size_t",
                                                 "(void* dest, size_t size, const Array<uint32_t> words) -> size_t")),
+    # bytes written over the items of an object array would make wild pointers of them
+    ("takeWritable(np.array([None, 1], dtype=object))", TypeError, unknown(
+        "Probe::takeWritable", "(void* dest, size_t size) -> size_t", "(void* dest, size_t size, const Probe probe) -> size_t",
+        "(void* dest, size_t size, const Array<uint32_t> words) -> size_t")),
     ("takeProbe(None)", TypeError, unknown("Probe::takeProbe", "(const Probe probe) -> int32_t", "(Probe* probe, int32_t value) -> void")),
     ("takeProbe(Sub())", TypeError, unknown("Probe::takeProbe", "(const Probe probe) -> int32_t", "(Probe* probe, int32_t value) -> void")),
     ("takeChild(kt.Probe())", TypeError, unknown("Probe::takeChild", "(const ProbeChild child) -> int32_t")),
@@ -186,7 +191,7 @@ def test_refused_arguments_raise_exactly(kt, probe, call, error, text):
         return value
 
     with pytest.raises(error) as raised:
-        eval("probe." + call, {"probe": probe, "kt": kt, "Sub": Sub, "point": point, "Strs": Strs})
+        eval("probe." + call, {"probe": probe, "kt": kt, "Sub": Sub, "point": point, "Strs": Strs, "np": np})
     if text is not None:
         assert str(raised.value) == text
 

@@ -1,63 +1,18 @@
-// The native side of String and App: their method tables as registered, the exported conversions
-// that other classes use, and the text a callback gets from a String object.
+// The native side of String and App: the exported conversions that other classes use, and the
+// text a callback gets from a String object.
 #include "ModuleTest.h"
 
 #include "runtime/Callback.h"
 #include "system/App.h"
 #include "system/String.h"
 
-#include <sstream>
 #include <string>
 
 using namespace Kalvoren;
 
 namespace {
 
-class StringApp : public ModuleTest {
-protected:
-	// "name code, ..." as the registration tables give them, against the type's method table
-	static void expectMethods(PyTypeObject &type, const char *table) {
-		const struct {
-			const char *code;
-			int flags;
-		} codes[] = {{"a", METH_VARARGS | METH_KEYWORDS}, {"n", METH_NOARGS}, {"sa", METH_STATIC | METH_VARARGS | METH_KEYWORDS},
-			{"sn", METH_STATIC | METH_NOARGS}};
-		std::istringstream entries(table);
-		std::string name, code;
-		const PyMethodDef *method = type.tp_methods;
-		while(entries >> name >> code) {
-			if(code.back() == ',') code.pop_back();
-			ASSERT_NE(method->ml_name, nullptr) << "missing " << name;
-			EXPECT_EQ(method->ml_name, name);
-			int flags = -1;
-			for(const auto &entry : codes) {
-				if(code == entry.code) flags = entry.flags;
-			}
-			EXPECT_EQ(method->ml_flags, flags) << name;
-			EXPECT_STREQ(method->ml_doc, "") << name;
-			method++;
-		}
-		EXPECT_EQ(method->ml_name, nullptr) << "one method too many: " << method->ml_name;
-	}
-};
-
-TEST_F(StringApp, MethodTablesInRegistrationOrder) {
-	expectMethods(PYString_Type,
-		"reserve a, resize a, release n, clear n, copy a, append a, insert a, removeBack a, remove a, reverse a, size n, "
-		"empty n, get a, find a, rfind a, count a, begins a, contains a, match a, compare a, distance a, begin n, end n, "
-		"front a, back a, substring a, replace a, split a, extension a, pathname n, basename n, dirname n, relname sa, "
-		"capitalize a, lower n, upper n, toUtf32 a, toUtf16 a, fromUtf32 sa, fromUtf16 sa, fromUrl sa, fromi32 sa, "
-		"fromi64 sa, fromu32 sa, fromu64 sa, fromf32 sa, fromf64 sa, toi32 a, toi64 a, tou32 a, tou64 a, tof32 a, "
-		"tof64 a, toHashu32 a, toHashu64 a, toRGBAu8 a, fromTime sa, fromBytes sa, fromNumber sa, fromFrequency sa, "
-		"fromLength sa, fromAngle sa, toBytes a, toNumber a, toFrequency a, toLength a");
-	expectMethods(PYApp_Type,
-		"clear n, getPlatform n, getDevice n, getWidth n, getHeight n, getMultisample n, getNumArguments n, "
-		"getArgument a, getArguments n, isArgument a, create a, setPlatform sa, setSize sa, isBuildDebug sn, "
-		"isBuildFloat64 sn, getBuildDate sn, getBuildInfo sn, getVersion sn, getAPIHash sn");
-	EXPECT_EQ(PYString_Type.tp_getset[0].name, nullptr);
-	EXPECT_STREQ(PYString_Type.tp_doc, "");
-	EXPECT_EQ(PYString_Type.tp_as_number, &PYString_number);
-}
+class StringApp : public ModuleTest {};
 
 TEST_F(StringApp, StringConversions) {
 	String &fallback = pyString_get(nullptr);

@@ -389,11 +389,14 @@ template <class Engine, FixedString Name> struct ProbeKindBinding {
 };
 
 // stands for a hand-written method that the class states first in its table
-PyObject *Probe_describe(PyObject *, PyObject *) { return PyUnicode_FromString("first"); }
+PyObject *Probe_describe(PyObject *self, PyObject *) {
+	if(PyType<Probe>::self(self) == nullptr) return nullptr;
+	return PyUnicode_FromString("first");
+}
 const PyMethodDef Probe_first_methods[] = {{"describe", &Probe_describe, METH_NOARGS, ""}};
 
 const PyMethodDef ProbeStatic_methods[] = {
-	staticMethod<"ProbeStatic::twice">(overload<"(int32_t value) -> int32_t", "i">([](int32_t value) { return value * 2; })),
+	staticMethod<"ProbeStatic::twice">(overload<"(int32_t value) -> int32_t", "i">([](int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) * 2u); })),
 };
 const Constant ProbeStatic_constants[] = {{"Answer", 42}};
 

@@ -1,0 +1,715 @@
+"""The sweep of hostile calls: every constructor, method, static method, property getter, setter and
+deleter, number, sequence and mapping slot, buffer view and module function that the module (and
+the test build's test-only classes) exports is called with arguments drawn from a table of hostile
+values. Any outcome but a return or an ordinary Python exception fails it: a crash, an abort of the
+sanitizers, a SystemError (a result returned with an exception set, or none without one), an
+exception that is not an Exception, an exception a destructor could not raise.
+
+The calls run in one child interpreter, so that a crash fails this test with the call that caused
+it (written to a file before each call) and faulthandler's traceback, instead of ending the test
+run. The child caps the memory the process may map, so a request for gigabytes fails at once
+instead of filling memory. The choice is seeded: the same seed gives the same calls.
+
+The normal test command runs a short sweep. A long one, here under the sanitizers:
+
+    KALVOREN_SANITIZE=1 bash scripts/test.sh            # builds build-sanitize/ and runs every test once
+    cd build-sanitize
+    KALVOREN_SWEEP=200000 ctest -R python.test_sweep --output-on-failure --timeout 100000
+
+ctest hands the test the sanitizer runtime (LD_PRELOAD) and ASAN_OPTIONS of
+plugins/binding/python/CMakeLists.txt, and the test hands them on to the child;
+KALVOREN_SWEEP_SEED=<n> picks another seed.
+
+Beside the sweep, test_calls_stay_flat repeats one succeeding and one failing call of every family
+and checks that the reference counts of the arguments and the memory of the process stay flat.
+"""
+import array
+import faulthandler
+import gc
+import math
+import os
+import random
+import re
+import resource
+import subprocess
+import sys
+import tracemalloc
+
+import exported
+
+SHORT_RUN = 3000
+SEED = 20240515
+
+# Parameters that take memory addresses read what an int points at, as ctypes does: no argument
+# that converts to an int ever reaches a method of this list.
+ADDRESS_METHODS = {
+    ("String", "copy"), ("String", "toUtf32"), ("String", "toUtf16"), ("String", "fromUtf32"),
+    ("String", "toi32"), ("String", "toi64"), ("String", "tou32"), ("String", "tou64"),
+    ("String", "tof32"), ("String", "tof64"), ("String", "toBytes"), ("String", "toNumber"),
+    ("String", "toFrequency"), ("String", "toLength"),
+}
+
+
+def integral(value):
+    try:
+        value.__index__()
+        return True
+    except Exception:
+        return False
+
+
+# Calls that must not be made, with the reason: (class or "", name) -> a test of the arguments
+# that says when to skip (positional and keyword values together). Calls that would block or
+# leave lasting effects (sleeps, waits on script callables that never end, sockets that connect,
+# processes started) belong here too. The sweep runs in a folder of its own, which may fill with
+# files.
+SKIPPED = {
+    # a pool of up to a thousand threads is allowed: the sweep keeps to a few
+    ("Async", "init"): lambda args: any(integral(a) and not 0 <= a.__index__() <= 16 for a in args),
+}
+
+
+# ---- hostile values
+
+class Sentinel:
+    """An argument that no overload takes."""
+
+
+class RaisingIndex:
+    def __index__(self):
+        raise ZeroDivisionError("index")
+
+
+class HugeIndex:
+    def __index__(self):
+        return 2**200
+
+
+class RaisingFloat:
+    def __float__(self):
+        raise ValueError("float")
+
+
+class RaisingLength(list):
+    def __len__(self):
+        raise RuntimeError("length")
+
+
+class TextSubclass(str):
+    pass
+
+
+class IntSubclass(int):
+    pass
+
+
+class ListSubclass(list):
+    pass
+
+
+class RaisingCall:
+    def __call__(self, *args):
+        raise MemoryError("callback")
+
+
+def numpy_values():
+    import numpy as np
+    return [
+        ("np f8[3]", lambda: np.zeros(3)), ("np f4[4,4]", lambda: np.ones((4, 4), np.float32)),
+        ("np u8[4]", lambda: np.arange(4, dtype=np.uint64)), ("np i1[2,2]", lambda: np.zeros((2, 2), np.int8)),
+        ("np f8[0]", lambda: np.zeros(0)), ("np column", lambda: np.zeros((4, 4))[:, 1]),
+        ("np c16[4]", lambda: np.zeros(4, complex)), ("np f32 scalar", lambda: np.float32(1.5)),
+        ("np i64 scalar", lambda: np.int64(-1)), ("np 0-d", lambda: np.array(5)),
+        ("np nan[3]", lambda: np.full(3, np.nan)), ("np object[2]", lambda: np.array([None, 1], dtype=object)),
+        ("np f4[16] read-only", lambda: readonly(np.zeros(16, np.float32))),
+        ("np u4[1]", lambda: np.zeros(1, np.uint32)),
+    ]
+
+
+def readonly(values):
+    values.flags.writeable = False
+    return values
+
+
+def released_view():
+    view = memoryview(b"abc")
+    view.release()
+    return view
+
+
+INTS = [0, 1, 3, 7, -1, 2**31 - 1, 2**31, -2**31, -2**31 - 1, 2**32 - 1, 2**32, 2**63 - 1, 2**63, -2**63,
+        -2**63 - 1, 2**64 - 1, 2**64, 10**40, -10**40, True, False]
+FLOATS = [math.nan, math.inf, -math.inf, -0.0, 0.5, 1e308, 5e-324, -1.5]
+TEXTS = ["", "x", "abc", "x" * 4000, "\ud800", "a\ud83d", "a\x00b", "h\u00e9\U0001F600", "%s%n%p%x", "*?[]",
+         "/", "../a/./b//", "a,b;;c", "-name=value", "1e308", "0x", "#ffffffff"]
+SIMPLE = ([("%r" % value, (lambda value=value: value)) for value in INTS + FLOATS] +
+          [("str %d" % i if len(text) > 20 else "%r" % text, (lambda text=text: text)) for i, text in enumerate(TEXTS)] + [
+    ("b''", lambda: b""), ("b'\\0'*3", lambda: b"\0" * 3), ("bytes 1024", lambda: bytes(range(256)) * 4),
+    ("bytearray()", bytearray), ("bytearray(64)", lambda: bytearray(64)),
+    ("read-only view", lambda: memoryview(b"abcdefgh")), ("too short view", lambda: memoryview(bytearray(2))),
+    ("strided view", lambda: memoryview(bytearray(64))[::2]), ("double view", lambda: memoryview(bytearray(16)).cast("d")),
+    ("2-d view", lambda: memoryview(bytearray(24)).cast("B", (4, 6))), ("released view", released_view),
+    ("array d", lambda: array.array("d", [1.5, 2.5])), ("array I", lambda: array.array("I", [1, 2, 3, 4])),
+    ("None", lambda: None), ("NotImplemented", lambda: NotImplemented), ("Ellipsis", lambda: ...),
+    ("object()", object), ("Sentinel()", Sentinel), ("int type", lambda: int), ("complex", lambda: 1 + 2j),
+    ("dict", lambda: {"a": 1}), ("set", lambda: {1, 2}), ("iterator", lambda: iter([1, 2])),
+    ("generator", lambda: (i for i in range(3))), ("range", lambda: range(3)),
+    ("RaisingIndex", RaisingIndex), ("HugeIndex", HugeIndex), ("RaisingFloat", RaisingFloat),
+    ("RaisingLength", lambda: RaisingLength([1, 2])), ("str subclass", lambda: TextSubclass("sub")),
+    ("int subclass", lambda: IntSubclass(5)), ("list subclass", lambda: ListSubclass([1, "a"])),
+    ("raising callable", lambda: (lambda *args: 1 / 0)), ("wrong-type callable", lambda: (lambda *args: "wrong")),
+    ("None callable", lambda: (lambda *args: None)), ("True callable", lambda: (lambda *args: True)),
+    ("huge-int callable", lambda: (lambda *args: 2**100)), ("no-argument callable", lambda: (lambda: True)),
+    ("MemoryError callable", RaisingCall), ("builtin callable", lambda: len),
+])
+
+
+class Call:
+    """One chosen call: its target, receiver and arguments, each value with its label."""
+
+    def __init__(self, target):
+        self.target = target
+        self.receiver = None
+        self.args = []
+        self.kwargs = {}
+
+    def values(self):
+        return [value for _, value in self.args] + [value for _, value in self.kwargs.values()]
+
+    def text(self):
+        family, cls, name = self.target
+        given = ", ".join([label for label, _ in self.args] + ["%s=%s" % (key, label) for key, (label, _) in self.kwargs.items()])
+        receiver = "(%s)" % self.receiver[0] if self.receiver else ""
+        return {
+            "function": "%s(%s)" % (name, given),
+            "new": "%s(%s)" % (cls.__name__ if cls else "", given),
+            "static": "%s.%s(%s)" % (cls.__name__ if cls else "", name, given),
+            "get": "%s.%s" % (receiver, name),
+            "set": "%s.%s = %s" % (receiver, name, given),
+            "del": "del %s.%s" % (receiver, name),
+            "buffer": "memoryview%s" % receiver,
+        }.get(family, "%s.%s(%s)" % (receiver, name, given))
+
+    def __call__(self, sweep, receiver=None):
+        family, cls, name = self.target
+        receiver = self.receiver[1] if receiver is None and self.receiver else receiver
+        args = [value for _, value in self.args]
+        kwargs = {key: value for key, (_, value) in self.kwargs.items()}
+        if family == "function":
+            return sweep.function(name)(*args, **kwargs)
+        if family == "new":
+            return cls(*args, **kwargs)
+        if family == "static":
+            return getattr(cls, name)(*args, **kwargs)
+        if family == "get":
+            return getattr(receiver, name)
+        if family == "set":
+            return setattr(receiver, name, args[0])
+        if family == "del":
+            return delattr(receiver, name)
+        if family == "buffer":
+            return sweep.view(receiver)
+        return getattr(receiver, name)(*args, **kwargs)
+
+
+class Sweep:
+    """The targets of a module, the objects it made so far and the choice of calls."""
+
+    def __init__(self, modules, seed):
+        self.random = random.Random(seed)
+        self.modules = modules
+        # the module's classes, and of a test build only the classes the module has not
+        names = set()
+        self.classes = []
+        for module in modules:
+            self.classes += [cls for cls in exported.types(module) if cls.__name__ not in names]
+            names.update(cls.__name__ for cls in exported.types(module))
+        self.simple = SIMPLE + numpy_values()
+        self.pool = {}
+        self.views = []
+        for cls in self.classes:
+            self.pool[cls] = [("%s.__new__" % cls.__name__, cls.__new__(cls))] if exported.kind(cls) != exported.STATIC else []
+            try:
+                self.pool[cls].append(("%s()" % cls.__name__, exported.build(cls)))
+            except TypeError:
+                pass
+        self.subclasses = {}
+        for cls in self.classes:
+            if cls.__flags__ & exported.BASE_TYPE:
+                sub = type("Script" + cls.__name__, (cls,), {})
+                try:
+                    self.subclasses[cls] = ("script subclass of %s" % cls.__name__, exported.build(sub))
+                except TypeError:
+                    pass
+        self.targets = self.find_targets()
+        self.overloads = {}
+        self.classes_by_name = {cls.__name__: cls for cls in self.classes}
+
+    # -- what can be called
+
+    def find_targets(self):
+        targets = []
+        for function in exported.functions(self.modules[0]):
+            targets.append(("function", None, function.__name__))
+        for cls in self.classes:
+            targets.append(("new", cls, "__new__"))
+            if exported.kind(cls) == exported.STATIC:
+                targets += [("static", cls, name) for name, item in vars(cls).items() if exported.is_static(item)]
+                continue
+            targets.append(("init", cls, "__init__"))
+            targets.append(("buffer", cls, "memoryview"))
+            for name, item in vars(cls).items():
+                kind = type(item).__name__
+                if exported.is_static(item):
+                    targets.append(("static", cls, name))
+                elif exported.is_method(item):
+                    targets.append(("method", cls, name))
+                elif exported.is_property(item):
+                    targets.append(("property", cls, name))
+                elif kind == "wrapper_descriptor" and name not in ("__init__", "__new__"):
+                    targets.append(("slot", cls, name))
+        return targets
+
+    def lines(self, target):
+        """The parameters of the target's overload lines, read from its TypeError text: a list of
+        overloads, each a list of (type, name)."""
+        if target not in self.overloads:
+            family, cls, name = target
+            text = ""
+            try:
+                if family in ("new", "init"):
+                    cls(Sentinel())
+                elif family == "method":
+                    getattr(self.receiver(cls, initialised=True)[1], name)(Sentinel())
+                elif family in ("static", "function"):
+                    (getattr(cls, name) if cls else self.function(name))(Sentinel())
+            except TypeError as error:
+                text = str(error)
+            except Exception:
+                pass
+            overloads = []
+            for line in text.split("\n")[1:]:
+                inside = line.split(" -> ")[0].strip()[1:-1]
+                if not inside or inside == "void":
+                    continue
+                params = []
+                for param in inside.split(", "):
+                    words = param.split()
+                    array = words[-1].endswith("[]")
+                    params.append((" ".join(words[:-1]) + ("[]" if array else ""), words[-1].rstrip("[]")))
+                overloads.append(params)
+            self.overloads[target] = overloads
+        return self.overloads[target]
+
+    def keywords(self, target):
+        names = {"tasks", "size", "bogus"}
+        for params in self.lines(target):
+            names.update(name for _, name in params)
+        return sorted(names)
+
+    def typed(self, kind):
+        """A hostile value of the kind a parameter declares."""
+        plain = kind.replace("const ", "").strip()
+        pick = self.random.choice
+        if plain.endswith("[]") or plain.startswith("Array<"):
+            element = plain[6:-1] if plain.startswith("Array<") else plain[:-2]
+            items = [self.typed(element) for _ in range(pick((0, 1, 2, 3, 50)))]
+            return "%s of %s" % (pick(("list", "tuple")), element), pick((list, tuple))(value for _, value in items)
+        if plain == "char**":
+            return self.typed("Array<const char*>")
+        if plain in ("char*", "wchar_t*"):
+            value = pick(TEXTS)
+            return ("str %d" % len(value) if len(value) > 20 else repr(value)), value
+        if plain.startswith(("float", "double")):
+            value = pick(FLOATS + INTS)
+            return repr(value), value
+        cls = self.classes_by_name.get(plain.rstrip("*")) if "." not in plain else None
+        if cls is None and (plain.endswith("*") or "Callback" in plain):
+            return self.value()
+        if cls is not None:
+            family = [other for other in self.classes if issubclass(other, cls) and self.pool[other]]
+            if family and self.random.random() < 0.9:
+                return pick(self.pool[pick(family)])
+            return self.value()
+        if plain[:1].islower() or "." in plain or plain in ("Platform", "Format"):
+            value = pick(INTS)
+            return repr(value), value
+        return self.value()
+
+    def function(self, name):
+        for module in self.modules:
+            if hasattr(module, name):
+                return getattr(module, name)
+        raise KeyError(name)
+
+    # -- objects
+
+    def receiver(self, cls, initialised=False):
+        """An object to call a method of cls on: mostly one of cls or its family, now and then one
+        whose constructor never ran or one of a script's subclass."""
+        family = [other for other in self.classes if issubclass(other, cls) and exported.kind(other) != exported.STATIC]
+        choice = 1.0 if initialised else self.random.random()
+        if choice < 0.05 and cls in self.subclasses:
+            return self.subclasses[cls]
+        items = [item for other in family for item in self.pool[other]]
+        if choice < 0.15:
+            return self.random.choice(items)
+        return self.random.choice([item for item in items if not item[0].endswith(".__new__")] or items)
+
+    def keep(self, label, result):
+        cls = type(result)
+        if cls in self.pool:
+            items = self.pool[cls]
+            if len(items) < 8:
+                items.append((label, result))
+            else:
+                items[self.random.randrange(1, len(items))] = (label, result)
+
+    def value(self, depth=0):
+        """A hostile value and its label."""
+        choice = self.random.random()
+        if choice < 0.6:
+            label, make = self.random.choice(self.simple)
+            return label, make()
+        if choice < 0.8:
+            cls = self.random.choice(self.classes)
+            if self.pool[cls]:
+                return self.random.choice(self.pool[cls])
+            return "%s class" % cls.__name__, cls
+        if choice < 0.83 and self.subclasses:
+            return self.random.choice(list(self.subclasses.values()))
+        if choice < 0.85:
+            return self.reentrant()
+        if depth < 2:
+            if choice < 0.86:
+                return "list of 1000 ints", [self.random.choice(INTS) for _ in range(1000)]
+            items = [self.value(depth + 1) for _ in range(self.random.randrange(0, 4))]
+            kind = self.random.choice((list, tuple))
+            return "%s[%s]" % (kind.__name__, ", ".join(label for label, _ in items)), kind(v for _, v in items)
+        return "None", None
+
+    def reentrant(self):
+        """A callable that, when the engine calls it back, calls a method without arguments of
+        an object of the pool (clearPtr, __init__, clear ...), maybe the very receiver."""
+        cls = self.random.choice([cls for cls in self.classes if exported.kind(cls) in (exported.HANDLE, exported.BY_VALUE)])
+        label, victim = self.random.choice(self.pool[cls])
+        names = [name for name, item in exported.members(cls) if exported.is_method(item)] + ["__init__"]
+        name = self.random.choice(names)
+
+        def callback(*args):
+            try:
+                getattr(victim, name)()
+            except Exception:
+                pass
+            return True
+
+        return "callable calling (%s).%s()" % (label, name), callback
+
+    def arguments(self, target):
+        """Positional and keyword arguments: half the time of the types of one of the target's
+        overloads (some of them left out or given by name), else anything."""
+        family, cls, name = target
+        overloads = self.lines(target) if family in ("new", "init", "method", "static", "function") else []
+        if overloads and self.random.random() < 0.5:
+            params = self.random.choice(overloads)
+            given = params[:self.random.randint(max(0, len(params) - 2), len(params))]
+            args = [self.typed(kind) for kind, _ in given]
+            kwargs = {}
+            if args and self.random.random() < 0.3:
+                cut = self.random.randrange(len(args))
+                kwargs = {param[1]: value for param, value in zip(given[cut:], args[cut:])}
+                args = args[:cut]
+            return args, kwargs
+        count = self.random.choice((0, 1, 1, 2, 2, 3, 4))
+        if not overloads and self.random.random() < 0.4:
+            # the value types and module functions say no more than "invalid arguments": numbers fit most
+            numbers = [(repr(value), value) for value in INTS + FLOATS]
+            return [self.random.choice(numbers) for _ in range(count)], {}
+        args = [self.value() for _ in range(count)]
+        kwargs = {}
+        if overloads and self.random.random() < 0.3:
+            keys = self.keywords(target)
+            for key in self.random.sample(keys, min(2, len(keys))):
+                kwargs[key] = self.value()
+        return args, kwargs
+
+    # -- one call
+
+    def plan(self, target):
+        """The call to make, chosen: a Call, or None when it must be skipped."""
+        family, cls, name = target
+        if family == "property":
+            family = self.random.choice(("get", "get", "set", "set", "set", "del"))
+            target = (family, cls, name)
+        call = Call(target)
+        if family in ("init", "method", "slot", "get", "set", "del", "buffer"):
+            call.receiver = self.receiver(cls)
+        if family == "set":
+            call.args = [self.value()]
+        elif family not in ("get", "del", "buffer"):
+            call.args, call.kwargs = self.arguments(target)
+            if family == "slot":
+                call.kwargs = {}  # a slot takes its operands positionally
+        values = [value for _, value in call.args] + [value for _, value in call.kwargs.values()]
+        owner = cls.__name__ if cls is not None else ""
+        test = SKIPPED.get((owner, name))
+        if test is not None and test(values):
+            return None
+        if (owner, name) in ADDRESS_METHODS and any(integral(value) for value in flatten(values)):
+            return None
+        return call
+
+    def view(self, receiver):
+        """A view of the object's bytes, read, written over and sometimes held while later calls run."""
+        view = memoryview(receiver)
+        try:
+            data = view.tobytes()
+            if not view.readonly and view.contiguous:
+                flat = view.cast("B")
+                flat[:] = bytes(self.random.getrandbits(8) for _ in range(len(flat))) if self.random.random() < 0.5 else data
+                flat.release()
+            if self.random.random() < 0.2:
+                self.views.append(view)
+                return len(data)
+        except Exception:
+            view.release()
+            raise
+        view.release()
+        return len(data)
+
+    def tidy(self):
+        """Now and then: views given back, objects dropped, the collector run."""
+        if self.views and self.random.random() < 0.3:
+            self.views.pop(self.random.randrange(len(self.views))).release()
+        if self.random.random() < 0.001:
+            for cls in self.classes:
+                del self.pool[cls][2:]
+            gc.collect()
+
+
+def flatten(values):
+    for value in values:
+        yield value
+        if isinstance(value, (list, tuple)):
+            yield from flatten(value)
+
+
+class Fault(Exception):
+    pass
+
+
+def run(modules, calls, seed, trace_path):
+    """The sweep itself: calls hostile calls in this process; returns what each family made."""
+    sweep = Sweep(modules, seed)
+    trace = os.open(trace_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC) if trace_path else None
+    unraisable = []
+    sys.unraisablehook = lambda info: unraisable.append("%s: %s" % (info.exc_type.__name__, info.exc_value))
+    outcomes = {}
+    order = []
+    made = 0
+    while made < calls:
+        if not order:
+            order = list(sweep.targets)
+            sweep.random.shuffle(order)
+        target = order.pop()
+        call = sweep.plan(target)
+        if call is None:
+            continue
+        text = call.text()
+        made += 1
+        if trace is not None:
+            os.pwrite(trace, ("%s\n    (call %d of seed %d)\n" % (text[:4000], made, seed)).encode(
+                "utf-8", "backslashreplace").ljust(4096), 0)
+        if made % 2000 == 0:
+            faulthandler.dump_traceback_later(600, exit=True)
+        try:
+            result = call(sweep)
+            outcome = "returned"
+        except SystemError as error:
+            raise Fault("%s raised SystemError: %s" % (text, error))
+        except Exception as error:
+            result, outcome = None, type(error).__name__
+        except BaseException as error:
+            raise Fault("%s raised %s" % (text, type(error).__name__))
+        del call
+        if unraisable:
+            raise Fault("%s left an exception nothing could raise: %s" % (text, unraisable[0]))
+        if outcome == "returned" and type(result) in sweep.pool:
+            str(result)
+            sweep.keep("result of " + text[:60], result)
+        del result
+        outcomes.setdefault(target[0], {}).setdefault(outcome, 0)
+        outcomes[target[0]][outcome] += 1
+        sweep.tidy()
+    faulthandler.cancel_dump_traceback_later()
+    return sweep, outcomes
+
+
+def child(mode, calls, seed):
+    import kalvorend
+    modules = [kalvorend, exported.test_build()]
+    if not sanitized():
+        # a request for gigabytes fails at once (the sanitizers cap single blocks instead)
+        pages = int(open("/proc/self/statm").read().split()[0])
+        limit = pages * resource.getpagesize() + (1 << 30)
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    try:
+        if mode == "flat":
+            found = flat(modules, seed)
+            for family, kind, outcome in sorted(found):
+                print("  %s on %s, %s: %s" % (family, kind, outcome, found[(family, kind, outcome)].text()[:200]))
+            return 0
+        sweep, outcomes = run(modules, calls, seed, os.environ["KALVOREN_SWEEP_TRACE"])
+    except Fault as fault:
+        print("FAULT:", fault, flush=True)
+        return 1
+    print("calls: %d over %d targets" % (calls, len(sweep.targets)))
+    for family, counts in sorted(outcomes.items()):
+        print("  %-9s %s" % (family, ", ".join("%s %d" % item for item in sorted(counts.items()))))
+    return 0
+
+
+def spawn(tmp_path, mode, calls, seed):
+    """Runs the child interpreter; gives its end, its output and the last call it began."""
+    trace = tmp_path / "call"
+    log = tmp_path / "log"
+    env = dict(os.environ, KALVOREN_SWEEP_TRACE=str(trace), MALLOC_ARENA_MAX="2")
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":max_allocation_size_mb=1024"
+    with open(log, "w") as output:
+        work = tmp_path / "work"
+        work.mkdir()
+        done = subprocess.run([sys.executable, "-X", "faulthandler", os.path.abspath(__file__), mode, str(calls), str(seed)],
+                              env=env, stdout=output, stderr=subprocess.STDOUT, cwd=work)
+    text = log.read_text(errors="replace")
+    last = trace.read_text(errors="replace").rstrip("\0 \n") if trace.exists() else ""
+    return done, text, last
+
+
+def test_hostile_calls(tmp_path):
+    calls = int(os.environ.get("KALVOREN_SWEEP", SHORT_RUN))
+    seed = int(os.environ.get("KALVOREN_SWEEP_SEED", SEED))
+    done, text, last = spawn(tmp_path, "sweep", calls, seed)
+    assert done.returncode == 0, "the sweep ended with %d at the call\n    %s\n%s" % (done.returncode, last, text[-6000:])
+    print(text[-3000:])
+
+
+# ---- flat counts and memory
+
+def fresh(call):
+    """A receiver like the call's, new: each repetition starts from the same object state."""
+    label, receiver = call.receiver
+    cls = type(receiver)
+    return cls.__new__(cls) if label.endswith(".__new__") else exported.build(cls)
+
+
+def families(sweep):
+    """For every family of calls on every kind of class, one call that returns and one that
+    raises, found by the sweep's own choice. Receivers are new objects, never results of earlier
+    calls, and callables are left out: a callback setter keeps its callable for good."""
+    found = {}
+    for _ in range(4):
+        targets = list(sweep.targets)
+        sweep.random.shuffle(targets)
+        for target in targets:
+            call = sweep.plan(target)
+            if call is None or any(callable(value) for value in flatten(call.values())):
+                continue
+            if call.receiver is not None:
+                if call.receiver[0].startswith(("result", "script")):
+                    continue
+                call.receiver = (call.receiver[0], fresh(call))
+            try:
+                call(sweep)
+                outcome = "returned"
+            except Exception:
+                outcome = "raised"
+            family, cls, _ = call.target
+            found.setdefault((family, exported.kind(cls) if cls else "module", outcome), call)
+    return found
+
+
+class Counters:
+    """The engine's live objects, bytes and blocks."""
+
+    def __init__(self):
+        import ctypes
+        self.library = ctypes.CDLL(os.environ["KALVOREN_ENGINE_LIB"])
+        for name in ("kalvoren_live_objects", "kalvoren_live_bytes", "kalvoren_live_allocations"):
+            getattr(self.library, name).restype = ctypes.c_ulonglong
+
+    def __call__(self):
+        return (self.library.kalvoren_live_objects(), self.library.kalvoren_live_bytes(),
+                self.library.kalvoren_live_allocations())
+
+
+def flat(modules, seed):
+    """Repeats each family's calls and checks that nothing grows: the reference counts of the
+    arguments, the engine's live counters and the interpreter's traced memory. Returns the calls."""
+    sweep = Sweep(modules, seed)
+    found = families(sweep)
+    live = Counters()
+    tracemalloc.start()
+    for key, call in sorted(found.items(), key=lambda item: item[0]):
+        text = call.text()
+
+        def repeat(times):
+            for _ in range(times):
+                try:
+                    call(sweep, fresh(call) if call.receiver else None)
+                except Exception:
+                    pass
+            while sweep.views:
+                sweep.views.pop().release()
+
+        repeat(20)
+        arguments = [value for value in flatten(call.values()) if not singleton(value)]
+        gc.collect()
+        counts = [sys.getrefcount(value) for value in arguments]
+        engine = live()
+        traced = tracemalloc.get_traced_memory()[0]
+        resident = resident_bytes()
+        repeat(300)
+        gc.collect()
+        if [sys.getrefcount(value) for value in arguments] != counts:
+            raise Fault("%s changes the reference counts of its arguments: %s to %s" % (
+                text, counts, [sys.getrefcount(value) for value in arguments]))
+        if live() != engine:
+            raise Fault("%s changes the engine's live objects, bytes and blocks: %s to %s" % (text, engine, live()))
+        grown = tracemalloc.get_traced_memory()[0] - traced
+        if grown > 16384:
+            raise Fault("%s leaves %d bytes of the interpreter's memory behind" % (text, grown))
+        # the sanitizers hold freed blocks back for a while, so only a plain build measures the process
+        grown = resident_bytes() - resident
+        if not sanitized() and grown > (8 << 20):
+            raise Fault("%s grows the process by %d bytes" % (text, grown))
+    tracemalloc.stop()
+    return found
+
+
+def resident_bytes():
+    return int(open("/proc/self/statm").read().split()[1]) * resource.getpagesize()
+
+
+def sanitized():
+    return "asan" in os.environ.get("LD_PRELOAD", "")
+
+
+def singleton(value):
+    """Objects the interpreter shares, whose counts change with whatever else runs."""
+    return value is None or value is NotImplemented or value is ... or type(value) is bool or (
+        type(value) is int and -5 <= value <= 256) or (type(value) in (str, bytes, tuple) and len(value) <= 1)
+
+
+def test_calls_stay_flat(tmp_path):
+    """Reference counts of the arguments, the engine's live counters and the traced memory stay
+    as they were over repeated calls, for a returning and a raising call of every family on every
+    kind of class."""
+    done, text, last = spawn(tmp_path, "flat", 0, SEED)
+    assert done.returncode == 0, "the check ended with %d at the call\n    %s\n%s" % (done.returncode, last, text[-6000:])
+    families = set(re.findall(r"^  (\w+) on (\w+)", text, re.M))
+    assert {family for family, _ in families} >= {"new", "init", "method", "static", "get", "set", "del", "slot", "buffer",
+                                                  "function"}, text
+
+
+if __name__ == "__main__":
+    sys.exit(child(sys.argv[1], int(sys.argv[2]), int(sys.argv[3])))
