@@ -170,13 +170,14 @@ template <class View, FixedString Plural> struct FusedListForm {
 		uint32_t size = pyArray_size(list);
 		for(uint32_t i = 0; i < size; i++) {
 			PyObject *item = pyArray_get(list, i);
+			// an item that fails replaces the error of an earlier one
 			Kind *member = nullptr;
 			if(PyType<Kind>::check(item)) {
-				PyErr_Clear();
+				if(!PyType<Kind>::initialized(item)) PyErr_Clear();
 				member = PyType<Kind>::self(item);
 			} else {
 				PyErr_Clear();
-				PyType<Kind>::get(item);
+				pyConversionError(item, HandleClass<Kind>::name);
 			}
 			if(member == nullptr) {
 				failed = true;
