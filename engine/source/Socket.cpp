@@ -102,8 +102,10 @@ size_t SocketObject::receive(void *dest, size_t size) {
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
 	size_t total = 0;
+	// a blocking socket waits for the whole size in one call (up to its time-out or the peer's end)
+	int flags = block ? MSG_WAITALL : 0;
 	while(total < size) {
-		ssize_t count = recv(fd, to + total, size - total, 0);
+		ssize_t count = recv(fd, to + total, size - total, flags);
 		if(count > 0) total += static_cast<size_t>(count);
 		else if(count < 0 && errno == EINTR) continue;
 		// the peer closed, the time-out ran out, a non-blocking socket has nothing, or an error
@@ -161,6 +163,8 @@ bool SocketObject::applyOptions() {
 }
 
 void SocketObject::closeDescriptor() {
+	// wakes a thread that waits on it (accept, a read) before the descriptor goes
+	if(fd >= 0) shutdown(fd, SHUT_RDWR);
 	if(fd >= 0) ::close(fd);
 	fd = -1;
 	connected = false;
@@ -286,15 +290,22 @@ bool Socket::connect(uint32_t sec, uint32_t usec) {
 	SocketObject *object = getSocketObject();
 	if(object == nullptr) return false;
 	SocketObject *socket = object->core();
-	if(socket->targets.empty()) return false;
+	// a copy: another thread may open the socket anew while this one waits
+	std::vector<SocketObject::Address> targets;
+	try {
+		targets = socket->targets;
+	} catch(const std::bad_alloc &) {
+		return false;
+	}
+	if(targets.empty()) return false;
 	int64_t limit = sec == 0 && usec == 0 ? -1 : static_cast<int64_t>(sec) * 1000000 + usec;
 	if(socket->type == TypeDatagram) {
-		const SocketObject::Address &target = socket->targets.front();
+		const SocketObject::Address &target = targets.front();
 		if(socket->fd < 0 || ::connect(socket->fd, reinterpret_cast<const sockaddr *>(&target.address), target.size) != 0) return false;
 		socket->connected = true;
 		return true;
 	}
-	for(const SocketObject::Address &target : socket->targets) {
+	for(const SocketObject::Address &target : targets) {
 		int fd = socket->makeDescriptor(target.address.ss_family);
 		if(fd < 0) continue;
 		setFlag(fd, O_NONBLOCK, true);

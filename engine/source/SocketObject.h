@@ -26,6 +26,7 @@ public:
 
 	bool isOpened() const override;
 	bool isAvailable() const override;
+	bool isBlocking() const override { return true; }
 	size_t read(void *dest, size_t size) override;
 	size_t write(const void *src, size_t size) override;
 	bool flush() override;

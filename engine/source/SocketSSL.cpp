@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <climits>
+#include <mutex>
 #include <csignal>
 #include <new>
 #include <poll.h>
@@ -110,30 +111,45 @@ public:
 	const SocketObject *core() const override { return plain_object != nullptr ? plain_object->core() : this; }
 
 	bool isAvailable() const override { return hasPending() || SocketObject::isAvailable(); }
-	bool hasPending() const override { return session != nullptr && SSL_pending(session) > 0; }
+	bool hasPending() const override {
+		std::lock_guard<std::mutex> guard(session_mutex);
+		return session != nullptr && SSL_pending(session) > 0;
+	}
 
 	size_t read(void *dest, size_t size) override {
-		if(!activeSession()) return core()->receive(dest, size);
+		SSL *ssl = takeSession();
+		if(ssl == nullptr) return core()->receive(dest, size);
 		uint8_t *to = static_cast<uint8_t *>(dest);
 		size_t total = 0;
 		while(total < size) {
-			int count = SSL_read(session, to + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
+			int count = SSL_read(ssl, to + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
 			if(count <= 0) break;
 			total += static_cast<size_t>(count);
 		}
+		SSL_free(ssl);
 		return total;
 	}
 	size_t write(const void *src, size_t size) override {
-		if(!activeSession()) return core()->send(src, size);
+		SSL *ssl = takeSession();
+		if(ssl == nullptr) return core()->send(src, size);
 		NoSigPipe guard;
 		const uint8_t *from = static_cast<const uint8_t *>(src);
 		size_t total = 0;
 		while(total < size) {
-			int count = SSL_write(session, from + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
+			int count = SSL_write(ssl, from + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
 			if(count <= 0) break;
 			total += static_cast<size_t>(count);
 		}
+		SSL_free(ssl);
 		return total;
+	}
+	// A reference to the session for one read or write: a close on another thread cannot free it
+	// meanwhile (the descriptor under it is closed, so the call fails instead).
+	SSL *takeSession() {
+		std::lock_guard<std::mutex> guard(session_mutex);
+		if(!activeSession()) return nullptr;
+		SSL_up_ref(session);
+		return session;
 	}
 	void close() override {
 		endSession(true);
@@ -142,17 +158,24 @@ public:
 
 	// The session is over the descriptor it was made on, or it is dropped.
 	bool activeSession() {
-		if(session != nullptr && session_generation != core()->generation) endSession(false);
+		if(session != nullptr && session_generation != core()->generation) {
+			SSL_free(session);
+			session = nullptr;
+		}
 		return session != nullptr;
 	}
 	void endSession(bool notify) {
-		if(session == nullptr) return;
+		SSL *ssl = nullptr;
+		{
+			std::lock_guard<std::mutex> guard(session_mutex);
+			std::swap(ssl, session);
+		}
+		if(ssl == nullptr) return;
 		if(notify && session_generation == core()->generation) {
 			NoSigPipe guard;
-			SSL_shutdown(session);
+			SSL_shutdown(ssl);
 		}
-		SSL_free(session);
-		session = nullptr;
+		SSL_free(ssl);
 	}
 
 	// Runs one side of the handshake over the connected descriptor.
@@ -191,6 +214,7 @@ public:
 			SSL_free(ssl);
 			return false;
 		}
+		std::lock_guard<std::mutex> lock(session_mutex);
 		session = ssl;
 		session_generation = socket->generation;
 		return true;
@@ -243,6 +267,7 @@ public:
 	Socket plain;
 	SocketObject *plain_object;
 	SSL_CTX *context = nullptr;
+	mutable std::mutex session_mutex;
 	SSL *session = nullptr;
 	uint64_t session_generation = 0;
 	bool verify = true;
@@ -335,8 +360,11 @@ bool SocketSSL::getVerify() const {
 
 bool SocketSSL::isConnected() const {
 	SocketSSLObject *object = getSecure();
-	return object != nullptr && object->activeSession() && SSL_is_init_finished(object->session) == 1 &&
-		(SSL_get_shutdown(object->session) & SSL_RECEIVED_SHUTDOWN) == 0;
+	if(object == nullptr) return false;
+	SSL *ssl = object->takeSession();
+	bool connected = ssl != nullptr && SSL_is_init_finished(ssl) == 1 && (SSL_get_shutdown(ssl) & SSL_RECEIVED_SHUTDOWN) == 0;
+	SSL_free(ssl);
+	return connected;
 }
 
 } // namespace Kalvoren

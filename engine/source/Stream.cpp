@@ -125,6 +125,14 @@ void giveBack(StreamObject *src, size_t unused) {
  * Handle
  */
 
+StreamObject *StreamObject::clone() const {
+	StreamObject *ret = new(std::nothrow) StreamObject();
+	if(ret != nullptr) ret->name = name;
+	return ret;
+}
+
+Stream::Stream() noexcept : HandleBase(new(std::nothrow) StreamObject()) {}
+
 Stream Stream::clonePtr() const {
 	StreamObject *object = getStream();
 	return Stream(object != nullptr ? static_cast<StreamObject *>(object->clone()) : nullptr);
@@ -144,6 +152,7 @@ Stream Stream::move() {
 KALVOREN_STREAM_QUERY(bool, isOpened, false)
 KALVOREN_STREAM_QUERY(bool, isMapped, false)
 KALVOREN_STREAM_QUERY(bool, isAvailable, false)
+KALVOREN_STREAM_QUERY(bool, isBlocking, false)
 KALVOREN_STREAM_QUERY(size_t, getSize, 0)
 KALVOREN_STREAM_QUERY(const uint8_t *, getData, nullptr)
 KALVOREN_STREAM_QUERY(size_t, tell, 0)

@@ -195,7 +195,7 @@ TEST_F(StreamTest, EmptyAndDestroyedStreamsFail) {
 			EXPECT_EQ(s->readZip(&byte, 1), 0u);
 			EXPECT_EQ(s->getName().size(), 0u);
 			EXPECT_EQ(s->readStream(taken), 0u);
-			EXPECT_FALSE(s->clonePtr().isValidPtr());
+			EXPECT_EQ(s->clonePtr().isValidPtr(), s == &empty) << "a stream that holds nothing clones to one";
 		}
 	}
 }

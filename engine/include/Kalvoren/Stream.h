@@ -18,7 +18,7 @@ namespace Kalvoren {
 // What a stream kind implements; the defaults describe a stream that holds nothing.
 class KALVOREN_API StreamObject : public SharedObject {
 public:
-	StreamObject *clone() const override { return nullptr; }
+	StreamObject *clone() const override;
 
 	virtual bool isOpened() const { return false; }
 	// The whole stream is in memory at getData().
@@ -27,6 +27,8 @@ public:
 	virtual bool isAvailable() const { return tell() < getSize(); }
 	virtual size_t getSize() const { return 0; }
 	virtual const uint8_t *getData() const { return nullptr; }
+	// Reads and writes may wait for a peer.
+	virtual bool isBlocking() const { return false; }
 
 	virtual size_t tell() const { return 0; }
 	// Absolute, from the end, and relative positions; false past either end or on a stream
@@ -45,8 +47,8 @@ public:
 
 class KALVOREN_API Stream : public HandleBase {
 public:
-	// An empty handle: every operation fails.
-	Stream() noexcept = default;
+	// A stream that holds nothing: every operation fails.
+	Stream() noexcept;
 
 	// A new stream object of the same kind holding a copy of this one's state.
 	Stream clonePtr() const;
@@ -56,6 +58,8 @@ public:
 	bool isOpened() const;
 	bool isMapped() const;
 	bool isAvailable() const;
+	// Reads and writes may wait for a peer (a socket): callers may let other work run meanwhile.
+	bool isBlocking() const;
 	size_t getSize() const;
 	String getName() const;
 	const uint8_t *getData() const;

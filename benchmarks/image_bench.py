@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Image codecs and resizing against Pillow on one 4096x4096 RGBA image.
+
+Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/image_bench.py
+
+Measures, for both on the same pixels (a smooth gradient with noise, so the codecs do real work):
+PNG save and load, JPEG save and load at quality 90 (Pillow writes the RGB part, as JPEG holds no
+alpha), and a box resize to 2048x2048. Both use libpng, zlib and libjpeg-turbo underneath. Prints
+milliseconds per operation and how many times faster the module is (above 1: faster).
+"""
+import os
+import sys
+import tempfile
+import time
+
+import numpy as np
+from PIL import Image as PILImage
+
+import kalvorend as kv
+
+SIZE = 4096
+
+
+def best(function, repeat=3):
+    times = []
+    for _ in range(repeat):
+        start = time.perf_counter()
+        function()
+        times.append(time.perf_counter() - start)
+    return min(times) * 1e3
+
+
+def main():
+    rng = np.random.default_rng(1)
+    y, x = np.mgrid[0:SIZE, 0:SIZE]
+    pixels = np.stack([x // 16, y // 16, (x + y) // 32, np.full_like(x, 255)], axis=-1).astype(np.uint8)
+    pixels[..., :3] += rng.integers(0, 8, (SIZE, SIZE, 3), dtype=np.uint8)
+    image = kv.Image(kv.Image.Type2D, kv.FormatRGBAu8n, kv.Size(SIZE, SIZE))
+    np.asarray(image)[...] = pixels
+    peer = PILImage.fromarray(pixels, "RGBA")
+    peer_rgb = peer.convert("RGB")
+    folder = tempfile.mkdtemp()
+    ours_png, peer_png = os.path.join(folder, "ours.png"), os.path.join(folder, "peer.png")
+    ours_jpg, peer_jpg = os.path.join(folder, "ours.jpg"), os.path.join(folder, "peer.jpg")
+
+    def load_peer(name):
+        with PILImage.open(name) as loaded:
+            loaded.load()
+
+    rows = [
+        ("PNG save", lambda: image.save(ours_png), lambda: peer.save(peer_png)),
+        ("PNG load", lambda: kv.Image(ours_png), lambda: load_peer(peer_png)),
+        ("JPEG save q90", lambda: image.save(ours_jpg, 0, 90), lambda: peer_rgb.save(peer_jpg, quality=90)),
+        ("JPEG load", lambda: kv.Image(ours_jpg), lambda: load_peer(peer_jpg)),
+        ("box resize to half", lambda: image.getResized(kv.Size(SIZE // 2, SIZE // 2), kv.Image.FilterBox, kv.Image.FilterBox),
+         lambda: peer.resize((SIZE // 2, SIZE // 2), PILImage.BOX)),
+    ]
+    print(f"{'operation':<22}{'module ms':>11}{'Pillow ms':>11}{'ratio':>8}")
+    for title, ours, theirs in rows:
+        ours_ms, theirs_ms = best(ours), best(theirs)
+        print(f"{title:<22}{ours_ms:>11.1f}{theirs_ms:>11.1f}{theirs_ms / ours_ms:>8.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,255 @@
+#include "FormatLayout.h"
+#include "ImageCodec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <memory>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace Kalvoren {
+
+namespace {
+
+// A sequential Huffman-coded JPEG spends at least two bits on every 8x8 block of every
+// component, which bounds the pixels a file of some size can claim.
+constexpr double HuffmanRatio = 1024.0;
+constexpr size_t MaxCodecMemory = size_t(1) << 30;
+constexpr size_t ChunkSize = 1 << 16;
+
+struct ErrorManager {
+	jpeg_error_mgr base;
+	jmp_buf jump;
+	bool data_error = false;
+};
+
+void onError(j_common_ptr cinfo) {
+	char message[JMSG_LENGTH_MAX];
+	cinfo->err->format_message(cinfo, message);
+	Log::printf(Log::Error, "Image: JPEG %s\n", message);
+	std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
+}
+
+// Truncated and corrupt entropy data only warn in the library; they fail the load here.
+void onMessage(j_common_ptr cinfo, int level) {
+	if(level >= 0) return;
+	ErrorManager *manager = reinterpret_cast<ErrorManager *>(cinfo->err);
+	int code = cinfo->err->msg_code;
+	char message[JMSG_LENGTH_MAX];
+	cinfo->err->format_message(cinfo, message);
+	bool fatal = code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC || code == JWRN_EXTRANEOUS_DATA;
+	Log::printf(fatal ? Log::Error : Log::Warning, "Image: JPEG %s\n", message);
+	if(fatal) manager->data_error = true;
+}
+
+struct SourceManager {
+	jpeg_source_mgr base;
+	ImageInput *input;
+	uint8_t buffer[ChunkSize];
+};
+
+void onInit(j_decompress_ptr) {}
+
+boolean onFill(j_decompress_ptr cinfo) {
+	SourceManager *source = reinterpret_cast<SourceManager *>(cinfo->src);
+	size_t size = source->input->read(source->buffer, ChunkSize);
+	if(size == 0) {
+		// an end of image marker lets the library finish with a warning
+		WARNMS(cinfo, JWRN_JPEG_EOF);
+		source->buffer[0] = 0xff;
+		source->buffer[1] = JPEG_EOI;
+		size = 2;
+	}
+	source->base.next_input_byte = source->buffer;
+	source->base.bytes_in_buffer = size;
+	return TRUE;
+}
+
+void onSkip(j_decompress_ptr cinfo, long count) {
+	SourceManager *source = reinterpret_cast<SourceManager *>(cinfo->src);
+	while(count > 0) {
+		if(source->base.bytes_in_buffer == 0) onFill(cinfo);
+		size_t step = std::min(size_t(count), source->base.bytes_in_buffer);
+		source->base.next_input_byte += step;
+		source->base.bytes_in_buffer -= step;
+		count -= long(step);
+	}
+}
+
+void onTerm(j_decompress_ptr) {}
+
+struct DestinationManager {
+	jpeg_destination_mgr base;
+	ImageOutput *output;
+	bool failed;
+	uint8_t buffer[ChunkSize];
+};
+
+void onInitDestination(j_compress_ptr cinfo) {
+	DestinationManager *dest = reinterpret_cast<DestinationManager *>(cinfo->dest);
+	dest->base.next_output_byte = dest->buffer;
+	dest->base.free_in_buffer = ChunkSize;
+}
+
+boolean onEmpty(j_compress_ptr cinfo) {
+	DestinationManager *dest = reinterpret_cast<DestinationManager *>(cinfo->dest);
+	if(!dest->output->write(dest->buffer, ChunkSize)) ERREXIT(cinfo, JERR_FILE_WRITE);
+	onInitDestination(cinfo);
+	return TRUE;
+}
+
+void onTermDestination(j_compress_ptr cinfo) {
+	DestinationManager *dest = reinterpret_cast<DestinationManager *>(cinfo->dest);
+	size_t size = ChunkSize - dest->base.free_in_buffer;
+	if(size != 0 && !dest->output->write(dest->buffer, size)) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+// Everything the error path frees lives outside the frame that longjmp leaves.
+struct Decoder {
+	jpeg_decompress_struct cinfo;
+	ErrorManager error;
+	SourceManager source;
+	std::vector<JSAMPROW> rows;
+	bool created = false;
+	~Decoder() {
+		if(created) jpeg_destroy_decompress(&cinfo);
+	}
+};
+
+bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &image, uint32_t components, bool ycbcr) {
+	const char *func = "Image::load()";
+	jpeg_decompress_struct &cinfo = d.cinfo;
+	cinfo.err = jpeg_std_error(&d.error.base);
+	d.error.base.error_exit = onError;
+	d.error.base.emit_message = onMessage;
+	if(setjmp(d.error.jump)) return false;
+	jpeg_create_decompress(&cinfo);
+	d.created = true;
+	cinfo.mem->max_memory_to_use = long(MaxCodecMemory);
+	d.source.input = &input;
+	d.source.base.init_source = onInit;
+	d.source.base.fill_input_buffer = onFill;
+	d.source.base.skip_input_data = onSkip;
+	d.source.base.resync_to_restart = jpeg_resync_to_restart;
+	d.source.base.term_source = onTerm;
+	d.source.base.bytes_in_buffer = 0;
+	d.source.base.next_input_byte = nullptr;
+	cinfo.src = &d.source.base;
+	size_t remaining = input.getRemaining();
+	jpeg_save_markers(&cinfo, JPEG_COM, 0xffff);
+	jpeg_read_header(&cinfo, TRUE);
+	if(d.error.data_error) return false;
+	Format format = FormatRGBu8n;
+	if(components == 0) components = cinfo.num_components == 1 ? 1 : 3;
+	if(components == 1) cinfo.out_color_space = JCS_GRAYSCALE, format = FormatRu8n;
+	else if(components == 4) cinfo.out_color_space = JCS_EXT_RGBA, format = FormatRGBAu8n;
+	else cinfo.out_color_space = ycbcr ? JCS_YCbCr : JCS_RGB;
+	if(ycbcr && cinfo.jpeg_color_space != JCS_YCbCr) {
+		Log::printf(Log::Error, "%s: the JPEG data is not YCbCr\n", func);
+		return false;
+	}
+	if(!ImageGeometry::make(func, Image::Type2D, format, Size(cinfo.image_width, cinfo.image_height, 1), 1, 1, image.geometry)) return false;
+	for(jpeg_saved_marker_ptr marker = cinfo.marker_list; marker != nullptr; marker = marker->next) {
+		if(marker->marker == JPEG_COM) image.meta = String(reinterpret_cast<const char *>(marker->data), marker->data_length);
+	}
+	size_t bytes = 0;
+	image.geometry.getDataSize(1, bytes);
+	// progressive and arithmetic coding compress further; the library's memory limit holds them
+	bool bounded = !cinfo.progressive_mode && !cinfo.arith_code;
+	if(!checkDecodedSize(func, bytes, bounded ? remaining : SIZE_MAX, HuffmanRatio * 4.0)) return false;
+	if(header_only) return true;
+	if(!allocateDecoded(func, image)) return false;
+	jpeg_start_decompress(&cinfo);
+	size_t row = 0;
+	image.geometry.getRowSize(0, 1, row);
+	if(size_t(cinfo.output_width) * cinfo.output_components != row || cinfo.output_height != image.geometry.height) return false;
+	while(cinfo.output_scanline < cinfo.output_height && !d.error.data_error) {
+		JSAMPROW rows[4];
+		uint32_t count = 0;
+		for(; count < 4 && cinfo.output_scanline + count < cinfo.output_height; count++) rows[count] = image.data + size_t(cinfo.output_scanline + count) * row;
+		jpeg_read_scanlines(&cinfo, rows, count);
+	}
+	if(d.error.data_error) return false;
+	jpeg_finish_decompress(&cinfo);
+	return !d.error.data_error;
+}
+
+struct Encoder {
+	jpeg_compress_struct cinfo;
+	ErrorManager error;
+	DestinationManager dest;
+	bool created = false;
+	~Encoder() {
+		if(created) jpeg_destroy_compress(&cinfo);
+	}
+};
+
+bool writeJPEG(Encoder &e, ImageOutput &output, const ImageObject &image, Image::Flags flags, uint32_t quality) {
+	const ImageGeometry &g = image.geometry;
+	jpeg_compress_struct &cinfo = e.cinfo;
+	cinfo.err = jpeg_std_error(&e.error.base);
+	e.error.base.error_exit = onError;
+	e.error.base.emit_message = onMessage;
+	if(setjmp(e.error.jump)) return false;
+	jpeg_create_compress(&cinfo);
+	e.created = true;
+	e.dest.output = &output;
+	e.dest.base.init_destination = onInitDestination;
+	e.dest.base.empty_output_buffer = onEmpty;
+	e.dest.base.term_destination = onTermDestination;
+	cinfo.dest = &e.dest.base;
+	cinfo.image_width = g.width;
+	cinfo.image_height = g.height;
+	switch(g.format) {
+		case FormatRu8n: cinfo.input_components = 1, cinfo.in_color_space = JCS_GRAYSCALE; break;
+		case FormatRGBu8n:
+		case FormatRGBu8ns: cinfo.input_components = 3, cinfo.in_color_space = JCS_RGB; break;
+		case FormatBGRAu8n:
+		case FormatBGRAu8ns: cinfo.input_components = 4, cinfo.in_color_space = JCS_EXT_BGRX; break;
+		default: cinfo.input_components = 4, cinfo.in_color_space = JCS_EXT_RGBX; break;
+	}
+	jpeg_set_defaults(&cinfo);
+	jpeg_set_quality(&cinfo, int(std::clamp(quality, 1u, 100u)), TRUE);
+	if(flags & Image::FlagBest) cinfo.optimize_coding = TRUE;
+	if(flags & Image::FlagFast) cinfo.dct_method = JDCT_IFAST;
+	jpeg_start_compress(&cinfo, TRUE);
+	if(!image.meta.empty()) jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET *>(image.meta.get()), std::min(image.meta.size(), 65533u));
+	size_t row = 0;
+	g.getRowSize(0, 1, row);
+	while(cinfo.next_scanline < cinfo.image_height) {
+		JSAMPROW rows[1] = {const_cast<JSAMPROW>(image.data + size_t(cinfo.next_scanline) * row)};
+		jpeg_write_scanlines(&cinfo, rows, 1);
+	}
+	jpeg_finish_compress(&cinfo);
+	return true;
+}
+
+} // namespace
+
+bool isJPEG(const uint8_t *head, size_t size) { return size >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff; }
+
+bool decodeJPEG(ImageInput &input, bool header_only, DecodedImage &image, uint32_t components, bool ycbcr) {
+	if(components != 0 && components != 1 && components != 3 && components != 4) return false;
+	std::unique_ptr<Decoder> decoder(new(std::nothrow) Decoder());
+	if(decoder == nullptr) return false;
+	return readJPEG(*decoder, input, header_only, image, components, ycbcr);
+}
+
+bool encodeJPEG(ImageOutput &output, const ImageObject &image, Image::Flags flags, uint32_t quality) {
+	Format format = image.geometry.format;
+	bool fits = format == FormatRu8n || format == FormatRGBu8n || format == FormatRGBu8ns || format == FormatRGBAu8n || format == FormatRGBAu8ns ||
+		format == FormatBGRAu8n || format == FormatBGRAu8ns;
+	if(!fits) {
+		Log::printf(Log::Error, "Image::save(): JPEG can't hold %s\n", getFormatText(format));
+		return false;
+	}
+	std::unique_ptr<Encoder> encoder(new(std::nothrow) Encoder());
+	if(encoder == nullptr) return false;
+	return writeJPEG(*encoder, output, image, flags, quality);
+}
+
+} // namespace Kalvoren

@@ -1,0 +1,8 @@
+// The JPEG decoder as kalvoren.DecoderJPEG.
+#pragma once
+
+#include <Kalvoren/DecoderJPEG.h>
+
+#include "runtime/HandleType.h"
+
+KALVOREN_HANDLE_DECLARE(DecoderJPEG)

@@ -1,0 +1,168 @@
+// Image's raw data methods and its buffer view.
+#include "media/Image.h"
+
+#include "values/Image.h"
+
+#include <Kalvoren/Format.h>
+
+#include <cstring>
+#include <new>
+
+namespace Kalvoren {
+
+bool pyImageMayReallocate(const Image &image) {
+	uint32_t exports = image.getDataExports();
+	if(exports == 0) return true;
+	PyErr_Format(PyExc_BufferError, "Image: %u buffer views or samplers hold the pixels", exports);
+	return false;
+}
+
+namespace {
+
+// A Slice, Face, Layer or Mipmap selects; anything else is the first face, layer and level.
+Slice sliceArgument(PyObject *object) {
+	Slice slice;
+	if(object == nullptr) return slice;
+	if(isPYSlice(object)) slice = pySlice_get(object);
+	else if(isPYFace(object)) slice = Slice(pyFace_get(object));
+	else if(isPYLayer(object)) slice = Slice(pyLayer_get(object));
+	else if(isPYMipmap(object)) slice = Slice(pyMipmap_get(object));
+	return slice;
+}
+
+// Copies between a script's buffer and the image, after checking how much the copy touches.
+template <bool ToScript> PyObject *copyData(PyObject *self, PyObject *args, PyObject *kwargs) {
+	Image *image = PyType<Image>::self(self);
+	if(image == nullptr) return nullptr;
+	static const char *src_keywords[] = {"src", "slice", "alignment", "stride", nullptr};
+	static const char *dest_keywords[] = {"dest", "slice", "alignment", "stride", nullptr};
+	Py_buffer buffer{};
+	PyObject *slice_object = nullptr;
+	unsigned int alignment = 1, stride = 0;
+	if(!PyArg_ParseTupleAndKeywords(args, kwargs, ToScript ? "w*|OII" : "y*|OII", const_cast<char **>(ToScript ? dest_keywords : src_keywords), &buffer,
+		   &slice_object, &alignment, &stride)) {
+		PyErr_SetString(PyExc_TypeError, "invalid arguments");
+		return nullptr;
+	}
+	struct Release {
+		Py_buffer *buffer;
+		~Release() { PyBuffer_Release(buffer); }
+	} release{&buffer};
+	if(buffer.buf == nullptr || buffer.len == 0) Py_RETURN_NONE;
+	Slice slice = sliceArgument(slice_object);
+	size_t needed = image->getCopySize(slice, alignment, stride);
+	if(needed == 0) {
+		PyErr_Format(PyExc_ValueError, "Image::%s(): the slice, alignment %u or stride %u does not fit the image", ToScript ? "getData" : "setData",
+			alignment, stride);
+		return nullptr;
+	}
+	if(size_t(buffer.len) < needed) {
+		PyErr_Format(PyExc_ValueError, "Image::%s(): the buffer holds %zd bytes, the slice needs %zu", ToScript ? "getData" : "setData", buffer.len, needed);
+		return nullptr;
+	}
+	if constexpr(ToScript) image->getData(buffer.buf, slice, alignment, stride);
+	else image->setData(buffer.buf, slice, alignment, stride);
+	Py_RETURN_NONE;
+}
+
+// What a view keeps: the dimensions it hands out and a handle that counts it as an export.
+struct ViewState {
+	Py_ssize_t shape[6];
+	Py_ssize_t strides[6];
+	Image image;
+};
+
+const char *formatLetter(Format format) {
+	struct Letter {
+		bool (*test)(Format);
+		const char *letter;
+	};
+	static const Letter letters[] = {{isi8Format, "b"}, {isu8Format, "B"}, {isi16Format, "h"}, {isu16Format, "H"},
+		{isi32Format, "i"}, {isu32Format, "I"}, {isf32Format, "f"}, {isf64Format, "d"}};
+	for(const Letter &letter : letters) {
+		if(letter.test(format)) return letter.letter;
+	}
+	return nullptr;
+}
+
+int getBuffer(PyObject *self, Py_buffer *view, int flags) {
+	Image *image = PyType<Image>::self(self);
+	if(image == nullptr) return -1;
+	Format format = image->getFormat();
+	if(view == nullptr || !isPixelFormat(format) || !isPlainFormat(format)) {
+		PyErr_SetString(PyExc_TypeError, "invalid arguments");
+		return -1;
+	}
+	void *data = image->getData(Slice());
+	if(data == nullptr) {
+		PyErr_SetString(PyExc_BufferError, "Image: the image has no pixel memory");
+		return -1;
+	}
+	uint32_t components = getFormatComponents(format);
+	Py_ssize_t itemsize = getFormatPixelSize(format) / components;
+	// innermost first: components, width, height, depth, faces, layers; extents of 1 are left out
+	const Py_ssize_t extents[6] = {components, image->getWidth(), image->getHeight(), image->getDepth(), image->getFaces(), image->getLayers()};
+	ViewState *state = new(std::nothrow) ViewState{{}, {}, *image};
+	if(state == nullptr) {
+		PyErr_NoMemory();
+		return -1;
+	}
+	int ndim = 0;
+	Py_ssize_t stride = itemsize;
+	Py_ssize_t shape[6], strides[6];
+	for(Py_ssize_t extent : extents) {
+		if(extent <= 1) continue;
+		shape[ndim] = extent;
+		strides[ndim] = stride;
+		stride *= extent;
+		ndim++;
+	}
+	for(int i = 0; i < ndim; i++) {
+		state->shape[i] = shape[ndim - 1 - i];
+		state->strides[i] = strides[ndim - 1 - i];
+	}
+	if((flags & PyBUF_F_CONTIGUOUS) == PyBUF_F_CONTIGUOUS && (flags & PyBUF_C_CONTIGUOUS) != PyBUF_C_CONTIGUOUS && ndim > 1) {
+		delete state;
+		PyErr_SetString(PyExc_BufferError, "Image: the pixels are C-contiguous");
+		return -1;
+	}
+	// the view's handle counts the export without owning the image: the pixels outlive a
+	// destroyed image until the view is released
+	state->image.unacquirePtr();
+	state->image.acquireData();
+	view->buf = data;
+	view->obj = Py_NewRef(self);
+	view->len = stride;
+	view->readonly = 0;
+	view->itemsize = itemsize;
+	view->format = (flags & PyBUF_FORMAT) ? const_cast<char *>(formatLetter(format)) : nullptr;
+	view->ndim = ndim;
+	view->shape = (flags & PyBUF_ND) == PyBUF_ND ? state->shape : nullptr;
+	view->strides = (flags & PyBUF_STRIDES) == PyBUF_STRIDES ? state->strides : nullptr;
+	view->suboffsets = nullptr;
+	view->internal = state;
+	if((flags & PyBUF_ND) != PyBUF_ND) {
+		view->ndim = 1;
+		view->itemsize = 1;
+	}
+	return 0;
+}
+
+void releaseBuffer(PyObject *, Py_buffer *view) {
+	ViewState *state = static_cast<ViewState *>(view->internal);
+	if(state == nullptr) return;
+	state->image.releaseData();
+	delete state;
+	view->internal = nullptr;
+}
+
+} // namespace
+
+const PyMethodDef Image_data_methods[2] = {
+	{"setData", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&copyData<false>)), METH_VARARGS | METH_KEYWORDS, ""},
+	{"getData", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&copyData<true>)), METH_VARARGS | METH_KEYWORDS, ""},
+};
+
+PyBufferProcs PYImage_buffer = {&getBuffer, &releaseBuffer};
+
+} // namespace Kalvoren

@@ -1,0 +1,325 @@
+#include "media/ImageSampler.h"
+
+#include "media/Image.h"
+#include "runtime/Wrapper.h"
+#include "values/Color.h"
+#include "values/Image.h"
+
+#include <memory>
+#include <new>
+
+namespace Kalvoren {
+
+namespace {
+
+using SamplerType = HandleType<ImageSampler>;
+
+bool mayRetarget(PyObject *self) {
+	Py_ssize_t exports = SamplerType::extra(self).exports;
+	if(exports == 0) return true;
+	PyErr_Format(PyExc_BufferError, "ImageSampler: %zd buffer views hold the texels", exports);
+	return false;
+}
+
+// Positions given as integers must lie inside the extent unless they repeat.
+bool inside(const ImageSampler &sampler, uint32_t x, uint32_t y, uint32_t z) {
+	if(x < sampler.getWidth() && y < sampler.getHeight() && z < sampler.getDepth()) return true;
+	PyErr_Format(PyExc_IndexError, "ImageSampler: texel (%u, %u, %u) outside %ux%ux%u", x, y, z, sampler.getWidth(), sampler.getHeight(), sampler.getDepth());
+	return false;
+}
+
+bool insideTexels(const ImageSampler &sampler, Py_ssize_t t) {
+	if(t >= 0 && size_t(t) < sampler.getTexels()) return true;
+	PyErr_Format(PyExc_IndexError, "ImageSampler: texel %zd outside %zu texels", t, sampler.getTexels());
+	return false;
+}
+
+constexpr const char *CreateLines[] = {
+	"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, void* data) -> bool",
+	"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, const void* data) -> bool",
+	"(Image.Type type, Format format, const Size size, size_t stride, void* data) -> bool",
+	"(Image.Type type, Format format, const Size size, size_t stride, const void* data) -> bool",
+	"(Image image, const Slice slice) -> bool",
+	"(const Image image, const Slice slice) -> bool",
+};
+
+// A script's buffer that the sampler describes: released when the sampler and its copies let go.
+struct HeldBuffer {
+	Py_buffer view{};
+	~HeldBuffer() {
+		PyGILState_STATE state = PyGILState_Ensure();
+		PyBuffer_Release(&view);
+		PyGILState_Release(state);
+	}
+};
+
+// Raw memory as an address or as a writable bytes-like object long enough for the layout.
+PyObject *createOverMemory(PyObject *self, Image::Type type, Format format, const Size &size, Py_ssize_t stride, Py_ssize_t layer_size, bool has_layer, PyObject *data) {
+	ImageSampler *sampler = SamplerType::self(self);
+	if(sampler == nullptr || !mayRetarget(self)) return nullptr;
+	if(stride < 0 || layer_size < 0) {
+		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): negative stride %zd or layer size %zd", stride, layer_size);
+		return nullptr;
+	}
+	if(!has_layer) layer_size = stride * Py_ssize_t(size.height);
+	if(PyLong_Check(data)) {
+		long long address = PyLong_AsLongLong(data);
+		if(address == -1 && PyErr_Occurred()) return nullptr;
+		if(address < 0) {
+			PyErr_Format(PyExc_ValueError, "ImageSampler::create(): negative address %lld", address);
+			return nullptr;
+		}
+		void *memory = reinterpret_cast<void *>(uintptr_t(address));
+		return PyLong_FromLong(sampler->create(type, format, size, size_t(stride), size_t(layer_size), memory) ? 1 : 0);
+	}
+	if(!PyObject_CheckBuffer(data)) return pyUnknownArguments("ImageSampler::create", false, CreateLines, std::size(CreateLines));
+	auto held = std::make_shared<HeldBuffer>();
+	if(PyObject_GetBuffer(data, &held->view, PyBUF_WRITABLE) != 0) return nullptr;
+	uint32_t layers = (type == Image::Type3D ? size.depth : 1) * (type == Image::TypeCube ? 6 : 1);
+	size_t row = size_t(size.width) * getFormatPixelSize(format);
+	size_t needed = size.height == 0 || layers == 0 ? 0 : size_t(layers - 1) * size_t(layer_size) + size_t(size.height - 1) * size_t(stride) + row;
+	if(size_t(held->view.len) < needed) {
+		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): the buffer holds %zd bytes, the layout needs %zu", held->view.len, needed);
+		return nullptr;
+	}
+	if(!sampler->create(type, format, size, size_t(stride), size_t(layer_size), held->view.buf)) return PyLong_FromLong(0);
+	sampler->setOwner(held);
+	return PyLong_FromLong(1);
+}
+
+PyObject *createOverImage(PyObject *self, Image &image, PyObject *slice) {
+	ImageSampler *sampler = SamplerType::self(self);
+	if(sampler == nullptr || !mayRetarget(self)) return nullptr;
+	if(slice != nullptr && !isPYSlice(slice)) return pyConversionError(slice, "Slice"), nullptr;
+	return PyLong_FromLong(sampler->create(image, slice != nullptr ? pySlice_get(slice) : Slice()) ? 1 : 0);
+}
+
+template <class Value> PyObject *fill(PyObject *self, const Value &value) {
+	ImageSampler *sampler = SamplerType::self(self);
+	return sampler != nullptr ? PyLong_FromLong(sampler->clear(value) ? 1 : 0) : nullptr;
+}
+
+// A second construction over a sampler whose texels are viewed would leave the views behind.
+int ImageSampler_construct(PyObject *self, PyObject *args, PyObject *kwargs);
+
+const initproc ImageSampler_build = constructor<"ImageSampler">(overload<"(void)">([] { return ImageSampler(); }),
+	overload<"(Image image, const Slice slice)", "O|O", nullptr>([](Image &image, PyObject *slice) -> ImageSampler {
+		return ImageSampler(image, slice != nullptr ? pySlice_get(slice) : Slice());
+	}),
+	errorLine<"(const Image image, const Slice slice)">());
+
+int ImageSampler_construct(PyObject *self, PyObject *args, PyObject *kwargs) {
+	if(SamplerType::initialized(self) && !mayRetarget(self)) return -1;
+	// the slice is checked before the engine sees anything
+	if(args != nullptr && PyTuple_GET_SIZE(args) >= 1) {
+		PyObject *slice = PyTuple_GET_SIZE(args) >= 2 ? PyTuple_GET_ITEM(args, 1) : (kwargs != nullptr ? PyDict_GetItemString(kwargs, "slice") : nullptr);
+		if(isPYImage(PyTuple_GET_ITEM(args, 0)) && slice != nullptr && !isPYSlice(slice) && PyTuple_GET_SIZE(args) <= 2) {
+			pyConversionError(slice, "Slice");
+			return -1;
+		}
+	}
+	return ImageSampler_build(self, args, kwargs);
+}
+
+#define KALVOREN_SAMPLER_GET(NAME, CALL) method<"ImageSampler::" #NAME>(overload<"(void) -> uint32_t">([](ImageSampler &sampler) { return CALL; }))
+
+const PyMethodDef ImageSampler_methods[] = {
+	method<"ImageSampler::clear">(
+		overload<"(const Color color) -> bool", "O">([](PyObject *self, const Color &color) { return fill(self, color); }),
+		overload<"(const ImageColor color) -> bool", "O">([](PyObject *self, const ImageColor &color) { return fill(self, color); }),
+		overload<"(void) -> void">([](PyObject *self) -> PyObject * {
+			ImageSampler *sampler = SamplerType::self(self);
+			if(sampler == nullptr || !mayRetarget(self)) return nullptr;
+			sampler->clear();
+			Py_RETURN_NONE;
+		})),
+	method<"ImageSampler::isCreated">(overload<"(void) -> bool">([](ImageSampler &sampler) { return sampler.isCreated(); })),
+	KALVOREN_SAMPLER_GET(getType, uint32_t(sampler.getType())),
+	method<"ImageSampler::is2DType">(overload<"(void) -> bool">([](ImageSampler &sampler) { return sampler.getType() == Image::Type2D; })),
+	method<"ImageSampler::is3DType">(overload<"(void) -> bool">([](ImageSampler &sampler) { return sampler.getType() == Image::Type3D; })),
+	method<"ImageSampler::isCubeType">(overload<"(void) -> bool">([](ImageSampler &sampler) { return sampler.getType() == Image::TypeCube; })),
+	KALVOREN_SAMPLER_GET(getFormat, uint32_t(sampler.getFormat())),
+	method<"ImageSampler::getFormatName">(overload<"(void) -> const char*">([](ImageSampler &sampler) { return getFormatName(sampler.getFormat()); })),
+	KALVOREN_SAMPLER_GET(getWidth, sampler.getWidth()),
+	KALVOREN_SAMPLER_GET(getHeight, sampler.getHeight()),
+	KALVOREN_SAMPLER_GET(getDepth, sampler.getDepth()),
+	KALVOREN_SAMPLER_GET(getFaces, sampler.getFaces()),
+	method<"ImageSampler::getTexels">(overload<"(void) -> size_t">([](ImageSampler &sampler) { return sampler.getTexels(); })),
+	method<"ImageSampler::getSize">(overload<"(void) -> Size">([](ImageSampler &sampler) { return Size(sampler.getWidth(), sampler.getHeight(), sampler.getDepth()); })),
+	method<"ImageSampler::getRegion">(
+		overload<"(void) -> Region">([](ImageSampler &sampler) { return Region(0, 0, 0, sampler.getWidth(), sampler.getHeight(), sampler.getDepth()); })),
+	method<"ImageSampler::getStride">(overload<"(void) -> size_t">([](ImageSampler &sampler) { return sampler.getStride(); })),
+	method<"ImageSampler::getLayerSize">(overload<"(void) -> size_t">([](ImageSampler &sampler) { return sampler.getLayerSize(); })),
+	KALVOREN_SAMPLER_GET(getPixelSize, sampler.getPixelSize()),
+	KALVOREN_SAMPLER_GET(getComponents, sampler.getComponents()),
+	method<"ImageSampler::getData">(overload<"(void) -> void*">([](ImageSampler &sampler) { return sampler.getData(); })),
+	method<"ImageSampler::create">(
+		overload<"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, void* data) -> bool", "IIOnnO">(
+			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, size_t layer_size, PyObject *data) {
+				return createOverMemory(self, type, format, size, Py_ssize_t(stride), Py_ssize_t(layer_size), true, data);
+			}),
+		errorLine<"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, const void* data) -> bool">(),
+		overload<"(Image.Type type, Format format, const Size size, size_t stride, void* data) -> bool", "IIOnO">(
+			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, PyObject *data) {
+				return createOverMemory(self, type, format, size, Py_ssize_t(stride), 0, false, data);
+			}),
+		errorLine<"(Image.Type type, Format format, const Size size, size_t stride, const void* data) -> bool">(),
+		overload<"(Image image, const Slice slice) -> bool", "O|O", nullptr>(
+			[](PyObject *self, Image &image, PyObject *slice) { return createOverImage(self, image, slice); }),
+		errorLine<"(const Image image, const Slice slice) -> bool">()),
+	method<"ImageSampler::mad">(
+		overload<"(const Color m, const Color a) -> bool", "OO">([](ImageSampler &sampler, const Color &m, const Color &a) { return sampler.mad(m, a); })),
+	method<"ImageSampler::set2D">(overload<"(uint32_t x, uint32_t y, const ImageColor color) -> void", "IIO">(
+		[](ImageSampler &sampler, uint32_t x, uint32_t y, const ImageColor &color) -> PyObject * {
+			if(!inside(sampler, x, y, 0)) return nullptr;
+			sampler.set2D(x, y, color);
+			Py_RETURN_NONE;
+		})),
+	method<"ImageSampler::get2D">(overload<"(float64_t x, float64_t y, bool repeat, Image.Filter filter) -> ImageColor", "dd|iI", false, Image::FilterLinear>(
+									  [](ImageSampler &sampler, double x, double y, bool repeat, Image::Filter filter) { return sampler.get2D(x, y, repeat, filter); }),
+		overload<"(uint32_t x, uint32_t y, bool repeat) -> ImageColor", "II|i", false>([](ImageSampler &sampler, uint32_t x, uint32_t y, bool repeat) -> PyObject * {
+			if(!repeat && !inside(sampler, x, y, 0)) return nullptr;
+			return pyImageColor_new(sampler.get2D(x, y, repeat));
+		})),
+	method<"ImageSampler::set3D">(overload<"(uint32_t x, uint32_t y, uint32_t z, const ImageColor color) -> void", "IIIO">(
+		[](ImageSampler &sampler, uint32_t x, uint32_t y, uint32_t z, const ImageColor &color) -> PyObject * {
+			if(!inside(sampler, x, y, z)) return nullptr;
+			sampler.set3D(x, y, z, color);
+			Py_RETURN_NONE;
+		})),
+	method<"ImageSampler::get3D">(overload<"(float32_t x, float32_t y, float32_t z, bool repeat, Image.Filter filter) -> ImageColor", "fff|iI", false, Image::FilterLinear>(
+									  [](ImageSampler &sampler, float x, float y, float z, bool repeat, Image::Filter filter) { return sampler.get3D(x, y, z, repeat, filter); }),
+		overload<"(uint32_t x, uint32_t y, uint32_t z, bool repeat) -> ImageColor", "III|i", false>(
+			[](ImageSampler &sampler, uint32_t x, uint32_t y, uint32_t z, bool repeat) -> PyObject * {
+				if(!repeat && !inside(sampler, x, y, z)) return nullptr;
+				return pyImageColor_new(sampler.get3D(x, y, z, repeat));
+			})),
+	method<"ImageSampler::setCube">(overload<"(float32_t x, float32_t y, float32_t z, const ImageColor color) -> void", "fffO">(
+		[](ImageSampler &sampler, float x, float y, float z, const ImageColor &color) { sampler.setCube(x, y, z, color); })),
+	method<"ImageSampler::getCube">(overload<"(float32_t x, float32_t y, float32_t z, Image.Filter filter) -> ImageColor", "fff|I", Image::FilterLinear>(
+		[](ImageSampler &sampler, float x, float y, float z, Image::Filter filter) { return sampler.getCube(x, y, z, filter); })),
+	// the face with the two coordinates the engine writes, as one tuple
+	method<"ImageSampler::getCubeFace">(overload<"(float32_t x, float32_t y, float32_t z, float32_t tx, float32_t ty) -> uint32_t", "fffff">(
+		[](ImageSampler &sampler, float x, float y, float z, float tx, float ty) -> PyObject * {
+			uint32_t face = sampler.getCubeFace(x, y, z, tx, ty);
+			return Py_BuildValue("(Idd)", face, double(tx), double(ty));
+		})),
+	method<"ImageSampler::setTexel">(overload<"(size_t t, const ImageColor color) -> void", "nO">(
+		[](ImageSampler &sampler, size_t t, const ImageColor &color) -> PyObject * {
+			if(!insideTexels(sampler, Py_ssize_t(t))) return nullptr;
+			sampler.setTexel(size_t(t), color);
+			Py_RETURN_NONE;
+		})),
+	method<"ImageSampler::getTexel">(overload<"(size_t t) -> ImageColor", "n">([](ImageSampler &sampler, size_t t) -> PyObject * {
+		if(!insideTexels(sampler, Py_ssize_t(t))) return nullptr;
+		return pyImageColor_new(sampler.getTexel(size_t(t)));
+	})),
+};
+
+#undef KALVOREN_SAMPLER_GET
+
+const PyGetSetDef ImageSampler_getsets[] = {
+	property<"type">([](ImageSampler &sampler) { return uint32_t(sampler.getType()); }),
+	property<"format">([](ImageSampler &sampler) { return uint32_t(sampler.getFormat()); }),
+	property<"format_name">([](ImageSampler &sampler) { return getFormatName(sampler.getFormat()); }),
+	property<"width">([](ImageSampler &sampler) { return sampler.getWidth(); }),
+	property<"height">([](ImageSampler &sampler) { return sampler.getHeight(); }),
+	property<"depth">([](ImageSampler &sampler) { return sampler.getDepth(); }),
+	property<"faces">([](ImageSampler &sampler) { return sampler.getFaces(); }),
+	property<"texels">([](ImageSampler &sampler) { return sampler.getTexels(); }),
+	property<"size">([](ImageSampler &sampler) { return Size(sampler.getWidth(), sampler.getHeight(), sampler.getDepth()); }),
+	property<"region">([](ImageSampler &sampler) { return Region(0, 0, 0, sampler.getWidth(), sampler.getHeight(), sampler.getDepth()); }),
+	property<"stride">([](ImageSampler &sampler) { return sampler.getStride(); }),
+	property<"layer_size">([](ImageSampler &sampler) { return sampler.getLayerSize(); }),
+	property<"pixel_size">([](ImageSampler &sampler) { return sampler.getPixelSize(); }),
+	property<"components">([](ImageSampler &sampler) { return sampler.getComponents(); }),
+	property<"data">([](ImageSampler &sampler) { return sampler.getData(); }),
+};
+
+// The view: components, columns, rows, depth slices and faces at the sampler's real strides.
+struct SamplerView {
+	Py_ssize_t shape[5];
+	Py_ssize_t strides[5];
+};
+
+const char *formatLetter(Format format) {
+	struct Letter {
+		bool (*test)(Format);
+		const char *letter;
+	};
+	static const Letter letters[] = {{isi8Format, "b"}, {isu8Format, "B"}, {isi16Format, "h"}, {isu16Format, "H"},
+		{isi32Format, "i"}, {isu32Format, "I"}, {isf32Format, "f"}, {isf64Format, "d"}};
+	for(const Letter &letter : letters) {
+		if(letter.test(format)) return letter.letter;
+	}
+	return nullptr;
+}
+
+int getBuffer(PyObject *self, Py_buffer *view, int flags) {
+	ImageSampler *sampler = SamplerType::self(self);
+	if(sampler == nullptr) return -1;
+	Format format = sampler->getFormat();
+	if(view == nullptr || !isPixelFormat(format) || !isPlainFormat(format)) {
+		PyErr_SetString(PyExc_TypeError, "invalid arguments");
+		return -1;
+	}
+	Py_ssize_t components = getFormatComponents(format), itemsize = getFormatPixelSize(format) / components;
+	const Py_ssize_t extents[5] = {components, sampler->getWidth(), sampler->getHeight(), sampler->getDepth(), sampler->getFaces()};
+	const Py_ssize_t steps[5] = {itemsize, Py_ssize_t(sampler->getPixelSize()), Py_ssize_t(sampler->getStride()), Py_ssize_t(sampler->getLayerSize()),
+		Py_ssize_t(sampler->getLayerSize())};
+	auto *state = new(std::nothrow) SamplerView{};
+	if(state == nullptr) {
+		PyErr_NoMemory();
+		return -1;
+	}
+	int ndim = 0;
+	Py_ssize_t count = itemsize, packed = itemsize;
+	bool contiguous = true;
+	Py_ssize_t shape[5], strides[5];
+	for(int i = 0; i < 5; i++) {
+		if(extents[i] <= 1) continue;
+		shape[ndim] = extents[i];
+		strides[ndim] = steps[i];
+		contiguous = contiguous && steps[i] == packed;
+		packed *= extents[i];
+		count *= extents[i];
+		ndim++;
+	}
+	for(int i = 0; i < ndim; i++) state->shape[i] = shape[ndim - 1 - i], state->strides[i] = strides[ndim - 1 - i];
+	bool wants_strides = (flags & PyBUF_STRIDES) == PyBUF_STRIDES;
+	bool c_contiguous = (flags & PyBUF_C_CONTIGUOUS) == PyBUF_C_CONTIGUOUS, f_contiguous = (flags & PyBUF_F_CONTIGUOUS) == PyBUF_F_CONTIGUOUS;
+	bool any_contiguous = (flags & PyBUF_ANY_CONTIGUOUS) == PyBUF_ANY_CONTIGUOUS;
+	if((!contiguous && (!wants_strides || c_contiguous || f_contiguous || any_contiguous)) || (f_contiguous && !c_contiguous && !any_contiguous && ndim > 1)) {
+		delete state;
+		PyErr_SetString(PyExc_BufferError, "ImageSampler: the texels are not laid out as asked");
+		return -1;
+	}
+	view->buf = sampler->getData();
+	view->obj = Py_NewRef(self);
+	view->len = count;
+	view->readonly = 0;
+	view->itemsize = itemsize;
+	view->format = (flags & PyBUF_FORMAT) ? const_cast<char *>(formatLetter(format)) : nullptr;
+	view->ndim = ndim;
+	view->shape = (flags & PyBUF_ND) == PyBUF_ND ? state->shape : nullptr;
+	view->strides = wants_strides ? state->strides : nullptr;
+	view->suboffsets = nullptr;
+	view->internal = state;
+	if((flags & PyBUF_ND) != PyBUF_ND) view->ndim = 1, view->itemsize = 1;
+	SamplerType::extra(self).exports++;
+	return 0;
+}
+
+void releaseBuffer(PyObject *self, Py_buffer *view) {
+	delete static_cast<SamplerView *>(view->internal);
+	view->internal = nullptr;
+	SamplerType::extra(self).exports--;
+}
+
+PyBufferProcs ImageSampler_buffer = {&getBuffer, &releaseBuffer};
+
+} // namespace
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(ImageSampler, {.init = ImageSampler_construct, .methods = ImageSampler_methods, .getsets = ImageSampler_getsets,
+	.buffer = &ImageSampler_buffer})

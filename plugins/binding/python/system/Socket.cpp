@@ -1,0 +1,109 @@
+#include "system/Socket.h"
+
+#include "runtime/Wrapper.h"
+
+namespace Kalvoren {
+
+namespace {
+
+// Calls that wait for the network (name look-ups, connections, handshakes, reads and writes) run
+// through pyStreamCall: without the interpreter lock, on copies of the socket handles.
+const initproc Socket_init = constructor<"Socket">(
+	overload<"(Socket.Type type)", "|I", Socket::TypeStream>([](Socket::Type type) { return Socket(type); }));
+
+const PyMethodDef Socket_methods[] = {
+	method<"Socket::open">(
+		overload<"(uint16_t port, uint16_t num) -> bool", "H|H", uint16_t(32)>(
+			[](Socket &socket, uint16_t port, uint16_t num) { return socket.open(port, num); }),
+		overload<"(const char* name, uint16_t port) -> bool", "sH">([](Socket &socket, const char *name, uint16_t port) {
+			return pyStreamCall([&](Socket &io) { return io.open(name, port); }, socket);
+		}),
+		overload<"(const String name, uint16_t port) -> bool", "OH">([](Socket &socket, const String &name, uint16_t port) {
+			return pyStreamCall([&](Socket &io) { return io.open(name, port); }, socket);
+		})),
+	method<"Socket::close">(overload<"(void) -> void">([](Socket &socket) { socket.close(); })),
+	method<"Socket::connect">(overload<"(uint32_t sec, uint32_t usec) -> bool", "I|I", 0u>([](Socket &socket, uint32_t sec, uint32_t usec) {
+		return pyStreamCall([&](Socket &io) { return io.connect(sec, usec); }, socket);
+	})),
+	method<"Socket::accept">(overload<"(Socket socket) -> bool", "O">(
+		[](Socket &socket, Socket &peer) { return pyStreamCall([](Socket &io, Socket &into) { return io.accept(into); }, socket, peer); })),
+	method<"Socket::select">(overload<"(uint32_t sec, uint32_t usec) -> bool", "I|I", 0u>([](Socket &socket, uint32_t sec, uint32_t usec) {
+		return pyStreamCall([&](Socket &io) { return io.select(sec, usec); }, socket);
+	})),
+	method<"Socket::setTimeout">(overload<"(uint32_t sec) -> bool", "I">([](Socket &socket, uint32_t sec) { return socket.setTimeout(sec); })),
+	method<"Socket::getTimeout">(overload<"(void) -> uint32_t">([](Socket &socket) { return socket.getTimeout(); })),
+	method<"Socket::setBlock">(overload<"(bool block) -> bool", "i">([](Socket &socket, bool block) { return socket.setBlock(block); })),
+	method<"Socket::getBlock">(overload<"(void) -> bool">([](Socket &socket) { return socket.getBlock(); })),
+	method<"Socket::setDelay">(overload<"(bool delay) -> bool", "i">([](Socket &socket, bool delay) { return socket.setDelay(delay); })),
+	method<"Socket::getDelay">(overload<"(void) -> bool">([](Socket &socket) { return socket.getDelay(); })),
+	method<"Socket::setName">(
+		overload<"(const char* name) -> void", "s">([](Socket &socket, const char *name) { socket.setName(name); }),
+		overload<"(const String name) -> void", "O">([](Socket &socket, const String &name) { socket.setName(name); })),
+	method<"Socket::getPort">(overload<"(void) -> uint16_t">([](Socket &socket) { return socket.getPort(); })),
+	method<"Socket::getFD">(overload<"(void) -> int32_t">([](Socket &socket) { return socket.getFD(); })),
+	method<"Socket::getType">(overload<"(void) -> Socket::Type">([](Socket &socket) { return socket.getType(); })),
+	staticMethod<"Socket::getAddress">(
+		overload<"(const char* delimiter) -> String", "|s", nullptr>([](const char *delimiter) { return Socket::getAddress(delimiter); })),
+};
+
+const PyGetSetDef Socket_getsets[] = {
+	property<"timeout">([](Socket &socket) { return socket.getTimeout(); }),
+	property<"block">([](Socket &socket) { return socket.getBlock(); }),
+	property<"delay">([](Socket &socket) { return socket.getDelay(); }),
+	property<"port">([](Socket &socket) { return socket.getPort(); }),
+	property<"fd">([](Socket &socket) { return socket.getFD(); }),
+	property<"type">([](Socket &socket) { return socket.getType(); }),
+	property<"address">([](Socket &) { return Socket::getAddress(nullptr); }),
+};
+
+const Constant Socket_constants[] = {
+	{"TypeStream", Socket::TypeStream},
+	{"TypeDatagram", Socket::TypeDatagram},
+	{"NumTypes", Socket::NumTypes},
+};
+
+// Its own shape: one Socket or SocketSSL object alone gives a secure socket over that object's
+// Socket part; nothing at all (keywords are not looked at) a new one; anything else the TypeError.
+int SocketSSL_init(PyObject *self, PyObject *args, PyObject *kwargs) {
+	Py_ssize_t count = args != nullptr ? PyTuple_GET_SIZE(args) : 0;
+	if(count == 1 && (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) && PyType<Socket>::check(PyTuple_GET_ITEM(args, 0))) {
+		Socket *socket = PyType<Socket>::self(PyTuple_GET_ITEM(args, 0));
+		if(socket == nullptr) return -1;
+		return PyType<SocketSSL>::place(self, [&] { return SocketSSL(*socket); });
+	}
+	if(count != 0) {
+		static const char *const lines[] = {"(void)"};
+		pyUnknownArguments("SocketSSL", true, lines, 1);
+		return -1;
+	}
+	return PyType<SocketSSL>::place(self, [] { return SocketSSL(); });
+}
+
+const PyMethodDef SocketSSL_methods[] = {
+	method<"SocketSSL::getSocket">(overload<"(void) -> Socket">([](SocketSSL &socket) { return socket.getSocket(); })),
+	method<"SocketSSL::handshake">(overload<"(const char* name) -> bool", "|s", nullptr>([](SocketSSL &socket, const char *name) {
+		return pyStreamCall([&](SocketSSL &io) { return io.handshake(name); }, socket);
+	})),
+	method<"SocketSSL::accept">(
+		overload<"(SocketSSL socket) -> bool", "O">([](SocketSSL &socket, SocketSSL &peer) {
+			return pyStreamCall([](SocketSSL &io, SocketSSL &into) { return io.accept(into); }, socket, peer);
+		}),
+		overload<"(Socket socket) -> bool", "O">([](SocketSSL &socket, Socket &peer) {
+			return pyStreamCall([](SocketSSL &io, Socket &into) { return io.accept(into); }, socket, peer);
+		})),
+	method<"SocketSSL::load">(
+		overload<"(Stream stream) -> bool", "O">([](SocketSSL &socket, Stream &stream) {
+			return pyStreamCall([secure = socket](Stream &from) mutable { return secure.load(from); }, stream);
+		}),
+		overload<"(const char* name) -> bool", "s">([](SocketSSL &socket, const char *name) { return socket.load(name); }),
+		overload<"(const String name) -> bool", "O">([](SocketSSL &socket, const String &name) { return socket.load(name); })),
+	method<"SocketSSL::isConnected">(overload<"(void) -> bool">([](SocketSSL &socket) { return socket.isConnected(); })),
+};
+
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(Socket, {.init = Socket_init, .methods = Socket_methods, .getsets = Socket_getsets, .constants = Socket_constants})
+KALVOREN_HANDLE_DEFINE(SocketSSL, {.init = Kalvoren::SocketSSL_init, .methods = Kalvoren::SocketSSL_methods})

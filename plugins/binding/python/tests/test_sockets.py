@@ -1,0 +1,375 @@
+"""kalvoren.Socket and SocketSSL over loopback, with Python's socket and ssl modules as the peers."""
+import socket
+import ssl
+import struct
+import subprocess
+import threading
+
+import pytest
+
+POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
+                   "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
+
+
+def listener(family=socket.AF_INET, kind=socket.SOCK_STREAM):
+    peer = socket.socket(family, kind)
+    peer.bind(("::1" if family == socket.AF_INET6 else "127.0.0.1", 0))
+    if kind == socket.SOCK_STREAM:
+        peer.listen()
+    peer.settimeout(10)
+    return peer
+
+
+def connected(kv, port, host="127.0.0.1", cls=None):
+    client = (cls or kv.Socket)()
+    assert client.open(host, port) == 1 and client.connect(5) == 1
+    client.setTimeout(5)
+    return client
+
+
+def receive(peer, size):
+    data = b""
+    while len(data) < size:
+        chunk = peer.recv(size - len(data))
+        assert chunk
+        data += chunk
+    return data
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Thread(threading.Thread):
+    """Runs a call and keeps what it returned or raised."""
+
+    def __init__(self, call):
+        super().__init__(daemon=True)
+        self.call, self.result, self.error = call, None, None
+        self.start()
+
+    def run(self):
+        try:
+            self.result = self.call()
+        except Exception as error:  # the test reads it after join
+            self.error = error
+
+    def outcome(self):
+        self.join(20)
+        assert not self.is_alive()
+        if self.error is not None:
+            raise self.error
+        return self.result
+
+
+def test_tables_in_registration_order(kv):
+    assert [m for m in kv.Socket.__dict__ if not m.startswith("__")] == POINTER_METHODS + [
+        "open", "close", "connect", "accept", "select", "setTimeout", "getTimeout", "setBlock", "getBlock", "setDelay",
+        "getDelay", "setName", "getPort", "getFD", "getType", "getAddress", "timeout", "block", "delay", "port", "fd",
+        "type", "address", "TypeStream", "TypeDatagram", "NumTypes"]
+    assert [m for m in kv.SocketSSL.__dict__ if not m.startswith("__")] == POINTER_METHODS + [
+        "getSocket", "handshake", "accept", "load", "isConnected"]
+    assert kv.Socket.__flags__ & (256 | 1024) == 1280 and kv.SocketSSL.__flags__ & (256 | 1024) == 256
+    assert kv.SocketSSL.__base__ is kv.Socket and kv.Socket.__base__ is kv.Stream
+    assert (kv.SocketSSL.TypeStream, kv.SocketSSL.TypeDatagram, kv.SocketSSL.NumTypes) == (0, 1, 2)
+    assert not hasattr(kv.Stream, "TypeDatagram")
+
+
+def test_socket_results(kv):
+    s = kv.Socket()
+    rows = [
+        ("Socket()", lambda: (kv.Socket().type, kv.Socket(kv.Socket.TypeStream).getType()), (0, 0)),
+        ("Socket(type=)", lambda: kv.Socket(type=kv.Socket.TypeDatagram).type, 1),
+        ("a type out of range", lambda: (bool(kv.Socket(5)), kv.Socket(5).open(0)), (False, 0)),
+        ("closed", lambda: (s.fd, s.getFD(), s.isOpened(), s.write(b"x"), s.read(bytearray(1))), (-1, -1, 0, 0, 0)),
+        ("options", lambda: (s.setTimeout(3), s.timeout, s.setBlock(0), s.block, s.setDelay(0), s.delay), (1, 3, 1, 0, 1, 0)),
+        ("options back", lambda: (s.setBlock(1), s.getBlock(), s.setDelay(1), s.getDelay(), s.getTimeout()), (1, 1, 1, 1, 3)),
+        ("setName", lambda: (s.setName("n"), s.name, s.setName(kv.String("m")), s.getName()), (None, "n", None, "m")),
+        ("unknown host", lambda: s.open("no-such-host.invalid", 80), 0),
+        ("connect to nothing", lambda: s.connect(1), 0),
+        ("refused", lambda: (s.open("127.0.0.1", free_port()), s.connect(2)), (1, 0)),
+        ("listen", lambda: (s.open(0), s.port > 0, s.getPort() == s.port, s.fd >= 0), (1, True, True, True)),
+        ("select with nothing", lambda: s.select(0, 1000), 0),
+        ("close", lambda: (s.close(), s.fd), (None, -1)),
+        ("address", lambda: ("127.0.0.1" in kv.Socket.getAddress().split(" "), kv.Socket.getAddress(",") == s.address.replace(" ", ",")),
+         (True, True)),
+    ]
+    for title, call, expected in rows:
+        assert call() == expected, title
+
+
+def test_socket_type_errors(kv):
+    s = kv.Socket()
+    rows = [
+        (lambda: kv.Socket("x"), "Socket::Socket(): unknown arguments:\n(Socket.Type type)\n"),
+        (lambda: s.open(1.5), "Socket::open(): unknown arguments:\n(uint16_t port, uint16_t num) -> bool\n"
+         "(const char* name, uint16_t port) -> bool\n(const String name, uint16_t port) -> bool\n"),
+        (lambda: s.connect(), "Socket::connect(): unknown arguments:\n(uint32_t sec, uint32_t usec) -> bool\n"),
+        (lambda: s.accept(kv.Blob()), "Socket::accept(): unknown arguments:\n(Socket socket) -> bool\n"),
+        (lambda: s.select("1"), "Socket::select(): unknown arguments:\n(uint32_t sec, uint32_t usec) -> bool\n"),
+        (lambda: s.setBlock(None), "Socket::setBlock(): unknown arguments:\n(bool block) -> bool\n"),
+        (lambda: s.setName(1), "Socket::setName(): unknown arguments:\n(const char* name) -> void\n(const String name) -> void\n"),
+        (lambda: kv.Socket.getAddress(1), "Socket::getAddress(): unknown arguments:\n(const char* delimiter) -> String\n"),
+        (lambda: kv.SocketSSL(s, 1), "SocketSSL::SocketSSL(): unknown arguments:\n(void)\n"),
+        (lambda: kv.SocketSSL(3), "SocketSSL::SocketSSL(): unknown arguments:\n(void)\n"),
+        (lambda: kv.SocketSSL().handshake(1), "SocketSSL::handshake(): unknown arguments:\n(const char* name) -> bool\n"),
+        (lambda: kv.SocketSSL().accept(kv.Blob()), "SocketSSL::accept(): unknown arguments:\n(SocketSSL socket) -> bool\n(Socket socket) -> bool\n"),
+        (lambda: kv.SocketSSL().load(b"pem"), "SocketSSL::load(): unknown arguments:\n(Stream stream) -> bool\n(const char* name) -> bool\n"
+         "(const String name) -> bool\n"),
+    ]
+    for call, text in rows:
+        with pytest.raises(TypeError) as error:
+            call()
+        assert str(error.value) == text
+
+
+def test_open_and_connect_pass_their_defaults(kv, journal):
+    s = kv.Socket()
+    s.open(0)
+    s.open(0, 5)
+    s.open(70000)  # "H" takes the port modulo 65536
+    s.connect(2)
+    s.select(0)
+    assert journal.entries()[:3] == ["Socket::open(0, 32)", "Socket::open(0, 5)", "Socket::open(4464, 32)"]
+    assert journal.entries()[3:] == ["Socket::connect(2, 0)", "Socket::select(0, 0)"]
+
+
+@pytest.mark.parametrize("family, host", [(socket.AF_INET, "127.0.0.1"), (socket.AF_INET6, "::1"), (socket.AF_INET, "localhost")])
+def test_tcp_to_a_python_server(kv, family, host):
+    server = listener(family)
+    client = connected(kv, server.getsockname()[1], host)
+    peer, _ = server.accept()
+    assert client.writeu32e(0xdeadbeef) == 1 and client.writef64(1.25) == 1 and client.puts("line") == 1
+    assert struct.unpack(">I", receive(peer, 4)) == (0xdeadbeef,) and struct.unpack("<d", receive(peer, 8)) == (1.25,)
+    assert receive(peer, 5) == b"line\n"
+    peer.sendall(struct.pack("<qH", -5, 65535) + b"token rest\n")
+    assert (client.readi64(), client.readu16(), client.readToken(), client.readLine()) == (-5, 65535, "token", "rest")
+    # the peer closes in the middle of a read: the read gives what came, then nothing
+    peer.sendall(b"abc")
+    peer.close()
+    buffer = bytearray(10)
+    assert client.read(buffer) == 3 and buffer[:3] == b"abc"
+    status = []
+    assert client.readu32(status) == 0 and status == [False]
+    server.close()
+
+
+def test_python_client_to_a_socket_server_in_another_thread(kv):
+    server = kv.Socket()
+    assert server.open(0) == 1
+    server.setTimeout(10)
+    peer = kv.Socket()
+    # accept waits without the interpreter lock, so this thread connects meanwhile
+    accepting = Thread(lambda: server.accept(peer))
+    client = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+    assert accepting.outcome() == 1 and peer.fd >= 0
+    client.sendall(b"from python")
+    assert peer.readString(ord("n")) == "from pytho"
+    data = bytes(range(256)) * 4000
+    writing = Thread(lambda: peer.write(data))
+    assert receive(client, len(data)) == data
+    assert writing.outcome() == len(data)
+    client.close()
+    assert peer.read(bytearray(4)) == 0
+
+
+def test_a_socket_server_and_client_of_one_script(kv):
+    server = kv.Socket()
+    assert server.open(0) == 1
+    client = kv.Socket()
+    client.open("localhost", server.port)
+    connecting = Thread(lambda: client.connect(5))
+    peer = kv.Socket()
+    assert server.accept(peer) == 1 and connecting.outcome() == 1
+    sizes = Thread(lambda: [peer.readu32() for _ in range(3)])
+    for value in (1, 2, 3):
+        client.writeu32(value)
+    assert sizes.outcome() == [1, 2, 3]
+
+
+def test_close_wakes_a_thread_that_waits(kv):
+    server = kv.Socket()
+    assert server.open(0) == 1
+    accepting = Thread(lambda: server.accept(kv.Socket()))
+    accepting.join(0.2)
+    assert accepting.is_alive()
+    server.close()
+    assert accepting.outcome() == 0
+
+
+def test_udp_datagrams(kv):
+    python = listener(kind=socket.SOCK_DGRAM)
+    ours = kv.Socket(kv.Socket.TypeDatagram)
+    assert ours.open("127.0.0.1", python.getsockname()[1]) == 1
+    assert ours.write(b"ping") == 4
+    data, address = python.recvfrom(100)
+    assert data == b"ping"
+    python.sendto(b"pong!", address)
+    buffer = bytearray(64)
+    assert ours.read(buffer) == 5 and buffer[:5] == b"pong!"
+    # a bound datagram socket answers whoever spoke last
+    bound = kv.Socket(kv.Socket.TypeDatagram)
+    assert bound.open(0) == 1
+    python.sendto(b"hello", ("127.0.0.1", bound.port))
+    assert bound.select(5) == 1 and bound.read(buffer) == 5
+    assert bound.write(b"reply") == 5
+    assert python.recvfrom(100) == (b"reply", ("127.0.0.1", bound.port))
+    assert bound.accept(kv.Socket()) == 0
+    python.close()
+
+
+def test_timeouts_end_waits(kv):
+    server = kv.Socket()
+    server.open(0)
+    server.setTimeout(1)
+    assert server.accept(kv.Socket()) == 0
+    python = listener()
+    client = connected(kv, python.getsockname()[1])
+    client.setTimeout(1)
+    status = []
+    assert client.readu64(status) == 0 and status == [False]
+    client.setBlock(0)
+    assert client.read(bytearray(1)) == 0
+    python.close()
+
+
+def test_socket_pointer_methods_and_uninitialized_objects(kv):
+    s = kv.Socket(kv.Socket.TypeDatagram)
+    clone = s.clonePtr()
+    assert type(clone) is kv.Socket and clone.type == 1 and not clone.equalPtr(s)
+    t = kv.SocketSSL()
+    assert type(t.clonePtr()) is kv.SocketSSL and type(kv.Socket.clonePtr(t)) is kv.Socket
+    assert str(t).startswith("SocketSSL Valid: 1;") and str(s).startswith("Socket Valid: 1;")
+    for cls in (kv.Socket, kv.SocketSSL):
+        empty = cls.__new__(cls)
+        assert not empty
+        with pytest.raises(ValueError, match=f"^{cls.__name__} object is not initialized$"):
+            empty.port
+        with pytest.raises(ValueError, match=f"^{cls.__name__} object is not initialized$"):
+            kv.Socket().accept(empty)
+    with pytest.raises(ValueError, match="^Socket object is not initialized$"):
+        kv.SocketSSL(kv.Socket.__new__(kv.Socket))
+
+
+def test_secure_socket_construction(kv):
+    s = kv.Socket()
+    s.open(0)
+    over = kv.SocketSSL(s)
+    assert over.fd == s.fd and over.port == s.port
+    again = kv.SocketSSL(over)
+    assert again.fd == s.fd and not again.equalPtr(over)
+    assert kv.SocketSSL(socket=s).fd == -1  # keywords alone build an empty secure socket
+    under = over.getSocket()
+    assert type(under) is kv.Socket and under.equalPtr(s)
+    over.close()
+    assert s.fd == -1
+
+
+# ---- TLS, with certificates made here
+
+@pytest.fixture(scope="module")
+def certificates(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("tls")
+    (folder / "ext").write_text("subjectAltName=DNS:localhost,IP:127.0.0.1\n")
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    commands = [
+        ["req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Test CA"],
+        ["req", "-x509", *ec, "-keyout", "other.key", "-out", "other.pem", "-days", "2", "-subj", "/CN=Other CA"],
+        ["req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost"],
+        ["x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out", "server.pem",
+         "-days", "2", "-extfile", "ext"],
+    ]
+    for command in commands:
+        subprocess.run(["openssl", *command], cwd=folder, check=True, capture_output=True)
+    return folder
+
+
+def python_tls_server(certificates):
+    """A Python TLS server on a thread: it sends a greeting and echoes one message."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificates / "server.pem", certificates / "server.key")
+    server = listener()
+
+    def serve():
+        connection, _ = server.accept()
+        try:
+            with context.wrap_socket(connection, server_side=True) as secure:
+                secure.sendall(b"hello over tls\0")
+                secure.sendall(receive(secure, 8))
+                return True
+        except (ssl.SSLError, OSError):
+            return False
+        finally:
+            server.close()
+
+    return server.getsockname()[1], Thread(serve)
+
+
+@pytest.mark.parametrize("trust, host, connects", [
+    ("ca.pem", "localhost", True),
+    ("ca.pem", "127.0.0.1", True),
+    ("ca.pem", None, True),
+    ("other.pem", "localhost", False),
+    ("ca.pem", "example.org", False),
+    (None, "localhost", False),
+])
+def test_tls_client_against_a_python_server(kv, certificates, trust, host, connects):
+    port, serving = python_tls_server(certificates)
+    client = connected(kv, port, cls=kv.SocketSSL)
+    if trust is not None:
+        assert client.load(str(certificates / trust)) == 1
+    assert client.isConnected() == 0
+    assert (client.handshake(host) if host is not None else client.handshake()) == int(connects)
+    assert client.isConnected() == int(connects)
+    if connects:
+        assert client.readString(0) == "hello over tls"
+        assert client.writeu64e(0x0102030405060708) == 1
+        assert client.readu64e() == 0x0102030405060708
+    else:
+        client.close()
+    assert serving.outcome() is connects
+
+
+def test_tls_server_for_a_python_client(kv, certificates):
+    server = kv.SocketSSL()
+    file = kv.File()
+    assert file.open(str(certificates / "server.pem"), "rb") == 1
+    assert server.load(file) == 1 and server.load(kv.String(str(certificates / "server.key"))) == 1
+    assert server.open(0) == 1
+    server.setTimeout(10)
+    peer = kv.SocketSSL()
+    accepting = Thread(lambda: server.accept(peer))
+    context = ssl.create_default_context(cafile=str(certificates / "ca.pem"))
+    with socket.create_connection(("127.0.0.1", server.port), timeout=10) as plain:
+        with context.wrap_socket(plain, server_hostname="localhost") as secure:
+            assert accepting.outcome() == 1 and peer.isConnected() == 1
+            secure.sendall(b"secret message\n")
+            assert peer.readLine() == "secret message"
+            assert peer.puts("answer") == 1
+            assert receive(secure, 7) == b"answer\n"
+    # a plain peer through the Socket overload
+    plain_peer = kv.Socket()
+    accepting = Thread(lambda: server.accept(plain_peer))
+    with socket.create_connection(("127.0.0.1", server.port), timeout=10) as plain:
+        assert accepting.outcome() == 1
+        plain.sendall(b"clear")
+        assert plain_peer.readString(ord("r")) == "clea"
+    # and a plain socket accepting for a secure listener through its Socket part
+    third = kv.Socket()
+    accepting = Thread(lambda: kv.Socket.accept(server, third))
+    with socket.create_connection(("127.0.0.1", server.port), timeout=10):
+        assert accepting.outcome() == 1 and third.fd >= 0
+
+
+def test_load_refuses_what_is_no_pem(kv, certificates):
+    t = kv.SocketSSL()
+    assert t.load(str(certificates / "missing.pem")) == 0
+    assert t.load(kv.Blob()) == 0
+    blob = kv.Blob()
+    blob.write(b"-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n")
+    blob.seek(0)
+    assert t.load(blob) == 0
+    assert t.load(str(certificates / "ca.pem")) == 1
+    assert t.handshake("localhost") == 0  # nothing connected
