@@ -5,7 +5,7 @@ Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/stream_bench.py
 
 Measures: writing then reading 64 MB in 64 KB chunks through a Blob and through io.BytesIO
 (readinto one reused buffer on both sides); writeZip then readZip of 16 MB against zlib.compress
-then zlib.decompress, at levels 1, 6 and 9. Prints the best of several runs and the ratio
+then zlib.decompress, at levels 1, 6 and 9. Prints the best of several interleaved runs and the ratio
 (the module's time over Python's; 1.0 is as fast, the aim is at most 1.1).
 """
 import io
@@ -20,13 +20,16 @@ CHUNK = 64 * 1024
 TOTAL = 64 * 1024 * 1024
 
 
-def best(run, repeat=5):
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - start)
-    return min(times)
+def seconds(run):
+    start = time.perf_counter()
+    run()
+    return time.perf_counter() - start
+
+
+def best(ours, theirs, repeat):
+    """The best time of each, the runs interleaved so that both meet the same load of a shared machine."""
+    runs = [(seconds(ours), seconds(theirs)) for _ in range(repeat)]
+    return min(r[0] for r in runs), min(r[1] for r in runs)
 
 
 def blob_round_trip(chunk, buffer):
@@ -75,7 +78,7 @@ def main():
     print(f"{'operation':<26}{'module ms':>11}{'python ms':>11}{'ratio':>8}")
     slow = []
     for title, ours, theirs in rows:
-        ours_s, theirs_s = best(ours, 5 if "chunks" in title else 3), best(theirs, 5 if "chunks" in title else 3)
+        ours_s, theirs_s = best(ours, theirs, 5 if "chunks" in title else 3)
         ratio = ours_s / theirs_s
         print(f"{title:<26}{ours_s * 1e3:>11.1f}{theirs_s * 1e3:>11.1f}{ratio:>8.2f}")
         if ratio > TARGET:

@@ -15,13 +15,19 @@ std::atomic<size_t> total_allocations{0};
 std::atomic<size_t> total_frees{0};
 // The largest block granted: tests lower it to see what their code does when memory runs out.
 std::atomic<size_t> block_limit{SIZE_MAX};
+
+bool grantable(size_t size) { return size <= Allocator::MaxSize && size <= block_limit.load(std::memory_order_relaxed); }
+
+void refuse(const char *function, size_t size) {
+	Log::printf(Log::Error, "Allocator::%s(): can't allocate %zu bytes\n", function, size);
+}
 } // namespace
 
 void *Allocator::allocate(size_t size) {
 	if(size == 0) return nullptr;
-	void *ptr = size <= block_limit.load(std::memory_order_relaxed) ? std::malloc(size) : nullptr;
+	void *ptr = grantable(size) ? std::malloc(size) : nullptr;
 	if(ptr == nullptr) {
-		Log::printf(Log::Error, "Allocator::allocate(): can't allocate %zu bytes\n", size);
+		refuse("allocate", size);
 		return nullptr;
 	}
 	live_bytes += size;
@@ -30,28 +36,28 @@ void *Allocator::allocate(size_t size) {
 	return ptr;
 }
 
+void *Allocator::reallocate(void *ptr, size_t old_size, size_t new_size) {
+	if(ptr == nullptr) return allocate(new_size);
+	if(new_size == 0) {
+		free(ptr, old_size);
+		return nullptr;
+	}
+	void *ret = grantable(new_size) ? std::realloc(ptr, new_size) : nullptr;
+	if(ret == nullptr) {
+		refuse("reallocate", new_size);
+		return nullptr;
+	}
+	live_bytes += new_size;
+	live_bytes -= old_size;
+	return ret;
+}
+
 void Allocator::free(const void *ptr, size_t size) {
 	if(ptr == nullptr) return;
 	live_bytes -= size;
 	live_blocks--;
 	total_frees++;
 	std::free(const_cast<void *>(ptr));
-}
-
-void *Allocator::reallocate(void *ptr, size_t old_size, size_t size) {
-	if(ptr == nullptr) return allocate(size);
-	if(size == 0) {
-		free(ptr, old_size);
-		return nullptr;
-	}
-	void *ret = std::realloc(ptr, size);
-	if(ret == nullptr) {
-		Log::printf(Log::Error, "Allocator::reallocate(): can't allocate %zu bytes\n", size);
-		return nullptr;
-	}
-	live_bytes += size;
-	live_bytes -= old_size;
-	return ret;
 }
 
 size_t Allocator::getMemory() { return live_bytes.load(); }

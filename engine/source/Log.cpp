@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -13,9 +14,16 @@ namespace Kalvoren {
 namespace {
 
 std::atomic<uint32_t> current_level{Log::Message};
-std::recursive_mutex log_mutex;
 
-const char *prefix(Log::Level level) {
+// The stream and the callback are guarded apart: a callback may log (to the stream) while
+// another thread waits for the callback.
+std::mutex stream_mutex;
+std::mutex callback_mutex;
+std::shared_ptr<const Log::Callback> callback;
+std::atomic<uint32_t> callback_locks{0};
+thread_local bool in_callback = false;
+
+const char *prefix(uint32_t level) {
 	switch(level) {
 		case Log::Fatal: return "Fatal: ";
 		case Log::Error: return "Error: ";
@@ -24,14 +32,38 @@ const char *prefix(Log::Level level) {
 	}
 }
 
-void write(uint32_t level, const char *str, bool with_prefix) {
-	if(str == nullptr) str = "";
-	Journal::record("Log::print(%u, %s)", level, str);
-	if(level > current_level.load()) return;
-	std::lock_guard<std::recursive_mutex> guard(log_mutex);
-	if(with_prefix) std::fputs(prefix(static_cast<Log::Level>(level)), stderr);
+std::shared_ptr<const Log::Callback> currentCallback() {
+	std::lock_guard<std::mutex> guard(callback_mutex);
+	return callback;
+}
+
+void toStream(const char *head, const char *str) {
+	std::lock_guard<std::mutex> guard(stream_mutex);
+	std::fputs(head, stderr);
 	std::fputs(str, stderr);
 	std::fflush(stderr);
+}
+
+void write(uint32_t level, const char *str, bool with_prefix) {
+	if(level >= Log::NumLevels || level > current_level.load()) return;
+	const char *head = with_prefix ? prefix(level) : "";
+	std::shared_ptr<const Log::Callback> target;
+	if(!in_callback && callback_locks.load() == 0) target = currentCallback();
+	if(target == nullptr) {
+		toStream(head, str);
+		return;
+	}
+	try {
+		std::string text = std::string(head) + str;
+		static std::mutex calls;
+		std::lock_guard<std::mutex> guard(calls);
+		in_callback = true;
+		(*target)(static_cast<Log::Level>(level), text.c_str());
+		in_callback = false;
+	} catch(...) {
+		in_callback = false;
+		toStream(head, str);
+	}
 }
 
 // The allocator reports through here when memory runs out, so a short text needs none, and a
@@ -43,24 +75,45 @@ void vwrite(uint32_t level, const char *format, va_list args) {
 	int size = std::vsnprintf(buffer, sizeof(buffer), format, copy);
 	va_end(copy);
 	if(size < 0) return;
-	if(static_cast<size_t>(size) < sizeof(buffer)) return write(level, buffer, false);
-	try {
-		std::string text(static_cast<size_t>(size), '\0');
-		std::vsnprintf(text.data(), text.size() + 1, format, args);
-		write(level, text.c_str(), false);
-	} catch(const std::bad_alloc &) {
-		write(level, buffer, false);
+	const char *text = buffer;
+	std::string longer;
+	if(static_cast<size_t>(size) >= sizeof(buffer)) {
+		try {
+			longer.resize(static_cast<size_t>(size));
+			std::vsnprintf(longer.data(), longer.size() + 1, format, args);
+			text = longer.c_str();
+		} catch(const std::bad_alloc &) {
+		}
 	}
+	Journal::record("Log::printf(%u, %s)", level, text);
+	write(level, text, false);
 }
+
+const char *text(const char *str) { return str != nullptr ? str : ""; }
 
 } // namespace
 
-void Log::setLevel(Level level) { current_level = level; }
+void Log::setLevel(Level level) {
+	Journal::record("Log::setLevel(%u)", static_cast<uint32_t>(level));
+	if(level < NumLevels) current_level = level;
+}
+
 Log::Level Log::getLevel() { return static_cast<Level>(current_level.load()); }
 
-void Log::print(Level level, const char *str) { write(level, str, false); }
-void Log::print(const char *str) { write(Message, str, false); }
-void Log::printe(Level level, const char *str) { write(level, str, true); }
+void Log::print(Level level, const char *str) {
+	Journal::record("Log::print(%u, %s)", static_cast<uint32_t>(level), text(str));
+	write(level, text(str), false);
+}
+
+void Log::print(const char *str) {
+	Journal::record("Log::print(%s)", text(str));
+	write(Message, text(str), false);
+}
+
+void Log::printe(Level level, const char *str) {
+	Journal::record("Log::printe(%u, %s)", static_cast<uint32_t>(level), text(str));
+	write(level, text(str), true);
+}
 
 void Log::printf(Level level, const char *format, ...) {
 	va_list args;
@@ -76,7 +129,29 @@ void Log::printf(const char *format, ...) {
 	va_end(args);
 }
 
-void Log::lockCallback() { log_mutex.lock(); }
-void Log::unlockCallback() { log_mutex.unlock(); }
+void Log::setCallback(const Callback &function) {
+	std::shared_ptr<const Callback> next;
+	try {
+		if(!function.empty()) next = std::make_shared<const Callback>(function);
+	} catch(const std::bad_alloc &) {
+		return;
+	}
+	std::lock_guard<std::mutex> guard(callback_mutex);
+	callback.swap(next);
+}
+
+bool Log::hasCallback() { return currentCallback() != nullptr; }
+
+void Log::lockCallback() {
+	Journal::record("Log::lockCallback()");
+	callback_locks++;
+}
+
+void Log::unlockCallback() {
+	Journal::record("Log::unlockCallback()");
+	uint32_t locks = callback_locks.load();
+	while(locks != 0 && !callback_locks.compare_exchange_weak(locks, locks - 1)) {
+	}
+}
 
 } // namespace Kalvoren

@@ -9,13 +9,18 @@ class KALVOREN_API Allocator {
 public:
 	Allocator() = delete;
 
-	// A block of size bytes; null for 0 or when the system has no memory left.
+	// No block can be larger than the address space a process has here; larger requests fail
+	// at once instead of reaching the system.
+	static constexpr size_t MaxSize = size_t(1) << 47;
+
+	// A block of size bytes; null for 0, past MaxSize or when the system has no memory left.
 	static void *allocate(size_t size);
+	// Resizes a block from allocate, keeping its first min(old_size, new_size) bytes. A null ptr
+	// allocates, a new_size of 0 frees and gives null; on failure the old block stays as it was
+	// and null is returned.
+	static void *reallocate(void *ptr, size_t old_size, size_t new_size);
 	// Frees a block from allocate; size must be the size it was allocated with.
 	static void free(const void *ptr, size_t size);
-	// Resizes a block from allocate (null ptr: a new block; size 0: frees it). On failure the
-	// old block stays as it was and null is returned.
-	static void *reallocate(void *ptr, size_t old_size, size_t size);
 
 	// Live counters, for tests and diagnostics.
 	static size_t getMemory();       // bytes allocated and not yet freed

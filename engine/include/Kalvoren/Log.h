@@ -1,7 +1,9 @@
-// The engine log: printf-style messages with a level, written to the standard error stream.
+// The engine log: messages with a level, written to the standard error stream or handed to a
+// callback.
 #pragma once
 
 #include <Kalvoren/Base.h>
+#include <Kalvoren/Function.h>
 
 namespace Kalvoren {
 
@@ -17,13 +19,18 @@ public:
 		NumLevels,
 	};
 
+	// Receives each message that passes the level, with its level and its text.
+	using Callback = Function<void(Level, const char *)>;
+
 	Log() = delete;
 
-	// Messages above the level are dropped.
+	// Messages above the level are dropped. A level past the enumeration is refused.
 	static void setLevel(Level level);
 	static Level getLevel();
 
-	// The text is written as it is; it is never used as a format.
+	// The text is written as it is; it is never used as a format. A level past the enumeration
+	// drops the message. The level-less print writes at Message; printe puts the name of a
+	// fatal, error or warning level before the text ("Error: ").
 	static void print(Level level, const char *str);
 	static void print(const char *str);
 	static void printe(Level level, const char *str);
@@ -31,7 +38,13 @@ public:
 	static void printf(Level level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 	static void printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-	// Serialise messages of several threads; the engine calls these around its own output.
+	// With a callback set, messages go to it instead of the standard error stream; an empty
+	// callback restores the stream. Calls of the callback are serialised, and a message that the
+	// callback itself logs goes to the stream, so a callback never runs inside itself.
+	static void setCallback(const Callback &callback);
+	static bool hasCallback();
+	// Holds the callback back: until the matching unlockCallback, messages go to the standard
+	// error stream. Locks nest; an unlock without a lock does nothing.
 	static void lockCallback();
 	static void unlockCallback();
 };

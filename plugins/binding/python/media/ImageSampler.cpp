@@ -61,7 +61,10 @@ PyObject *createOverMemory(PyObject *self, Image::Type type, Format format, cons
 		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): negative stride %zd or layer size %zd", stride, layer_size);
 		return nullptr;
 	}
-	if(!has_layer) layer_size = stride * Py_ssize_t(size.height);
+	if(!has_layer && __builtin_mul_overflow(stride, Py_ssize_t(size.height), &layer_size)) {
+		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): stride %zd by height %u is past the address space", stride, size.height);
+		return nullptr;
+	}
 	if(PyLong_Check(data)) {
 		long long address = PyLong_AsLongLong(data);
 		if(address == -1 && PyErr_Occurred()) return nullptr;
@@ -77,7 +80,17 @@ PyObject *createOverMemory(PyObject *self, Image::Type type, Format format, cons
 	if(PyObject_GetBuffer(data, &held->view, PyBUF_WRITABLE) != 0) return nullptr;
 	uint32_t layers = (type == Image::Type3D ? size.depth : 1) * (type == Image::TypeCube ? 6 : 1);
 	size_t row = size_t(size.width) * getFormatPixelSize(format);
-	size_t needed = size.height == 0 || layers == 0 ? 0 : size_t(layers - 1) * size_t(layer_size) + size_t(size.height - 1) * size_t(stride) + row;
+	size_t needed = 0, layers_part = 0, rows_part = 0;
+	bool overflow = false;
+	if(size.height != 0 && layers != 0) {
+		overflow = __builtin_mul_overflow(size_t(layers - 1), size_t(layer_size), &layers_part) ||
+			__builtin_mul_overflow(size_t(size.height - 1), size_t(stride), &rows_part) || __builtin_add_overflow(layers_part, rows_part, &needed) ||
+			__builtin_add_overflow(needed, row, &needed);
+	}
+	if(overflow) {
+		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): the layout is past the address space");
+		return nullptr;
+	}
 	if(size_t(held->view.len) < needed) {
 		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): the buffer holds %zd bytes, the layout needs %zu", held->view.len, needed);
 		return nullptr;

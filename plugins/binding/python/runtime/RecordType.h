@@ -45,6 +45,14 @@ struct RecordField {
 #define KALVOREN_RECORD_FIELD(Record, field) \
 	::Kalvoren::RecordField { #field, ::Kalvoren::pyMemberType<std::remove_cvref_t<decltype(std::declval<Record &>().field)>>(), offsetof(Record, field) }
 
+// A bool field of a record may hold any byte a script wrote through the buffer view: read it as that
+// byte (any non-zero byte is true, as the member reads it), never as a C++ bool.
+inline bool pyRecordFlag(const bool &field) {
+	uint8_t byte;
+	std::memcpy(&byte, &field, 1);
+	return byte != 0;
+}
+
 // What a class file gives its record.
 struct RecordMembers {
 	std::span<const RecordField> fields;

@@ -62,48 +62,8 @@ const Constant Socket_constants[] = {
 	{"NumTypes", Socket::NumTypes},
 };
 
-// Its own shape: one Socket or SocketSSL object alone gives a secure socket over that object's
-// Socket part; nothing at all (keywords are not looked at) a new one; anything else the TypeError.
-int SocketSSL_init(PyObject *self, PyObject *args, PyObject *kwargs) {
-	Py_ssize_t count = args != nullptr ? PyTuple_GET_SIZE(args) : 0;
-	if(count == 1 && (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) && PyType<Socket>::check(PyTuple_GET_ITEM(args, 0))) {
-		Socket *socket = PyType<Socket>::self(PyTuple_GET_ITEM(args, 0));
-		if(socket == nullptr) return -1;
-		return PyType<SocketSSL>::place(self, [&] { return SocketSSL(*socket); });
-	}
-	if(count != 0) {
-		static const char *const lines[] = {"(void)"};
-		pyUnknownArguments("SocketSSL", true, lines, 1);
-		return -1;
-	}
-	return PyType<SocketSSL>::place(self, [] { return SocketSSL(); });
-}
-
-const PyMethodDef SocketSSL_methods[] = {
-	method<"SocketSSL::getSocket">(overload<"(void) -> Socket">([](SocketSSL &socket) { return socket.getSocket(); })),
-	method<"SocketSSL::handshake">(overload<"(const char* name) -> bool", "|s", nullptr>([](SocketSSL &socket, const char *name) {
-		return pyStreamCall([&](SocketSSL &io) { return io.handshake(name); }, socket);
-	})),
-	method<"SocketSSL::accept">(
-		overload<"(SocketSSL socket) -> bool", "O">([](SocketSSL &socket, SocketSSL &peer) {
-			return pyStreamCall([](SocketSSL &io, SocketSSL &into) { return io.accept(into); }, socket, peer);
-		}),
-		overload<"(Socket socket) -> bool", "O">([](SocketSSL &socket, Socket &peer) {
-			return pyStreamCall([](SocketSSL &io, Socket &into) { return io.accept(into); }, socket, peer);
-		})),
-	method<"SocketSSL::load">(
-		overload<"(Stream stream) -> bool", "O">([](SocketSSL &socket, Stream &stream) {
-			return pyStreamCall([secure = socket](Stream &from) mutable { return secure.load(from); }, stream);
-		}),
-		overload<"(const char* name) -> bool", "s">([](SocketSSL &socket, const char *name) { return socket.load(name); }),
-		overload<"(const String name) -> bool", "O">([](SocketSSL &socket, const String &name) { return socket.load(name); })),
-	method<"SocketSSL::isConnected">(overload<"(void) -> bool">([](SocketSSL &socket) { return socket.isConnected(); })),
-};
-
-
 } // namespace
 
 } // namespace Kalvoren
 
 KALVOREN_HANDLE_DEFINE(Socket, {.init = Socket_init, .methods = Socket_methods, .getsets = Socket_getsets, .constants = Socket_constants})
-KALVOREN_HANDLE_DEFINE(SocketSSL, {.init = Kalvoren::SocketSSL_init, .methods = Kalvoren::SocketSSL_methods})

@@ -1,5 +1,5 @@
-// The engine sockets as kalvoren.Socket and kalvoren.SocketSSL. A Socket parameter takes either
-// (the family test of PyType<Socket>); the secure socket's Socket part is the secure socket itself.
+// The engine socket as kalvoren.Socket, the base of kalvoren.SocketSSL. A Socket parameter takes
+// either (the family test of PyType<Socket>); a secure socket's Socket part is the secure socket.
 #pragma once
 
 #include <Kalvoren/Socket.h>
@@ -7,4 +7,3 @@
 #include "system/Stream.h"
 
 KALVOREN_HANDLE_DECLARE(Socket, Stream)
-KALVOREN_HANDLE_DECLARE(SocketSSL, Socket)

@@ -133,6 +133,8 @@ def test_a_record_is_zero_filled_bytes_with_members_at_their_offsets(kt):
     assert (view.nbytes, view.itemsize, view.shape, view.format, view.readonly) == (24, 24, (1,), "B", False)
     view.cast("B")[8] = 9
     assert r.count == 9
+    view.cast("B")[0] = 98  # any byte in a bool field reads as true, in the member and in the text
+    assert r.ready is True and str(r).startswith("ready: 1\n")
 
 
 @pytest.mark.parametrize("member, value, error", [

@@ -46,7 +46,9 @@ ADDRESS_METHODS = {
     ("String", "copy"), ("String", "toUtf32"), ("String", "toUtf16"), ("String", "fromUtf32"),
     ("String", "toi32"), ("String", "toi64"), ("String", "tou32"), ("String", "tou64"),
     ("String", "tof32"), ("String", "tof64"), ("String", "toBytes"), ("String", "toNumber"),
-    ("String", "toFrequency"), ("String", "toLength"),
+    ("String", "toFrequency"), ("String", "toLength"), ("Allocator", "free"), ("Allocator", "reallocate"),
+    ("Blob", "__new__"), ("Blob", "__init__"), ("Blob", "setData"),
+    ("Source", "__new__"), ("Source", "__init__"), ("Source", "setData"),
 }
 
 
@@ -63,10 +65,46 @@ def integral(value):
 # leave lasting effects (sleeps, waits on script callables that never end, sockets that connect,
 # processes started) belong here too. The sweep runs in a folder of its own, which may fill with
 # files.
+def always(args):
+    return True
+
+
 SKIPPED = {
     # a pool of up to a thousand threads is allowed: the sweep keeps to a few
     ("Async", "init"): lambda args: any(integral(a) and not 0 <= a.__index__() <= 16 for a in args),
+    # files made or removed, shell commands run, by whatever name the sweep draws
+    ("File", "open"): always, ("File", "popen"): always, ("File", "remove"): always, ("Source", "open"): always,
+    # a listening socket left in the pool blocks a later accept without a time limit; names are looked up
+    ("Socket", "open"): always, ("Socket", "connect"): always,
 }
+
+
+def outside(args):
+    """Whether a path among the arguments may name something outside the sweep's folder: an
+    absolute path, a ".." part, or a String object (its text is not read here)."""
+    for value in flatten(args):
+        if type(value).__name__ == "String":
+            return True
+        if isinstance(value, str) and (value.startswith("/") or ".." in value):
+            return True
+    return False
+
+
+# The file system changes of Directory stay inside the sweep's folder, and so does the working folder.
+for _name in ("setFileAttributes", "setFileMTime", "removeFile", "copyFile", "createDirectory", "removeDirectory",
+              "copyDirectory", "rename"):
+    SKIPPED[("Directory", _name)] = outside
+SKIPPED.update({
+    ("Directory", "changeDirectory"): always,
+    # a listing with children of a folder outside walks the whole file system
+    ("Directory", "open"): outside,
+    # programs and documents are started: never from the sweep
+    ("System", "exec"): always, ("System", "open"): always,
+    # a sleep of up to 71 minutes
+    ("Time", "sleep"): lambda args: any(integral(a) and not 0 <= a.__index__() <= 1000 for a in args),
+    # a block that is granted is the caller's to free, which the sweep never does
+    ("Allocator", "allocate"): lambda args: any(integral(a) and 0 < a.__index__() <= 2**47 for a in args),
+})
 
 
 # ---- hostile values

@@ -360,7 +360,7 @@ const RecordField ProbeRecord_fields[] = {
 
 PyObject *ProbeRecord_str(PyObject *self) {
 	const ProbeRecordData &record = pyProbeRecord_get(self);
-	return pyStringResult(String::format("ready: %u\ndelta: %d\ncount: %u\ntotal: %llu", record.ready ? 1u : 0u, record.delta, record.count,
+	return pyStringResult(String::format("ready: %u\ndelta: %d\ncount: %u\ntotal: %llu", pyRecordFlag(record.ready) ? 1u : 0u, record.delta, record.count,
 		static_cast<unsigned long long>(record.total)));
 }
 

@@ -1,0 +1,44 @@
+// The process and its surroundings: environment variables, shared libraries, running programs
+// and the thread id.
+#pragma once
+
+#include <Kalvoren/String.h>
+
+namespace Kalvoren {
+
+class KALVOREN_API System {
+public:
+	System() = delete;
+
+	// The system's id of the calling thread.
+	static uint32_t getThreadID();
+
+	// Sets a variable of the process environment (a null value removes it); false for an empty
+	// name or one with '=' or a NUL in it. getEnvironment gives "" for a variable that is not set.
+	static bool setEnvironment(const char *name, const char *value);
+	static bool setEnvironment(const String &name, const char *value);
+	static String getEnvironment(const char *name);
+	static String getEnvironment(const String &name);
+
+	// Shared libraries by file name or path (the system's search rules apply). getFunction and
+	// closeLibrary take only handles that loadLibrary gave and that are not closed yet: any other
+	// value finds nothing and closes nothing.
+	static void *loadLibrary(const char *name);
+	static void *loadLibrary(const String &name);
+	static void *getFunction(void *handle, const char *name);
+	static void *getFunction(void *handle, const String &name);
+	static void closeLibrary(void *handle);
+
+	// Runs a program. The command is the program and its arguments, separated by blanks; single
+	// and double quotes group and a backslash takes the next character as it is. No shell reads
+	// the command: nothing in it is expanded or redirected. The program is found on the PATH.
+	// Without wait: true when it started. With wait: true when it ran and exited with status 0.
+	static bool exec(const char *command, bool wait = false);
+	static bool exec(const String &command, bool wait = false);
+	// Opens a document or address with the desktop's program for it (xdg-open); false where
+	// there is no desktop session or the opener cannot start.
+	static bool open(const char *command);
+	static bool open(const String &command);
+};
+
+} // namespace Kalvoren

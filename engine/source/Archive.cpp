@@ -1,0 +1,312 @@
+#include <Kalvoren/Archive.h>
+#include <Kalvoren/Journal.h>
+
+#include "Plain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+#include <zip.h>
+
+namespace Kalvoren {
+
+namespace {
+
+// A member's bytes, read whole: a mapped, read-only stream. A member that cannot be read gives the
+// stream that holds nothing.
+class MemberObject final : public StreamObject {
+public:
+	MemberObject(std::unique_ptr<uint8_t[]> bytes, size_t size) : bytes(std::move(bytes)), size(size) {}
+
+	StreamObject *clone() const override {
+		std::unique_ptr<uint8_t[]> copy(new(std::nothrow) uint8_t[size != 0 ? size : 1]);
+		if(copy == nullptr) return nullptr;
+		if(size != 0) std::memcpy(copy.get(), bytes.get(), size);
+		MemberObject *ret = new(std::nothrow) MemberObject(std::move(copy), size);
+		if(ret == nullptr) return nullptr;
+		ret->position = position;
+		ret->name = name;
+		return ret;
+	}
+
+	bool isOpened() const override { return true; }
+	bool isMapped() const override { return true; }
+	size_t getSize() const override { return size; }
+	const uint8_t *getData() const override { return bytes.get(); }
+	size_t tell() const override { return position; }
+	bool seek(size_t offset) override {
+		if(offset > size) return false;
+		position = offset;
+		return true;
+	}
+	bool seekBack(size_t offset) override {
+		if(offset > size) return false;
+		position = size - offset;
+		return true;
+	}
+	bool seekCur(int64_t offset) override {
+		if(offset < 0 ? static_cast<uint64_t>(-(offset + 1)) + 1 > position : static_cast<uint64_t>(offset) > size - position) return false;
+		position = static_cast<size_t>(static_cast<int64_t>(position) + offset);
+		return true;
+	}
+	size_t read(void *dest, size_t count) override {
+		if(dest == nullptr) return 0;
+		if(count > size - position) count = size - position;
+		if(count != 0) std::memcpy(dest, bytes.get() + position, count);
+		position += count;
+		return count;
+	}
+
+private:
+	std::unique_ptr<uint8_t[]> bytes;
+	size_t size = 0;
+	size_t position = 0;
+};
+
+// Only a Stream can make a Stream of an object.
+class MemberStream : public Stream {
+public:
+	explicit MemberStream(StreamObject *object) : Stream(object) {}
+};
+
+struct Member {
+	std::string name;
+	uint64_t size = 0;
+	uint64_t mtime = 0;
+};
+
+// Archives up to this size are read into memory at open; larger ones are read from their file.
+constexpr uint64_t MemoryLimit = uint64_t(256) << 20;
+
+bool isZip(const char *type) { return type == nullptr || *type == '\0' || strcasecmp(type, "zip") == 0; }
+
+const char *text(const char *str) { return str != nullptr ? str : "(null)"; }
+
+} // namespace
+
+struct Archive::State {
+	zip_t *zip = nullptr;
+	std::string name;
+	std::vector<Member> members;
+	std::unordered_map<std::string, uint32_t> index;
+
+	~State() {
+		if(zip != nullptr) zip_discard(zip);
+	}
+
+	// An archive whose bytes are in memory; libzip frees the block with its source.
+	bool openMemory(uint8_t *bytes, size_t size) {
+		zip_source_t *source = zip_source_buffer_create(bytes, size, 1, nullptr);
+		if(source == nullptr) {
+			std::free(bytes);
+			return false;
+		}
+		zip = zip_open_from_source(source, ZIP_RDONLY, nullptr);
+		if(zip == nullptr) {
+			zip_source_free(source);
+			return false;
+		}
+		return load();
+	}
+
+	// Reads the member list; false for an archive too large to index.
+	bool load() {
+		zip_int64_t count = zip_get_num_entries(zip, 0);
+		if(count < 0 || count >= String::Maxu32) return false;
+		members.resize(static_cast<size_t>(count));
+		index.reserve(static_cast<size_t>(count));
+		for(zip_int64_t i = 0; i < count; i++) {
+			zip_stat_t stat;
+			zip_stat_init(&stat);
+			if(zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0) return false;
+			Member &member = members[static_cast<size_t>(i)];
+			if(stat.valid & ZIP_STAT_NAME) member.name = stat.name;
+			if(stat.valid & ZIP_STAT_SIZE) member.size = stat.size;
+			if((stat.valid & ZIP_STAT_MTIME) && stat.mtime > 0) member.mtime = static_cast<uint64_t>(stat.mtime);
+			// the first of members with one name is the one found
+			index.emplace(member.name, static_cast<uint32_t>(i));
+		}
+		return true;
+	}
+
+	Stream read(uint32_t number) const {
+		try {
+			return readWhole(number);
+		} catch(const std::bad_alloc &) {
+			return Stream();
+		}
+	}
+
+	Stream readWhole(uint32_t number) const {
+		if(number >= members.size() || members[number].size > SIZE_MAX - 1) return Stream();
+		size_t size = static_cast<size_t>(members[number].size);
+		zip_file_t *file = zip_fopen_index(zip, number, 0);
+		if(file == nullptr) return Stream();
+		std::unique_ptr<uint8_t[]> bytes(new(std::nothrow) uint8_t[size != 0 ? size : 1]);
+		bool good = bytes != nullptr;
+		for(size_t done = 0; good && done < size;) {
+			zip_int64_t got = zip_fread(file, bytes.get() + done, size - done);
+			if(got <= 0) good = false;
+			else done += static_cast<size_t>(got);
+		}
+		// one more read reaches the end, where the checksum is tested; a member longer than its
+		// recorded size shows here too
+		uint8_t extra = 0;
+		if(good && zip_fread(file, &extra, 1) != 0) good = false;
+		zip_fclose(file);
+		if(!good) return Stream();
+		MemberObject *object = new MemberObject(std::move(bytes), size);
+		object->name = String(members[number].name.c_str(), static_cast<uint32_t>(members[number].name.size()));
+		return MemberStream(object);
+	}
+};
+
+Archive::Archive() {}
+
+Archive::~Archive() { close(); }
+
+bool Archive::open(const char *name, const char *type) {
+	Journal::record("Archive::open(%s, %s)", text(name), text(type));
+	return openPath(name, type);
+}
+
+bool Archive::open(const String &name, const char *type) {
+	Journal::record("Archive::open(String %s, %s)", name.get(), text(type));
+	return openPath(plainText(name), type);
+}
+
+bool Archive::openPath(const char *name, const char *type) {
+	close();
+	if(name == nullptr || *name == '\0' || !isZip(type)) return false;
+	try {
+		std::unique_ptr<State> next(new State());
+		// an archive of a usual size is read whole: members are then found without seeking in
+		// the file, and a file changed later does not change the archive
+		struct stat st = {};
+		FILE *file = std::fopen(name, "rb");
+		bool whole = file != nullptr && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+			static_cast<uint64_t>(st.st_size) <= MemoryLimit;
+		uint8_t *bytes = whole ? static_cast<uint8_t *>(std::malloc(static_cast<size_t>(st.st_size))) : nullptr;
+		size_t size = bytes != nullptr ? std::fread(bytes, 1, static_cast<size_t>(st.st_size), file) : 0;
+		if(file != nullptr) std::fclose(file);
+		if(bytes != nullptr) {
+			if(!next->openMemory(bytes, size)) return false;
+		} else {
+			int error = 0;
+			next->zip = zip_open(name, ZIP_RDONLY, &error);
+			if(next->zip == nullptr || !next->load()) return false;
+		}
+		next->name = name;
+		state = next.release();
+		return true;
+	} catch(const std::bad_alloc &) {
+		return false;
+	} catch(const std::length_error &) {
+		return false;
+	}
+}
+
+bool Archive::open(Stream &stream, const char *type) {
+	Journal::record("Archive::open(Stream, %s)", text(type));
+	close();
+	if(!stream.isValidPtr() || !isZip(type)) return false;
+	try {
+		// the archive keeps its own copy of the bytes, so the stream may change or go afterwards
+		size_t size = 0, capacity = 0;
+		if(stream.getSize() > stream.tell()) capacity = stream.getSize() - stream.tell();
+		uint8_t *bytes = nullptr;
+		for(;;) {
+			if(size == capacity) capacity = capacity < 65536 ? 65536 : capacity * 2;
+			uint8_t *grown = static_cast<uint8_t *>(std::realloc(bytes, capacity));
+			if(grown == nullptr) {
+				std::free(bytes);
+				return false;
+			}
+			bytes = grown;
+			size_t got = stream.read(bytes + size, capacity - size);
+			if(got == 0) break;
+			size += got;
+		}
+		// no bytes are no archive (an empty zip still has its end record)
+		if(size == 0) {
+			std::free(bytes);
+			return false;
+		}
+		std::unique_ptr<State> next(new State());
+		if(!next->openMemory(bytes, size)) return false;
+		next->name = stream.getName().get();
+		state = next.release();
+		return true;
+	} catch(const std::bad_alloc &) {
+		return false;
+	} catch(const std::length_error &) {
+		return false;
+	}
+}
+
+void Archive::close() {
+	delete state;
+	state = nullptr;
+}
+
+bool Archive::isOpened() const { return state != nullptr; }
+
+String Archive::getName() const {
+	return state != nullptr ? String(state->name.c_str(), static_cast<uint32_t>(state->name.size())) : String();
+}
+
+uint32_t Archive::getNumFiles() const { return state != nullptr ? static_cast<uint32_t>(state->members.size()) : 0; }
+
+String Archive::getFileName(uint32_t index) const {
+	if(state == nullptr || index >= state->members.size()) return String();
+	const std::string &name = state->members[index].name;
+	return String(name.c_str(), static_cast<uint32_t>(name.size()));
+}
+
+uint64_t Archive::getFileMTime(uint32_t index) const {
+	return (state != nullptr && index < state->members.size()) ? state->members[index].mtime : 0;
+}
+
+size_t Archive::getFileSize(uint32_t index) const {
+	return (state != nullptr && index < state->members.size()) ? static_cast<size_t>(state->members[index].size) : 0;
+}
+
+uint32_t Archive::findFile(const char *name) const {
+	if(state == nullptr || name == nullptr) return String::Maxu32;
+	try {
+		auto found = state->index.find(name);
+		return found != state->index.end() ? found->second : String::Maxu32;
+	} catch(const std::bad_alloc &) {
+		return String::Maxu32;
+	}
+}
+
+uint32_t Archive::findFile(const String &name) const { return findFile(plainText(name)); }
+
+bool Archive::isFile(const char *name) const { return findFile(name) != String::Maxu32; }
+
+bool Archive::isFile(const String &name) const { return findFile(name) != String::Maxu32; }
+
+Stream Archive::openFile(const char *name) {
+	Journal::record("Archive::openFile(%s)", text(name));
+	return state != nullptr ? state->read(findFile(name)) : Stream();
+}
+
+Stream Archive::openFile(const String &name) {
+	Journal::record("Archive::openFile(String %s)", name.get());
+	return state != nullptr ? state->read(findFile(name)) : Stream();
+}
+
+Stream Archive::openFile(uint32_t index) {
+	Journal::record("Archive::openFile(%u)", index);
+	return state != nullptr ? state->read(index) : Stream();
+}
+
+} // namespace Kalvoren

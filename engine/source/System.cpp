@@ -1,0 +1,200 @@
+#include <Kalvoren/System.h>
+#include <Kalvoren/Journal.h>
+
+#include "Plain.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+#include <new>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace Kalvoren {
+
+namespace {
+
+std::mutex libraries_mutex;
+std::map<void *, uint32_t> &libraries() {
+	static std::map<void *, uint32_t> opened;
+	return opened;
+}
+
+bool isLibrary(void *handle) { return handle != nullptr && libraries().count(handle) != 0; }
+
+// Splits a command line into its words; false for an unterminated quote or no program.
+bool split(const char *command, std::vector<std::string> &words) {
+	std::string word;
+	bool in_word = false;
+	for(const char *s = command; *s != '\0'; s++) {
+		char c = *s;
+		if(c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+			if(in_word) words.push_back(std::move(word));
+			word.clear();
+			in_word = false;
+		} else if(c == '\'' || c == '"') {
+			in_word = true;
+			const char quote = c;
+			for(s++; *s != quote; s++) {
+				if(*s == '\0') return false;
+				if(quote == '"' && *s == '\\' && (s[1] == '"' || s[1] == '\\')) s++;
+				word += *s;
+			}
+		} else if(c == '\\') {
+			in_word = true;
+			if(s[1] != '\0') s++;
+			word += *s;
+		} else {
+			in_word = true;
+			word += c;
+		}
+	}
+	if(in_word) words.push_back(std::move(word));
+	return !words.empty();
+}
+
+int waitFor(pid_t pid) {
+	int status = 0;
+	while(waitpid(pid, &status, 0) < 0) {
+		if(errno != EINTR) return -1;
+	}
+	return status;
+}
+
+bool spawn(const std::vector<std::string> &words, bool wait) {
+	std::vector<char *> argv;
+	for(const std::string &word : words) argv.push_back(const_cast<char *>(word.c_str()));
+	argv.push_back(nullptr);
+	pid_t pid = 0;
+	if(posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+	if(wait) {
+		int status = waitFor(pid);
+		return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	}
+	// a program left running is collected when it ends, so it does not linger as a zombie
+	try {
+		std::thread([pid] { waitFor(pid); }).detach();
+	} catch(const std::system_error &) {
+	}
+	return true;
+}
+
+bool run(const char *command, bool wait) {
+	if(command == nullptr) return false;
+	try {
+		std::vector<std::string> words;
+		if(!split(command, words)) return false;
+		return spawn(words, wait);
+	} catch(const std::bad_alloc &) {
+		return false;
+	}
+}
+
+bool openDocument(const char *target) {
+	if(target == nullptr || *target == '\0') return false;
+	const char *x11 = std::getenv("DISPLAY");
+	const char *wayland = std::getenv("WAYLAND_DISPLAY");
+	if((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
+	try {
+		return spawn({"xdg-open", target}, false);
+	} catch(const std::bad_alloc &) {
+		return false;
+	}
+}
+
+} // namespace
+
+uint32_t System::getThreadID() { return static_cast<uint32_t>(gettid()); }
+
+bool System::setEnvironment(const char *name, const char *value) {
+	Journal::record("System::setEnvironment(%s, %s)", name != nullptr ? name : "", value != nullptr ? value : "(null)");
+	if(name == nullptr || *name == '\0' || std::strchr(name, '=') != nullptr) return false;
+	if(value == nullptr) return unsetenv(name) == 0;
+	return setenv(name, value, 1) == 0;
+}
+
+bool System::setEnvironment(const String &name, const char *value) {
+	const char *text = plainText(name);
+	return text != nullptr && setEnvironment(text, value);
+}
+
+String System::getEnvironment(const char *name) {
+	if(name == nullptr) return String();
+	return String(std::getenv(name));
+}
+
+String System::getEnvironment(const String &name) {
+	const char *text = plainText(name);
+	return text != nullptr ? getEnvironment(text) : String();
+}
+
+void *System::loadLibrary(const char *name) {
+	if(name == nullptr || *name == '\0') return nullptr;
+	void *handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+	if(handle == nullptr) return nullptr;
+	std::lock_guard<std::mutex> guard(libraries_mutex);
+	try {
+		libraries()[handle]++;
+	} catch(const std::bad_alloc &) {
+		dlclose(handle);
+		return nullptr;
+	}
+	return handle;
+}
+
+void *System::loadLibrary(const String &name) {
+	const char *text = plainText(name);
+	return text != nullptr ? loadLibrary(text) : nullptr;
+}
+
+void *System::getFunction(void *handle, const char *name) {
+	if(name == nullptr) return nullptr;
+	std::lock_guard<std::mutex> guard(libraries_mutex);
+	if(!isLibrary(handle)) return nullptr;
+	return dlsym(handle, name);
+}
+
+void *System::getFunction(void *handle, const String &name) {
+	const char *text = plainText(name);
+	return text != nullptr ? getFunction(handle, text) : nullptr;
+}
+
+void System::closeLibrary(void *handle) {
+	std::lock_guard<std::mutex> guard(libraries_mutex);
+	if(!isLibrary(handle)) return;
+	uint32_t &count = libraries()[handle];
+	if(--count == 0) libraries().erase(handle);
+	dlclose(handle);
+}
+
+bool System::exec(const char *command, bool wait) {
+	Journal::record("System::exec(%s, %u)", command != nullptr ? command : "", wait ? 1u : 0u);
+	return run(command, wait);
+}
+
+bool System::exec(const String &command, bool wait) {
+	Journal::record("System::exec(String %s, %u)", command.get(), wait ? 1u : 0u);
+	return run(plainText(command), wait);
+}
+
+bool System::open(const char *command) {
+	Journal::record("System::open(%s)", command != nullptr ? command : "");
+	return openDocument(command);
+}
+
+bool System::open(const String &command) {
+	Journal::record("System::open(String %s)", command.get());
+	return openDocument(plainText(command));
+}
+
+} // namespace Kalvoren

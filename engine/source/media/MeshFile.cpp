@@ -1,0 +1,690 @@
+#include "MeshObjects.h"
+
+#include <tiny_obj_loader.h>
+
+#include <cinttypes>
+#include <cstring>
+#include <sstream>
+
+namespace Kalvoren {
+
+namespace {
+
+// The native format: a magic, a version, then the scene in little-endian binary, every count
+// ahead of what it counts. Values are stored bit for bit.
+constexpr uint8_t magic[8] = {'K', 'V', 'M', 'E', 'S', 'H', 0, 1};
+constexpr uint32_t version = 1;
+
+class Writer {
+public:
+	std::vector<uint8_t> &bytes;
+	explicit Writer(std::vector<uint8_t> &bytes) : bytes(bytes) {}
+	void raw(const void *data, size_t size) {
+		const uint8_t *p = static_cast<const uint8_t *>(data);
+		bytes.insert(bytes.end(), p, p + size);
+	}
+	template <class Type> void value(const Type &v) { raw(&v, sizeof(Type)); }
+	void u32(uint32_t v) { value(v); }
+	void text(const String &s) {
+		u32(s.size());
+		raw(s.get(), s.size());
+	}
+	template <class Vector> void vector(const Vector &v) { raw(v.data(), sizeof(typename Vector::Scalar) * Vector::Components); }
+	template <class Matrix> void matrix(const Matrix &m) { raw(m.data(), sizeof(typename Matrix::Scalar) * Matrix::Rows * Matrix::Columns); }
+	void box(const BoundBoxf &b) {
+		vector(b.min);
+		vector(b.max);
+	}
+	void sphere(const BoundSpheref &s) {
+		vector(s.center);
+		value(s.radius);
+	}
+};
+
+// Reads with every size checked against what is left; a failure sticks.
+class Reader {
+public:
+	Reader(const uint8_t *data, size_t size) : data(data), size(size) {}
+	bool ok = true;
+
+	size_t left() const { return ok ? size - offset : 0; }
+	void raw(void *dest, size_t count) {
+		if(!ok || count > left()) {
+			fail("the data ends early");
+			std::memset(dest, 0, count);
+			return;
+		}
+		std::memcpy(dest, data + offset, count);
+		offset += count;
+	}
+	const uint8_t *take(size_t count) {
+		if(!ok || count > left()) {
+			fail("the data ends early");
+			return nullptr;
+		}
+		offset += count;
+		return data + offset - count;
+	}
+	template <class Type> Type value() {
+		Type ret{};
+		raw(&ret, sizeof(Type));
+		return ret;
+	}
+	uint32_t u32() { return value<uint32_t>(); }
+	// A count of things each at least item bytes long.
+	uint32_t count(size_t item) {
+		uint32_t ret = u32();
+		if(ok && static_cast<uint64_t>(ret) * item > left()) {
+			fail("a count is larger than the data");
+			return 0;
+		}
+		return ret;
+	}
+	// An index below limit, or Maxu32.
+	uint32_t reference(uint32_t limit) {
+		uint32_t ret = u32();
+		if(ret != Maxu32 && ret >= limit) {
+			fail("a reference is out of range");
+			return Maxu32;
+		}
+		return ret;
+	}
+	String text() {
+		uint32_t length = count(1);
+		const uint8_t *p = take(length);
+		return p ? String(reinterpret_cast<const char *>(p), length) : String();
+	}
+	template <class Vector> Vector vector() {
+		Vector ret = Vector::zero;
+		raw(ret.data(), sizeof(typename Vector::Scalar) * Vector::Components);
+		return ret;
+	}
+	template <class Matrix> Matrix matrix() {
+		Matrix ret = Matrix::identity;
+		raw(ret.data(), sizeof(typename Matrix::Scalar) * Matrix::Rows * Matrix::Columns);
+		return ret;
+	}
+	BoundBoxf box() {
+		BoundBoxf ret;
+		ret.min = vector<Vector3f>();
+		ret.max = vector<Vector3f>();
+		return ret;
+	}
+	BoundSpheref sphere() {
+		BoundSpheref ret;
+		ret.center = vector<Vector3f>();
+		ret.radius = value<float32_t>();
+		return ret;
+	}
+	void fail(const char *reason) {
+		if(ok) Log::printf(Log::Error, "Mesh: corrupt mesh data at byte %zu: %s\n", offset, reason);
+		ok = false;
+	}
+
+private:
+	const uint8_t *data;
+	size_t size;
+	size_t offset = 0;
+};
+
+void writeParameters(Writer &w, const ParameterList &list) {
+	w.u32(static_cast<uint32_t>(list.items.size()));
+	for(const Parameter &p : list.items) {
+		w.text(p.type);
+		w.u32(p.flags);
+		w.value<uint8_t>(p.value_bool);
+		w.value(p.value_scalar);
+		w.vector(p.value_vector);
+		w.matrix(p.value_matrix);
+		w.raw(&p.value_color, sizeof(Color));
+		w.text(p.value_name);
+		w.text(p.value_layout);
+	}
+}
+
+void readParameters(Reader &r, ParameterList &list) {
+	uint32_t count = r.count(16);
+	for(uint32_t i = 0; i < count && r.ok; i++) {
+		Parameter p;
+		p.type = r.text();
+		p.flags = r.u32();
+		p.value_bool = r.value<uint8_t>() != 0;
+		p.value_scalar = r.value<float32_t>();
+		p.value_vector = r.vector<Vector4f>();
+		p.value_matrix = r.matrix<Matrix3x2f>();
+		r.raw(&p.value_color, sizeof(Color));
+		p.value_name = r.text();
+		p.value_layout = r.text();
+		list.items.push_back(std::move(p));
+	}
+}
+
+// The bytes of a key's value: its scalars without the padding of the aligned types.
+constexpr size_t valueBytes(const Matrix4x3d *) { return 12 * sizeof(float64_t); }
+constexpr size_t valueBytes(const Vector3d *) { return 3 * sizeof(float64_t); }
+constexpr size_t valueBytes(const Vector3f *) { return 3 * sizeof(float32_t); }
+constexpr size_t valueBytes(const Vector4f *) { return 4 * sizeof(float32_t); }
+constexpr size_t valueBytes(const Quaternionf *) { return 4 * sizeof(float32_t); }
+template <class Value> constexpr size_t keyBytes() { return valueBytes(static_cast<const Value *>(nullptr)); }
+
+template <class Value> void writeKeys(Writer &w, const std::vector<Key<Value>> &keys) {
+	w.u32(static_cast<uint32_t>(keys.size()));
+	for(const Key<Value> &key : keys) {
+		w.value(key.time);
+		w.raw(&key.value, keyBytes<Value>());
+	}
+}
+
+template <class Value> void readKeys(Reader &r, std::vector<Key<Value>> &keys) {
+	uint32_t count = r.count(8 + keyBytes<Value>());
+	for(uint32_t i = 0; i < count && r.ok; i++) {
+		Key<Value> key{r.value<float64_t>(), Value()};
+		std::memset(static_cast<void *>(&key.value), 0, sizeof(Value));
+		r.raw(&key.value, keyBytes<Value>());
+		keys.push_back(key);
+	}
+}
+
+} // namespace
+
+bool isNative(const uint8_t *data, size_t size) { return size >= sizeof(magic) && std::memcmp(data, magic, sizeof(magic)) == 0; }
+
+bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
+	MeshObject *m = MeshAccess::get<MeshObject>(mesh);
+	if(m == nullptr) return false;
+	Writer w(bytes);
+	w.raw(magic, sizeof(magic));
+	w.u32(version);
+	w.text(m->name);
+	w.u32(m->front), w.u32(m->right), w.u32(m->up);
+	auto geometryIndex = [&](const MeshGeometry &g) { return g.isValidPtr() ? m->geometries.find(g) : Maxu32; };
+	auto nodeIndex = [&](const MeshNode &n) { return n.isValidPtr() ? m->nodes.find(n) : Maxu32; };
+	w.u32(m->geometries.size());
+	for(const MeshGeometry &geometry : m->geometries.items) {
+		GeometryObject *g = MeshAccess::get<GeometryObject>(geometry);
+		w.text(g->name);
+		w.box(g->bound_box);
+		w.sphere(g->bound_sphere);
+		w.matrix(g->transform);
+		w.matrix(g->joint_itransform);
+		w.value(g->min_visibility), w.value(g->max_visibility), w.value(g->visibility_error);
+		w.value<uint8_t>(g->optimized);
+		w.u32(geometryIndex(g->parents[0].get()));
+		w.u32(geometryIndex(g->parents[1].get()));
+		w.u32(g->children.size());
+		for(const MeshGeometry &child : g->children.items) w.u32(geometryIndex(child));
+		auto indicesIndex = [&](const MeshIndices &i) { return i.isValidPtr() ? g->indices.find(i) : Maxu32; };
+		w.u32(g->indices.size());
+		for(const MeshIndices &indices : g->indices.items) {
+			IndicesObject *i = MeshAccess::get<IndicesObject>(indices);
+			w.text(i->name);
+			w.u32(i->type), w.u32(i->format), w.u32(i->size);
+			w.raw(i->data.bytes.data(), i->data.bytes.size());
+		}
+		w.u32(g->attributes.size());
+		for(const MeshAttribute &attribute : g->attributes.items) {
+			AttributeObject *a = MeshAccess::get<AttributeObject>(attribute);
+			w.text(a->name);
+			w.u32(a->index), w.u32(a->type), w.u32(a->format), w.u32(a->size);
+			w.value<uint8_t>(a->packed);
+			w.u32(a->packed_split);
+			w.u32(indicesIndex(a->indices));
+			w.raw(a->data.bytes.data(), a->data.bytes.size());
+		}
+		w.u32(g->joints.size());
+		for(const MeshJoint &joint : g->joints.items) {
+			JointObject *j = MeshAccess::get<JointObject>(joint);
+			w.text(j->name);
+			w.u32(nodeIndex(j->node.get()));
+			w.u32(indicesIndex(j->indices));
+			w.box(j->bound_box);
+			w.sphere(j->bound_sphere);
+			w.matrix(j->itransform);
+		}
+		w.u32(g->materials.size());
+		for(const MeshMaterial &material : g->materials.items) {
+			MaterialObject *mo = MeshAccess::get<MaterialObject>(material);
+			w.text(mo->name);
+			w.text(mo->data);
+			w.u32(indicesIndex(mo->indices));
+			writeParameters(w, mo->parameters);
+		}
+	}
+	w.u32(m->nodes.size());
+	for(const MeshNode &node : m->nodes.items) {
+		NodeObject *n = MeshAccess::get<NodeObject>(node);
+		w.text(n->name);
+		w.matrix(n->local), w.matrix(n->global), w.matrix(n->pivot);
+		w.vector(n->morph);
+		w.u32(n->children.size());
+		for(const MeshNode &child : n->children.items) w.u32(nodeIndex(child));
+		w.u32(n->geometries.size());
+		for(const MeshGeometry &geometry : n->geometries.items) w.u32(geometryIndex(geometry));
+		w.u32(n->attachments.size());
+		for(const MeshAttachment &attachment : n->attachments.items) {
+			AttachmentObject *a = MeshAccess::get<AttachmentObject>(attachment);
+			w.text(a->name);
+			w.text(a->data);
+			w.u32(a->type);
+			w.matrix(a->transform);
+			writeParameters(w, a->parameters);
+		}
+	}
+	w.u32(m->animations.size());
+	for(const MeshAnimation &animation : m->animations.items) {
+		AnimationObject *a = MeshAccess::get<AnimationObject>(animation);
+		w.text(a->name);
+		w.u32(static_cast<uint32_t>(a->tracks.size()));
+		for(const MeshTransform &track : a->tracks) {
+			TransformObject *t = MeshAccess::get<TransformObject>(track);
+			writeKeys(w, t->transforms);
+			writeKeys(w, t->translates);
+			writeKeys(w, t->rotates);
+			writeKeys(w, t->scales);
+			writeKeys(w, t->morphs);
+		}
+	}
+	return true;
+}
+
+bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info) {
+	MeshObject *m = MeshAccess::get<MeshObject>(mesh);
+	if(m == nullptr || !isNative(data, size)) return false;
+	Reader r(data + sizeof(magic), size - sizeof(magic));
+	if(r.u32() != version) {
+		Log::printf(Log::Error, "Mesh: unknown mesh data version\n");
+		return false;
+	}
+	m->name = r.text();
+	uint32_t axes[3] = {r.u32(), r.u32(), r.u32()};
+	for(uint32_t axis : axes) {
+		if(axis >= Mesh::NumAxes) r.fail("an axis is out of range");
+	}
+	m->front = Mesh::Axis(axes[0]), m->right = Mesh::Axis(axes[1]), m->up = Mesh::Axis(axes[2]);
+	struct Pending {
+		MeshJoint joint;
+		uint32_t node;
+	};
+	std::vector<Pending> joints;
+	std::vector<std::array<uint32_t, 2>> parents;
+	std::vector<std::vector<uint32_t>> children;
+	uint32_t num_geometries = r.count(64);
+	for(uint32_t gi = 0; gi < num_geometries && r.ok; gi++) {
+		String name = r.text();
+		MeshGeometry geometry(name.get());
+		mesh.addGeometry(geometry, false);
+		GeometryObject *g = MeshAccess::get<GeometryObject>(geometry);
+		g->bound_box = r.box();
+		g->bound_sphere = r.sphere();
+		g->transform = r.matrix<Matrix4x3f>();
+		g->joint_itransform = r.matrix<Matrix4x3f>();
+		g->min_visibility = r.value<float32_t>(), g->max_visibility = r.value<float32_t>(), g->visibility_error = r.value<float32_t>();
+		g->optimized = r.value<uint8_t>() != 0;
+		parents.push_back({r.reference(num_geometries), r.reference(num_geometries)});
+		children.emplace_back();
+		uint32_t num_children = r.count(4);
+		for(uint32_t i = 0; i < num_children && r.ok; i++) children.back().push_back(r.reference(num_geometries));
+		uint32_t num_indices = r.count(16);
+		for(uint32_t i = 0; i < num_indices && r.ok; i++) {
+			String indices_name = r.text();
+			uint32_t type = r.u32(), format = r.u32(), count = r.u32();
+			if(type >= MeshIndices::NumTypes || (format != FormatRu8 && format != FormatRu16 && format != FormatRu32)) r.fail("an index array has an unknown type or format");
+			size_t bytes = static_cast<size_t>(count) * getFormatPixelSize(Format(format));
+			const uint8_t *src = r.take(bytes);
+			if(!r.ok) break;
+			MeshIndices indices(MeshIndices::Type(type), Format(format), info ? 0 : count, indices_name.get());
+			if(!info && indices.getSize() != count) r.fail("can't allocate an index array");
+			else if(!info) copyBytes(indices.getData(), src, bytes);
+			geometry.addIndices(indices, false);
+		}
+		uint32_t num_attributes = r.count(32);
+		for(uint32_t i = 0; i < num_attributes && r.ok; i++) {
+			String attribute_name = r.text();
+			uint32_t index = r.u32(), type = r.u32(), format = r.u32(), count = r.u32();
+			bool packed = r.value<uint8_t>() != 0;
+			uint32_t split = r.u32();
+			uint32_t indices = r.reference(g->indices.size());
+			uint32_t stride = isPixelFormat(Format(format)) ? getFormatPixelSize(Format(format)) : 0;
+			if(type >= MeshAttribute::NumTypes || stride == 0) r.fail("an attribute has an unknown type or format");
+			size_t bytes = static_cast<size_t>(count) * stride;
+			const uint8_t *src = r.take(bytes);
+			if(!r.ok) break;
+			MeshAttribute attribute(MeshAttribute::Type(type), Format(format), info ? 0 : count, attribute_name.get(), index);
+			if(!info && attribute.getSize() != count) r.fail("can't allocate an attribute");
+			else if(!info) copyBytes(attribute.getData(), src, bytes);
+			AttributeObject *a = MeshAccess::get<AttributeObject>(attribute);
+			a->packed = packed;
+			a->packed_split = split;
+			if(indices != Maxu32) {
+				MeshIndices list = g->indices.items[indices];
+				attribute.setIndices(list);
+			}
+			geometry.addAttribute(attribute, false);
+		}
+		uint32_t num_joints = r.count(16);
+		for(uint32_t i = 0; i < num_joints && r.ok; i++) {
+			String joint_name = r.text();
+			MeshJoint joint(joint_name.get());
+			uint32_t node = r.u32();
+			uint32_t indices = r.reference(g->indices.size());
+			JointObject *j = MeshAccess::get<JointObject>(joint);
+			j->bound_box = r.box();
+			j->bound_sphere = r.sphere();
+			j->itransform = r.matrix<Matrix4x3f>();
+			if(indices != Maxu32) j->indices = g->indices.items[indices];
+			geometry.addJoint(joint, false);
+			joints.push_back({joint, node});
+		}
+		uint32_t num_materials = r.count(16);
+		for(uint32_t i = 0; i < num_materials && r.ok; i++) {
+			String material_name = r.text();
+			MeshMaterial material(material_name.get());
+			MaterialObject *mo = MeshAccess::get<MaterialObject>(material);
+			mo->data = r.text();
+			uint32_t indices = r.reference(g->indices.size());
+			if(indices != Maxu32) mo->indices = g->indices.items[indices];
+			readParameters(r, mo->parameters);
+			geometry.addMaterial(material, false);
+		}
+	}
+	std::vector<std::vector<uint32_t>> node_children;
+	uint32_t num_nodes = r.count(32);
+	for(uint32_t ni = 0; ni < num_nodes && r.ok; ni++) {
+		String name = r.text();
+		MeshNode node(name.get());
+		mesh.addNode(node, false);
+		NodeObject *n = MeshAccess::get<NodeObject>(node);
+		n->local = r.matrix<Matrix4x3d>();
+		n->global = r.matrix<Matrix4x3d>();
+		n->pivot = r.matrix<Matrix4x3d>();
+		n->morph = r.vector<Vector4f>();
+		node_children.emplace_back();
+		uint32_t num_children = r.count(4);
+		for(uint32_t i = 0; i < num_children && r.ok; i++) node_children.back().push_back(r.reference(num_nodes));
+		uint32_t num_refs = r.count(4);
+		for(uint32_t i = 0; i < num_refs && r.ok; i++) {
+			uint32_t g = r.reference(num_geometries);
+			if(g != Maxu32 && r.ok) node.addGeometry(m->geometries.items[g], false);
+		}
+		uint32_t num_attachments = r.count(16);
+		for(uint32_t i = 0; i < num_attachments && r.ok; i++) {
+			String attachment_name = r.text();
+			MeshAttachment attachment(attachment_name.get());
+			AttachmentObject *a = MeshAccess::get<AttachmentObject>(attachment);
+			a->data = r.text();
+			uint32_t type = r.u32();
+			a->type = MeshAttachment::Type(type);
+			a->transform = r.matrix<Matrix4x3f>();
+			readParameters(r, a->parameters);
+			node.addAttachment(attachment, false);
+		}
+	}
+	uint32_t num_animations = r.count(8);
+	for(uint32_t ai = 0; ai < num_animations && r.ok; ai++) {
+		String name = r.text();
+		MeshAnimation animation(name.get());
+		uint32_t num_tracks = r.count(20);
+		animation.setNumTransforms(num_tracks);
+		for(uint32_t t = 0; t < num_tracks && r.ok; t++) {
+			TransformObject *track = MeshAccess::get<TransformObject>(animation.getTransform(t));
+			if(track == nullptr) {
+				r.fail("can't allocate an animation track");
+				break;
+			}
+			readKeys(r, track->transforms);
+			readKeys(r, track->translates);
+			readKeys(r, track->rotates);
+			readKeys(r, track->scales);
+			readKeys(r, track->morphs);
+		}
+		mesh.addAnimation(animation, false);
+	}
+	if(!r.ok) return false;
+	// the links between parts, now that all of them exist
+	for(uint32_t gi = 0; gi < m->geometries.size(); gi++) {
+		GeometryObject *g = MeshAccess::get<GeometryObject>(m->geometries.items[gi]);
+		for(uint32_t slot = 0; slot < 2; slot++) {
+			if(parents[gi][slot] != Maxu32) g->parents[slot].set(m->geometries.items[parents[gi][slot]]);
+		}
+		for(uint32_t child : children[gi]) {
+			if(child != Maxu32) g->children.add(m->geometries.items[child], false);
+		}
+	}
+	for(uint32_t ni = 0; ni < m->nodes.size(); ni++) {
+		for(uint32_t child : node_children[ni]) {
+			if(child == Maxu32 || child == ni) continue;
+			m->nodes.items[ni].addChild(m->nodes.items[child], true);
+		}
+	}
+	for(Pending &pending : joints) {
+		if(pending.node != Maxu32) {
+			if(pending.node >= m->nodes.size()) {
+				Log::printf(Log::Error, "Mesh: corrupt mesh data: a joint's node is out of range\n");
+				return false;
+			}
+			pending.joint.setNode(m->nodes.items[pending.node]);
+		}
+	}
+	return true;
+}
+
+// Wavefront OBJ
+
+namespace {
+
+// Library files are read beside the OBJ file only; a stream has none.
+class NoMaterials : public tinyobj::MaterialReader {
+public:
+	bool operator()(const std::string &, std::vector<tinyobj::material_t> *, std::map<std::string, int> *, std::string *warn, std::string *) override {
+		if(warn) *warn += "no material library for a stream\n";
+		return false;
+	}
+};
+
+MeshMaterial makeMaterial(const tinyobj::material_t &m) {
+	MeshMaterial ret(m.name.c_str());
+	ret.addParameter(MeshMaterial::TypeAmbient, Color(m.ambient[0], m.ambient[1], m.ambient[2], 1.0f));
+	ret.addParameter(MeshMaterial::TypeDiffuse, Color(m.diffuse[0], m.diffuse[1], m.diffuse[2], 1.0f));
+	ret.addParameter(MeshMaterial::TypeSpecular, Color(m.specular[0], m.specular[1], m.specular[2], 1.0f));
+	ret.addParameter(MeshMaterial::TypeEmission, Color(m.emission[0], m.emission[1], m.emission[2], 1.0f));
+	ret.addParameter(MeshMaterial::TypeShininess, static_cast<float32_t>(m.shininess));
+	ret.addParameter(MeshMaterial::TypeOpacity, static_cast<float32_t>(m.dissolve));
+	ret.addParameter(MeshMaterial::TypeRefractiveIndex, static_cast<float32_t>(m.ior));
+	const std::pair<const char *, const std::string *> textures[] = {
+		{MeshMaterial::TypeAmbient, &m.ambient_texname},
+		{MeshMaterial::TypeDiffuse, &m.diffuse_texname},
+		{MeshMaterial::TypeSpecular, &m.specular_texname},
+		{MeshMaterial::TypeBump, &m.bump_texname},
+		{MeshMaterial::TypeOpacity, &m.alpha_texname},
+	};
+	for(auto &texture : textures) {
+		if(!texture.second->empty()) ret.addParameter(texture.first, texture.second->c_str());
+	}
+	return ret;
+}
+
+} // namespace
+
+bool readObj(Mesh &mesh, const std::string &text, const char *directory, const char *name, Mesh::Flags flags, bool info) {
+	tinyobj::attrib_t attrib;
+	std::vector<tinyobj::shape_t> shapes;
+	std::vector<tinyobj::material_t> materials;
+	std::string warn, err;
+	std::istringstream stream(text);
+	tinyobj::MaterialFileReader file_reader(directory ? directory : "");
+	NoMaterials no_reader;
+	tinyobj::MaterialReader *reader = directory ? static_cast<tinyobj::MaterialReader *>(&file_reader) : &no_reader;
+	bool ok;
+	try {
+		ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream, reader, true, false);
+	} catch(const std::exception &) {
+		ok = false;
+		err = "the reader failed";
+	}
+	if(!ok) {
+		Log::printf(Log::Error, "Mesh: can't read OBJ: %s", err.empty() ? "no data\n" : err.c_str());
+		return false;
+	}
+	size_t num_positions = attrib.vertices.size() / 3, num_normals = attrib.normals.size() / 3, num_texcoords = attrib.texcoords.size() / 2;
+	// every index inside its list, every face a triangle
+	for(const tinyobj::shape_t &shape : shapes) {
+		for(const tinyobj::index_t &index : shape.mesh.indices) {
+			if(index.vertex_index < 0 || static_cast<size_t>(index.vertex_index) >= num_positions || index.normal_index >= static_cast<int>(num_normals) ||
+				index.texcoord_index >= static_cast<int>(num_texcoords)) {
+				Log::printf(Log::Error, "Mesh: can't read OBJ: shape \"%s\" has an index out of range\n", shape.name.c_str());
+				return false;
+			}
+		}
+		for(unsigned char count : shape.mesh.num_face_vertices) {
+			if(count != 3) {
+				Log::printf(Log::Error, "Mesh: can't read OBJ: shape \"%s\" has a face of %u corners\n", shape.name.c_str(), count);
+				return false;
+			}
+		}
+		if(shape.mesh.indices.size() != shape.mesh.num_face_vertices.size() * 3) {
+			Log::printf(Log::Error, "Mesh: can't read OBJ: shape \"%s\" has broken faces\n", shape.name.c_str());
+			return false;
+		}
+	}
+	if(std::none_of(shapes.begin(), shapes.end(), [](const tinyobj::shape_t &shape) { return !shape.mesh.indices.empty(); })) {
+		Log::printf(Log::Error, "Mesh: can't read OBJ: no faces\n");
+		return false;
+	}
+	mesh.setName(name);
+	MeshNode root(name);
+	mesh.addNode(root, false);
+	for(size_t s = 0; s < shapes.size(); s++) {
+		const tinyobj::mesh_t &shape = shapes[s].mesh;
+		if(shape.indices.empty()) continue;
+		String geometry_name = shapes[s].name.empty() ? String::format("geometry_%zu", s) : String(shapes[s].name.c_str());
+		MeshGeometry geometry(geometry_name.get());
+		mesh.addGeometry(geometry, root, false);
+		// the elements a shape uses, in the order it first uses them
+		auto compact = [&](auto index_of, size_t limit, std::vector<uint32_t> &used, std::vector<uint32_t> &corners) {
+			std::vector<uint32_t> remap(limit, Maxu32);
+			for(const tinyobj::index_t &index : shape.indices) {
+				uint32_t i = static_cast<uint32_t>(index_of(index));
+				if(remap[i] == Maxu32) {
+					remap[i] = static_cast<uint32_t>(used.size());
+					used.push_back(i);
+				}
+				corners.push_back(remap[i]);
+			}
+		};
+		auto attribute = [&](MeshAttribute::Type type, Format format, const std::vector<tinyobj::real_t> &values, uint32_t components, auto index_of, size_t limit) {
+			std::vector<uint32_t> used, corners;
+			compact(index_of, limit, used, corners);
+			Format index_format = ((flags & Mesh::Flag32Bit) || used.size() > 0x10000) ? FormatRu32 : FormatRu16;
+			MeshIndices indices(MeshIndices::TypeTriangle, index_format, info ? 0 : static_cast<uint32_t>(corners.size()), MeshAttribute::getTypeName(type));
+			for(uint32_t i = 0; i < indices.getSize(); i++) indices.set(i, corners[i]);
+			MeshAttribute ret(type, format, info ? 0 : static_cast<uint32_t>(used.size()), MeshAttribute::getTypeName(type), 0);
+			for(uint32_t i = 0; i < ret.getSize(); i++) {
+				Vector4f v = Vector4f::zero;
+				for(uint32_t c = 0; c < components; c++) v.data()[c] = static_cast<float32_t>(values[used[i] * components + c]);
+				ret.setVector(i, v);
+			}
+			geometry.addAttribute(ret, indices, false);
+		};
+		attribute(MeshAttribute::TypePosition, FormatRGBf32, attrib.vertices, 3, [](const tinyobj::index_t &i) { return i.vertex_index; }, num_positions);
+		auto all = [&](auto test) { return std::all_of(shape.indices.begin(), shape.indices.end(), test); };
+		if(num_normals && all([](const tinyobj::index_t &i) { return i.normal_index >= 0; })) {
+			attribute(MeshAttribute::TypeNormal, FormatRGBf32, attrib.normals, 3, [](const tinyobj::index_t &i) { return i.normal_index; }, num_normals);
+		}
+		if(num_texcoords && all([](const tinyobj::index_t &i) { return i.texcoord_index >= 0; })) {
+			attribute(MeshAttribute::TypeTexCoord, FormatRGf32, attrib.texcoords, 2, [](const tinyobj::index_t &i) { return i.texcoord_index; }, num_texcoords);
+		}
+		// the materials the shape uses and the material of each triangle
+		std::vector<int> used;
+		for(int id : shape.material_ids) {
+			if(id >= 0 && static_cast<size_t>(id) < materials.size() && std::find(used.begin(), used.end(), id) == used.end()) used.push_back(id);
+		}
+		if(!used.empty()) {
+			MeshIndices ids(MeshIndices::TypeMaterial, FormatRu32, info ? 0 : static_cast<uint32_t>(shape.material_ids.size()), "material");
+			for(uint32_t t = 0; t < ids.getSize(); t++) {
+				auto found = std::find(used.begin(), used.end(), shape.material_ids[t]);
+				ids.set(t, found != used.end() ? static_cast<uint32_t>(found - used.begin()) : Maxu32);
+			}
+			geometry.addIndices(ids, false);
+			for(int id : used) {
+				MeshMaterial material = makeMaterial(materials[id]);
+				geometry.addMaterial(material, ids, false);
+			}
+		}
+		geometry.createBounds(true);
+	}
+	return true;
+}
+
+bool writeObj(const Mesh &mesh, std::string &text, std::string *library_text, const char *library, Mesh::Flags flags) {
+	MeshObject *m = MeshAccess::get<MeshObject>(mesh);
+	if(m == nullptr) return false;
+	std::string body, materials;
+	char line[256];
+	size_t positions = 0, normals = 0, texcoords = 0;
+	for(const MeshGeometry &geometry : m->geometries.items) {
+		MeshAttribute p = geometry.getAttribute(MeshAttribute::TypePosition), n = geometry.getAttribute(MeshAttribute::TypeNormal),
+			t = geometry.getAttribute(MeshAttribute::TypeTexCoord);
+		MeshIndices pi = p.getIndices(), ni = n.getIndices(), ti = t.getIndices();
+		if(!p.isValidPtr() || (pi.getType() != MeshIndices::TypeTriangle && pi.getType() != MeshIndices::TypeQuadrilateral)) continue;
+		bool has_n = n.isValidPtr() && ni.getSize() == pi.getSize(), has_t = t.isValidPtr() && ti.getSize() == pi.getSize();
+		body += "o " + std::string(geometry.getName().get()) + "\n";
+		for(uint32_t i = 0; i < p.getSize(); i++) {
+			Vector4f v = p.getVector(i);
+			std::snprintf(line, sizeof(line), "v %.9g %.9g %.9g\n", v.x, v.y, v.z);
+			body += line;
+		}
+		if(has_t) {
+			for(uint32_t i = 0; i < t.getSize(); i++) {
+				Vector4f v = t.getVector(i);
+				std::snprintf(line, sizeof(line), "vt %.9g %.9g\n", v.x, v.y);
+				body += line;
+			}
+		}
+		if(has_n) {
+			for(uint32_t i = 0; i < n.getSize(); i++) {
+				Vector4f v = n.getVector(i);
+				std::snprintf(line, sizeof(line), "vn %.9g %.9g %.9g\n", v.x, v.y, v.z);
+				body += line;
+			}
+		}
+		MeshIndices ids = geometry.getIndices(MeshIndices::TypeMaterial);
+		uint32_t k = pi.getPrimitiveSize(), current = Maxu32 - 1;
+		for(uint32_t f = 0; f + k <= pi.getSize(); f += k) {
+			uint32_t id = ids.getSize() > f / k ? ids.get(f / k) : Maxu32;
+			if(id != current && id < geometry.getNumMaterials()) body += "usemtl " + std::string(geometry.getMaterial(id).getName().get()) + "\n";
+			current = id;
+			body += "f";
+			for(uint32_t j = 0; j < k; j++) {
+				size_t a = positions + pi.get(f + j) + 1;
+				if(has_n && has_t) std::snprintf(line, sizeof(line), " %zu/%zu/%zu", a, texcoords + ti.get(f + j) + 1, normals + ni.get(f + j) + 1);
+				else if(has_n) std::snprintf(line, sizeof(line), " %zu//%zu", a, normals + ni.get(f + j) + 1);
+				else if(has_t) std::snprintf(line, sizeof(line), " %zu/%zu", a, texcoords + ti.get(f + j) + 1);
+				else std::snprintf(line, sizeof(line), " %zu", a);
+				body += line;
+			}
+			body += "\n";
+		}
+		positions += p.getSize();
+		normals += has_n ? n.getSize() : 0;
+		texcoords += has_t ? t.getSize() : 0;
+		for(uint32_t i = 0; i < geometry.getNumMaterials(); i++) {
+			MeshMaterial material = geometry.getMaterial(i);
+			Color d = material.getParameterColor(MeshMaterial::TypeDiffuse, Color(1.0f, 1.0f, 1.0f, 1.0f));
+			Color s = material.getParameterColor(MeshMaterial::TypeSpecular, Color::zero);
+			std::snprintf(line, sizeof(line), "newmtl %s\nKd %.9g %.9g %.9g\nKs %.9g %.9g %.9g\nNs %.9g\nd %.9g\n", material.getName().get(), d.r, d.g, d.b, s.r, s.g, s.b,
+				material.getParameterScalarf32(MeshMaterial::TypeShininess, 0.0f), material.getParameterScalarf32(MeshMaterial::TypeOpacity, 1.0f));
+			materials += line;
+			String texture = material.getParameterName(MeshMaterial::TypeDiffuse);
+			if(!texture.empty()) materials += "map_Kd " + std::string(texture.get()) + "\n";
+		}
+	}
+	text.clear();
+	if(library_text != nullptr && !materials.empty() && library != nullptr) {
+		*library_text = materials;
+		text += "mtllib " + std::string(library) + "\n";
+	}
+	text += body;
+	return true;
+}
+
+} // namespace Kalvoren

@@ -1,0 +1,292 @@
+#include <Kalvoren/Allocator.h>
+#include <Kalvoren/Journal.h>
+#include <Kalvoren/Log.h>
+#include <Kalvoren/System.h>
+#include <Kalvoren/Time.h>
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+using namespace Kalvoren;
+
+TEST(Allocator, BlocksAndCounters) {
+	size_t memory = Allocator::getMemory();
+	size_t blocks = Allocator::getAllocations();
+	char *block = static_cast<char *>(Allocator::allocate(16));
+	ASSERT_NE(block, nullptr);
+	std::memcpy(block, "0123456789abcdef", 16);
+	EXPECT_EQ(Allocator::getMemory(), memory + 16);
+	EXPECT_EQ(Allocator::getAllocations(), blocks + 1);
+
+	block = static_cast<char *>(Allocator::reallocate(block, 16, 4096));
+	ASSERT_NE(block, nullptr);
+	EXPECT_EQ(std::memcmp(block, "0123456789abcdef", 16), 0) << "growing keeps the bytes";
+	EXPECT_EQ(Allocator::getMemory(), memory + 4096);
+	block = static_cast<char *>(Allocator::reallocate(block, 4096, 4));
+	EXPECT_EQ(std::memcmp(block, "0123", 4), 0);
+	EXPECT_EQ(Allocator::getMemory(), memory + 4);
+	EXPECT_EQ(Allocator::getAllocations(), blocks + 1);
+
+	// sizes no process can have fail at once and leave the block and the counters alone
+	const size_t huge[] = {Allocator::MaxSize + 1, SIZE_MAX, SIZE_MAX / 2};
+	for(size_t size : huge) {
+		EXPECT_EQ(Allocator::allocate(size), nullptr);
+		EXPECT_EQ(Allocator::reallocate(block, 4, size), nullptr);
+		EXPECT_EQ(std::memcmp(block, "0123", 4), 0);
+	}
+	EXPECT_EQ(Allocator::allocate(0), nullptr);
+	EXPECT_EQ(Allocator::getMemory(), memory + 4);
+
+	EXPECT_EQ(Allocator::reallocate(block, 4, 0), nullptr) << "a new size of 0 frees";
+	EXPECT_EQ(Allocator::getMemory(), memory);
+	EXPECT_EQ(Allocator::getAllocations(), blocks);
+	void *fresh = Allocator::reallocate(nullptr, 0, 8);
+	ASSERT_NE(fresh, nullptr) << "a null block is allocated";
+	EXPECT_EQ(Allocator::getAllocations(), blocks + 1);
+	Allocator::free(fresh, 8);
+	Allocator::free(nullptr, 8);
+	EXPECT_EQ(Allocator::getMemory(), memory);
+	EXPECT_EQ(Allocator::getAllocations(), blocks);
+}
+
+namespace {
+
+// Captures what the log hands to a callback; restores the level and the stream afterwards.
+class LogTest : public testing::Test {
+protected:
+	void SetUp() override {
+		level = Log::getLevel();
+		messages().clear();
+	}
+	void TearDown() override {
+		Log::setCallback(Log::Callback());
+		Log::setLevel(level);
+	}
+	static std::vector<std::pair<uint32_t, std::string>> &messages() {
+		static std::vector<std::pair<uint32_t, std::string>> list;
+		return list;
+	}
+	static void collect(Log::Level level, const char *str) { messages().emplace_back(level, str); }
+	Log::Level level = Log::Message;
+};
+
+} // namespace
+
+TEST_F(LogTest, LevelsAndCallback) {
+	Log::setCallback(collect);
+	EXPECT_TRUE(Log::hasCallback());
+	Log::setLevel(Log::Warning);
+	Log::print(Log::Error, "error %s\n");
+	Log::print(Log::Warning, "warning\n");
+	Log::print(Log::Message, "dropped\n");
+	Log::print("dropped too\n");
+	Log::printe(Log::Fatal, "fatal\n");
+	Log::printf(Log::Warning, "%d%%\n", 50);
+	Log::setLevel(Log::Verbose);
+	Log::print("message\n");
+	Log::printe(Log::Verbose, "plain\n");
+	Log::print(static_cast<Log::Level>(Log::NumLevels), "past the levels\n");
+	Log::print(static_cast<Log::Level>(0xffffffffu), "far past\n");
+	Log::setLevel(static_cast<Log::Level>(17));
+	EXPECT_EQ(Log::getLevel(), Log::Verbose) << "a level past the enumeration is refused";
+	const std::vector<std::pair<uint32_t, std::string>> expected = {
+		{Log::Error, "error %s\n"}, {Log::Warning, "warning\n"}, {Log::Fatal, "Fatal: fatal\n"},
+		{Log::Warning, "50%\n"},    {Log::Message, "message\n"}, {Log::Verbose, "plain\n"},
+	};
+	EXPECT_EQ(messages(), expected);
+
+	Log::setCallback(Log::Callback());
+	EXPECT_FALSE(Log::hasCallback());
+	testing::internal::CaptureStderr();
+	Log::print(Log::Error, "to the stream\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "to the stream\n");
+}
+
+TEST_F(LogTest, LockedCallbackAndCallbackThatLogs) {
+	Log::setCallback([](Log::Level level, const char *str) {
+		messages().emplace_back(level, str);
+		Log::print(Log::Error, "from the callback\n");
+	});
+	testing::internal::CaptureStderr();
+	Log::print(Log::Error, "one\n");
+	Log::lockCallback();
+	Log::lockCallback();
+	Log::print(Log::Error, "held\n");
+	Log::unlockCallback();
+	Log::print(Log::Error, "still held\n");
+	Log::unlockCallback();
+	Log::unlockCallback(); // an unlock too many does nothing
+	Log::print(Log::Error, "two\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "from the callback\nheld\nstill held\nfrom the callback\n");
+	const std::vector<std::pair<uint32_t, std::string>> expected = {{Log::Error, "one\n"}, {Log::Error, "two\n"}};
+	EXPECT_EQ(messages(), expected);
+}
+
+TEST_F(LogTest, ThePrintsAreJournaled) {
+	Journal::clear();
+	Journal::setEnabled(true);
+	Log::setCallback(collect);
+	Log::print("a");
+	Log::print(Log::Warning, "b");
+	Log::printe(Log::Error, "c");
+	Log::lockCallback();
+	Log::unlockCallback();
+	Journal::setEnabled(false);
+	EXPECT_STREQ(kalvoren_journal_text(), "Log::print(a)\nLog::print(2, b)\nLog::printe(1, c)\nLog::lockCallback()\nLog::unlockCallback()\n");
+	Journal::clear();
+}
+
+TEST(Time, MonotonicClockAndSleep) {
+	timespec before = {}, after = {};
+	clock_gettime(CLOCK_MONOTONIC, &before);
+	uint64_t now = Time::current();
+	float64_t seconds = Time::seconds();
+	clock_gettime(CLOCK_MONOTONIC, &after);
+	EXPECT_GE(now, uint64_t(before.tv_sec) * 1000000 + uint64_t(before.tv_nsec) / 1000);
+	EXPECT_LE(now, uint64_t(after.tv_sec) * 1000000 + uint64_t(after.tv_nsec) / 1000);
+	EXPECT_GE(seconds, now * 1e-6);
+	EXPECT_LE(seconds, after.tv_sec + after.tv_nsec * 1e-9);
+
+	uint64_t start = Time::current();
+	Time::sleep(20 * Time::MSeconds);
+	EXPECT_GE(Time::current() - start, 20u * Time::MSeconds) << "sleeps at least that long";
+	EXPECT_EQ(uint32_t(Time::Seconds), 1000000u);
+}
+
+namespace {
+
+class SystemTest : public testing::Test {
+protected:
+	void TearDown() override { unsetenv("KALVOREN_TEST_VARIABLE"); }
+	TempFolder folder;
+};
+
+String withNul(const char *text) {
+	String ret(text);
+	ret.append('\0');
+	ret.append("x");
+	return ret;
+}
+
+} // namespace
+
+TEST_F(SystemTest, Environment) {
+	EXPECT_TRUE(System::setEnvironment("KALVOREN_TEST_VARIABLE", "value one"));
+	EXPECT_STREQ(std::getenv("KALVOREN_TEST_VARIABLE"), "value one");
+	EXPECT_STREQ(System::getEnvironment("KALVOREN_TEST_VARIABLE").get(), "value one");
+	EXPECT_TRUE(System::setEnvironment(String("KALVOREN_TEST_VARIABLE"), ""));
+	EXPECT_STREQ(System::getEnvironment(String("KALVOREN_TEST_VARIABLE")).get(), "");
+	EXPECT_TRUE(System::setEnvironment("KALVOREN_TEST_VARIABLE", nullptr));
+	EXPECT_EQ(std::getenv("KALVOREN_TEST_VARIABLE"), nullptr);
+	EXPECT_STREQ(System::getEnvironment("KALVOREN_TEST_VARIABLE").get(), "");
+
+	const char *bad[] = {"", "A=B", nullptr};
+	for(const char *name : bad) EXPECT_FALSE(System::setEnvironment(name, "x"));
+	EXPECT_FALSE(System::setEnvironment(withNul("KALVOREN_TEST_VARIABLE"), "x"));
+	EXPECT_EQ(std::getenv("KALVOREN_TEST_VARIABLE"), nullptr) << "the name cut at the NUL was not set";
+	EXPECT_STREQ(System::getEnvironment(withNul("HOME")).get(), "");
+}
+
+TEST_F(SystemTest, Libraries) {
+	void *libc = System::loadLibrary("libc.so.6");
+	ASSERT_NE(libc, nullptr);
+	auto length = reinterpret_cast<size_t (*)(const char *)>(System::getFunction(libc, "strlen"));
+	ASSERT_NE(length, nullptr);
+	EXPECT_EQ(length("four"), 4u);
+	EXPECT_EQ(System::getFunction(libc, String("strlen")), reinterpret_cast<void *>(length));
+	EXPECT_EQ(System::getFunction(libc, "no_such_function_here"), nullptr);
+	EXPECT_EQ(System::getFunction(libc, withNul("strlen")), nullptr);
+
+	// only handles that loadLibrary gave are used
+	int local = 0;
+	void *bogus[] = {nullptr, &local, reinterpret_cast<void *>(uintptr_t(16)), reinterpret_cast<char *>(libc) + 1};
+	for(void *handle : bogus) {
+		EXPECT_EQ(System::getFunction(handle, "strlen"), nullptr);
+		System::closeLibrary(handle);
+	}
+	void *again = System::loadLibrary(String("libc.so.6"));
+	EXPECT_EQ(again, libc);
+	System::closeLibrary(again);
+	EXPECT_NE(System::getFunction(libc, "strlen"), nullptr) << "still loaded once";
+	System::closeLibrary(libc);
+	EXPECT_EQ(System::getFunction(libc, "strlen"), nullptr) << "a closed handle is no longer taken";
+	System::closeLibrary(libc);
+
+	EXPECT_EQ(System::loadLibrary("libkalvoren-no-such-library.so"), nullptr);
+	EXPECT_EQ(System::loadLibrary(""), nullptr);
+	EXPECT_EQ(System::loadLibrary(withNul("libc.so.6")), nullptr);
+}
+
+TEST_F(SystemTest, Programs) {
+	setenv("KALVOREN_TEST_VARIABLE", "a b", 1);
+	struct Case {
+		const char *command;
+		bool result;
+	};
+	const Case cases[] = {
+		{"true", true},
+		{"false", false},
+		{"  true  ", true},
+		{"kalvoren-no-such-program", false},
+		{"", false},
+		{"   ", false},
+		{"sh -c 'exit 3'", false},
+		{"sh -c 'test \"$KALVOREN_TEST_VARIABLE\" = \"a b\"'", true},
+		{"sh -c \"test \\\"$KALVOREN_TEST_VARIABLE\\\" = 'a b'\"", true},
+		{"test a\\ b = 'a b'", true},
+		{"test \"\" = ''", true},
+		{"test $HOME = '$HOME'", true},   // nothing is expanded
+		{"true ; false", true},           // no shell: ";" is an argument
+		{"false || true", false},
+		{"sh -c 'unterminated", false},
+	};
+	for(const Case &c : cases) {
+		SCOPED_TRACE(c.command);
+		EXPECT_EQ(System::exec(c.command, true), c.result);
+	}
+	EXPECT_TRUE(System::exec(String("true"), true));
+	EXPECT_FALSE(System::exec(withNul("true"), true));
+	EXPECT_FALSE(System::exec(static_cast<const char *>(nullptr)));
+	EXPECT_FALSE(System::exec("kalvoren-no-such-program")) << "a program that cannot start fails without waiting too";
+
+	std::string mark = folder.path("mark");
+	ASSERT_TRUE(System::exec(("touch " + mark).c_str()));
+	for(int i = 0; i < 500 && !std::filesystem::exists(mark); i++) Time::sleep(10 * Time::MSeconds);
+	EXPECT_TRUE(std::filesystem::exists(mark)) << "the program ran on its own";
+
+	// no desktop session here
+	unsetenv("DISPLAY");
+	unsetenv("WAYLAND_DISPLAY");
+	EXPECT_FALSE(System::open(mark.c_str()));
+	EXPECT_FALSE(System::open(String(mark.c_str())));
+}
+
+TEST_F(SystemTest, ProgramsAreJournaledWithTheirForm) {
+	Journal::clear();
+	Journal::setEnabled(true);
+	System::exec("true");
+	System::exec(String("true"), true);
+	System::open("x");
+	System::open(String("y"));
+	Journal::setEnabled(false);
+	EXPECT_STREQ(kalvoren_journal_text(), "System::exec(true, 0)\nSystem::exec(String true, 1)\nSystem::open(x)\nSystem::open(String y)\n");
+	Journal::clear();
+}
+
+TEST(System, ThreadID) {
+	uint32_t main_id = System::getThreadID();
+	EXPECT_EQ(main_id, static_cast<uint32_t>(gettid()));
+	uint32_t other = 0;
+	std::thread([&] { other = System::getThreadID(); }).join();
+	EXPECT_NE(other, 0u);
+	EXPECT_NE(other, main_id);
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <Kalvoren/MeshAnimation.h>
+
+#include "media/MeshStorage.h"
+
+KALVOREN_HANDLE_DECLARE(MeshAnimation)

@@ -1,0 +1,238 @@
+#include "media/MeshGeometry.h"
+
+#include "media/Mesh.h"
+#include "media/MeshAttribute.h"
+#include "media/MeshIndices.h"
+#include "media/MeshJoint.h"
+#include "media/MeshMaterial.h"
+#include "media/MeshNode.h"
+#include "media/MeshTransforms.h"
+#include "runtime/Wrapper.h"
+
+namespace Kalvoren {
+
+namespace {
+
+constexpr uint32_t Maxu32 = MeshGeometry::Maxu32;
+using AttributeType = MeshAttribute::Type;
+using IndicesType = MeshIndices::Type;
+
+const initproc MeshGeometry_init = constructor<"MeshGeometry">(
+	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return MeshGeometry(name); }),
+	overload<"(Mesh mesh, const char* name)", "O|s", nullptr>([](Mesh &mesh, const char *name) { return MeshGeometry(mesh, name); }));
+
+// What the lists of index arrays, attributes, joints and materials share.
+#define KALVOREN_GEOMETRY_LIST(Element, Single, Plural, single, plural) \
+	method<"MeshGeometry::clear" #Plural>(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.clear##Plural(); })), \
+	method<"MeshGeometry::reserve" #Plural>(overload<"(uint32_t num_" #plural ") -> void", "I">( \
+		[](MeshGeometry &geometry, uint32_t count) { geometry.reserve##Plural(count); })), \
+	KALVOREN_GEOMETRY_ADD(Element, Single, single), \
+	method<"MeshGeometry::remove" #Single>(overload<"(" #Element " " #single ") -> bool", "O">( \
+		[](MeshGeometry &geometry, Element &element) { return geometry.remove##Single(element); })), \
+	method<"MeshGeometry::replace" #Single>(overload<"(" #Element " old_" #single ", " #Element " " #single ") -> bool", "OO">( \
+		[](MeshGeometry &geometry, Element &old_element, Element &element) { return geometry.replace##Single(old_element, element); }))
+// the add forms with a second object that the element also takes
+#define KALVOREN_GEOMETRY_ADD_WITH(Element, Single, single, Other, other) \
+	method<"MeshGeometry::add" #Single>( \
+		overload<"(" #Element " " #single ", " #Other " " #other ", bool check) -> uint32_t", "OO|i", true>( \
+			[](MeshGeometry &geometry, Element &element, Other &with, bool check) { return geometry.add##Single(element, with, check); }), \
+		overload<"(" #Element " " #single ", bool check) -> uint32_t", "O|i", true>( \
+			[](MeshGeometry &geometry, Element &element, bool check) { return geometry.add##Single(element, check); }))
+#define KALVOREN_GEOMETRY_FIND(Element, Single, single) \
+	overload<"(const " #Element " " #single ") -> uint32_t", "O">([](MeshGeometry &geometry, const Element &element) { return geometry.find##Single(element); })
+#define KALVOREN_GEOMETRY_GET(Element, Single, Plural) \
+	method<"MeshGeometry::getNum" #Plural>(overload<"(void) -> uint32_t">([](MeshGeometry &geometry) { return geometry.getNum##Plural(); })), \
+	method<"MeshGeometry::get" #Plural>(overload<"(void) -> Array<" #Element ">">([](MeshGeometry &geometry) { return geometry.get##Plural(); })), \
+	method<"MeshGeometry::get" #Single>( \
+		overload<"(uint32_t index) -> const " #Element, "I">([](MeshGeometry &geometry, uint32_t index) { return geometry.get##Single(index); }), \
+		errorLine<"(uint32_t index) -> " #Element>())
+#define KALVOREN_GEOMETRY_FLOAT(Name, name) \
+	method<"MeshGeometry::set" #Name>(overload<"(float32_t " #name ") -> void", "f">([](MeshGeometry &geometry, float32_t value) { geometry.set##Name(value); }))
+
+// The attribute lookups: by type and format, by type, by name, by the attribute; index counts
+// within the matches.
+#define KALVOREN_GEOMETRY_ATTRIBUTE_LOOKUP(name, Result) \
+	method<"MeshGeometry::" #name>( \
+		overload<"(MeshAttribute.Type type, Format format, uint32_t index) -> " #Result, "II|I", 0u>( \
+			[](MeshGeometry &geometry, AttributeType type, Format format, uint32_t index) { return geometry.name(type, format, index); }), \
+		overload<"(MeshAttribute.Type type, uint32_t index) -> " #Result, "I|I", 0u>( \
+			[](MeshGeometry &geometry, AttributeType type, uint32_t index) { return geometry.name(type, index); }), \
+		overload<"(const char* name, uint32_t index) -> " #Result, "s|I", 0u>( \
+			[](MeshGeometry &geometry, const char *text, uint32_t index) { return geometry.name(text, index); }), \
+		overload<"(const MeshAttribute attribute) -> " #Result, "O">( \
+			[](MeshGeometry &geometry, const MeshAttribute &attribute) { return geometry.name(attribute); }))
+
+const PyMethodDef MeshGeometry_methods[] = {
+	method<"MeshGeometry::clear">(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.clear(); })),
+	method<"MeshGeometry::setName">(overload<"(const char* name) -> void", "s">([](MeshGeometry &geometry, const char *name) { geometry.setName(name); })),
+	method<"MeshGeometry::getName">(overload<"(void) -> String">([](MeshGeometry &geometry) { return geometry.getName(); })),
+	method<"MeshGeometry::getIndex">(overload<"(void) -> uint32_t">([](MeshGeometry &geometry) { return geometry.getIndex(); })),
+	method<"MeshGeometry::setMesh">(overload<"(Mesh mesh, bool check) -> void", "O|i", true>(
+		[](MeshGeometry &geometry, Mesh &mesh, bool check) { geometry.setMesh(mesh, check); })),
+	method<"MeshGeometry::getMesh">(overload<"(void) -> Mesh">([](MeshGeometry &geometry) { return geometry.getMesh(); })),
+	method<"MeshGeometry::setParent0">(overload<"(MeshGeometry parent, bool check) -> uint32_t", "O|i", true>(
+		[](MeshGeometry &geometry, MeshGeometry &parent, bool check) { return geometry.setParent0(parent, check); })),
+	method<"MeshGeometry::setParent1">(overload<"(MeshGeometry parent, bool check) -> uint32_t", "O|i", true>(
+		[](MeshGeometry &geometry, MeshGeometry &parent, bool check) { return geometry.setParent1(parent, check); })),
+	method<"MeshGeometry::getParent0">(overload<"(void) -> MeshGeometry">([](MeshGeometry &geometry) { return geometry.getParent0(); })),
+	method<"MeshGeometry::getParent1">(overload<"(void) -> MeshGeometry">([](MeshGeometry &geometry) { return geometry.getParent1(); })),
+	method<"MeshGeometry::isRoot">(overload<"(void) -> bool">([](MeshGeometry &geometry) { return geometry.isRoot(); })),
+	method<"MeshGeometry::reserveChildren">(overload<"(uint32_t num_children) -> void", "I">(
+		[](MeshGeometry &geometry, uint32_t count) { geometry.reserveChildren(count); })),
+	method<"MeshGeometry::addChild0">(overload<"(MeshGeometry child, bool check) -> uint32_t", "O|i", true>(
+		[](MeshGeometry &geometry, MeshGeometry &child, bool check) { return geometry.addChild0(child, check); })),
+	method<"MeshGeometry::addChild1">(overload<"(MeshGeometry child, bool check) -> uint32_t", "O|i", true>(
+		[](MeshGeometry &geometry, MeshGeometry &child, bool check) { return geometry.addChild1(child, check); })),
+	method<"MeshGeometry::removeChild">(overload<"(MeshGeometry child) -> bool", "O">(
+		[](MeshGeometry &geometry, MeshGeometry &child) { return geometry.removeChild(child); })),
+	method<"MeshGeometry::releaseChildren">(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.releaseChildren(); })),
+	method<"MeshGeometry::findChild">(KALVOREN_GEOMETRY_FIND(MeshGeometry, Child, child)),
+	KALVOREN_GEOMETRY_GET(MeshGeometry, Child, Children),
+
+#define KALVOREN_GEOMETRY_ADD(Element, Single, single) \
+	method<"MeshGeometry::add" #Single>(overload<"(" #Element " " #single ", bool check) -> uint32_t", "O|i", true>( \
+		[](MeshGeometry &geometry, Element &element, bool check) { return geometry.add##Single(element, check); }))
+	KALVOREN_GEOMETRY_LIST(MeshIndices, Indices, Indices, indices, indices),
+	method<"MeshGeometry::findIndices">(KALVOREN_GEOMETRY_FIND(MeshIndices, Indices, indices),
+		overload<"(MeshIndices.Type type) -> uint32_t", "I">([](MeshGeometry &geometry, IndicesType type) { return geometry.findIndices(type); })),
+	method<"MeshGeometry::hasIndices">(overload<"(MeshIndices.Type type) -> bool", "I">([](MeshGeometry &geometry, IndicesType type) { return geometry.hasIndices(type); })),
+	method<"MeshGeometry::hasSolidIndices">(overload<"(void) -> bool">([](MeshGeometry &geometry) { return geometry.hasSolidIndices(); })),
+	method<"MeshGeometry::getNumIndices">(
+		overload<"(MeshIndices.Type type) -> uint32_t", "I">([](MeshGeometry &geometry, IndicesType type) { return geometry.getNumIndices(type); }),
+		overload<"(void) -> uint32_t">([](MeshGeometry &geometry) { return geometry.getNumIndices(); })),
+	method<"MeshGeometry::getIndices">(
+		overload<"(MeshIndices.Type type) -> const MeshIndices", "I">([](MeshGeometry &geometry, IndicesType type) { return geometry.getIndices(type); }),
+		errorLine<"(MeshIndices.Type type) -> MeshIndices">(),
+		overload<"(uint32_t index) -> const MeshIndices", "I">([](MeshGeometry &geometry, uint32_t index) { return geometry.getIndices(index); }),
+		errorLine<"(uint32_t index) -> MeshIndices">(),
+		overload<"(void) -> const Array<MeshIndices>">([](MeshGeometry &geometry) { return geometry.getIndices(); }),
+		errorLine<"(void) -> Array<MeshIndices>">()),
+#undef KALVOREN_GEOMETRY_ADD
+#define KALVOREN_GEOMETRY_ADD(Element, Single, single) KALVOREN_GEOMETRY_ADD_WITH(Element, Single, single, MeshIndices, indices)
+	KALVOREN_GEOMETRY_LIST(MeshAttribute, Attribute, Attributes, attribute, attributes),
+	method<"MeshGeometry::replaceAttributeIndices">(overload<"(const MeshIndices old_indices, MeshIndices indices) -> bool", "OO">(
+		[](MeshGeometry &geometry, const MeshIndices &old_indices, MeshIndices &indices) { return geometry.replaceAttributeIndices(old_indices, indices); })),
+	KALVOREN_GEOMETRY_ATTRIBUTE_LOOKUP(findAttribute, uint32_t),
+	KALVOREN_GEOMETRY_ATTRIBUTE_LOOKUP(hasAttribute, bool),
+	method<"MeshGeometry::getNumAttributes">(
+		overload<"(MeshAttribute.Type type) -> uint32_t", "I">([](MeshGeometry &geometry, AttributeType type) { return geometry.getNumAttributes(type); }),
+		overload<"(const MeshIndices indices) -> uint32_t", "O">(
+			[](MeshGeometry &geometry, const MeshIndices &indices) { return geometry.getNumAttributes(indices); }),
+		overload<"(void) -> uint32_t">([](MeshGeometry &geometry) { return geometry.getNumAttributes(); })),
+	method<"MeshGeometry::getAttribute">(
+		overload<"(MeshAttribute.Type type, uint32_t index) -> const MeshAttribute", "I|I", 0u>(
+			[](MeshGeometry &geometry, AttributeType type, uint32_t index) { return geometry.getAttribute(type, index); }),
+		errorLine<"(MeshAttribute.Type type, uint32_t index) -> MeshAttribute">(),
+		overload<"(uint32_t index) -> const MeshAttribute", "I">([](MeshGeometry &geometry, uint32_t index) { return geometry.getAttribute(index); }),
+		errorLine<"(uint32_t index) -> MeshAttribute">()),
+	method<"MeshGeometry::getAttributes">(overload<"(void) -> Array<MeshAttribute>">([](MeshGeometry &geometry) { return geometry.getAttributes(); })),
+#undef KALVOREN_GEOMETRY_ADD
+#define KALVOREN_GEOMETRY_ADD(Element, Single, single) KALVOREN_GEOMETRY_ADD_WITH(Element, Single, single, MeshNode, node)
+	KALVOREN_GEOMETRY_LIST(MeshJoint, Joint, Joints, joint, joints),
+	method<"MeshGeometry::findJoint">(KALVOREN_GEOMETRY_FIND(MeshJoint, Joint, joint),
+		overload<"(const MeshNode node) -> uint32_t", "O">([](MeshGeometry &geometry, const MeshNode &node) { return geometry.findJoint(node); }),
+		overload<"(const char* name) -> uint32_t", "s">([](MeshGeometry &geometry, const char *name) { return geometry.findJoint(name); })),
+	KALVOREN_GEOMETRY_GET(MeshJoint, Joint, Joints),
+#undef KALVOREN_GEOMETRY_ADD
+#define KALVOREN_GEOMETRY_ADD(Element, Single, single) KALVOREN_GEOMETRY_ADD_WITH(Element, Single, single, MeshIndices, indices)
+	KALVOREN_GEOMETRY_LIST(MeshMaterial, Material, Materials, material, materials),
+	method<"MeshGeometry::findMaterial">(KALVOREN_GEOMETRY_FIND(MeshMaterial, Material, material),
+		overload<"(const char* name) -> uint32_t", "s">([](MeshGeometry &geometry, const char *name) { return geometry.findMaterial(name); })),
+	KALVOREN_GEOMETRY_GET(MeshMaterial, Material, Materials),
+#undef KALVOREN_GEOMETRY_ADD
+
+	method<"MeshGeometry::setBoundBox">(overload<"(const BoundBoxf box) -> void", "O">([](MeshGeometry &geometry, const BoundBoxf &box) { geometry.setBoundBox(box); })),
+	method<"MeshGeometry::getBoundBox">(overload<"(void) -> BoundBoxf">([](MeshGeometry &geometry) { return geometry.getBoundBox(); })),
+	method<"MeshGeometry::setBoundSphere">(overload<"(const BoundSpheref sphere) -> void", "O">(
+		[](MeshGeometry &geometry, const BoundSpheref &sphere) { geometry.setBoundSphere(sphere); })),
+	method<"MeshGeometry::getBoundSphere">(overload<"(void) -> BoundSpheref">([](MeshGeometry &geometry) { return geometry.getBoundSphere(); })),
+	method<"MeshGeometry::setTransform">(
+		overload<"(const Matrix4x3f transform, bool apply) -> bool", "O|i", false>(
+			[](MeshGeometry &geometry, const Matrix4x3f &transform, bool apply) { return geometry.setTransform(transform, apply); }),
+		overload<"(const Vector3f scale) -> bool", "O">([](MeshGeometry &geometry, const Vector3f &scale) { return geometry.setTransform(scale); })),
+	method<"MeshGeometry::getTransform">(overload<"(void) -> Matrix4x3f">([](MeshGeometry &geometry) { return geometry.getTransform(); })),
+	method<"MeshGeometry::setJointITransform">(overload<"(const Matrix4x3f itransform) -> void", "O">(
+		[](MeshGeometry &geometry, const Matrix4x3f &itransform) { geometry.setJointITransform(itransform); })),
+	method<"MeshGeometry::getJointITransform">(overload<"(void) -> Matrix4x3f">([](MeshGeometry &geometry) { return geometry.getJointITransform(); })),
+	KALVOREN_GEOMETRY_FLOAT(MinVisibility, distance),
+	KALVOREN_GEOMETRY_FLOAT(MaxVisibility, distance),
+	method<"MeshGeometry::setVisibilityRange">(overload<"(float32_t min, float32_t max) -> void", "ff">(
+		[](MeshGeometry &geometry, float32_t min, float32_t max) { geometry.setVisibilityRange(min, max); })),
+	method<"MeshGeometry::getMinVisibility">(overload<"(void) -> float32_t">([](MeshGeometry &geometry) { return geometry.getMinVisibility(); })),
+	method<"MeshGeometry::getMaxVisibility">(overload<"(void) -> float32_t">([](MeshGeometry &geometry) { return geometry.getMaxVisibility(); })),
+	method<"MeshGeometry::hasVisibilityRange">(overload<"(void) -> bool">([](MeshGeometry &geometry) { return geometry.hasVisibilityRange(); })),
+	KALVOREN_GEOMETRY_FLOAT(VisibilityError, error),
+	method<"MeshGeometry::getVisibilityError">(overload<"(void) -> float32_t">([](MeshGeometry &geometry) { return geometry.getVisibilityError(); })),
+
+	// the geometry operations; a uint32 left out is Maxu32, the first that fits
+	method<"MeshGeometry::createBounds">(overload<"(bool force, uint32_t position) -> bool", "|iI", false, Maxu32>(
+		[](MeshGeometry &geometry, bool force, uint32_t position) { return geometry.createBounds(force, position); })),
+	method<"MeshGeometry::createBasis">(
+		overload<"(float32_t angle, bool force, uint32_t position, uint32_t normal, uint32_t tangent, bool append) -> uint32_t", "f|iIIIi", false, Maxu32,
+			Maxu32, Maxu32, false>([](MeshGeometry &geometry, float32_t angle, bool force, uint32_t position, uint32_t normal, uint32_t tangent, bool append) {
+			return geometry.createBasis(angle, force, position, normal, tangent, append);
+		}),
+		overload<"(bool force, uint32_t position, uint32_t normal, uint32_t tangent, bool append) -> uint32_t", "|iIIIi", false, Maxu32, Maxu32, Maxu32, false>(
+			[](MeshGeometry &geometry, bool force, uint32_t position, uint32_t normal, uint32_t tangent, bool append) {
+				return geometry.createBasis(force, position, normal, tangent, append);
+			})),
+	method<"MeshGeometry::createNormals">(
+		overload<"(float32_t angle, bool force, uint32_t position, bool append) -> uint32_t", "f|iIi", false, Maxu32, false>(
+			[](MeshGeometry &geometry, float32_t angle, bool force, uint32_t position, bool append) { return geometry.createNormals(angle, force, position, append); }),
+		overload<"(bool force, uint32_t position, bool append) -> uint32_t", "|iIi", false, Maxu32, false>(
+			[](MeshGeometry &geometry, bool force, uint32_t position, bool append) { return geometry.createNormals(force, position, append); })),
+	method<"MeshGeometry::createTangents">(
+		overload<"(bool force, uint32_t position, uint32_t normal, uint32_t texcoord, bool append) -> uint32_t", "|iIIIi", false, Maxu32, Maxu32, Maxu32, false>(
+			[](MeshGeometry &geometry, bool force, uint32_t position, uint32_t normal, uint32_t texcoord, bool append) {
+				return geometry.createTangents(force, position, normal, texcoord, append);
+			})),
+	method<"MeshGeometry::createIslands">(overload<"(uint32_t max_attributes, uint32_t max_primitives, bool force, uint32_t index, uint32_t position, bool append) -> uint32_t",
+		"II|iIIi", false, Maxu32, Maxu32, false>(
+		[](MeshGeometry &geometry, uint32_t max_attributes, uint32_t max_primitives, bool force, uint32_t index, uint32_t position, bool append) {
+			return geometry.createIslands(max_attributes, max_primitives, force, index, position, append);
+		})),
+	method<"MeshGeometry::optimizeIndices">(overload<"(uint32_t cache, bool transparent, uint32_t index, uint32_t position) -> bool", "|IiII", 32u, false, Maxu32, Maxu32>(
+		[](MeshGeometry &geometry, uint32_t cache, bool transparent, uint32_t index, uint32_t position) {
+			return geometry.optimizeIndices(cache, transparent, index, position);
+		})),
+	method<"MeshGeometry::optimizeAttributes">(overload<"(uint32_t material) -> bool", "|I", Maxu32>(
+		[](MeshGeometry &geometry, uint32_t material) { return geometry.optimizeAttributes(material); })),
+	method<"MeshGeometry::optimizeMaterials">(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.optimizeMaterials(); })),
+	method<"MeshGeometry::packAttributes">(overload<"(bool remove) -> bool", "|i", true>([](MeshGeometry &geometry, bool remove) { return geometry.packAttributes(remove); })),
+	method<"MeshGeometry::unpackAttributes">(overload<"(bool remove) -> bool", "|i", true>([](MeshGeometry &geometry, bool remove) { return geometry.unpackAttributes(remove); })),
+	// an omitted transform is the identity
+	method<"MeshGeometry::compare">(overload<"(const MeshGeometry geometry, const Matrix4x3f transform, float32_t threshold, bool spatial) -> int32_t", "O|Ofi",
+		nullptr, 1e-6f, true>([](MeshGeometry &geometry, const MeshGeometry &other, PyObject *object, float32_t threshold, bool spatial) -> PyObject * {
+		Matrix4x3f transform;
+		if(!pyMatrixOrIdentity(object, transform)) return nullptr;
+		return PyLong_FromLong(geometry.compare(other, transform, threshold, spatial));
+	})),
+	method<"MeshGeometry::isOptimized">(overload<"(void) -> bool">([](MeshGeometry &geometry) { return geometry.isOptimized(); })),
+	method<"MeshGeometry::validate">(overload<"(void) -> bool">([](MeshGeometry &geometry) { return geometry.validate(); })),
+	method<"MeshGeometry::getMemory">(overload<"(void) -> size_t">([](MeshGeometry &geometry) { return geometry.getMemory(); })),
+};
+
+const PyGetSetDef MeshGeometry_getsets[] = {
+	property<"name">([](MeshGeometry &geometry) { return geometry.getName(); }),
+	property<"index">([](MeshGeometry &geometry) { return geometry.getIndex(); }),
+	property<"mesh">([](MeshGeometry &geometry) { return geometry.getMesh(); }),
+	property<"parent0">([](MeshGeometry &geometry) { return geometry.getParent0(); }),
+	property<"parent1">([](MeshGeometry &geometry) { return geometry.getParent1(); }),
+	property<"num_children">([](MeshGeometry &geometry) { return geometry.getNumChildren(); }),
+	property<"num_joints">([](MeshGeometry &geometry) { return geometry.getNumJoints(); }),
+	property<"num_materials">([](MeshGeometry &geometry) { return geometry.getNumMaterials(); }),
+	property<"bound_box">([](MeshGeometry &geometry) { return geometry.getBoundBox(); }),
+	property<"bound_sphere">([](MeshGeometry &geometry) { return geometry.getBoundSphere(); }),
+	property<"transform">([](MeshGeometry &geometry) { return geometry.getTransform(); }),
+	property<"joint_itransform">([](MeshGeometry &geometry) { return geometry.getJointITransform(); }),
+	property<"min_visibility">([](MeshGeometry &geometry) { return geometry.getMinVisibility(); }),
+	property<"max_visibility">([](MeshGeometry &geometry) { return geometry.getMaxVisibility(); }),
+	property<"visibility_error">([](MeshGeometry &geometry) { return geometry.getVisibilityError(); }),
+	property<"memory">([](MeshGeometry &geometry) { return geometry.getMemory(); }),
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(MeshGeometry, {.init = MeshGeometry_init, .methods = MeshGeometry_methods, .getsets = MeshGeometry_getsets})

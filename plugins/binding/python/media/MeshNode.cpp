@@ -1,0 +1,115 @@
+#include "media/MeshNode.h"
+
+#include "media/Mesh.h"
+#include "media/MeshAttachment.h"
+#include "media/MeshGeometry.h"
+#include "media/MeshTransforms.h"
+#include "runtime/Wrapper.h"
+
+namespace Kalvoren {
+
+namespace {
+
+const initproc MeshNode_init = constructor<"MeshNode">(
+	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return MeshNode(name); }),
+	overload<"(Mesh mesh, const char* name)", "O|s", nullptr>([](Mesh &mesh, const char *name) { return MeshNode(mesh, name); }),
+	overload<"(MeshNode* parent, const char* name)", "O|s", nullptr>([](MeshNode &parent, const char *name) { return MeshNode(&parent, name); }),
+	overload<"(Mesh mesh, MeshNode* parent, const char* name)", "OO|s", nullptr>(
+		[](Mesh &mesh, MeshNode &parent, const char *name) { return MeshNode(mesh, &parent, name); }));
+
+// The children, geometries and attachments share their shape.
+#define KALVOREN_NODE_LIST(Element, Single, Plural, single, plural) \
+	method<"MeshNode::reserve" #Plural>(overload<"(uint32_t num_" #plural ") -> void", "I">( \
+		[](MeshNode &node, uint32_t count) { node.reserve##Plural(count); })), \
+	method<"MeshNode::add" #Single>(overload<"(" #Element " " #single ", bool check) -> uint32_t", "O|i", true>( \
+		[](MeshNode &node, Element &element, bool check) { return node.add##Single(element, check); })), \
+	method<"MeshNode::remove" #Single>(overload<"(" #Element " " #single ") -> bool", "O">( \
+		[](MeshNode &node, Element &element) { return node.remove##Single(element); }))
+#define KALVOREN_NODE_REPLACE(Element, Single, single) \
+	method<"MeshNode::replace" #Single>(overload<"(" #Element " old_" #single ", " #Element " " #single ") -> bool", "OO">( \
+		[](MeshNode &node, Element &old_element, Element &element) { return node.replace##Single(old_element, element); }))
+#define KALVOREN_NODE_FIND(Element, Single, single) \
+	overload<"(const " #Element " " #single ") -> uint32_t", "O">([](MeshNode &node, const Element &element) { return node.find##Single(element); })
+#define KALVOREN_NODE_GET(Element, Single, Plural) \
+	method<"MeshNode::getNum" #Plural>(overload<"(void) -> uint32_t">([](MeshNode &node) { return node.getNum##Plural(); })), \
+	method<"MeshNode::get" #Plural>(overload<"(void) -> Array<" #Element ">">([](MeshNode &node) { return node.get##Plural(); })), \
+	method<"MeshNode::get" #Single>(overload<"(uint32_t index) -> const " #Element, "I">([](MeshNode &node, uint32_t index) { return node.get##Single(index); }), \
+		errorLine<"(uint32_t index) -> " #Element>())
+
+#define KALVOREN_NODE_TRANSFORM(Name, Type) \
+	method<"MeshNode::set" #Name>(overload<"(const " #Type " transform) -> void", "O">([](MeshNode &node, const Type &transform) { node.set##Name(transform); })), \
+	method<"MeshNode::get" #Name>(overload<"(void) -> " #Type>([](MeshNode &node) { return node.get##Name(); }))
+
+const PyMethodDef MeshNode_methods[] = {
+	method<"MeshNode::clear">(overload<"(void) -> void">([](MeshNode &node) { node.clear(); })),
+	method<"MeshNode::clone">(overload<"(Mesh mesh) -> MeshNode", "O">([](MeshNode &node, Mesh &mesh) { return node.clone(mesh); })),
+	method<"MeshNode::setName">(overload<"(const char* name) -> void", "s">([](MeshNode &node, const char *name) { node.setName(name); })),
+	method<"MeshNode::getName">(overload<"(void) -> String">([](MeshNode &node) { return node.getName(); })),
+	method<"MeshNode::getIndex">(overload<"(void) -> uint32_t">([](MeshNode &node) { return node.getIndex(); })),
+	method<"MeshNode::setMesh">(overload<"(Mesh mesh, bool check) -> void", "O|i", true>([](MeshNode &node, Mesh &mesh, bool check) { node.setMesh(mesh, check); })),
+	method<"MeshNode::getMesh">(overload<"(void) -> Mesh">([](MeshNode &node) { return node.getMesh(); })),
+	method<"MeshNode::setParent">(overload<"(MeshNode parent, bool check) -> uint32_t", "O|i", true>(
+		[](MeshNode &node, MeshNode &parent, bool check) { return node.setParent(parent, check); })),
+	method<"MeshNode::getParent">(overload<"(void) -> MeshNode">([](MeshNode &node) { return node.getParent(); })),
+	method<"MeshNode::isRoot">(overload<"(void) -> bool">([](MeshNode &node) { return node.isRoot(); })),
+	KALVOREN_NODE_LIST(MeshNode, Child, Children, child, children),
+	method<"MeshNode::releaseChildren">(overload<"(void) -> void">([](MeshNode &node) { node.releaseChildren(); })),
+	method<"MeshNode::findChild">(KALVOREN_NODE_FIND(MeshNode, Child, child)),
+	KALVOREN_NODE_GET(MeshNode, Child, Children),
+	method<"MeshNode::clearGeometries">(overload<"(void) -> void">([](MeshNode &node) { node.clearGeometries(); })),
+	KALVOREN_NODE_LIST(MeshGeometry, Geometry, Geometries, geometry, geometries),
+	KALVOREN_NODE_REPLACE(MeshGeometry, Geometry, geometry),
+	method<"MeshNode::findGeometry">(KALVOREN_NODE_FIND(MeshGeometry, Geometry, geometry)),
+	KALVOREN_NODE_GET(MeshGeometry, Geometry, Geometries),
+	method<"MeshNode::clearAttachments">(overload<"(void) -> void">([](MeshNode &node) { node.clearAttachments(); })),
+	KALVOREN_NODE_LIST(MeshAttachment, Attachment, Attachments, attachment, attachments),
+	KALVOREN_NODE_REPLACE(MeshAttachment, Attachment, attachment),
+	method<"MeshNode::findAttachment">(KALVOREN_NODE_FIND(MeshAttachment, Attachment, attachment),
+		overload<"(const char* name) -> uint32_t", "s">([](MeshNode &node, const char *name) { return node.findAttachment(name); })),
+	KALVOREN_NODE_GET(MeshAttachment, Attachment, Attachments),
+	KALVOREN_NODE_TRANSFORM(LocalTransform, Matrix4x3d),
+	KALVOREN_NODE_TRANSFORM(GlobalTransform, Matrix4x3d),
+	KALVOREN_NODE_TRANSFORM(PivotTransform, Matrix4x3d),
+	KALVOREN_NODE_TRANSFORM(MorphTransform, Vector4f),
+	// an omitted matrix is the identity
+	method<"MeshNode::createLocalTransforms">(overload<"(const Matrix4x3d itransform) -> void", "|O", nullptr>([](MeshNode &node, PyObject *object) -> PyObject * {
+		Matrix4x3d itransform;
+		if(!pyMatrixOrIdentity(object, itransform)) return nullptr;
+		node.createLocalTransforms(itransform);
+		Py_RETURN_NONE;
+	})),
+	method<"MeshNode::createGlobalTransforms">(overload<"(const Matrix4x3d transform) -> void", "|O", nullptr>([](MeshNode &node, PyObject *object) -> PyObject * {
+		Matrix4x3d transform;
+		if(!pyMatrixOrIdentity(object, transform)) return nullptr;
+		node.createGlobalTransforms(transform);
+		Py_RETURN_NONE;
+	})),
+	method<"MeshNode::setTransform">(overload<"(const Vector3d scale) -> void", "O">([](MeshNode &node, const Vector3d &scale) { node.setTransform(scale); })),
+	method<"MeshNode::getMemory">(overload<"(void) -> size_t">([](MeshNode &node) { return node.getMemory(); })),
+};
+#undef KALVOREN_NODE_LIST
+#undef KALVOREN_NODE_REPLACE
+#undef KALVOREN_NODE_FIND
+#undef KALVOREN_NODE_GET
+#undef KALVOREN_NODE_TRANSFORM
+
+const PyGetSetDef MeshNode_getsets[] = {
+	property<"name">([](MeshNode &node) { return node.getName(); }),
+	property<"index">([](MeshNode &node) { return node.getIndex(); }),
+	property<"mesh">([](MeshNode &node) { return node.getMesh(); }),
+	property<"parent">([](MeshNode &node) { return node.getParent(); }),
+	property<"num_children">([](MeshNode &node) { return node.getNumChildren(); }),
+	property<"num_geometries">([](MeshNode &node) { return node.getNumGeometries(); }),
+	property<"num_attachments">([](MeshNode &node) { return node.getNumAttachments(); }),
+	property<"local_transform">([](MeshNode &node) { return node.getLocalTransform(); }),
+	property<"global_transform">([](MeshNode &node) { return node.getGlobalTransform(); }),
+	property<"pivot_transform">([](MeshNode &node) { return node.getPivotTransform(); }),
+	property<"morph_transform">([](MeshNode &node) { return node.getMorphTransform(); }),
+	property<"memory">([](MeshNode &node) { return node.getMemory(); }),
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(MeshNode, {.init = MeshNode_init, .methods = MeshNode_methods, .getsets = MeshNode_getsets})

@@ -1,0 +1,56 @@
+#include "media/MeshTransform.h"
+
+#include "runtime/Wrapper.h"
+
+namespace Kalvoren {
+
+namespace {
+
+const initproc MeshTransform_init = constructor<"MeshTransform">(overload<"(void)">([] { return MeshTransform(); }));
+
+// The keys of one kind: the setter at a time, the sampler at a time.
+#define KALVOREN_TRANSFORM_KEY(Name, Type, name) \
+	method<"MeshTransform::set" #Name>(overload<"(float64_t time, const " #Type " " #name ", float32_t threshold) -> void", "dO|f", 1e-6f>( \
+		[](MeshTransform &track, double time, const Type &value, float32_t threshold) { track.set##Name(time, value, threshold); }))
+#define KALVOREN_TRANSFORM_SAMPLE(Name, Type) \
+	method<"MeshTransform::get" #Name>(overload<"(float64_t time) -> " #Type, "d">([](MeshTransform &track, double time) { return track.get##Name(time); }))
+
+const PyMethodDef MeshTransform_methods[] = {
+	method<"MeshTransform::clear">(overload<"(void) -> void">([](MeshTransform &track) { track.clear(); })),
+	method<"MeshTransform::getMinTime">(overload<"(void) -> float64_t">([](MeshTransform &track) { return track.getMinTime(); })),
+	method<"MeshTransform::getMaxTime">(overload<"(void) -> float64_t">([](MeshTransform &track) { return track.getMaxTime(); })),
+	method<"MeshTransform::setTransform">(
+		overload<"(float64_t time, const Matrix4x3d transform, float32_t threshold) -> void", "dO|f", 1e-6f>(
+			[](MeshTransform &track, double time, const Matrix4x3d &transform, float32_t threshold) { track.setTransform(time, transform, threshold); }),
+		overload<"(const Vector3d scale) -> void", "O">([](MeshTransform &track, const Vector3d &scale) { track.setTransform(scale); }),
+		overload<"(const Matrix4x3d transform) -> void", "O">([](MeshTransform &track, const Matrix4x3d &transform) { track.setTransform(transform); })),
+	KALVOREN_TRANSFORM_KEY(Translate, Vector3d, translate),
+	KALVOREN_TRANSFORM_KEY(Rotate, Quaternionf, rotate),
+	KALVOREN_TRANSFORM_KEY(Scale, Vector3f, scale),
+	KALVOREN_TRANSFORM_KEY(Morph, Vector4f, morph),
+	KALVOREN_TRANSFORM_SAMPLE(Transform, Matrix4x3d),
+	KALVOREN_TRANSFORM_SAMPLE(Translate, Vector3d),
+	KALVOREN_TRANSFORM_SAMPLE(Rotate, Quaternionf),
+	KALVOREN_TRANSFORM_SAMPLE(Scale, Vector3f),
+	KALVOREN_TRANSFORM_SAMPLE(Morph, Vector4f),
+	method<"MeshTransform::hasTransformKeys">(overload<"(void) -> bool">([](MeshTransform &track) { return track.hasTransformKeys(); })),
+	method<"MeshTransform::hasTranslateKeys">(overload<"(void) -> bool">([](MeshTransform &track) { return track.hasTranslateKeys(); })),
+	method<"MeshTransform::hasRotateKeys">(overload<"(void) -> bool">([](MeshTransform &track) { return track.hasRotateKeys(); })),
+	method<"MeshTransform::hasScaleKeys">(overload<"(void) -> bool">([](MeshTransform &track) { return track.hasScaleKeys(); })),
+	method<"MeshTransform::hasMorphKeys">(overload<"(void) -> bool">([](MeshTransform &track) { return track.hasMorphKeys(); })),
+	method<"MeshTransform::getMemory">(overload<"(void) -> size_t">([](MeshTransform &track) { return track.getMemory(); })),
+};
+#undef KALVOREN_TRANSFORM_KEY
+#undef KALVOREN_TRANSFORM_SAMPLE
+
+const PyGetSetDef MeshTransform_getsets[] = {
+	property<"min_time">([](MeshTransform &track) { return track.getMinTime(); }),
+	property<"max_time">([](MeshTransform &track) { return track.getMaxTime(); }),
+	property<"memory">([](MeshTransform &track) { return track.getMemory(); }),
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(MeshTransform, {.init = MeshTransform_init, .methods = MeshTransform_methods, .getsets = MeshTransform_getsets})

@@ -1,0 +1,53 @@
+#include "system/Archive.h"
+
+#include "system/Stream.h"
+#include "system/String.h"
+
+#include "runtime/Wrapper.h"
+
+namespace Kalvoren {
+
+namespace {
+
+const initproc Archive_init = constructor<"Archive">(overload<"(void)">([] { return Archive(); }));
+
+const PyMethodDef Archive_methods[] = {
+	method<"Archive::open">(
+		overload<"(const char* name, const char* type) -> bool", "s|s", nullptr>(
+			[](Archive &archive, const char *name, const char *type) { return archive.open(name, type); }),
+		overload<"(const String name, const char* type) -> bool", "O|s", nullptr>(
+			[](Archive &archive, const String &name, const char *type) { return archive.open(name, type); }),
+		overload<"(Stream stream, const char* type) -> bool", "O|s", nullptr>(
+			[](Archive &archive, Stream &stream, const char *type) { return archive.open(stream, type); })),
+	method<"Archive::close">(overload<"(void) -> void">([](Archive &archive) { archive.close(); })),
+	method<"Archive::isOpened">(overload<"(void) -> bool">([](Archive &archive) { return archive.isOpened(); })),
+	method<"Archive::getName">(overload<"(void) -> String">([](Archive &archive) { return archive.getName(); })),
+	method<"Archive::getNumFiles">(overload<"(void) -> uint32_t">([](Archive &archive) { return archive.getNumFiles(); })),
+	method<"Archive::getFileName">(
+		overload<"(uint32_t index) -> String", "I">([](Archive &archive, uint32_t index) { return archive.getFileName(index); })),
+	method<"Archive::getFileMTime">(
+		overload<"(uint32_t index) -> uint64_t", "I">([](Archive &archive, uint32_t index) { return archive.getFileMTime(index); })),
+	method<"Archive::getFileSize">(
+		overload<"(uint32_t index) -> size_t", "I">([](Archive &archive, uint32_t index) { return archive.getFileSize(index); })),
+	method<"Archive::findFile">(
+		overload<"(const char* name) -> uint32_t", "s">([](Archive &archive, const char *name) { return archive.findFile(name); }),
+		overload<"(const String name) -> uint32_t", "O">([](Archive &archive, const String &name) { return archive.findFile(name); })),
+	method<"Archive::isFile">(
+		overload<"(const char* name) -> bool", "s">([](Archive &archive, const char *name) { return archive.isFile(name); }),
+		overload<"(const String name) -> bool", "O">([](Archive &archive, const String &name) { return archive.isFile(name); })),
+	method<"Archive::openFile">(
+		overload<"(const char* name) -> Stream", "s">([](Archive &archive, const char *name) { return archive.openFile(name); }),
+		overload<"(const String name) -> Stream", "O">([](Archive &archive, const String &name) { return archive.openFile(name); }),
+		overload<"(uint32_t index) -> Stream", "I">([](Archive &archive, uint32_t index) { return archive.openFile(index); })),
+};
+
+const PyGetSetDef Archive_getsets[] = {
+	property<"name">([](Archive &archive) { return archive.getName(); }),
+	property<"num_files">([](Archive &archive) { return archive.getNumFiles(); }),
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE_WITHOUT_NEW(Archive, {.init = Archive_init, .methods = Archive_methods, .getsets = Archive_getsets})

@@ -1,0 +1,126 @@
+#include "system/Directory.h"
+
+#include "system/String.h"
+
+#include "runtime/Wrapper.h"
+
+namespace Kalvoren {
+
+namespace {
+
+const initproc Directory_init = constructor<"Directory">(overload<"(void)">([] { return Directory(); }));
+
+using Attributes = Directory::Attributes;
+
+// A listed entry by index, or a path through the static engine form.
+#define KALVOREN_DIRECTORY_FILE_TIME(call) \
+	method<"Directory::" #call>( \
+		overload<"(uint32_t index) -> uint64_t", "I">([](Directory &dir, uint32_t index) { return dir.call(index); }), \
+		overload<"(const char* name) -> uint64_t", "s">([](Directory &, const char *name) { return Directory::call(name); }))
+#define KALVOREN_DIRECTORY_INDEX(call, type) \
+	method<"Directory::" #call>(overload<"(uint32_t index) -> " #type, "I">([](Directory &dir, uint32_t index) { return dir.call(index); }))
+#define KALVOREN_DIRECTORY_GET(call, type) method<"Directory::" #call>(overload<"(void) -> " #type>([](Directory &dir) { return dir.call(); }))
+// Static path operations, by str and by String.
+#define KALVOREN_DIRECTORY_PATH(call) \
+	staticMethod<"Directory::" #call>( \
+		overload<"(const char* name) -> bool", "s">([](const char *name) { return Directory::call(name); }), \
+		overload<"(const String name) -> bool", "O">([](const String &name) { return Directory::call(name); }))
+#define KALVOREN_DIRECTORY_PATH_FLAG(call, flag) \
+	staticMethod<"Directory::" #call>( \
+		overload<"(const char* name, bool " #flag ") -> bool", "s|i", false>( \
+			[](const char *name, bool value) { return Directory::call(name, value); }), \
+		overload<"(const String name, bool " #flag ") -> bool", "O|i", false>( \
+			[](const String &name, bool value) { return Directory::call(name, value); }))
+#define KALVOREN_DIRECTORY_COPY(call) \
+	staticMethod<"Directory::" #call>( \
+		overload<"(const char* name, const char* new_name, bool attributes) -> bool", "ss|i", false>( \
+			[](const char *name, const char *new_name, bool attributes) { return Directory::call(name, new_name, attributes); }), \
+		overload<"(const String name, const String new_name, bool attributes) -> bool", "OO|i", false>( \
+			[](const String &name, const String &new_name, bool attributes) { return Directory::call(name, new_name, attributes); }))
+#define KALVOREN_DIRECTORY_PLACE(call) staticMethod<"Directory::" #call>(overload<"(void) -> String">([] { return Directory::call(); }))
+
+const PyMethodDef Directory_methods[] = {
+	method<"Directory::open">(
+		overload<"(const char* name, bool children) -> bool", "s|i", false>(
+			[](Directory &dir, const char *name, bool children) { return dir.open(name, children); }),
+		overload<"(const String name, bool children) -> bool", "O|i", false>(
+			[](Directory &dir, const String &name, bool children) { return dir.open(name, children); })),
+	method<"Directory::close">(overload<"(void) -> void">([](Directory &dir) { dir.close(); })),
+	KALVOREN_DIRECTORY_GET(isOpened, bool),
+	KALVOREN_DIRECTORY_GET(getName, String),
+	KALVOREN_DIRECTORY_GET(getNumFiles, uint32_t),
+	KALVOREN_DIRECTORY_INDEX(getFileName, String),
+	method<"Directory::getFileAttributes">(
+		overload<"(uint32_t index) -> Directory::Attributes", "I">([](Directory &dir, uint32_t index) { return dir.getFileAttributes(index); }),
+		overload<"(const char* name) -> Directory::Attributes", "s">([](Directory &, const char *name) { return Directory::getFileAttributes(name); })),
+	KALVOREN_DIRECTORY_FILE_TIME(getFileMTime),
+	KALVOREN_DIRECTORY_FILE_TIME(getFileATime),
+	KALVOREN_DIRECTORY_FILE_TIME(getFileCTime),
+	method<"Directory::getFileSize">(
+		overload<"(uint32_t index) -> size_t", "I">([](Directory &dir, uint32_t index) { return dir.getFileSize(index); }),
+		overload<"(const char* name) -> size_t", "s">([](Directory &, const char *name) { return Directory::getFileSize(name); }),
+		overload<"(const String name) -> size_t", "O">([](Directory &, const String &name) { return Directory::getFileSize(name); })),
+	KALVOREN_DIRECTORY_GET(getFiles, const Array<String>),
+	KALVOREN_DIRECTORY_GET(getNumDirectories, uint32_t),
+	KALVOREN_DIRECTORY_INDEX(getDirectoryName, String),
+	KALVOREN_DIRECTORY_INDEX(getDirectoryAttributes, Directory::Attributes),
+	KALVOREN_DIRECTORY_INDEX(getDirectoryCTime, uint64_t),
+	KALVOREN_DIRECTORY_INDEX(getDirectorySize, uint32_t),
+	KALVOREN_DIRECTORY_GET(getDirectories, const Array<String>),
+	KALVOREN_DIRECTORY_PATH(isFile),
+	staticMethod<"Directory::setFileAttributes">(overload<"(const char* name, Directory.Attributes attributes) -> bool", "sI">(
+		[](const char *name, Attributes attributes) { return Directory::setFileAttributes(name, attributes); })),
+	staticMethod<"Directory::setFileMTime">(overload<"(const char* name, uint64_t time) -> bool", "sK">(
+		[](const char *name, uint64_t time) { return Directory::setFileMTime(name, time); })),
+	KALVOREN_DIRECTORY_PATH(removeFile),
+	KALVOREN_DIRECTORY_COPY(copyFile),
+	KALVOREN_DIRECTORY_PATH(isDirectory),
+	KALVOREN_DIRECTORY_PATH(changeDirectory),
+	KALVOREN_DIRECTORY_PATH_FLAG(createDirectory, children),
+	KALVOREN_DIRECTORY_PATH_FLAG(removeDirectory, children),
+	KALVOREN_DIRECTORY_COPY(copyDirectory),
+	staticMethod<"Directory::rename">(
+		overload<"(const char* name, const char* new_name) -> bool", "ss">(
+			[](const char *name, const char *new_name) { return Directory::rename(name, new_name); }),
+		overload<"(const String name, const String new_name) -> bool", "OO">(
+			[](const String &name, const String &new_name) { return Directory::rename(name, new_name); })),
+	KALVOREN_DIRECTORY_PLACE(getCurrentDirectory),
+	KALVOREN_DIRECTORY_PLACE(getHomeDirectory),
+	KALVOREN_DIRECTORY_PLACE(getTempDirectory),
+	KALVOREN_DIRECTORY_PLACE(getConfigDirectory),
+	KALVOREN_DIRECTORY_PLACE(getDocumentsDirectory),
+	staticMethod<"Directory::getDriveNames">(overload<"(void) -> const Array<String>">([] { return Directory::getDriveNames(); })),
+};
+
+#undef KALVOREN_DIRECTORY_FILE_TIME
+#undef KALVOREN_DIRECTORY_INDEX
+#undef KALVOREN_DIRECTORY_GET
+#undef KALVOREN_DIRECTORY_PATH
+#undef KALVOREN_DIRECTORY_PATH_FLAG
+#undef KALVOREN_DIRECTORY_COPY
+#undef KALVOREN_DIRECTORY_PLACE
+
+const PyGetSetDef Directory_getsets[] = {
+	property<"name">([](Directory &dir) { return dir.getName(); }),
+	property<"num_files">([](Directory &dir) { return dir.getNumFiles(); }),
+	property<"num_directories">([](Directory &dir) { return dir.getNumDirectories(); }),
+	property<"current_directory">([](Directory &) { return Directory::getCurrentDirectory(); }),
+	property<"home_directory">([](Directory &) { return Directory::getHomeDirectory(); }),
+	property<"temp_directory">([](Directory &) { return Directory::getTempDirectory(); }),
+	property<"config_directory">([](Directory &) { return Directory::getConfigDirectory(); }),
+	property<"documents_directory">([](Directory &) { return Directory::getDocumentsDirectory(); }),
+};
+
+const Constant Directory_constants[] = {
+	{"AttributeNone", Directory::AttributeNone}, {"AttributeRead", Directory::AttributeRead},
+	{"AttributeWrite", Directory::AttributeWrite}, {"AttributeHidden", Directory::AttributeHidden},
+	{"AttributeExecute", Directory::AttributeExecute}, {"AttributeTemporary", Directory::AttributeTemporary},
+	{"NumAttributes", Directory::NumAttributes},
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(Directory, {.init = Directory_init, .methods = Directory_methods, .getsets = Directory_getsets,
+	.constants = Directory_constants})

@@ -1,0 +1,6 @@
+// The engine secure socket as kalvoren.SocketSSL.
+#pragma once
+
+#include "system/Socket.h"
+
+KALVOREN_HANDLE_DECLARE(SocketSSL, Socket)

@@ -1,0 +1,303 @@
+"""The mesh scene model: Mesh, MeshNode and MeshGeometry, their files, forms and transforms."""
+import numpy as np
+import pytest
+
+OBJ = """o quad
+v 0 0 0
+v 1 0 0
+v 1 1 0
+v 0 1 0
+vt 0 0
+vt 1 0
+vt 1 1
+vt 0 1
+vn 0 0 1
+f 1/1/1 2/2/1 3/3/1
+f 1/1/1 3/3/1 4/4/1
+o tri
+v 0 0 1
+v 2 0 1
+v 0 3 1
+f 5 6 7
+"""
+
+
+@pytest.fixture
+def obj_file(tmp_path):
+    path = tmp_path / "fixture.obj"
+    path.write_text(OBJ)
+    return str(path)
+
+
+def matrix(kv, m):
+    """A 3x4 numpy array as a Matrix4x3d."""
+    return kv.Matrix4x3d(*[float(x) for x in np.asarray(m).reshape(-1)])
+
+
+def rows(m):
+    return np.array([[m.m00, m.m01, m.m02, m.m03], [m.m10, m.m11, m.m12, m.m13], [m.m20, m.m21, m.m22, m.m23]])
+
+
+def affine(m):
+    return np.vstack([m, [0, 0, 0, 1]])
+
+
+def test_obj_fixture_loads_as_its_text_says(kv, obj_file):
+    mesh = kv.Mesh()
+    assert mesh.load(obj_file) == 1
+    assert mesh.isLoaded() == 1
+    assert mesh.name == "fixture"
+    assert mesh.num_geometries == 2
+    assert mesh.num_geometry_positions == 7
+    assert mesh.num_geometry_primitives == 3
+    quad, tri = mesh.getGeometries()
+    assert quad.name == "quad" and tri.name == "tri"
+    position = quad.getAttribute(kv.MeshAttribute.TypePosition)
+    assert position.size == 4
+    corners = np.asarray(position.indices)
+    assert corners.tolist() == [[0, 1, 2], [0, 2, 3]]
+    assert np.asarray(position).tolist()[2] == [1.0, 1.0, 0.0]
+    assert quad.hasAttribute(kv.MeshAttribute.TypeNormal) == 1
+    assert tri.hasAttribute(kv.MeshAttribute.TypeNormal) == 0
+    box = mesh.getBoundBox()
+    assert [box.max.x, box.max.y, box.max.z] == [2.0, 3.0, 1.0]
+    root = mesh.getNode(0)
+    assert root.num_geometries == 2
+
+
+@pytest.mark.parametrize("text", [
+    "v 0 0 0\nv 1 0 0\nf 1 2 3\n",
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4000000000\n",
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n",
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//9 2//9 3//9\n",
+    "",
+])
+def test_malformed_obj_fails_without_an_exception(kv, tmp_path, text):
+    path = tmp_path / "bad.obj"
+    path.write_text(text)
+    mesh = kv.Mesh()
+    mesh.setName("kept")
+    assert mesh.load(str(path)) == 0
+    assert mesh.name == "kept"
+    assert mesh.num_geometries == 0
+
+
+def test_native_round_trip_of_a_scene(kv, tmp_path):
+    mesh = kv.Mesh()
+    mesh.setName("scene")
+    mesh.setBasis(kv.Mesh.BasisZUpRight)
+    root = kv.MeshNode(mesh, "root")
+    arm = kv.MeshNode(mesh, root, "arm")
+    arm.setLocalTransform(matrix(kv, np.arange(12.0).reshape(3, 4)))
+    geometry = kv.MeshGeometry(mesh, "body")
+    arm.addGeometry(geometry)
+    indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu16, 3)
+    indices.set(0, 0, 1, 2)
+    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 3, "position")
+    np.asarray(position)[:] = [[0, 0, 0], [1, 0, 0], [0, 1, 0]]
+    geometry.addAttribute(position, indices)
+    material = kv.MeshMaterial(geometry, "paint")
+    material.addParameter(kv.MeshMaterial.TypeDiffuse, kv.Color(0.25, 0.5, 0.75, 1.0))
+    camera = kv.MeshAttachment(arm, "camera")
+    camera.setType(kv.MeshAttachment.TypeCameraPerspective)
+    camera.addParameter(kv.MeshAttachment.TypeFovY, 60.0)
+    animation = kv.MeshAnimation(mesh, "walk")
+    animation.setNumTransforms(2)
+    animation.setTranslate(0.0, 1, kv.Vector3d(0, 0, 0))
+    animation.setTranslate(2.0, 1, kv.Vector3d(4, 0, 0))
+    path = str(tmp_path / "scene.kvm")
+    assert mesh.save(path) == 1
+    copy = kv.Mesh()
+    assert copy.load(kv.String(path)) == 1
+    assert copy.name == "scene" and copy.basis == kv.Mesh.BasisZUpRight and copy.basis_name == "ZUpRight"
+    assert [node.name for node in copy.getNodes()] == ["root", "arm"]
+    copied_arm = copy.getNode(1)
+    assert copied_arm.parent.name == "root"
+    assert np.array_equal(rows(copied_arm.local_transform), np.arange(12.0).reshape(3, 4))
+    body = copied_arm.getGeometry(0)
+    assert body.compare(geometry) == 0
+    assert body.getMaterial(0).getParameterColor(kv.MeshMaterial.TypeDiffuse).g == 0.5
+    assert copied_arm.getAttachment(0).getParameterScalarf32(kv.MeshAttachment.TypeFovY) == 60.0
+    track = copy.getAnimation(0).getTransform(1)
+    assert track.getTranslate(1.0).x == 2.0
+
+
+def test_hierarchy_and_transforms_against_numpy(kv):
+    mesh = kv.Mesh()
+    root = kv.MeshNode(mesh, "root")
+    child = kv.MeshNode(mesh, root, "child")
+    leaf = kv.MeshNode(mesh, child, "leaf")
+    rng = np.random.default_rng(5)
+    locals_ = [np.hstack([np.linalg.qr(rng.normal(size=(3, 3)))[0], rng.normal(size=(3, 1))]) for _ in range(3)]
+    for node, local in zip((root, child, leaf), locals_):
+        node.setLocalTransform(matrix(kv, local))
+    base = np.hstack([np.eye(3) * 2.0, [[1.0], [2.0], [3.0]]])
+    mesh.createGlobalTransforms(matrix(kv, base))
+    expected = affine(base)
+    for node, local in zip((root, child, leaf), locals_):
+        expected = expected @ affine(local)
+        assert np.allclose(rows(node.global_transform), expected[:3], atol=1e-12)
+    # an omitted matrix is the identity
+    mesh.createGlobalTransforms()
+    assert np.allclose(rows(root.global_transform), locals_[0], atol=1e-12)
+    for node in (root, child, leaf):
+        node.setLocalTransform(kv.Matrix4x3d())
+    mesh.createLocalTransforms()
+    assert np.allclose(rows(leaf.local_transform), locals_[2], atol=1e-9)
+    assert root.isRoot() == 1 and leaf.isRoot() == 0
+    assert root.getChildren()[0].name == "child"
+    assert root.getChild(5).isValidPtr() is False
+
+
+@pytest.mark.parametrize("call, entry", [
+    (lambda kv, m: m.load("missing.kvm"), "Mesh::load(missing.kvm, 0, null)"),
+    (lambda kv, m: m.load("missing.kvm", kv.Mesh.FlagEmbed), "Mesh::load(missing.kvm, 1, null)"),
+    (lambda kv, m: m.info("missing.kvm", kv.Mesh.Flag32Bit), "Mesh::info(missing.kvm, 2, null)"),
+    (lambda kv, m: m.load("missing.kvm", kv.Async()), "Mesh::load(missing.kvm, 0, async)"),
+    (lambda kv, m: m.load("missing.kvm", 0, kv.Async()), "Mesh::load(missing.kvm, 0, async)"),
+    (lambda kv, m: m.load(name="missing.kvm", tasks=kv.Async()), "Mesh::load(missing.kvm, 0, async)"),
+    (lambda kv, m: m.load(kv.String("missing.kvm")), "Mesh::load(missing.kvm, 0, null)"),
+    (lambda kv, m: m.createNormals(30.0), "Mesh::createNormals(30, 0, null)"),
+    (lambda kv, m: m.createNormals(1), "Mesh::createNormals(1, null)"),
+    (lambda kv, m: m.createNormals(), "Mesh::createNormals(0, null)"),
+    (lambda kv, m: m.optimizeIndices(), "Mesh::optimizeIndices(32, 0, null)"),
+    (lambda kv, m: m.optimizeIndices(16), "Mesh::optimizeIndices(16, 0, null)"),
+    (lambda kv, m: m.createIslands(64, 126, True), "Mesh::createIslands(64, 126, 1, null)"),
+    (lambda kv, m: m.createIslands(64, 126, kv.Async()), "Mesh::createIslands(64, 126, 0, async)"),
+    (lambda kv, m: m.optimizeGeometries(), "Mesh::optimizeGeometries(0.001, 16)"),
+    (lambda kv, m: m.packAttributes(), "Mesh::packAttributes(1)"),
+    (lambda kv, m: m.save("missing.kvm"), "Mesh::save(missing.kvm, 0)"),
+    (lambda kv, m: m.save(kv.Socket()), "Mesh::save(stream, 0)"),
+    (lambda kv, m: m.load(kv.Blob(), kv.Mesh.FlagEmbed), "Mesh::load(stream, 1, null)"),
+    (lambda kv, m: m.info(kv.Blob(), kv.Async()), "Mesh::info(stream, 0, async)"),
+])
+def test_mesh_forms_reach_the_engine(kv, journal, call, entry):
+    call(kv, kv.Mesh())
+    assert entry in journal.entries()
+
+
+@pytest.mark.parametrize("call, entry", [
+    (lambda kv, g: g.createNormals(), "MeshGeometry::createNormals(0, 4294967295, 0)"),
+    (lambda kv, g: g.createNormals(45), "MeshGeometry::createNormals(45, 0, 4294967295, 0)"),
+    (lambda kv, g: g.createNormals(force=True, append=True), "MeshGeometry::createNormals(1, 4294967295, 1)"),
+    (lambda kv, g: g.createBasis(0.5, True, 0, 1, 2, True), "MeshGeometry::createBasis(0.5, 1, 0, 1, 2, 1)"),
+    (lambda kv, g: g.createBasis(position=0), "MeshGeometry::createBasis(0, 0, 4294967295, 4294967295, 0)"),
+    (lambda kv, g: g.createIslands(64, 126), "MeshGeometry::createIslands(64, 126, 0, 4294967295, 4294967295, 0)"),
+    (lambda kv, g: g.optimizeIndices(), "MeshGeometry::optimizeIndices(32, 0, 4294967295, 4294967295)"),
+    (lambda kv, g: g.packAttributes(False), "MeshGeometry::packAttributes(0)"),
+    (lambda kv, g: g.compare(kv.MeshGeometry("o")), "MeshGeometry::compare(1, 1e-06, 1)"),
+])
+def test_geometry_operation_defaults(kv, journal, call, entry):
+    call(kv, kv.MeshGeometry("g"))
+    assert entry in journal.entries()
+
+
+@pytest.mark.parametrize("call, text", [
+    (lambda kv: kv.Mesh(1), "Mesh::Mesh(): unknown arguments:\n(void)\n"),
+    (lambda kv: kv.Mesh().load(1),
+     "Mesh::load(): unknown arguments:\n(const char* name, Mesh.Flags flags, Async* async) -> bool\n"
+     "(const String name, Mesh.Flags flags, Async* async) -> bool\n(Stream stream, Mesh.Flags flags, Async* async) -> bool\n"
+     "(const char* name, Async* async) -> bool\n(const String name, Async* async) -> bool\n(Stream stream, Async* async) -> bool\n"),
+    (lambda kv: kv.Mesh().info(1),
+     "Mesh::info(): unknown arguments:\n(const char* name, Mesh.Flags flags, Async* async) -> bool\n"
+     "(const String name, Mesh.Flags flags, Async* async) -> bool\n(Stream stream, Mesh.Flags flags, Async* async) -> bool\n"
+     "(const char* name, Async* async) -> bool\n(const String name, Async* async) -> bool\n(Stream stream, Async* async) -> bool\n"),
+    (lambda kv: kv.Mesh().save(b"x"),
+     "Mesh::save(): unknown arguments:\n(const char* name, Mesh.Flags flags) -> bool\n(const String name, Mesh.Flags flags) -> bool\n"
+     "(Stream stream, Mesh.Flags flags) -> bool\n"),
+    (lambda kv: kv.Mesh().load("x", tasks=None), "Async_get(): can't get Async from NoneType"),
+    (lambda kv: kv.Mesh().addNode(42), "Mesh::addNode(): unknown arguments:\n(MeshNode node, bool check) -> uint32_t\n"),
+    (lambda kv: kv.Mesh().getBoundBox(kv.Mesh()),
+     "Mesh::getBoundBox(): unknown arguments:\n(const MeshNode node) -> BoundBoxd\n(const MeshGeometry geometry) -> BoundBoxd\n(void) -> BoundBoxd\n"),
+    (lambda kv: kv.Mesh().setBasis(1, 2),
+     "Mesh::setBasis(): unknown arguments:\n(Mesh.Axis front, Mesh.Axis right, Mesh.Axis up) -> bool\n(Mesh.Basis basis) -> bool\n"),
+    (lambda kv: kv.MeshNode(None),
+     "MeshNode::MeshNode(): unknown arguments:\n(const char* name)\n(Mesh mesh, const char* name)\n(MeshNode* parent, const char* name)\n"
+     "(Mesh mesh, MeshNode* parent, const char* name)\n"),
+    (lambda kv: kv.MeshNode().setTransform(kv.Matrix4x3d()), "MeshNode::setTransform(): unknown arguments:\n(const Vector3d scale) -> void\n"),
+    (lambda kv: kv.MeshNode().createGlobalTransforms(None), "Matrix4x3d_get(): can't get Matrix4x3d from NoneType"),
+    (lambda kv: kv.MeshNode().findAttachment(None),
+     "MeshNode::findAttachment(): unknown arguments:\n(const MeshAttachment attachment) -> uint32_t\n(const char* name) -> uint32_t\n"),
+    (lambda kv: kv.MeshGeometry(None), "MeshGeometry::MeshGeometry(): unknown arguments:\n(const char* name)\n(Mesh mesh, const char* name)\n"),
+    (lambda kv: kv.MeshGeometry().setVisibilityRange(1.0),
+     "MeshGeometry::setVisibilityRange(): unknown arguments:\n(float32_t min, float32_t max) -> void\n"),
+    (lambda kv: kv.MeshGeometry().compare(kv.MeshGeometry(), None), "Matrix4x3f_get(): can't get Matrix4x3f from NoneType"),
+    (lambda kv: kv.MeshGeometry().createIslands(64),
+     "MeshGeometry::createIslands(): unknown arguments:\n(uint32_t max_attributes, uint32_t max_primitives, bool force, uint32_t index, "
+     "uint32_t position, bool append) -> uint32_t\n"),
+    (lambda kv: kv.MeshGeometry().addAttribute(kv.MeshAttribute(), None),
+     "MeshGeometry::addAttribute(): unknown arguments:\n(MeshAttribute attribute, MeshIndices indices, bool check) -> uint32_t\n"
+     "(MeshAttribute attribute, bool check) -> uint32_t\n"),
+])
+def test_type_error_texts(kv, call, text):
+    with pytest.raises(TypeError) as error:
+        call(kv)
+    assert str(error.value) == text
+
+
+def test_forms_chosen_by_order(kv):
+    geometry = kv.MeshGeometry("g")
+    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 3)
+    uv = kv.MeshAttribute(kv.MeshAttribute.TypeTexCoord, kv.FormatRGf32, 3, "uv", 1)
+    assert geometry.addAttribute(position, True) == 0
+    assert geometry.addAttribute(uv) == 1
+    # one number is a type; the index form only by its keyword
+    assert geometry.getAttribute(kv.MeshAttribute.TypeTexCoord).name == "uv"
+    assert geometry.getAttribute(index=1).name == "uv"
+    assert geometry.findAttribute("uv") == 1
+    assert geometry.findAttribute(kv.MeshAttribute.TypeTexCoord, index=0) == 1
+    assert geometry.findAttribute(kv.MeshAttribute.TypeTexCoord, kv.FormatRGf32) == 1
+    assert geometry.getNumAttributes() == 2
+    assert geometry.getNumAttributes(other=1) == 2
+    assert geometry.getIndices() == ()
+    assert geometry.getParent0().isValidPtr() is False
+    assert type(geometry.parent0) is kv.MeshGeometry
+    parent = kv.MeshNode("p")
+    node = kv.MeshNode(parent=parent)
+    assert node.parent.name == "p"
+    # a child does not keep its parent: the link empties with the parent's last owner
+    del parent
+    assert node.parent.isValidPtr() is False
+    assert node.getChild(-1).isValidPtr() is False
+
+
+def test_uninitialized_objects_and_second_init(kv):
+    mesh = kv.Mesh.__new__(kv.Mesh)
+    assert bool(mesh) is False
+    with pytest.raises(ValueError, match="Mesh object is not initialized"):
+        mesh.getNumNodes()
+    node = kv.MeshNode("first")
+    other = node
+    node.__init__("second")
+    assert node.name == "second" and other.name == "second"
+    with pytest.raises(TypeError):
+        node.__init__(None)
+    assert node.name == "second"
+
+
+def test_loads_with_a_task_pool(kv, obj_file):
+    pool = kv.Async()
+    pool.init(2)
+    mesh = kv.Mesh()
+    assert mesh.load(obj_file, pool) == 1
+    assert mesh.createNormals(True, pool) == 1
+    assert mesh.getGeometry(1).hasAttribute(kv.MeshAttribute.TypeNormal) == 1
+    pool.shutdown()
+
+
+def test_streams_carry_the_native_format_and_obj(kv, obj_file):
+    mesh = kv.Mesh()
+    assert mesh.load(obj_file) == 1
+    blob = kv.Blob()
+    assert mesh.save(blob) == 1
+    blob.seek(0)
+    copy = kv.Mesh()
+    assert copy.load(blob) == 1
+    assert copy.getGeometry(0).compare(mesh.getGeometry(0)) == 0
+    text = kv.Blob()
+    with open(obj_file, "rb") as file:
+        text.write(file.read())
+    text.seek(0)
+    from_text = kv.Mesh()
+    assert from_text.load(text, kv.Async()) == 1
+    assert from_text.num_geometries == 2
