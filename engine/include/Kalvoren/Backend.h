@@ -21,7 +21,7 @@
 // unacquirePtr returning the class; the upcast get<Kind>() to the generic class on the same
 // object. Device kinds also take a Context, Surface or Window (the fused device none of them) and
 // Surface kinds the context class of their API: each builds the generic object and keeps it when
-// it carries the API.
+// it carries the API, and then BackendForms<API, Kind>::take gives it what it takes from the source.
 //
 // Native values (Native.h) live in the object's slots, so every view of the object reads them:
 // getNative gives what setNative last wrote to the slot, 0 until then. Nothing native is called.
@@ -76,6 +76,13 @@ template <class Kind> struct KALVOREN_API BackendAccess {
 	static uint32_t getMask(const Kind &handle);
 };
 
+// What a per-API Device or Surface made by its Context, Surface or Window form takes from the object
+// it was made from, after the generic constructor: an API specialises it for the kind, declared
+// before its classes (BackendVK.h). `made` is valid and carries the API.
+template <Platform API, class Kind> struct BackendForms {
+	static void take(Kind &, const auto &) {}
+};
+
 template <Platform API, class Kind> class Backend : public Kind {
 public:
 	using Generic = Kind;
@@ -89,22 +96,22 @@ public:
 	explicit Backend(Context &context)
 		requires(std::is_same_v<Kind, Device> && API != PlatformFusion)
 		: Kind(context) {
-		keep();
+		keep(context);
 	}
 	explicit Backend(Surface &surface)
 		requires(std::is_same_v<Kind, Device> && API != PlatformFusion)
 		: Kind(surface) {
-		keep();
+		keep(surface);
 	}
 	explicit Backend(Window &window)
 		requires(std::is_same_v<Kind, Device> && API != PlatformFusion)
 		: Kind(window) {
-		keep();
+		keep(window);
 	}
 	template <class APIContext>
 		requires(std::is_same_v<Kind, Surface> && std::is_base_of_v<Context, APIContext> && APIContext::Api == API)
 	explicit Backend(APIContext &context) : Kind(static_cast<Context &>(context)) {
-		keep();
+		keep(context);
 	}
 
 protected:
@@ -126,8 +133,9 @@ protected:
 	}
 
 private:
-	void keep() {
+	void keep(const auto &source) {
 		if(!BackendAccess<Kind>::carries(*this, API)) this->clearPtr();
+		else BackendForms<API, Kind>::take(*this, source);
 	}
 };
 

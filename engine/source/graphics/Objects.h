@@ -104,6 +104,10 @@ struct GraphicsObject : SharedObject {
 // Logs an error of an engine call: "Class::method(): what".
 void graphicsError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Marks a context created over native objects a script made: the platform's own availability is
+// not asked, since the engine makes nothing. False for an empty handle.
+bool graphicsAdoptContext(Context &context);
+
 // The set bits of a flags value by name, in bit order, blank-separated.
 String flagsName(uint32_t flags, const char *const *names, uint32_t num_names);
 

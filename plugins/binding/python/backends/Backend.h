@@ -85,6 +85,29 @@ template <class View> PyMethodDef viewUpcast() {
 		overload<join<"(void) -> ", viewName<Kind>>()>([](View &view) { return ViewUpcast<Kind>::call(view); }));
 }
 
+// The class of an accessor: VKContext for &VKContext::getInstance.
+template <class Member> struct AccessorClass;
+template <class Result, class Class> struct AccessorClass<Result (Class::*)() const> {
+	using Type = Class;
+};
+
+// A view's accessor without arguments, "(void) -> <Result>", and its property.
+template <auto Getter, FixedString Method, FixedString Result> PyMethodDef viewGetter() {
+	using View = typename AccessorClass<decltype(Getter)>::Type;
+	return method<join<viewName<View>, "::", Method>()>(overload<join<"(void) -> ", Result>()>([](View &view) { return (view.*Getter)(); }));
+}
+template <auto Getter, FixedString Name> PyGetSetDef viewProperty() {
+	using View = typename AccessorClass<decltype(Getter)>::Type;
+	return property<Name>([](View &view) { return (view.*Getter)(); });
+}
+
+// The TypeError of a method of one form, for a value its parse letter takes and the method does
+// not (a negative size read with "n"): null, to be returned as the method's result.
+template <FixedString Head, FixedString Line> PyObject *refuseArguments() {
+	static const char *const lines[] = {Line.text};
+	return pyUnknownArguments(Head.text, false, lines, 1);
+}
+
 // A native value that the engine declares as an integer (a descriptor handle as size_t): the
 // lambda takes it as a pointer, which the toolkit reads by the address rule, and hands it on.
 template <class Value> Value nativeValue(const void *address) {
