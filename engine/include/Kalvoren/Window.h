@@ -165,7 +165,8 @@ class KALVOREN_API Window : public HandleBase {
 	virtual bool finish();
 
 	bool clear(const Color &color);
-	// No display to read back: false.
+	// Makes the image the window's size in its colour format, filled with the colour of the last
+	// clear (a headless window shows nothing else); false when the window is not created.
 	bool grab(Image &image) const;
 
 	Format getColorFormat() const;
@@ -191,8 +192,9 @@ class KALVOREN_API Window : public HandleBase {
 	virtual bool setTitle(const String &title);
 	virtual bool setTitle(const char *title);
 	String getTitle() const;
-	// No display to show an icon on: false.
+	// Keeps a copy of a 2D image with pixels; getIcon gives it (an empty handle before).
 	virtual bool setIcon(const Image &image);
+	Image getIcon() const;
 
 	virtual bool setGeometry(int32_t x, int32_t y, uint32_t width, uint32_t height, bool force = false);
 	virtual bool setPosition(int32_t x, int32_t y, bool force = false);

@@ -1,5 +1,7 @@
 #include "Objects.h"
 
+#include "../media/ImageObject.h"
+
 #include <deque>
 #include <mutex>
 
@@ -22,7 +24,8 @@ struct WindowObject final : GraphicsObject {
 	void release() override;
 	WindowObject() = default;
 	WindowObject(const WindowObject &other)
-		: GraphicsObject(), surface(other.surface.clonePtr()), flags(other.flags), title(other.title), width(other.width), height(other.height) {
+		: GraphicsObject(), surface(other.surface.clonePtr()), flags(other.flags), title(other.title), icon(other.icon.clonePtr()), width(other.width),
+		  height(other.height) {
 		platform = other.platform;
 		index = other.index;
 	}
@@ -30,6 +33,7 @@ struct WindowObject final : GraphicsObject {
 	bool created = false, running = false;
 	Window::Flags flags = Window::DefaultFlags;
 	String title;
+	Image icon = ImageAccess::empty();
 	int32_t x = 0, y = 0;
 	uint32_t width = 1600, height = 900, refresh_rate = 60;
 	bool hidden = false, focused = true, minimized = false, fullscreen = false;
@@ -281,7 +285,26 @@ bool Window::clear(const Color &color) {
 	return true;
 }
 
-bool Window::grab(Image &image) const { return false; }
+// The contents of a headless window are the colour it was last cleared with.
+bool Window::grab(Image &image) const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	ImageObject *target = ImageAccess::get(image);
+	if(object == nullptr || !object->created || target == nullptr) return false;
+	Image color(Image::Type2D, FormatRGBAf32, Size(1, 1));
+	float32_t *rgba = static_cast<float32_t *>(color.getData());
+	if(rgba == nullptr) return false;
+	rgba[0] = object->clear_color.r, rgba[1] = object->clear_color.g, rgba[2] = object->clear_color.b, rgba[3] = object->clear_color.a;
+	Image pixel = color.toFormat(getColorFormat());
+	ImageGeometry geometry;
+	if(pixel.getData() == nullptr ||
+		!ImageGeometry::make("Window::grab()", Image::Type2D, pixel.getFormat(), Size(object->width, object->height), 1, 1, geometry) ||
+		!target->reset("Window::grab()", geometry, true, false)) {
+		return false;
+	}
+	size_t size = getFormatPixelSize(pixel.getFormat());
+	for(size_t offset = 0; offset < target->size; offset += size) std::memcpy(target->data + offset, pixel.getData(), size);
+	return true;
+}
 
 Format Window::getColorFormat() const {
 	Flags flags = getFlags();
@@ -369,7 +392,19 @@ bool Window::setTitle(const char *title) {
 	return true;
 }
 
-bool Window::setIcon(const Image &image) { return false; }
+bool Window::setIcon(const Image &image) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || image.getType() != Image::Type2D || image.getData() == nullptr) return false;
+	Image icon = image.clonePtr();
+	if(!icon.isValidPtr()) return false;
+	object->icon = icon;
+	return true;
+}
+
+Image Window::getIcon() const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr ? object->icon : ImageAccess::empty();
+}
 
 bool Window::setGeometry(int32_t x, int32_t y, uint32_t width, uint32_t height, bool force) {
 	return setPosition(x, y, force) && setSize(width, height, force);
