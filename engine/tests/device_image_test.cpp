@@ -276,6 +276,7 @@ TEST(DeviceImage, LoadTextureFromFilesAndStreams) {
 	EXPECT_EQ(levels.getMipmaps(), 3u);
 	EXPECT_FALSE(device.loadTexture(folder.path("missing.png").c_str()).isValidPtr());
 	EXPECT_FALSE(device.loadTexture(static_cast<const char *>(nullptr)).isValidPtr());
+	EXPECT_FALSE(device.loadTexture(folder.path().c_str()).isValidPtr());
 	Device gone;
 	gone.destroyPtr();
 	EXPECT_FALSE(gone.loadTexture(name.c_str()).isValidPtr());
