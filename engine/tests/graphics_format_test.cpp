@@ -96,6 +96,10 @@ TEST(GraphicsFormat, Conversions) {
 		{to16BitFormat, FormatRGBAf32, FormatRGBAf16},
 		{to32BitFormat, FormatRu8, FormatRu32},
 		{to32BitFormat, FormatRu8n, FormatRf32},
+		// the one-component depth formats have a width too, and keep it
+		{to16BitFormat, FormatDu16, FormatDu16},
+		{to32BitFormat, FormatDf32, FormatDf32},
+		{to8BitFormat, FormatDu16, FormatUnknown},
 	};
 	for(const Case &c : cases) EXPECT_EQ(c.convert(c.from), c.to) << getFormatName(c.from) << " -> " << getFormatName(c.to);
 	EXPECT_EQ(toFormatComponents(FormatRGBAu8n, 1), FormatRu8n);

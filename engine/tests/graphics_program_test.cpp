@@ -1,9 +1,14 @@
+#include <Kalvoren/Blob.h>
 #include <Kalvoren/Device.h>
+#include <Kalvoren/File.h>
 #include <Kalvoren/Journal.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
 using namespace Kalvoren;
 
@@ -86,6 +91,62 @@ TEST(GraphicsShader, PreprocessorMacrosAndIncludes) {
 	EXPECT_FALSE(Shader::removeMacro("TABLE_VALUE"));
 	Shader::clearMacros();
 	Shader::clearIncludes();
+}
+
+// Shader binaries, caches and program states go through the stream interface, so every kind of
+// stream takes them: a blob in memory and a file on disk receive the same bytes.
+TEST(GraphicsStreams, EveryStreamKindCarriesBinariesCachesAndStates) {
+	Shader shader;
+	ASSERT_TRUE(shader.createGLSL(Shader::TypeCompute, compute_src));
+	ShaderCompiler compiler(shader);
+	Blob binary;
+	ASSERT_TRUE(compiler.getBinary(binary));
+	ASSERT_GE(binary.getSize(), 20u);
+	EXPECT_EQ(binary.getSize() % 4, 0u);
+	uint32_t magic = 0;
+	std::memcpy(&magic, binary.getData(), 4);
+	EXPECT_EQ(magic, 0x07230203u);
+
+	Kernel kernel;
+	ASSERT_TRUE(kernel.createShaderGLSL(compute_src));
+	Blob state;
+	ASSERT_TRUE(kernel.saveState(state));
+	char path[] = "/tmp/kalvoren-state-XXXXXX";
+	int fd = mkstemp(path);
+	ASSERT_GE(fd, 0);
+	close(fd);
+	{
+		File file;
+		ASSERT_TRUE(file.open(path, "wb"));
+		ASSERT_TRUE(kernel.saveState(file));
+	}
+	File file;
+	ASSERT_TRUE(file.open(path, "rb"));
+	std::string written(file.getSize(), '\0');
+	EXPECT_EQ(file.read(written.data(), written.size()), state.getSize());
+	EXPECT_EQ(written, std::string(reinterpret_cast<const char *>(state.getData()), state.getSize()));
+	std::remove(path);
+
+	// the cache goes out and comes back through one blob
+	Shader::clearCache();
+	ASSERT_TRUE(Shader::setCache("stream test"));
+	Shader cached;
+	ASSERT_TRUE(cached.createGLSL(Shader::TypeCompute, compute_src));
+	Blob cache;
+	ASSERT_TRUE(Shader::saveCache(String("hash"), cache));
+	size_t saved = cache.getSize();
+	ASSERT_TRUE(cache.seek(0));
+	EXPECT_FALSE(Shader::loadCache(String("other hash"), cache));
+	ASSERT_TRUE(cache.seek(0));
+	EXPECT_TRUE(Shader::loadCache(String("hash"), cache));
+	EXPECT_EQ(cache.tell(), saved);
+	Shader::clearCache();
+
+	// a stream that holds nothing refuses every byte
+	Stream empty;
+	EXPECT_FALSE(compiler.getBinary(empty));
+	EXPECT_FALSE(kernel.saveState(empty));
+	EXPECT_FALSE(Shader::loadCache(String("hash"), empty));
 }
 
 TEST(GraphicsPrograms, StateRoundTripsAndCreate) {

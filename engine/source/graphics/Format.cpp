@@ -222,9 +222,10 @@ Format swapKind(Format format, char a, char b) {
 }
 
 Format toWidth(Format format, uint32_t width) {
+	// a format of that width already, the one-component depth formats included
+	if(component(format, 0, width)) return format;
 	PlainName p;
 	if(!split(format, p)) return FormatUnknown;
-	if(std::to_string(width) == p.bits) return format;
 	if(p.kind == "f") return width == 8 ? find(p.layout + "u8n") : find(p.layout + "f" + std::to_string(width));
 	if(width == 32 && !p.suffix.empty()) return find(p.layout + "f32");
 	return find(p.layout + p.kind + std::to_string(width) + p.suffix);

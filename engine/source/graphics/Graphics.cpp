@@ -30,28 +30,6 @@ uint64_t graphicsTime() {
 	return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-namespace {
-
-// The engine stream's object through the protected accessor every Stream kind uses.
-struct StreamAccess : Stream {
-	static StreamObject *object(const Stream &stream) {
-		StreamObject *(Stream::*member)() const = &StreamAccess::getStream;
-		return (stream.*member)();
-	}
-};
-
-} // namespace
-
-size_t streamWrite(Stream &stream, const void *src, size_t size) {
-	StreamObject *object = StreamAccess::object(stream);
-	return object != nullptr && src != nullptr ? object->write(src, size) : 0;
-}
-
-size_t streamRead(Stream &stream, void *dest, size_t size) {
-	StreamObject *object = StreamAccess::object(stream);
-	return object != nullptr && dest != nullptr ? object->read(dest, size) : 0;
-}
-
 /*
  * Context
  */
@@ -68,6 +46,7 @@ KALVOREN_HANDLE_DEFINE(Context, ContextObject)
 KALVOREN_HANDLE_HEAD(Context, ContextObject)
 
 Context::Context(Platform platform, uint32_t index) : Context() {
+	Journal::record("Context::Context(%u, %u)", static_cast<uint32_t>(platform), index);
 	if(ContextObject *object = GraphicsAccess::get<ContextObject>(*this)) {
 		object->platform = platform;
 		object->index = index == String::Maxu32 ? 0 : index;

@@ -196,10 +196,6 @@ template <class Object, class Handle> Object *objectOf(const Handle &handle) { r
 // The journal texts of a few argument kinds.
 inline const char *journalText(const char *str) { return str != nullptr ? str : "(null)"; }
 
-// Raw stream access through the engine stream interface.
-size_t streamWrite(Stream &stream, const void *src, size_t size);
-size_t streamRead(Stream &stream, void *dest, size_t size);
-
 } // namespace Kalvoren
 
 // The members every graphics class defines alike: a new object, the destructor, the class name

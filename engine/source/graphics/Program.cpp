@@ -72,7 +72,7 @@ struct ProgramObject final : GraphicsObject {
 	bool created = false;
 };
 
-bool writeAll(Stream &stream, const void *src, size_t size) { return streamWrite(stream, src, size) == size; }
+bool writeAll(Stream &stream, const void *src, size_t size) { return stream.write(src, size) == size; }
 
 template <class Type> bool writeValue(Stream &stream, const Type &value) { return writeAll(stream, &value, sizeof(value)); }
 

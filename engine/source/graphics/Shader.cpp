@@ -172,8 +172,8 @@ bool build(ShaderObject *object, Shader::Type type, const char *text, const Stri
 	return true;
 }
 
-bool writeAll(Stream &stream, const void *src, size_t size) { return streamWrite(stream, src, size) == size; }
-bool readAll(Stream &stream, void *dest, size_t size) { return streamRead(stream, dest, size) == size; }
+bool writeAll(Stream &stream, const void *src, size_t size) { return stream.write(src, size) == size; }
+bool readAll(Stream &stream, void *dest, size_t size) { return stream.read(dest, size) == size; }
 bool writeText(Stream &stream, const std::string &text) {
 	uint32_t size = uint32_t(text.size());
 	return writeAll(stream, &size, sizeof(size)) && writeAll(stream, text.data(), size);

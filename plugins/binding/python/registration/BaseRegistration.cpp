@@ -9,6 +9,7 @@
 #include "values/Image.h"
 #include "values/Scalar.h"
 #include "values/Style.h"
+#include "values/Tensor.h"
 
 #include <cfloat>
 #include <cstdint>
@@ -51,7 +52,7 @@ const ValueTypeRecord base_types[] = {
 	KALVOREN_VALUE_RECORD(CanvasVertex),
 	KALVOREN_VALUE_RECORD(CanvasShapeVertex),
 	KALVOREN_VALUE_RECORD(CanvasStripVertex),
-	// Tensor
+	KALVOREN_VALUE_RECORD(Tensor),
 };
 
 // The numeric limits: the bit patterns of one and of the sign in the 16-, 21-, 24-, 32- and 64-bit

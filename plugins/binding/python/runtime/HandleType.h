@@ -61,9 +61,11 @@
 #include "runtime/ClassRecord.h"
 #include "runtime/PyType.h"
 
+#include <array>
 #include <memory>
 #include <new>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -104,6 +106,17 @@ template <class Base = void> struct HandleBaseOf {
 	using Type = Base;
 };
 
+// A class whose arguments take a closed family (the graphics classes) specialises this before its
+// declaration, naming the module's classes derived from it in the order they are tested:
+//	template <> struct HandleFamily<Buffer> { static constexpr auto members = handleFamily("D3D12Buffer", "D3D11Buffer"); };
+// Each member takes its place when its record is made, however late it is registered; a class
+// derived from it that the list does not name fails to build. Without a specialisation the family
+// is every type the module derives from the class.
+template <class Engine> struct HandleFamily {};
+template <class... Names> consteval auto handleFamily(Names... names) {
+	return std::array<std::string_view, sizeof...(Names)>{std::string_view(names)...};
+}
+
 // What a class file gives its record; everything else follows from the class.
 struct HandleMembers {
 	initproc init = nullptr;
@@ -140,14 +153,36 @@ public:
 
 	static PyTypeObject &type() { return Class::type(); }
 
-	// isPY<Class>: exactly the class, or for a class others derive from one of its family, the
-	// module's own types derived from it; never a Python subclass.
+	// a closed family: its members' type objects, in the order tested, null until registered
+	static constexpr bool closed = requires { HandleFamily<Engine>::members; };
+	static constexpr size_t familySize() {
+		if constexpr(closed) return HandleFamily<Engine>::members.size();
+		else return 0;
+	}
+	static constexpr size_t familyIndex(std::string_view member) {
+		size_t index = 0;
+		if constexpr(closed) {
+			while(index < familySize() && HandleFamily<Engine>::members[index] != member) index++;
+		}
+		return index;
+	}
+	static inline std::array<PyTypeObject *, familySize()> family{};
+
+	// isPY<Class>: exactly the class or a type of its family (for a closed family those it lists,
+	// else the module's own types derived from it); never a Python subclass.
 	static bool check(PyObject *object) {
 		if(object == nullptr) return false;
 		PyTypeObject *object_type = Py_TYPE(object);
 		if(object_type == &type()) return true;
-		return PyType_HasFeature(&type(), Py_TPFLAGS_BASETYPE) && !PyType_HasFeature(object_type, Py_TPFLAGS_HEAPTYPE) &&
-			PyType_IsSubtype(object_type, &type());
+		if constexpr(closed) {
+			for(PyTypeObject *member : family) {
+				if(member == object_type) return true;
+			}
+			return false;
+		} else {
+			return PyType_HasFeature(&type(), Py_TPFLAGS_BASETYPE) && !PyType_HasFeature(object_type, Py_TPFLAGS_HEAPTYPE) &&
+				PyType_IsSubtype(object_type, &type());
+		}
 	}
 
 	static bool initialized(PyObject *object) { return head(object).ops != nullptr; }
@@ -250,6 +285,7 @@ public:
 			static_assert(std::is_base_of_v<Base, Engine>, "a derived class's engine object derives from its base's");
 			static_assert(sizeof(Object) >= sizeof(typename HandleType<Base>::Object), "a derived object is at least as large as its base's");
 			record.base = &HandleType<Base>::type();
+			joinFamilies<Base>();
 		}
 		record.basicsize = sizeof(Object);
 		record.methods = &Class::methods();
@@ -272,6 +308,17 @@ private:
 	template <class> friend class HandleType;
 
 	static inline const char key = 0;
+
+	// takes this class's place in the closed family of each class along its chain of bases
+	template <class Ancestor> static void joinFamilies() {
+		using Family = HandleType<Ancestor>;
+		if constexpr(Family::closed) {
+			static_assert(Family::familyIndex(Class::name) < Family::familySize(), "a class derived from one with a closed family is one of its members");
+			Family::family[Family::familyIndex(Class::name)] = &type();
+		}
+		using Next = typename HandleClass<Ancestor>::Base;
+		if constexpr(!std::is_void_v<Next>) joinFamilies<Next>();
+	}
 
 	static HandleHead &head(PyObject *object) { return reinterpret_cast<Object *>(object)->head; }
 	static Engine &field(PyObject *object) { return reinterpret_cast<Object *>(object)->engine; }

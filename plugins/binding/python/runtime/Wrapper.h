@@ -927,10 +927,12 @@ template <FixedString Head, class... Overloads> PyMethodDef staticMethod(Overloa
 	return WrapperDetail::Method<Head, true, Overloads...>::entry(METH_STATIC);
 }
 
-// A module-level function: its lambdas take no receiver; always METH_VARARGS | METH_KEYWORDS.
+// A module-level function: its lambdas take no receiver; always METH_VARARGS | METH_KEYWORDS. A
+// head "::<name>" gives the function <name> and a TypeError text that begins with the two colons.
 template <FixedString Head, class... Overloads> PyMethodDef function(Overloads...) {
 	using Function = WrapperDetail::Method<Head, true, Overloads...>;
-	return {Head.text, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Function::call)), METH_VARARGS | METH_KEYWORDS, ""};
+	return {Head.text + WrapperDetail::nameOffset<Head>(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Function::call)),
+		METH_VARARGS | METH_KEYWORDS, ""};
 }
 
 // A read-only property: the lambda takes the receiver and gives the result.

@@ -38,11 +38,11 @@ BASE_TYPES = [
     ("CanvasVertex", 40, False, False, False, False, True),
     ("CanvasShapeVertex", 64, False, False, False, False, True),
     ("CanvasStripVertex", 64, False, False, False, False, True),
-    ("Tensor", 88, False, False, False, True, True),
+    ("Tensor", 104, False, False, False, True, True),  # the value, then the Buffer object it points into
 ]
 BASE_NAMES = [row[0] for row in BASE_TYPES]
 # the types of this layer that are in place; the others come with their own classes
-BUILT = BASE_NAMES[:6] + BASE_NAMES[16:32]
+BUILT = BASE_NAMES[:6] + BASE_NAMES[16:]
 
 FUNCTIONS = ["ispot", "isaligned", "npot", "align", "udiv", "clamp", "saturate", "lerp"]
 
@@ -137,6 +137,6 @@ def test_colour_constants_are_class_attributes(kv):
 def test_never_initialised_objects_hold_zeros(kv, name):
     cls = getattr(kv, name)
     raw = cls.__new__(cls)
-    if name not in ("Rect", "FontStyle", "StrokeStyle", "GradientStyle", "CanvasVertex", "CanvasShapeVertex", "CanvasStripVertex"):
+    if name not in ("Rect", "FontStyle", "StrokeStyle", "GradientStyle", "CanvasVertex", "CanvasShapeVertex", "CanvasStripVertex", "Tensor"):
         assert set(memoryview(raw).cast("B").tolist()) == {0}
     str(raw)

@@ -3,6 +3,8 @@ and truth value, the pointer methods of handle classes, objects whose constructo
 second __init__, equalPtr and clonePtr. The classes are found by looking at the module (and at the
 test build for its test-only classes), so a new class is covered without editing this file."""
 import gc
+import os
+import pathlib
 import re
 
 import pytest
@@ -16,6 +18,12 @@ MODULE = kalvorend
 TEST_BUILD = exported.test_build()
 TEST_ONLY = [cls for cls in exported.types(TEST_BUILD) if not hasattr(MODULE, cls.__name__)]
 CLASSES = exported.types(MODULE) + TEST_ONLY
+
+
+# The classes the registration order names as bases: subclassable before the classes derived from
+# them are built (the per-API classes of the graphics classes).
+REGISTRATION = pathlib.Path(os.environ["KALVOREN_SOURCE_DIR"]) / "plugins/binding/python/registration/Registration.cpp"
+NAMED_BASES = set(re.findall(r'\{"\w+", "(\w+)"', REGISTRATION.read_text()))
 
 
 def of_kind(*kinds):
@@ -66,8 +74,10 @@ def test_type_object(cls):
         with pytest.raises(TypeError):
             cls()
     elif kind in (HANDLE, BY_VALUE):
-        # subclassable exactly when another class of the module names it as its base
-        assert flags == (BASE_TYPE if derived else 0)
+        # subclassable exactly when another class of the module, or the registration order, names it
+        # as its base
+        named = derived or (cls not in TEST_ONLY and cls.__name__ in NAMED_BASES)
+        assert flags == (BASE_TYPE if named else 0)
         assert "__bool__" in vars(cls) and "__init__" in vars(cls) and "__str__" in vars(cls)
     else:
         assert flags == 0 and not derived

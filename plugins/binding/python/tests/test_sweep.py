@@ -49,6 +49,9 @@ ADDRESS_METHODS = {
     ("String", "toFrequency"), ("String", "toLength"), ("Allocator", "free"), ("Allocator", "reallocate"),
     ("Blob", "__new__"), ("Blob", "__init__"), ("Blob", "setData"),
     ("Source", "__new__"), ("Source", "__init__"), ("Source", "setData"),
+    ("Json", "setData"), ("Json", "getData"), ("Xml", "setData"), ("Xml", "getData"), ("Xml", "setAttribute"),
+    ("Xml", "getAttribute"),
+    ("Stream", "__init__"),  # an __init__ drawn for Stream may run on a Blob or a Source
 }
 
 
@@ -76,6 +79,8 @@ SKIPPED = {
     ("File", "open"): always, ("File", "popen"): always, ("File", "remove"): always, ("Source", "open"): always,
     # a listening socket left in the pool blocks a later accept without a time limit; names are looked up
     ("Socket", "open"): always, ("Socket", "connect"): always,
+    # a wait of seconds on a socket that nothing sends to
+    ("Socket", "select"): always,
 }
 
 
@@ -228,11 +233,12 @@ class Call:
             "buffer": "memoryview%s" % receiver,
         }.get(family, "%s.%s(%s)" % (receiver, name, given))
 
-    def __call__(self, sweep, receiver=None):
+    def __call__(self, sweep, receiver=None, renew=None):
         family, cls, name = self.target
         receiver = self.receiver[1] if receiver is None and self.receiver else receiver
-        args = [value for _, value in self.args]
-        kwargs = {key: value for key, (_, value) in self.kwargs.items()}
+        renew = renew or (lambda value: value)
+        args = [renew(value) for _, value in self.args]
+        kwargs = {key: renew(value) for key, (_, value) in self.kwargs.items()}
         if family == "function":
             return sweep.function(name)(*args, **kwargs)
         if family == "new":
@@ -640,6 +646,23 @@ def fresh(call):
     return cls.__new__(cls) if label.endswith(".__new__") else exported.build(cls)
 
 
+def engine_object(value):
+    return type(value).__module__ == "kalvoren" and exported.engine_class(type(value))
+
+
+def renewed(value):
+    """An engine object argument made anew for each repetition, as the receiver is: what a call
+    links to its arguments (an attachment to its node) goes with them, and a reference the module
+    kept to one shows in the engine's counters and the traced memory."""
+    if not engine_object(value):
+        return value
+    cls = type(value)
+    try:
+        return exported.build(cls) if value else cls.__new__(cls)
+    except (TypeError, ValueError):
+        return cls.__new__(cls)
+
+
 def families(sweep):
     """For every family of calls on every kind of class, one call that returns and one that
     raises, found by the sweep's own choice. Receivers are new objects, never results of earlier
@@ -693,14 +716,14 @@ def flat(modules, seed):
         def repeat(times):
             for _ in range(times):
                 try:
-                    call(sweep, fresh(call) if call.receiver else None)
+                    call(sweep, fresh(call) if call.receiver else None, renewed)
                 except Exception:
                     pass
             while sweep.views:
                 sweep.views.pop().release()
 
         repeat(20)
-        arguments = [value for value in flatten(call.values()) if not singleton(value)]
+        arguments = [value for value in flatten(call.values()) if not singleton(value) and not engine_object(value)]
         gc.collect()
         counts = [sys.getrefcount(value) for value in arguments]
         engine = live()

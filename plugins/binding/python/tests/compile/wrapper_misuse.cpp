@@ -61,3 +61,16 @@ const PyMethodDef methods[] = {
 // a constructor line with a result
 const initproc init = constructor<"Async">(overload<"(void) -> Async">([] { return Async(); }));
 #endif
+
+#if MISUSE_CASE == 15
+// a class derived from one with a closed family that the family does not name
+#include "graphics/Buffer.h"
+namespace Kalvoren {
+class StrayBuffer : public Buffer {
+public:
+	StrayBuffer clonePtr() const { return StrayBuffer(); }
+};
+} // namespace Kalvoren
+KALVOREN_HANDLE_DECLARE(StrayBuffer, Buffer)
+const ClassRecord stray = HandleType<StrayBuffer>::record({});
+#endif

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Xml against xml.etree.ElementTree on a generated document of about 20 MB.
+
+Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/xml_bench.py [megabytes]
+
+Measures, in one run: parsing the text into elements (Xml.create) against ElementTree.fromstring,
+the text of the whole document in memory (Xml.save to a Blob) against ElementTree.tostring, and
+the same text written to a file (Xml.save) against ElementTree.tostring written to a file. Each side runs several times and keeps its best; what a run built is freed
+outside the timing. Prints milliseconds for both and how many times faster the module is.
+"""
+import os
+import random
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+import kalvorend as kv
+from json_bench import best, table
+
+WORDS = ["alpha", "beta", "gamma", "delta", "caf\u00e9", "\u65e5\u672c", "a<b", "x & y", "quote\"d", "tab\there"]
+
+
+def generated(megabytes, seed=11):
+    """Items with attributes, text, number lists and nested elements, about megabytes of text."""
+    rng = random.Random(seed)
+    root = ET.Element("catalog", {"version": "3"})
+    size = 0
+    while size < megabytes * 1_000_000:
+        item = ET.SubElement(root, "item", {"id": str(len(root)), "kind": rng.choice(WORDS),
+                                             "score": "%.4f" % rng.uniform(-1000, 1000)})
+        ET.SubElement(item, "name").text = rng.choice(WORDS) + str(len(root))
+        ET.SubElement(item, "values").text = " ".join(str(rng.randint(-100000, 100000)) for _ in range(rng.randint(1, 8)))
+        tags = ET.SubElement(item, "tags")
+        for _ in range(rng.randint(0, 4)):
+            ET.SubElement(tags, "tag", {"weight": "%.3f" % rng.random()}).text = rng.choice(WORDS)
+        ET.SubElement(item, "empty")
+        size += len(ET.tostring(item))
+    return root
+
+
+def main():
+    megabytes = float(sys.argv[1]) if len(sys.argv) > 1 else 20.0
+    # ElementTree's own text: ASCII, so neither side pays for converting the str
+    text = ET.tostring(generated(megabytes)).decode("ascii")
+    print(f"document: {len(text) / 1e6:.1f} MB of XML")
+    tree = ET.fromstring(text)
+    node = kv.Xml()
+    node.create(text)
+
+    def parse():
+        parsed = kv.Xml()
+        parsed.create(text)
+        return parsed
+
+    with tempfile.TemporaryDirectory() as folder:
+        ours_file, theirs_file = os.path.join(folder, "module.xml"), os.path.join(folder, "etree.xml")
+
+        def write_tostring():
+            with open(theirs_file, "wb") as file:
+                file.write(ET.tostring(tree))
+
+        def save_blob():
+            blob = kv.Blob()
+            node.save(blob, True)
+            return blob
+
+        rows = [
+            ("parse text into elements", best(parse), best(lambda: ET.fromstring(text))),
+            ("text in memory", best(save_blob), best(lambda: ET.tostring(tree))),
+            ("text to a file", best(lambda: node.save(ours_file, True)), best(write_tostring)),
+        ]
+        assert ET.tostring(ET.parse(ours_file).getroot()) == ET.tostring(tree)
+    table("XML", "etree", rows, [3.0, 2.0, 2.0])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

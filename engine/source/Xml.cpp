@@ -1,0 +1,902 @@
+#include <Kalvoren/Xml.h>
+#include <Kalvoren/Journal.h>
+#include <Kalvoren/Stream.h>
+
+#include "Document.h"
+
+#include <pugixml.hpp>
+#include <simdjson.h>
+
+#include <charconv>
+#include <optional>
+
+namespace Kalvoren {
+
+using Document::guard;
+using Document::Node;
+using Document::NodeRef;
+using Document::Output;
+using Document::Text;
+using Document::toString;
+using Document::view;
+
+namespace {
+
+constexpr uint32_t Maxu32 = String::Maxu32;
+
+// What a read found wrong, and where in the text.
+struct ReadError {
+	const char *what = nullptr;
+	const char *where = nullptr;
+};
+
+void appendUtf8(std::string &out, uint32_t code) {
+	if(code < 0x80) {
+		out += static_cast<char>(code);
+	} else if(code < 0x800) {
+		out += static_cast<char>(0xc0 | (code >> 6));
+		out += static_cast<char>(0x80 | (code & 0x3f));
+	} else if(code < 0x10000) {
+		out += static_cast<char>(0xe0 | (code >> 12));
+		out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+		out += static_cast<char>(0x80 | (code & 0x3f));
+	} else {
+		out += static_cast<char>(0xf0 | (code >> 18));
+		out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+		out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+		out += static_cast<char>(0x80 | (code & 0x3f));
+	}
+}
+
+// A character that XML 1.0 allows.
+bool isChar(uint32_t code) {
+	return code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff) || (code >= 0xe000 && code <= 0xfffd) ||
+		   (code >= 0x10000 && code <= 0x10ffff);
+}
+
+// Appends text with its references resolved: the five predefined entities and character
+// references. Any other entity (a document type's own included) is an error: nothing is
+// expanded from elsewhere.
+bool decode(std::string_view text, std::string &out, ReadError &error) {
+	size_t begin = 0;
+	size_t amp = 0;
+	while((amp = text.find('&', begin)) != std::string_view::npos) {
+		out.append(text.data() + begin, amp - begin);
+		size_t end = text.find(';', amp);
+		error.where = text.data() + amp;
+		if(end == std::string_view::npos || end - amp > 16) {
+			error.what = "an '&' that starts no reference";
+			return false;
+		}
+		std::string_view name = text.substr(amp + 1, end - amp - 1);
+		static const struct {
+			std::string_view name;
+			char c;
+		} entities[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+		bool found = false;
+		for(const auto &entity : entities) {
+			if(entity.name == name) {
+				out += entity.c;
+				found = true;
+			}
+		}
+		if(!found && name.size() >= 2 && name[0] == '#') {
+			bool hex = name[1] == 'x';
+			std::string_view digits = name.substr(hex ? 2 : 1);
+			uint32_t code = 0;
+			std::from_chars_result result = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+			if(digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size() || !isChar(code)) {
+				error.what = "an invalid character reference";
+				return false;
+			}
+			appendUtf8(out, code);
+			found = true;
+		}
+		if(!found) {
+			error.what = "a reference to an undefined entity";
+			return false;
+		}
+		begin = end + 1;
+	}
+	out.append(text.data() + begin, text.size() - begin);
+	return true;
+}
+
+// Bytes that text and attribute values write as references.
+struct Escapes {
+	bool text[256];
+	bool attribute[256];
+	constexpr Escapes() : text(), attribute() {
+		for(char c : {'&', '<', '>', '\r'}) text[static_cast<uint8_t>(c)] = attribute[static_cast<uint8_t>(c)] = true;
+		for(char c : {'"', '\n', '\t'}) attribute[static_cast<uint8_t>(c)] = true;
+	}
+};
+constexpr Escapes escapes;
+
+void writeEscaped(Output &output, std::string_view text, const bool (&escape)[256]) {
+	size_t begin = 0;
+	for(size_t i = 0; i < text.size(); i++) {
+		uint8_t c = static_cast<uint8_t>(text[i]);
+		if(!escape[c]) continue;
+		output.put(text.substr(begin, i - begin));
+		begin = i + 1;
+		switch(c) {
+			case '&': output.put("&amp;"); break;
+			case '<': output.put("&lt;"); break;
+			case '>': output.put("&gt;"); break;
+			case '"': output.put("&quot;"); break;
+			case '\n': output.put("&#10;"); break;
+			case '\r': output.put("&#13;"); break;
+			case '\t': output.put("&#9;"); break;
+		}
+	}
+	output.put(text.substr(begin));
+}
+
+// Values joined by delimiter, with a line feed in its place after every wrap values.
+template <class Type, class Format> std::string joinValues(const Type *values, uint32_t size, std::string_view delimiter, uint32_t wrap, Format &&format) {
+	std::string ret;
+	if(values == nullptr) return ret;
+	for(uint32_t i = 0; i < size; i++) {
+		if(i != 0) {
+			if(wrap != 0 && i % wrap == 0) ret += '\n';
+			else ret += delimiter;
+		}
+		ret += format(values[i]);
+	}
+	return ret;
+}
+
+template <class Type> std::optional<std::string> integerText(Type value, uint32_t radix) {
+	if(!Document::isRadix(radix)) return std::nullopt;
+	return Document::formatInteger(value, radix);
+}
+
+template <class Type> std::optional<std::string> integerList(const Type *values, uint32_t size, uint32_t radix, std::string_view delimiter, uint32_t wrap) {
+	if(!Document::isRadix(radix)) return std::nullopt;
+	return joinValues(values, size, delimiter, wrap, [&](Type value) { return Document::formatInteger(value, radix); });
+}
+
+template <class Type> std::string floatList(const Type *values, uint32_t size, uint32_t digits, bool compact, bool exponent, std::string_view delimiter, uint32_t wrap) {
+	return joinValues(values, size, delimiter, wrap, [&](Type value) { return Document::formatFloat(value, digits, compact, exponent); });
+}
+
+std::string textList(const char *const *values, uint32_t size, std::string_view delimiter, uint32_t wrap) {
+	return joinValues(values, size, delimiter, wrap, [](const char *value) { return std::string_view(value != nullptr ? value : ""); });
+}
+
+std::string textList(const String *values, uint32_t size, std::string_view delimiter, uint32_t wrap) {
+	return joinValues(values, size, delimiter, wrap, [](const String &value) { return view(value); });
+}
+
+// The first size values of text, split at any character of delimiters (white space without).
+template <class Type, class Convert> uint32_t textValues(std::string_view text, Type *values, uint32_t size, const char *delimiters, Convert &&convert) {
+	if(values == nullptr) return 0;
+	std::vector<std::string_view> items = Document::splitText(text, delimiters);
+	uint32_t count = static_cast<uint32_t>(std::min<size_t>(size, items.size()));
+	for(uint32_t i = 0; i < count; i++) values[i] = convert(items[i]);
+	return count;
+}
+
+} // namespace
+
+class XmlNode final : public Node {
+public:
+	static void *operator new(size_t size) { return pool().allocate(); }
+	static void operator delete(void *block) noexcept { pool().free(block); }
+
+	// A new element, or an empty handle without memory; with a parent, appended to it.
+	static Xml make(XmlNode *parent, std::string_view name, const char *attributes) noexcept;
+
+	NodeRef copyNode() const override {
+		XmlNode *node = new XmlNode();
+		NodeRef ret(node);
+		node->name = name;
+		node->data = data;
+		node->attributes = attributes;
+		return ret;
+	}
+
+	XmlNode *child(uint32_t index) const { return static_cast<XmlNode *>(getChild(index)); }
+	XmlNode *child(const char *name) const { return name != nullptr ? static_cast<XmlNode *>(findPath(name)) : nullptr; }
+	XmlNode *addChild() { return static_cast<XmlNode *>(appendChild(NodeRef(new XmlNode()))); }
+
+	uint32_t findAttribute(const char *name) const {
+		if(name == nullptr) return Maxu32;
+		for(size_t i = 0; i < attributes.size(); i++) {
+			if(attributes[i].first.view() == name) return static_cast<uint32_t>(i);
+		}
+		return Maxu32;
+	}
+	const Text *attribute(uint32_t index) const { return index < attributes.size() ? &attributes[index].second : nullptr; }
+	const Text *attribute(const char *name) const { return attribute(findAttribute(name)); }
+
+	// Reads a document into this element; false with the reason in the log, the element unchanged.
+	bool read(const char *function, Document::Input &input);
+	// The attributes of a start tag's text; false for anything else.
+	bool readAttributes(const char *function, const char *str);
+	void write(Output &output, bool compact) const;
+
+	Text data;
+	Document::List<std::pair<Text, Text>> attributes;
+
+private:
+	static Document::BlockPool &pool() {
+		// never destroyed: elements may outlive the statics
+		static Document::BlockPool *nodes = new Document::BlockPool(sizeof(XmlNode));
+		return *nodes;
+	}
+};
+
+Xml XmlNode::make(XmlNode *parent, std::string_view name, const char *attributes) noexcept {
+	return guard("Xml::Xml()", Xml(static_cast<XmlNode *>(nullptr)), [&] {
+		XmlNode *node = new XmlNode();
+		Xml ret(node);
+		node->name.assign(name);
+		if(attributes != nullptr) node->readAttributes("Xml::Xml()", attributes);
+		if(parent != nullptr) parent->attachChild(node, false);
+		return ret;
+	});
+}
+
+/*
+ * Reading and writing
+ */
+
+bool XmlNode::read(const char *function, Document::Input &input) {
+	char *text = input.data();
+	size_t size = input.size();
+	auto fail = [&](const char *what, const char *where) {
+		if(where != nullptr) Log::printf(Log::Error, "%s: %s at byte %zu\n", function, what, static_cast<size_t>(where - text));
+		else Log::printf(Log::Error, "%s: %s\n", function, what);
+		return false;
+	};
+	if(const char *nul = static_cast<const char *>(std::memchr(text, 0, size))) return fail("a NUL byte", nul);
+	if(!simdjson::validate_utf8(text, size)) return fail("the text is not valid UTF-8", nullptr);
+
+	pugi::xml_document document;
+	// references are resolved here, strictly; as a fragment, text outside the root element is
+	// kept, and so found; the terminating NUL of the padding keeps the last byte of such text
+	unsigned options = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_embed_pcdata | pugi::parse_fragment;
+	pugi::xml_parse_result result = document.load_buffer_inplace(text, size + 1, options, pugi::encoding_utf8);
+	if(!result) return fail(result.description(), text + result.offset);
+	pugi::xml_node root;
+	for(pugi::xml_node node : document.children()) {
+		if(node.type() != pugi::node_element) return fail("text outside the root element", node.value());
+		if(root) return fail("a second root element", node.name());
+		root = node;
+	}
+	if(!root) return fail("no root element", nullptr);
+
+	struct Item {
+		pugi::xml_node source;
+		XmlNode *target;
+		uint32_t depth;
+	};
+	XmlNode *element = new XmlNode();
+	NodeRef hold(element);
+	std::vector<Item> stack{{root, element, 1}};
+	std::string value;
+	ReadError error;
+	while(!stack.empty()) {
+		auto [source, target, depth] = stack.back();
+		stack.pop_back();
+		if(depth > Xml::MaxDepth) return fail("elements nested too deep", source.name());
+		target->name.assign(source.name());
+		size_t count = 0;
+		for(pugi::xml_attribute attribute : source.attributes()) count += attribute != nullptr;
+		target->attributes.reserve(count);
+		for(pugi::xml_attribute attribute : source.attributes()) {
+			for(const auto &known : target->attributes) {
+				if(known.first.view() == attribute.name()) return fail("a repeated attribute", attribute.name());
+			}
+			value.clear();
+			if(const char *less = std::strchr(attribute.value(), '<')) return fail("a '<' in an attribute value", less);
+			if(!decode(attribute.value(), value, error)) return fail(error.what, error.where);
+			target->attributes.emplace_back(Text(attribute.name()), Text(value));
+		}
+		value.clear();
+		if(!decode(source.value(), value, error)) return fail(error.what, error.where);
+		size_t elements = 0;
+		for(pugi::xml_node node : source.children()) elements += node.type() == pugi::node_element;
+		target->children.reserve(elements);
+		for(pugi::xml_node node : source.children()) {
+			switch(node.type()) {
+				case pugi::node_element: stack.push_back({node, target->addChild(), depth + 1}); break;
+				case pugi::node_pcdata:
+					if(!decode(node.value(), value, error)) return fail(error.what, error.where);
+					break;
+				case pugi::node_cdata: value += node.value(); break;
+				default: break;
+			}
+		}
+		target->data.assign(value);
+	}
+	// the element keeps its place
+	name = std::move(element->name);
+	data = std::move(element->data);
+	attributes = std::move(element->attributes);
+	element->moveChildrenTo(*this);
+	return true;
+}
+
+bool XmlNode::readAttributes(const char *function, const char *str) {
+	std::string tag = std::string("<a ") + str + "/>";
+	Document::Input input;
+	XmlNode *element = new XmlNode();
+	NodeRef hold(element);
+	if(!input.copy(function, tag.data(), tag.size()) || !element->read(function, input)) return false;
+	if(!element->children.empty() || !element->data.empty()) {
+		Log::printf(Log::Error, "%s: \"%s\" is no attributes text\n", function, str);
+		return false;
+	}
+	attributes = std::move(element->attributes);
+	return true;
+}
+
+void XmlNode::write(Output &output, bool compact) const {
+	struct Frame {
+		const XmlNode *node;
+		size_t next;
+		bool indent;
+	};
+	std::vector<Frame> stack;
+	auto close = [&](const XmlNode &node) {
+		output.put("</");
+		output.put(node.name.view());
+		output.put('>');
+	};
+	auto open = [&](const XmlNode &node) {
+		output.put('<');
+		output.put(node.name.view());
+		for(const auto &[name, value] : node.attributes) {
+			output.put(' ');
+			output.put(name.view());
+			output.put("=\"");
+			writeEscaped(output, value.view(), escapes.attribute);
+			output.put('"');
+		}
+		if(node.children.empty() && node.data.empty()) return output.put("/>");
+		output.put('>');
+		writeEscaped(output, node.data.view(), escapes.text);
+		if(node.children.empty()) return close(node);
+		// line breaks inside an element with data would join its data: none in all of it
+		bool inside = stack.empty() ? !compact : stack.back().indent;
+		stack.push_back({&node, 0, inside && node.data.empty()});
+	};
+	open(*this);
+	while(!stack.empty()) {
+		Frame &frame = stack.back();
+		const XmlNode &node = *frame.node;
+		bool indent = frame.indent;
+		if(frame.next == node.children.size()) {
+			stack.pop_back();
+			if(indent) output.indent(static_cast<uint32_t>(stack.size()));
+			close(node);
+			continue;
+		}
+		const XmlNode &child = *node.child(static_cast<uint32_t>(frame.next++));
+		if(indent) output.indent(static_cast<uint32_t>(stack.size()));
+		open(child);
+	}
+	if(!compact) output.put('\n');
+}
+
+/*
+ * Xml
+ */
+
+namespace {
+
+template <class Result, class Call> Result onNode(const char *function, XmlNode *node, Result failure, Call &&call) noexcept {
+	if(node == nullptr) return failure;
+	return guard(function, failure, [&] { return call(*node); });
+}
+template <class Call> void onNode(const char *function, XmlNode *node, Call &&call) noexcept {
+	if(node != nullptr) guard(function, [&] { call(*node); });
+}
+
+// Sets the data of the element, or the value of its attribute at index, to the text that make
+// gives; no text leaves it as it is.
+template <class Make> void setData(XmlNode *node, Make &&make) {
+	onNode("Xml::setData()", node, [&](XmlNode &element) {
+		std::optional<std::string> text = make();
+		if(text) element.data.assign(*text);
+	});
+}
+template <class Make> void setAttribute(XmlNode *node, uint32_t index, Make &&make) {
+	onNode("Xml::setAttribute()", node, [&](XmlNode &element) {
+		if(index >= element.attributes.size()) return;
+		std::optional<std::string> text = make();
+		if(text) element.attributes[index].second.assign(*text);
+	});
+}
+
+// Reads a text (or value without it) as the given type.
+template <class Type> Type textValue(const Text *text, Type value, uint32_t radix = 10) {
+	if(text == nullptr) return value;
+	if constexpr(std::is_same_v<Type, bool>) return Document::parseBool(text->view());
+	else if constexpr(std::is_floating_point_v<Type>) return static_cast<Type>(Document::parseFloat(text->view()));
+	else return Document::parseInteger<Type>(text->view(), radix);
+}
+
+const Text *childData(XmlNode *node, const char *name) {
+	XmlNode *child = node != nullptr ? node->child(name) : nullptr;
+	return child != nullptr ? &child->data : nullptr;
+}
+
+const Text *attributeText(XmlNode *node, uint32_t index) { return node != nullptr ? node->attribute(index) : nullptr; }
+const Text *attributeText(XmlNode *node, const char *name) { return node != nullptr ? node->attribute(name) : nullptr; }
+
+template <class Type> uint32_t textNumbers(const Text *text, Type *values, uint32_t size, uint32_t radix, const char *delimiters = nullptr) {
+	if(text == nullptr) return 0;
+	return textValues(text->view(), values, size, delimiters, [&](std::string_view item) {
+		if constexpr(std::is_floating_point_v<Type>) return static_cast<Type>(Document::parseFloat(item));
+		else return Document::parseInteger<Type>(item, radix);
+	});
+}
+
+uint32_t textStrings(const Text *text, String *values, uint32_t size, const char *delimiters) {
+	if(text == nullptr) return 0;
+	return textValues(text->view(), values, size, delimiters, [](std::string_view item) { return toString(item); });
+}
+
+} // namespace
+
+Xml::Xml(XmlNode *node) noexcept : HandleBase(node) {}
+
+XmlNode *Xml::getNode() const { return get<XmlNode>(); }
+
+Xml::Xml() : HandleBase(XmlNode::make(nullptr, {}, nullptr)) {}
+Xml::Xml(const char *name, const char *attributes) : HandleBase(XmlNode::make(nullptr, name != nullptr ? name : "", attributes)) {}
+Xml::Xml(const String &name, const char *attributes) : HandleBase(XmlNode::make(nullptr, view(name), attributes)) {}
+Xml::Xml(Xml *parent, const char *name, const char *attributes)
+	: HandleBase(XmlNode::make(parent != nullptr ? parent->getNode() : nullptr, name != nullptr ? name : "", attributes)) {}
+Xml::Xml(Xml *parent, const String &name, const char *attributes)
+	: HandleBase(XmlNode::make(parent != nullptr ? parent->getNode() : nullptr, view(name), attributes)) {}
+
+Xml Xml::clonePtr() const {
+	return onNode("Xml::clonePtr()", getNode(), Xml(static_cast<XmlNode *>(nullptr)), [](XmlNode &node) {
+		NodeRef copy = node.copyTree();
+		return Xml(static_cast<XmlNode *>(copy.get()));
+	});
+}
+
+void Xml::clear() {
+	onNode("Xml::clear()", getNode(), [](XmlNode &node) {
+		node.releaseChildren();
+		node.data.clear();
+		node.attributes.clear();
+	});
+}
+
+bool Xml::create(const char *str, size_t size, bool owner) {
+	Journal::record("Xml::create(%zu, %u)", size, owner);
+	if(str == nullptr) return false;
+	if(size == 0) size = std::strlen(str);
+	return onNode("Xml::create()", getNode(), false, [&](XmlNode &node) {
+		Document::Input input;
+		return input.copy("Xml::create()", str, size) && node.read("Xml::create()", input);
+	});
+}
+
+bool Xml::create(const String &str, size_t size, bool owner) {
+	Journal::record("Xml::create(%zu, %u)", size, owner);
+	if(size == 0 || size > str.size()) size = str.size();
+	return onNode("Xml::create()", getNode(), false, [&](XmlNode &node) {
+		Document::Input input;
+		return input.copy("Xml::create()", str.get(), size) && node.read("Xml::create()", input);
+	});
+}
+
+bool Xml::load(const char *name) {
+	return onNode("Xml::load()", getNode(), false, [&](XmlNode &node) {
+		Document::Input input;
+		return input.readFile("Xml::load()", name) && node.read("Xml::load()", input);
+	});
+}
+
+bool Xml::load(const String &name) { return load(name.get()); }
+
+bool Xml::load(Stream &stream) {
+	return onNode("Xml::load()", getNode(), false, [&](XmlNode &node) {
+		Document::Input input;
+		return input.readStream("Xml::load()", stream) && node.read("Xml::load()", input);
+	});
+}
+
+bool Xml::save(const char *name, bool compact) const {
+	return onNode("Xml::save()", getNode(), false, [&](XmlNode &node) {
+		Document::FileOutput output("Xml::save()", name);
+		if(!output.isOpened()) return false;
+		node.write(output, compact);
+		return output.finish() && output.close();
+	});
+}
+
+bool Xml::save(const String &name, bool compact) const { return save(name.get(), compact); }
+
+bool Xml::save(Stream &stream, bool compact) const {
+	return onNode("Xml::save()", getNode(), false, [&](XmlNode &node) {
+		Document::StreamOutput output(stream);
+		node.write(output, compact);
+		return output.finish();
+	});
+}
+
+Xml Xml::getRoot() const {
+	XmlNode *node = getNode();
+	return Xml(node != nullptr ? static_cast<XmlNode *>(node->getRoot()) : nullptr);
+}
+
+uint32_t Xml::setParent(Xml &parent, bool check) {
+	XmlNode *node = getNode();
+	if(node == nullptr) return Maxu32;
+	if(parent.getNode() == nullptr) {
+		if(node->parent != nullptr) node->parent->detachChild(node);
+		return Maxu32;
+	}
+	return parent.addChild(*this, check);
+}
+
+Xml Xml::getParent() const {
+	XmlNode *node = getNode();
+	return Xml(node != nullptr ? static_cast<XmlNode *>(node->parent) : nullptr);
+}
+
+Xml Xml::addChild(const char *name, bool check) {
+	return onNode("Xml::addChild()", getNode(), Xml(static_cast<XmlNode *>(nullptr)), [&](XmlNode &node) {
+		if(name == nullptr) name = "";
+		if(check) {
+			uint32_t index = node.findChild(name);
+			if(index != Maxu32) return Xml(node.child(index));
+		}
+		return XmlNode::make(&node, name, nullptr);
+	});
+}
+
+uint32_t Xml::addChild(Xml &child, bool check) {
+	XmlNode *node = child.getNode();
+	return onNode("Xml::addChild()", getNode(), Maxu32, [&](XmlNode &parent) { return parent.attachChild(node, check); });
+}
+
+bool Xml::removeChild(Xml &child) {
+	XmlNode *node = getNode();
+	return node != nullptr && node->detachChild(child.getNode());
+}
+
+void Xml::releaseChildren() {
+	if(XmlNode *node = getNode()) node->releaseChildren();
+}
+
+uint32_t Xml::findChild(const char *name) const {
+	XmlNode *node = getNode();
+	return node != nullptr && name != nullptr ? node->findChild(name) : Maxu32;
+}
+
+bool Xml::isChild(const char *name) const { return findChild(name) != Maxu32; }
+
+Xml Xml::getChild(const char *name) const {
+	XmlNode *node = getNode();
+	return Xml(node != nullptr ? node->child(name) : nullptr);
+}
+
+Xml Xml::getChild(uint32_t index) const {
+	XmlNode *node = getNode();
+	return Xml(node != nullptr ? node->child(index) : nullptr);
+}
+
+uint32_t Xml::getNumChildren() const {
+	XmlNode *node = getNode();
+	return node != nullptr ? node->getNumChildren() : 0;
+}
+
+Array<Xml> Xml::getChildren() const {
+	return onNode("Xml::getChildren()", getNode(), Array<Xml>(), [](XmlNode &node) {
+		Array<Xml> ret(node.getNumChildren());
+		for(uint32_t i = 0; i < ret.size(); i++) ret[i] = Xml(node.child(i));
+		return ret;
+	});
+}
+
+String Xml::getPathName() const {
+	return onNode("Xml::getPathName()", getNode(), String(), [](XmlNode &node) { return toString(node.getPathName()); });
+}
+
+void Xml::setName(const char *name) {
+	onNode("Xml::setName()", getNode(), [&](XmlNode &node) { node.name.assign(name != nullptr ? name : ""); });
+}
+
+void Xml::setName(const String &name) {
+	onNode("Xml::setName()", getNode(), [&](XmlNode &node) { node.name.assign(view(name)); });
+}
+
+String Xml::getName() const {
+	XmlNode *node = getNode();
+	return node != nullptr ? toString(node->name.view()) : String();
+}
+
+/*
+ * Data
+ */
+
+void Xml::setData(const float32_t *values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) {
+	Kalvoren::setData(getNode(), [&] { return std::optional(floatList(values, size, digits, compact, exponent, " ", wrap)); });
+}
+
+void Xml::setData(const float64_t *values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) {
+	Kalvoren::setData(getNode(), [&] { return std::optional(floatList(values, size, digits, compact, exponent, " ", wrap)); });
+}
+
+void Xml::setData(float32_t value, uint32_t digits, bool compact, bool exponent) {
+	Kalvoren::setData(getNode(), [&] { return std::optional(Document::formatFloat(value, digits, compact, exponent)); });
+}
+
+void Xml::setData(float64_t value, uint32_t digits, bool compact, bool exponent) {
+	Kalvoren::setData(getNode(), [&] { return std::optional(Document::formatFloat(value, digits, compact, exponent)); });
+}
+
+void Xml::setData(const int32_t *values, uint32_t size, uint32_t radix, uint32_t wrap) {
+	Kalvoren::setData(getNode(), [&] { return integerList(values, size, radix, " ", wrap); });
+}
+
+void Xml::setData(const uint32_t *values, uint32_t size, uint32_t radix, uint32_t wrap) {
+	Kalvoren::setData(getNode(), [&] { return integerList(values, size, radix, " ", wrap); });
+}
+
+void Xml::setData(const char **values, uint32_t size, uint32_t wrap) {
+	Kalvoren::setData(getNode(), [&] { return std::optional(textList(values, size, " ", wrap)); });
+}
+
+void Xml::setData(const String *values, uint32_t size, uint32_t wrap) {
+	Kalvoren::setData(getNode(), [&] { return std::optional(textList(values, size, " ", wrap)); });
+}
+
+void Xml::setData(int32_t value, uint32_t radix) {
+	Kalvoren::setData(getNode(), [&] { return integerText(value, radix); });
+}
+
+void Xml::setData(uint32_t value, uint32_t radix) {
+	Kalvoren::setData(getNode(), [&] { return integerText(value, radix); });
+}
+
+void Xml::setData(uint64_t value, uint32_t radix) {
+	Kalvoren::setData(getNode(), [&] { return integerText(value, radix); });
+}
+
+void Xml::setData(bool value) {
+	Kalvoren::setData(getNode(), [&] { return std::optional<std::string>(value ? "true" : "false"); });
+}
+
+void Xml::setData(const char *value) {
+	Kalvoren::setData(getNode(), [&] { return std::optional<std::string>(value != nullptr ? value : ""); });
+}
+
+void Xml::setData(const String &value) {
+	Kalvoren::setData(getNode(), [&] { return std::optional<std::string>(view(value)); });
+}
+
+int32_t Xml::getData(const char *name, int32_t value, uint32_t radix) const { return textValue(childData(getNode(), name), value, radix); }
+uint32_t Xml::getData(const char *name, uint32_t value, uint32_t radix) const { return textValue(childData(getNode(), name), value, radix); }
+uint64_t Xml::getData(const char *name, uint64_t value, uint32_t radix) const { return textValue(childData(getNode(), name), value, radix); }
+bool Xml::getData(const char *name, bool value) const { return textValue(childData(getNode(), name), value); }
+float32_t Xml::getData(const char *name, float32_t value) const { return textValue(childData(getNode(), name), value); }
+float64_t Xml::getData(const char *name, float64_t value) const { return textValue(childData(getNode(), name), value); }
+
+String Xml::getData(const char *name, const String &value) const {
+	return onNode("Xml::getData()", getNode(), String(), [&](XmlNode &node) {
+		const Text *text = childData(&node, name);
+		return text != nullptr ? toString(text->view()) : value;
+	});
+}
+
+uint32_t Xml::getData(int32_t *values, uint32_t size, uint32_t radix) const {
+	XmlNode *node = getNode();
+	return textNumbers(node != nullptr ? &node->data : nullptr, values, size, radix);
+}
+
+uint32_t Xml::getData(uint32_t *values, uint32_t size, uint32_t radix) const {
+	XmlNode *node = getNode();
+	return textNumbers(node != nullptr ? &node->data : nullptr, values, size, radix);
+}
+
+uint32_t Xml::getData(float32_t *values, uint32_t size) const {
+	XmlNode *node = getNode();
+	return textNumbers(node != nullptr ? &node->data : nullptr, values, size, 10);
+}
+
+uint32_t Xml::getData(float64_t *values, uint32_t size) const {
+	XmlNode *node = getNode();
+	return textNumbers(node != nullptr ? &node->data : nullptr, values, size, 10);
+}
+
+uint32_t Xml::getData(String *values, uint32_t size) const {
+	return onNode("Xml::getData()", getNode(), 0u, [&](XmlNode &node) { return textStrings(&node.data, values, size, nullptr); });
+}
+
+String Xml::getData() const {
+	return onNode("Xml::getData()", getNode(), String(), [](XmlNode &node) { return toString(node.data.view()); });
+}
+
+bool Xml::getDataBool() const {
+	XmlNode *node = getNode();
+	return textValue(node != nullptr ? &node->data : nullptr, false);
+}
+
+int32_t Xml::getDatai32(uint32_t radix) const {
+	XmlNode *node = getNode();
+	return textValue(node != nullptr ? &node->data : nullptr, int32_t(0), radix);
+}
+
+uint32_t Xml::getDatau32(uint32_t radix) const {
+	XmlNode *node = getNode();
+	return textValue(node != nullptr ? &node->data : nullptr, uint32_t(0), radix);
+}
+
+uint64_t Xml::getDatau64(uint32_t radix) const {
+	XmlNode *node = getNode();
+	return textValue(node != nullptr ? &node->data : nullptr, uint64_t(0), radix);
+}
+
+float32_t Xml::getDataf32() const {
+	XmlNode *node = getNode();
+	return textValue(node != nullptr ? &node->data : nullptr, 0.0f);
+}
+
+float64_t Xml::getDataf64() const {
+	XmlNode *node = getNode();
+	return textValue(node != nullptr ? &node->data : nullptr, 0.0);
+}
+
+/*
+ * Attributes
+ */
+
+uint32_t Xml::addAttribute(const char *name) {
+	return onNode("Xml::addAttribute()", getNode(), Maxu32, [&](XmlNode &node) {
+		if(name == nullptr) return Maxu32;
+		uint32_t index = node.findAttribute(name);
+		if(index != Maxu32) return index;
+		node.attributes.emplace_back(Text(name), Text());
+		return static_cast<uint32_t>(node.attributes.size() - 1);
+	});
+}
+
+bool Xml::removeAttribute(const char *name) {
+	XmlNode *node = getNode();
+	uint32_t index = node != nullptr ? node->findAttribute(name) : Maxu32;
+	if(index == Maxu32) return false;
+	node->attributes.erase(node->attributes.begin() + index);
+	return true;
+}
+
+uint32_t Xml::findAttribute(const char *name) const {
+	XmlNode *node = getNode();
+	return node != nullptr ? node->findAttribute(name) : Maxu32;
+}
+
+bool Xml::isAttribute(const char *name) const { return findAttribute(name) != Maxu32; }
+
+void Xml::removeAttributes() {
+	if(XmlNode *node = getNode()) node->attributes.clear();
+}
+
+uint32_t Xml::getNumAttributes() const {
+	XmlNode *node = getNode();
+	return node != nullptr ? static_cast<uint32_t>(node->attributes.size()) : 0;
+}
+
+String Xml::getAttributeName(uint32_t index) const {
+	return onNode("Xml::getAttributeName()", getNode(), String(), [&](XmlNode &node) {
+		return index < node.attributes.size() ? toString(node.attributes[index].first.view()) : String();
+	});
+}
+
+bool Xml::setAttributes(const char *str) {
+	return onNode("Xml::setAttributes()", getNode(), false, [&](XmlNode &node) { return str != nullptr && node.readAttributes("Xml::setAttributes()", str); });
+}
+
+void Xml::setAttribute(uint32_t index, const float32_t *values, uint32_t size, uint32_t digits, bool compact, bool exponent) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return std::optional(floatList(values, size, digits, compact, exponent, " ", Maxu32)); });
+}
+
+void Xml::setAttribute(uint32_t index, const float64_t *values, uint32_t size, uint32_t digits, bool compact, bool exponent) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return std::optional(floatList(values, size, digits, compact, exponent, " ", Maxu32)); });
+}
+
+void Xml::setAttribute(uint32_t index, float32_t value, uint32_t digits, bool compact, bool exponent) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return std::optional(Document::formatFloat(value, digits, compact, exponent)); });
+}
+
+void Xml::setAttribute(uint32_t index, float64_t value, uint32_t digits, bool compact, bool exponent) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return std::optional(Document::formatFloat(value, digits, compact, exponent)); });
+}
+
+void Xml::setAttribute(uint32_t index, const char **values, uint32_t size, const char *delimiter) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return std::optional(textList(values, size, delimiter != nullptr ? delimiter : " ", Maxu32)); });
+}
+
+void Xml::setAttribute(uint32_t index, const String *values, uint32_t size, const char *delimiter) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return std::optional(textList(values, size, delimiter != nullptr ? delimiter : " ", Maxu32)); });
+}
+
+void Xml::setAttribute(uint32_t index, const int32_t *values, uint32_t size, uint32_t radix) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return integerList(values, size, radix, " ", Maxu32); });
+}
+
+void Xml::setAttribute(uint32_t index, const uint32_t *values, uint32_t size, uint32_t radix) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return integerList(values, size, radix, " ", Maxu32); });
+}
+
+void Xml::setAttribute(uint32_t index, int32_t value, uint32_t radix) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return integerText(value, radix); });
+}
+
+void Xml::setAttribute(uint32_t index, uint32_t value, uint32_t radix) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return integerText(value, radix); });
+}
+
+void Xml::setAttribute(uint32_t index, uint64_t value, uint32_t radix) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return integerText(value, radix); });
+}
+
+void Xml::setAttribute(uint32_t index, bool value) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return std::optional<std::string>(value ? "true" : "false"); });
+}
+
+void Xml::setAttribute(uint32_t index, const char *value) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return std::optional<std::string>(value != nullptr ? value : ""); });
+}
+
+void Xml::setAttribute(uint32_t index, const String &value) {
+	Kalvoren::setAttribute(getNode(), index, [&] { return std::optional<std::string>(view(value)); });
+}
+
+uint32_t Xml::getAttribute(uint32_t index, String *values, uint32_t size, const char *delimiter) const {
+	return onNode("Xml::getAttribute()", getNode(), 0u, [&](XmlNode &node) { return textStrings(node.attribute(index), values, size, delimiter); });
+}
+
+uint32_t Xml::getAttribute(uint32_t index, int32_t *values, uint32_t size, uint32_t radix) const {
+	return textNumbers(attributeText(getNode(), index), values, size, radix);
+}
+
+uint32_t Xml::getAttribute(uint32_t index, uint32_t *values, uint32_t size, uint32_t radix) const {
+	return textNumbers(attributeText(getNode(), index), values, size, radix);
+}
+
+uint32_t Xml::getAttribute(uint32_t index, float32_t *values, uint32_t size) const {
+	return textNumbers(attributeText(getNode(), index), values, size, 10);
+}
+
+uint32_t Xml::getAttribute(uint32_t index, float64_t *values, uint32_t size) const {
+	return textNumbers(attributeText(getNode(), index), values, size, 10);
+}
+
+int32_t Xml::getAttribute(const char *name, int32_t value, uint32_t radix) const { return textValue(attributeText(getNode(), name), value, radix); }
+uint32_t Xml::getAttribute(const char *name, uint32_t value, uint32_t radix) const { return textValue(attributeText(getNode(), name), value, radix); }
+uint64_t Xml::getAttribute(const char *name, uint64_t value, uint32_t radix) const { return textValue(attributeText(getNode(), name), value, radix); }
+bool Xml::getAttribute(const char *name, bool value) const { return textValue(attributeText(getNode(), name), value); }
+float32_t Xml::getAttribute(const char *name, float32_t value) const { return textValue(attributeText(getNode(), name), value); }
+float64_t Xml::getAttribute(const char *name, float64_t value) const { return textValue(attributeText(getNode(), name), value); }
+
+String Xml::getAttribute(const char *name, const String &value) const {
+	return onNode("Xml::getAttribute()", getNode(), String(), [&](XmlNode &node) {
+		const Text *text = node.attribute(name);
+		return text != nullptr ? toString(text->view()) : value;
+	});
+}
+
+String Xml::getAttribute(uint32_t index) const {
+	return onNode("Xml::getAttribute()", getNode(), String(), [&](XmlNode &node) {
+		const Text *text = node.attribute(index);
+		return text != nullptr ? toString(text->view()) : String();
+	});
+}
+
+int32_t Xml::getAttributei32(uint32_t index, uint32_t radix) const { return textValue(attributeText(getNode(), index), int32_t(0), radix); }
+uint32_t Xml::getAttributeu32(uint32_t index, uint32_t radix) const { return textValue(attributeText(getNode(), index), uint32_t(0), radix); }
+uint64_t Xml::getAttributeu64(uint32_t index, uint32_t radix) const { return textValue(attributeText(getNode(), index), uint64_t(0), radix); }
+float32_t Xml::getAttributef32(uint32_t index) const { return textValue(attributeText(getNode(), index), 0.0f); }
+float64_t Xml::getAttributef64(uint32_t index) const { return textValue(attributeText(getNode(), index), 0.0); }
+
+} // namespace Kalvoren

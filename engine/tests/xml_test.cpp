@@ -1,0 +1,473 @@
+#include <Kalvoren/Journal.h>
+#include <Kalvoren/Log.h>
+#include <Kalvoren/Xml.h>
+
+
+#include "DocumentStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <string>
+
+using namespace Kalvoren;
+using Testing::bytesOf;
+using Testing::streamOf;
+using Testing::temporaryPath;
+
+namespace {
+
+constexpr uint32_t Max = String::Maxu32;
+
+std::string text(const Xml &xml, bool compact = true) {
+	Blob blob;
+	EXPECT_TRUE(xml.save(blob, compact));
+	return bytesOf(blob);
+}
+
+std::string str(const String &string) { return std::string(string.get(), string.size()); }
+
+Xml parse(const std::string &text) {
+	Xml ret;
+	EXPECT_TRUE(ret.create(text.c_str(), text.size())) << text;
+	return ret;
+}
+
+// Every test leaves no element behind and keeps what the log says in the journal.
+class XmlTest : public testing::Test {
+protected:
+	void SetUp() override {
+		objects = SharedObject::getLiveObjects();
+		level = Log::getLevel();
+		Log::setLevel(Log::Fatal);
+		Journal::clear();
+		Journal::setEnabled(true);
+	}
+	void TearDown() override {
+		Journal::setEnabled(false);
+		Journal::clear();
+		Log::setLevel(level);
+		EXPECT_EQ(SharedObject::getLiveObjects(), objects) << "elements leaked";
+	}
+	static std::string journal() { return kalvoren_journal_text(); }
+	size_t objects = 0;
+	Log::Level level = Log::Message;
+};
+
+} // namespace
+
+TEST_F(XmlTest, DocumentsReadAndWriteBack) {
+	struct Case {
+		const char *input;
+		const char *compact;
+	};
+	const Case cases[] = {
+		{"<a/>", "<a/>"},
+		{"\xef\xbb\xbf<a></a>", "<a/>"},
+		{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- note -->\n<a  x = '1'  y=\"2\" >text</a>\n<?after?>\n",
+		 "<a x=\"1\" y=\"2\">text</a>"},
+		{"<a t='&lt;&amp;&quot;&apos;&gt;&#65;&#x42;'>&lt;b&gt; &amp; &#x263A;&#128512;</a>",
+		 "<a t=\"&lt;&amp;&quot;'&gt;AB\">&lt;b&gt; &amp; \xe2\x98\xba\xf0\x9f\x98\x80</a>"},
+		{"<a><![CDATA[<x> & ]]y]]></a>", "<a>&lt;x&gt; &amp; ]]y</a>"},
+		// the data of an element is all its text, before its children
+		{"<a>one<b/>two<c>3</c>three</a>", "<a>onetwothree<b/><c>3</c></a>"},
+		{"<a>\n  <b> x </b>\n\t<c/>\n</a>", "<a><b> x </b><c/></a>"},
+		{"<a v='x&#10;y&#9;z&#13;' w='p\nq\tr'>x&#13;y</a>", "<a v=\"x&#10;y&#9;z&#13;\" w=\"p q r\">x&#13;y</a>"},
+		{"<\xc3\xa9 \xc3\xbc='\xc3\xb6'>\xe6\x97\xa5\xe6\x9c\xac</\xc3\xa9>", "<\xc3\xa9 \xc3\xbc=\"\xc3\xb6\">\xe6\x97\xa5\xe6\x9c\xac</\xc3\xa9>"},
+		{"<n:a xmlns:n='urn:x'><n:b n:c='d'/></n:a>", "<n:a xmlns:n=\"urn:x\"><n:b n:c=\"d\"/></n:a>"},
+		// a document type's entities are never used, so they are harmless unused
+		{"<!DOCTYPE a [<!ENTITY e 'x'>]><a>t</a>", "<a>t</a>"},
+		{"<r><i/><i k='2'/><i>3</i></r>", "<r><i/><i k=\"2\"/><i>3</i></r>"},
+	};
+	for(const Case &c : cases) {
+		SCOPED_TRACE(c.input);
+		Xml xml = parse(c.input);
+		EXPECT_EQ(text(xml), c.compact);
+		EXPECT_EQ(text(parse(text(xml))), c.compact);
+		EXPECT_EQ(text(parse(text(xml, false))), c.compact);
+	}
+}
+
+TEST_F(XmlTest, IndentedTextBreaksLinesOnlyBetweenElements) {
+	Xml xml = parse("<r a='1'><b><c>x</c><d/></b><e>t<f><g/></f></e></r>");
+	EXPECT_EQ(text(xml, false), "<r a=\"1\">\n\t<b>\n\t\t<c>x</c>\n\t\t<d/>\n\t</b>\n\t<e>t<f><g/></f></e>\n</r>\n");
+	EXPECT_EQ(str(parse(text(xml, false)).getChild("e").getData()), "t");
+}
+
+TEST_F(XmlTest, MalformedAndHostileTextFailsAndLeavesTheElement) {
+	std::string deep;
+	for(int i = 0; i < 10000; i++) deep += "<a>";
+	for(int i = 0; i < 10000; i++) deep += "</a>";
+	std::string laughs = "<?xml version='1.0'?><!DOCTYPE lolz [<!ENTITY lol 'lol'>";
+	for(int i = 1; i < 10; i++) {
+		laughs += "<!ENTITY lol" + std::to_string(i) + " '";
+		for(int j = 0; j < 10; j++) laughs += "&lol" + (i > 1 ? std::to_string(i - 1) : std::string()) + ";";
+		laughs += "'>";
+	}
+	laughs += "]><lolz>&lol9;</lolz>";
+	// an external document type would define the entity; it is never read
+	std::string dtd = temporaryPath("kalvoren_xml_test.dtd");
+	std::ofstream(dtd) << "<!ENTITY x 'INJECTED'>";
+	const std::string cases[] = {
+		"",
+		"text only",
+		"<a>",
+		"<a></b>",
+		"<a><b></a></b>",
+		"<a x='1></a>",
+		"<a x=1/>",
+		"<1a/>",
+		"<a><!-- open</a>",
+		"<a><![CDATA[x</a>",
+		"<a>&foo;</a>",
+		"<a>&amp</a>",
+		"<a>& b</a>",
+		"<a>&#0;</a>",
+		"<a>&#xD800;</a>",
+		"<a>&#x110000;</a>",
+		"<a>&#xZZ;</a>",
+		"<a>&#;</a>",
+		"<a v='&bad;'/>",
+		"<a v='x<y'/>",
+		"<a x='1' x='2'/>",
+		"<a/><b/>",
+		"text<a/>",
+		"<a/>tail",
+		"<a>\xff</a>",
+		"<a>\xc0\xaf</a>",
+		"<a>\xed\xa0\x80</a>",
+		std::string("<a>x\0y</a>", 10),
+		laughs,
+		"<!DOCTYPE a [<!ENTITY xxe SYSTEM 'file:///etc/passwd'>]><a>&xxe;</a>",
+		"<!DOCTYPE a SYSTEM '" + dtd + "'><a>&x;</a>",
+		deep,
+	};
+	for(const std::string &c : cases) {
+		SCOPED_TRACE(c.substr(0, 60));
+		Xml xml = parse("<kept k='v'><c/></kept>");
+		Journal::clear();
+		EXPECT_FALSE(xml.create(c.c_str(), c.size()));
+		EXPECT_EQ(text(xml), "<kept k=\"v\"><c/></kept>");
+		EXPECT_NE(journal().find("Log::printf(1, Xml::create(): "), std::string::npos) << journal();
+	}
+	std::remove(dtd.c_str());
+}
+
+TEST_F(XmlTest, NestingIsBoundedByMaxDepth) {
+	auto nested = [](uint32_t depth) {
+		std::string ret;
+		for(uint32_t i = 0; i < depth; i++) ret += "<e>";
+		for(uint32_t i = 0; i < depth; i++) ret += "</e>";
+		return ret;
+	};
+	Xml xml;
+	EXPECT_TRUE(xml.create(nested(Xml::MaxDepth).c_str()));
+	EXPECT_FALSE(xml.create(nested(Xml::MaxDepth + 1).c_str()));
+}
+
+TEST_F(XmlTest, TreesOfAnyDepthWithoutRecursion) {
+	constexpr int Depth = 100000;
+	Xml root("e");
+	Xml element = root;
+	for(int i = 0; i < Depth; i++) element = element.addChild("e");
+	element.setData("leaf");
+	std::string expected;
+	for(int i = 0; i <= Depth; i++) expected += "<e>";
+	expected += "leaf";
+	for(int i = 0; i <= Depth; i++) expected += "</e>";
+	EXPECT_EQ(text(root), expected);
+	Xml copy = root.clonePtr();
+	EXPECT_EQ(text(copy).size(), expected.size());
+	EXPECT_EQ(str(element.getPathName()).size(), size_t(Depth) * 2);
+	element = Xml();
+	copy = Xml();
+}
+
+TEST_F(XmlTest, CreateReplacesTheElementInItsPlace) {
+	Xml root = parse("<r><a/><b/></r>");
+	Xml a = root.getChild("a");
+	char buffer[] = "<n x='1'>d</n> and more";
+	EXPECT_TRUE(a.create(buffer, 14, true));
+	buffer[1] = 'm';
+	EXPECT_EQ(text(root), "<r><n x=\"1\">d</n><b/></r>");
+	EXPECT_EQ(a.getParent().getInternalPtr(), root.getInternalPtr());
+	EXPECT_TRUE(a.create(String("<s/>"), 1000));
+	EXPECT_FALSE(a.create(String("<t/>"), 3));
+	EXPECT_NE(journal().find("Xml::create(14, 1)\nXml::create(1000, 0)\n"), std::string::npos);
+	EXPECT_EQ(text(root), "<r><s/><b/></r>");
+}
+
+TEST_F(XmlTest, FilesAndStreams) {
+	std::string name = temporaryPath("kalvoren_xml_test.xml");
+	Xml xml = parse("<a k='v'><b>text</b></a>");
+	EXPECT_TRUE(xml.save(name.c_str()));
+	Xml loaded;
+	EXPECT_TRUE(loaded.load(String(name.c_str())));
+	EXPECT_EQ(text(loaded), "<a k=\"v\"><b>text</b></a>");
+	EXPECT_TRUE(xml.save(String(name.c_str()), true));
+	EXPECT_TRUE(loaded.load(name.c_str()));
+	std::remove(name.c_str());
+	EXPECT_FALSE(loaded.load(name.c_str()));
+	EXPECT_FALSE(xml.save("/nonexistent-directory/x.xml"));
+	EXPECT_EQ(text(loaded), "<a k=\"v\"><b>text</b></a>");
+
+	std::string large = "<list>";
+	for(int i = 0; i < 3000; i++) large += "<i n=\"" + std::to_string(i) + "\"/>";
+	large += "</list>";
+	for(bool in_memory : {true, false}) {
+		SCOPED_TRACE(in_memory);
+		Stream input = streamOf("--" + large, in_memory, 2);
+		Xml read;
+		EXPECT_TRUE(read.load(input));
+		EXPECT_EQ(read.getNumChildren(), 3000u);
+		EXPECT_EQ(text(read), large);
+	}
+	Stream none;
+	EXPECT_FALSE(xml.load(none));
+	EXPECT_FALSE(xml.save(none));
+}
+
+TEST_F(XmlTest, ElementsAndPaths) {
+	Xml root("root", "version='2'");
+	EXPECT_EQ(text(root), "<root version=\"2\"/>");
+	Xml item(&root, "item", "id=\"1\"");
+	Xml other(&root, String("item"));
+	Xml leaf = other.addChild("leaf");
+	EXPECT_EQ(other.addChild("leaf").getInternalPtr(), leaf.getInternalPtr());
+	EXPECT_NE(other.addChild("leaf", false).getInternalPtr(), leaf.getInternalPtr());
+	EXPECT_EQ(text(root), "<root version=\"2\"><item id=\"1\"/><item><leaf/><leaf/></item></root>");
+	EXPECT_EQ(str(item.getPathName()), "/item");
+	EXPECT_EQ(str(leaf.getPathName()), "/1/leaf");
+	EXPECT_EQ(root.getChild("1/leaf").getInternalPtr(), leaf.getInternalPtr());
+	EXPECT_EQ(root.getChild("item").getInternalPtr(), item.getInternalPtr());
+	EXPECT_EQ(root.findChild("item"), 0u);
+	EXPECT_TRUE(root.isChild("item"));
+	EXPECT_EQ(root.getChildren().size(), 2u);
+	EXPECT_EQ(leaf.getRoot().getInternalPtr(), root.getInternalPtr());
+
+	EXPECT_EQ(item.addChild(other), 0u);
+	EXPECT_EQ(other.addChild(root), Max);
+	EXPECT_EQ(leaf.setParent(root), 1u);
+	EXPECT_TRUE(root.removeChild(item));
+	EXPECT_EQ(text(root), "<root version=\"2\"><leaf/></root>");
+	EXPECT_EQ(text(item), "<item id=\"1\"><item><leaf/></item></item>");
+
+	// an invalid attributes text is logged and gives no attributes
+	Xml odd("odd", "x='1'/><injected");
+	EXPECT_EQ(text(odd), "<odd/>");
+	EXPECT_NE(journal().find("Log::printf(1, Xml::Xml(): "), std::string::npos);
+	Xml copy = item.clonePtr();
+	EXPECT_EQ(text(copy), text(item));
+	copy.getChild("item/leaf").setData("changed");
+	EXPECT_EQ(text(item), "<item id=\"1\"><item><leaf/></item></item>");
+
+	item.clear();
+	EXPECT_EQ(text(item), "<item/>");
+}
+
+TEST_F(XmlTest, DataValues) {
+	const float floats[] = {1.5f, -2.0f, 0.25f, 8.0f, 9.5f};
+	const double doubles[] = {0.1};
+	const int32_t ints[] = {-1, 26, 3};
+	const uint32_t uints[] = {4294967295u, 7u};
+	const char *texts[] = {"a", nullptr, "c"};
+	const String strings[] = {String("x"), String("y")};
+	struct Case {
+		const char *name;
+		std::function<void(Xml &)> set;
+		const char *data;
+	};
+	const Case cases[] = {
+		{"float", [](Xml &x) { x.setData(1.5f); }, "1.5"},
+		{"float fixed", [](Xml &x) { x.setData(2.0f, 2, false, false); }, "2.00"},
+		{"double", [](Xml &x) { x.setData(1e-7); }, "1e-07"},
+		{"not finite", [](Xml &x) { x.setData(std::numeric_limits<double>::infinity()); }, "inf"},
+		{"int", [](Xml &x) { x.setData(-42); }, "-42"},
+		{"int radix 16", [](Xml &x) { x.setData(255, 16u); }, "ff"},
+		{"bad radix keeps", [](Xml &x) { x.setData(255, 37u); }, "before"},
+		{"uint", [](Xml &x) { x.setData(4294967295u); }, "4294967295"},
+		{"uint64", [](Xml &x) { x.setData(uint64_t(1) << 40); }, "1099511627776"},
+		{"bool", [](Xml &x) { x.setData(false); }, "false"},
+		{"text", [](Xml &x) { x.setData("a<b"); }, "a<b"},
+		{"String", [](Xml &x) { x.setData(String("s")); }, "s"},
+		{"floats", [&](Xml &x) { x.setData(floats, 5); }, "1.5 -2 0.25 8 9.5"},
+		{"floats wrapped", [&](Xml &x) { x.setData(floats, 5, 6, true, true, 2); }, "1.5 -2\n0.25 8\n9.5"},
+		{"doubles", [&](Xml &x) { x.setData(doubles, 1); }, "0.1"},
+		{"ints", [&](Xml &x) { x.setData(ints, 3); }, "-1 26 3"},
+		{"ints radix 36 wrapped", [&](Xml &x) { x.setData(ints, 3, 36u, 1u); }, "-1\nq\n3"},
+		{"uints", [&](Xml &x) { x.setData(uints, 2, 16u); }, "ffffffff 7"},
+		{"texts", [&](Xml &x) { x.setData(texts, 3); }, "a  c"},
+		{"strings", [&](Xml &x) { x.setData(strings, 2, 1u); }, "x\ny"},
+		{"no list", [&](Xml &x) { x.setData(static_cast<const float *>(nullptr), 3); }, ""},
+	};
+	for(const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Xml xml = parse("<e>before</e>");
+		c.set(xml);
+		EXPECT_EQ(str(xml.getData()), c.data);
+		EXPECT_EQ(str(parse(text(xml)).getData()), c.data);
+	}
+
+	Xml root = parse("<r><i>-7</i><big>1e20</big><hex>ff</hex><t>true</t><f>2.75</f><list>1 2.5 x 4</list></r>");
+	EXPECT_EQ(root.getData("i", 0), -7);
+	EXPECT_EQ(root.getData("i", 0u), 0u);
+	EXPECT_EQ(root.getData("big", 0), std::numeric_limits<int32_t>::max());
+	EXPECT_EQ(root.getData("big", uint64_t(0)), std::numeric_limits<uint64_t>::max());
+	EXPECT_EQ(root.getData("hex", 0, 16), 255);
+	EXPECT_EQ(root.getData("missing", 5), 5);
+	EXPECT_TRUE(root.getData("t", false));
+	EXPECT_FLOAT_EQ(root.getData("f", 0.0f), 2.75f);
+	EXPECT_DOUBLE_EQ(root.getData("missing", 0.5), 0.5);
+	EXPECT_EQ(str(root.getData("f")), "2.75");
+	EXPECT_EQ(str(root.getData("missing", String("d"))), "d");
+	Xml list = root.getChild("list");
+	int32_t ints_out[8] = {};
+	EXPECT_EQ(list.getData(ints_out, 8), 4u);
+	EXPECT_EQ(ints_out[1], 2);
+	EXPECT_EQ(ints_out[2], 0);
+	float floats_out[2] = {};
+	EXPECT_EQ(list.getData(floats_out, 2), 2u);
+	EXPECT_FLOAT_EQ(floats_out[1], 2.5f);
+	String strings_out[3];
+	EXPECT_EQ(list.getData(strings_out, 3), 3u);
+	EXPECT_EQ(str(strings_out[2]), "x");
+	EXPECT_EQ(root.getChild("hex").getDatau32(16), 255u);
+	EXPECT_EQ(root.getChild("i").getDatai32(), -7);
+	EXPECT_EQ(root.getChild("big").getDatau64(), std::numeric_limits<uint64_t>::max());
+	EXPECT_TRUE(root.getChild("t").getDataBool());
+	EXPECT_FALSE(root.getChild("hex").getDataBool());
+	EXPECT_DOUBLE_EQ(root.getChild("f").getDataf64(), 2.75);
+}
+
+TEST_F(XmlTest, Attributes) {
+	Xml xml = parse("<e a='1' b='two' c='3 4 5'/>");
+	EXPECT_EQ(xml.getNumAttributes(), 3u);
+	EXPECT_EQ(str(xml.getAttributeName(1)), "b");
+	EXPECT_EQ(str(xml.getAttributeName(3)), "");
+	EXPECT_EQ(xml.findAttribute("c"), 2u);
+	EXPECT_EQ(xml.findAttribute("z"), Max);
+	EXPECT_EQ(xml.addAttribute("b"), 1u);
+	EXPECT_EQ(xml.addAttribute("d"), 3u);
+	EXPECT_TRUE(xml.isAttribute("d"));
+	EXPECT_TRUE(xml.removeAttribute("a"));
+	EXPECT_FALSE(xml.removeAttribute("a"));
+	EXPECT_EQ(text(xml), "<e b=\"two\" c=\"3 4 5\" d=\"\"/>");
+
+	EXPECT_EQ(str(xml.getAttribute(0u)), "two");
+	EXPECT_EQ(str(xml.getAttribute(9u)), "");
+	EXPECT_EQ(str(xml.getAttribute("b")), "two");
+	EXPECT_EQ(str(xml.getAttribute("z", String("d"))), "d");
+	EXPECT_EQ(xml.getAttribute("c", 0), 3);
+	EXPECT_EQ(xml.getAttribute("z", 7u), 7u);
+	EXPECT_EQ(xml.getAttributei32(1), 3);
+	int32_t ints[4] = {};
+	EXPECT_EQ(xml.getAttribute(1, ints, 4), 3u);
+	EXPECT_EQ(ints[2], 5);
+	double doubles[2] = {};
+	EXPECT_EQ(xml.getAttribute(1, doubles, 2), 2u);
+	String values[4];
+	EXPECT_EQ(xml.getAttribute(1, values, 4), 3u);
+	EXPECT_EQ(str(values[1]), "4");
+	EXPECT_EQ(xml.getAttribute(1, values, 4, "4"), 2u);
+	EXPECT_EQ(str(values[0]), "3 ");
+	EXPECT_EQ(xml.getAttribute(9, values, 4), 0u);
+
+	const float floats[] = {0.5f, 2.0f};
+	const int32_t numbers[] = {10, -11};
+	const char *texts[] = {"p", "q"};
+	const String strings[] = {String("s"), String("t")};
+	struct Case {
+		const char *name;
+		std::function<void(Xml &)> set;
+		const char *value;
+	};
+	const Case cases[] = {
+		{"float", [](Xml &x) { x.setAttribute(0, 5.0f); }, "5"},
+		{"double digits", [](Xml &x) { x.setAttribute(0, 3.14159, 3); }, "3.14"},
+		{"floats", [&](Xml &x) { x.setAttribute(0, floats, 2); }, "0.5 2"},
+		{"ints", [&](Xml &x) { x.setAttribute(0, numbers, 2, 16u); }, "a -b"},
+		{"int", [](Xml &x) { x.setAttribute(0, -3); }, "-3"},
+		{"int radix 2", [](Xml &x) { x.setAttribute(0, 5, 2u); }, "101"},
+		{"bad radix keeps", [](Xml &x) { x.setAttribute(0, 5, 0u); }, "old"},
+		{"uint", [](Xml &x) { x.setAttribute(0, 4294967295u); }, "4294967295"},
+		{"uint64", [](Xml &x) { x.setAttribute(0, uint64_t(1) << 33); }, "8589934592"},
+		{"bool", [](Xml &x) { x.setAttribute(0, true); }, "true"},
+		{"text", [](Xml &x) { x.setAttribute(0, "\"quoted\" & <tagged>"); }, "\"quoted\" & <tagged>"},
+		{"String", [](Xml &x) { x.setAttribute(0, String("S")); }, "S"},
+		{"texts", [&](Xml &x) { x.setAttribute(0, texts, 2, ", "); }, "p, q"},
+		{"strings", [&](Xml &x) { x.setAttribute(0, strings, 2); }, "s t"},
+		{"index past the end", [](Xml &x) { x.setAttribute(1, "x"); }, "old"},
+	};
+	for(const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Xml element = parse("<e v='old'/>");
+		c.set(element);
+		EXPECT_EQ(element.getNumAttributes(), 1u);
+		EXPECT_EQ(str(element.getAttribute(0u)), c.value);
+		EXPECT_EQ(str(parse(text(element)).getAttribute("v")), c.value);
+	}
+
+	Xml numbers_element = parse("<e i='-9' h='0x1f' f='1.25' b='true' n='x'/>");
+	EXPECT_EQ(numbers_element.getAttributei32(0), -9);
+	EXPECT_EQ(numbers_element.getAttributeu32(0), 0u);
+	EXPECT_EQ(numbers_element.getAttributeu64(1, 16), 31u);
+	EXPECT_FLOAT_EQ(numbers_element.getAttributef32(2), 1.25f);
+	EXPECT_DOUBLE_EQ(numbers_element.getAttributef64(2), 1.25);
+	EXPECT_TRUE(numbers_element.getAttribute("b", false));
+	EXPECT_FALSE(numbers_element.getAttribute("n", true));
+	EXPECT_FLOAT_EQ(numbers_element.getAttribute("f", 0.0f), 1.25f);
+	EXPECT_EQ(numbers_element.getAttributei32(9), 0);
+
+	// setAttributes replaces them all, or none for a text that is no attributes
+	EXPECT_TRUE(xml.setAttributes("x='1' y=\"&lt;\""));
+	EXPECT_EQ(text(xml), "<e x=\"1\" y=\"&lt;\"/>");
+	for(const char *bad : {"x='1'/><b", "x", "x='1' x='2'", "x='1'>text</e", "x='&nope;'"}) {
+		SCOPED_TRACE(bad);
+		EXPECT_FALSE(xml.setAttributes(bad));
+		EXPECT_EQ(text(xml), "<e x=\"1\" y=\"&lt;\"/>");
+	}
+	EXPECT_TRUE(xml.setAttributes(""));
+	EXPECT_EQ(xml.getNumAttributes(), 0u);
+	xml.addAttribute("k");
+	xml.removeAttributes();
+	EXPECT_EQ(xml.getNumAttributes(), 0u);
+}
+
+TEST_F(XmlTest, EmptyAndDestroyedHandlesFailQuietly) {
+	Xml destroyed = parse("<a><b/></a>");
+	destroyed.destroyPtr();
+	Xml cleared = parse("<a/>");
+	cleared.clearPtr();
+	for(Xml *xml : {&destroyed, &cleared}) {
+		Xml other = parse("<o/>");
+		Blob stream;
+		int32_t ints[2] = {};
+		String strings[1];
+		EXPECT_FALSE(xml->create("<a/>"));
+		EXPECT_FALSE(xml->load(stream));
+		EXPECT_FALSE(xml->save(stream));
+		EXPECT_FALSE(xml->clonePtr().isValidPtr());
+		EXPECT_FALSE(xml->addChild("x").isValidPtr());
+		EXPECT_EQ(xml->addChild(other), Max);
+		EXPECT_EQ(other.addChild(*xml), Max);
+		EXPECT_EQ(xml->getChildren().size(), 0u);
+		xml->setData("d");
+		xml->setData(ints, 2);
+		EXPECT_EQ(str(xml->getData()), "");
+		EXPECT_EQ(xml->getData(strings, 1), 0u);
+		EXPECT_EQ(xml->getData("x", 4), 4);
+		EXPECT_EQ(xml->addAttribute("a"), Max);
+		EXPECT_FALSE(xml->setAttributes("a='1'"));
+		xml->setAttribute(0, "v");
+		EXPECT_EQ(xml->getNumAttributes(), 0u);
+		EXPECT_EQ(str(xml->getAttribute(0u)), "");
+		EXPECT_EQ(xml->getAttribute("a", 3), 3);
+		EXPECT_EQ(xml->getAttribute(0, ints, 2), 0u);
+		xml->removeAttributes();
+		xml->clear();
+		EXPECT_EQ(text(other), "<o/>");
+	}
+}

@@ -1,0 +1,38 @@
+#include "graphics/BufferTable.h"
+
+namespace Kalvoren {
+
+namespace {
+
+using Head = GraphicsHead<BufferTable>;
+
+constexpr auto sizeOf = [](BufferTable &table) { return table.getSize(); };
+constexpr auto memoryOf = [](BufferTable &table) { return table.getMemory(); };
+
+const initproc BufferTable_init = graphicsConstructor<BufferTable>();
+
+const PyMethodDef BufferTable_methods[] = {
+	Head::getPlatform(),
+	Head::getPlatformName(),
+	Head::getIndex(),
+	Head::clear(),
+	Head::isCreated(),
+	Head::setName(),
+	Head::getName(),
+	method<"BufferTable::create">(overload<"(uint32_t size) -> bool", "I">([](BufferTable &table, uint32_t size) { return table.create(size); })),
+	method<"BufferTable::getSize">(overload<"(void) -> uint32_t">(sizeOf)),
+	method<"BufferTable::get">(overload<"(uint32_t index) -> Buffer", "I">([](BufferTable &table, uint32_t index) { return table.get(index); })),
+	method<"BufferTable::isOwner">(
+		overload<"(uint32_t index) -> bool", "I">([](BufferTable &table, uint32_t index) { return table.isOwner(index); })),
+	method<"BufferTable::getMemory">(overload<"(void) -> size_t">(memoryOf)),
+};
+
+const PyGetSetDef BufferTable_getsets[] = {
+	Head::platform(), Head::platform_name(), Head::index(), Head::name(), property<"size">(sizeOf), property<"memory">(memoryOf),
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(BufferTable, {.init = BufferTable_init, .methods = BufferTable_methods, .getsets = BufferTable_getsets})

@@ -1,0 +1,179 @@
+#include "system/Xml.h"
+
+#include "system/Document.h"
+
+namespace Kalvoren {
+
+namespace {
+
+using Lines = DocumentLines<Xml, "Xml">;
+constexpr uint32_t Maxu32 = String::Maxu32;
+
+const initproc Xml_init = constructor<"Xml">(
+	overload<"(void)">([] { return Xml(); }),
+	overload<"(const char* name, const char* attributes)", "s|s", nullptr>([](const char *name, const char *attributes) { return Xml(name, attributes); }),
+	overload<"(const String name, const char* attributes)", "O|s", nullptr>(
+		[](const String &name, const char *attributes) { return Xml(name, attributes); }),
+	overload<"(Xml* parent, const char* name, const char* attributes)", "Os|s", nullptr>(
+		[](Xml *parent, const char *name, const char *attributes) { return Xml(parent, name, attributes); }),
+	overload<"(Xml* parent, const String name, const char* attributes)", "OO|s", nullptr>(
+		[](Xml *parent, const String &name, const char *attributes) { return Xml(parent, name, attributes); }));
+
+// The attribute methods that take a name.
+#define KALVOREN_XML_BY_NAME(call, result) \
+	method<"Xml::" #call>(overload<"(const char* name) -> " #result, "s">([](Xml &xml, const char *name) { return xml.call(name); }))
+
+const PyMethodDef Xml_methods[] = {
+	Lines::clear(),
+	Lines::create(),
+	Lines::load(),
+	Lines::save(),
+	Lines::getRoot(),
+	Lines::setParent(),
+	Lines::getParent(),
+	method<"Xml::addChild">(overload<"(const char* name, bool check) -> Xml", "s|i", true>(
+								[](Xml &xml, const char *name, bool check) { return xml.addChild(name, check); }),
+		Lines::addExistingChild()),
+	Lines::removeChild(),
+	Lines::releaseChildren(),
+	Lines::findChild(),
+	Lines::isChild(),
+	Lines::getChild(),
+	Lines::getNumChildren(),
+	Lines::getChildren(),
+	Lines::getPathName(),
+	Lines::setName(),
+	Lines::getName(),
+	method<"Xml::setData">(
+		overload<"(const float32_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) -> void", "nI|IiiI", 6u,
+			true, true, Maxu32>([](Xml &xml, const float *values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) {
+			xml.setData(values, size, digits, compact, exponent, wrap);
+		}),
+		errorLine<"(const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) -> void">(),
+		Lines::setFloat(),
+		Lines::setDouble(),
+		overload<"(const int32_t* values, uint32_t size, uint32_t radix, uint32_t wrap) -> void", "nI|II", 10u, Maxu32>(
+			[](Xml &xml, const int32_t *values, uint32_t size, uint32_t radix, uint32_t wrap) { xml.setData(values, size, radix, wrap); }),
+		errorLine<"(const uint32_t* values, uint32_t size, uint32_t radix, uint32_t wrap) -> void">(),
+		overload<"(const char** values, uint32_t size, uint32_t wrap) -> void", "OI|I", Maxu32>(
+			[](Xml &xml, TextList &values, uint32_t size, uint32_t wrap) { xml.setData(values.get(), Lines::listSize(values, size), wrap); }),
+		errorLine<"(const String* values, uint32_t size, uint32_t wrap) -> void">(),
+		Lines::setInt(),
+		Lines::setUint(),
+		Lines::setUint64(),
+		Lines::setBool(),
+		Lines::setText(),
+		Lines::setString()),
+	method<"Xml::getData">(
+		Lines::getInt(),
+		Lines::getUint(),
+		Lines::getUint64(),
+		Lines::getInts(),
+		Lines::getUints(),
+		Lines::getString(),
+		Lines::getBool(),
+		errorLine<"(const char* name, float32_t value) -> float32_t">(),
+		Lines::getDouble(),
+		Lines::getStrings(),
+		Lines::getFloats(),
+		Lines::getDoubles(),
+		Lines::getText()),
+	Lines::getDataBool(),
+	Lines::getDatai32(),
+	Lines::getDatau32(),
+	Lines::getDatau64(),
+	Lines::getDataf32(),
+	Lines::getDataf64(),
+	KALVOREN_XML_BY_NAME(addAttribute, uint32_t),
+	KALVOREN_XML_BY_NAME(removeAttribute, bool),
+	KALVOREN_XML_BY_NAME(findAttribute, uint32_t),
+	KALVOREN_XML_BY_NAME(isAttribute, bool),
+	method<"Xml::removeAttributes">(overload<"(void) -> void">([](Xml &xml) { xml.removeAttributes(); })),
+	method<"Xml::getNumAttributes">(overload<"(void) -> uint32_t">([](Xml &xml) { return xml.getNumAttributes(); })),
+	method<"Xml::getAttributeName">(
+		overload<"(uint32_t index) -> String", "I">([](Xml &xml, uint32_t index) { return xml.getAttributeName(index); })),
+	method<"Xml::setAttributes">(overload<"(const char* str) -> bool", "s">([](Xml &xml, const char *str) { return xml.setAttributes(str); })),
+	method<"Xml::setAttribute">(
+		overload<"(uint32_t index, const float32_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void", "InI|Iii",
+			6u, true, true>([](Xml &xml, uint32_t index, const float *values, uint32_t size, uint32_t digits, bool compact, bool exponent) {
+			xml.setAttribute(index, values, size, digits, compact, exponent);
+		}),
+		errorLine<"(uint32_t index, const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void">(),
+		overload<"(uint32_t index, float32_t value, uint32_t digits, bool compact, bool exponent) -> void", "If|Iii", 6u, true, true>(
+			[](Xml &xml, uint32_t index, float value, uint32_t digits, bool compact, bool exponent) {
+				xml.setAttribute(index, value, digits, compact, exponent);
+			}),
+		errorLine<"(uint32_t index, float64_t value, uint32_t digits, bool compact, bool exponent) -> void">(),
+		overload<"(uint32_t index, const char** values, uint32_t size, const char* delimiter) -> void", "IOI|s", nullptr>(
+			[](Xml &xml, uint32_t index, TextList &values, uint32_t size, const char *delimiter) {
+				xml.setAttribute(index, values.get(), Lines::listSize(values, size), delimiter);
+			}),
+		errorLine<"(uint32_t index, const String* values, uint32_t size, const char* delimiter) -> void">(),
+		overload<"(uint32_t index, const int32_t* values, uint32_t size, uint32_t radix) -> void", "InI|I", 10u>(
+			[](Xml &xml, uint32_t index, const int32_t *values, uint32_t size, uint32_t radix) { xml.setAttribute(index, values, size, radix); }),
+		errorLine<"(uint32_t index, const uint32_t* values, uint32_t size, uint32_t radix) -> void">(),
+		overload<"(uint32_t index, int32_t value, uint32_t radix) -> void", "Ii|I", 10u>(
+			[](Xml &xml, uint32_t index, int32_t value, uint32_t radix) { xml.setAttribute(index, value, radix); }),
+		overload<"(uint32_t index, uint32_t value, uint32_t radix) -> void", "II|I", 10u>(
+			[](Xml &xml, uint32_t index, uint32_t value, uint32_t radix) { xml.setAttribute(index, value, radix); }),
+		errorLine<"(uint32_t index, uint64_t value, uint32_t radix) -> void">(),
+		errorLine<"(uint32_t index, bool value) -> void">(),
+		overload<"(uint32_t index, const char* value) -> void", "Is">([](Xml &xml, uint32_t index, const char *value) { xml.setAttribute(index, value); }),
+		overload<"(uint32_t index, const String value) -> void", "IO">(
+			[](Xml &xml, uint32_t index, const String &value) { xml.setAttribute(index, value); })),
+	method<"Xml::getAttribute">(
+		overload<"(uint32_t index, String* values, uint32_t size, const char* delimiter) -> uint32_t", "IOI|s", nullptr>(
+			[](Xml &xml, uint32_t index, String *values, uint32_t size, const char *delimiter) {
+				return xml.getAttribute(index, values, std::min(size, 1u), delimiter);
+			}),
+		overload<"(uint32_t index, int32_t* values, uint32_t size, uint32_t radix) -> uint32_t", "InI|I", 10u>(
+			[](Xml &xml, uint32_t index, int32_t *values, uint32_t size, uint32_t radix) { return xml.getAttribute(index, values, size, radix); }),
+		errorLine<"(uint32_t index, uint32_t* values, uint32_t size, uint32_t radix) -> uint32_t">(),
+		overload<"(const char* name, int32_t value, uint32_t radix) -> int32_t", "si|I", 10u>(
+			[](Xml &xml, const char *name, int32_t value, uint32_t radix) { return xml.getAttribute(name, value, radix); }),
+		overload<"(const char* name, uint32_t value, uint32_t radix) -> uint32_t", "sI|I", 10u>(
+			[](Xml &xml, const char *name, uint32_t value, uint32_t radix) { return xml.getAttribute(name, value, radix); }),
+		errorLine<"(const char* name, uint64_t value, uint32_t radix) -> uint64_t">(),
+		errorLine<"(uint32_t index, float32_t* values, uint32_t size) -> uint32_t">(),
+		errorLine<"(uint32_t index, float64_t* values, uint32_t size) -> uint32_t">(),
+		overload<"(const char* name, const String value) -> String", "s|O", nullptr>(
+			[](Xml &xml, const char *name, const String &value) { return xml.getAttribute(name, value); }),
+		errorLine<"(const char* name, bool value) -> bool">(),
+		errorLine<"(const char* name, float32_t value) -> float32_t">(),
+		errorLine<"(const char* name, float64_t value) -> float64_t">(),
+		overload<"(uint32_t index) -> String", "I">([](Xml &xml, uint32_t index) { return xml.getAttribute(index); })),
+	method<"Xml::getAttributei32">(overload<"(uint32_t index, uint32_t radix) -> int32_t", "I|I", 10u>(
+		[](Xml &xml, uint32_t index, uint32_t radix) { return xml.getAttributei32(index, radix); })),
+	method<"Xml::getAttributeu32">(overload<"(uint32_t index, uint32_t radix) -> uint32_t", "I|I", 10u>(
+		[](Xml &xml, uint32_t index, uint32_t radix) { return xml.getAttributeu32(index, radix); })),
+	method<"Xml::getAttributeu64">(overload<"(uint32_t index, uint32_t radix) -> uint64_t", "I|I", 10u>(
+		[](Xml &xml, uint32_t index, uint32_t radix) { return xml.getAttributeu64(index, radix); })),
+	method<"Xml::getAttributef32">(
+		overload<"(uint32_t index) -> float32_t", "I">([](Xml &xml, uint32_t index) { return xml.getAttributef32(index); })),
+	method<"Xml::getAttributef64">(
+		overload<"(uint32_t index) -> float64_t", "I">([](Xml &xml, uint32_t index) { return xml.getAttributef64(index); })),
+};
+
+#undef KALVOREN_XML_BY_NAME
+
+const PyGetSetDef Xml_getsets[] = {
+	Lines::root(),
+	Lines::parent(),
+	Lines::numChildren(),
+	Lines::pathName(),
+	Lines::name(),
+	Lines::data(),
+	Lines::dataBool(),
+	Lines::datai32(),
+	Lines::datau32(),
+	Lines::datau64(),
+	Lines::dataf32(),
+	Lines::dataf64(),
+	property<"num_attributes">([](Xml &xml) { return xml.getNumAttributes(); }),
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(Xml, {.init = Xml_init, .methods = Xml_methods, .getsets = Xml_getsets})

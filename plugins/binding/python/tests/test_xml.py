@@ -1,0 +1,502 @@
+"""kalvoren.Xml and its attributes: the element tree, its overload lines, data and attribute values, with
+xml.etree.ElementTree as the oracle."""
+import random
+import xml.etree.ElementTree as ET
+
+import numpy as np
+import pytest
+
+POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
+                   "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
+METHODS = [
+    ("clear", "n"), ("create", "a"), ("load", "a"), ("save", "a"), ("getRoot", "n"), ("setParent", "a"),
+    ("getParent", "n"), ("addChild", "a"), ("removeChild", "a"), ("releaseChildren", "n"), ("findChild", "a"),
+    ("isChild", "a"), ("getChild", "a"), ("getNumChildren", "n"), ("getChildren", "n"), ("getPathName", "n"),
+    ("setName", "a"), ("getName", "n"), ("setData", "a"), ("getData", "a"), ("getDataBool", "n"),
+    ("getDatai32", "a"), ("getDatau32", "a"), ("getDatau64", "a"), ("getDataf32", "n"), ("getDataf64", "n"),
+    ("addAttribute", "a"), ("removeAttribute", "a"), ("findAttribute", "a"), ("isAttribute", "a"),
+    ("removeAttributes", "n"), ("getNumAttributes", "n"), ("getAttributeName", "a"), ("setAttributes", "a"),
+    ("setAttribute", "a"), ("getAttribute", "a"), ("getAttributei32", "a"), ("getAttributeu32", "a"),
+    ("getAttributeu64", "a"), ("getAttributef32", "a"), ("getAttributef64", "a"),
+]
+PROPERTIES = ["root", "parent", "num_children", "path_name", "name", "data", "data_bool", "datai32", "datau32",
+              "datau64", "dataf32", "dataf64", "num_attributes"]
+MAX = 2**32 - 1
+
+SAMPLE = ('<r v="2"><i>-7</i><big>1e20</big><hex>ff</hex><t>true</t><f>2.75</f><list>1 2.5 x 4</list>'
+          '<e a="1" b="two" c="3 4 5" h="0x1f"/></r>')
+
+
+def unknown(head, lines):
+    return head + "(): unknown arguments:\n" + "".join(line + "\n" for line in lines)
+
+
+CONSTRUCTOR_LINES = ["(void)", "(const char* name, const char* attributes)", "(const String name, const char* attributes)",
+                     "(Xml* parent, const char* name, const char* attributes)",
+                     "(Xml* parent, const String name, const char* attributes)"]
+SET_DATA_LINES = [
+    "(const float32_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) -> void",
+    "(const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) -> void",
+    "(float32_t value, uint32_t digits, bool compact, bool exponent) -> void",
+    "(float64_t value, uint32_t digits, bool compact, bool exponent) -> void",
+    "(const int32_t* values, uint32_t size, uint32_t radix, uint32_t wrap) -> void",
+    "(const uint32_t* values, uint32_t size, uint32_t radix, uint32_t wrap) -> void",
+    "(const char** values, uint32_t size, uint32_t wrap) -> void",
+    "(const String* values, uint32_t size, uint32_t wrap) -> void",
+    "(int32_t value, uint32_t radix) -> void",
+    "(uint32_t value, uint32_t radix) -> void",
+    "(uint64_t value, uint32_t radix) -> void",
+    "(bool value) -> void",
+    "(const char* value) -> void",
+    "(const String value) -> void",
+]
+GET_DATA_LINES = [
+    "(const char* name, int32_t value, uint32_t radix) -> int32_t",
+    "(const char* name, uint32_t value, uint32_t radix) -> uint32_t",
+    "(const char* name, uint64_t value, uint32_t radix) -> uint64_t",
+    "(int32_t* values, uint32_t size, uint32_t radix) -> uint32_t",
+    "(uint32_t* values, uint32_t size, uint32_t radix) -> uint32_t",
+    "(const char* name, const String value) -> String",
+    "(const char* name, bool value) -> bool",
+    "(const char* name, float32_t value) -> float32_t",
+    "(const char* name, float64_t value) -> float64_t",
+    "(String* values, uint32_t size) -> uint32_t",
+    "(float32_t* values, uint32_t size) -> uint32_t",
+    "(float64_t* values, uint32_t size) -> uint32_t",
+    "(void) -> String",
+]
+SET_ATTRIBUTE_LINES = [
+    "(uint32_t index, const float32_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void",
+    "(uint32_t index, const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void",
+    "(uint32_t index, float32_t value, uint32_t digits, bool compact, bool exponent) -> void",
+    "(uint32_t index, float64_t value, uint32_t digits, bool compact, bool exponent) -> void",
+    "(uint32_t index, const char** values, uint32_t size, const char* delimiter) -> void",
+    "(uint32_t index, const String* values, uint32_t size, const char* delimiter) -> void",
+    "(uint32_t index, const int32_t* values, uint32_t size, uint32_t radix) -> void",
+    "(uint32_t index, const uint32_t* values, uint32_t size, uint32_t radix) -> void",
+    "(uint32_t index, int32_t value, uint32_t radix) -> void",
+    "(uint32_t index, uint32_t value, uint32_t radix) -> void",
+    "(uint32_t index, uint64_t value, uint32_t radix) -> void",
+    "(uint32_t index, bool value) -> void",
+    "(uint32_t index, const char* value) -> void",
+    "(uint32_t index, const String value) -> void",
+]
+GET_ATTRIBUTE_LINES = [
+    "(uint32_t index, String* values, uint32_t size, const char* delimiter) -> uint32_t",
+    "(uint32_t index, int32_t* values, uint32_t size, uint32_t radix) -> uint32_t",
+    "(uint32_t index, uint32_t* values, uint32_t size, uint32_t radix) -> uint32_t",
+    "(const char* name, int32_t value, uint32_t radix) -> int32_t",
+    "(const char* name, uint32_t value, uint32_t radix) -> uint32_t",
+    "(const char* name, uint64_t value, uint32_t radix) -> uint64_t",
+    "(uint32_t index, float32_t* values, uint32_t size) -> uint32_t",
+    "(uint32_t index, float64_t* values, uint32_t size) -> uint32_t",
+    "(const char* name, const String value) -> String",
+    "(const char* name, bool value) -> bool",
+    "(const char* name, float32_t value) -> float32_t",
+    "(const char* name, float64_t value) -> float64_t",
+    "(uint32_t index) -> String",
+]
+METHOD_LINES = {
+    "create": ["(const char* str, size_t size, bool owner) -> bool", "(const String str, size_t size, bool owner) -> bool"],
+    "load": ["(const char* name) -> bool", "(const String name) -> bool", "(Stream stream) -> bool"],
+    "save": ["(const char* name, bool compact) -> bool", "(const String name, bool compact) -> bool",
+             "(Stream stream, bool compact) -> bool"],
+    "addChild": ["(const char* name, bool check) -> Xml", "(Xml child, bool check) -> uint32_t"],
+    "getChild": ["(const char* name) -> const Xml", "(const char* name) -> Xml", "(uint32_t index) -> const Xml",
+                 "(uint32_t index) -> Xml"],
+    "setData": SET_DATA_LINES,
+    "getData": GET_DATA_LINES,
+    "addAttribute": ["(const char* name) -> uint32_t"],
+    "removeAttribute": ["(const char* name) -> bool"],
+    "getAttributeName": ["(uint32_t index) -> String"],
+    "setAttributes": ["(const char* str) -> bool"],
+    "setAttribute": SET_ATTRIBUTE_LINES,
+    "getAttribute": GET_ATTRIBUTE_LINES,
+    "getAttributei32": ["(uint32_t index, uint32_t radix) -> int32_t"],
+    "getAttributef64": ["(uint32_t index) -> float64_t"],
+}
+
+
+@pytest.fixture
+def sample(kv):
+    node = kv.Xml()
+    assert node.create(SAMPLE) == 1
+    return node
+
+
+def text(node, tmp_path, compact=1):
+    name = str(tmp_path / "text.xml")
+    assert node.save(name, compact) == 1
+    with open(name, encoding="utf-8") as file:
+        return file.read()
+
+
+def test_type_and_tables(kv):
+    Xml = kv.Xml
+    assert Xml.__name__ == "Xml" and Xml.__module__ == "kalvoren"
+    assert Xml.__flags__ & (256 | 1024 | 128) == 256
+    own = [name for name in vars(Xml) if not name.startswith("__")]
+    assert own == POINTER_METHODS + [name for name, _ in METHODS] + PROPERTIES
+    assert not hasattr(Xml, "TypeArray")
+    node = Xml()
+    for name, code in METHODS:
+        if code == "n":
+            with pytest.raises(TypeError, match="takes no arguments"):
+                getattr(node, name)(1)
+    for name in PROPERTIES:
+        with pytest.raises(AttributeError):
+            setattr(node, name, 1)
+
+
+@pytest.mark.parametrize("make, name, attributes", [
+    (lambda kv: kv.Xml(), "", []),
+    (lambda kv: kv.Xml(name="a"), "", []),    # keywords alone take the "(void)" line
+    (lambda kv: kv.Xml("a"), "a", []),
+    (lambda kv: kv.Xml("a", "x='1' y=\"&lt;\""), "a", [("x", "1"), ("y", "<")]),
+    (lambda kv: kv.Xml(kv.String("s"), attributes="k='v'"), "s", [("k", "v")]),
+    (lambda kv: kv.Xml("bad", "x='1'/><injected"), "bad", []),
+])
+def test_constructors(kv, make, name, attributes):
+    node = make(kv)
+    got = [(node.getAttributeName(i), node.getAttribute(i)) for i in range(node.num_attributes)]
+    assert (node.name, got, bool(node)) == (name, attributes, True)
+
+
+def test_constructors_with_a_parent(kv, tmp_path):
+    root = kv.Xml("root")
+    kv.Xml(root, "a", "n='1'")
+    kv.Xml(root, kv.String("b"))
+    assert text(root, tmp_path) == '<root><a n="1"/><b/></root>'
+
+
+@pytest.mark.parametrize("args", [(1,), ("a", 1), (None, "x"), ("a", "b", "c", "d")])
+def test_constructor_refusals(kv, args):
+    with pytest.raises(TypeError) as error:
+        kv.Xml(*args)
+    assert str(error.value) == unknown("Xml::Xml", CONSTRUCTOR_LINES)
+
+
+def elements(root):
+    """(name, attributes in order, text) of every element, text joined with the tails of its children and
+    white space alone taken as none."""
+    ret = []
+    for element in root.iter():
+        data = (element.text or "") + "".join(child.tail or "" for child in element)
+        ret.append((element.tag, list(element.attrib.items()), data if data.strip() else ""))
+    return ret
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_documents_round_trip_against_etree(kv, tmp_path, seed):
+    rng = random.Random(seed)
+    words = ["", "plain", "caf\u00e9", "\u65e5\u672c", "\U0001f600", "a<b", "x & y", "'q'", '"d"', "]]>", "t\tn\nr"]
+
+    def grow(element, depth):
+        for _ in range(rng.randint(0, 4 if depth < 5 else 0)):
+            attributes = {f"a{i}": rng.choice(words) for i in range(rng.randint(0, 3))}
+            child = ET.SubElement(element, rng.choice(["item", "n:x", "e\u00e9"]), attributes)
+            child.text = rng.choice(words) if rng.random() < 0.6 else None
+            grow(child, depth + 1)
+
+    root = ET.Element("root", {"xmlns:n": "urn:n"})
+    grow(root, 0)
+    original = ET.tostring(root, encoding="unicode")
+    node = kv.Xml()
+    assert node.create(original) == 1
+    expected = elements(ET.fromstring(original))
+    for compact in (0, 1):
+        written = text(node, tmp_path, compact)
+        assert elements(ET.fromstring(written)) == expected
+        loaded = kv.Xml()
+        assert loaded.load(str(tmp_path / "text.xml")) == 1
+        assert elements(ET.fromstring(text(loaded, tmp_path))) == expected
+
+
+def test_mixed_content_and_what_is_not_kept(kv, tmp_path):
+    node = kv.Xml()
+    assert node.create("<?xml version='1.0'?><!-- c --><a>one<b/>two<![CDATA[<3>]]><?pi x?>\n  <c>\n</c></a>") == 1
+    assert text(node, tmp_path) == "<a>onetwo&lt;3&gt;<b/><c/></a>"
+    assert text(node, tmp_path, 0) == "<a>onetwo&lt;3&gt;<b/><c/></a>\n"
+
+
+def test_malformed_and_hostile_documents_leave_the_element(kv, journal, tmp_path):
+    laughs = ("<!DOCTYPE lolz [<!ENTITY lol 'lol'><!ENTITY lol2 '&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;'>"
+              "<!ENTITY lol3 '&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;'>]><lolz>&lol3;</lolz>")
+    secret = tmp_path / "secret.txt"
+    secret.write_text("SECRET")
+    dtd = tmp_path / "entities.dtd"
+    dtd.write_text(f"<!ENTITY x SYSTEM '{secret}'>")
+    cases = ["", "text", "<a>", "<a></b>", "<a><b></a></b>", "<a x='1></a>", "<a>&foo;</a>", "<a>& b</a>",
+             "<a>&#0;</a>", "<a>&#xD800;</a>", "<a v='&bad;'/>", "<a v='<'/>", "<a x='1' x='2'/>", "<a/><b/>",
+             "text<a/>", "<a/>tail", laughs, f"<!DOCTYPE a [<!ENTITY xxe SYSTEM 'file://{secret}'>]><a>&xxe;</a>",
+             f"<!DOCTYPE a SYSTEM '{dtd}'><a>&x;</a>", "<a>" * 10000 + "</a>" * 10000]
+    node = kv.Xml()
+    node.create("<kept k='v'><c/></kept>")
+    for case in cases:
+        journal.clear()
+        assert node.create(case) == 0, case[:60]
+        assert text(node, tmp_path) == '<kept k="v"><c/></kept>'
+        assert any(entry.startswith("Log::printf(1, Xml::create(): ") for entry in journal.entries()), case[:60]
+    assert node.create(kv.String(3, 255)) == 0  # bytes that are no UTF-8
+    # an external document type is never read: its entity stays unknown
+    assert node.create(f"<!DOCTYPE a SYSTEM '{dtd}'><a>plain</a>") == 1 and node.data == "plain"
+
+
+def test_create_sizes_are_limited_to_the_text(kv, journal):
+    node = kv.Xml()
+    assert node.create("<a/> and more", 4) == 1 and node.name == "a"
+    assert node.create("<b/>", 1000) == 1 and node.name == "b"
+    assert node.create(kv.String("<c/>"), 1000, 1) == 1 and node.name == "c"
+    creates = [entry for entry in journal.entries() if entry.startswith("Xml::create(")]
+    assert creates == ["Xml::create(4, 0)", "Xml::create(4, 0)", "Xml::create(4, 1)"]
+
+
+CALLS = [
+    (lambda n: n.getData("i", 0), -7),
+    (lambda n: n.getData("i", 2**31), 0),
+    (lambda n: n.getData("big", 0), 2**31 - 1),
+    (lambda n: n.getData("hex", 0, 16), 255),
+    (lambda n: n.getData("missing", 5), 5),
+    (lambda n: n.getData("f"), "2.75"),
+    (lambda n: n.getData("missing", "dflt"), "dflt"),
+    (lambda n: n.getChild("list").getData(), "1 2.5 x 4"),
+    (lambda n: n.getChild("f").getData(foo=1), "2.75"),
+    (lambda n: n.getChild("t").getDataBool(), 1),
+    (lambda n: n.getChild("hex").getDatau32(16), 255),
+    (lambda n: n.getChild("big").getDatau64(), 2**64 - 1),
+    (lambda n: n.getChild("i").getDatai32(radix=10), -7),
+    (lambda n: (n.getChild("f").getDataf32(), n.getChild("f").dataf64), (2.75, 2.75)),
+    (lambda n: (n.getChild("i").datai32, n.getChild("hex").datau32, n.getChild("big").datau64), (-7, 0, 2**64 - 1)),
+    (lambda n: (n.getChild("t").data_bool, n.getChild("f").data, n.num_children), (1, "2.75", 7)),
+    (lambda n: (n.getChild("e").path_name, n.getChild("e").name, n.getChild("e").num_attributes), ("/e", "e", 4)),
+    (lambda n: n.getChild("e").root.equalPtr(n), True),
+    (lambda n: n.getChild("e").parent.equalPtr(n), True),
+    (lambda n: n.findChild("t"), 3),
+    (lambda n: n.isChild("missing"), 0),
+    (lambda n: bool(n.getChild(7)), False),
+    (lambda n: [c.name for c in n.getChildren()], ["i", "big", "hex", "t", "f", "list", "e"]),
+    (lambda n: n.getChild("e").getChildren(), ()),
+    # attributes
+    (lambda n: n.getChild("e").getAttribute(1), "two"),
+    (lambda n: n.getChild("e").getAttribute(9), ""),
+    (lambda n: n.getChild("e").getAttribute("c", 0), 3),
+    (lambda n: n.getChild("e").getAttribute("a", 2**31), 1),
+    (lambda n: n.getChild("e").getAttribute("b"), "two"),
+    (lambda n: n.getChild("e").getAttribute("z", "dflt"), "dflt"),
+    (lambda n: n.getChild("e").getAttributeName(2), "c"),
+    (lambda n: n.getChild("e").getAttributeName(4), ""),
+    (lambda n: n.getChild("e").findAttribute("h"), 3),
+    (lambda n: n.getChild("e").findAttribute("z"), MAX),
+    (lambda n: n.getChild("e").isAttribute("a"), 1),
+    (lambda n: n.getChild("e").getNumAttributes(), 4),
+    (lambda n: n.getChild("e").getAttributei32(0), 1),
+    (lambda n: n.getChild("e").getAttributeu64(3, 16), 31),
+    (lambda n: n.getChild("e").getAttributeu32(index=3, radix=16), 31),
+    (lambda n: n.getChild("e").getAttributef32(0), 1.0),
+    (lambda n: n.getChild("e").getAttributef64(9), 0.0),
+]
+
+
+@pytest.mark.parametrize("call, result", CALLS)
+def test_calls(sample, call, result):
+    got = call(sample)
+    assert got == result and type(got) is type(result)
+
+
+@pytest.fixture
+def arrays():
+    return {"floats": np.array([1.5, -2.0, 0.25], np.float32), "ints": np.array([1, -2, 3], np.int32),
+            "out": np.zeros(4, np.int32)}
+
+
+def address(array):
+    return array.ctypes.data
+
+
+def given(*args, **kwargs):
+    return args, kwargs
+
+
+class Texts(list):
+    pass
+
+
+# (what setData is given, the data afterwards): the line a call takes shows in the data
+SET_DATA = [
+    (lambda kv, a: given(5), "5"),                                     # line 3: a single number is a float
+    (lambda kv, a: given(True), "1"),
+    (lambda kv, a: given(1.0 / 3), "0.333333"),
+    (lambda kv, a: given(2.5, 3, 0, 0), "2.500"),
+    (lambda kv, a: given(value=255, radix=16), "ff"),                  # line 9 by keyword
+    (lambda kv, a: given(2**31, radix=10), "2147483648"),               # line 10
+    (lambda kv, a: given(address(a["floats"]), 3), "1.5 -2 0.25"),       # line 1: two ints are an address and a size
+    (lambda kv, a: given(address(a["floats"]), 3, wrap=2), "1.5 -2\n0.25"),
+    (lambda kv, a: given(values=address(a["ints"]), size=3, radix=16), "1 -2 3"),  # line 5
+    (lambda kv, a: given(values=address(a["ints"]), size=3, radix=2, wrap=1), "1\n-10\n11"),
+    (lambda kv, a: given(["a", "b"], 2), "a b"),                        # line 7
+    (lambda kv, a: given(("a", "b", "c"), 10, 2), "a b\nc"),            # a size past the items is limited to them
+    (lambda kv, a: given(Texts(["x"]), 1), "x"),
+    (lambda kv, a: given("not a list", 3), ""),
+    (lambda kv, a: given("a<b"), "a<b"),                                # line 13
+    (lambda kv, a: given(kv.String("s")), "s"),                         # line 14
+]
+
+
+@pytest.mark.parametrize("make, result", SET_DATA)
+def test_set_data_lines(kv, arrays, make, result):
+    args, kwargs = make(kv, arrays)
+    node = kv.Xml("e")
+    node.setData("before")
+    assert node.setData(*args, **kwargs) is None
+    assert node.getData() == result
+
+
+# (what setAttribute is given, the value of attribute 0 afterwards)
+SET_ATTRIBUTE = [
+    (lambda kv, a: given(0, 5), "5"),                                  # line 3: an index and a number
+    (lambda kv, a: given(0, True), "1"),
+    (lambda kv, a: given(0, 3.14159, 3), "3.14"),
+    (lambda kv, a: given(index=0, value=5, radix=16), "5"),            # line 9 by keyword
+    (lambda kv, a: given(0, -11, radix=16), "-b"),
+    (lambda kv, a: given(0, 2**31, radix=10), "2147483648"),            # line 10
+    (lambda kv, a: given(0, address(a["floats"]), 3), "1.5 -2 0.25"),    # line 1: three ints
+    (lambda kv, a: given(0, values=address(a["ints"]), size=2, radix=10), "1 -2"),  # line 7
+    (lambda kv, a: given(0, ["a", "b"], 2, ", "), "a, b"),             # line 5
+    (lambda kv, a: given(0, ["a", "b", "c"], 9), "a b c"),
+    (lambda kv, a: given(0, "text"), "text"),                          # line 13
+    (lambda kv, a: given(0, kv.String("S")), "S"),                      # line 14
+    (lambda kv, a: given(5, "past the attributes"), "old"),
+]
+
+
+@pytest.mark.parametrize("make, result", SET_ATTRIBUTE)
+def test_set_attribute_lines(kv, arrays, make, result):
+    args, kwargs = make(kv, arrays)
+    node = kv.Xml("e", "v='old'")
+    assert node.setAttribute(*args, **kwargs) is None
+    assert node.getAttribute(0) == result and node.num_attributes == 1
+
+
+@pytest.mark.parametrize("name, args, text", [
+    ("setData", (["a", 1], 2), "bad argument type for built-in operation"),
+    ("setAttribute", (0, ["a", 1], 2), "bad argument type for built-in operation"),
+    ("getData", ("key", 1.5), "String_get(): can't get String from float"),
+    ("getAttribute", ("w", 1.5), "String_get(): can't get String from float"),
+    ("getAttribute", ("w", [1]), "String_get(): can't get String from list"),
+])
+def test_items_and_defaults_of_another_type_end_the_call(kv, name, args, text):
+    node = kv.Xml("e", "v='old'")
+    node.setData("before")
+    with pytest.raises(TypeError) as raised:
+        getattr(node, name)(*args)
+    assert str(raised.value) == text
+    assert node.getData() == "before" and node.getAttribute(0) == "old"
+
+
+def test_values_into_memory_and_strings(kv, sample, arrays):
+    out = arrays["out"]
+    assert sample.getChild("list").getData(address(out), 4) == 4
+    assert out.tolist() == [1, 2, 0, 4]
+    out[:] = 0
+    e = sample.getChild("e")
+    assert e.getAttribute(2, address(out), 4) == 3 and out.tolist() == [3, 4, 5, 0]
+    # a String holds one string: the size is limited to it
+    target = kv.String()
+    assert sample.getChild("list").getData(target, 5) == 1 and target.get() == "1"
+    assert e.getAttribute(2, target, 3) == 1 and target.get() == "3"
+    assert e.getAttribute(2, target, 3, "4") == 1 and target.get() == "3 "
+    assert sample.getData("missing", kv.String("d")) == "d" and e.getAttribute("z", kv.String("d")) == "d"
+
+
+def test_attributes_editing(kv, tmp_path):
+    node = kv.Xml("e", "a='1' b='2'")
+    assert node.addAttribute("b") == 1 and node.addAttribute("c") == 2
+    assert node.removeAttribute("a") == 1 and node.removeAttribute("a") == 0
+    assert text(node, tmp_path) == '<e b="2" c=""/>'
+    assert node.setAttributes("x='1' y=\"&quot;\"") == 1
+    assert text(node, tmp_path) == '<e x="1" y="&quot;"/>'
+    for bad in ["x='1'/><b", "x", "x='1' x='2'", "x='&nope;'"]:
+        assert node.setAttributes(bad) == 0
+        assert text(node, tmp_path) == '<e x="1" y="&quot;"/>'
+    assert node.removeAttributes() is None and node.num_attributes == 0
+
+
+# (method, arguments) that no line takes
+REFUSED = [
+    ("setData", ()), ("setData", (1.5, "x")), ("setData", (None,)), ("getData", (1.5,)), ("getData", (None, 1)),
+    ("create", ()), ("create", (b"<a/>",)), ("load", (1,)), ("save", ("x", "y")), ("addChild", (1.5,)),
+    ("getChild", (1.5,)), ("addAttribute", (1,)), ("removeAttribute", (None,)), ("getAttributeName", ("x",)),
+    ("setAttributes", (1,)), ("setAttribute", ()), ("setAttribute", ("x", 1)), ("setAttribute", (0, None)),
+    ("getAttribute", ()), ("getAttribute", (1.5,)), ("getAttribute", (None, 1)), ("getAttributei32", ("x",)),
+    ("getAttributef64", ()),
+]
+
+
+@pytest.mark.parametrize("name, args", REFUSED)
+def test_unknown_arguments(kv, name, args):
+    node = kv.Xml("e")
+    with pytest.raises(TypeError) as error:
+        getattr(node, name)(*args)
+    assert str(error.value) == unknown("Xml::" + name, METHOD_LINES[name])
+
+
+def test_editing_the_tree_and_removed_elements(kv, tmp_path, engine):
+    before = engine.live_objects()
+    root = kv.Xml("root")
+    item = root.addChild("item")
+    assert root.addChild("item").equalPtr(item) and not root.addChild("item", 0).equalPtr(item)
+    leaf = root.getChild(1).addChild("leaf")
+    assert leaf.path_name == "/1/leaf" and root.getChild("1/leaf").equalPtr(leaf)
+    assert item.addChild(root) == MAX and leaf.setParent(item) == 0
+    copy = root.clonePtr()
+    assert root.removeChild(item) == 1 and text(root, tmp_path) == "<root><item/></root>"
+    assert text(copy, tmp_path) == "<root><item><leaf/></item><item/></root>"
+    del root
+    assert item and not item.parent and text(item, tmp_path) == "<item><leaf/></item>"
+    leaf.destroyPtr()
+    assert not leaf and text(item, tmp_path) == "<item/>"
+    del item, leaf, copy
+    assert engine.live_objects() == before
+
+
+def test_files(kv, tmp_path, journal):
+    node = kv.Xml("a", "k='v'")
+    node.addChild("b").setData("text")
+    name = str(tmp_path / "doc.xml")
+    assert node.save(name) == 1 and node.save(kv.String(name), compact=1) == 1
+    loaded = kv.Xml()
+    assert loaded.load(kv.String(name)) == 1 and text(loaded, tmp_path) == '<a k="v"><b>text</b></a>'
+    journal.clear()
+    assert loaded.load(str(tmp_path / "missing.xml")) == 0
+    assert any("Xml::load(): can't open" in entry for entry in journal.entries())
+    assert node.save(str(tmp_path / "no" / "doc.xml")) == 0
+
+
+def test_streams(kv, tmp_path):
+    node = kv.Xml("a", "k='v'")
+    node.addChild("b").setData("t\u00e9")
+    blob = kv.Blob()
+    assert node.save(blob, 1) == 1
+    out = bytearray(blob.size)
+    blob.seek(0)
+    blob.read(out)
+    assert out.decode() == '<a k="v"><b>t\u00e9</b></a>'
+    blob.seek(0)
+    loaded = kv.Xml()
+    assert loaded.load(blob) == 1 and text(loaded, tmp_path) == '<a k="v"><b>t\u00e9</b></a>'
+    name = str(tmp_path / "doc.xml")
+    assert node.save(name) == 1
+    source = kv.File()
+    assert source.open(name, "rb") == 1 and loaded.load(source) == 1 and loaded.getChild("b").data == "t\u00e9"
+    assert loaded.load(kv.Stream()) == 0 and node.save(kv.Stream()) == 0
+
+
+def test_objects_without_an_engine_object(kv):
+    node = kv.Xml.__new__(kv.Xml)
+    assert not node and str(node).startswith("Xml Valid: 0; Owner: 0; Const: 0; Count: 0; Internal: ")
+    with pytest.raises(ValueError, match="^Xml object is not initialized$"):
+        node.addAttribute("a")
+    built = kv.Xml("kept")
+    with pytest.raises(TypeError):
+        built.__init__(1.5)
+    assert built.name == "kept"
