@@ -166,7 +166,10 @@ public:
 		}
 		return index;
 	}
-	static inline std::array<PyTypeObject *, familySize()> family{};
+	// Hidden, so that each build of the module keeps its own: the test build, loaded beside the
+	// module, would otherwise share one array (an inline variable is one object in the process)
+	// and put its type objects in the module's places.
+	static inline std::array<PyTypeObject *, familySize()> family __attribute__((visibility("hidden"))) {};
 
 	// isPY<Class>: exactly the class or a type of its family (for a closed family those it lists,
 	// else the module's own types derived from it); never a Python subclass.
