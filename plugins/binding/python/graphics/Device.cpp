@@ -31,6 +31,18 @@ template <FixedString Head, FixedString Line, class Class, void (Device::*Releas
 	return method<Head>(overload<Line, "O">([](Device &device, Class &object) { (device.*Release)(object); }));
 }
 
+// flip(Fence) waits for the Fence class: until then no positional argument takes the (void) form,
+// any other call gets the text of both forms.
+PyMethodDef flipMethod() {
+	PyCFunctionWithKeywords call = [](PyObject *self, PyObject *args, PyObject *kwargs) -> PyObject * {
+		static const PyMethodDef bare = method<"Device::flip">(overload<"(void) -> bool">([](Device &device) { return device.flip(); }));
+		static const PyMethodDef pending = pendingMethod<Device, "Device::flip", "(Fence fence) -> bool", "(void) -> bool">();
+		if(PyTuple_GET_SIZE(args) == 0) return bare.ml_meth(self, nullptr);
+		return reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)()>(pending.ml_meth))(self, args, kwargs);
+	};
+	return {"flip", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call)), METH_VARARGS | METH_KEYWORDS, ""};
+}
+
 const PyMethodDef Device_methods[] = {
 	// identity and capabilities
 	Head::getPlatform(),
@@ -169,7 +181,7 @@ const PyMethodDef Device_methods[] = {
 	pendingMethod<Device, "Device::waitFence", "(Fence fence) -> bool">(),
 	pendingMethod<Device, "Device::signalFence", "(Fence fence) -> bool">(),
 	method<"Device::execute">(overload<"(Device device) -> bool", "O">([](Device &device, Device &other) { return device.execute(other); })),
-	method<"Device::flip">(errorLine<"(Fence fence) -> bool">(), overload<"(void) -> bool">([](Device &device) { return device.flip(); })),
+	flipMethod(),
 	method<"Device::flush">(overload<"(void) -> bool">([](Device &device) { return device.flush(); })),
 	method<"Device::finish">(overload<"(void) -> bool">([](Device &device) { return waiting([](Device &d) { return d.finish(); }, device); })),
 	method<"Device::check">(overload<"(void) -> bool">([](Device &device) { return device.check(); })),
