@@ -296,10 +296,9 @@ TEST(WindowImage, GrabAndIcon) {
 	std::vector<uint8_t> pixels = bytes(image);
 	ASSERT_EQ(pixels.size(), 5u * 3u * 4u);
 	for(size_t i = 0; i < pixels.size(); i += 4) EXPECT_EQ((std::vector<uint8_t>(pixels.begin() + i, pixels.begin() + i + 4)), (std::vector<uint8_t>{255, 0, 255, 255}));
-	// the icon is a copy of a 2D image with pixels
+	// the icon is a copy of an image with pixels
 	EXPECT_FALSE(window.getIcon().isValidPtr());
 	EXPECT_FALSE(window.setIcon(Image()));
-	EXPECT_FALSE(window.setIcon(Image(Image::Type3D, FormatRGBAu8n, Size(2, 2, 2))));
 	ASSERT_TRUE(window.setIcon(image));
 	fill(image);
 	Image icon = window.getIcon();

@@ -160,27 +160,36 @@ bool Texture::isCreated() const {
 }
 
 bool Texture::create(Type type, Format format, const Size &size, uint32_t layers, Flags flags) {
+	Journal::record("Texture::create(%u, %u, %ux%ux%u, %u, %u)", uint32_t(type), uint32_t(format), size.width, size.height, size.depth,
+		layers, uint32_t(flags));
 	return createTexture(GraphicsAccess::get<TextureObject>(*this), type, format, size.width, size.height, size.depth, layers, flags, "create");
 }
 bool Texture::create2D(Format format, uint32_t width, uint32_t height, uint32_t layers, Flags flags) {
+	Journal::record("Texture::create2D(%u, %u, %u, %u, %u)", uint32_t(format), width, height, layers, uint32_t(flags));
 	return createTexture(GraphicsAccess::get<TextureObject>(*this), Type2D, format, width, height, 1, layers, flags, "create2D");
 }
 bool Texture::create2D(Format format, uint32_t width, uint32_t height, Flags flags) {
+	Journal::record("Texture::create2D(%u, %u, %u, %u)", uint32_t(format), width, height, uint32_t(flags));
 	return createTexture(GraphicsAccess::get<TextureObject>(*this), Type2D, format, width, height, 1, 1, flags, "create2D");
 }
 bool Texture::create2D(Format format, uint32_t size, Flags flags) {
+	Journal::record("Texture::create2D(%u, %u, %u)", uint32_t(format), size, uint32_t(flags));
 	return createTexture(GraphicsAccess::get<TextureObject>(*this), Type2D, format, size, size, 1, 1, flags, "create2D");
 }
 bool Texture::create3D(Format format, uint32_t width, uint32_t height, uint32_t depth, Flags flags) {
+	Journal::record("Texture::create3D(%u, %u, %u, %u, %u)", uint32_t(format), width, height, depth, uint32_t(flags));
 	return createTexture(GraphicsAccess::get<TextureObject>(*this), Type3D, format, width, height, depth, 1, flags, "create3D");
 }
 bool Texture::create3D(Format format, uint32_t size, Flags flags) {
+	Journal::record("Texture::create3D(%u, %u, %u)", uint32_t(format), size, uint32_t(flags));
 	return createTexture(GraphicsAccess::get<TextureObject>(*this), Type3D, format, size, size, size, 1, flags, "create3D");
 }
 bool Texture::createCube(Format format, uint32_t size, uint32_t layers, Flags flags) {
+	Journal::record("Texture::createCube(%u, %u, %u, %u)", uint32_t(format), size, layers, uint32_t(flags));
 	return createTexture(GraphicsAccess::get<TextureObject>(*this), TypeCube, format, size, size, 1, layers, flags, "createCube");
 }
 bool Texture::createCube(Format format, uint32_t size, Flags flags) {
+	Journal::record("Texture::createCube(%u, %u, %u)", uint32_t(format), size, uint32_t(flags));
 	return createTexture(GraphicsAccess::get<TextureObject>(*this), TypeCube, format, size, size, 1, 1, flags, "createCube");
 }
 

@@ -844,11 +844,13 @@ template <FixedString Head, bool Constructor, class... Overloads> PyObject *unkn
 	return pyUnknownArguments(Head.text, Constructor, lines, sizeof...(Overloads));
 }
 
-// Turns the engine call into the script's result.
+// Turns the engine call into the script's result; a SystemExit or KeyboardInterrupt that a
+// callback raised during the call is raised from here.
 struct ResultSink {
 	PyObject *result = nullptr;
 	template <class Invoke> void operator()(Invoke &&invoke) {
 		using Result = decltype(invoke());
+		PyCallbackCall call;
 		if constexpr(std::is_void_v<Result>) {
 			invoke();
 			result = Py_NewRef(Py_None);
@@ -857,6 +859,7 @@ struct ResultSink {
 		}
 		// an out-pointer that could not be handed back
 		if(result != nullptr && PyErr_Occurred() != nullptr) Py_CLEAR(result);
+		if(call.raiseKept()) Py_CLEAR(result);
 	}
 	void fail() { result = nullptr; }
 };
@@ -911,7 +914,11 @@ template <FixedString Head, bool Static, class... Overloads> struct Method {
 template <class Engine> struct ConstructSink {
 	PyObject *self;
 	int status = -1;
-	template <class Invoke> void operator()(Invoke &&invoke) { status = PyType<Engine>::place(self, invoke); }
+	template <class Invoke> void operator()(Invoke &&invoke) {
+		PyCallbackCall call;
+		status = PyType<Engine>::place(self, invoke);
+		if(call.raiseKept()) status = -1;
+	}
 	void fail() { status = -1; }
 };
 
