@@ -1,8 +1,8 @@
 #include "graphics/Command.h"
 
+#include "graphics/Pipeline.h"
 #include "graphics/RawData.h"
 #include "graphics/Recording.h"
-#include "media/Pending.h"
 #include "values/Color.h"
 #include "values/Image.h"
 
@@ -12,6 +12,8 @@ namespace {
 
 using Head = GraphicsHead<Command>;
 using Shared = Recording<Command>;
+
+constexpr auto pipelineOf = [](Command &command) { return command.getPipeline(); };
 
 const initproc Command_init = graphicsConstructor<Command>();
 
@@ -39,8 +41,8 @@ const PyMethodDef Command_methods[] = {
 	Head::getPlatform(),
 	Head::getPlatformName(),
 	Head::getIndex(),
-	pendingMethod<Command, "Command::setPipeline", "(Pipeline pipeline) -> void">(),
-	pendingMethod<Command, "Command::getPipeline", "(void) -> Pipeline">(),
+	method<"Command::setPipeline">(overload<"(Pipeline pipeline) -> void", "O">([](Command &command, Pipeline &pipeline) { command.setPipeline(pipeline); })),
+	method<"Command::getPipeline">(overload<"(void) -> Pipeline">(pipelineOf)),
 	method<"Command::setViewport">(overload<"(uint32_t index, const Viewport viewport) -> void", "IO">(
 		[](Command &command, uint32_t index, const Viewport &viewport) { command.setViewport(index, viewport); })),
 	method<"Command::setViewports">(overload<"(const Viewport viewports[]) -> void", "O">(
@@ -124,7 +126,7 @@ const PyMethodDef Command_methods[] = {
 
 #undef KALVOREN_INDIRECT_DRAW
 
-const PyGetSetDef Command_getsets[] = {Head::platform(), Head::platform_name(), Head::index()};
+const PyGetSetDef Command_getsets[] = {Head::platform(), Head::platform_name(), Head::index(), property<"pipeline">(pipelineOf)};
 
 // The indirect draw records, as the device reads them from a buffer.
 const RecordField CommandDrawArraysIndirect_fields[] = {

@@ -1,9 +1,10 @@
 #include "graphics/Compute.h"
 
+#include "graphics/Kernel.h"
 #include "graphics/RawData.h"
 #include "graphics/Recording.h"
+#include "graphics/Traversal.h"
 #include "media/Image.h"
-#include "media/Pending.h"
 #include "values/Image.h"
 
 namespace Kalvoren {
@@ -12,6 +13,9 @@ namespace {
 
 using Head = GraphicsHead<Compute>;
 using Shared = Recording<Compute>;
+
+constexpr auto kernelOf = [](Compute &compute) { return compute.getKernel(); };
+constexpr auto traversalOf = [](Compute &compute) { return compute.getTraversal(); };
 
 const initproc Compute_init = graphicsConstructor<Compute>();
 
@@ -26,10 +30,11 @@ const PyMethodDef Compute_methods[] = {
 	Head::getPlatform(),
 	Head::getPlatformName(),
 	Head::getIndex(),
-	pendingMethod<Compute, "Compute::setKernel", "(Kernel kernel) -> void">(),
-	pendingMethod<Compute, "Compute::getKernel", "(void) -> Kernel">(),
-	pendingMethod<Compute, "Compute::setTraversal", "(Traversal traversal) -> void">(),
-	pendingMethod<Compute, "Compute::getTraversal", "(void) -> Traversal">(),
+	method<"Compute::setKernel">(overload<"(Kernel kernel) -> void", "O">([](Compute &compute, Kernel &kernel) { compute.setKernel(kernel); })),
+	method<"Compute::getKernel">(overload<"(void) -> Kernel">(kernelOf)),
+	method<"Compute::setTraversal">(
+		overload<"(Traversal traversal) -> void", "O">([](Compute &compute, Traversal &traversal) { compute.setTraversal(traversal); })),
+	method<"Compute::getTraversal">(overload<"(void) -> Traversal">(traversalOf)),
 	Shared::setSampler(),
 	Shared::setSamplers(),
 	method<"Compute::setTexture">(
@@ -135,7 +140,8 @@ const PyMethodDef Compute_methods[] = {
 	Shared::endQuery(),
 };
 
-const PyGetSetDef Compute_getsets[] = {Head::platform(), Head::platform_name(), Head::index()};
+const PyGetSetDef Compute_getsets[] = {
+	Head::platform(), Head::platform_name(), Head::index(), property<"kernel">(kernelOf), property<"traversal">(traversalOf)};
 
 // The indirect dispatch record, as the device reads it from a buffer.
 const RecordField ComputeDispatchIndirect_fields[] = {

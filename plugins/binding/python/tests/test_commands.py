@@ -129,8 +129,8 @@ def unknown(head, *lines):
 # ---- the tables
 
 @pytest.mark.parametrize("name, methods, properties", [
-    ("Command", COMMAND_METHODS, ["platform", "platform_name", "index"]),
-    ("Compute", COMPUTE_METHODS, ["platform", "platform_name", "index"]),
+    ("Command", COMMAND_METHODS, ["platform", "platform_name", "index", "pipeline"]),
+    ("Compute", COMPUTE_METHODS, ["platform", "platform_name", "index", "kernel", "traversal"]),
 ])
 def test_tables(kv, name, methods, properties):
     cls = getattr(kv, name)
@@ -159,6 +159,96 @@ def test_a_script_subclass_reaches_every_method(kv, recorders, journal):
     recorder.drawMesh(4)
     assert recorders.block(recorder, UNIFORM, 0) == b"ab"
     assert calls(journal) == ["Command::getUniformData(0, 2) -> memory", "Command::drawMesh(4, 1, 1)"]
+
+
+# ---- the program a recorder runs
+
+VERTEX_SHADER = "#version 450\nlayout(location = 0) in vec4 position;\nvoid main() { gl_Position = position; }\n"
+COMPUTE_SHADER = "#version 450\nlayout(local_size_x = 64) in;\nvoid main() {}\n"
+RAY_SHADER = "#version 460\n#extension GL_EXT_ray_tracing : require\nvoid main() {}\n"
+
+
+def created(program, method, *args):
+    assert getattr(program, method)(*args) == 1 and program.create() == 1
+    return program
+
+
+PROGRAMS = [
+    # class, setter, getter and property, the program made, the draw or dispatch it lets run, what runs without it
+    ("Command", "setPipeline", "getPipeline", "pipeline", lambda kv: created(kv.Pipeline(), "createShader", kv.Shader.TypeVertex, VERTEX_SHADER),
+     lambda r: r.drawArrays(3), "no created pipeline"),
+    ("Compute", "setKernel", "getKernel", "kernel", lambda kv: created(kv.Kernel(), "createShaderGLSL", COMPUTE_SHADER),
+     lambda r: r.dispatch(kv_size(100)), "no created kernel or traversal"),
+    ("Compute", "setTraversal", "getTraversal", "traversal",
+     lambda kv: created(kv.Traversal(), "createShader", kv.Shader.TypeRayGen, RAY_SHADER), lambda r: r.dispatch(2, 2), "no created kernel or traversal"),
+]
+
+
+def kv_size(width):
+    import kalvorend
+    return kalvorend.Size(width, 1, 1)
+
+
+@pytest.mark.parametrize("name, setter, getter, prop, make, run, refusal", PROGRAMS)
+def test_a_program_is_kept_and_lets_its_work_run(kv, journal, name, setter, getter, prop, make, run, refusal):
+    recorder = getattr(kv, name)()
+    program = make(kv)
+    cls = type(program)
+    empty = getattr(recorder, getter)()
+    assert type(empty) is cls and not empty.isCreated()
+    run(recorder)
+    assert any(refusal in line for line in refusals(journal))
+    journal.clear()
+    assert getattr(recorder, setter)(program) is None
+    assert calls(journal) == ["%s::%s(%s)" % (name, setter, cls.__name__)]
+    for kept in (getattr(recorder, getter)(), getattr(recorder, prop)):
+        assert type(kept) is cls and kept.equalPtr(program) and kept is not program
+    journal.clear()
+    run(recorder)
+    assert refusals(journal) == []
+    # the recorder holds the program: released by the script, it still runs
+    del program, kept
+    journal.clear()
+    run(recorder)
+    assert refusals(journal) == []
+
+
+def test_draws_and_dispatches_of_nothing_are_refused(kv, journal):
+    command = kv.Command()
+    command.setPipeline(PROGRAMS[0][4](kv))
+    compute = kv.Compute()
+    compute.setKernel(PROGRAMS[1][4](kv))
+    for call, refusal in [(lambda: command.drawArrays(0), "nothing to draw"),
+                          (lambda: command.drawElementsInstanced(3, 0, 0), "nothing to draw"),
+                          (lambda: compute.dispatch(0), "a dispatch of no groups"),
+                          (lambda: compute.dispatch(8, 0), "a dispatch of no groups"),
+                          (lambda: compute.dispatch(kv.Size(0, 1, 1)), "a dispatch of no groups")]:
+        journal.clear()
+        assert call() is None
+        assert any(refusal in line for line in refusals(journal)), journal.entries()
+
+
+def test_per_api_objects_pass_for_their_generic_class(kv, recorders, journal):
+    command, compute = kv.VKCommand(), kv.FUCompute()
+    command.setUniform(0, b"ab")
+    assert recorders.block(command, UNIFORM, 0) == b"ab"
+    buffer = kv.VKBuffer()
+    assert kv.Buffer.create(buffer, kv.Buffer.FlagStorage, 64) == 1  # the generic form
+    pipeline, kernel, texture = kv.FUPipeline(), kv.FUKernel(), kv.FUTexture()
+    journal.clear()
+    command.setPipeline(pipeline)
+    command.setStorageBuffers(0, [buffer, kv.FUBuffer()])
+    command.setSamplers(0, (kv.FUSampler(),))
+    compute.setKernel(kernel)
+    compute.barrier([texture])
+    assert compute.beginQuery(kv.FUQuery()) == 0
+    assert calls(journal) == ["Command::setPipeline(Pipeline)", "Command::setStorageBuffers(0, Array<Buffer> 2)",
+                              "Command::setSamplers(0, Array<Sampler> 1)", "Compute::setKernel(Kernel)",
+                              "Compute::barrier(Array<Texture> 1)", "Compute::beginQuery(Query)"]
+    # what comes back is of the generic class, over the same engine object
+    for got, given, cls in ((command.getPipeline(), pipeline, kv.Pipeline), (command.pipeline, pipeline, kv.Pipeline),
+                            (compute.getKernel(), kernel, kv.Kernel), (compute.kernel, kernel, kv.Kernel)):
+        assert type(got) is cls and got.equalPtr(given)
 
 
 # ---- the engine call each form reaches, with its defaults
@@ -645,6 +735,9 @@ TEXTS = [
     ("Command", lambda c, b, kv: c.setIndexOffset(offset=1, relative=1, more=2),
      unknown("Command::setIndexOffset", "(size_t offset, bool relative) -> void")),
     ("Command", lambda c, b, kv: c.beginQuery(b), unknown("Command::beginQuery", "(Query query) -> bool")),
+    ("Command", lambda c, b, kv: c.setPipeline(kv.Kernel()), unknown("Command::setPipeline", "(Pipeline pipeline) -> void")),
+    ("Compute", lambda c, b, kv: c.setKernel(kv.Pipeline()), unknown("Compute::setKernel", "(Kernel kernel) -> void")),
+    ("Compute", lambda c, b, kv: c.setTraversal(kv.Kernel()), unknown("Compute::setTraversal", "(Traversal traversal) -> void")),
     ("Compute", lambda c, b, kv: c.dispatch(kv.Region()),
      unknown("Compute::dispatch", "(uint32_t width, uint32_t height, uint32_t depth) -> void",
              "(const Texture texture) -> void", "(const Size size) -> void")),
