@@ -274,6 +274,26 @@ bool textureCopy(Texture &texture, const Origin &dest_origin, const Slice &dest_
 	const Slice &src_slice, const char *method);
 // A region of 0 x 0 x 0 covers each level of the slice whole.
 bool textureClear(Texture &texture, const Region &region, const Slice &slice, const void *src, const char *method);
+// Fills the levels of the slice after its first from the level above, point-sampled (pixel formats).
+bool textureMipmaps(Texture &texture, const Slice &slice, const char *method);
+
+// A texture of exactly mipmaps levels (the create members give one level or the whole chain).
+bool createTextureLevels(Texture &texture, Texture::Type type, Format format, const Size &size, uint32_t layers, uint32_t mipmaps,
+	Texture::Flags flags, const char *method);
+
+// Texture data and images, in formats of one block layout. An upload takes each level of the
+// image's slice whole and puts it at the origin (halved for each further level) of the texture's
+// slice; a read-back fills image levels of the texture levels' extents. The counts of faces,
+// layers and levels of the two slices agree. Every range is checked before a byte moves.
+bool textureUpload(Texture &texture, const Origin &dest_origin, const Slice &dest_slice, const Image &image, const Slice &src_slice,
+	const char *method);
+bool textureDownload(Texture &texture, const Slice &src_slice, Image &image, const Slice &dest_slice, const char *method);
+// The whole texture: the image takes the texture's type, format, extents, layers and levels first
+// when they differ (refused while its pixels are exported).
+bool textureDownload(Texture &texture, Image &image, const char *method);
+// Creates the texture with the image's type, format, extents, layers and levels (the whole chain
+// when the flags ask for mipmaps, the levels past the image's generated) and uploads the pixels.
+bool textureCreate(Texture &texture, const Image &image, Texture::Flags flags, const char *method);
 
 template <class Handle> bool setTableEntries(TableObject<Handle> *object, uint32_t index, const Handle *handles, uint32_t num, bool owner);
 

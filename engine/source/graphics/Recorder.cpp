@@ -458,19 +458,20 @@ Traversal Compute::getTraversal() const {
 
 bool Compute::setTexture(Texture &texture, const Origin &dest_origin, const Slice &dest_slice, const Image &image, const Slice &src_slice) {
 	Journal::record("Compute::setTexture(Texture, Origin, Slice, Image, Slice)");
-	return false;
+	return isValidPtr() && textureUpload(texture, dest_origin, dest_slice, image, src_slice, "Compute::setTexture()");
 }
 bool Compute::setTexture(Texture &texture, const Origin &dest_origin, const Image &image) {
 	Journal::record("Compute::setTexture(Texture, Origin, Image)");
-	return false;
+	return isValidPtr() && textureUpload(texture, dest_origin, Slice(), image, Slice(), "Compute::setTexture()");
 }
 bool Compute::setTexture(Texture &texture, const Slice &dest_slice, const Image &image) {
 	Journal::record("Compute::setTexture(Texture, Slice, Image)");
-	return false;
+	Slice src_slice(Layer(0, dest_slice.layers), Face(0, dest_slice.faces), Mipmap(0, dest_slice.mipmaps));
+	return isValidPtr() && textureUpload(texture, Origin(), dest_slice, image, src_slice, "Compute::setTexture()");
 }
 bool Compute::setTexture(Texture &texture, const Image &image) {
 	Journal::record("Compute::setTexture(Texture, Image)");
-	return false;
+	return isValidPtr() && textureUpload(texture, Origin(), image.getSlice(), image, image.getSlice(), "Compute::setTexture()");
 }
 
 // A dispatch is carried out with a created kernel or traversal and at least one group.
