@@ -65,31 +65,59 @@ private:
 // A range of count bytes at offset inside size bytes.
 inline bool inRange(size_t offset, size_t count, size_t size) { return offset <= size && count <= size - offset; }
 
+// What the per-API classes keep on an object: native values by slot, and a fused object's members
+// and mask. A copy (clonePtr) shares the members without owning them.
+struct BackendState {
+	BackendState() = default;
+	BackendState(const BackendState &other) : natives(other.natives), members(other.members), mask(other.mask) {}
+	BackendState &operator=(const BackendState &other) = delete;
+	void release() {
+		if(owner) {
+			for(HandleBase &member : members) member.destroyPtr();
+		}
+		owner = false;
+		members.clear();
+	}
+	std::vector<uint64_t> natives;
+	std::vector<HandleBase> members;
+	uint32_t mask = ~0u;
+	bool owner = false;
+};
+
 // The object every graphics handle refers to: its platform, adapter and name.
 struct GraphicsObject : SharedObject {
 	GraphicsObject() = default;
-	GraphicsObject(const GraphicsObject &other) : SharedObject(), platform(other.platform), index(other.index), name(other.name) {}
+	GraphicsObject(const GraphicsObject &other)
+		: SharedObject(), platform(other.platform), index(other.index), name(other.name), backend(other.backend) {}
+	void release() final {
+		releaseObject();
+		backend.release();
+	}
+	// What a kind frees when its object stops being valid.
+	virtual void releaseObject() {}
 	Platform platform = PlatformUnknown;
 	uint32_t index = 0;
 	String name;
+	BackendState backend;
 };
 
 // Logs an error of an engine call: "Class::method(): what".
 void graphicsError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Marks a context created over native objects a script made: the platform's own availability is
+// not asked, since the engine makes nothing. False for an empty handle.
+bool graphicsAdoptContext(Context &context);
 
 // The set bits of a flags value by name, in bit order, blank-separated.
 String flagsName(uint32_t flags, const char *const *names, uint32_t num_names);
 
 struct BufferObject final : GraphicsObject {
 	SharedObject *clone() const override { return new BufferObject(*this); }
-	void release() override { memory.release(); }
+	void releaseObject() override { memory.release(); }
 	BufferObject() = default;
 	BufferObject(const BufferObject &other)
-		: flags(other.flags), format(other.format), memory(other.memory), created(other.created && other.memory.get() != nullptr) {
-		platform = other.platform;
-		index = other.index;
-		name = other.name;
-	}
+		: GraphicsObject(other), flags(other.flags), format(other.format), memory(other.memory),
+		  created(other.created && other.memory.get() != nullptr) {}
 	Buffer::Flags flags = Buffer::FlagNone;
 	Format format = FormatUnknown;
 	HostMemory memory;
@@ -99,7 +127,7 @@ struct BufferObject final : GraphicsObject {
 
 struct TextureObject final : GraphicsObject {
 	SharedObject *clone() const override { return new TextureObject(*this); }
-	void release() override { memory.release(); }
+	void releaseObject() override { memory.release(); }
 	TextureObject() = default;
 	TextureObject(const TextureObject &other) = default;
 
@@ -128,7 +156,7 @@ template <class Handle> struct TableObject final : GraphicsObject {
 		bool owner = false;
 	};
 	SharedObject *clone() const override { return new TableObject(*this); }
-	void release() override { clearEntries(); }
+	void releaseObject() override { clearEntries(); }
 	TableObject() = default;
 	TableObject(const TableObject &other) = default;
 	~TableObject() override { clearEntries(); }

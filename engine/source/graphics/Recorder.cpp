@@ -19,11 +19,8 @@ struct RecorderObject final : GraphicsObject {
 	SharedObject *clone() const override { return new RecorderObject(*this); }
 	RecorderObject() = default;
 	RecorderObject(const RecorderObject &other)
-		: GraphicsObject(), pipeline(other.pipeline), kernel(other.kernel), traversal(other.traversal), bound(other.bound), offsets(other.offsets),
-		  viewports(other.viewports), scissors(other.scissors) {
-		platform = other.platform;
-		index = other.index;
-	}
+		: GraphicsObject(other), pipeline(other.pipeline), kernel(other.kernel), traversal(other.traversal), bound(other.bound), offsets(other.offsets),
+		  viewports(other.viewports), scissors(other.scissors) {}
 	Pipeline pipeline = GraphicsAccess::empty<Pipeline>();
 	Kernel kernel = GraphicsAccess::empty<Kernel>();
 	Traversal traversal = GraphicsAccess::empty<Traversal>();

@@ -398,7 +398,11 @@ def test_string_arguments(kt, probe):
     if not hasattr(kt, "String"):
         pytest.skip("the String class is not built yet")
     assert probe.takeString("name") == "name="
-    assert probe.takeString("name", "value\0cut") == "name=value"
+    # a text the engine would cut short at its NUL does not take the form
+    with pytest.raises(TypeError) as raised:
+        probe.takeString("name", "value\0cut")
+    assert str(raised.value) == unknown("Probe::takeString", "(const char* name, const String value) -> String",
+                                        "(String dest) -> void")
     assert probe.takeString("name", kt.String("text")) == "name=text"
     with pytest.raises(TypeError, match="^String_get\\(\\): can't get String from list$"):
         probe.takeString("name", [1])
