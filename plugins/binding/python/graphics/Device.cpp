@@ -4,13 +4,18 @@
 #include "graphics/Context.h"
 #include "graphics/DeviceFeatures.h"
 #include "graphics/Fence.h"
+#include "graphics/Kernel.h"
+#include "graphics/Pipeline.h"
 #include "graphics/Query.h"
 #include "graphics/Sampler.h"
+#include "graphics/Shader.h"
 #include "graphics/Surface.h"
+#include "graphics/Target.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureTable.h"
 #include "graphics/Tracing.h"
 #include "graphics/TracingInstance.h"
+#include "graphics/Traversal.h"
 #include "graphics/Window.h"
 #include "media/Image.h"
 #include "media/Pending.h"
@@ -85,7 +90,7 @@ const PyMethodDef Device_methods[] = {
 	method<"Device::getVersion">(overload<"(void) -> String">(versionOf)),
 	method<"Device::getFeatures">(overload<"(void) -> const Device::Features">(featuresOf)),
 	method<"Device::hasQuery">(overload<"(Query.Type type) -> bool", "I">([](Device &device, Query::Type type) { return device.hasQuery(type); })),
-	pendingMethod<Device, "Device::hasShader", "(Shader.Type type) -> bool">(),
+	method<"Device::hasShader">(overload<"(Shader.Type type) -> bool", "I">([](Device &device, Shader::Type type) { return device.hasShader(type); })),
 	method<"Device::hasTarget">(overload<"(Format format) -> bool", "I">([](Device &device, Format format) { return device.hasTarget(format); })),
 	method<"Device::hasTexture">(overload<"(Format format) -> bool", "I">([](Device &device, Format format) { return device.hasTexture(format); })),
 	method<"Device::hasSurface">(overload<"(Format format) -> bool", "I">([](Device &device, Format format) { return device.hasSurface(format); })),
@@ -194,20 +199,34 @@ const PyMethodDef Device_methods[] = {
 		overload<"(Array<Texture> textures, bool owner) -> TextureTable", "O|i", false>(
 			[](Device &device, Array<Texture> &textures, bool owner) { return device.createTextureTable(textures, owner); }),
 		overload<"(void) -> TextureTable">([](Device &device) { return device.createTextureTable(); })),
-	pendingMethod<Device, "Device::createShader", "(Shader.Type type, const char* src, const String macros) -> Shader", "(void) -> Shader">(),
-	pendingMethod<Device, "Device::loadShader", "(Shader.Type type, const char* name, const String macros) -> Shader">(),
-	pendingMethod<Device, "Device::loadShaderGLSL", "(Shader.Type type, const char* name, const String macros) -> Shader">(),
-	pendingMethod<Device, "Device::loadShaderSPIRV", "(Shader.Type type, const char* name) -> Shader">(),
-	pendingMethod<Device, "Device::createShaderGLSL", "(Shader.Type type, const char* src, const String macros) -> Shader">(),
-	pendingMethod<Device, "Device::createShaderSPIRV", "(Shader.Type type, Array<uint32_t> data) -> Shader">(),
-	// programs,
-	pendingMethod<Device, "Device::createKernel", "(const Kernel kernel) -> Kernel", "(void) -> Kernel">(),
-	pendingMethod<Device, "Device::releaseKernel", "(Kernel kernel) -> void">(),
-	pendingMethod<Device, "Device::createPipeline", "(const Pipeline pipeline) -> Pipeline", "(void) -> Pipeline">(),
-	pendingMethod<Device, "Device::releasePipeline", "(Pipeline pipeline) -> void">(),
-	pendingMethod<Device, "Device::createTraversal", "(const Traversal traversal) -> Traversal", "(void) -> Traversal">(),
-	pendingMethod<Device, "Device::releaseTraversal", "(Traversal traversal) -> void">(),
-	pendingMethod<Device, "Device::createTarget", "(Surface surface) -> Target", "(Window window) -> Target", "(void) -> Target">(),
+	method<"Device::createShader">(overload<"(Shader.Type type, const char* src, const String macros) -> Shader", "Is|O", nullptr>(
+									   [](Device &device, Shader::Type type, const char *src, const String &macros) { return device.createShader(type, src, macros); }),
+		overload<"(void) -> Shader">([](Device &device) { return device.createShader(); })),
+	method<"Device::loadShader">(overload<"(Shader.Type type, const char* name, const String macros) -> Shader", "Is|O", nullptr>(
+		[](Device &device, Shader::Type type, const char *name, const String &macros) { return device.loadShader(type, name, macros); })),
+	method<"Device::loadShaderGLSL">(overload<"(Shader.Type type, const char* name, const String macros) -> Shader", "Is|O", nullptr>(
+		[](Device &device, Shader::Type type, const char *name, const String &macros) { return device.loadShaderGLSL(type, name, macros); })),
+	method<"Device::loadShaderSPIRV">(overload<"(Shader.Type type, const char* name) -> Shader", "Is">(
+		[](Device &device, Shader::Type type, const char *name) { return device.loadShaderSPIRV(type, name); })),
+	method<"Device::createShaderGLSL">(overload<"(Shader.Type type, const char* src, const String macros) -> Shader", "Is|O", nullptr>(
+		[](Device &device, Shader::Type type, const char *src, const String &macros) { return device.createShaderGLSL(type, src, macros); })),
+	method<"Device::createShaderSPIRV">(overload<"(Shader.Type type, Array<uint32_t> data) -> Shader", "IO">(
+		[](Device &device, Shader::Type type, Array<uint32_t> &data) { return device.createShaderSPIRV(type, data); })),
+	// programs, targets and recorders
+	method<"Device::createKernel">(overload<"(const Kernel kernel) -> Kernel", "O">([](Device &device, const Kernel &kernel) { return device.createKernel(kernel); }),
+		overload<"(void) -> Kernel">([](Device &device) { return device.createKernel(); })),
+	release<"Device::releaseKernel", "(Kernel kernel) -> void", Kernel, &Device::releaseKernel>(),
+	method<"Device::createPipeline">(
+		overload<"(const Pipeline pipeline) -> Pipeline", "O">([](Device &device, const Pipeline &pipeline) { return device.createPipeline(pipeline); }),
+		overload<"(void) -> Pipeline">([](Device &device) { return device.createPipeline(); })),
+	release<"Device::releasePipeline", "(Pipeline pipeline) -> void", Pipeline, &Device::releasePipeline>(),
+	method<"Device::createTraversal">(
+		overload<"(const Traversal traversal) -> Traversal", "O">([](Device &device, const Traversal &traversal) { return device.createTraversal(traversal); }),
+		overload<"(void) -> Traversal">([](Device &device) { return device.createTraversal(); })),
+	release<"Device::releaseTraversal", "(Traversal traversal) -> void", Traversal, &Device::releaseTraversal>(),
+	method<"Device::createTarget">(overload<"(Surface surface) -> Target", "O">([](Device &device, Surface &surface) { return device.createTarget(surface); }),
+		overload<"(Window window) -> Target", "O">([](Device &device, Window &window) { return device.createTarget(window); }),
+		overload<"(void) -> Target">([](Device &device) { return device.createTarget(); })),
 	pendingMethod<Device, "Device::createCompute", "(void) -> Compute">(),
 	pendingMethod<Device, "Device::createCommand", "(Target target) -> Command", "(void) -> Command">(),
 	// buffer data

@@ -659,3 +659,80 @@ def test_queries_and_fences(device, journal, kv):
     with pytest.raises(TypeError, match="^Query_get\\(\\): can't get Query from int$"):
         device.copyQueries([query, 1], buffer)
     assert device.createFence(fence).equalPtr(fence)
+
+
+# ---- shaders, programs and targets
+
+VERTEX = "#version 450\nlayout(location = 0) in vec4 position;\nvoid main() { gl_Position = position; }\n"
+
+
+@pytest.mark.parametrize("method, args, kwargs, entry", [
+    ("createShader", ("vertex", VERTEX), {}, "Device::createShader(1, src, )"),
+    ("createShader", ("vertex", VERTEX, "SCALE=2"), {}, "Device::createShader(1, src, SCALE=2)"),
+    ("createShader", ("vertex", VERTEX), {"macros": "string"}, "Device::createShader(1, src, A=1)"),
+    ("createShader", (), {}, "Device::createShader()"),
+    ("createShaderGLSL", ("vertex", VERTEX), {}, "Device::createShaderGLSL(1, src, )"),
+    ("createShaderSPIRV", ("vertex", []), {}, "Device::createShaderSPIRV(1, 0 words)"),
+    ("createShaderSPIRV", ("vertex", (0x07230203, 2**32 - 1)), {}, "Device::createShaderSPIRV(1, 2 words)"),
+    ("loadShader", ("vertex", "missing.vert"), {}, "Device::loadShader(1, missing.vert, )"),
+    ("loadShaderGLSL", ("vertex", "missing.vert"), {}, "Device::loadShaderGLSL(1, missing.vert, )"),
+    ("loadShaderSPIRV", ("vertex", "missing.spv"), {}, "Device::loadShaderSPIRV(1, missing.spv)"),
+    ("createKernel", (), {}, "Device::createKernel()"),
+    ("createPipeline", (), {}, "Device::createPipeline()"),
+    ("createTraversal", (), {}, "Device::createTraversal()"),
+    ("createTarget", (), {}, "Device::createTarget()"),
+])
+def test_shader_and_program_routing(device, journal, kv, method, args, kwargs, entry):
+    swap = {"vertex": kv.Shader.TypeVertex}
+    args = tuple(swap.get(a, a) if isinstance(a, str) else a for a in args)
+    if kwargs.get("macros") == "string":
+        kwargs = {"macros": kv.String("A=1")}
+    result = getattr(device, method)(*args, **kwargs)
+    assert journal.entries()[0] == entry
+    assert type(result).__name__ in ("Shader", "Kernel", "Pipeline", "Traversal", "Target")
+
+
+def test_shader_compiles_from_source(device, kv):
+    assert device.createShader(kv.Shader.TypeVertex, VERTEX).isCreated()
+    assert not device.createShader(kv.Shader.TypeVertex, "void main( {").isCreated()
+    assert device.hasShader(kv.Shader.TypeVertex) == 1 and device.hasShader(0) == 0
+
+
+@pytest.mark.parametrize("method, args, error", [
+    ("loadShader", ("vertex", "a.vert", None), "String_get(): can't get String from NoneType"),
+    ("createShaderSPIRV", ("vertex", [1, "x"]), None),
+    ("createShaderSPIRV", ("vertex", [2**32]), None),
+    ("createShaderSPIRV", ("vertex", b"\x03\x02\x23\x07"), unknown("createShaderSPIRV", "(Shader.Type type, Array<uint32_t> data) -> Shader")),
+    ("createShaderGLSL", (), unknown("createShaderGLSL", "(Shader.Type type, const char* src, const String macros) -> Shader")),
+    ("createShader", ("vertex", "void main() {}\0"), None),
+])
+def test_shader_argument_errors_reach_nothing(device, journal, kv, method, args, error):
+    args = tuple(kv.Shader.TypeVertex if a == "vertex" else a for a in args)
+    with pytest.raises((TypeError, OverflowError, ValueError)) as raised:
+        getattr(device, method)(*args)
+    if error is not None:
+        assert str(raised.value) == error
+    assert journal.entries() == []
+
+
+def test_program_copies_and_releases(device, journal, kv):
+    for name in ("Kernel", "Pipeline", "Traversal"):
+        description = getattr(kv, name)()
+        made = getattr(device, "create" + name)(description)
+        assert type(made).__name__ == name and not made.equalPtr(description)
+        getattr(device, "release" + name)(made)
+        assert journal.entries()[-1] == "Device::release%s(%s)" % (name, name)
+        with pytest.raises(TypeError, match="^Device::release%s\\(\\): unknown arguments:\n" % name):
+            getattr(device, "release" + name)(None)
+
+
+def test_targets_on_windows_and_surfaces(device, journal, kv):
+    window = kv.Window()
+    target = device.createTarget(window)
+    assert journal.entries()[-1] == "Device::createTarget(Window)"
+    assert type(target).__name__ == "Target"
+    surface = kv.Surface()
+    device.createTarget(surface)
+    assert journal.entries()[-1] == "Device::createTarget(Surface)"
+    with pytest.raises(TypeError, match="^Device::createTarget"):
+        device.createTarget(device)
