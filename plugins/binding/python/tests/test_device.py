@@ -58,6 +58,9 @@ def test_features_text_reads_any_byte_of_a_flag(device):
     assert "vendorID: 0x1af4" in lines and "threadAccess: 1" in lines and "rayTracing: 0" in lines
     memoryview(features).cast("B")[1] = 0xfe  # sparseBuffer, written as no bool can be
     assert "sparseBuffer: 1" in str(features).split("\n")
+    blank = str(type(features)()).split("\n")
+    assert len(blank) == 78 and blank[0] == "threadAccess: 0" and blank[-1] == "pciDeviceID: 0x0"
+    assert "maxStorageSize: 0" in blank and "recursionDepth: 0" in blank
 
 
 def test_capabilities(device, kv):
