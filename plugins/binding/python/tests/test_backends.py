@@ -134,7 +134,8 @@ def test_cast_takes_each_family_member(view):
         member = exported.build(member_class)
         cast = view(member)
         assert type(cast) is view
-        if member_class is view:
+        # a default generic object may already live on the view's API (the stand-in's device does)
+        if member_class is view or (member_class is kind_of(view) and carries_api(member, view)):
             assert cast.getInternalPtr() == member.getInternalPtr() != 0
             assert cast.equalPtr(member) and member.equalPtr(cast)
             assert cast.getCountPtr() == member.getCountPtr() == 2
