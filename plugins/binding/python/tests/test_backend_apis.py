@@ -460,6 +460,11 @@ def test_views_stand_where_their_generic_class_does(kv):
         for context in (kv.VKContext(), kv.GLContext(), kv.WGContext()):
             device = kv.Device(context)
             assert device.isValidPtr() == (context.getPlatform() == kv.PlatformVK)
+        # a device's buffer methods take the views: the engine works on their objects
+        other = kv.VKBuffer()
+        other.create(kv.Buffer.FlagStorage, 64, 2, 0)
+        assert kv.Device().copyBuffer(vk, 0, other, 0, 64) == 1
+        assert kv.Device().copyBuffer(buffer=vk, dest_offset=0, src=fused, src_offset=0, size=4) == 0   # nothing created
     del fused
     gc.collect()
     assert vk.getCountPtr() == 1
