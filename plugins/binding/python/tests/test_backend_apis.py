@@ -212,6 +212,17 @@ def test_vulkan_device_forms(kv):
     assert kv.VKDevice(context=context).vk_device == 0
 
 
+@needs("VKDevice")
+def test_vulkan_device_waits_pass_their_values(kv, journal):
+    device = kv.VKDevice()
+    assert device.waitVKFence(HIGH, -1, 2**31 - 1) == 0
+    assert device.waitVKFence(fence=-1, timeout=2**64 + 3, reset=False) == 0    # "K" takes the timeout modulo 2^64
+    device.waitSemaphore(semaphore=TOP, mask=-1)
+    device.signalSemaphore(0)
+    assert journal.entries() == ["VKDevice::waitVKFence(%#x, %d, 1)" % (HIGH, TOP), "VKDevice::waitVKFence(%#x, 3, 0)" % TOP,
+                                 "VKDevice::waitSemaphore(%#x, %d)" % (TOP, 2**32 - 1), "VKDevice::signalSemaphore(0)"]
+
+
 @needs("VKDevice", "VKBuffer", "VKTexture", "FUBuffer", "GLBuffer")
 def test_vulkan_device_records_of_buffers_and_textures(kv):
     device = kv.VKDevice()
