@@ -212,6 +212,17 @@ def test_vulkan_device_forms(kv):
     assert kv.VKDevice(context=context).vk_device == 0
 
 
+@needs("VKDevice")
+def test_vulkan_device_waits_pass_their_values(kv, journal):
+    device = kv.VKDevice()
+    assert device.waitVKFence(HIGH, -1, 2**31 - 1) == 0
+    assert device.waitVKFence(fence=-1, timeout=2**64 + 3, reset=False) == 0    # "K" takes the timeout modulo 2^64
+    device.waitSemaphore(semaphore=TOP, mask=-1)
+    device.signalSemaphore(0)
+    assert journal.entries() == ["VKDevice::waitVKFence(%#x, %d, 1)" % (HIGH, TOP), "VKDevice::waitVKFence(%#x, 3, 0)" % TOP,
+                                 "VKDevice::waitSemaphore(%#x, %d)" % (TOP, 2**32 - 1), "VKDevice::signalSemaphore(0)"]
+
+
 @needs("VKDevice", "VKBuffer", "VKTexture", "FUBuffer", "GLBuffer")
 def test_vulkan_device_records_of_buffers_and_textures(kv):
     device = kv.VKDevice()
@@ -460,6 +471,11 @@ def test_views_stand_where_their_generic_class_does(kv):
         for context in (kv.VKContext(), kv.GLContext(), kv.WGContext()):
             device = kv.Device(context)
             assert device.isValidPtr() == (context.getPlatform() == kv.PlatformVK)
+        # a device's buffer methods take the views: the engine works on their objects
+        other = kv.VKBuffer()
+        other.create(kv.Buffer.FlagStorage, 64, 2, 0)
+        assert kv.Device().copyBuffer(vk, 0, other, 0, 64) == 1
+        assert kv.Device().copyBuffer(buffer=vk, dest_offset=0, src=fused, src_offset=0, size=4) == 0   # nothing created
     del fused
     gc.collect()
     assert vk.getCountPtr() == 1
