@@ -3,7 +3,8 @@
 // A target made for a surface or window takes its size and formats from the surface; one made
 // empty takes them from its attachments. Colour target indices run below MaxTargets; a slice
 // past its texture's faces, layers or mipmaps, or an unknown operation, is refused with a log
-// line. begin() fails on a target with nothing to draw into.
+// line. begin() fails on a target with nothing to draw into; swap() refuses a surface other than
+// the one the target was made for.
 #pragma once
 
 #include <Kalvoren/Query.h>

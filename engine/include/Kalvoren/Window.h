@@ -2,7 +2,8 @@
 //
 // A window keeps its geometry, flags, title, mouse, keyboard and touch state in memory and owns
 // a surface; created windows are listed for getNumWindows and getWindow, and getHandle() is
-// null. Input arrives as events queued for the window (the test hook below feeds them);
+// null. Its contents are the colour it was last cleared to: grab() reads them back. Sizes run
+// from 1 to MaxExtent. Input arrives as events queued for the window (the test hook below feeds them);
 // update() drains every window's queue on the calling thread, applies each event to the state
 // and calls the callback of its kind, then calls each update callback once. run() loops
 // update() and the main-loop function until the function returns false, stop() is called, the
@@ -122,6 +123,8 @@ class KALVOREN_API Window : public HandleBase {
 
 	// The most frames one run() lasts.
 	static constexpr uint32_t MaxRunFrames = 1u << 16;
+	// The largest width or height a window takes.
+	static constexpr uint32_t MaxExtent = 8192;
 
 	using MousePressedCallback = Function<void(Button)>;
 	using MouseReleasedCallback = Function<void(Button)>;
@@ -165,7 +168,8 @@ class KALVOREN_API Window : public HandleBase {
 	virtual bool finish();
 
 	bool clear(const Color &color);
-	// No display to read back: false.
+	// The window's contents into the image, made anew as RGBAu8n of the window's size; false for a
+	// window that is not created or an image whose pixels are held by a view.
 	bool grab(Image &image) const;
 
 	Format getColorFormat() const;
@@ -191,8 +195,10 @@ class KALVOREN_API Window : public HandleBase {
 	virtual bool setTitle(const String &title);
 	virtual bool setTitle(const char *title);
 	String getTitle() const;
-	// No display to show an icon on: false.
+	// The window keeps a copy of an image with pixels; getIcon gives that copy (an empty handle
+	// while there is none).
 	virtual bool setIcon(const Image &image);
+	Image getIcon() const;
 
 	virtual bool setGeometry(int32_t x, int32_t y, uint32_t width, uint32_t height, bool force = false);
 	virtual bool setPosition(int32_t x, int32_t y, bool force = false);

@@ -197,6 +197,7 @@ void TextureTable::clear() {
 	TextureTableObject *object = GraphicsAccess::get<TextureTableObject>(*this);
 	if(object == nullptr) return;
 	object->clearEntries();
+	object->type = Texture::TypeUnknown;
 	object->created = false;
 }
 

@@ -112,8 +112,6 @@ bool saveProgram(const char *tag, const ProgramObject *object, Stream &stream) {
 	return ok;
 }
 
-ProgramState *stateOf(const HandleBase &handle);
-
 // The binding of a kind at index, or null with a log line.
 Binding *binding(ProgramObject *object, Kind kind, uint32_t index, const char *cls, const char *method) {
 	if(object == nullptr) return nullptr;
@@ -146,9 +144,21 @@ uint32_t addBinding(ProgramObject *object, Kind kind, const Binding &binding, co
 		graphicsError("%s::add%s(): too many bindings", cls, kind_names[kind]);
 		return String::Maxu32;
 	}
-	object->state.bindings[kind].push_back(binding);
+	try {
+		object->state.bindings[kind].push_back(binding);
+	} catch(const std::bad_alloc &) {
+		graphicsError("%s::add%s(): out of memory", cls, kind_names[kind]);
+		return String::Maxu32;
+	}
 	return uint32_t(object->state.bindings[kind].size() - 1);
 }
+
+// The stages each program holds.
+bool pipelineStage(Shader::Type type) {
+	return (type >= Shader::TypeVertex && type <= Shader::TypeFragment) || type == Shader::TypeTask || type == Shader::TypeMesh;
+}
+bool kernelStage(Shader::Type type) { return type == Shader::TypeCompute; }
+bool traversalStage(Shader::Type type) { return type >= Shader::TypeRayGen && type < Shader::NumTypes; }
 
 // The shader of a stage among a program's shaders.
 Shader findShader(const ProgramObject *object, Shader::Type type) {
@@ -175,13 +185,25 @@ bool attachShader(ProgramObject *object, Shader &shader, bool replace, const cha
 			}
 		}
 	}
-	object->state.shaders.push_back(shader);
+	try {
+		object->state.shaders.push_back(shader);
+	} catch(const std::bad_alloc &) {
+		graphicsError("%s::addShader(): out of memory", cls);
+		return false;
+	}
 	return true;
 }
 
-// Builds a stage shader from a source form and attaches it.
-template <class Build> bool sourceShader(ProgramObject *object, bool replace, const char *cls, Build build) {
+// Builds a shader of a stage the program holds from a source form and attaches it.
+template <class Build>
+bool sourceShader(ProgramObject *object, bool replace, bool (*fits)(Shader::Type), Shader::Type type, const char *cls, const char *method, Build build) {
 	if(object == nullptr) return false;
+	if(!fits(type)) {
+		const char *name = Shader::getTypeName(type);
+		if(name != nullptr) graphicsError("%s::%s(): a %s shader has no place in a %s", cls, method, name, cls);
+		else graphicsError("%s::%s(): unknown shader type %u", cls, method, uint32_t(type));
+		return false;
+	}
 	Shader shader;
 	if(!build(shader)) return false;
 	return attachShader(object, shader, replace, cls);
@@ -423,40 +445,37 @@ bool checkLayout(const ProgramObject *object, const char *cls) {
 
 #define KALVOREN_COMMA ,
 
-// The stage source members; STAGE_PARAMETER is "Shader::Type type," or nothing, TYPE the stage.
-#define KALVOREN_PROGRAM_STAGE_SOURCES(CLASS, REPLACE, TYPE, ...) \
-	bool CLASS::loadShader(__VA_ARGS__ const char *name, const String &macros, const char **includes, uint32_t size) { \
-		return sourceShader(GraphicsAccess::get<ProgramObject>(*this), REPLACE, #CLASS, [&](Shader &s) { return s.load(TYPE, name, macros, includes, size); }); \
-	} \
-	bool CLASS::loadShaderGLSL(__VA_ARGS__ const char *name, const String &macros, const char **includes, uint32_t size) { \
-		return sourceShader(GraphicsAccess::get<ProgramObject>(*this), REPLACE, #CLASS, [&](Shader &s) { return s.loadGLSL(TYPE, name, macros, includes, size); }); \
-	} \
-	bool CLASS::loadShaderSPIRV(__VA_ARGS__ const char *name) { \
-		return sourceShader(GraphicsAccess::get<ProgramObject>(*this), REPLACE, #CLASS, [&](Shader &s) { return s.loadSPIRV(TYPE, name); }); \
-	} \
-	bool CLASS::createShader(__VA_ARGS__ const char *src, const String &macros, const char **includes, uint32_t size) { \
-		return sourceShader(GraphicsAccess::get<ProgramObject>(*this), REPLACE, #CLASS, [&](Shader &s) { return s.create(TYPE, src, macros, includes, size); }); \
-	} \
-	bool CLASS::createShaderGLSL(__VA_ARGS__ const char *src, const String &macros, const char **includes, uint32_t size) { \
-		return sourceShader(GraphicsAccess::get<ProgramObject>(*this), REPLACE, #CLASS, [&](Shader &s) { return s.createGLSL(TYPE, src, macros, includes, size); }); \
-	} \
-	bool CLASS::createShaderSPIRV(__VA_ARGS__ const Array<uint32_t> &data) { \
-		return sourceShader(GraphicsAccess::get<ProgramObject>(*this), REPLACE, #CLASS, [&](Shader &s) { return s.createSPIRV(TYPE, data); }); \
+// The stage source members; the variable arguments are "Shader::Type type," or nothing, TYPE the
+// stage, FITS whether the program holds a stage.
+#define KALVOREN_PROGRAM_SOURCE(CLASS, REPLACE, FITS, TYPE, METHOD, CALL, ...) \
+	bool CLASS::METHOD(__VA_ARGS__) { \
+		return sourceShader(GraphicsAccess::get<ProgramObject>(*this), REPLACE, FITS, TYPE, #CLASS, #METHOD, [&](Shader &s) { return s.CALL; }); \
 	}
+#define KALVOREN_PROGRAM_STAGE_SOURCES(CLASS, REPLACE, FITS, TYPE, ...) \
+	KALVOREN_PROGRAM_SOURCE(CLASS, REPLACE, FITS, TYPE, loadShader, load(TYPE, name, macros, includes, size), \
+		__VA_ARGS__ const char *name, const String &macros, const char **includes, uint32_t size) \
+	KALVOREN_PROGRAM_SOURCE(CLASS, REPLACE, FITS, TYPE, loadShaderGLSL, loadGLSL(TYPE, name, macros, includes, size), \
+		__VA_ARGS__ const char *name, const String &macros, const char **includes, uint32_t size) \
+	KALVOREN_PROGRAM_SOURCE(CLASS, REPLACE, FITS, TYPE, loadShaderSPIRV, loadSPIRV(TYPE, name), __VA_ARGS__ const char *name) \
+	KALVOREN_PROGRAM_SOURCE(CLASS, REPLACE, FITS, TYPE, createShader, create(TYPE, src, macros, includes, size), \
+		__VA_ARGS__ const char *src, const String &macros, const char **includes, uint32_t size) \
+	KALVOREN_PROGRAM_SOURCE(CLASS, REPLACE, FITS, TYPE, createShaderGLSL, createGLSL(TYPE, src, macros, includes, size), \
+		__VA_ARGS__ const char *src, const String &macros, const char **includes, uint32_t size) \
+	KALVOREN_PROGRAM_SOURCE(CLASS, REPLACE, FITS, TYPE, createShaderSPIRV, createSPIRV(TYPE, data), __VA_ARGS__ const Array<uint32_t> &data)
 
 /*
  * Pipeline
  */
 KALVOREN_PROGRAM_DEFINE(Pipeline, "KVPL")
 KALVOREN_PROGRAM_MASKED(Pipeline)
-KALVOREN_PROGRAM_STAGE_SOURCES(Pipeline, true, type, Shader::Type type, )
+KALVOREN_PROGRAM_STAGE_SOURCES(Pipeline, true, pipelineStage, type, Shader::Type type, )
 
 void Pipeline::addShader(Shader &shader, bool owner) {
 	Journal::record("Pipeline::addShader(Shader, %u)", uint32_t(owner));
 	ProgramObject *object = GraphicsAccess::get<ProgramObject>(*this);
 	if(object == nullptr) return;
-	if(shader.getType() >= Shader::TypeCompute && shader.getType() != Shader::TypeTask && shader.getType() != Shader::TypeMesh) {
-		graphicsError("Pipeline::addShader(): a %s shader has no place in a pipeline", shader.getTypeName() != nullptr ? shader.getTypeName() : "?");
+	if(shader.getType() != Shader::TypeUnknown && !pipelineStage(shader.getType())) {
+		graphicsError("Pipeline::addShader(): a %s shader has no place in a Pipeline", shader.getTypeName() != nullptr ? shader.getTypeName() : "?");
 		return;
 	}
 	attachShader(object, shader, true, "Pipeline");
@@ -551,7 +570,12 @@ uint32_t Pipeline::addAttribute(Attribute type, Format format, uint32_t vertex, 
 		graphicsError("Pipeline::addAttribute(): too many attributes");
 		return String::Maxu32;
 	}
-	object->state.attributes.push_back({type, format, vertex, uint32_t(offset), uint32_t(stride), rate});
+	try {
+		object->state.attributes.push_back({type, format, vertex, uint32_t(offset), uint32_t(stride), rate});
+	} catch(const std::bad_alloc &) {
+		graphicsError("Pipeline::addAttribute(): out of memory");
+		return String::Maxu32;
+	}
 	return uint32_t(object->state.attributes.size() - 1);
 }
 
@@ -668,15 +692,25 @@ static bool validBlend(Pipeline::BlendOp op, Pipeline::BlendFunc src, Pipeline::
 	return true;
 }
 
+static void blendTargets(ProgramObject *object, uint32_t index, Pipeline::BlendOp op, Pipeline::BlendFunc src, Pipeline::BlendFunc dest,
+	bool color, bool alpha, const char *method) {
+	if(!validBlend(op, src, dest, method)) return;
+	forTargets(object, index, method, [&](BlendState &b) {
+		if(color) b.color_op = op, b.src_color = src, b.dest_color = dest;
+		if(alpha) b.alpha_op = op, b.src_alpha = src, b.dest_alpha = dest;
+	});
+}
+
+// The two forms of each setter record which of them ran.
 #define KALVOREN_PIPELINE_BLEND(NAME, COLOR, ALPHA) \
 	void Pipeline::NAME(uint32_t index, BlendOp op, BlendFunc src, BlendFunc dest) { \
-		if(!validBlend(op, src, dest, #NAME)) return; \
-		forTargets(GraphicsAccess::get<ProgramObject>(*this), index, #NAME, [&](BlendState &b) { \
-			if(COLOR) b.color_op = op, b.src_color = src, b.dest_color = dest; \
-			if(ALPHA) b.alpha_op = op, b.src_alpha = src, b.dest_alpha = dest; \
-		}); \
+		Journal::record("Pipeline::" #NAME "(%u, %u, %u, %u)", index, uint32_t(op), uint32_t(src), uint32_t(dest)); \
+		blendTargets(GraphicsAccess::get<ProgramObject>(*this), index, op, src, dest, COLOR, ALPHA, #NAME); \
 	} \
-	void Pipeline::NAME(BlendOp op, BlendFunc src, BlendFunc dest) { NAME(String::Maxu32, op, src, dest); }
+	void Pipeline::NAME(BlendOp op, BlendFunc src, BlendFunc dest) { \
+		Journal::record("Pipeline::" #NAME "(%u, %u, %u)", uint32_t(op), uint32_t(src), uint32_t(dest)); \
+		blendTargets(GraphicsAccess::get<ProgramObject>(*this), String::Maxu32, op, src, dest, COLOR, ALPHA, #NAME); \
+	}
 KALVOREN_PIPELINE_BLEND(setBlend, true, true)
 KALVOREN_PIPELINE_BLEND(setBlendColor, true, false)
 KALVOREN_PIPELINE_BLEND(setBlendAlpha, false, true)
@@ -702,16 +736,26 @@ Format Pipeline::getColorFormat(uint32_t index) const {
 	return object != nullptr && index < MaxTargets ? object->state.blend[index].format : FormatUnknown;
 }
 
-void Pipeline::setColorMask(uint32_t index, ColorMask mask) {
-	if(mask & ~uint32_t(ColorMaskAll | ColorMaskUnknown)) {
+static void colorMask(ProgramObject *object, uint32_t index, Pipeline::ColorMask mask) {
+	if(mask & ~uint32_t(Pipeline::ColorMaskAll | Pipeline::ColorMaskUnknown)) {
 		graphicsError("Pipeline::setColorMask(): invalid mask 0x%x", uint32_t(mask));
 		return;
 	}
-	forTargets(GraphicsAccess::get<ProgramObject>(*this), index, "setColorMask", [&](BlendState &b) { b.mask = mask; });
+	forTargets(object, index, "setColorMask", [&](BlendState &b) { b.mask = mask; });
 }
-void Pipeline::setColorMask(ColorMask mask) { setColorMask(String::Maxu32, mask); }
+
+void Pipeline::setColorMask(uint32_t index, ColorMask mask) {
+	Journal::record("Pipeline::setColorMask(%u, %u)", index, uint32_t(mask));
+	colorMask(GraphicsAccess::get<ProgramObject>(*this), index, mask);
+}
+
+void Pipeline::setColorMask(ColorMask mask) {
+	Journal::record("Pipeline::setColorMask(%u)", uint32_t(mask));
+	colorMask(GraphicsAccess::get<ProgramObject>(*this), String::Maxu32, mask);
+}
 
 void Pipeline::setColorFormat(uint32_t index, Format format) {
+	Journal::record("Pipeline::setColorFormat(index %u, format %u)", index, uint32_t(format));
 	ProgramObject *object = GraphicsAccess::get<ProgramObject>(*this);
 	if(object == nullptr) return;
 	if(index >= MaxTargets || (format != FormatUnknown && !(isColorFormat(format) && isPixelFormat(format)))) {
@@ -723,6 +767,7 @@ void Pipeline::setColorFormat(uint32_t index, Format format) {
 }
 
 void Pipeline::setColorFormat(Format format, uint32_t num) {
+	Journal::record("Pipeline::setColorFormat(format %u, num %u)", uint32_t(format), num);
 	ProgramObject *object = GraphicsAccess::get<ProgramObject>(*this);
 	if(object == nullptr) return;
 	if(num > MaxTargets || (format != FormatUnknown && !(isColorFormat(format) && isPixelFormat(format)))) {
@@ -742,6 +787,12 @@ static bool validStencil(Pipeline::StencilFunc func, Pipeline::StencilOp a, Pipe
 	return true;
 }
 
+static void stencilFaces(ProgramObject *object, uint32_t first, uint32_t count, Pipeline::StencilFunc func, Pipeline::StencilOp fail_op,
+	Pipeline::StencilOp dfail_op, Pipeline::StencilOp dpass_op, const char *method) {
+	if(object == nullptr || !validStencil(func, fail_op, dfail_op, dpass_op, method)) return;
+	for(uint32_t i = first; i < first + count; i++) object->state.stencil[i] = {object->state.stencil[i].mask, func, fail_op, dfail_op, dpass_op};
+}
+
 // first and count of the faces set: back is 0, front is 1
 #define KALVOREN_PIPELINE_STENCIL(SUFFIX, FIRST, COUNT) \
 	void Pipeline::setStencil##SUFFIX##Mask(uint32_t mask) { \
@@ -750,12 +801,12 @@ static bool validStencil(Pipeline::StencilFunc func, Pipeline::StencilOp a, Pipe
 		} \
 	} \
 	void Pipeline::setStencil##SUFFIX##Func(StencilFunc func, StencilOp fail_op, StencilOp dfail_op, StencilOp dpass_op) { \
-		ProgramObject *object = GraphicsAccess::get<ProgramObject>(*this); \
-		if(object == nullptr || !validStencil(func, fail_op, dfail_op, dpass_op, "setStencil" #SUFFIX "Func")) return; \
-		for(uint32_t i = FIRST; i < FIRST + COUNT; i++) object->state.stencil[i] = {object->state.stencil[i].mask, func, fail_op, dfail_op, dpass_op}; \
+		Journal::record("Pipeline::setStencil" #SUFFIX "Func(%u, %u, %u, %u)", uint32_t(func), uint32_t(fail_op), uint32_t(dfail_op), uint32_t(dpass_op)); \
+		stencilFaces(GraphicsAccess::get<ProgramObject>(*this), FIRST, COUNT, func, fail_op, dfail_op, dpass_op, "setStencil" #SUFFIX "Func"); \
 	} \
 	void Pipeline::setStencil##SUFFIX##Func(StencilFunc func, StencilOp dpass_op) { \
-		setStencil##SUFFIX##Func(func, StencilOpKeep, StencilOpKeep, dpass_op); \
+		Journal::record("Pipeline::setStencil" #SUFFIX "Func(%u, %u)", uint32_t(func), uint32_t(dpass_op)); \
+		stencilFaces(GraphicsAccess::get<ProgramObject>(*this), FIRST, COUNT, func, StencilOpKeep, StencilOpKeep, dpass_op, "setStencil" #SUFFIX "Func"); \
 	}
 KALVOREN_PIPELINE_STENCIL(, 0, 2)
 KALVOREN_PIPELINE_STENCIL(Back, 0, 1)
@@ -784,13 +835,13 @@ KALVOREN_PIPELINE_STENCIL_GET(getStencilFrontDepthPassOp, Pipeline::StencilOp, 1
  */
 KALVOREN_PROGRAM_DEFINE(Kernel, "KVKN")
 KALVOREN_PROGRAM_COMMON(Kernel)
-KALVOREN_PROGRAM_STAGE_SOURCES(Kernel, true, Shader::TypeCompute, )
+KALVOREN_PROGRAM_STAGE_SOURCES(Kernel, true, kernelStage, Shader::TypeCompute, )
 
 void Kernel::setShader(Shader &shader, bool owner) {
 	Journal::record("Kernel::setShader(Shader, %u)", uint32_t(owner));
 	ProgramObject *object = GraphicsAccess::get<ProgramObject>(*this);
 	if(object == nullptr) return;
-	if(shader.getType() != Shader::TypeCompute) {
+	if(!kernelStage(shader.getType())) {
 		graphicsError("Kernel::setShader(): not a compute shader");
 		return;
 	}
@@ -808,7 +859,11 @@ Shader Kernel::getComputeShader() const { return findShader(GraphicsAccess::get<
 			graphicsError("Kernel::set" #KIND "s(): too many bindings %u", num); \
 			return *this; \
 		} \
-		object->state.bindings[Kind##KIND].resize(num); \
+		try { \
+			object->state.bindings[Kind##KIND].resize(num); \
+		} catch(const std::bad_alloc &) { \
+			graphicsError("Kernel::set" #KIND "s(): out of memory"); \
+		} \
 		return *this; \
 	}
 KALVOREN_KERNEL_KIND(Sampler)
@@ -834,7 +889,11 @@ KALVOREN_KERNEL_KIND(Texel)
 		} \
 		Binding b; \
 		b.flags = flags; \
-		object->state.bindings[Kind##KIND].assign(num, b); \
+		try { \
+			object->state.bindings[Kind##KIND].assign(num, b); \
+		} catch(const std::bad_alloc &) { \
+			graphicsError("Kernel::set" #KIND "s(): out of memory"); \
+		} \
 		return *this; \
 	}
 KALVOREN_KERNEL_FLAGS_KIND(Uniform)
@@ -899,13 +958,13 @@ KALVOREN_KERNEL_GROUP(getGroupSizeZ, 2)
  */
 KALVOREN_PROGRAM_DEFINE(Traversal, "KVTR")
 KALVOREN_PROGRAM_MASKED(Traversal)
-KALVOREN_PROGRAM_STAGE_SOURCES(Traversal, false, type, Shader::Type type, )
+KALVOREN_PROGRAM_STAGE_SOURCES(Traversal, false, traversalStage, type, Shader::Type type, )
 
 void Traversal::addShader(Shader &shader, bool owner) {
 	Journal::record("Traversal::addShader(Shader, %u)", uint32_t(owner));
 	ProgramObject *object = GraphicsAccess::get<ProgramObject>(*this);
 	if(object == nullptr) return;
-	if(shader.getType() < Shader::TypeRayGen || shader.getType() >= Shader::NumTypes) {
+	if(!traversalStage(shader.getType())) {
 		graphicsError("Traversal::addShader(): not a ray-tracing shader");
 		return;
 	}

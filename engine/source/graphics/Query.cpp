@@ -55,36 +55,51 @@ const char *Query::getTypeName() const { return getTypeName(getType()); }
 const char *Query::getTypeName(Type type) { return type < NumTypes ? query_type_names[type] : nullptr; }
 size_t Query::getTypeSize() const { return query_type_sizes[getType()]; }
 
-bool Query::get(void *dest, size_t size, bool wait) const {
-	const QueryObject *object = GraphicsAccess::get<QueryObject>(*this);
+namespace {
+
+// The result of an ended query into dest; wait changes nothing, as work completes at once.
+bool queryResult(const Query &query, void *dest, size_t size) {
+	const QueryObject *object = GraphicsAccess::get<QueryObject>(query);
 	if(object == nullptr || !object->ended || dest == nullptr) return false;
 	size_t type_size = query_type_sizes[object->type];
 	if(size < type_size) return false;
 	uint64_t value = 0;
-	if(object->type == TypeTime) value = object->end_time - object->begin_time;
-	else if(object->type == TypeClock) value = object->end_time;
+	if(object->type == Query::TypeTime) value = object->end_time - object->begin_time;
+	else if(object->type == Query::TypeClock) value = object->end_time;
 	std::memset(dest, 0, type_size);
-	if(object->type == TypeTime || object->type == TypeClock) std::memcpy(dest, &value, sizeof(value));
+	if(object->type == Query::TypeTime || object->type == Query::TypeClock) std::memcpy(dest, &value, sizeof(value));
 	return true;
 }
 
+const char *statusText(const bool *status) { return status != nullptr ? "status" : "null"; }
+
+} // namespace
+
+bool Query::get(void *dest, size_t size, bool wait) const {
+	Journal::record("Query::get(%zu, %u)", size, uint32_t(wait));
+	return queryResult(*this, dest, size);
+}
+
 uint64_t Query::getTime(bool wait, bool *status) const {
+	Journal::record("Query::getTime(%u, %s)", uint32_t(wait), statusText(status));
 	uint64_t ret = 0;
-	bool done = (getType() == TypeTime || getType() == TypeClock) && get(&ret, sizeof(ret), wait);
+	bool done = (getType() == TypeTime || getType() == TypeClock) && queryResult(*this, &ret, sizeof(ret));
 	if(status != nullptr) *status = done;
 	return done ? ret : 0;
 }
 
 uint32_t Query::getSamples(bool wait, bool *status) const {
+	Journal::record("Query::getSamples(%u, %s)", uint32_t(wait), statusText(status));
 	uint32_t ret = 0;
-	bool done = (getType() == TypeSamples || getType() == TypeSamples1) && get(&ret, sizeof(ret), wait);
+	bool done = (getType() == TypeSamples || getType() == TypeSamples1) && queryResult(*this, &ret, sizeof(ret));
 	if(status != nullptr) *status = done;
 	return done ? ret : 0;
 }
 
 Query::Statistics Query::getStatistics(bool wait, bool *status) const {
+	Journal::record("Query::getStatistics(%u, %s)", uint32_t(wait), statusText(status));
 	Statistics ret = {};
-	bool done = getType() == TypeStatistics && get(&ret, sizeof(ret), wait);
+	bool done = getType() == TypeStatistics && queryResult(*this, &ret, sizeof(ret));
 	if(status != nullptr) *status = done;
 	return ret;
 }

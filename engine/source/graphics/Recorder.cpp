@@ -19,11 +19,8 @@ struct RecorderObject final : GraphicsObject {
 	SharedObject *clone() const override { return new RecorderObject(*this); }
 	RecorderObject() = default;
 	RecorderObject(const RecorderObject &other)
-		: GraphicsObject(), pipeline(other.pipeline), kernel(other.kernel), traversal(other.traversal), bound(other.bound), offsets(other.offsets),
-		  viewports(other.viewports), scissors(other.scissors) {
-		platform = other.platform;
-		index = other.index;
-	}
+		: GraphicsObject(other), pipeline(other.pipeline), kernel(other.kernel), traversal(other.traversal), bound(other.bound), offsets(other.offsets),
+		  viewports(other.viewports), scissors(other.scissors) {}
 	Pipeline pipeline = GraphicsAccess::empty<Pipeline>();
 	Kernel kernel = GraphicsAccess::empty<Kernel>();
 	Traversal traversal = GraphicsAccess::empty<Traversal>();
@@ -461,19 +458,20 @@ Traversal Compute::getTraversal() const {
 
 bool Compute::setTexture(Texture &texture, const Origin &dest_origin, const Slice &dest_slice, const Image &image, const Slice &src_slice) {
 	Journal::record("Compute::setTexture(Texture, Origin, Slice, Image, Slice)");
-	return false;
+	return isValidPtr() && textureUpload(texture, dest_origin, dest_slice, image, src_slice, "Compute::setTexture()");
 }
 bool Compute::setTexture(Texture &texture, const Origin &dest_origin, const Image &image) {
 	Journal::record("Compute::setTexture(Texture, Origin, Image)");
-	return false;
+	return isValidPtr() && textureUpload(texture, dest_origin, Slice(), image, Slice(), "Compute::setTexture()");
 }
 bool Compute::setTexture(Texture &texture, const Slice &dest_slice, const Image &image) {
 	Journal::record("Compute::setTexture(Texture, Slice, Image)");
-	return false;
+	Slice src_slice(Layer(0, dest_slice.layers), Face(0, dest_slice.faces), Mipmap(0, dest_slice.mipmaps));
+	return isValidPtr() && textureUpload(texture, Origin(), dest_slice, image, src_slice, "Compute::setTexture()");
 }
 bool Compute::setTexture(Texture &texture, const Image &image) {
 	Journal::record("Compute::setTexture(Texture, Image)");
-	return false;
+	return isValidPtr() && textureUpload(texture, Origin(), image.getSlice(), image, image.getSlice(), "Compute::setTexture()");
 }
 
 // A dispatch is carried out with a created kernel or traversal and at least one group.

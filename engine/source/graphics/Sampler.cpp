@@ -78,17 +78,32 @@ uint32_t Sampler::getAnisotropy() const {
 
 bool Sampler::hasAnisotropy() const { return getAnisotropy() > MinAnisotropy; }
 
-void Sampler::setWrapMode(WrapMode mode_s, WrapMode mode_t, WrapMode mode_r) {
-	if(mode_s >= NumWrapModes || mode_t >= NumWrapModes || mode_r >= NumWrapModes) {
+namespace {
+
+// Both setWrapMode forms: all three modes or none.
+void setWrapModes(Sampler &sampler, Sampler::WrapMode mode_s, Sampler::WrapMode mode_t, Sampler::WrapMode mode_r) {
+	SamplerObject *object = GraphicsAccess::get<SamplerObject>(sampler);
+	if(object == nullptr) return;
+	if(mode_s >= Sampler::NumWrapModes || mode_t >= Sampler::NumWrapModes || mode_r >= Sampler::NumWrapModes) {
 		graphicsError("Sampler::setWrapMode(): invalid modes %u %u %u", uint32_t(mode_s), uint32_t(mode_t), uint32_t(mode_r));
 		return;
 	}
-	setWrapModeS(mode_s);
-	setWrapModeT(mode_t);
-	setWrapModeR(mode_r);
+	object->wrap[0] = mode_s;
+	object->wrap[1] = mode_t;
+	object->wrap[2] = mode_r;
 }
 
-void Sampler::setWrapMode(WrapMode mode) { setWrapMode(mode, mode, mode); }
+} // namespace
+
+void Sampler::setWrapMode(WrapMode mode_s, WrapMode mode_t, WrapMode mode_r) {
+	Journal::record("Sampler::setWrapMode(%u, %u, %u)", uint32_t(mode_s), uint32_t(mode_t), uint32_t(mode_r));
+	setWrapModes(*this, mode_s, mode_t, mode_r);
+}
+
+void Sampler::setWrapMode(WrapMode mode) {
+	Journal::record("Sampler::setWrapMode(%u)", uint32_t(mode));
+	setWrapModes(*this, mode, mode, mode);
+}
 
 void Sampler::setLod(float32_t min, float32_t max, float32_t bias) {
 	if(SamplerObject *object = GraphicsAccess::get<SamplerObject>(*this)) {
@@ -111,9 +126,13 @@ KALVOREN_SAMPLER_FLOAT(setLodMax, getLodMax, lod_max)
 KALVOREN_SAMPLER_FLOAT(setLodBias, getLodBias, lod_bias)
 #undef KALVOREN_SAMPLER_FLOAT
 
-void Sampler::setBorderColor(float32_t r, float32_t g, float32_t b, float32_t a) { setBorderColor(Color(r, g, b, a)); }
+void Sampler::setBorderColor(float32_t r, float32_t g, float32_t b, float32_t a) {
+	Journal::record("Sampler::setBorderColor(%g, %g, %g, %g)", r, g, b, a);
+	if(SamplerObject *object = GraphicsAccess::get<SamplerObject>(*this)) object->border = Color(r, g, b, a);
+}
 
 void Sampler::setBorderColor(const Color &color) {
+	Journal::record("Sampler::setBorderColor(Color(%g %g %g %g))", color.r, color.g, color.b, color.a);
 	if(SamplerObject *object = GraphicsAccess::get<SamplerObject>(*this)) object->border = color;
 }
 

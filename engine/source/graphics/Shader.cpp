@@ -5,7 +5,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 namespace Kalvoren {
 
@@ -54,6 +53,17 @@ bool isIdentifier(const std::string &name) {
 	return true;
 }
 
+// A later definition of a name takes the place of an earlier one (a macro text over the table).
+void defineMacro(std::vector<std::pair<std::string, std::string>> &macros, const std::string &name, const std::string &value) {
+	for(auto &macro : macros) {
+		if(macro.first == name) {
+			macro.second = value;
+			return;
+		}
+	}
+	macros.emplace_back(name, value);
+}
+
 // "NAME=VALUE NAME ..." split by blanks, commas or semicolons; false on a name that is no identifier.
 bool parseMacros(const char *text, std::vector<std::pair<std::string, std::string>> &macros) {
 	if(text == nullptr) return true;
@@ -64,7 +74,7 @@ bool parseMacros(const char *text, std::vector<std::pair<std::string, std::strin
 		std::string name = token.substr(0, eq), value = eq == std::string::npos ? "" : token.substr(eq + 1);
 		token.clear();
 		if(!isIdentifier(name)) return false;
-		macros.emplace_back(name, value);
+		defineMacro(macros, name, value);
 		return true;
 	};
 	for(const char *s = text;; s++) {
@@ -97,7 +107,7 @@ bool makeSource(ShaderSource &source, const char *text, const String &macros, co
 		error = std::string("invalid macros \"") + macros.get() + "\"";
 		return false;
 	}
-	if(engine_text && type < Shader::NumTypes && shader_stage_macros[type] != nullptr) list.emplace_back(shader_stage_macros[type], "1");
+	if(engine_text && type < Shader::NumTypes && shader_stage_macros[type] != nullptr) defineMacro(list, shader_stage_macros[type], "1");
 	source.text = text;
 	source.preamble = defines(list);
 	for(uint32_t i = 0; includes != nullptr && i < size; i++) {
@@ -113,13 +123,23 @@ std::string directoryOf(const char *name) {
 	return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-bool readText(const char *name, std::string &text) {
-	if(name == nullptr) return false;
-	std::ifstream file(name, std::ios::binary);
-	if(!file) return false;
-	std::ostringstream stream;
-	stream << file.rdbuf();
-	text = stream.str();
+// Shader files are small; a larger one (or an endless device) is refused rather than read.
+constexpr size_t MaxFileSize = 16 << 20;
+
+bool readText(const char *name, std::string &text, const char *method) {
+	std::ifstream file;
+	if(name != nullptr) file.open(name, std::ios::binary);
+	if(!file) {
+		graphicsError("Shader::%s(): can't open \"%s\"", method, journalText(name));
+		return false;
+	}
+	text.clear();
+	char block[1 << 16];
+	while(text.size() <= MaxFileSize && file.read(block, sizeof(block)).gcount() > 0) text.append(block, size_t(file.gcount()));
+	if(text.size() > MaxFileSize) {
+		graphicsError("Shader::%s(): \"%s\" is larger than %zu bytes", method, name, MaxFileSize);
+		return false;
+	}
 	return true;
 }
 
@@ -178,11 +198,30 @@ bool writeText(Stream &stream, const std::string &text) {
 	uint32_t size = uint32_t(text.size());
 	return writeAll(stream, &size, sizeof(size)) && writeAll(stream, text.data(), size);
 }
+// A stream's claim of a size is believed only as far as its bytes go: they are read in steps.
+bool readBytes(Stream &stream, std::string &bytes, size_t size) {
+	constexpr size_t Step = 1 << 20;
+	bytes.clear();
+	while(bytes.size() < size) {
+		size_t done = bytes.size(), step = std::min(Step, size - done);
+		bytes.resize(done + step);
+		if(!readAll(stream, bytes.data() + done, step)) return false;
+	}
+	return true;
+}
 bool readText(Stream &stream, std::string &text) {
 	uint32_t size = 0;
-	if(!readAll(stream, &size, sizeof(size)) || size > Buffer::MaxSize) return false;
-	text.resize(size);
-	return readAll(stream, text.data(), size);
+	return readAll(stream, &size, sizeof(size)) && size <= Buffer::MaxSize && readBytes(stream, text, size);
+}
+
+// Runs an engine call that allocates: running out of memory fails it with a log line.
+template <class Call> bool guarded(const char *method, Call call) {
+	try {
+		return call();
+	} catch(const std::exception &) {
+		graphicsError("Shader::%s(): out of memory", method);
+		return false;
+	}
 }
 
 } // namespace
@@ -265,32 +304,34 @@ KALVOREN_SHADER_VALUE(setOutputSize, getOutputSize, uint32_t, output_size)
 
 bool Shader::load(Type type, const char *name, const String &macros, const char **includes, uint32_t size) {
 	Journal::record("Shader::load(%u, %s, %s, %u)", uint32_t(type), journalText(name), macros.get(), size);
-	std::string text;
-	if(!readText(name, text)) {
-		graphicsError("Shader::load(): can't open \"%s\"", journalText(name));
-		return false;
-	}
-	return build(GraphicsAccess::get<ShaderObject>(*this), type, text.c_str(), macros, includes, size, true, name, "load");
+	return guarded("load", [&] {
+		std::string text;
+		if(!readText(name, text, "load")) return false;
+		return build(GraphicsAccess::get<ShaderObject>(*this), type, text.c_str(), macros, includes, size, true, name, "load");
+	});
 }
 
 bool Shader::create(Type type, const char *src, const String &macros, const char **includes, uint32_t size) {
 	Journal::record("Shader::create(%u, src, %s, %u)", uint32_t(type), macros.get(), size);
-	return build(GraphicsAccess::get<ShaderObject>(*this), type, src, macros, includes, size, true, nullptr, "create");
+	return guarded("create", [&] {
+		return build(GraphicsAccess::get<ShaderObject>(*this), type, src, macros, includes, size, true, nullptr, "create");
+	});
 }
 
 bool Shader::loadGLSL(Type type, const char *name, const String &macros, const char **includes, uint32_t size) {
 	Journal::record("Shader::loadGLSL(%u, %s, %s, %u)", uint32_t(type), journalText(name), macros.get(), size);
-	std::string text;
-	if(!readText(name, text)) {
-		graphicsError("Shader::loadGLSL(): can't open \"%s\"", journalText(name));
-		return false;
-	}
-	return build(GraphicsAccess::get<ShaderObject>(*this), type, text.c_str(), macros, includes, size, false, name, "loadGLSL");
+	return guarded("loadGLSL", [&] {
+		std::string text;
+		if(!readText(name, text, "loadGLSL")) return false;
+		return build(GraphicsAccess::get<ShaderObject>(*this), type, text.c_str(), macros, includes, size, false, name, "loadGLSL");
+	});
 }
 
 bool Shader::createGLSL(Type type, const char *src, const String &macros, const char **includes, uint32_t size) {
 	Journal::record("Shader::createGLSL(%u, src, %s, %u)", uint32_t(type), macros.get(), size);
-	return build(GraphicsAccess::get<ShaderObject>(*this), type, src, macros, includes, size, false, nullptr, "createGLSL");
+	return guarded("createGLSL", [&] {
+		return build(GraphicsAccess::get<ShaderObject>(*this), type, src, macros, includes, size, false, nullptr, "createGLSL");
+	});
 }
 
 static bool takeSPIRV(ShaderObject *object, Shader::Type type, std::vector<uint32_t> words, const char *name, const char *method) {
@@ -313,20 +354,25 @@ static bool takeSPIRV(ShaderObject *object, Shader::Type type, std::vector<uint3
 
 bool Shader::loadSPIRV(Type type, const char *name) {
 	Journal::record("Shader::loadSPIRV(%u, %s)", uint32_t(type), journalText(name));
-	std::string text;
-	if(!readText(name, text)) {
-		graphicsError("Shader::loadSPIRV(): can't open \"%s\"", journalText(name));
-		return false;
-	}
-	std::vector<uint32_t> words(text.size() / sizeof(uint32_t));
-	std::memcpy(words.data(), text.data(), words.size() * sizeof(uint32_t));
-	return takeSPIRV(GraphicsAccess::get<ShaderObject>(*this), type, std::move(words), name, "loadSPIRV");
+	return guarded("loadSPIRV", [&] {
+		std::string text;
+		if(!readText(name, text, "loadSPIRV")) return false;
+		if(text.size() % sizeof(uint32_t) != 0) {
+			graphicsError("Shader::loadSPIRV(): \"%s\" is no whole number of words", name);
+			return false;
+		}
+		std::vector<uint32_t> words(text.size() / sizeof(uint32_t));
+		std::memcpy(words.data(), text.data(), words.size() * sizeof(uint32_t));
+		return takeSPIRV(GraphicsAccess::get<ShaderObject>(*this), type, std::move(words), name, "loadSPIRV");
+	});
 }
 
 bool Shader::createSPIRV(Type type, const Array<uint32_t> &data) {
 	Journal::record("Shader::createSPIRV(%u, %u words)", uint32_t(type), data.size());
-	std::vector<uint32_t> words(data.get(), data.get() + data.size());
-	return takeSPIRV(GraphicsAccess::get<ShaderObject>(*this), type, std::move(words), nullptr, "createSPIRV");
+	return guarded("createSPIRV", [&] {
+		std::vector<uint32_t> words(data.get(), data.get() + data.size());
+		return takeSPIRV(GraphicsAccess::get<ShaderObject>(*this), type, std::move(words), nullptr, "createSPIRV");
+	});
 }
 
 /*
@@ -347,6 +393,7 @@ bool Shader::setCache(const char *name) {
 }
 
 bool Shader::saveCache(const String &hash, Stream &stream) {
+	Journal::record("Shader::saveCache(%s)", hash.get());
 	ShaderTables &t = tables();
 	std::lock_guard<std::mutex> guard(t.mutex);
 	if(t.cache_name.empty()) return false;
@@ -362,30 +409,40 @@ bool Shader::saveCache(const String &hash, Stream &stream) {
 }
 
 bool Shader::loadCache(const String &hash, Stream &stream) {
-	uint32_t header[3] = {};
-	std::string saved;
-	if(!readAll(stream, header, sizeof(header)) || header[0] != 0x4348564bu || header[1] != 1u || !readText(stream, saved)) {
-		graphicsError("Shader::loadCache(): not a shader cache");
-		return false;
-	}
-	if(saved != hash.get()) {
-		graphicsError("Shader::loadCache(): the cache was saved under another hash");
-		return false;
-	}
-	std::map<std::string, std::vector<uint32_t>> entries;
-	for(uint32_t i = 0; i < header[2]; i++) {
-		std::string key;
-		uint32_t size = 0;
-		if(!readText(stream, key) || !readAll(stream, &size, sizeof(size)) || size > Buffer::MaxSize / sizeof(uint32_t)) return false;
-		std::vector<uint32_t> words(size);
-		if(!readAll(stream, words.data(), size * sizeof(uint32_t))) return false;
-		entries[key].swap(words);
-	}
-	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
-	if(t.cache_name.empty()) return false;
-	for(auto &entry : entries) t.cache[entry.first].swap(entry.second);
-	return true;
+	Journal::record("Shader::loadCache(%s)", hash.get());
+	return guarded("loadCache", [&] {
+		uint32_t header[3] = {};
+		std::string saved;
+		if(!readAll(stream, header, sizeof(header)) || header[0] != 0x4348564bu || header[1] != 1u || !readText(stream, saved)) {
+			graphicsError("Shader::loadCache(): not a shader cache");
+			return false;
+		}
+		if(saved != hash.get()) {
+			graphicsError("Shader::loadCache(): the cache was saved under another hash");
+			return false;
+		}
+		std::map<std::string, std::vector<uint32_t>> entries;
+		for(uint32_t i = 0; i < header[2]; i++) {
+			std::string key, bytes;
+			uint32_t size = 0;
+			if(!readText(stream, key) || !readAll(stream, &size, sizeof(size)) || size > Buffer::MaxSize / sizeof(uint32_t) ||
+				!readBytes(stream, bytes, size * sizeof(uint32_t))) {
+				graphicsError("Shader::loadCache(): the cache is cut short");
+				return false;
+			}
+			std::vector<uint32_t> &words = entries[key];
+			words.resize(size);
+			std::memcpy(words.data(), bytes.data(), bytes.size());
+		}
+		ShaderTables &t = tables();
+		std::lock_guard<std::mutex> guard(t.mutex);
+		if(t.cache_name.empty()) {
+			graphicsError("Shader::loadCache(): no cache is set");
+			return false;
+		}
+		for(auto &entry : entries) t.cache[entry.first].swap(entry.second);
+		return true;
+	});
 }
 
 void Shader::clearCache() {
@@ -405,11 +462,13 @@ bool Shader::isMacro(const char *name) {
 	return false;
 }
 
-bool Shader::setMacro(const char *name, int32_t value) { return setMacro(name, std::to_string(value).c_str()); }
-bool Shader::setMacro(const char *name, uint32_t value) { return setMacro(name, (std::to_string(value) + "u").c_str()); }
+namespace {
 
-bool Shader::setMacro(const char *name, const char *value) {
-	if(name == nullptr || !isIdentifier(name)) return false;
+bool putMacro(const char *name, const char *value) {
+	if(name == nullptr || !isIdentifier(name)) {
+		graphicsError("Shader::setMacro(): \"%s\" is no macro name", journalText(name));
+		return false;
+	}
 	ShaderTables &t = tables();
 	std::lock_guard<std::mutex> guard(t.mutex);
 	for(auto &macro : t.macros) {
@@ -422,11 +481,32 @@ bool Shader::setMacro(const char *name, const char *value) {
 	return true;
 }
 
+} // namespace
+
+// Each form records itself; an unsigned value keeps its type in the shader text.
+bool Shader::setMacro(const char *name, int32_t value) {
+	Journal::record("Shader::setMacro(%s, int32_t %d)", journalText(name), value);
+	return guarded("setMacro", [&] { return putMacro(name, std::to_string(value).c_str()); });
+}
+bool Shader::setMacro(const char *name, uint32_t value) {
+	Journal::record("Shader::setMacro(%s, uint32_t %u)", journalText(name), value);
+	return guarded("setMacro", [&] { return putMacro(name, (std::to_string(value) + "u").c_str()); });
+}
+bool Shader::setMacro(const char *name, const char *value) {
+	Journal::record("Shader::setMacro(%s, const char* %s)", journalText(name), journalText(value));
+	return guarded("setMacro", [&] { return putMacro(name, value); });
+}
+
 bool Shader::setMacros(const char *macros) {
-	std::vector<std::pair<std::string, std::string>> list;
-	if(macros == nullptr || !parseMacros(macros, list)) return false;
-	for(const auto &macro : list) setMacro(macro.first.c_str(), macro.second.c_str());
-	return true;
+	return guarded("setMacros", [&] {
+		std::vector<std::pair<std::string, std::string>> list;
+		if(macros == nullptr || !parseMacros(macros, list)) {
+			graphicsError("Shader::setMacros(): invalid macros \"%s\"", journalText(macros));
+			return false;
+		}
+		for(const auto &macro : list) putMacro(macro.first.c_str(), macro.second.c_str());
+		return true;
+	});
 }
 
 bool Shader::removeMacro(const char *name) {
@@ -455,10 +535,12 @@ bool Shader::isInclude(const char *name) {
 
 bool Shader::setInclude(const char *name, const String &src) {
 	if(name == nullptr || *name == 0) return false;
-	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
-	t.includes[name] = src.get();
-	return true;
+	return guarded("setInclude", [&] {
+		ShaderTables &t = tables();
+		std::lock_guard<std::mutex> guard(t.mutex);
+		t.includes[name] = src.get();
+		return true;
+	});
 }
 
 bool Shader::removeInclude(const char *name) {
@@ -520,6 +602,7 @@ ShaderCompiler::Flags ShaderCompiler::getFlags() const {
 }
 
 bool ShaderCompiler::getBinary(Stream &stream, Platform platform) const {
+	Journal::record("ShaderCompiler::getBinary(Stream, %u)", uint32_t(platform));
 	const ShaderObject *object = GraphicsAccess::get<ShaderObject>(*this);
 	if(object == nullptr || !object->created) return false;
 	if(platform != PlatformUnknown && platform != PlatformVK && platform != PlatformGL && platform != PlatformGLES) return false;
@@ -527,6 +610,7 @@ bool ShaderCompiler::getBinary(Stream &stream, Platform platform) const {
 }
 
 String ShaderCompiler::getSource(Platform platform) const {
+	Journal::record("ShaderCompiler::getSource(%u)", uint32_t(platform));
 	const ShaderObject *object = GraphicsAccess::get<ShaderObject>(*this);
 	if(object == nullptr || !object->created) return String();
 	std::string text;

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 namespace Kalvoren {
 
@@ -21,6 +20,8 @@ std::mutex glslang_mutex;
 bool glslang_ready = false;
 
 constexpr uint32_t MaxIncludeDepth = 32;
+// Includes repeated at every level multiply; the text they make stops here.
+constexpr size_t MaxExpandedSize = 16 << 20;
 
 glslang_stage_t glslangStage(Shader::Type type) {
 	switch(type) {
@@ -42,12 +43,13 @@ glslang_stage_t glslangStage(Shader::Type type) {
 	}
 }
 
+// An include file larger than a whole expanded source (or an endless device) is not read to its end.
 bool readFile(const std::string &name, std::string &text) {
 	std::ifstream file(name, std::ios::binary);
 	if(!file) return false;
-	std::ostringstream stream;
-	stream << file.rdbuf();
-	text = stream.str();
+	text.clear();
+	char block[1 << 16];
+	while(text.size() <= MaxExpandedSize && file.read(block, sizeof(block)).gcount() > 0) text.append(block, size_t(file.gcount()));
 	return true;
 }
 
@@ -68,11 +70,18 @@ bool includeName(const std::string &line, std::string &name) {
 
 bool expand(const std::string &text, const std::vector<std::string> &directories, std::vector<std::string> &stack, std::string &result,
 	std::string &error) {
-	std::istringstream lines(text);
 	std::string line;
-	while(std::getline(lines, line)) {
+	for(size_t begin = 0; begin < text.size();) {
+		size_t end = text.find('\n', begin);
+		if(end == std::string::npos) end = text.size();
+		line.assign(text, begin, end - begin);
+		begin = end + 1;
 		std::string name;
 		if(!includeName(line, name)) {
+			if(result.size() + line.size() >= MaxExpandedSize) {
+				error = "the source with its includes is larger than " + std::to_string(MaxExpandedSize) + " bytes";
+				return false;
+			}
 			result += line;
 			result += '\n';
 			continue;

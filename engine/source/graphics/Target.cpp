@@ -135,7 +135,13 @@ void Target::end() {
 	if(TargetObject *object = GraphicsAccess::get<TargetObject>(*this)) object->enabled = false;
 }
 
-void Target::swap(Surface &surface) { Journal::record("Target::swap(Surface)"); }
+void Target::swap(Surface &surface) {
+	Journal::record("Target::swap(Surface)");
+	const TargetObject *object = GraphicsAccess::get<TargetObject>(*this);
+	if(object == nullptr) return;
+	// a target presents only onto the surface it was made for
+	if(!surface.isValidPtr() || surface != object->surface) graphicsError("Target::swap(): not the target's surface");
+}
 
 bool Target::isEnabled() const {
 	const TargetObject *object = GraphicsAccess::get<TargetObject>(*this);

@@ -102,6 +102,7 @@ bool Tracing::isBuilt() const {
 }
 
 bool Tracing::create(Type type, Flags flags) {
+	Journal::record("Tracing::create(%u, %u)", uint32_t(type), uint32_t(flags));
 	TracingObject *object = GraphicsAccess::get<TracingObject>(*this);
 	if(object == nullptr) return false;
 	if(type == TypeUnknown || type >= NumTypes || (flags & ~((1u << NumFlags) - 1))) {

@@ -1,5 +1,9 @@
 #include "Objects.h"
+#include "../media/ImageObject.h"
 
+#include <Kalvoren/Image.h>
+
+#include <cmath>
 #include <deque>
 #include <mutex>
 
@@ -19,14 +23,13 @@ struct Touch {
 
 struct WindowObject final : GraphicsObject {
 	SharedObject *clone() const override { return new WindowObject(*this); }
-	void release() override;
+	void releaseObject() override;
 	WindowObject() = default;
 	WindowObject(const WindowObject &other)
-		: GraphicsObject(), surface(other.surface.clonePtr()), flags(other.flags), title(other.title), width(other.width), height(other.height) {
-		platform = other.platform;
-		index = other.index;
-	}
+		: GraphicsObject(other), surface(other.surface.clonePtr()), icon(other.icon.isValidPtr() ? other.icon.clonePtr() : ImageAccess::empty()),
+		  flags(other.flags), title(other.title), width(other.width), height(other.height), clear_color(other.clear_color) {}
 	Surface surface = GraphicsAccess::empty<Surface>();
+	Image icon = ImageAccess::empty();
 	bool created = false, running = false;
 	Window::Flags flags = Window::DefaultFlags;
 	String title;
@@ -120,6 +123,7 @@ void dispatchEvent(Window &window, WindowObject *object, const QueuedEvent &e) {
 			call(object->keyboard_released, e.a);
 			break;
 		case Window::EventSizeChanged:
+			if(e.a == 0 || e.b == 0 || e.a > Window::MaxExtent || e.b > Window::MaxExtent) break;
 			object->width = e.a, object->height = e.b;
 			object->surface.setSize(e.a, e.b);
 			call(object->size_changed, e.a, e.b);
@@ -142,7 +146,7 @@ void dispatchEvent(Window &window, WindowObject *object, const QueuedEvent &e) {
 
 } // namespace
 
-void WindowObject::release() {
+void WindowObject::releaseObject() {
 	created = false;
 	running = false;
 	unlist(this);
@@ -193,9 +197,16 @@ void Window::update(bool wait) {
 	}
 	for(Window &window : windows) {
 		WindowObject *object = GraphicsAccess::get<WindowObject>(window);
-		while(object != nullptr && !object->events.empty()) {
-			QueuedEvent e = object->events.front();
-			object->events.pop_front();
+		while(object != nullptr) {
+			QueuedEvent e;
+			{
+				// the test hook may queue from another thread
+				WindowList &list = windowList();
+				std::lock_guard<std::recursive_mutex> guard(list.mutex);
+				if(object->events.empty()) break;
+				e = std::move(object->events.front());
+				object->events.pop_front();
+			}
 			dispatchEvent(window, object, e);
 			object = GraphicsAccess::get<WindowObject>(window);
 		}
@@ -229,13 +240,11 @@ bool Window::isCreated() const {
 	return object != nullptr && object->created;
 }
 
-bool Window::create(Flags flags) { return create(static_cast<const char *>(nullptr), flags); }
-bool Window::create(const String &title, Flags flags) { return create(title.get(), flags); }
-bool Window::create(const char *title, Flags flags) {
-	Journal::record("Window::create(%s, %u)", journalText(title), uint32_t(flags));
-	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+// The three create forms record themselves apart and share the work.
+static bool createWindow(Window &window, const char *title, Window::Flags flags) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(window);
 	if(object == nullptr || object->created) return false;
-	if(flags & ~((1u << NumFlags) - 1)) {
+	if(flags & ~((1u << Window::NumFlags) - 1)) {
 		graphicsError("Window::create(): invalid flags 0x%x", uint32_t(flags));
 		return false;
 	}
@@ -244,16 +253,33 @@ bool Window::create(const char *title, Flags flags) {
 		graphicsError("Window::create(): platform %u is not available", uint32_t(object->surface.getPlatform()));
 		return false;
 	}
+	if(object->surface.getIndex() != 0) {
+		graphicsError("Window::create(): adapter %u is not available", object->surface.getIndex());
+		return false;
+	}
 	object->flags = flags;
 	if(title != nullptr) object->title = title;
 	object->surface.setSize(object->width, object->height);
-	object->surface.setMultisample(getMultisample());
-	object->surface.setColorFormat(getColorFormat());
+	object->surface.setMultisample(window.getMultisample());
+	object->surface.setColorFormat(window.getColorFormat());
 	object->created = true;
 	WindowList &list = windowList();
 	std::lock_guard<std::recursive_mutex> guard(list.mutex);
 	list.windows.push_back(object);
 	return true;
+}
+
+bool Window::create(Flags flags) {
+	Journal::record("Window::create(%u)", uint32_t(flags));
+	return createWindow(*this, nullptr, flags);
+}
+bool Window::create(const String &title, Flags flags) {
+	Journal::record("Window::create(String %s, %u)", title.get(), uint32_t(flags));
+	return createWindow(*this, title.get(), flags);
+}
+bool Window::create(const char *title, Flags flags) {
+	Journal::record("Window::create(%s, %u)", journalText(title), uint32_t(flags));
+	return createWindow(*this, title, flags);
 }
 
 void Window::release() {
@@ -265,14 +291,21 @@ void Window::release() {
 	unlist(object);
 }
 
-bool Window::render() { return isCreated(); }
+bool Window::render() {
+	Journal::record("Window::render()");
+	return isCreated();
+}
 bool Window::present() {
+	Journal::record("Window::present()");
 	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
 	if(object == nullptr || !object->created) return false;
 	call(object->present);
 	return true;
 }
-bool Window::finish() { return isCreated(); }
+bool Window::finish() {
+	Journal::record("Window::finish()");
+	return isCreated();
+}
 
 bool Window::clear(const Color &color) {
 	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
@@ -281,7 +314,22 @@ bool Window::clear(const Color &color) {
 	return true;
 }
 
-bool Window::grab(Image &image) const { return false; }
+bool Window::grab(Image &image) const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || !object->created) return false;
+	if(!image.create2D(FormatRGBAu8n, object->width, object->height)) return false;
+	uint8_t *data = static_cast<uint8_t *>(image.getData());
+	if(data == nullptr) return false;
+	const float32_t channels[4] = {object->clear_color.r, object->clear_color.g, object->clear_color.b, object->clear_color.a};
+	uint8_t pixel[4];
+	for(uint32_t i = 0; i < 4; i++) {
+		float32_t value = channels[i] > 0.0f ? std::min(channels[i], 1.0f) : 0.0f;  // NaN too becomes 0
+		pixel[i] = uint8_t(std::lround(value * 255.0f));
+	}
+	size_t pixels = size_t(object->width) * object->height;
+	for(size_t i = 0; i < pixels; i++) std::memcpy(data + i * 4, pixel, 4);
+	return true;
+}
 
 Format Window::getColorFormat() const {
 	Flags flags = getFlags();
@@ -361,21 +409,48 @@ KALVOREN_WINDOW_SET(setMinimized, minimized)
 KALVOREN_WINDOW_SET(setFullscreen, fullscreen)
 #undef KALVOREN_WINDOW_SET
 
-bool Window::setTitle(const String &title) { return setTitle(title.get()); }
-bool Window::setTitle(const char *title) {
-	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+static bool setTitleText(Window &window, const char *title) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(window);
 	if(object == nullptr || title == nullptr) return false;
 	object->title = title;
 	return true;
 }
 
-bool Window::setIcon(const Image &image) { return false; }
+bool Window::setTitle(const String &title) {
+	Journal::record("Window::setTitle(String %s)", title.get());
+	return setTitleText(*this, title.get());
+}
+bool Window::setTitle(const char *title) {
+	Journal::record("Window::setTitle(%s)", journalText(title));
+	return setTitleText(*this, title);
+}
+
+bool Window::setIcon(const Image &image) {
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || !image.isAllocated()) return false;
+	Image copy = image.clonePtr();
+	if(!copy.isAllocated()) return false;
+	object->icon = copy;
+	return true;
+}
+
+Image Window::getIcon() const {
+	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	return object != nullptr ? object->icon : ImageAccess::empty();
+}
 
 bool Window::setGeometry(int32_t x, int32_t y, uint32_t width, uint32_t height, bool force) {
-	return setPosition(x, y, force) && setSize(width, height, force);
+	Journal::record("Window::setGeometry(%d, %d, %u, %u, %u)", x, y, width, height, uint32_t(force));
+	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
+	if(object == nullptr || width == 0 || height == 0 || width > MaxExtent || height > MaxExtent) return false;
+	object->x = x, object->y = y;
+	object->width = width, object->height = height;
+	object->surface.setSize(width, height);
+	return true;
 }
 
 bool Window::setPosition(int32_t x, int32_t y, bool force) {
+	Journal::record("Window::setPosition(%d, %d, %u)", x, y, uint32_t(force));
 	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
 	if(object == nullptr) return false;
 	object->x = x, object->y = y;
@@ -383,24 +458,28 @@ bool Window::setPosition(int32_t x, int32_t y, bool force) {
 }
 
 int32_t Window::getPositionX(bool title) const {
+	Journal::record("Window::getPositionX(%u)", uint32_t(title));
 	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
 	return object != nullptr ? object->x : 0;
 }
 
 int32_t Window::getPositionY(bool title) const {
+	Journal::record("Window::getPositionY(%u)", uint32_t(title));
 	const WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
 	return object != nullptr ? object->y : 0;
 }
 
 bool Window::setSize(uint32_t width, uint32_t height, bool force) {
+	Journal::record("Window::setSize(%u, %u, %u)", width, height, uint32_t(force));
 	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
-	if(object == nullptr || width == 0 || height == 0) return false;
+	if(object == nullptr || width == 0 || height == 0 || width > MaxExtent || height > MaxExtent) return false;
 	object->width = width, object->height = height;
 	object->surface.setSize(width, height);
 	return true;
 }
 
 bool Window::setMouse(int32_t x, int32_t y, bool force) {
+	Journal::record("Window::setMouse(%d, %d, %u)", x, y, uint32_t(force));
 	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
 	if(object == nullptr) return false;
 	object->mouse_x = x, object->mouse_y = y;
@@ -415,6 +494,7 @@ bool Window::setMouseDelta(int32_t dx, int32_t dy) {
 }
 
 bool Window::setMouseHidden(bool hidden, bool force) {
+	Journal::record("Window::setMouseHidden(%u, %u)", uint32_t(hidden), uint32_t(force));
 	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
 	if(object == nullptr) return false;
 	object->mouse_hidden = hidden;
@@ -422,6 +502,7 @@ bool Window::setMouseHidden(bool hidden, bool force) {
 }
 
 bool Window::setMouseClipped(bool clipped, bool force) {
+	Journal::record("Window::setMouseClipped(%u, %u)", uint32_t(clipped), uint32_t(force));
 	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
 	if(object == nullptr) return false;
 	object->mouse_clipped = clipped;
@@ -435,6 +516,7 @@ bool Window::isMouseInside() const {
 }
 
 bool Window::setMouseCursor(Cursor cursor, bool force) {
+	Journal::record("Window::setMouseCursor(%u, %u)", uint32_t(cursor), uint32_t(force));
 	WindowObject *object = GraphicsAccess::get<WindowObject>(*this);
 	if(object == nullptr || cursor >= NumCursors) return false;
 	object->cursor = cursor;
@@ -590,13 +672,21 @@ void Window::stop() {
 	if(WindowObject *object = GraphicsAccess::get<WindowObject>(*this)) object->running = false;
 }
 
-bool Window::setCopyText(const String &text) { return setCopyText(text.get()); }
-bool Window::setCopyText(const char *text) {
-	if(!isValidPtr() || text == nullptr) return false;
+static bool setClipboard(const Window &window, const char *text) {
+	if(!window.isValidPtr() || text == nullptr) return false;
 	WindowList &list = windowList();
 	std::lock_guard<std::recursive_mutex> guard(list.mutex);
 	list.clipboard = text;
 	return true;
+}
+
+bool Window::setCopyText(const String &text) {
+	Journal::record("Window::setCopyText(String %s)", text.get());
+	return setClipboard(*this, text.get());
+}
+bool Window::setCopyText(const char *text) {
+	Journal::record("Window::setCopyText(%s)", journalText(text));
+	return setClipboard(*this, text);
 }
 
 String Window::getPasteText() const {

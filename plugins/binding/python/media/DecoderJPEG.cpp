@@ -2,6 +2,7 @@
 
 #include "media/Image.h"
 #include "media/Pending.h"
+#include "system/Stream.h"
 #include "values/Image.h"
 
 namespace Kalvoren {
@@ -25,7 +26,12 @@ const PyMethodDef DecoderJPEG_methods[] = {
 											  if(!pyImageMayReallocate(image)) return nullptr;
 											  return PyLong_FromLong(DecoderJPEG::load(name, image, mode, size) ? 1 : 0);
 										  }),
-		errorLine<"(Stream stream, Image image, DecoderJPEG.Mode mode, Size size) -> bool">()),
+		overload<"(Stream stream, Image image, DecoderJPEG.Mode mode, Size size) -> bool", "OOIO">(
+			[](Stream &stream, Image &image, DecoderJPEG::Mode mode, Size &size) -> PyObject * {
+				if(!pyImageMayReallocate(image)) return nullptr;
+				Image target = image;
+				return PyLong_FromLong(pyStreamCall([&](Stream &source) { return DecoderJPEG::load(source, target, mode, size); }, stream) ? 1 : 0);
+			})),
 	pendingMethod<DecoderJPEG, "DecoderJPEG::loadTexture", "(const Device device, const char* name, Texture.Flags flags) -> Texture",
 		"(const Device device, Stream stream, Texture.Flags flags) -> Texture">(),
 	pendingMethod<DecoderJPEG, "DecoderJPEG::dispatch",

@@ -2,6 +2,7 @@
 
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
+#include "system/Stream.h"
 #include "system/String.h"
 #include "values/Image.h"
 
@@ -27,14 +28,17 @@ template <class Call> PyObject *reallocating(Image &image, Call call) {
 const initproc Image_init = constructor<"Image">(overload<"(void)">([] { return Image(); }),
 	overload<"(const char* name, Image.Flags flags, uint32_t offset)", "s|II", 0u, 0u>(
 		[](const char *name, Image::Flags flags, uint32_t offset) { return Image(name, flags, offset); }),
-	errorLine<"(Stream stream, Image.Flags flags, uint32_t offset)">(),
+	overload<"(Stream stream, Image.Flags flags, uint32_t offset)", "O|II", 0u, 0u>([](Stream &stream, Image::Flags flags, uint32_t offset) {
+		return pyStreamCall([&](Stream &source) { return Image(source, flags, offset); }, stream);
+	}),
 	overload<"(Image.Type type, Format format, const Size size, Image.Flags flags)", "IIO|I", 0u>(
 		[](Image::Type type, Format format, const Size &size, Image::Flags flags) { return Image(type, format, size, flags); }),
 	overload<"(Image.Type type, Format format, const Size size, uint32_t layers, Image.Flags flags)", "IIOI|I", 0u>(
 		[](Image::Type type, Format format, const Size &size, uint32_t layers, Image::Flags flags) { return Image(type, format, size, layers, flags); }));
 
 // load and info share their six forms.
-template <bool (Image::*ByName)(const char *, Image::Flags, uint32_t, Async *), bool (Image::*ByString)(const String &, Image::Flags, uint32_t, Async *)>
+template <bool (Image::*ByName)(const char *, Image::Flags, uint32_t, Async *), bool (Image::*ByString)(const String &, Image::Flags, uint32_t, Async *),
+	bool (Image::*ByStream)(Stream &, Image::Flags, uint32_t, Async *)>
 struct Reading {
 	static PyObject *name(Image &image, const char *name, Image::Flags flags, uint32_t offset, Async *async) {
 		return reallocating(image, [&] { return withPool(async, image, [&](Image &target, Async *pool) { return (target.*ByName)(name, flags, offset, pool); }); });
@@ -43,21 +47,35 @@ struct Reading {
 		String copy = name;
 		return reallocating(image, [&] { return withPool(async, image, [&](Image &target, Async *pool) { return (target.*ByString)(copy, flags, offset, pool); }); });
 	}
+	// A stream is read through a copy of its handle; one that may wait for a peer, or a read
+	// given a task pool, runs without the interpreter lock.
+	static PyObject *stream(Image &image, Stream &stream, Image::Flags flags, uint32_t offset, Async *async) {
+		return reallocating(image, [&] {
+			if(async != nullptr) {
+				Stream source = stream;
+				return withPool(async, image, [&](Image &target, Async *pool) { return (target.*ByStream)(source, flags, offset, pool); });
+			}
+			Image target = image;
+			return pyStreamCall([&](Stream &source) { return (target.*ByStream)(source, flags, offset, nullptr); }, stream);
+		});
+	}
 };
-using Load = Reading<&Image::load, &Image::load>;
-using Info = Reading<&Image::info, &Image::info>;
+using Load = Reading<&Image::load, &Image::load, &Image::load>;
+using Info = Reading<&Image::info, &Image::info, &Image::info>;
 
 #define KALVOREN_IMAGE_READING(HEAD, KIND) \
 	method<HEAD>(overload<"(const char* name, Image.Flags flags, uint32_t offset, Async* async) -> bool", "s|IIO", 0u, 0u, nullptr>( \
 					 [](Image &image, const char *name, Image::Flags flags, uint32_t offset, Async *async) { return KIND::name(image, name, flags, offset, async); }), \
 		overload<"(const String name, Image.Flags flags, uint32_t offset, Async* async) -> bool", "O|IIO", 0u, 0u, nullptr>( \
 			[](Image &image, const String &name, Image::Flags flags, uint32_t offset, Async *async) { return KIND::string(image, name, flags, offset, async); }), \
-		errorLine<"(Stream stream, Image.Flags flags, uint32_t offset, Async* async) -> bool">(), \
+		overload<"(Stream stream, Image.Flags flags, uint32_t offset, Async* async) -> bool", "O|IIO", 0u, 0u, nullptr>( \
+			[](Image &image, Stream &stream, Image::Flags flags, uint32_t offset, Async *async) { return KIND::stream(image, stream, flags, offset, async); }), \
 		overload<"(const char* name, Async* async) -> bool", "sO">( \
 			[](Image &image, const char *name, Async &async) { return KIND::name(image, name, Image::FlagNone, 0, &async); }), \
 		overload<"(const String name, Async* async) -> bool", "OO">( \
 			[](Image &image, const String &name, Async &async) { return KIND::string(image, name, Image::FlagNone, 0, &async); }), \
-		errorLine<"(Stream stream, Async* async) -> bool">())
+		overload<"(Stream stream, Async* async) -> bool", "OO">( \
+			[](Image &image, Stream &stream, Async &async) { return KIND::stream(image, stream, Image::FlagNone, 0, &async); }))
 
 #define KALVOREN_FORMAT_QUERY(NAME, CALL) method<"Image::" #NAME>(overload<"(void) -> bool">([](Image &image) { return CALL(image.getFormat()); }))
 #define KALVOREN_FORMAT_PREDICATE(NAME) KALVOREN_FORMAT_QUERY(NAME, NAME)
@@ -195,7 +213,11 @@ const PyMethodDef Image_methods[] = {
 							  [](Image &image, const char *name, Image::Flags flags, uint32_t quality) { return image.save(name, flags, quality); }),
 		overload<"(const String name, Image.Flags flags, uint32_t quality) -> bool", "O|II", 0u, 95u>(
 			[](Image &image, const String &name, Image::Flags flags, uint32_t quality) { return image.save(String(name), flags, quality); }),
-		errorLine<"(Stream stream, Image.Flags flags, uint32_t quality) -> bool">()),
+		overload<"(Stream stream, Image.Flags flags, uint32_t quality) -> bool", "O|II", 0u, 95u>(
+			[](Image &image, Stream &stream, Image::Flags flags, uint32_t quality) {
+				Image source = image;
+				return pyStreamCall([&](Stream &dest) { return source.save(dest, flags, quality); }, stream);
+			})),
 	method<"Image::swap">(overload<"(uint32_t component_0, uint32_t component_1) -> bool", "II">(
 		[](Image &image, uint32_t component_0, uint32_t component_1) { return image.swap(component_0, component_1); })),
 	method<"Image::copy">(

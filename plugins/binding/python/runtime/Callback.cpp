@@ -2,8 +2,27 @@
 
 namespace Kalvoren {
 
+namespace {
+
+// What this thread keeps for the wrappers in whose engine calls it runs callbacks.
+struct Interruption {
+	uint32_t depth = 0;
+	PyObject *type = nullptr;
+	PyObject *value = nullptr;
+	PyObject *traceback = nullptr;
+};
+thread_local Interruption interruption;
+
+bool isInterruption() { return PyErr_ExceptionMatches(PyExc_SystemExit) || PyErr_ExceptionMatches(PyExc_KeyboardInterrupt); }
+
+} // namespace
+
 void pyCallbackPrintError() {
 	if(PyErr_Occurred() == nullptr) return;
+	if(isInterruption() && interruption.depth != 0 && interruption.type == nullptr) {
+		PyErr_Fetch(&interruption.type, &interruption.value, &interruption.traceback);
+		return;
+	}
 	if(PyErr_ExceptionMatches(PyExc_SystemExit)) {
 		// PyErr_PrintEx would exit the process here, under the engine's feet and maybe off the
 		// main thread.
@@ -19,6 +38,30 @@ void pyCallbackPrintError() {
 		PyErr_PrintEx(0);
 	}
 	PyErr_Clear();
+}
+
+bool pyCallbackInterrupted() { return interruption.type != nullptr; }
+
+PyCallbackCall::PyCallbackCall() : kept_before(interruption.type != nullptr) { interruption.depth++; }
+
+PyCallbackCall::~PyCallbackCall() {
+	interruption.depth--;
+	// not raised by its wrapper: an outer call raises it, else it is printed as before
+	if(interruption.depth == 0 && !kept_before && interruption.type != nullptr) {
+		PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+		PyErr_Fetch(&type, &value, &traceback);
+		PyErr_Restore(interruption.type, interruption.value, interruption.traceback);
+		interruption.type = interruption.value = interruption.traceback = nullptr;
+		pyCallbackPrintError();
+		PyErr_Restore(type, value, traceback);
+	}
+}
+
+bool PyCallbackCall::raiseKept() {
+	if(kept_before || interruption.type == nullptr) return false;
+	PyErr_Restore(interruption.type, interruption.value, interruption.traceback);
+	interruption.type = interruption.value = interruption.traceback = nullptr;
+	return true;
 }
 
 String pyCallbackStrText(PyObject *result) {

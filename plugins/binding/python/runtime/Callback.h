@@ -18,8 +18,11 @@
 // and answers: a bool callback is true only for the True object itself; a String callback gets
 // the text of a str result, else an empty String; a void callback ignores the result. Any
 // exception, also one from making the arguments (then the callable is not called), is printed
-// and cleared; an exception the thread had pending before the call is kept. A class names its
-// trampoline after the callback type:
+// and cleared; an exception the thread had pending before the call is kept. A SystemExit or
+// KeyboardInterrupt is the exception: inside a wrapper's engine call (PyCallbackCall below) it
+// is kept instead, the call's later callbacks answer their default result without running (so
+// an engine loop fed by a bool callback ends), and the wrapper raises it again when the engine
+// returns. A class names its trampoline after the callback type:
 //
 //	inline constexpr auto pyControlButton_PressedCallback = PyCallback<Pressed>::trampoline;
 //
@@ -46,9 +49,37 @@ struct PyCallbackArguments {
 };
 
 // Prints the pending exception with its traceback to sys.stderr without recording it as the
-// interpreter's last exception, and clears it. A SystemExit is printed like any other error:
-// it cannot end the process from inside an engine call.
+// interpreter's last exception, and clears it; a SystemExit is printed like any other error, as it
+// cannot end the process from inside an engine call. Inside a PyCallbackCall on this thread, a
+// SystemExit or KeyboardInterrupt is kept for the wrapper instead (the first one; a later one is
+// printed, as the script sees only the first).
 void pyCallbackPrintError();
+
+// An engine call made by a wrapper, around which the engine may call scripts back on this thread:
+// the script stops with Ctrl-C or sys.exit() in a callback as it would in its own code. Scopes
+// nest (a callback may call the engine again); each raises only what was kept during its own span.
+//
+//	PyCallbackCall call;
+//	bool ok = window.run(loop);
+//	if(call.raiseKept()) return nullptr;
+class PyCallbackCall {
+public:
+	PyCallbackCall();
+	~PyCallbackCall();
+	PyCallbackCall(const PyCallbackCall &) = delete;
+	PyCallbackCall &operator=(const PyCallbackCall &) = delete;
+
+	// Sets the SystemExit or KeyboardInterrupt kept during this call as the pending exception
+	// (replacing any other) and answers true; false when there is none. Holds the interpreter lock.
+	bool raiseKept();
+
+private:
+	bool kept_before;
+};
+
+// Whether this thread keeps a SystemExit or KeyboardInterrupt for a wrapper: callbacks then do
+// not run.
+bool pyCallbackInterrupted();
 
 // The text of a str; the empty String after printing the error of one that has none.
 String pyCallbackStrText(PyObject *result);
@@ -126,7 +157,7 @@ template <class R, class... Args, class Conversion> struct PyCallback<R(Args...)
 	}
 
 	static R trampoline(Args... args, PyObject *callable) {
-		if(callable == nullptr || !Py_IsInitialized()) return FunctionDetail::defaultResult<R>();
+		if(callable == nullptr || !Py_IsInitialized() || pyCallbackInterrupted()) return FunctionDetail::defaultResult<R>();
 		PyCallbackScope scope;
 		Reference arguments{PyTuple_New(sizeof...(Args))};
 		if(arguments.object == nullptr || !fill(arguments.object, std::index_sequence_for<Args...>(), args...)) {

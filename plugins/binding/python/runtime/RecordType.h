@@ -119,7 +119,8 @@ public:
 	}
 
 	static ClassRecord record(const RecordMembers &members) {
-		static const Tables tables(members.fields);
+		// kept for the life of the process, like the type object that points into it
+		static const Tables &tables = *new Tables(members.fields);
 		Class::buffer().bf_getbuffer = &getBuffer;
 		ClassRecord record;
 		record.name = Class::name;

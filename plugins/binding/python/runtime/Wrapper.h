@@ -59,6 +59,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -423,19 +424,28 @@ template <class Param, class Type, bool Optional> struct ObjectArgument : Object
 	}
 };
 
-// An optional const String: a str (its text up to the first NUL), a String object, or nothing
-// (String::null); anything else ends the call with pyString_get's error.
+// An optional const String: a str, a String object, or nothing (String::null); anything else ends
+// the call with pyString_get's error, and a str without a UTF-8 form with its encoding error. A str
+// with a NUL, which the engine would cut short, does not take the form, as "s" refuses it.
 struct OptionalStringArgument : ObjectSlot {
 	std::optional<String> text;
 	const String *string = &String::null;
-	template <class Type = String> bool convert() {
-		if(slot == nullptr) return true;
-		if(PyUnicode_Check(slot)) {
-			const char *utf8 = PyUnicode_AsUTF8(slot);
-			if(utf8 == nullptr) return false;
-			string = &text.emplace(utf8);
+	bool accept() {
+		if(slot == nullptr || !PyUnicode_Check(slot)) return true;
+		Py_ssize_t size = 0;
+		const char *utf8 = PyUnicode_AsUTF8AndSize(slot, &size);
+		if(utf8 == nullptr) {
+			// convert() raises it again for the form that takes the call
+			PyErr_Clear();
 			return true;
 		}
+		if(std::strlen(utf8) != static_cast<size_t>(size)) return false;
+		string = &text.emplace(utf8);
+		return true;
+	}
+	template <class Type = String> bool convert() {
+		if(slot == nullptr) return true;
+		if(PyUnicode_Check(slot)) return text.has_value() || PyUnicode_AsUTF8(slot) != nullptr;
 		string = &PyType<Type>::get(slot);
 		return PyErr_Occurred() == nullptr && initializedObject<Type>(slot);
 	}
@@ -844,11 +854,13 @@ template <FixedString Head, bool Constructor, class... Overloads> PyObject *unkn
 	return pyUnknownArguments(Head.text, Constructor, lines, sizeof...(Overloads));
 }
 
-// Turns the engine call into the script's result.
+// Turns the engine call into the script's result; a SystemExit or KeyboardInterrupt that a
+// callback raised during the call is raised from here.
 struct ResultSink {
 	PyObject *result = nullptr;
 	template <class Invoke> void operator()(Invoke &&invoke) {
 		using Result = decltype(invoke());
+		PyCallbackCall call;
 		if constexpr(std::is_void_v<Result>) {
 			invoke();
 			result = Py_NewRef(Py_None);
@@ -857,6 +869,7 @@ struct ResultSink {
 		}
 		// an out-pointer that could not be handed back
 		if(result != nullptr && PyErr_Occurred() != nullptr) Py_CLEAR(result);
+		if(call.raiseKept()) Py_CLEAR(result);
 	}
 	void fail() { result = nullptr; }
 };
@@ -911,7 +924,11 @@ template <FixedString Head, bool Static, class... Overloads> struct Method {
 template <class Engine> struct ConstructSink {
 	PyObject *self;
 	int status = -1;
-	template <class Invoke> void operator()(Invoke &&invoke) { status = PyType<Engine>::place(self, invoke); }
+	template <class Invoke> void operator()(Invoke &&invoke) {
+		PyCallbackCall call;
+		status = PyType<Engine>::place(self, invoke);
+		if(call.raiseKept()) status = -1;
+	}
 	void fail() { status = -1; }
 };
 

@@ -201,6 +201,40 @@ def test_jpeg_against_pillow(kv, tmp_path):
     assert [kv.DecoderJPEG.isYUV(mode) for mode in range(9)] == [0, 0, 0, 0, 1, 1, 1, 0, 0]
 
 
+def test_streams_of_every_kind(kv, rgba, tmp_path):
+    image = rgba(6, 4)
+    blob = kv.Blob()
+    assert image.save(blob, kv.Image.FlagNone) == 1 and blob.getSize() > 0
+    blob.seek(0)
+    assert np.array_equal(pixels(kv.Image(blob)), pixels(image)), "the constructor reads a stream"
+    for call in (lambda target: target.load(blob), lambda target: target.load(blob, 0, 0),
+                 lambda target: target.load(stream=blob, flags=0)):
+        blob.seek(0)
+        loaded = kv.Image()
+        assert call(loaded) == 1 and np.array_equal(pixels(loaded), pixels(image))
+    pool = kv.Async()
+    pool.init(2)
+    blob.seek(0)
+    header = kv.Image()
+    assert header.info(blob, pool) == 1 and (header.width, header.height, header.isAllocated()) == (6, 4, 0)
+    pool.shutdown()
+    name = str(tmp_path / "through-a-file.png")
+    file = kv.File()
+    assert file.open(name, "wb") == 1 and image.save(file) == 1
+    file.close()
+    assert np.array_equal(np.asarray(PIL.open(name)), pixels(image)), "Pillow reads what a file stream got"
+    empty = kv.Image()
+    assert empty.load(kv.Blob()) == 0 and empty.load(kv.Stream()) == 0
+    jpeg = io.BytesIO()
+    PIL.fromarray(np.full((8, 16, 3), 128, np.uint8)).save(jpeg, "JPEG")
+    source = kv.Blob()
+    source.write(jpeg.getvalue())
+    source.seek(0)
+    grey, size = kv.Image(), kv.Size()
+    assert kv.DecoderJPEG.load(source, grey, kv.DecoderJPEG.ModeR, size) == 1
+    assert (size.width, size.height, grey.format) == (16, 8, kv.FormatRu8n)
+
+
 @pytest.mark.parametrize("damage", ["truncate", "crc", "dimensions", "garbage"])
 def test_hostile_files_fail(kv, rgba, tmp_path, damage):
     name = str(tmp_path / "good.png")

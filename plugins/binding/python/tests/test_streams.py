@@ -558,7 +558,8 @@ def test_source_results(kv, tmp_path):
         assert call() == expected, title
 
 
-def test_source_open_passes_its_flags(kv, journal):
+def test_source_open_passes_its_flags(kv, journal, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)  # a write opens the file of that name
     source = kv.Source()
     source.open("kv-test-nothing")
     source.open("kv-test-nothing", 0, 1)

@@ -54,6 +54,8 @@ ADDRESS_METHODS = {
     ("Json", "setData"), ("Json", "getData"), ("Xml", "setData"), ("Xml", "getData"), ("Xml", "setAttribute"),
     ("Xml", "getAttribute"),
     ("Stream", "__init__"),  # an __init__ drawn for Stream may run on a Blob or a Source
+    ("VKTexture", "getTextureRange"),  # writes the range record at the address
+    ("Device", "setBuffer"), ("Device", "getBuffer"), ("Device", "clearBuffer"), ("Device", "clearTexture"),
 }
 
 

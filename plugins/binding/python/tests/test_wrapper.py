@@ -324,6 +324,63 @@ def test_bound_callables_stay_referenced(probe):
     assert probe.takeCallback(lambda value: value == 2, [5, 6]) == 1
 
 
+def quit_with_code():
+    sys.exit(4)
+
+
+def interrupt():
+    raise KeyboardInterrupt("pressed")
+
+
+@pytest.mark.parametrize("stop, kind, text", [
+    (quit_with_code, SystemExit, "4"),
+    (interrupt, KeyboardInterrupt, "pressed"),
+])
+def test_interruption_in_a_callback_is_raised_from_the_call(probe, capfd, stop, kind, text):
+    calls = []
+
+    def callback(value):
+        calls.append(value)
+        stop()
+
+    with pytest.raises(kind) as raised:
+        probe.takeCallback(callback)
+    assert str(raised.value) == text
+    assert calls == [7]
+    # the traceback reaches back into the callable
+    assert raised.traceback[-1].name == stop.__name__
+    assert capfd.readouterr().err == ""
+    # nothing stays kept for later calls
+    assert probe.takeCallback(lambda value: value == 7) == 1
+
+
+def test_other_exceptions_in_a_callback_are_printed(probe, capfd):
+    def callback(value):
+        raise ValueError("wrong %d" % value)
+
+    assert probe.takeCallback(callback) == 0
+    err = capfd.readouterr().err
+    assert "Traceback (most recent call last)" in err and "ValueError: wrong 7" in err
+
+
+def test_interruption_in_a_nested_call_reaches_the_outer_call(probe):
+    seen = []
+
+    def inner(value):
+        raise KeyboardInterrupt
+
+    def outer(value):
+        try:
+            probe.takeCallback(inner)
+        except KeyboardInterrupt:
+            seen.append("inner raised")
+            raise
+
+    with pytest.raises(KeyboardInterrupt):
+        probe.takeCallback(outer)
+    assert seen == ["inner raised"]
+
+
 def test_refused_calls_leak_no_references(kt, probe):
     items = [kt.Probe(1), 1]
     text = "x" * 100
@@ -341,7 +398,11 @@ def test_string_arguments(kt, probe):
     if not hasattr(kt, "String"):
         pytest.skip("the String class is not built yet")
     assert probe.takeString("name") == "name="
-    assert probe.takeString("name", "value\0cut") == "name=value"
+    # a text the engine would cut short at its NUL does not take the form
+    with pytest.raises(TypeError) as raised:
+        probe.takeString("name", "value\0cut")
+    assert str(raised.value) == unknown("Probe::takeString", "(const char* name, const String value) -> String",
+                                        "(String dest) -> void")
     assert probe.takeString("name", kt.String("text")) == "name=text"
     with pytest.raises(TypeError, match="^String_get\\(\\): can't get String from list$"):
         probe.takeString("name", [1])

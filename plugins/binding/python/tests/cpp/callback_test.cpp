@@ -467,3 +467,126 @@ TEST_F(Callback, FiredFromAnotherThreadWhileTheScriptWaits) {
 	EXPECT_NE(errors().find("ValueError: from the worker"), std::string::npos);
 	EXPECT_EQ(PyErr_Occurred(), nullptr);
 }
+
+TEST_F(Callback, InterruptionInsideAWrapperCallIsRaisedAgainByIt) {
+	const struct {
+		const char *raise;
+		PyObject *type;
+		const char *shown;
+	} cases[] = {
+		{"sys.exit(3)", PyExc_SystemExit, "3"},
+		{"raise KeyboardInterrupt('stop')", PyExc_KeyboardInterrupt, "stop"},
+		{"raise type('Quit', (SystemExit,), {})('quit')", PyExc_SystemExit, "quit"},
+	};
+	for(const auto &c : cases) {
+		run((std::string("sys.stderr = io.StringIO()\nafter = []\n"
+						 "def first(key, code):\n    ") +
+			c.raise + "\ndef later(key, code): after.append(key)\ndef loop(): return after.append('loop') or True\n")
+				.c_str());
+		TestEngine<void(uint32_t, uint32_t)> keys;
+		keys.setCallback(pyCallbackBind<void(uint32_t, uint32_t)>(get("first")));
+		TestEngine<void(uint32_t, uint32_t)> others;
+		others.setCallback(pyCallbackBind<void(uint32_t, uint32_t)>(get("later")));
+		TestEngine<bool()> main;
+		main.setCallback(pyCallbackBind<bool()>(get("loop")));
+		{
+			PyCallbackCall call;
+			EXPECT_TRUE(main.fire()) << c.raise;
+			keys.fire(1, 2);
+			EXPECT_EQ(PyErr_Occurred(), nullptr) << c.raise;
+			EXPECT_TRUE(pyCallbackInterrupted());
+			// the call's later callbacks do not run: a main loop ends on its false answer
+			others.fire(3, 4);
+			EXPECT_FALSE(main.fire()) << c.raise;
+			ASSERT_TRUE(call.raiseKept()) << c.raise;
+			EXPECT_FALSE(pyCallbackInterrupted());
+			EXPECT_FALSE(call.raiseKept());
+		}
+		ASSERT_NE(PyErr_Occurred(), nullptr) << c.raise;
+		EXPECT_TRUE(PyErr_ExceptionMatches(c.type)) << c.raise;
+		PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+		PyErr_Fetch(&type, &value, &traceback);
+		PyErr_NormalizeException(&type, &value, &traceback);
+		PyObject *text = PyObject_Str(value);
+		EXPECT_STREQ(PyUnicode_AsUTF8(text), c.shown);
+		Py_XDECREF(text);
+		Py_XDECREF(type);
+		Py_XDECREF(value);
+		Py_XDECREF(traceback);
+		EXPECT_EQ(evaluate("after"), "['loop']") << c.raise;
+		EXPECT_EQ(errors(), "") << c.raise;
+		// once raised, callbacks run again
+		others.fire(5, 6);
+		EXPECT_EQ(evaluate("after"), "['loop', 5]") << c.raise;
+	}
+}
+
+TEST_F(Callback, InterruptionBelongsToTheCallItRaisedIn) {
+	run("def stop(): raise KeyboardInterrupt\n"
+		"def fail(): raise ValueError('ordinary')\n");
+	TestEngine<void()> stop;
+	stop.setCallback(pyCallbackBind<void()>(get("stop")));
+	TestEngine<void()> fail;
+	fail.setCallback(pyCallbackBind<void()>(get("fail")));
+
+	// kept in the outer call: a call nested in it leaves it to the outer one
+	{
+		PyCallbackCall outer;
+		stop.fire();
+		{
+			PyCallbackCall inner;
+			EXPECT_FALSE(inner.raiseKept());
+		}
+		EXPECT_TRUE(pyCallbackInterrupted());
+		EXPECT_TRUE(outer.raiseKept());
+	}
+	EXPECT_TRUE(PyErr_ExceptionMatches(PyExc_KeyboardInterrupt));
+	PyErr_Clear();
+
+	// kept in a nested call and not raised by it: the outer call raises it
+	{
+		PyCallbackCall outer;
+		{
+			PyCallbackCall inner;
+			stop.fire();
+		}
+		EXPECT_TRUE(outer.raiseKept());
+	}
+	EXPECT_TRUE(PyErr_ExceptionMatches(PyExc_KeyboardInterrupt));
+	PyErr_Clear();
+
+	// other exceptions are printed as before, inside a call too
+	{
+		PyCallbackCall call;
+		fail.fire();
+		EXPECT_FALSE(call.raiseKept());
+	}
+	EXPECT_EQ(PyErr_Occurred(), nullptr);
+	EXPECT_NE(errors().find("ValueError: ordinary"), std::string::npos);
+
+	// a call left without raising prints it rather than losing it or stopping later callbacks
+	run("sys.stderr = io.StringIO()\n");
+	{
+		PyCallbackCall call;
+		stop.fire();
+	}
+	EXPECT_EQ(PyErr_Occurred(), nullptr);
+	EXPECT_FALSE(pyCallbackInterrupted());
+	EXPECT_NE(errors().find("KeyboardInterrupt"), std::string::npos);
+}
+
+TEST_F(Callback, InterruptionOnAnotherThreadIsPrinted) {
+	run("def quit(index): sys.exit(index)\n");
+	TestEngine<bool(uint32_t)> worker;
+	worker.setCallback(pyCallbackBind<bool(uint32_t)>(get("quit")));
+	PyCallbackCall call;
+	bool answer = true;
+	Py_BEGIN_ALLOW_THREADS
+	std::thread thread([&] { answer = worker.fire(9); });
+	thread.join();
+	Py_END_ALLOW_THREADS
+	EXPECT_FALSE(answer);
+	EXPECT_FALSE(call.raiseKept());
+	EXPECT_EQ(PyErr_Occurred(), nullptr);
+	EXPECT_NE(errors().find("SystemExit: 9"), std::string::npos) << errors();
+}

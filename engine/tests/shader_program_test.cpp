@@ -1,0 +1,228 @@
+#include <Kalvoren/Blob.h>
+#include <Kalvoren/Journal.h>
+#include <Kalvoren/Kernel.h>
+#include <Kalvoren/Pipeline.h>
+#include <Kalvoren/Traversal.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+using namespace Kalvoren;
+
+namespace {
+
+const char *vertex_src = "#version 450\nvoid main() { gl_Position = vec4(0.0); }\n";
+const char *fragment_src = "#version 450\nlayout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+const char *compute_src = "#version 450\nlayout(local_size_x = 8) in;\nvoid main() {}\n";
+const char *raygen_src = "#version 460\n#extension GL_EXT_ray_tracing : require\nvoid main() {}\n";
+
+struct JournalOn {
+	JournalOn() {
+		kalvoren_journal_clear();
+		kalvoren_journal_enable(1);
+	}
+	~JournalOn() { kalvoren_journal_enable(0); }
+	bool has(const std::string &entry) const { return std::string(kalvoren_journal_text()).find(entry) != std::string::npos; }
+};
+
+// A file in the temporary folder, removed with the object.
+struct TempFile {
+	std::string path;
+	explicit TempFile(const std::string &bytes, const char *pattern = "/tmp/kalvoren-shader-XXXXXX") {
+		std::string name = pattern;
+		int fd = mkstemp(name.data());
+		if(fd < 0) return;
+		path = name;
+		if(write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::remove(name.c_str()), path.clear();
+		close(fd);
+	}
+	~TempFile() {
+		if(!path.empty()) std::remove(path.c_str());
+	}
+};
+
+} // namespace
+
+// A program takes shaders of its own stages only, whichever way they come; a refused stage leaves
+// the program as it was.
+TEST(ShaderPrograms, EachProgramHoldsItsOwnStages) {
+	struct Case {
+		const char *what;
+		Shader::Type type;
+		const char *src;
+		bool pipeline, traversal;
+	};
+	const Case cases[] = {
+		{"vertex", Shader::TypeVertex, vertex_src, true, false},
+		{"fragment", Shader::TypeFragment, fragment_src, true, false},
+		{"compute", Shader::TypeCompute, compute_src, false, false},
+		{"ray generation", Shader::TypeRayGen, raygen_src, false, true},
+		{"unknown", Shader::TypeUnknown, vertex_src, false, false},
+		{"past the stages", Shader::NumTypes, vertex_src, false, false},
+	};
+	for(const Case &c : cases) {
+		Pipeline pipeline;
+		Traversal traversal;
+		Blob state_before, state_after;
+		ASSERT_TRUE(pipeline.saveState(state_before));
+		EXPECT_EQ(pipeline.createShaderGLSL(c.type, c.src), c.pipeline) << c.what;
+		EXPECT_EQ(traversal.createShaderGLSL(c.type, c.src), c.traversal) << c.what;
+		if(!c.pipeline) {
+			ASSERT_TRUE(pipeline.saveState(state_after));
+			EXPECT_EQ(state_before.getSize(), state_after.getSize()) << c.what;
+			EXPECT_EQ(std::memcmp(state_before.getData(), state_after.getData(), state_before.getSize()), 0) << c.what;
+		}
+		// attaching a compiled shader of the stage follows the same rule
+		Shader shader;
+		if(c.type != Shader::TypeUnknown && c.type < Shader::NumTypes) {
+			ASSERT_TRUE(shader.createGLSL(c.type, c.src)) << c.what;
+		}
+		Pipeline attached;
+		attached.addShader(shader);
+		Traversal traced;
+		traced.addShader(shader);
+		Kernel kernel;
+		kernel.setShader(shader);
+		Blob empty, state;
+		ASSERT_TRUE(Pipeline().saveState(empty));
+		ASSERT_TRUE(attached.saveState(state));
+		EXPECT_EQ(state.getSize() != empty.getSize(), c.pipeline) << c.what;
+		EXPECT_EQ(traced.getRayGenShader().isValidPtr(), c.traversal) << c.what;
+		EXPECT_EQ(kernel.getComputeShader().isValidPtr(), c.type == Shader::TypeCompute) << c.what;
+	}
+	Kernel kernel;
+	EXPECT_TRUE(kernel.createShaderGLSL(compute_src));
+	EXPECT_FALSE(kernel.createShaderGLSL(vertex_src));
+	EXPECT_TRUE(kernel.getComputeShader().isCreated());
+}
+
+// The setters with two forms record which form ran and with what.
+TEST(ShaderPrograms, TwoFormSettersRecordTheirForm) {
+	Pipeline pipeline;
+	struct Case {
+		std::function<void()> call;
+		std::string entry;
+	};
+	const Case cases[] = {
+		{[&] { pipeline.setBlend(Pipeline::BlendOpAdd, Pipeline::BlendFuncSrcAlpha, Pipeline::BlendFuncInvSrcAlpha); },
+			"Pipeline::setBlend(0, 4, 12)"},
+		{[&] { pipeline.setBlend(0, Pipeline::BlendOpAdd, Pipeline::BlendFuncSrcAlpha, Pipeline::BlendFuncInvSrcAlpha); },
+			"Pipeline::setBlend(0, 0, 4, 12)"},
+		{[&] { pipeline.setBlendColor(Pipeline::BlendOpMax, Pipeline::BlendFuncOne, Pipeline::BlendFuncOne); }, "Pipeline::setBlendColor(3, 2, 2)"},
+		{[&] { pipeline.setBlendAlpha(2, Pipeline::BlendOpMin, Pipeline::BlendFuncOne, Pipeline::BlendFuncZero); },
+			"Pipeline::setBlendAlpha(2, 2, 2, 1)"},
+		{[&] { pipeline.setColorMask(Pipeline::ColorMaskRGB); }, "Pipeline::setColorMask(7)"},
+		{[&] { pipeline.setColorMask(1, Pipeline::ColorMaskAll); }, "Pipeline::setColorMask(1, 15)"},
+		{[&] { pipeline.setColorFormat(FormatRGBAu8n); }, "Pipeline::setColorFormat(format " + std::to_string(FormatRGBAu8n) + ", num 1)"},
+		{[&] { pipeline.setColorFormat(1, FormatRGBAu8n); }, "Pipeline::setColorFormat(index 1, format " + std::to_string(FormatRGBAu8n) + ")"},
+		{[&] { pipeline.setStencilFunc(Pipeline::StencilFuncAlways, Pipeline::StencilOpReplace); }, "Pipeline::setStencilFunc(2, 2)"},
+		{[&] { pipeline.setStencilBackFunc(Pipeline::StencilFuncLess, Pipeline::StencilOpInvert, Pipeline::StencilOpKeep, Pipeline::StencilOpDecrSat); },
+			"Pipeline::setStencilBackFunc(4, 1, 0, 6)"},
+		{[&] { pipeline.setStencilFrontFunc(Pipeline::StencilFuncEqual, Pipeline::StencilOpIncrWrap); }, "Pipeline::setStencilFrontFunc(3, 3)"},
+	};
+	for(const Case &c : cases) {
+		JournalOn on;
+		c.call();
+		EXPECT_TRUE(on.has(c.entry)) << c.entry << " in " << kalvoren_journal_text();
+	}
+	// the forms without index reach every target, the indexed ones one
+	EXPECT_EQ(pipeline.getBlendSrcColorFunc(7), Pipeline::BlendFuncOne);
+	EXPECT_EQ(pipeline.getBlendAlphaOp(2), Pipeline::BlendOpMin);
+	EXPECT_EQ(pipeline.getBlendAlphaOp(3), Pipeline::BlendOpAdd);
+	EXPECT_EQ(pipeline.getColorMask(0), Pipeline::ColorMaskRGB);
+	EXPECT_EQ(pipeline.getColorMask(1), Pipeline::ColorMaskAll);
+	EXPECT_EQ(pipeline.getNumTargets(), 2u);
+	EXPECT_EQ(pipeline.getStencilBackFunc(), Pipeline::StencilFuncLess);
+	EXPECT_EQ(pipeline.getStencilFrontFailOp(), Pipeline::StencilOpKeep);
+	EXPECT_EQ(pipeline.getStencilFrontDepthPassOp(), Pipeline::StencilOpIncrWrap);
+}
+
+// Sources that would never end or that multiply through their includes fail with a log line.
+TEST(ShaderSources, RunawaySourcesFail) {
+	Shader::clearIncludes();
+	// each level includes the next twice: 2^15 copies of the last line, a kilobyte long
+	for(int level = 0; level < 15; level++) {
+		std::string next = "level" + std::to_string(level + 1) + ".h";
+		ASSERT_TRUE(Shader::setInclude(("level" + std::to_string(level) + ".h").c_str(),
+			String(("#include \"" + next + "\"\n#include \"" + next + "\"\n").c_str())));
+	}
+	ASSERT_TRUE(Shader::setInclude("level15.h", String(("int value_of_the_last_level; // " + std::string(1024, '-') + "\n").c_str())));
+	ASSERT_TRUE(Shader::setInclude("cycle_a.h", String("#include \"cycle_b.h\"\n")));
+	ASSERT_TRUE(Shader::setInclude("cycle_b.h", String("#include \"cycle_a.h\"\n")));
+	{
+		JournalOn on;
+		EXPECT_TRUE(Shader::preprocessor("#include \"level0.h\"\n").empty());
+		EXPECT_TRUE(on.has("larger than")) << kalvoren_journal_text();
+	}
+	{
+		JournalOn on;
+		Shader shader;
+		EXPECT_FALSE(shader.create(Shader::TypeVertex, "#include \"cycle_a.h\"\nvoid main() {}\n"));
+		EXPECT_TRUE(on.has("includes itself")) << kalvoren_journal_text();
+	}
+	Shader::clearIncludes();
+
+	Shader shader;
+	EXPECT_FALSE(shader.load(Shader::TypeVertex, "/dev/zero"));
+	TempFile odd(std::string("\x03\x02\x23\x07\x00", 5));
+	ASSERT_FALSE(odd.path.empty());
+	JournalOn on;
+	EXPECT_FALSE(shader.loadSPIRV(Shader::TypeVertex, odd.path.c_str()));
+	EXPECT_TRUE(on.has("no whole number of words")) << kalvoren_journal_text();
+	EXPECT_FALSE(shader.isCreated());
+}
+
+// A cache stream that claims more than it holds fails without taking what it claims.
+TEST(ShaderSources, CacheClaimsAreCheckedAgainstTheBytes) {
+	Shader::clearCache();
+	ASSERT_TRUE(Shader::setCache("claims"));
+	const uint32_t claims[][5] = {
+		{0x4348564bu, 1u, 1u, 0x3fffffffu, 0u},  // a hash text of a gigabyte
+		{0x4348564bu, 1u, 0xffffffffu, 0u, 0u},  // four billion entries
+		{0x4348564bu, 2u, 0u, 0u, 0u},            // another version
+	};
+	for(const auto &claim : claims) {
+		Blob blob;
+		ASSERT_EQ(blob.write(claim, sizeof(claim)), sizeof(claim));
+		ASSERT_TRUE(blob.seek(0));
+		EXPECT_FALSE(Shader::loadCache(String(""), blob));
+	}
+	// an entry whose words are cut short
+	Blob blob;
+	const uint32_t head[] = {0x4348564bu, 1u, 1u, 0u, 1u};
+	const uint32_t words[] = {0x10000000u, 0x07230203u};
+	ASSERT_EQ(blob.write(head, sizeof(head)), sizeof(head));
+	ASSERT_EQ(blob.write("k", 1), 1u);
+	ASSERT_EQ(blob.write(words, sizeof(words)), sizeof(words));
+	ASSERT_TRUE(blob.seek(0));
+	EXPECT_FALSE(Shader::loadCache(String(""), blob));
+	Shader::clearCache();
+}
+
+// Each form of setMacro records itself; an unsigned value keeps its type in the text.
+TEST(ShaderSources, MacroForms) {
+	Shader::clearMacros();
+	JournalOn on;
+	EXPECT_TRUE(Shader::setMacro("SIGNED", int32_t(-1)));
+	EXPECT_TRUE(Shader::setMacro("UNSIGNED", uint32_t(2147483648u)));
+	EXPECT_TRUE(Shader::setMacro("TEXT", "x + 1"));
+	EXPECT_TRUE(Shader::setMacro("EMPTY"));
+	EXPECT_FALSE(Shader::setMacro("not a name", "1"));
+	EXPECT_TRUE(on.has("Shader::setMacro(SIGNED, int32_t -1)"));
+	EXPECT_TRUE(on.has("Shader::setMacro(UNSIGNED, uint32_t 2147483648)"));
+	EXPECT_TRUE(on.has("Shader::setMacro(TEXT, const char* x + 1)"));
+	EXPECT_TRUE(on.has("Shader::setMacro(EMPTY, const char* (null))"));
+	std::string text = Shader::preprocessor("int a = SIGNED; uint b = UNSIGNED; int c = TEXT;\n#ifdef EMPTY\nint d;\n#endif\n").get();
+	// the macro text of a call goes over the table, and its later definitions over its earlier ones
+	EXPECT_EQ(std::string(Shader::preprocessor("int a = SIGNED;\n", "SIGNED=2,SIGNED=3").get()), "int a = 3;\n");
+	EXPECT_NE(text.find("int a = - 1"), std::string::npos) << text;
+	EXPECT_NE(text.find("uint b = 2147483648u"), std::string::npos) << text;
+	EXPECT_NE(text.find("int c = x + 1"), std::string::npos) << text;
+	EXPECT_NE(text.find("int d"), std::string::npos) << text;
+	Shader::clearMacros();
+}

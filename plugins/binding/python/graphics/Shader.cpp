@@ -1,0 +1,193 @@
+#include "graphics/Shader.h"
+
+#include "graphics/ShaderSource.h"
+#include "system/Stream.h"
+#include "system/String.h"
+
+namespace Kalvoren {
+
+namespace {
+
+using Head = GraphicsHead<Shader>;
+
+constexpr auto typeOf = [](Shader &shader) { return shader.getType(); };
+constexpr auto macrosOf = [](Shader &shader) { return shader.getMacros(); };
+
+// One stage query per stage, one group query per group of stages.
+#define KALVOREN_SHADER_IS(STAGE) \
+	method<"Shader::is" #STAGE>(overload<"(void) -> bool">([](Shader &shader) { return shader.getType() == Shader::Type##STAGE; }))
+#define KALVOREN_SHADER_GROUP(GROUP, FIRST, LAST) \
+	method<"Shader::is" #GROUP "Type">(overload<"(void) -> bool">([](Shader &shader) { \
+		Shader::Type type = shader.getType(); \
+		return type >= Shader::Type##FIRST && type <= Shader::Type##LAST; \
+	}))
+
+// The binding offset of each resource kind and the stage sizes: a setter, then its getter.
+#define KALVOREN_SHADER_OFFSET(KIND) \
+	method<"Shader::set" #KIND "Offset">(overload<"(int32_t offset) -> void", "i">( \
+		[](Shader &shader, int32_t offset) { shader.set##KIND##Offset(offset); })), \
+	method<"Shader::get" #KIND "Offset">(overload<"(void) -> int32_t">([](Shader &shader) { return shader.get##KIND##Offset(); }))
+#define KALVOREN_SHADER_SIZE(KIND) \
+	method<"Shader::set" #KIND "Size">(overload<"(uint32_t size) -> void", "I">([](Shader &shader, uint32_t size) { shader.set##KIND##Size(size); })), \
+	method<"Shader::get" #KIND "Size">(overload<"(void) -> uint32_t">([](Shader &shader) { return shader.get##KIND##Size(); }))
+
+// The services that take a name alone.
+#define KALVOREN_SHADER_NAMED(SERVICE) \
+	staticMethod<"Shader::" #SERVICE>(overload<"(const char* name) -> bool", "s">([](const char *name) { return Shader::SERVICE(name); }))
+
+// A cache goes through a stream, without the interpreter lock when the stream may wait for a peer.
+template <FixedString Head, bool (*Transfer)(const String &, Stream &)> PyMethodDef cacheTransfer() {
+	return staticMethod<Head>(overload<"(const String hash, Stream stream) -> bool", "OO">([](const String &hash, Stream &stream) {
+		String text = hash;
+		return pyStreamCall([&](Stream &io) { return Transfer(text, io); }, stream);
+	}));
+}
+
+const initproc Shader_init = graphicsConstructor<Shader>();
+
+const PyMethodDef Shader_methods[] = {
+	Head::getPlatform(),
+	Head::getPlatformName(),
+	Head::getIndex(),
+	Head::clear(),
+	Head::isCreated(),
+	method<"Shader::saveState">(overload<"(Stream stream) -> bool", "O">([](Shader &shader, Stream &stream) {
+		Shader saved = shader;
+		return pyStreamCall([&](Stream &io) { return saved.saveState(io); }, stream);
+	})),
+	method<"Shader::getType">(overload<"(void) -> Shader::Type">(typeOf)),
+	// the name of any stage, else of the shader's own
+	method<"Shader::getTypeName">(
+		overload<"(Shader.Type type) -> const char*", "I">([](Shader &, Shader::Type type) { return Shader::getTypeName(type); }),
+		overload<"(void) -> const char*">([](Shader &shader) { return shader.getTypeName(); })),
+	KALVOREN_SHADER_IS(Vertex),
+	KALVOREN_SHADER_IS(Control),
+	KALVOREN_SHADER_IS(Evaluate),
+	KALVOREN_SHADER_IS(Geometry),
+	KALVOREN_SHADER_IS(Fragment),
+	KALVOREN_SHADER_IS(Compute),
+	KALVOREN_SHADER_IS(Task),
+	KALVOREN_SHADER_IS(Mesh),
+	KALVOREN_SHADER_IS(RayGen),
+	KALVOREN_SHADER_IS(RayMiss),
+	KALVOREN_SHADER_IS(Closest),
+	KALVOREN_SHADER_IS(FirstHit),
+	KALVOREN_SHADER_IS(Intersection),
+	KALVOREN_SHADER_IS(Callable),
+	KALVOREN_SHADER_GROUP(Graphics, Vertex, Fragment),
+	KALVOREN_SHADER_GROUP(Tessellation, Control, Evaluate),
+	KALVOREN_SHADER_GROUP(Tracing, RayGen, Callable),
+	KALVOREN_SHADER_GROUP(Mesh, Task, Mesh),
+	Head::getName(),
+	method<"Shader::getMacros">(overload<"(void) -> String">(macrosOf)),
+	KALVOREN_SHADER_OFFSET(Sampler),
+	KALVOREN_SHADER_OFFSET(Texture),
+	KALVOREN_SHADER_OFFSET(Surface),
+	KALVOREN_SHADER_OFFSET(Uniform),
+	KALVOREN_SHADER_OFFSET(Storage),
+	KALVOREN_SHADER_OFFSET(Tracing),
+	KALVOREN_SHADER_OFFSET(Texel),
+	KALVOREN_SHADER_OFFSET(Table),
+	KALVOREN_SHADER_SIZE(Patch),
+	KALVOREN_SHADER_SIZE(Input),
+	KALVOREN_SHADER_SIZE(Output),
+	shaderTextForm<"Shader::load", "name", &Shader::load>(),
+	shaderTextForm<"Shader::create", "src", &Shader::create>(),
+	shaderTextForm<"Shader::loadGLSL", "name", &Shader::loadGLSL>(),
+	shaderTextForm<"Shader::createGLSL", "src", &Shader::createGLSL>(),
+	shaderFileForm<"Shader::loadSPIRV", &Shader::loadSPIRV>(),
+	shaderWordsForm<"Shader::createSPIRV", &Shader::createSPIRV>(),
+	// the process-wide services
+	staticMethod<"Shader::hasCache">(overload<"(void) -> bool">([] { return Shader::hasCache(); })),
+	KALVOREN_SHADER_NAMED(setCache),
+	cacheTransfer<"Shader::loadCache", &Shader::loadCache>(),
+	cacheTransfer<"Shader::saveCache", &Shader::saveCache>(),
+	staticMethod<"Shader::clearCache">(overload<"(void) -> void">([] { Shader::clearCache(); })),
+	KALVOREN_SHADER_NAMED(isMacro),
+	// a value in the int32 range is signed, one past it unsigned
+	staticMethod<"Shader::setMacro">(
+		overload<"(const char* name, int32_t value) -> bool", "si">([](const char *name, int32_t value) { return Shader::setMacro(name, value); }),
+		overload<"(const char* name, uint32_t value) -> bool", "sI">([](const char *name, uint32_t value) { return Shader::setMacro(name, value); }),
+		overload<"(const char* name, const char* value) -> bool", "s|s", nullptr>(
+			[](const char *name, const char *value) { return Shader::setMacro(name, value); })),
+	staticMethod<"Shader::setMacros">(overload<"(const char* macros) -> bool", "s">([](const char *macros) { return Shader::setMacros(macros); })),
+	KALVOREN_SHADER_NAMED(removeMacro),
+	staticMethod<"Shader::clearMacros">(overload<"(void) -> void">([] { Shader::clearMacros(); })),
+	KALVOREN_SHADER_NAMED(isInclude),
+	staticMethod<"Shader::setInclude">(overload<"(const char* name, const String src) -> bool", "sO">(
+		[](const char *name, const String &src) { return Shader::setInclude(name, src); })),
+	KALVOREN_SHADER_NAMED(removeInclude),
+	staticMethod<"Shader::clearIncludes">(overload<"(void) -> void">([] { Shader::clearIncludes(); })),
+	staticMethod<"Shader::preprocessor">(overload<"(const char* src, const String macros, const char** includes, uint32_t size) -> String", "s|OO",
+		Keywords{"src macros includes"}, nullptr, nullptr>([](const char *src, const String &macros, TextList &includes) {
+		return Shader::preprocessor(src, macros, includes.get(), includes.size());
+	})),
+};
+
+#define KALVOREN_SHADER_PROPERTY(NAME, GETTER) property<NAME>([](Shader &shader) { return shader.GETTER(); })
+
+const PyGetSetDef Shader_getsets[] = {
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
+	property<"type">(typeOf),
+	Head::name(),
+	property<"macros">(macrosOf),
+	KALVOREN_SHADER_PROPERTY("sampler_offset", getSamplerOffset),
+	KALVOREN_SHADER_PROPERTY("texture_offset", getTextureOffset),
+	KALVOREN_SHADER_PROPERTY("surface_offset", getSurfaceOffset),
+	KALVOREN_SHADER_PROPERTY("uniform_offset", getUniformOffset),
+	KALVOREN_SHADER_PROPERTY("storage_offset", getStorageOffset),
+	KALVOREN_SHADER_PROPERTY("tracing_offset", getTracingOffset),
+	KALVOREN_SHADER_PROPERTY("texel_offset", getTexelOffset),
+	KALVOREN_SHADER_PROPERTY("table_offset", getTableOffset),
+	KALVOREN_SHADER_PROPERTY("patch_size", getPatchSize),
+	KALVOREN_SHADER_PROPERTY("input_size", getInputSize),
+	KALVOREN_SHADER_PROPERTY("output_size", getOutputSize),
+};
+
+#define KALVOREN_SHADER_CONSTANT(NAME) {#NAME, Shader::NAME}
+
+const Constant Shader_constants[] = {
+	KALVOREN_SHADER_CONSTANT(TypeUnknown),
+	KALVOREN_SHADER_CONSTANT(TypeVertex),
+	KALVOREN_SHADER_CONSTANT(TypeControl),
+	KALVOREN_SHADER_CONSTANT(TypeEvaluate),
+	KALVOREN_SHADER_CONSTANT(TypeGeometry),
+	KALVOREN_SHADER_CONSTANT(TypeFragment),
+	KALVOREN_SHADER_CONSTANT(TypeCompute),
+	KALVOREN_SHADER_CONSTANT(TypeTask),
+	KALVOREN_SHADER_CONSTANT(TypeMesh),
+	KALVOREN_SHADER_CONSTANT(TypeRayGen),
+	KALVOREN_SHADER_CONSTANT(TypeRayMiss),
+	KALVOREN_SHADER_CONSTANT(TypeClosest),
+	KALVOREN_SHADER_CONSTANT(TypeFirstHit),
+	KALVOREN_SHADER_CONSTANT(TypeIntersection),
+	KALVOREN_SHADER_CONSTANT(TypeCallable),
+	KALVOREN_SHADER_CONSTANT(NumTypes),
+	KALVOREN_SHADER_CONSTANT(MaskNone),
+	KALVOREN_SHADER_CONSTANT(MaskVertex),
+	KALVOREN_SHADER_CONSTANT(MaskControl),
+	KALVOREN_SHADER_CONSTANT(MaskEvaluate),
+	KALVOREN_SHADER_CONSTANT(MaskGeometry),
+	KALVOREN_SHADER_CONSTANT(MaskFragment),
+	KALVOREN_SHADER_CONSTANT(MaskCompute),
+	KALVOREN_SHADER_CONSTANT(MaskTask),
+	KALVOREN_SHADER_CONSTANT(MaskMesh),
+	KALVOREN_SHADER_CONSTANT(MaskRayGen),
+	KALVOREN_SHADER_CONSTANT(MaskRayMiss),
+	KALVOREN_SHADER_CONSTANT(MaskClosest),
+	KALVOREN_SHADER_CONSTANT(MaskFirstHit),
+	KALVOREN_SHADER_CONSTANT(MaskIntersection),
+	KALVOREN_SHADER_CONSTANT(MaskCallable),
+	KALVOREN_SHADER_CONSTANT(MaskVertexFragment),
+	KALVOREN_SHADER_CONSTANT(MaskGraphics),
+	KALVOREN_SHADER_CONSTANT(MaskTracing),
+	KALVOREN_SHADER_CONSTANT(MaskAll),
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(Shader, {.init = Shader_init, .methods = Shader_methods, .getsets = Shader_getsets, .constants = Shader_constants})

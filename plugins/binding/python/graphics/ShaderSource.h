@@ -1,0 +1,94 @@
+// The shader source forms, stated once for Shader and the stage members of the three programs:
+// the text forms (a file name or source text, the macro text and the include strings), the SPIR-V
+// file and the SPIR-V words. A form whose engine member takes a stage takes a Shader.Type first.
+//
+// The arguments follow the toolkit's rules: the macro text is absent (String::null), a str (one
+// with a NUL does not take the form) or a String object, and anything else ends the call with
+// String_get's error; the include strings are a list or tuple of str (any other object gives none,
+// a wrong item ends the call); the words are exactly a list or tuple of ints in the uint32 range.
+#pragma once
+
+#include <Kalvoren/Shader.h>
+
+#include "graphics/Graphics.h"
+#include "system/String.h"
+
+#include <type_traits>
+
+namespace Kalvoren {
+
+namespace ShaderSourceDetail {
+
+template <class Member> struct MemberOf;
+template <class Class, class... Args> struct MemberOf<bool (Class::*)(Args...)> {
+	using Receiver = Class;
+	static constexpr bool staged = std::is_same_v<std::tuple_element_t<0, std::tuple<Args..., void>>, Shader::Type>;
+};
+
+// "(Shader.Type type, " where the member takes a stage, else "("
+template <bool Staged> constexpr auto open() {
+	if constexpr(Staged) return FixedString{"(Shader.Type type, "};
+	else return FixedString{"("};
+}
+template <bool Staged> constexpr auto keywords() {
+	if constexpr(Staged) return FixedString{"type "};
+	else return FixedString{""};
+}
+template <bool Staged> constexpr auto stage() {
+	if constexpr(Staged) return FixedString{"I"};
+	else return FixedString{""};
+}
+
+} // namespace ShaderSourceDetail
+
+// load, create, loadGLSL, createGLSL and their program forms: Text names the text parameter
+// ("name" of a file or "src").
+template <FixedString Head, FixedString Text, auto Member> PyMethodDef shaderTextForm() {
+	using Of = ShaderSourceDetail::MemberOf<decltype(Member)>;
+	using Receiver = typename Of::Receiver;
+	static constexpr auto line =
+		join<ShaderSourceDetail::open<Of::staged>(), "const char* ", Text, ", const String macros, const char** includes, uint32_t size) -> bool">();
+	static constexpr auto format = join<ShaderSourceDetail::stage<Of::staged>(), "s|OO">();
+	static constexpr auto names = join<ShaderSourceDetail::keywords<Of::staged>(), Text, " macros includes">();
+	if constexpr(Of::staged) {
+		return method<Head>(overload<line, format, Keywords<sizeof(names.text)>(names.text), nullptr, nullptr>(
+			[](Receiver &object, Shader::Type type, const char *text, const String &macros, TextList &includes) {
+				return (object.*Member)(type, text, macros, includes.get(), includes.size());
+			}));
+	} else {
+		return method<Head>(overload<line, format, Keywords<sizeof(names.text)>(names.text), nullptr, nullptr>(
+			[](Receiver &object, const char *text, const String &macros, TextList &includes) {
+				return (object.*Member)(text, macros, includes.get(), includes.size());
+			}));
+	}
+}
+
+// loadSPIRV and its program form: a file of SPIR-V words.
+template <FixedString Head, auto Member> PyMethodDef shaderFileForm() {
+	using Of = ShaderSourceDetail::MemberOf<decltype(Member)>;
+	using Receiver = typename Of::Receiver;
+	static constexpr auto line = join<ShaderSourceDetail::open<Of::staged>(), "const char* name) -> bool">();
+	static constexpr auto format = join<ShaderSourceDetail::stage<Of::staged>(), "s">();
+	if constexpr(Of::staged) {
+		return method<Head>(overload<line, format>(
+			[](Receiver &object, Shader::Type type, const char *name) { return (object.*Member)(type, name); }));
+	} else {
+		return method<Head>(overload<line, format>([](Receiver &object, const char *name) { return (object.*Member)(name); }));
+	}
+}
+
+// createSPIRV and its program form: the words themselves.
+template <FixedString Head, auto Member> PyMethodDef shaderWordsForm() {
+	using Of = ShaderSourceDetail::MemberOf<decltype(Member)>;
+	using Receiver = typename Of::Receiver;
+	static constexpr auto line = join<ShaderSourceDetail::open<Of::staged>(), "Array<uint32_t> data) -> bool">();
+	static constexpr auto format = join<ShaderSourceDetail::stage<Of::staged>(), "O">();
+	if constexpr(Of::staged) {
+		return method<Head>(overload<line, format>(
+			[](Receiver &object, Shader::Type type, const Array<uint32_t> &data) { return (object.*Member)(type, data); }));
+	} else {
+		return method<Head>(overload<line, format>([](Receiver &object, const Array<uint32_t> &data) { return (object.*Member)(data); }));
+	}
+}
+
+} // namespace Kalvoren

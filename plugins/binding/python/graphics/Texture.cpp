@@ -1,0 +1,235 @@
+#include "graphics/Texture.h"
+
+#include "values/Image.h"
+
+namespace Kalvoren {
+
+namespace {
+
+using Head = GraphicsHead<Texture>;
+
+// the getters that a property shows too
+constexpr auto typeOf = [](Texture &texture) { return texture.getType(); };
+constexpr auto formatOf = [](Texture &texture) { return texture.getFormat(); };
+constexpr auto componentsOf = [](Texture &texture) { return getFormatComponents(texture.getFormat()); };
+constexpr auto pixelSizeOf = [](Texture &texture) { return getFormatPixelSize(texture.getFormat()); };
+constexpr auto blockSizeOf = [](Texture &texture) { return getFormatBlockSize(texture.getFormat()); };
+constexpr auto blockWidthOf = [](Texture &texture) { return getFormatBlockWidth(texture.getFormat()); };
+constexpr auto blockHeightOf = [](Texture &texture) { return getFormatBlockHeight(texture.getFormat()); };
+constexpr auto flagsOf = [](Texture &texture) { return texture.getFlags(); };
+constexpr auto flagsNameOf = [](Texture &texture) { return texture.getFlagsName(); };
+constexpr auto multisampleOf = [](Texture &texture) { return texture.getMultisample(); };
+constexpr auto facesOf = [](Texture &texture) { return texture.getFaces(); };
+constexpr auto layersOf = [](Texture &texture) { return texture.getLayers(); };
+constexpr auto mipmapsOf = [](Texture &texture) { return texture.getMipmaps(); };
+constexpr auto tileWidthOf = [](Texture &texture) { return texture.getTileWidth(); };
+constexpr auto tileHeightOf = [](Texture &texture) { return texture.getTileHeight(); };
+constexpr auto tileDepthOf = [](Texture &texture) { return texture.getTileDepth(); };
+constexpr auto tileMipmapsOf = [](Texture &texture) { return texture.getTileMipmaps(); };
+constexpr auto tileSizeOf = [](Texture &texture) { return texture.getTileSize(); };
+constexpr auto descriptionOf = [](Texture &texture) { return texture.getDescription(); };
+constexpr auto memoryOf = [](Texture &texture) { return texture.getMemory(); };
+
+// A method over the texture's format: the module function of the same name applied to it.
+#define KALVOREN_TEXTURE_FORMAT(NAME) \
+	method<"Texture::" #NAME>(overload<"(void) -> bool">([](Texture &texture) { return NAME(texture.getFormat()); }))
+
+// A dimension of one mipmap level or, with no positional argument, of the whole texture.
+#define KALVOREN_TEXTURE_LEVEL(NAME, RESULT) \
+	method<"Texture::" #NAME>(overload<"(uint32_t mipmap) -> " RESULT, "I">([](Texture &texture, uint32_t mipmap) { return texture.NAME(mipmap); }), \
+		overload<"(void) -> " RESULT>([](Texture &texture) { return texture.NAME(); }))
+
+// A property: the no-argument form of a level getter.
+#define KALVOREN_TEXTURE_WHOLE(NAME, GETTER) property<NAME>([](Texture &texture) { return texture.GETTER(); })
+
+const initproc Texture_init = graphicsConstructor<Texture>();
+
+const PyMethodDef Texture_methods[] = {
+	Head::getPlatform(),
+	Head::getPlatformName(),
+	Head::getIndex(),
+	Head::clear(),
+	Head::isCreated(),
+	Head::setName(),
+	Head::getName(),
+	method<"Texture::create">(overload<"(Texture.Type type, Format format, const Size size, uint32_t layers, Texture.Flags flags) -> bool", "IIOI|I",
+		Texture::FlagNone>([](Texture &texture, Texture::Type type, Format format, const Size &size, uint32_t layers, Texture::Flags flags) {
+		return texture.create(type, format, size, layers, flags);
+	})),
+	method<"Texture::create2D">(
+		overload<"(Format format, uint32_t width, uint32_t height, uint32_t layers, Texture.Flags flags) -> bool", "IIII|I", Texture::FlagNone>(
+			[](Texture &texture, Format format, uint32_t width, uint32_t height, uint32_t layers, Texture::Flags flags) {
+				return texture.create2D(format, width, height, layers, flags);
+			}),
+		overload<"(Format format, uint32_t width, uint32_t height, Texture.Flags flags) -> bool", "III|I", Texture::FlagNone>(
+			[](Texture &texture, Format format, uint32_t width, uint32_t height, Texture::Flags flags) {
+				return texture.create2D(format, width, height, flags);
+			}),
+		overload<"(Format format, uint32_t size, Texture.Flags flags) -> bool", "II|I", Texture::FlagNone>(
+			[](Texture &texture, Format format, uint32_t size, Texture::Flags flags) { return texture.create2D(format, size, flags); })),
+	method<"Texture::create3D">(
+		overload<"(Format format, uint32_t width, uint32_t height, uint32_t depth, Texture.Flags flags) -> bool", "IIII|I", Texture::FlagNone>(
+			[](Texture &texture, Format format, uint32_t width, uint32_t height, uint32_t depth, Texture::Flags flags) {
+				return texture.create3D(format, width, height, depth, flags);
+			}),
+		overload<"(Format format, uint32_t size, Texture.Flags flags) -> bool", "II|I", Texture::FlagNone>(
+			[](Texture &texture, Format format, uint32_t size, Texture::Flags flags) { return texture.create3D(format, size, flags); })),
+	method<"Texture::createCube">(
+		overload<"(Format format, uint32_t size, uint32_t layers, Texture.Flags flags) -> bool", "III|I", Texture::FlagNone>(
+			[](Texture &texture, Format format, uint32_t size, uint32_t layers, Texture::Flags flags) {
+				return texture.createCube(format, size, layers, flags);
+			}),
+		overload<"(Format format, uint32_t size, Texture.Flags flags) -> bool", "II|I", Texture::FlagNone>(
+			[](Texture &texture, Format format, uint32_t size, Texture::Flags flags) { return texture.createCube(format, size, flags); })),
+	method<"Texture::getType">(overload<"(void) -> Texture.Type">(typeOf)),
+	method<"Texture::getTypeName">(
+		overload<"(Texture.Type type) -> const char*", "I">([](Texture &, Texture::Type type) { return Texture::getTypeName(type); }),
+		overload<"(void) -> const char*">([](Texture &texture) { return texture.getTypeName(); })),
+	method<"Texture::is2DType">(overload<"(void) -> bool">([](Texture &texture) { return texture.getType() == Texture::Type2D; })),
+	method<"Texture::is3DType">(overload<"(void) -> bool">([](Texture &texture) { return texture.getType() == Texture::Type3D; })),
+	method<"Texture::isCubeType">(overload<"(void) -> bool">([](Texture &texture) { return texture.getType() == Texture::TypeCube; })),
+	method<"Texture::getFormat">(overload<"(void) -> Format">(formatOf)),
+	Head::getFormatName(),
+	KALVOREN_TEXTURE_FORMAT(isColorFormat),
+	KALVOREN_TEXTURE_FORMAT(isDepthFormat),
+	KALVOREN_TEXTURE_FORMAT(isPixelFormat),
+	KALVOREN_TEXTURE_FORMAT(isPlainFormat),
+	KALVOREN_TEXTURE_FORMAT(isMixedFormat),
+	KALVOREN_TEXTURE_FORMAT(isBlockFormat),
+	KALVOREN_TEXTURE_FORMAT(isStencilFormat),
+	KALVOREN_TEXTURE_FORMAT(isNormFormat),
+	KALVOREN_TEXTURE_FORMAT(isSRGBFormat),
+	KALVOREN_TEXTURE_FORMAT(isFloatFormat),
+	KALVOREN_TEXTURE_FORMAT(isSignedFormat),
+	KALVOREN_TEXTURE_FORMAT(isUnsignedFormat),
+	KALVOREN_TEXTURE_FORMAT(isIntegerFormat),
+	KALVOREN_TEXTURE_FORMAT(isi8Format),
+	KALVOREN_TEXTURE_FORMAT(isu8Format),
+	KALVOREN_TEXTURE_FORMAT(is8BitFormat),
+	KALVOREN_TEXTURE_FORMAT(isi16Format),
+	KALVOREN_TEXTURE_FORMAT(isu16Format),
+	KALVOREN_TEXTURE_FORMAT(isf16Format),
+	KALVOREN_TEXTURE_FORMAT(is16BitFormat),
+	KALVOREN_TEXTURE_FORMAT(isi32Format),
+	KALVOREN_TEXTURE_FORMAT(isu32Format),
+	KALVOREN_TEXTURE_FORMAT(isf32Format),
+	KALVOREN_TEXTURE_FORMAT(is32BitFormat),
+	KALVOREN_TEXTURE_FORMAT(isi64Format),
+	KALVOREN_TEXTURE_FORMAT(isu64Format),
+	KALVOREN_TEXTURE_FORMAT(isf64Format),
+	KALVOREN_TEXTURE_FORMAT(is64BitFormat),
+	KALVOREN_TEXTURE_FORMAT(isBC15Format),
+	KALVOREN_TEXTURE_FORMAT(isBC67Format),
+	KALVOREN_TEXTURE_FORMAT(isETC2Format),
+	KALVOREN_TEXTURE_FORMAT(isASTCFormat),
+	method<"Texture::getComponents">(overload<"(void) -> uint32_t">(componentsOf)),
+	method<"Texture::getPixelSize">(overload<"(void) -> uint32_t">(pixelSizeOf)),
+	method<"Texture::getBlockSize">(overload<"(void) -> uint32_t">(blockSizeOf)),
+	method<"Texture::getBlockWidth">(overload<"(void) -> uint32_t">(blockWidthOf)),
+	method<"Texture::getBlockHeight">(overload<"(void) -> uint32_t">(blockHeightOf)),
+	method<"Texture::getFlags">(overload<"(void) -> Texture.Flags">(flagsOf)),
+	Head::hasFlag(),
+	Head::hasFlags(),
+	method<"Texture::getFlagsName">(overload<"(void) -> String">(flagsNameOf)),
+	method<"Texture::getMultisample">(overload<"(void) -> uint32_t">(multisampleOf)),
+	method<"Texture::hasMultisample">(overload<"(void) -> bool">([](Texture &texture) { return texture.hasMultisample(); })),
+	KALVOREN_TEXTURE_LEVEL(getWidth, "uint32_t"),
+	KALVOREN_TEXTURE_LEVEL(getHeight, "uint32_t"),
+	KALVOREN_TEXTURE_LEVEL(getDepth, "uint32_t"),
+	method<"Texture::getFaces">(overload<"(void) -> uint32_t">(facesOf)),
+	method<"Texture::getLayers">(overload<"(void) -> uint32_t">(layersOf)),
+	method<"Texture::getMipmaps">(overload<"(void) -> uint32_t">(mipmapsOf)),
+	method<"Texture::findMipmap">(
+		overload<"(const Size size) -> uint32_t", "O">([](Texture &texture, const Size &size) { return texture.findMipmap(size); })),
+	method<"Texture::hasFaces">(overload<"(void) -> bool">([](Texture &texture) { return texture.getFaces() > 1; })),
+	method<"Texture::hasLayers">(overload<"(void) -> bool">([](Texture &texture) { return texture.getLayers() > 1; })),
+	method<"Texture::hasMipmaps">(overload<"(void) -> bool">([](Texture &texture) { return texture.getMipmaps() > 1; })),
+	KALVOREN_TEXTURE_LEVEL(getSize, "Size"),
+	KALVOREN_TEXTURE_LEVEL(getRegion, "Region"),
+	KALVOREN_TEXTURE_LEVEL(getSlice, "Slice"),
+	method<"Texture::getTileWidth">(overload<"(void) -> uint32_t">(tileWidthOf)),
+	method<"Texture::getTileHeight">(overload<"(void) -> uint32_t">(tileHeightOf)),
+	method<"Texture::getTileDepth">(overload<"(void) -> uint32_t">(tileDepthOf)),
+	method<"Texture::getTileMipmaps">(overload<"(void) -> uint32_t">(tileMipmapsOf)),
+	method<"Texture::getTileSize">(overload<"(void) -> Size">(tileSizeOf)),
+	method<"Texture::getDescription">(overload<"(void) -> String">(descriptionOf)),
+	method<"Texture::getMemory">(overload<"(void) -> size_t">(memoryOf)),
+};
+
+const PyGetSetDef Texture_getsets[] = {
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
+	Head::name(),
+	property<"type">(typeOf),
+	property<"format">(formatOf),
+	Head::format_name(),
+	property<"components">(componentsOf),
+	property<"pixel_size">(pixelSizeOf),
+	property<"block_size">(blockSizeOf),
+	property<"block_width">(blockWidthOf),
+	property<"block_height">(blockHeightOf),
+	property<"flags">(flagsOf),
+	property<"flags_name">(flagsNameOf),
+	property<"multisample">(multisampleOf),
+	KALVOREN_TEXTURE_WHOLE("width", getWidth),
+	KALVOREN_TEXTURE_WHOLE("height", getHeight),
+	KALVOREN_TEXTURE_WHOLE("depth", getDepth),
+	property<"faces">(facesOf),
+	property<"layers">(layersOf),
+	property<"mipmaps">(mipmapsOf),
+	KALVOREN_TEXTURE_WHOLE("size", getSize),
+	KALVOREN_TEXTURE_WHOLE("region", getRegion),
+	KALVOREN_TEXTURE_WHOLE("slice", getSlice),
+	property<"tile_width">(tileWidthOf),
+	property<"tile_height">(tileHeightOf),
+	property<"tile_depth">(tileDepthOf),
+	property<"tile_mipmaps">(tileMipmapsOf),
+	property<"tile_size">(tileSizeOf),
+	property<"description">(descriptionOf),
+	property<"memory">(memoryOf),
+};
+
+#undef KALVOREN_TEXTURE_FORMAT
+#undef KALVOREN_TEXTURE_LEVEL
+#undef KALVOREN_TEXTURE_WHOLE
+
+const Constant Texture_constants[] = {
+	{"TypeUnknown", Texture::TypeUnknown},
+	{"Type2D", Texture::Type2D},
+	{"Type3D", Texture::Type3D},
+	{"TypeCube", Texture::TypeCube},
+	{"NumTypes", Texture::NumTypes},
+	{"FlagNone", Texture::FlagNone},
+	{"FlagRead", Texture::FlagRead},
+	{"FlagWrite", Texture::FlagWrite},
+	{"FlagTarget", Texture::FlagTarget},
+	{"FlagBuffer", Texture::FlagBuffer},
+	{"FlagSource", Texture::FlagSource},
+	{"FlagSparse", Texture::FlagSparse},
+	{"FlagShared", Texture::FlagShared},
+	{"FlagExtern", Texture::FlagExtern},
+	{"FlagInterop", Texture::FlagInterop},
+	{"FlagSurface", Texture::FlagSurface},
+	{"FlagMutable", Texture::FlagMutable},
+	{"FlagMipmaps", Texture::FlagMipmaps},
+	{"FlagGenerate", Texture::FlagGenerate},
+	{"FlagFormatNorm", Texture::FlagFormatNorm},
+	{"FlagFormatSRGB", Texture::FlagFormatSRGB},
+	{"FlagFormatSigned", Texture::FlagFormatSigned},
+	{"FlagMultisample2", Texture::FlagMultisample2},
+	{"FlagMultisample4", Texture::FlagMultisample4},
+	{"FlagMultisample8", Texture::FlagMultisample8},
+	{"FlagClearOne", Texture::FlagClearOne},
+	{"FlagClearZero", Texture::FlagClearZero},
+	{"FlagClearNormal", Texture::FlagClearNormal},
+	{"FlagMultisample", Texture::FlagMultisample},
+	{"DefaultFlags", Texture::DefaultFlags},
+	{"NumFlags", Texture::NumFlags},
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(Texture, {.init = Texture_init, .methods = Texture_methods, .getsets = Texture_getsets, .constants = Texture_constants})

@@ -1,0 +1,175 @@
+#include "graphics/Tracing.h"
+
+namespace Kalvoren {
+
+namespace {
+
+using Head = GraphicsHead<Tracing>;
+
+constexpr auto typeOf = [](Tracing &tracing) { return tracing.getType(); };
+constexpr auto numGeometriesOf = [](Tracing &tracing) { return tracing.getNumGeometries(); };
+constexpr auto numInstancesOf = [](Tracing &tracing) { return tracing.getNumInstances(); };
+constexpr auto instanceBufferOf = [](Tracing &tracing) { return tracing.getInstanceBuffer(); };
+constexpr auto instanceOffsetOf = [](Tracing &tracing) { return tracing.getInstanceOffset(); };
+constexpr auto indirectBufferOf = [](Tracing &tracing) { return tracing.getIndirectBuffer(); };
+constexpr auto indirectOffsetOf = [](Tracing &tracing) { return tracing.getIndirectOffset(); };
+constexpr auto descriptionOf = [](Tracing &tracing) { return tracing.getDescription(); };
+constexpr auto tracingAddressOf = [](Tracing &tracing) { return tracing.getTracingAddress(); };
+constexpr auto buildSizeOf = [](Tracing &tracing) { return tracing.getBuildSize(); };
+constexpr auto updateSizeOf = [](Tracing &tracing) { return tracing.getUpdateSize(); };
+constexpr auto memoryOf = [](Tracing &tracing) { return tracing.getMemory(); };
+
+// The adders take their buffer as pyBuffer_get does, so an absent or foreign buffer ends the call
+// with that conversion's error and adds nothing.
+template <class Add> PyObject *addGeometry(PyObject *object, Add &&add) {
+	Buffer &buffer = pyBuffer_get(object);
+	if(PyErr_Occurred() != nullptr) return nullptr;
+	return PyLong_FromUnsignedLong(add(buffer));
+}
+
+// Whether the tracing's type is one of the given ones.
+#define KALVOREN_TRACING_TYPE(NAME, ...) \
+	method<"Tracing::" #NAME>(overload<"(void) -> bool">([](Tracing &tracing) { \
+		Tracing::Type type = tracing.getType(); \
+		for(Tracing::Type wanted : {__VA_ARGS__}) { \
+			if(type == wanted) return true; \
+		} \
+		return false; \
+	}))
+
+// The buffer of a geometry, with or without its count, and the count alone.
+#define KALVOREN_TRACING_BUFFER(KIND, NUMBER, COUNT) \
+	method<"Tracing::set" #KIND "Buffer">( \
+		overload<"(uint32_t index, uint32_t " #COUNT ", Buffer buffer, size_t offset) -> void", "IIO|n", 0>( \
+			[](Tracing &tracing, uint32_t index, uint32_t count, Buffer &buffer, size_t offset) { \
+				tracing.set##KIND##Buffer(index, count, buffer, offset); \
+			}), \
+		overload<"(uint32_t index, Buffer buffer, size_t offset) -> void", "IO|n", 0>( \
+			[](Tracing &tracing, uint32_t index, Buffer &buffer, size_t offset) { tracing.set##KIND##Buffer(index, buffer, offset); })), \
+		method<"Tracing::setNum" #NUMBER>(overload<"(uint32_t index, uint32_t " #COUNT ") -> void", "II">( \
+			[](Tracing &tracing, uint32_t index, uint32_t count) { tracing.setNum##NUMBER(index, count); }))
+
+// A query of one geometry.
+#define KALVOREN_TRACING_GEOMETRY(NAME, RESULT) \
+	method<"Tracing::" #NAME>(overload<"(uint32_t index) -> " RESULT, "I">([](Tracing &tracing, uint32_t index) { return tracing.NAME(index); }))
+
+const initproc Tracing_init = graphicsConstructor<Tracing>();
+
+const PyMethodDef Tracing_methods[] = {
+	Head::getPlatform(),
+	Head::getPlatformName(),
+	Head::getIndex(),
+	Head::clear(),
+	Head::isCreated(),
+	method<"Tracing::isBuilt">(overload<"(void) -> bool">([](Tracing &tracing) { return tracing.isBuilt(); })),
+	Head::setName(),
+	Head::getName(),
+	method<"Tracing::create">(overload<"(Tracing.Type type, Tracing.Flags flags) -> bool", "I|I", Tracing::FlagNone>(
+		[](Tracing &tracing, Tracing::Type type, Tracing::Flags flags) { return tracing.create(type, flags); })),
+	method<"Tracing::getType">(overload<"(void) -> Tracing.Type">(typeOf)),
+	method<"Tracing::getTypeName">(
+		overload<"(Tracing.Type type) -> const char*", "I">([](Tracing &, Tracing::Type type) { return Tracing::getTypeName(type); }),
+		overload<"(void) -> const char*">([](Tracing &tracing) { return tracing.getTypeName(); })),
+	KALVOREN_TRACING_TYPE(isInstanceType, Tracing::TypeInstance),
+	KALVOREN_TRACING_TYPE(isTriangleType, Tracing::TypeTriangle),
+	KALVOREN_TRACING_TYPE(isBoundType, Tracing::TypeBound),
+	KALVOREN_TRACING_TYPE(isGeometryType, Tracing::TypeTriangle, Tracing::TypeBound),
+	method<"Tracing::setParameters">(
+		overload<"(const Tracing tracing) -> void", "O">([](Tracing &tracing, const Tracing &other) { tracing.setParameters(other); })),
+	method<"Tracing::getNumGeometries">(overload<"(void) -> uint32_t">(numGeometriesOf)),
+	method<"Tracing::setInstanceBuffer">(
+		overload<"(uint32_t num_instances, Buffer buffer, size_t offset) -> void", "IO|n", 0>(
+			[](Tracing &tracing, uint32_t num_instances, Buffer &buffer, size_t offset) { tracing.setInstanceBuffer(num_instances, buffer, offset); }),
+		overload<"(Buffer buffer, size_t offset) -> void", "O|n", 0>(
+			[](Tracing &tracing, Buffer &buffer, size_t offset) { tracing.setInstanceBuffer(buffer, offset); })),
+	method<"Tracing::setNumInstances">(
+		overload<"(uint32_t num_instances) -> void", "I">([](Tracing &tracing, uint32_t num_instances) { tracing.setNumInstances(num_instances); })),
+	method<"Tracing::getNumInstances">(overload<"(void) -> uint32_t">(numInstancesOf)),
+	method<"Tracing::getInstanceBuffer">(overload<"(void) -> Buffer">(instanceBufferOf)),
+	method<"Tracing::getInstanceOffset">(overload<"(void) -> size_t">(instanceOffsetOf)),
+	method<"Tracing::setIndirectBuffer">(overload<"(Buffer buffer, size_t offset) -> void", "O|n", 0>(
+		[](Tracing &tracing, Buffer &buffer, size_t offset) { tracing.setIndirectBuffer(buffer, offset); })),
+	method<"Tracing::getIndirectBuffer">(overload<"(void) -> Buffer">(indirectBufferOf)),
+	method<"Tracing::getIndirectOffset">(overload<"(void) -> size_t">(indirectOffsetOf)),
+	method<"Tracing::addVertexBuffer">(
+		overload<"(uint32_t num_vertices, Format format, size_t stride, Buffer buffer, size_t offset) -> uint32_t", "IIn|On", nullptr, 0>(
+			[](Tracing &tracing, uint32_t num_vertices, Format format, size_t stride, PyObject *buffer, size_t offset) {
+				return addGeometry(buffer, [&](Buffer &b) { return tracing.addVertexBuffer(num_vertices, format, stride, b, offset); });
+			})),
+	KALVOREN_TRACING_BUFFER(Vertex, Vertices, num_vertices),
+	KALVOREN_TRACING_GEOMETRY(getNumVertices, "uint32_t"),
+	KALVOREN_TRACING_GEOMETRY(getVertexFormat, "Format"),
+	KALVOREN_TRACING_GEOMETRY(getVertexStride, "uint32_t"),
+	KALVOREN_TRACING_GEOMETRY(getVertexBuffer, "Buffer"),
+	KALVOREN_TRACING_GEOMETRY(getVertexOffset, "size_t"),
+	method<"Tracing::addIndexBuffer">(overload<"(uint32_t num_indices, Format format, Buffer buffer, size_t offset) -> uint32_t", "II|On", nullptr, 0>(
+		[](Tracing &tracing, uint32_t num_indices, Format format, PyObject *buffer, size_t offset) {
+			return addGeometry(buffer, [&](Buffer &b) { return tracing.addIndexBuffer(num_indices, format, b, offset); });
+		})),
+	KALVOREN_TRACING_BUFFER(Index, Indices, num_indices),
+	KALVOREN_TRACING_GEOMETRY(getNumIndices, "uint32_t"),
+	KALVOREN_TRACING_GEOMETRY(getIndexFormat, "Format"),
+	KALVOREN_TRACING_GEOMETRY(getIndexBuffer, "Buffer"),
+	KALVOREN_TRACING_GEOMETRY(getIndexOffset, "size_t"),
+	method<"Tracing::addBoundBuffer">(overload<"(uint32_t num_bounds, size_t stride, Buffer buffer, size_t offset) -> uint32_t", "In|On", nullptr, 0>(
+		[](Tracing &tracing, uint32_t num_bounds, size_t stride, PyObject *buffer, size_t offset) {
+			return addGeometry(buffer, [&](Buffer &b) { return tracing.addBoundBuffer(num_bounds, stride, b, offset); });
+		})),
+	KALVOREN_TRACING_BUFFER(Bound, Bounds, num_bounds),
+	KALVOREN_TRACING_GEOMETRY(getNumBounds, "uint32_t"),
+	KALVOREN_TRACING_GEOMETRY(getBoundStride, "uint32_t"),
+	KALVOREN_TRACING_GEOMETRY(getBoundBuffer, "Buffer"),
+	KALVOREN_TRACING_GEOMETRY(getBoundOffset, "size_t"),
+	method<"Tracing::getDescription">(overload<"(void) -> String">(descriptionOf)),
+	method<"Tracing::getTracingAddress">(overload<"(void) -> uint64_t">(tracingAddressOf)),
+	method<"Tracing::getBuildSize">(overload<"(void) -> size_t">(buildSizeOf)),
+	method<"Tracing::getUpdateSize">(overload<"(void) -> size_t">(updateSizeOf)),
+	method<"Tracing::getMemory">(overload<"(void) -> size_t">(memoryOf)),
+};
+
+#undef KALVOREN_TRACING_TYPE
+#undef KALVOREN_TRACING_BUFFER
+#undef KALVOREN_TRACING_GEOMETRY
+
+const PyGetSetDef Tracing_getsets[] = {
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
+	Head::name(),
+	property<"type">(typeOf),
+	property<"num_geometries">(numGeometriesOf),
+	property<"num_instances">(numInstancesOf),
+	property<"instance_buffer">(instanceBufferOf),
+	property<"instance_offset">(instanceOffsetOf),
+	property<"indirect_buffer">(indirectBufferOf),
+	property<"indirect_offset">(indirectOffsetOf),
+	property<"description">(descriptionOf),
+	property<"tracing_address">(tracingAddressOf),
+	property<"build_size">(buildSizeOf),
+	property<"update_size">(updateSizeOf),
+	property<"memory">(memoryOf),
+};
+
+const Constant Tracing_constants[] = {
+	{"TypeUnknown", Tracing::TypeUnknown},
+	{"TypeInstance", Tracing::TypeInstance},
+	{"TypeTriangle", Tracing::TypeTriangle},
+	{"TypeBound", Tracing::TypeBound},
+	{"NumTypes", Tracing::NumTypes},
+	{"FlagNone", Tracing::FlagNone},
+	{"FlagInfo", Tracing::FlagInfo},
+	{"FlagUpdate", Tracing::FlagUpdate},
+	{"FlagCompact", Tracing::FlagCompact},
+	{"FlagTransparent", Tracing::FlagTransparent},
+	{"FlagFastBuild", Tracing::FlagFastBuild},
+	{"FlagFastTrace", Tracing::FlagFastTrace},
+	{"DefaultFlags", Tracing::DefaultFlags},
+	{"NumFlags", Tracing::NumFlags},
+	{"InstanceSize", Tracing::InstanceSize},
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(Tracing, {.init = Tracing_init, .methods = Tracing_methods, .getsets = Tracing_getsets, .constants = Tracing_constants})

@@ -1,0 +1,605 @@
+"""Shader, ShaderCompiler and the shader services: the classes' tables, the shader source arguments
+(stage, text, macro text, include strings, SPIR-V words) shared with the programs' stage methods,
+shaders compiled for real and refused with a line in the engine log, the process-wide macro,
+include and cache tables, and what a compiler gives out, checked against the SPIR-V tools."""
+import re
+import shutil
+import struct
+import subprocess
+
+import pytest
+
+POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
+                   "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
+STAGES = ["Vertex", "Control", "Evaluate", "Geometry", "Fragment", "Compute", "Task", "Mesh",
+          "RayGen", "RayMiss", "Closest", "FirstHit", "Intersection", "Callable"]
+KINDS = ["Sampler", "Texture", "Surface", "Uniform", "Storage", "Tracing", "Texel", "Table"]
+SIZES = ["Patch", "Input", "Output"]
+SERVICES = ["hasCache", "setCache*", "loadCache*", "saveCache*", "clearCache", "isMacro*", "setMacro*", "setMacros*",
+            "removeMacro*", "clearMacros", "isInclude*", "setInclude*", "removeInclude*", "clearIncludes", "preprocessor*"]
+# own methods in table order, "*" where they take arguments
+SHADER_METHODS = (["getPlatform", "getPlatformName", "getIndex", "clear", "isCreated", "saveState*", "getType", "getTypeName*"]
+                  + ["is" + stage for stage in STAGES]
+                  + ["isGraphicsType", "isTessellationType", "isTracingType", "isMeshType", "getName", "getMacros"]
+                  + [m for kind in KINDS for m in ("set%sOffset*" % kind, "get%sOffset" % kind)]
+                  + [m for size in SIZES for m in ("set%sSize*" % size, "get%sSize" % size)]
+                  + ["load*", "create*", "loadGLSL*", "createGLSL*", "loadSPIRV*", "createSPIRV*"] + SERVICES)
+SHADER_PROPERTIES = (["platform", "platform_name", "index", "type", "name", "macros"]
+                     + [kind.lower() + "_offset" for kind in KINDS] + ["patch_size", "input_size", "output_size"])
+SHADER_CONSTANTS = (["TypeUnknown"] + ["Type" + stage for stage in STAGES] + ["NumTypes", "MaskNone"]
+                    + ["Mask" + stage for stage in STAGES] + ["MaskVertexFragment", "MaskGraphics", "MaskTracing", "MaskAll"])
+COMPILER_METHODS = ["getShader", "setFlags*", "getFlags", "getBinary*", "getSource*"]
+
+VERTEX = "#version 450\nlayout(location = 0) in vec4 position;\nlayout(location = 0) out vec2 uv;\n" \
+         "void main() { gl_Position = position * SCALE; uv = position.xy; }\n"
+FRAGMENT = "#version 450\nlayout(location = 0) in vec2 uv;\nlayout(location = 0) out vec4 color;\n" \
+           "void main() { color = vec4(uv, 0.0, 1.0); }\n"
+COMPUTE = "#version 450\nlayout(local_size_x = 64) in;\nlayout(std430, binding = 0) buffer Data { uint data[]; };\n" \
+          "void main() { data[gl_GlobalInvocationID.x] += 1u; }\n"
+# a minimal compute shader in SPIR-V (OpEntryPoint GLCompute "main", LocalSize 1 1 1)
+SPIRV = [0x07230203, 0x00010500, 0x00070000, 0x00000005, 0x00000000, 0x00020011, 0x00000001, 0x0003000e, 0x00000000,
+         0x00000001, 0x0005000f, 0x00000005, 0x00000001, 0x6e69616d, 0x00000000, 0x00060010, 0x00000001, 0x00000011,
+         0x00000001, 0x00000001, 0x00000001, 0x00020013, 0x00000002, 0x00030021, 0x00000003, 0x00000002, 0x00050036,
+         0x00000002, 0x00000001, 0x00000000, 0x00000003, 0x000200f8, 0x00000004, 0x000100fd, 0x00010038]
+RAY = "#version 460\n#extension GL_EXT_ray_tracing : require\nvoid main() {}\n"
+MESH = "#version 450\n#extension GL_EXT_mesh_shader : require\nlayout(local_size_x = 1) in;\n"
+# one source per stage
+STAGE_SOURCES = {
+    "Vertex": VERTEX.replace("SCALE", "1.0"),
+    "Control": "#version 450\nlayout(vertices = 3) out;\nvoid main() { gl_TessLevelOuter[0] = 1.0; }\n",
+    "Evaluate": "#version 450\nlayout(triangles) in;\nvoid main() { gl_Position = vec4(0.0); }\n",
+    "Geometry": "#version 450\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\nvoid main() { EmitVertex(); }\n",
+    "Fragment": FRAGMENT,
+    "Compute": COMPUTE,
+    "Task": MESH + "void main() { EmitMeshTasksEXT(1, 1, 1); }\n",
+    "Mesh": MESH + "layout(triangles, max_vertices = 3, max_primitives = 1) out;\nvoid main() { SetMeshOutputsEXT(0, 0); }\n",
+    "RayGen": RAY, "RayMiss": RAY, "Closest": RAY, "FirstHit": RAY, "Intersection": RAY, "Callable": RAY,
+}
+GROUPS = {"isGraphicsType": ["Vertex", "Control", "Evaluate", "Geometry", "Fragment"],
+          "isTessellationType": ["Control", "Evaluate"], "isMeshType": ["Task", "Mesh"],
+          "isTracingType": ["RayGen", "RayMiss", "Closest", "FirstHit", "Intersection", "Callable"]}
+BAD_ARGUMENT = "bad argument type for built-in operation"
+
+
+def unknown(head, *lines):
+    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
+
+
+def text_line(text):
+    return "(Shader.Type type, const char* %s, const String macros, const char** includes, uint32_t size) -> bool" % text
+
+
+def blob_bytes(blob):
+    data = bytearray(blob.getSize())
+    blob.seek(0)
+    assert blob.read(data) == len(data)
+    return bytes(data)
+
+
+def words_of(data):
+    return list(struct.unpack("<%dI" % (len(data) // 4), data))
+
+
+def logged(journal, text):
+    return any(entry.startswith("Log::print(") and text in entry for entry in journal.entries())
+
+
+class Text(str):
+    """A script's own str."""
+
+
+class Items(list):
+    """A script's own list."""
+
+
+@pytest.fixture(autouse=True)
+def clean_tables(kv):
+    yield
+    kv.Shader.clearMacros()
+    kv.Shader.clearIncludes()
+    kv.Shader.clearCache()
+
+
+@pytest.fixture
+def include_dir(tmp_path):
+    """A folder with one include, which uses a macro."""
+    (tmp_path / "common.glsl").write_text("int common_value = VALUE;\n")
+    return str(tmp_path)
+
+
+def compiled(kv, stage, src):
+    shader = kv.Shader()
+    assert shader.createGLSL(getattr(kv.Shader, "Type" + stage), src) == 1, stage
+    return shader
+
+
+# ---- the tables
+
+@pytest.mark.parametrize("name, methods, properties, constants", [
+    ("Shader", SHADER_METHODS, SHADER_PROPERTIES, SHADER_CONSTANTS),
+    ("ShaderCompiler", COMPILER_METHODS, ["flags", "source"], ["FlagNone", "FlagMSLIndirect"]),
+])
+def test_tables(kv, name, methods, properties, constants):
+    cls = getattr(kv, name)
+    names = [n for n in vars(cls) if not n.startswith("__")]
+    assert names == POINTER_METHODS + [m.rstrip("*") for m in methods] + properties + constants
+    obj = cls()
+    for method in methods:
+        static = isinstance(vars(cls)[method.rstrip("*")], staticmethod)
+        assert static == (method in SERVICES)
+        if not method.endswith("*"):
+            with pytest.raises(TypeError, match="takes no arguments"):
+                getattr(obj, method)(0)
+    for prop in properties:
+        assert getattr(obj, prop) == getattr(obj, "get" + "".join(p.title() for p in prop.split("_")))()
+        with pytest.raises(AttributeError):
+            setattr(obj, prop, getattr(obj, prop))
+
+
+def test_constants(kv):
+    S = kv.Shader
+    assert [getattr(S, "Type" + stage) for stage in STAGES] == list(range(1, 15))
+    assert (S.TypeUnknown, S.NumTypes, S.MaskNone) == (0, 15, 0)
+    assert [getattr(S, "Mask" + stage) for stage in STAGES] == [1 << t for t in range(1, 15)]
+    masks = {name: sum(getattr(S, "Mask" + stage) for stage in stages) for name, stages in
+             [("MaskVertexFragment", ["Vertex", "Fragment"]), ("MaskGraphics", GROUPS["isGraphicsType"]),
+              ("MaskTracing", GROUPS["isTracingType"]), ("MaskAll", STAGES)]}
+    assert masks == {name: getattr(S, name) for name in masks} == \
+        {"MaskVertexFragment": 34, "MaskGraphics": 62, "MaskTracing": 32256, "MaskAll": 32766}
+    # the compiler has its own flags and reaches the shader's constants through its base
+    assert (kv.ShaderCompiler.FlagNone, kv.ShaderCompiler.FlagMSLIndirect, kv.ShaderCompiler.TypeCompute) == (0, 1, 6)
+    with pytest.raises(AttributeError):
+        S.FlagMSLIndirect
+
+
+# ---- compiling and refusing
+
+def test_compiles_a_pair_and_a_compute_shader(kv):
+    vertex, fragment, compute = kv.Shader(), kv.Shader(), kv.Shader()
+    assert vertex.create(kv.Shader.TypeVertex, VERTEX, "SCALE=2.0") == 1
+    assert fragment.createGLSL(kv.Shader.TypeFragment, FRAGMENT) == 1
+    assert compute.createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+    assert [(s.isCreated(), s.getType(), s.type, s.getTypeName()) for s in (vertex, fragment, compute)] == \
+        [(1, 1, 1, "Vertex"), (1, 5, 5, "Fragment"), (1, 6, 6, "Compute")]
+    assert vertex.getMacros() == vertex.macros == "SCALE=2.0"
+    assert vertex.getPlatform() == kv.PlatformVK and vertex.getPlatformName() == kv.getPlatformName(kv.PlatformVK)
+    vertex.clear()
+    assert (vertex.isCreated(), vertex.getType(), vertex.getMacros()) == (0, 0, "")
+
+
+def test_engine_text_defines_the_stage_macro_and_glsl_does_not(kv):
+    src = "#version 450\n#ifndef COMPUTE_SHADER\n#error not the engine's text\n#endif\nlayout(local_size_x = 1) in;\nvoid main() {}\n"
+    shader = kv.Shader()
+    assert shader.create(kv.Shader.TypeCompute, src) == 1
+    assert shader.createGLSL(kv.Shader.TypeCompute, src) == 0
+
+
+@pytest.mark.parametrize("stage", STAGES)
+def test_stage_queries(kv, stage):
+    shader = compiled(kv, stage, STAGE_SOURCES[stage])
+    assert shader.getTypeName() == stage
+    for other in STAGES:
+        assert getattr(shader, "is" + other)() == (1 if other == stage else 0)
+    for query, stages in GROUPS.items():
+        result = getattr(shader, query)()
+        assert type(result) is int and result == (1 if stage in stages else 0), query
+
+
+def test_type_names(kv, journal):
+    shader = compiled(kv, "Vertex", STAGE_SOURCES["Vertex"])
+    names = ["Unknown"] + STAGES
+    assert [shader.getTypeName(t) for t in range(15)] == names
+    assert [kv.Shader().getTypeName(type=t) for t in range(15)] == names
+    # past the stages the engine has no name; keywords alone take the shader's own
+    assert (shader.getTypeName(15), shader.getTypeName(-1), shader.getTypeName(2**32 + 6)) == ("", "", "Compute")
+    assert shader.getTypeName(name=1) == "Vertex" and kv.Shader().getTypeName() == "Unknown"
+    for args in [(1, 2), (1.0,), ("Vertex",)]:
+        with pytest.raises(TypeError) as raised:
+            shader.getTypeName(*args)
+        assert str(raised.value) == unknown("Shader::getTypeName", "(Shader.Type type) -> const char*", "(void) -> const char*")
+
+
+@pytest.mark.parametrize("case", [
+    ("invalid GLSL", lambda kv, s: s.createGLSL(kv.Shader.TypeVertex, "void main() { undeclared = 1; }\n"), "undeclared"),
+    ("a stage past the types", lambda kv, s: s.createGLSL(-1, COMPUTE), "unknown shader type 4294967295"),
+    ("no stage", lambda kv, s: s.create(kv.Shader.TypeUnknown, COMPUTE), "unknown shader type 0"),
+    ("an empty source", lambda kv, s: s.create(kv.Shader.TypeCompute, ""), "empty source"),
+    ("a missing file", lambda kv, s: s.load(kv.Shader.TypeCompute, "/nonexistent/main.shader"), "can't open"),
+    ("a missing SPIR-V file", lambda kv, s: s.loadSPIRV(kv.Shader.TypeCompute, "/nonexistent/main.spv"), "can't open"),
+    ("a missing include", lambda kv, s: s.create(kv.Shader.TypeCompute, '#include "missing.h"\n' + COMPUTE), "can't find include"),
+    ("an include of itself", lambda kv, s: s.create(kv.Shader.TypeCompute, '#include "self.h"\n' + COMPUTE), "includes itself"),
+    ("includes in a cycle", lambda kv, s: s.create(kv.Shader.TypeCompute, '#include "ping.h"\n' + COMPUTE), "includes itself"),
+    ("words of another stage", lambda kv, s: s.createSPIRV(kv.Shader.TypeVertex, SPIRV), "no entry point"),
+    ("a wrong magic word", lambda kv, s: s.createSPIRV(kv.Shader.TypeCompute, [0xBF800000] + SPIRV[1:]), "wrong SPIR-V magic word"),
+    ("too few words", lambda kv, s: s.createSPIRV(kv.Shader.TypeCompute, SPIRV[:4]), "too few SPIR-V words"),
+    ("no words", lambda kv, s: s.createSPIRV(kv.Shader.TypeCompute, []), "no SPIR-V words"),
+    ("invalid words", lambda kv, s: s.createSPIRV(kv.Shader.TypeCompute, SPIRV[:-1]), ""),
+], ids=lambda case: case[0])
+def test_bad_sources_fail_with_a_log_line(kv, journal, case):
+    _, call, message = case
+    kv.Shader.setInclude("self.h", kv.String('#include "self.h"\n'))
+    kv.Shader.setInclude("ping.h", kv.String('#include "pong.h"\n'))
+    kv.Shader.setInclude("pong.h", kv.String('#include "ping.h"\n'))
+    shader = kv.Shader()
+    assert shader.createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+    journal.clear()
+    assert call(kv, shader) == 0
+    assert logged(journal, message), journal.entries()
+    # a failure leaves the shader as it was
+    assert (shader.isCreated(), shader.getType()) == (1, kv.Shader.TypeCompute)
+
+
+def test_files(kv, tmp_path, include_dir):
+    path = tmp_path / "main.shader"
+    path.write_text(COMPUTE.replace("\n", '\n#include "common.glsl"\n', 1))
+    shader = kv.Shader()
+    assert shader.load(kv.Shader.TypeCompute, str(path), "VALUE=3") == 1
+    assert shader.getName() == shader.name == str(path)
+    spirv = tmp_path / "main.spv"
+    spirv.write_bytes(struct.pack("<%dI" % len(SPIRV), *SPIRV))
+    assert shader.loadSPIRV(kv.Shader.TypeCompute, str(spirv)) == 1
+    assert (shader.getName(), shader.getMacros()) == (str(spirv), "")
+    spirv.write_bytes(spirv.read_bytes()[:-1])
+    assert shader.loadSPIRV(kv.Shader.TypeCompute, str(spirv)) == 0
+
+
+# ---- the shader source arguments
+
+SRC = '#include "common.glsl"\nint value = VALUE;\n'
+ABSENT = object()
+
+
+def source_call(call, macros, includes):
+    args = [] if macros is ABSENT else [macros]
+    kwargs = {} if includes is ABSENT else {"includes": includes}
+    return call(*args, **kwargs)
+
+
+# (macros, includes) and what the preprocessor gives: a text in its output, or the exception
+# that ends the call; "<dir>" stands for the folder of the include
+ARGUMENT_CASES = [
+    ("VALUE=7", ["<dir>"], "int common_value = 7"),
+    ("VALUE=7", ("<dir>",), "int value = 7"),
+    ("VALUE=7", Items(["<dir>"]), "int common_value = 7"),
+    (Text("VALUE=7"), ["<dir>"], "int value = 7"),
+    ("<String>VALUE=7", ["<dir>"], "int value = 7"),
+    ("VALUE=7 ,VALUE=8", ["<dir>"], "int value = 8"),
+    ("VALUE=7", ["/nonexistent", "<dir>"], "int value = 7"),
+    # no include strings: the include is not found and the result is empty
+    ("VALUE=7", ABSENT, ""),
+    ("VALUE=7", None, ""),
+    ("VALUE=7", "<dir>", ""),
+    ("VALUE=7", {"<dir>"}, ""),
+    # the macro text must be a str or a String
+    (None, ["<dir>"], TypeError("String_get(): can't get String from NoneType")),
+    (7, ["<dir>"], TypeError("String_get(): can't get String from int")),
+    (b"VALUE=7", ["<dir>"], TypeError("String_get(): can't get String from bytes")),
+    # an include string must be exactly a str, and the engine's text without NUL
+    ("VALUE=7", ["<dir>", 5], TypeError(BAD_ARGUMENT)),
+    ("VALUE=7", [Text("<dir>")], TypeError(BAD_ARGUMENT)),
+    ("VALUE=7", ["<dir>\0"], ValueError("embedded null character")),
+]
+
+
+def resolve(value, include_dir, kv):
+    if isinstance(value, str) and value.startswith("<String>"):
+        return kv.String(value[len("<String>"):])
+    if type(value) in (list, tuple, Items, set):
+        return type(value)(resolve(item, include_dir, kv) for item in value)
+    if isinstance(value, str):
+        return type(value)(value.replace("<dir>", include_dir))
+    return value
+
+
+@pytest.mark.parametrize("macros, includes, expected", ARGUMENT_CASES)
+def test_source_arguments_through_the_preprocessor(kv, journal, include_dir, macros, includes, expected):
+    macros, includes = resolve(macros, include_dir, kv), resolve(includes, include_dir, kv)
+    call = lambda *args, **kwargs: kv.Shader.preprocessor(SRC, *args, **kwargs)
+    if isinstance(expected, Exception):
+        with pytest.raises(type(expected), match="^%s$" % re.escape(str(expected))):
+            source_call(call, macros, includes)
+        assert not any(entry.startswith("Shader::preprocessor") for entry in journal.entries())
+    else:
+        text = source_call(call, macros, includes)
+        assert expected in text if expected else text == ""
+
+
+def test_macro_text_with_a_nul_does_not_take_the_form(kv, journal):
+    for macros in ["VALUE=7\0VALUE=8", Text("\0"), "\udc80"]:
+        with pytest.raises(TypeError) as raised:
+            kv.Shader.preprocessor(SRC, macros)
+        assert str(raised.value) == unknown("Shader::preprocessor",
+                                            "(const char* src, const String macros, const char** includes, uint32_t size) -> String")
+    assert journal.entries() == []
+
+
+# every form that takes a source text applies the same rules: (stage, call on a new object, head)
+def text_forms(kv):
+    S = kv.Shader
+    return [
+        (1, lambda *a, **k: S().create(S.TypeVertex, *a, **k), "Shader::create", text_line("src")),
+        (1, lambda *a, **k: S().createGLSL(S.TypeVertex, *a, **k), "Shader::createGLSL", text_line("src")),
+        (1, lambda *a, **k: kv.ShaderCompiler().create(S.TypeVertex, *a, **k), "Shader::create", text_line("src")),
+        (1, lambda *a, **k: kv.Pipeline().createShader(S.TypeVertex, *a, **k), "Pipeline::createShader", text_line("src")),
+        (9, lambda *a, **k: kv.Traversal().createShaderGLSL(S.TypeRayGen, *a, **k), "Traversal::createShaderGLSL",
+         text_line("src")),
+        (6, lambda *a, **k: kv.Kernel().createShader(*a, **k), "Kernel::createShader",
+         "(const char* src, const String macros, const char** includes, uint32_t size) -> bool"),
+    ]
+
+
+@pytest.mark.parametrize("form", range(6))
+def test_every_text_form_takes_the_same_arguments(kv, journal, include_dir, form):
+    stage, call, head, line = text_forms(kv)[form]
+    journal.clear()
+    source_call(lambda *a, **k: call("void main() {}\n", *a, **k), ABSENT, ABSENT)
+    source_call(lambda *a, **k: call("void main() {}\n", *a, **k), kv.String("A=1"), [include_dir, include_dir])
+    created = [e for e in journal.entries() if e.startswith("Shader::create")]
+    assert [e.split("(", 1)[1] for e in created] == ["%d, src, , 0)" % stage, "%d, src, A=1, 2)" % stage]
+    journal.clear()
+    with pytest.raises(TypeError, match="^String_get\\(\\): can't get String from NoneType$"):
+        call("void main() {}\n", None)
+    with pytest.raises(TypeError, match=BAD_ARGUMENT):
+        call("void main() {}\n", includes=[include_dir, 1])
+    for bad in [("void main() {}\n", "A=1\0"), ("void\0main", ), (b"void main() {}\n", ), ()]:
+        with pytest.raises(TypeError) as raised:
+            call(*bad)
+        assert str(raised.value) == unknown(head, line)
+    assert [e for e in journal.entries() if not e.startswith("Log::")] == []
+
+
+def test_spirv_words(kv, journal):
+    S = kv.Shader
+    shader = S()
+    assert shader.createSPIRV(S.TypeCompute, SPIRV) == 1 and shader.getType() == S.TypeCompute
+    assert shader.createSPIRV(data=tuple(SPIRV), type=S.TypeCompute) == 1
+    # every uint32 word is a word (they reach the engine, which finds them no valid program)
+    journal.clear()
+    assert shader.createSPIRV(S.TypeCompute, SPIRV + [0xBF800000, 2**32 - 1, 2**31]) == 0
+    assert "Shader::createSPIRV(6, 38 words)" in journal.entries()
+    journal.clear()
+    for words, error in [(SPIRV + [2**32], OverflowError), (SPIRV + [-1], OverflowError), (SPIRV + [1.0], TypeError),
+                         (SPIRV + [True], TypeError)]:
+        with pytest.raises(error):
+            shader.createSPIRV(S.TypeCompute, words)
+    # bytes-like words and other sequences do not take the form
+    data = struct.pack("<%dI" % len(SPIRV), *SPIRV)
+    for words in [data, bytearray(data), memoryview(data), Items(SPIRV), iter(SPIRV), None]:
+        with pytest.raises(TypeError) as raised:
+            shader.createSPIRV(S.TypeCompute, words)
+        assert str(raised.value) == unknown("Shader::createSPIRV", "(Shader.Type type, Array<uint32_t> data) -> bool")
+    assert journal.entries() == []
+
+
+def test_stage_argument(kv, journal):
+    shader = kv.Shader()
+    assert shader.createGLSL(2**32 + 6, COMPUTE) == 1 and shader.getType() == 6
+    for stage in [1.0, "6", None]:
+        with pytest.raises(TypeError) as raised:
+            shader.createGLSL(stage, COMPUTE)
+        assert str(raised.value) == unknown("Shader::createGLSL", text_line("src"))
+
+
+# ---- offsets, sizes and the saved state
+
+def test_offsets_and_sizes_round_trip(kv):
+    shader = kv.Shader()
+    for i, kind in enumerate(KINDS):
+        getattr(shader, "set%sOffset" % kind)(-1 - i)
+    for i, size in enumerate(SIZES):
+        getattr(shader, "set%sSize" % size)(-1 - i)
+    assert [getattr(shader, kind.lower() + "_offset") for kind in KINDS] == [-1 - i for i in range(8)]
+    assert [getattr(shader, "get%sSize" % size)() for size in SIZES] == [2**32 - 1, 2**32 - 2, 2**32 - 3]
+    shader.setTableOffset(offset=2**31 - 1)
+    assert shader.getTableOffset() == 2**31 - 1
+    for bad in [2**31, -2**31 - 1, 1.0]:
+        with pytest.raises(TypeError) as raised:
+            shader.setSamplerOffset(bad)
+        assert str(raised.value) == unknown("Shader::setSamplerOffset", "(int32_t offset) -> void")
+    with pytest.raises(TypeError) as raised:
+        shader.setPatchSize(1.0)
+    assert str(raised.value) == unknown("Shader::setPatchSize", "(uint32_t size) -> void")
+
+
+def test_saved_state_is_a_stable_image(kv):
+    images = []
+    for offset in (0, 0, 5):
+        shader = kv.Shader()
+        assert shader.createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+        shader.setUniformOffset(offset)
+        blob = kv.Blob()
+        assert shader.saveState(blob) == 1
+        images.append(blob_bytes(blob))
+    assert images[0] == images[1] != images[2]
+    for stream in [kv.String(), b"", None]:
+        with pytest.raises(TypeError) as raised:
+            shader.saveState(stream)
+        assert str(raised.value) == unknown("Shader::saveState", "(Stream stream) -> bool")
+
+
+# ---- the process-wide services
+
+@pytest.mark.parametrize("args, entry", [
+    ((5,), "int32_t 5"), ((-1,), "int32_t -1"), ((True,), "int32_t 1"), ((2**31 - 1,), "int32_t 2147483647"),
+    ((2**31,), "uint32_t 2147483648"), ((2**32 + 5,), "uint32_t 5"), ((-2**31 - 1,), "uint32_t 2147483647"),
+    ((), "const char* (null)"), (("text",), "const char* text"), ((Text("x y"),), "const char* x y"),
+])
+def test_set_macro_forms(kv, journal, args, entry):
+    assert kv.Shader.setMacro("NAME", *args) == 1
+    assert journal.entries()[0] == "Shader::setMacro(NAME, %s)" % entry
+    assert kv.Shader.isMacro("NAME") == 1
+
+
+def test_set_macro_refusals(kv, journal):
+    for args in [("NAME", None), ("NAME", 1.5), ("NAME", b"x"), ("NAME", "a\0b"), (1,), ()]:
+        with pytest.raises(TypeError) as raised:
+            kv.Shader.setMacro(*args)
+        assert str(raised.value) == unknown("Shader::setMacro", "(const char* name, int32_t value) -> bool",
+                                            "(const char* name, uint32_t value) -> bool", "(const char* name, const char* value) -> bool")
+    assert journal.entries() == []
+    assert kv.Shader.setMacro("not a name", 1) == 0
+
+
+def test_macro_table_reaches_the_engine_text(kv):
+    S = kv.Shader
+    assert S.setMacro("SIGNED", -3) == S.setMacro("UNSIGNED", 2**31) == S.setMacros("A=1 B;C=x") == 1
+    assert [S.isMacro(n) for n in ("SIGNED", "UNSIGNED", "A", "B", "C", "D")] == [1, 1, 1, 1, 1, 0]
+    text = S.preprocessor("int v[] = {SIGNED, UNSIGNED, A, C};\n#ifdef B\nint b;\n#endif\n", "A=2")
+    assert "{ - 3, 2147483648u, 2, x }" in text and "int b" in text
+    assert S.removeMacro("A") == 1 and S.removeMacro("A") == 0 and S.setMacros("1=2") == 0
+    S.clearMacros()
+    assert S.isMacro("SIGNED") == 0
+    assert S.preprocessor("int v = SIGNED;\n") == "int v = SIGNED;\n"
+
+
+def test_include_table(kv, journal):
+    S = kv.Shader
+    assert S.setInclude("common.glsl", kv.String("int named = 1;\n")) == 1
+    assert S.isInclude("common.glsl") == 1
+    assert "int named = 1" in S.preprocessor('#include "common.glsl"\n')
+    with pytest.raises(TypeError) as raised:
+        S.setInclude("other.glsl", "int named = 2;\n")
+    assert str(raised.value) == unknown("Shader::setInclude", "(const char* name, const String src) -> bool")
+    assert S.removeInclude("common.glsl") == 1 and S.removeInclude("common.glsl") == 0
+    S.setInclude(name="a", src=kv.String(""))
+    S.clearIncludes()
+    assert S.isInclude("a") == 0
+
+
+def test_cache_saved_and_loaded_through_a_stream(kv, journal):
+    S = kv.Shader
+    assert S.hasCache() == 0
+    assert S.saveCache(kv.String("hash"), kv.Blob()) == 0
+    assert S.setCache("shaders") == 1 and S.hasCache() == 1
+    assert kv.Shader().createGLSL(S.TypeCompute, COMPUTE) == 1
+    blob = kv.Blob()
+    assert S.saveCache(kv.String("hash"), blob) == 1
+    saved = blob_bytes(blob)
+    S.clearCache()
+    assert S.hasCache() == 0
+    blob.seek(0)
+    assert S.loadCache(kv.String("hash"), blob) == 0  # no cache is set
+    assert S.setCache("shaders") == 1
+    for hash_text, result in [("other", 0), ("hash", 1)]:
+        blob.seek(0)
+        assert S.loadCache(hash=kv.String(hash_text), stream=blob) == result
+    # the cache now answers for the source it holds
+    again = kv.Blob()
+    assert S.saveCache(kv.String("hash"), again) == 1 and blob_bytes(again) == saved
+    assert S.loadCache(kv.String("hash"), kv.Blob()) == 0
+    for args in [("hash", blob), (kv.String("hash"), kv.String()), (kv.String("hash"),), (kv.String("hash"), b"")]:
+        for method in ("loadCache", "saveCache"):
+            with pytest.raises(TypeError) as raised:
+                getattr(S, method)(*args)
+            assert str(raised.value) == unknown("Shader::" + method, "(const String hash, Stream stream) -> bool")
+
+
+def test_services_are_the_same_on_any_shader(kv, journal):
+    for owner in (kv.Shader, kv.Shader(), kv.ShaderCompiler, kv.ShaderCompiler()):
+        assert owner.setMacro("FROM", 1) == 1 and kv.Shader.isMacro("FROM") == 1
+        assert owner.preprocessor("int v = FROM;\n") == "int v = 1;\n"
+        owner.clearMacros()
+        assert owner.isMacro("FROM") == 0
+
+
+# ---- the compiler
+
+def test_compiler_constructors(kv):
+    shader = kv.Shader()
+    assert shader.createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+    compiler = kv.ShaderCompiler(shader)
+    assert compiler.getInternalPtr() == shader.getInternalPtr() and compiler.getType() == kv.Shader.TypeCompute
+    assert kv.ShaderCompiler(compiler).getInternalPtr() == shader.getInternalPtr()
+    assert kv.ShaderCompiler(shader=shader).getInternalPtr() != shader.getInternalPtr()
+    for args, kwargs in [((shader,), {"flags": 0}), ((shader, shader), {}), ((1,), {}), ((kv.Pipeline(),), {})]:
+        with pytest.raises(TypeError) as raised:
+            kv.ShaderCompiler(*args, **kwargs)
+        assert str(raised.value) == "ShaderCompiler::ShaderCompiler(): unknown arguments:\n(void)\n"
+    # the compiler's shader and its clone
+    plain = compiler.getShader()
+    assert type(plain) is kv.Shader and plain.equalPtr(compiler) and plain.getType() == kv.Shader.TypeCompute
+    clone = compiler.clonePtr()
+    assert type(clone) is kv.ShaderCompiler and not clone.equalPtr(compiler) and clone.getType() == kv.Shader.TypeCompute
+
+
+def test_compiler_binary_is_valid_spirv(kv, journal, tmp_path):
+    compiler = kv.ShaderCompiler()
+    assert compiler.createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+    blob = kv.Blob()
+    assert compiler.getBinary(blob) == 1
+    assert journal.entries()[-1] == "ShaderCompiler::getBinary(Stream, 0)"
+    data = blob_bytes(blob)
+    assert words_of(data)[0] == 0x07230203 and len(data) % 4 == 0
+    validator = shutil.which("spirv-val")
+    if validator is not None:
+        path = tmp_path / "compute.spv"
+        path.write_bytes(data)
+        subprocess.run([validator, "--target-env", "vulkan1.2", str(path)], check=True)
+    # the words come back as a shader of their own
+    assert kv.Shader().createSPIRV(kv.Shader.TypeCompute, words_of(data)) == 1
+    for platform, result in [(kv.PlatformVK, 1), (kv.PlatformGL, 1), (kv.PlatformMTL, 0), (kv.PlatformD3D12, 0)]:
+        assert compiler.getBinary(kv.Blob(), platform=platform) == result
+        assert journal.entries()[-1] == "ShaderCompiler::getBinary(Stream, %d)" % platform
+    assert kv.ShaderCompiler().getBinary(kv.Blob()) == 0
+    for args in [(kv.String(),), (), (b"",), (blob, 1.0)]:
+        with pytest.raises(TypeError) as raised:
+            compiler.getBinary(*args)
+        assert str(raised.value) == unknown("ShaderCompiler::getBinary", "(Stream stream, Platform platform) -> bool")
+
+
+def test_compiler_sources(kv, journal, tmp_path):
+    compiler = kv.ShaderCompiler()
+    assert compiler.createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+    journal.clear()
+    assert compiler.source == compiler.getSource() == compiler.getSource(kv.PlatformUnknown)
+    assert journal.entries() == ["ShaderCompiler::getSource(0)"] * 3
+    texts = {platform: compiler.getSource(platform=getattr(kv, platform))
+             for platform in ["PlatformVK", "PlatformGLES", "PlatformD3D12", "PlatformMTL", "PlatformWG", "PlatformCU"]}
+    assert "void main()" in texts["PlatformVK"] and texts["PlatformGLES"].startswith("#version 320 es")
+    assert "RWByteAddressBuffer" in texts["PlatformD3D12"] or "numthreads" in texts["PlatformD3D12"]
+    assert "kernel void" in texts["PlatformMTL"]
+    assert texts["PlatformWG"] == texts["PlatformCU"] == ""
+    # the GLSL given out compiles again, by the reference compiler
+    reference = shutil.which("glslangValidator")
+    if reference is not None:
+        path = tmp_path / "again.comp"
+        path.write_text(texts["PlatformVK"])
+        subprocess.run([reference, "-V", "--target-env", "vulkan1.2", "-o", str(tmp_path / "again.spv"), str(path)],
+                       check=True, stdout=subprocess.DEVNULL)
+    assert kv.ShaderCompiler().getSource() == ""
+    with pytest.raises(TypeError) as raised:
+        compiler.getSource(1.0)
+    assert str(raised.value) == unknown("ShaderCompiler::getSource", "(Platform platform) -> String")
+
+
+def test_compiler_flags(kv):
+    compiler = kv.ShaderCompiler()
+    for value, stored in [(kv.ShaderCompiler.FlagMSLIndirect, 1), (-1, 2**32 - 1), (2**32 + 1, 1)]:
+        compiler.setFlags(value)
+        assert compiler.getFlags() == compiler.flags == stored
+    compiler.setFlags(flags=0)
+    assert compiler.flags == 0
+    with pytest.raises(TypeError) as raised:
+        compiler.setFlags(1.0)
+    assert str(raised.value) == unknown("ShaderCompiler::setFlags", "(ShaderCompiler.Flags flags) -> void")
+    # the indirect flag changes the Metal text
+    assert compiler.createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+    direct = compiler.getSource(kv.PlatformMTL)
+    compiler.setFlags(kv.ShaderCompiler.FlagMSLIndirect)
+    assert compiler.getSource(kv.PlatformMTL) != direct
+
+
+def test_shader_arguments_take_the_shader_family(kv, journal):
+    compiler = kv.ShaderCompiler()
+    assert compiler.createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+    kernel = kv.Kernel()
+    kernel.setShader(compiler)
+    assert type(kernel.compute_shader) is kv.Shader and kernel.compute_shader.equalPtr(compiler)
+
+    class Mine(kv.Shader):
+        pass
+
+    for shader in [Mine(), kv.Pipeline(), None]:
+        with pytest.raises(TypeError) as raised:
+            kernel.setShader(shader)
+        assert str(raised.value) == unknown("Kernel::setShader", "(Shader shader, bool owner) -> void")
