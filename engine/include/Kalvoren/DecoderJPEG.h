@@ -1,16 +1,17 @@
 // The JPEG decoder. Decoding into an Image runs on the CPU through libjpeg-turbo; the device
-// paths (create, dispatch, dispatchYUV) need a device that runs compute work and fail here.
+// paths (create, dispatch, dispatchYUV) need a device that runs compute work and fail here;
+// loadTexture decodes on the CPU and uploads the RGBA pixels into a new texture of the device.
 #pragma once
 
 #include <Kalvoren/Handle.h>
 #include <Kalvoren/Image.h>
+#include <Kalvoren/Texture.h>
 
 namespace Kalvoren {
 
 class Compute;
 class Device;
 class Stream;
-class Texture;
 
 class KALVOREN_API DecoderJPEG : public HandleBase {
 public:
@@ -50,6 +51,10 @@ public:
 	// the mode decoded.
 	static bool load(const char *name, Image &image, Mode &mode, Size &size);
 	static bool load(Stream &stream, Image &image, Mode &mode, Size &size);
+
+	// An empty handle when the data does not decode or the device makes no texture of it.
+	Texture loadTexture(const Device &device, const char *name, Texture::Flags flags = Texture::FlagNone) const;
+	Texture loadTexture(const Device &device, Stream &stream, Texture::Flags flags = Texture::FlagNone) const;
 
 	bool dispatch(Compute &compute, Mode mode, Texture &dest, Texture &src, const Slice &dest_slice, const Slice &src_slice) const;
 	bool dispatch(Compute &compute, Mode mode, Texture &dest, Texture &src, const Slice &src_slice) const;

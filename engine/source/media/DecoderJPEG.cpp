@@ -1,6 +1,8 @@
 #include "ImageCodec.h"
 
 #include <Kalvoren/DecoderJPEG.h>
+#include <Kalvoren/Device.h>
+#include "../graphics/Objects.h"
 #include <Kalvoren/Journal.h>
 
 namespace Kalvoren {
@@ -80,6 +82,30 @@ bool DecoderJPEG::load(Stream &stream, Image &image, Mode &mode, Size &size) {
 	if(!stream.isValidPtr()) return false;
 	StreamInput input(stream);
 	return loadJPEG("DecoderJPEG::load()", input, image, mode, size);
+}
+
+namespace {
+
+template <class From> Texture uploadJPEG(const Device &device, From &from, Texture::Flags flags) {
+	Image image;
+	DecoderJPEG::Mode mode = DecoderJPEG::ModeRGBA;
+	Size size;
+	if(!DecoderJPEG::load(from, image, mode, size)) return GraphicsAccess::empty<Texture>();
+	return device.createTexture(image, flags);
+}
+
+} // namespace
+
+Texture DecoderJPEG::loadTexture(const Device &device, const char *name, Texture::Flags flags) const {
+	Journal::record("DecoderJPEG::loadTexture(%s, %u)", name != nullptr ? name : "null", flags);
+	if(!isValidPtr() || name == nullptr) return GraphicsAccess::empty<Texture>();
+	return uploadJPEG(device, name, flags);
+}
+
+Texture DecoderJPEG::loadTexture(const Device &device, Stream &stream, Texture::Flags flags) const {
+	Journal::record("DecoderJPEG::loadTexture(stream, %u)", flags);
+	if(!isValidPtr()) return GraphicsAccess::empty<Texture>();
+	return uploadJPEG(device, stream, flags);
 }
 
 // Device work: recorded in the journal, refused for want of a device.

@@ -1,7 +1,9 @@
 #include "media/DecoderJPEG.h"
 
 #include "media/Image.h"
-#include "media/Pending.h"
+#include "graphics/Compute.h"
+#include "graphics/Device.h"
+#include "graphics/Texture.h"
 #include "system/Stream.h"
 #include "values/Image.h"
 
@@ -11,7 +13,19 @@ namespace {
 
 const initproc DecoderJPEG_init = constructor<"DecoderJPEG">(overload<"(void)">([] { return DecoderJPEG(); }));
 
-// The device, compute and texture forms are listed; they are tried once those classes exist here.
+// dispatch and dispatchYUV share their three forms.
+#define KALVOREN_DECODER_DISPATCH(NAME) \
+	method<"DecoderJPEG::" #NAME>( \
+		overload<"(Compute compute, DecoderJPEG.Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice) -> bool", "OIOOOO">( \
+			[](DecoderJPEG &decoder, Compute &compute, DecoderJPEG::Mode mode, Texture &dest, Texture &src, const Slice &dest_slice, \
+				const Slice &src_slice) { return decoder.NAME(compute, mode, dest, src, dest_slice, src_slice); }), \
+		overload<"(Compute compute, DecoderJPEG.Mode mode, Texture dest, Texture src, const Slice src_slice) -> bool", "OIOOO">( \
+			[](DecoderJPEG &decoder, Compute &compute, DecoderJPEG::Mode mode, Texture &dest, Texture &src, const Slice &src_slice) { \
+				return decoder.NAME(compute, mode, dest, src, src_slice); \
+			}), \
+		overload<"(Compute compute, DecoderJPEG.Mode mode, Texture dest, Texture src) -> bool", "OIOO">( \
+			[](DecoderJPEG &decoder, Compute &compute, DecoderJPEG::Mode mode, Texture &dest, Texture &src) { return decoder.NAME(compute, mode, dest, src); }))
+
 const PyMethodDef DecoderJPEG_methods[] = {
 	method<"DecoderJPEG::clear">(overload<"(void) -> void">([](DecoderJPEG &decoder) { decoder.clear(); })),
 	method<"DecoderJPEG::isCreated">(
@@ -19,8 +33,10 @@ const PyMethodDef DecoderJPEG_methods[] = {
 	staticMethod<"DecoderJPEG::isYUV">(overload<"(DecoderJPEG.Mode mode) -> bool", "I">([](uint32_t mode) {
 		return mode == DecoderJPEG::ModeYUV422H || mode == DecoderJPEG::ModeYUV422V || mode == DecoderJPEG::ModeYUV420;
 	})),
-	pendingMethod<DecoderJPEG, "DecoderJPEG::create", "(const Device device, DecoderJPEG.Mode mode) -> bool",
-		"(const Device device, DecoderJPEG.Flags flags) -> bool">(),
+	method<"DecoderJPEG::create">(overload<"(const Device device, DecoderJPEG.Mode mode) -> bool", "OI">(
+									  [](DecoderJPEG &decoder, const Device &device, DecoderJPEG::Mode mode) { return decoder.create(device, mode); }),
+		overload<"(const Device device, DecoderJPEG.Flags flags) -> bool", "OI">(
+			[](DecoderJPEG &decoder, const Device &device, DecoderJPEG::Flags flags) { return decoder.create(device, flags); })),
 	staticMethod<"DecoderJPEG::load">(overload<"(const char* name, Image image, DecoderJPEG.Mode mode, Size size) -> bool", "sOIO">(
 										  [](const char *name, Image &image, DecoderJPEG::Mode mode, Size &size) -> PyObject * {
 											  if(!pyImageMayReallocate(image)) return nullptr;
@@ -32,16 +48,18 @@ const PyMethodDef DecoderJPEG_methods[] = {
 				Image target = image;
 				return PyLong_FromLong(pyStreamCall([&](Stream &source) { return DecoderJPEG::load(source, target, mode, size); }, stream) ? 1 : 0);
 			})),
-	pendingMethod<DecoderJPEG, "DecoderJPEG::loadTexture", "(const Device device, const char* name, Texture.Flags flags) -> Texture",
-		"(const Device device, Stream stream, Texture.Flags flags) -> Texture">(),
-	pendingMethod<DecoderJPEG, "DecoderJPEG::dispatch",
-		"(Compute compute, DecoderJPEG.Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice) -> bool",
-		"(Compute compute, DecoderJPEG.Mode mode, Texture dest, Texture src, const Slice src_slice) -> bool",
-		"(Compute compute, DecoderJPEG.Mode mode, Texture dest, Texture src) -> bool">(),
-	pendingMethod<DecoderJPEG, "DecoderJPEG::dispatchYUV",
-		"(Compute compute, DecoderJPEG.Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice) -> bool",
-		"(Compute compute, DecoderJPEG.Mode mode, Texture dest, Texture src, const Slice src_slice) -> bool",
-		"(Compute compute, DecoderJPEG.Mode mode, Texture dest, Texture src) -> bool">(),
+	method<"DecoderJPEG::loadTexture">(overload<"(const Device device, const char* name, Texture.Flags flags) -> Texture", "Os|I", 0u>(
+										   [](DecoderJPEG &decoder, const Device &device, const char *name, Texture::Flags flags) {
+											   return decoder.loadTexture(device, name, flags);
+										   }),
+		overload<"(const Device device, Stream stream, Texture.Flags flags) -> Texture", "OO|I", 0u>(
+			[](DecoderJPEG &decoder, const Device &device, Stream &stream, Texture::Flags flags) {
+				DecoderJPEG target = decoder;
+				Device on = device;
+				return pyStreamCall([&](Stream &source) { return target.loadTexture(on, source, flags); }, stream);
+			})),
+	KALVOREN_DECODER_DISPATCH(dispatch),
+	KALVOREN_DECODER_DISPATCH(dispatchYUV),
 };
 
 const Constant DecoderJPEG_constants[] = {

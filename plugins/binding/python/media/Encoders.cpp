@@ -2,25 +2,44 @@
 // EncoderBC67 and EncoderASTC add a trailing component count to each dispatch form.
 #include "media/Encoders.h"
 
-#include "media/Pending.h"
+#include "graphics/Compute.h"
+#include "graphics/Device.h"
+#include "graphics/Texture.h"
+#include "values/Image.h"
 
 namespace Kalvoren {
 
 namespace {
 
 template <class Encoder, FixedString Name, bool Components> struct EncoderTable {
-	// the device, compute and texture forms are listed; they are tried once those classes exist here
+	using Mode = typename Encoder::Mode;
+	// EncoderBC67 and EncoderASTC take a trailing component count in each form.
 	static PyMethodDef dispatch() {
 		constexpr FixedString Head = join<Name, "::dispatch">();
+		constexpr FixedString Full = join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice">();
+		constexpr FixedString Source = join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src, const Slice src_slice">();
+		constexpr FixedString Plain = join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src">();
 		if constexpr(Components) {
-			return pendingMethod<Encoder, Head,
-				join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice, uint32_t components) -> bool">(),
-				join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src, const Slice src_slice, uint32_t components) -> bool">(),
-				join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src, uint32_t components) -> bool">()>();
+			return method<Head>(overload<join<Full, ", uint32_t components) -> bool">(), "OIOOOO|I", 4u>(
+									[](Encoder &encoder, Compute &compute, Mode mode, Texture &dest, Texture &src, const Slice &dest_slice, const Slice &src_slice,
+										uint32_t components) { return encoder.dispatch(compute, mode, dest, src, dest_slice, src_slice, components); }),
+				overload<join<Source, ", uint32_t components) -> bool">(), "OIOOO|I", 4u>(
+					[](Encoder &encoder, Compute &compute, Mode mode, Texture &dest, Texture &src, const Slice &src_slice, uint32_t components) {
+						return encoder.dispatch(compute, mode, dest, src, src_slice, components);
+					}),
+				overload<join<Plain, ", uint32_t components) -> bool">(), "OIOO|I", 4u>(
+					[](Encoder &encoder, Compute &compute, Mode mode, Texture &dest, Texture &src, uint32_t components) {
+						return encoder.dispatch(compute, mode, dest, src, components);
+					}));
 		} else {
-			return pendingMethod<Encoder, Head, join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice) -> bool">(),
-				join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src, const Slice src_slice) -> bool">(),
-				join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src) -> bool">()>();
+			return method<Head>(overload<join<Full, ") -> bool">(), "OIOOOO">([](Encoder &encoder, Compute &compute, Mode mode, Texture &dest, Texture &src,
+																				 const Slice &dest_slice, const Slice &src_slice) {
+				return encoder.dispatch(compute, mode, dest, src, dest_slice, src_slice);
+			}),
+				overload<join<Source, ") -> bool">(), "OIOOO">([](Encoder &encoder, Compute &compute, Mode mode, Texture &dest, Texture &src,
+																	 const Slice &src_slice) { return encoder.dispatch(compute, mode, dest, src, src_slice); }),
+				overload<join<Plain, ") -> bool">(), "OIOO">(
+					[](Encoder &encoder, Compute &compute, Mode mode, Texture &dest, Texture &src) { return encoder.dispatch(compute, mode, dest, src); }));
 		}
 	}
 
@@ -30,8 +49,11 @@ template <class Encoder, FixedString Name, bool Components> struct EncoderTable 
 		method<join<Name, "::clear">()>(overload<"(void) -> void">([](Encoder &encoder) { encoder.clear(); })),
 		method<join<Name, "::isCreated">()>(
 			overload<join<"(", Name, ".Mode mode) -> bool">(), "I">([](Encoder &encoder, typename Encoder::Mode mode) { return encoder.isCreated(mode); })),
-		pendingMethod<Encoder, join<Name, "::create">(), join<"(const Device device, ", Name, ".Mode mode) -> bool">(),
-			join<"(const Device device, ", Name, ".Flags flags) -> bool">()>(),
+		method<join<Name, "::create">()>(
+			overload<join<"(const Device device, ", Name, ".Mode mode) -> bool">(), "OI">(
+				[](Encoder &encoder, const Device &device, Mode mode) { return encoder.create(device, mode); }),
+			overload<join<"(const Device device, ", Name, ".Flags flags) -> bool">(), "OI">(
+				[](Encoder &encoder, const Device &device, typename Encoder::Flags flags) { return encoder.create(device, flags); })),
 		dispatch(),
 	};
 };

@@ -528,3 +528,38 @@ def test_encoders_without_device(kv):
         encoder = cls()
         assert encoder.isCreated(mode) == 0 and encoder.clear() is None
         assert type(encoder.clonePtr()) is cls
+
+
+def test_device_paths(kv, journal, tmp_path):
+    device, compute, slice_ = kv.Device(), kv.Compute(), kv.Slice()
+    dest = device.createTexture2D(kv.FormatRGBAu8n, 8, 8)
+    jpeg = io.BytesIO()
+    PIL.fromarray(np.full((8, 16, 3), 100, np.uint8)).save(jpeg, "JPEG")
+    name = str(tmp_path / "grey.jpg")
+    open(name, "wb").write(jpeg.getvalue())
+    decoder = kv.DecoderJPEG()
+    texture = decoder.loadTexture(device, name)
+    assert type(texture) is kv.Texture and (texture.getWidth(), texture.getHeight()) == (16, 8)
+    assert texture.getFormat() == kv.FormatRGBAu8n
+    blob = kv.Blob()
+    blob.write(jpeg.getvalue())
+    blob.seek(0)
+    assert decoder.loadTexture(device, blob, 0).getWidth() == 16
+    missing = decoder.loadTexture(device, str(tmp_path / "none.jpg"))
+    assert type(missing) is kv.Texture and not missing, "a failed load still gives a Texture object"
+    journal.clear()
+    assert decoder.create(device, kv.DecoderJPEG.FlagsAll) == 0, "two positional numbers take the mode form"
+    assert decoder.create(device, flags=kv.DecoderJPEG.FlagRGBA) == 0
+    assert decoder.dispatch(compute, 2, dest, texture, slice_) == 0
+    assert decoder.dispatchYUV(compute, 4, dest, texture) == 0
+    encoder = kv.EncoderBC67()
+    assert encoder.create(device, flags=kv.EncoderBC67.FlagsAll) == 0
+    assert encoder.dispatch(compute, 2, dest, texture, slice_, slice_, components=3) == 0
+    entries = [entry for entry in journal.entries() if entry.startswith(("DecoderJPEG::", "EncoderBC67::"))]
+    assert entries[:4] == ["DecoderJPEG::create(device, mode 127)", "DecoderJPEG::create(device, flags 4)",
+                           "DecoderJPEG::dispatch(2, src slice 0 0 0)", "DecoderJPEG::dispatchYUV(4)"]
+    for call in (lambda: decoder.dispatch(compute, 2, dest, texture, slice_, 5),
+                 lambda: decoder.dispatch(kv.Command(), 2, dest, texture),
+                 lambda: kv.EncoderBC15().dispatch(compute, 0, kv.Image(), texture)):
+        with pytest.raises(TypeError, match="::dispatch\\(\\): unknown arguments:\n"):
+            call()
