@@ -2,6 +2,7 @@
 #include <Kalvoren/Journal.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -91,7 +92,9 @@ bool assign(DateObject *object, const char *str, const char *format) {
 
 Date::Date() : HandleBase(new DateObject()) {
 	Journal::record("Date::Date()");
-	assign(get<DateObject>(), static_cast<int64_t>(std::time(nullptr)), true);
+	// the precise clock: time() reads a coarse one that may still show the previous second
+	const auto now = std::chrono::system_clock::now().time_since_epoch();
+	assign(get<DateObject>(), static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count()), true);
 }
 
 Date::Date(int64_t time, bool local) : HandleBase(new DateObject()) {

@@ -298,6 +298,9 @@ TEST(MeshFile, MalformedObjFailsAndLeavesTheMesh) {
 	Mesh mesh;
 	EXPECT_FALSE(mesh.load("/nonexistent/file.obj"));
 	EXPECT_FALSE(mesh.load(static_cast<const char *>(nullptr)));
+	// a folder opens as a file and fails at the first read
+	EXPECT_FALSE(mesh.load("/"));
+	EXPECT_FALSE(mesh.info("/tmp/"));
 }
 
 namespace {

@@ -32,7 +32,7 @@ class KALVOREN_API Compute : public HandleBase {
 
 	void setSampler(uint32_t index, Sampler &sampler);
 	void setSamplers(uint32_t index, const Array<Sampler> &samplers);
-	// The image uploads wait for the image engine: false.
+	// The image uploads put pixels into the texture at once, as Device::setTexture does.
 	bool setTexture(Texture &texture, const Origin &dest_origin, const Slice &dest_slice, const Image &image, const Slice &src_slice);
 	void setTexture(uint32_t index, Texture &texture, const Slice &slice);
 	bool setTexture(Texture &texture, const Origin &dest_origin, const Image &image);

@@ -5,19 +5,18 @@
 // level, layer or face is refused with a log line and changes nothing), submission and flips
 // complete at once. A device made on a context, surface or window of another platform is not
 // valid, and every method of an invalid device gives its failure result. Objects of another
-// device's platform are taken as they are. Texture loading from images waits for the image
-// engine and fails for now.
+// device's platform are taken as they are. Textures load through the image engine and move
+// pixels to and from its images.
 #pragma once
 
 #include <Kalvoren/Async.h>
 #include <Kalvoren/Command.h>
 #include <Kalvoren/Compute.h>
+#include <Kalvoren/Image.h>
 #include <Kalvoren/Target.h>
 #include <Kalvoren/Window.h>
 
 namespace Kalvoren {
-
-class Image;
 
 class KALVOREN_API Device : public HandleBase {
 	KALVOREN_HANDLE_CLASS(Device)
@@ -146,6 +145,9 @@ class KALVOREN_API Device : public HandleBase {
 	Sampler createSampler() const;
 	Texture createTexture(Texture::Type type, Format format, const Size &size, uint32_t layers, Texture::Flags flags = Texture::DefaultFlags) const;
 	Texture createTexture(Texture::Type type, Format format, const Size &size, Texture::Flags flags = Texture::DefaultFlags) const;
+	// The image's type, format, extents, layers and levels with its pixels; FlagMipmaps gives the
+	// whole chain, the levels past the image's generated (pixel formats). The copy runs on the
+	// calling thread.
 	Texture createTexture(const Image &image, Texture::Flags flags = Texture::DefaultFlags, Async *async = nullptr) const;
 	Texture createTexture(Texture &shared) const;
 	Texture createTexture() const;
@@ -157,11 +159,14 @@ class KALVOREN_API Device : public HandleBase {
 	Texture createTextureCube(Format format, uint32_t size, uint32_t layers, Texture::Flags flags = Texture::DefaultFlags) const;
 	Texture createTextureCube(Format format, uint32_t size, Texture::Flags flags = Texture::DefaultFlags) const;
 
-	// Image files wait for the image engine: an empty handle. image_flags are the image
-	// loader's flags.
-	Texture loadTexture(const char *name, Texture::Flags flags = Texture::DefaultFlags, uint32_t image_flags = 0, uint32_t offset = 0, Async *async = nullptr) const;
-	Texture loadTexture(const String &name, Texture::Flags flags = Texture::DefaultFlags, uint32_t image_flags = 0, uint32_t offset = 0, Async *async = nullptr) const;
-	Texture loadTexture(Stream &stream, Texture::Flags flags = Texture::DefaultFlags, uint32_t image_flags = 0, uint32_t offset = 0, Async *async = nullptr) const;
+	// An image loaded with image_flags, offset and the task pool (Image::load), made a texture as
+	// createTexture(Image) does; an empty handle when either fails.
+	Texture loadTexture(const char *name, Texture::Flags flags = Texture::DefaultFlags, Image::Flags image_flags = Image::FlagNone, uint32_t offset = 0,
+		Async *async = nullptr) const;
+	Texture loadTexture(const String &name, Texture::Flags flags = Texture::DefaultFlags, Image::Flags image_flags = Image::FlagNone, uint32_t offset = 0,
+		Async *async = nullptr) const;
+	Texture loadTexture(Stream &stream, Texture::Flags flags = Texture::DefaultFlags, Image::Flags image_flags = Image::FlagNone, uint32_t offset = 0,
+		Async *async = nullptr) const;
 
 	Tracing createTracing(uint32_t num_vertices, Format vertex_format, size_t vertex_stride, uint32_t num_indices, Format index_format, Tracing::Flags flags = Tracing::DefaultFlags) const;
 	Tracing createTracing(uint32_t num_bounds, size_t bound_stride, Buffer bound_buffer = Buffer(), size_t bound_offset = 0, Tracing::Flags flags = Tracing::DefaultFlags) const;
@@ -235,7 +240,13 @@ class KALVOREN_API Device : public HandleBase {
 	void releaseBuffer(Buffer &buffer) const;
 	void releaseSampler(Sampler &sampler) const;
 
-	// Texture data. The image forms wait for the image engine: false.
+	// Texture data. setTexture puts each level of the image's slice whole at the origin (halved for
+	// each further level) of the texture's slice; getTexture fills image levels of the size of the
+	// texture's levels. The forms without a slice take the first face, layer and level (Slice()),
+	// those with one slice the same counts from 0 on the other side; setTexture(texture, image)
+	// takes the whole image, getTexture(texture, image) the whole texture, making the image the
+	// texture's type, format, extents, layers and levels first when they differ. Formats of one
+	// block layout; ranges are checked before a byte moves.
 	bool setTexture(Texture &texture, const Origin &dest_origin, const Slice &dest_slice, const Image &image, const Slice &src_slice) const;
 	bool setTexture(Texture &texture, const Origin &dest_origin, const Image &image) const;
 	bool setTexture(Texture &texture, const Slice &dest_slice, const Image &image) const;

@@ -216,9 +216,8 @@ Texture Device::createTexture(Texture::Type type, Format format, const Size &siz
 	return ret.create(type, format, size, 1, flags) ? ret : GraphicsAccess::empty<Texture>();
 }
 Texture Device::createTexture(const Image &image, Texture::Flags flags, Async *async) const {
-	Journal::record("Device::createTexture(Image, %u, %s)", uint32_t(flags), async != nullptr ? "Async" : "null");
-	graphicsError("Device::createTexture(): images are not available");
-	return GraphicsAccess::empty<Texture>();
+	KALVOREN_DEVICE_NEW(Texture, "Device::createTexture(Image, %u, %s)", uint32_t(flags), async != nullptr ? "Async" : "null")
+	return textureCreate(ret, image, flags, "Device::createTexture()") ? ret : GraphicsAccess::empty<Texture>();
 }
 Texture Device::createTexture(Texture &shared) const {
 	Journal::record("Device::createTexture(Texture)");
@@ -257,21 +256,23 @@ Texture Device::createTextureCube(Format format, uint32_t size, Texture::Flags f
 	return ret.createCube(format, size, flags) ? ret : GraphicsAccess::empty<Texture>();
 }
 
-Texture Device::loadTexture(const char *name, Texture::Flags flags, uint32_t image_flags, uint32_t offset, Async *async) const {
-	Journal::record("Device::loadTexture(%s, %u, %u, %u, %s)", journalText(name), uint32_t(flags), image_flags, offset, async != nullptr ? "Async" : "null");
-	graphicsError("Device::loadTexture(): images are not available");
-	return GraphicsAccess::empty<Texture>();
+// The texture of a loaded image; the image is the loader's alone.
+#define KALVOREN_DEVICE_LOAD(SOURCE, ...) \
+	KALVOREN_DEVICE_NEW(Texture, __VA_ARGS__, uint32_t(flags), uint32_t(image_flags), offset, async != nullptr ? "Async" : "null") \
+	Image image; \
+	if(!image.load(SOURCE, image_flags, offset, async)) return GraphicsAccess::empty<Texture>(); \
+	return textureCreate(ret, image, flags, "Device::loadTexture()") ? ret : GraphicsAccess::empty<Texture>();
+
+Texture Device::loadTexture(const char *name, Texture::Flags flags, Image::Flags image_flags, uint32_t offset, Async *async) const {
+	KALVOREN_DEVICE_LOAD(name, "Device::loadTexture(%s, %u, %u, %u, %s)", journalText(name))
 }
-Texture Device::loadTexture(const String &name, Texture::Flags flags, uint32_t image_flags, uint32_t offset, Async *async) const {
-	Journal::record("Device::loadTexture(String %s, %u, %u, %u, %s)", name.get(), uint32_t(flags), image_flags, offset, async != nullptr ? "Async" : "null");
-	graphicsError("Device::loadTexture(): images are not available");
-	return GraphicsAccess::empty<Texture>();
+Texture Device::loadTexture(const String &name, Texture::Flags flags, Image::Flags image_flags, uint32_t offset, Async *async) const {
+	KALVOREN_DEVICE_LOAD(name, "Device::loadTexture(String %s, %u, %u, %u, %s)", name.get())
 }
-Texture Device::loadTexture(Stream &stream, Texture::Flags flags, uint32_t image_flags, uint32_t offset, Async *async) const {
-	Journal::record("Device::loadTexture(Stream, %u, %u, %u, %s)", uint32_t(flags), image_flags, offset, async != nullptr ? "Async" : "null");
-	graphicsError("Device::loadTexture(): images are not available");
-	return GraphicsAccess::empty<Texture>();
+Texture Device::loadTexture(Stream &stream, Texture::Flags flags, Image::Flags image_flags, uint32_t offset, Async *async) const {
+	KALVOREN_DEVICE_LOAD(stream, "Device::loadTexture(Stream, %u, %u, %u, %s)")
 }
+#undef KALVOREN_DEVICE_LOAD
 
 Tracing Device::createTracing(uint32_t num_vertices, Format vertex_format, size_t vertex_stride, uint32_t num_indices, Format index_format,
 	Tracing::Flags flags) const {
@@ -383,33 +384,7 @@ Shader Device::createShaderSPIRV(Shader::Type type, const Array<uint32_t> &data)
 
 bool Device::createMipmaps(Texture &texture, const Slice &slice) const {
 	Journal::record("Device::createMipmaps(Texture, Slice)");
-	if(!isValidPtr()) return false;
-	TextureObject *object = GraphicsAccess::get<TextureObject>(texture);
-	if(object == nullptr || !object->created || !object->contains(slice) || !isPixelFormat(object->format)) {
-		graphicsError("Device::createMipmaps(): invalid texture or slice");
-		return false;
-	}
-	// each level from its parent, point-sampled: the texel at twice the coordinates
-	size_t pixel = getFormatPixelSize(object->format);
-	for(uint32_t mip = std::max(slice.mipmap, 1u); mip < slice.mipmap + slice.mipmaps; mip++) {
-		uint32_t width = object->getWidth(mip), height = object->getHeight(mip), depth = object->getDepth(mip);
-		uint32_t pw = object->getWidth(mip - 1), ph = object->getHeight(mip - 1), pd = object->getDepth(mip - 1);
-		for(uint32_t layer = slice.layer; layer < slice.layer + slice.layers; layer++) {
-			for(uint32_t face = slice.face; face < slice.face + slice.faces; face++) {
-				uint8_t *dest = object->memory.get() + object->getOffset(mip, layer, face);
-				const uint8_t *src = object->memory.get() + object->getOffset(mip - 1, layer, face);
-				for(uint32_t z = 0; z < depth; z++) {
-					for(uint32_t y = 0; y < height; y++) {
-						for(uint32_t x = 0; x < width; x++) {
-							size_t from = ((size_t(std::min(z * 2, pd - 1)) * ph + std::min(y * 2, ph - 1)) * pw + std::min(x * 2, pw - 1)) * pixel;
-							std::memcpy(dest + ((size_t(z) * height + y) * width + x) * pixel, src + from, pixel);
-						}
-					}
-				}
-			}
-		}
-	}
-	return true;
+	return isValidPtr() && textureMipmaps(texture, slice, "Device::createMipmaps()");
 }
 bool Device::createMipmaps(Texture &texture) const { return createMipmaps(texture, texture.getSlice()); }
 
@@ -533,33 +508,36 @@ void Device::releaseSampler(Sampler &sampler) const {
 /*
  * Texture data
  */
+// The same counts of faces, layers and levels from the first of each.
+static Slice fromFirst(const Slice &slice) { return Slice(Layer(0, slice.layers), Face(0, slice.faces), Mipmap(0, slice.mipmaps)); }
+
 bool Device::setTexture(Texture &texture, const Origin &dest_origin, const Slice &dest_slice, const Image &image, const Slice &src_slice) const {
 	Journal::record("Device::setTexture(Texture, Origin, Slice, Image, Slice)");
-	return false;
+	return isValidPtr() && textureUpload(texture, dest_origin, dest_slice, image, src_slice, "Device::setTexture()");
 }
 bool Device::setTexture(Texture &texture, const Origin &dest_origin, const Image &image) const {
 	Journal::record("Device::setTexture(Texture, Origin, Image)");
-	return false;
+	return isValidPtr() && textureUpload(texture, dest_origin, Slice(), image, Slice(), "Device::setTexture()");
 }
 bool Device::setTexture(Texture &texture, const Slice &dest_slice, const Image &image) const {
 	Journal::record("Device::setTexture(Texture, Slice, Image)");
-	return false;
+	return isValidPtr() && textureUpload(texture, Origin(), dest_slice, image, fromFirst(dest_slice), "Device::setTexture()");
 }
 bool Device::setTexture(Texture &texture, const Image &image) const {
 	Journal::record("Device::setTexture(Texture, Image)");
-	return false;
+	return isValidPtr() && textureUpload(texture, Origin(), image.getSlice(), image, image.getSlice(), "Device::setTexture()");
 }
 bool Device::getTexture(Texture &texture, const Slice &src_slice, Image &image, const Slice &dest_slice) const {
 	Journal::record("Device::getTexture(Texture, Slice, Image, Slice)");
-	return false;
+	return isValidPtr() && textureDownload(texture, src_slice, image, dest_slice, "Device::getTexture()");
 }
 bool Device::getTexture(Texture &texture, Image &image, const Slice &dest_slice) const {
 	Journal::record("Device::getTexture(Texture, Image, Slice)");
-	return false;
+	return isValidPtr() && textureDownload(texture, fromFirst(dest_slice), image, dest_slice, "Device::getTexture()");
 }
 bool Device::getTexture(Texture &texture, Image &image) const {
 	Journal::record("Device::getTexture(Texture, Image)");
-	return false;
+	return isValidPtr() && textureDownload(texture, image, "Device::getTexture()");
 }
 
 bool Device::copyTexture(Texture &texture, const Origin &dest_origin, const Slice &dest_slice, Texture &src, const Region &src_region,

@@ -77,6 +77,13 @@ bool Context::create() {
 	return true;
 }
 
+bool graphicsAdoptContext(Context &context) {
+	ContextObject *object = GraphicsAccess::get<ContextObject>(context);
+	if(object == nullptr) return false;
+	object->created = true;
+	return true;
+}
+
 bool Context::flush() {
 	Journal::record("Context::flush()");
 	return isCreated();

@@ -65,31 +65,59 @@ private:
 // A range of count bytes at offset inside size bytes.
 inline bool inRange(size_t offset, size_t count, size_t size) { return offset <= size && count <= size - offset; }
 
+// What the per-API classes keep on an object: native values by slot, and a fused object's members
+// and mask. A copy (clonePtr) shares the members without owning them.
+struct BackendState {
+	BackendState() = default;
+	BackendState(const BackendState &other) : natives(other.natives), members(other.members), mask(other.mask) {}
+	BackendState &operator=(const BackendState &other) = delete;
+	void release() {
+		if(owner) {
+			for(HandleBase &member : members) member.destroyPtr();
+		}
+		owner = false;
+		members.clear();
+	}
+	std::vector<uint64_t> natives;
+	std::vector<HandleBase> members;
+	uint32_t mask = ~0u;
+	bool owner = false;
+};
+
 // The object every graphics handle refers to: its platform, adapter and name.
 struct GraphicsObject : SharedObject {
 	GraphicsObject() = default;
-	GraphicsObject(const GraphicsObject &other) : SharedObject(), platform(other.platform), index(other.index), name(other.name) {}
+	GraphicsObject(const GraphicsObject &other)
+		: SharedObject(), platform(other.platform), index(other.index), name(other.name), backend(other.backend) {}
+	void release() final {
+		releaseObject();
+		backend.release();
+	}
+	// What a kind frees when its object stops being valid.
+	virtual void releaseObject() {}
 	Platform platform = PlatformUnknown;
 	uint32_t index = 0;
 	String name;
+	BackendState backend;
 };
 
 // Logs an error of an engine call: "Class::method(): what".
 void graphicsError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Marks a context created over native objects a script made: the platform's own availability is
+// not asked, since the engine makes nothing. False for an empty handle.
+bool graphicsAdoptContext(Context &context);
 
 // The set bits of a flags value by name, in bit order, blank-separated.
 String flagsName(uint32_t flags, const char *const *names, uint32_t num_names);
 
 struct BufferObject final : GraphicsObject {
 	SharedObject *clone() const override { return new BufferObject(*this); }
-	void release() override { memory.release(); }
+	void releaseObject() override { memory.release(); }
 	BufferObject() = default;
 	BufferObject(const BufferObject &other)
-		: flags(other.flags), format(other.format), memory(other.memory), created(other.created && other.memory.get() != nullptr) {
-		platform = other.platform;
-		index = other.index;
-		name = other.name;
-	}
+		: GraphicsObject(other), flags(other.flags), format(other.format), memory(other.memory),
+		  created(other.created && other.memory.get() != nullptr) {}
 	Buffer::Flags flags = Buffer::FlagNone;
 	Format format = FormatUnknown;
 	HostMemory memory;
@@ -99,7 +127,7 @@ struct BufferObject final : GraphicsObject {
 
 struct TextureObject final : GraphicsObject {
 	SharedObject *clone() const override { return new TextureObject(*this); }
-	void release() override { memory.release(); }
+	void releaseObject() override { memory.release(); }
 	TextureObject() = default;
 	TextureObject(const TextureObject &other) = default;
 
@@ -128,7 +156,7 @@ template <class Handle> struct TableObject final : GraphicsObject {
 		bool owner = false;
 	};
 	SharedObject *clone() const override { return new TableObject(*this); }
-	void release() override { clearEntries(); }
+	void releaseObject() override { clearEntries(); }
 	TableObject() = default;
 	TableObject(const TableObject &other) = default;
 	~TableObject() override { clearEntries(); }
@@ -246,6 +274,26 @@ bool textureCopy(Texture &texture, const Origin &dest_origin, const Slice &dest_
 	const Slice &src_slice, const char *method);
 // A region of 0 x 0 x 0 covers each level of the slice whole.
 bool textureClear(Texture &texture, const Region &region, const Slice &slice, const void *src, const char *method);
+// Fills the levels of the slice after its first from the level above, point-sampled (pixel formats).
+bool textureMipmaps(Texture &texture, const Slice &slice, const char *method);
+
+// A texture of exactly mipmaps levels (the create members give one level or the whole chain).
+bool createTextureLevels(Texture &texture, Texture::Type type, Format format, const Size &size, uint32_t layers, uint32_t mipmaps,
+	Texture::Flags flags, const char *method);
+
+// Texture data and images, in formats of one block layout. An upload takes each level of the
+// image's slice whole and puts it at the origin (halved for each further level) of the texture's
+// slice; a read-back fills image levels of the texture levels' extents. The counts of faces,
+// layers and levels of the two slices agree. Every range is checked before a byte moves.
+bool textureUpload(Texture &texture, const Origin &dest_origin, const Slice &dest_slice, const Image &image, const Slice &src_slice,
+	const char *method);
+bool textureDownload(Texture &texture, const Slice &src_slice, Image &image, const Slice &dest_slice, const char *method);
+// The whole texture: the image takes the texture's type, format, extents, layers and levels first
+// when they differ (refused while its pixels are exported).
+bool textureDownload(Texture &texture, Image &image, const char *method);
+// Creates the texture with the image's type, format, extents, layers and levels (the whole chain
+// when the flags ask for mipmaps, the levels past the image's generated) and uploads the pixels.
+bool textureCreate(Texture &texture, const Image &image, Texture::Flags flags, const char *method);
 
 template <class Handle> bool setTableEntries(TableObject<Handle> *object, uint32_t index, const Handle *handles, uint32_t num, bool owner);
 

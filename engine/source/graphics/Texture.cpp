@@ -34,9 +34,10 @@ uint32_t mipmapCount(uint32_t width, uint32_t height, uint32_t depth) {
 	return ret;
 }
 
-// Lays out and allocates a texture; the object is changed only on success.
+// Lays out and allocates a texture with the given number of levels (0: as the flags say); the
+// object is changed only on success.
 bool createTexture(TextureObject *object, Texture::Type type, Format format, uint32_t width, uint32_t height, uint32_t depth,
-	uint32_t layers, Texture::Flags flags, const char *method) {
+	uint32_t layers, Texture::Flags flags, const char *method, uint32_t levels = 0) {
 	if(object == nullptr) return false;
 	if(type == Texture::TypeUnknown || type >= Texture::NumTypes) {
 		graphicsError("Texture::%s(): invalid type %u", method, static_cast<uint32_t>(type));
@@ -68,7 +69,12 @@ bool createTexture(TextureObject *object, Texture::Type type, Format format, uin
 	next.depth = depth;
 	next.layers = layers;
 	next.faces = type == Texture::TypeCube ? 6 : 1;
-	next.mipmaps = (flags & Texture::FlagMipmaps) ? mipmapCount(width, height, type == Texture::Type3D ? depth : 1) : 1;
+	uint32_t full = mipmapCount(width, height, type == Texture::Type3D ? depth : 1);
+	next.mipmaps = levels != 0 ? levels : (flags & Texture::FlagMipmaps) ? full : 1;
+	if(next.mipmaps > full) {
+		graphicsError("Texture::%s(): %u levels for %ux%ux%u", method, levels, width, height, depth);
+		return false;
+	}
 	next.multisample = multisample;
 	size_t total = 0;
 	for(uint32_t mipmap = 0; mipmap < next.mipmaps; mipmap++) {
@@ -102,6 +108,12 @@ bool createTexture(TextureObject *object, Texture::Type type, Format format, uin
 }
 
 } // namespace
+
+bool createTextureLevels(Texture &texture, Texture::Type type, Format format, const Size &size, uint32_t layers, uint32_t mipmaps,
+	Texture::Flags flags, const char *method) {
+	return createTexture(GraphicsAccess::get<TextureObject>(texture), type, format, size.width, size.height, size.depth, layers, flags, method,
+		mipmaps);
+}
 
 size_t TextureObject::getSurfaceSize(uint32_t mipmap) const {
 	if(mipmap >= mipmaps) return 0;

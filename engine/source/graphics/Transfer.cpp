@@ -1,6 +1,11 @@
 #include "Objects.h"
 
+#include "../media/ImageObject.h"
+
 namespace Kalvoren {
+
+static_assert(uint32_t(Texture::Type2D) == uint32_t(Image::Type2D) && uint32_t(Texture::Type3D) == uint32_t(Image::Type3D) &&
+	uint32_t(Texture::TypeCube) == uint32_t(Image::TypeCube));
 
 namespace {
 
@@ -30,6 +35,20 @@ void fillPattern(uint8_t *dest, size_t size, const uint8_t *value, size_t value_
 	}
 	for(size_t offset = 0; offset < size; offset += value_size) std::memcpy(dest + offset, value, std::min(value_size, size - offset));
 }
+
+// Texels of the two formats move as bytes: blocks of one size and extent.
+bool sameBlocks(Format format_0, Format format_1) {
+	return getFormatBlockSize(format_0) == getFormatBlockSize(format_1) && getFormatBlockWidth(format_0) == getFormatBlockWidth(format_1) &&
+		getFormatBlockHeight(format_0) == getFormatBlockHeight(format_1);
+}
+
+// The slices select as many faces, layers and levels.
+bool sameCounts(const Slice &slice_0, const Slice &slice_1) {
+	return slice_0.faces == slice_1.faces && slice_0.layers == slice_1.layers && slice_0.mipmaps == slice_1.mipmaps;
+}
+
+// One face of one layer of one level of an image or texture.
+Slice surface(uint32_t mipmap, uint32_t layer, uint32_t face) { return Slice(Layer(layer, 1), Face(face, 1), Mipmap(mipmap, 1)); }
 
 // One box of texels of a level in block units: rows of row bytes.
 struct Box {
@@ -124,14 +143,11 @@ bool textureCopy(Texture &texture, const Origin &dest_origin, const Slice &dest_
 	TextureObject *dest_object = createdTexture(texture, method);
 	TextureObject *src_object = createdTexture(src, method);
 	if(dest_object == nullptr || src_object == nullptr) return false;
-	if(getFormatBlockSize(dest_object->format) != getFormatBlockSize(src_object->format) ||
-		getFormatBlockWidth(dest_object->format) != getFormatBlockWidth(src_object->format) ||
-		getFormatBlockHeight(dest_object->format) != getFormatBlockHeight(src_object->format)) {
+	if(!sameBlocks(dest_object->format, src_object->format)) {
 		graphicsError("%s: formats %s and %s do not match", method, getFormatName(dest_object->format), getFormatName(src_object->format));
 		return false;
 	}
-	if(!dest_object->contains(dest_slice) || !src_object->contains(src_slice) || dest_slice.faces != src_slice.faces ||
-		dest_slice.layers != src_slice.layers || dest_slice.mipmaps != src_slice.mipmaps) {
+	if(!dest_object->contains(dest_slice) || !src_object->contains(src_slice) || !sameCounts(dest_slice, src_slice)) {
 		graphicsError("%s: slices do not match the textures", method);
 		return false;
 	}
@@ -205,6 +221,149 @@ bool textureClear(Texture &texture, const Region &region, const Slice &slice, co
 		}
 	}
 	return true;
+}
+
+bool textureMipmaps(Texture &texture, const Slice &slice, const char *method) {
+	TextureObject *object = createdTexture(texture, method);
+	if(object == nullptr) return false;
+	if(!object->contains(slice) || !isPixelFormat(object->format)) {
+		graphicsError("%s: the slice is past the texture or its format has blocks", method);
+		return false;
+	}
+	// each level from its parent: the texel at twice the coordinates
+	size_t pixel = getFormatPixelSize(object->format);
+	for(uint32_t mip = std::max(slice.mipmap, 1u); mip < slice.mipmap + slice.mipmaps; mip++) {
+		uint32_t width = object->getWidth(mip), height = object->getHeight(mip), depth = object->getDepth(mip);
+		uint32_t pw = object->getWidth(mip - 1), ph = object->getHeight(mip - 1), pd = object->getDepth(mip - 1);
+		for(uint32_t layer = slice.layer; layer < slice.layer + slice.layers; layer++) {
+			for(uint32_t face = slice.face; face < slice.face + slice.faces; face++) {
+				uint8_t *dest = object->memory.get() + object->getOffset(mip, layer, face);
+				const uint8_t *src = object->memory.get() + object->getOffset(mip - 1, layer, face);
+				for(uint32_t z = 0; z < depth; z++) {
+					for(uint32_t y = 0; y < height; y++) {
+						for(uint32_t x = 0; x < width; x++) {
+							size_t from = ((size_t(std::min(z * 2, pd - 1)) * ph + std::min(y * 2, ph - 1)) * pw + std::min(x * 2, pw - 1)) * pixel;
+							std::memcpy(dest + ((size_t(z) * height + y) * width + x) * pixel, src + from, pixel);
+						}
+					}
+				}
+			}
+		}
+	}
+	return true;
+}
+
+bool textureUpload(Texture &texture, const Origin &dest_origin, const Slice &dest_slice, const Image &image, const Slice &src_slice,
+	const char *method) {
+	TextureObject *object = createdTexture(texture, method);
+	if(object == nullptr) return false;
+	if(image.getData(src_slice) == nullptr) {
+		graphicsError("%s: the image has no pixels for the slice", method);
+		return false;
+	}
+	if(!sameBlocks(object->format, image.getFormat())) {
+		graphicsError("%s: formats %s and %s do not match", method, getFormatName(object->format), getFormatName(image.getFormat()));
+		return false;
+	}
+	if(!object->contains(dest_slice) || !sameCounts(dest_slice, src_slice)) {
+		graphicsError("%s: slices do not match the texture", method);
+		return false;
+	}
+	std::vector<Box> boxes(src_slice.mipmaps);
+	for(uint32_t m = 0; m < src_slice.mipmaps; m++) {
+		uint32_t level = src_slice.mipmap + m;
+		if(!blockBox(*object, dest_slice.mipmap + m, dest_origin.x >> m, dest_origin.y >> m, dest_origin.z >> m, image.getWidth(level),
+			   image.getHeight(level), image.getDepth(level), boxes[m])) {
+			graphicsError("%s: the image is past the texture at level %u", method, m);
+			return false;
+		}
+	}
+	size_t block = getFormatBlockSize(object->format);
+	for(uint32_t m = 0; m < src_slice.mipmaps; m++) {
+		const Box &b = boxes[m];
+		uint32_t level = src_slice.mipmap + m;
+		size_t row = image.getStride(level);
+		for(uint32_t layer = 0; layer < src_slice.layers; layer++) {
+			for(uint32_t face = 0; face < src_slice.faces; face++) {
+				const uint8_t *src = static_cast<const uint8_t *>(image.getData(surface(level, src_slice.layer + layer, src_slice.face + face)));
+				for(uint32_t z = 0; z < b.depth; z++) {
+					for(uint32_t y = 0; y < b.height; y++) {
+						size_t to = blockOffset(*object, dest_slice.mipmap + m, dest_slice.layer + layer, dest_slice.face + face, b.x, b.y + y, b.z + z);
+						std::memcpy(object->memory.get() + to, src + (size_t(z) * b.height + y) * row, size_t(b.width) * block);
+					}
+				}
+			}
+		}
+	}
+	return true;
+}
+
+bool textureDownload(Texture &texture, const Slice &src_slice, Image &image, const Slice &dest_slice, const char *method) {
+	TextureObject *object = createdTexture(texture, method);
+	if(object == nullptr) return false;
+	if(image.getData(dest_slice) == nullptr) {
+		graphicsError("%s: the image has no pixels for the slice", method);
+		return false;
+	}
+	if(!sameBlocks(object->format, image.getFormat())) {
+		graphicsError("%s: formats %s and %s do not match", method, getFormatName(object->format), getFormatName(image.getFormat()));
+		return false;
+	}
+	if(!object->contains(src_slice) || !sameCounts(dest_slice, src_slice)) {
+		graphicsError("%s: slices do not match the texture", method);
+		return false;
+	}
+	for(uint32_t m = 0; m < src_slice.mipmaps; m++) {
+		uint32_t from = src_slice.mipmap + m, to = dest_slice.mipmap + m;
+		if(object->getWidth(from) != image.getWidth(to) || object->getHeight(from) != image.getHeight(to) || object->getDepth(from) != image.getDepth(to)) {
+			graphicsError("%s: image level %u is not the size of texture level %u", method, to, from);
+			return false;
+		}
+	}
+	// a face of a level is packed alike in both: one copy each
+	for(uint32_t m = 0; m < src_slice.mipmaps; m++) {
+		uint32_t from = src_slice.mipmap + m, to = dest_slice.mipmap + m;
+		size_t size = object->getSurfaceSize(from);
+		for(uint32_t layer = 0; layer < src_slice.layers; layer++) {
+			for(uint32_t face = 0; face < src_slice.faces; face++) {
+				void *dest = image.getData(surface(to, dest_slice.layer + layer, dest_slice.face + face));
+				std::memcpy(dest, object->memory.get() + object->getOffset(from, src_slice.layer + layer, src_slice.face + face), size);
+			}
+		}
+	}
+	return true;
+}
+
+bool textureDownload(Texture &texture, Image &image, const char *method) {
+	TextureObject *object = createdTexture(texture, method);
+	ImageObject *target = ImageAccess::get(image);
+	if(object == nullptr || target == nullptr) return false;
+	ImageGeometry geometry;
+	if(!ImageGeometry::make(method, Image::Type(object->type), object->format, Size(object->width, object->height, object->depth), object->layers,
+		   object->mipmaps, geometry)) {
+		return false;
+	}
+	const ImageGeometry &held = target->geometry;
+	if(target->data == nullptr || held.type != geometry.type || held.format != geometry.format || held.width != geometry.width ||
+		held.height != geometry.height || held.depth != geometry.depth || held.layers != geometry.layers || held.mipmaps != geometry.mipmaps) {
+		if(!target->reset(method, geometry, true, false)) return false;
+	}
+	return textureDownload(texture, texture.getSlice(), image, image.getSlice(), method);
+}
+
+bool textureCreate(Texture &texture, const Image &image, Texture::Flags flags, const char *method) {
+	Slice whole = image.getSlice();
+	if(image.getData(whole) == nullptr) {
+		graphicsError("%s: the image has no pixels", method);
+		return false;
+	}
+	uint32_t levels = image.getMipmaps();
+	Size size = image.getSize();
+	if((flags & Texture::FlagMipmaps) && isPixelFormat(image.getFormat())) levels = ImageGeometry::getFullMipmaps(size.width, size.height, size.depth);
+	if(!createTextureLevels(texture, Texture::Type(image.getType()), image.getFormat(), size, image.getLayers(), levels, flags, "create")) return false;
+	if(!textureUpload(texture, Origin(), whole, image, whole, method)) return false;
+	if(levels == whole.mipmaps) return true;
+	return textureMipmaps(texture, Slice(Layer(0, whole.layers), Face(0, whole.faces), Mipmap(whole.mipmaps - 1, levels - whole.mipmaps + 1)), method);
 }
 
 } // namespace Kalvoren

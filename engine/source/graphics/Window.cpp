@@ -23,14 +23,11 @@ struct Touch {
 
 struct WindowObject final : GraphicsObject {
 	SharedObject *clone() const override { return new WindowObject(*this); }
-	void release() override;
+	void releaseObject() override;
 	WindowObject() = default;
 	WindowObject(const WindowObject &other)
-		: GraphicsObject(), surface(other.surface.clonePtr()), icon(other.icon.isValidPtr() ? other.icon.clonePtr() : ImageAccess::empty()),
-		  flags(other.flags), title(other.title), width(other.width), height(other.height), clear_color(other.clear_color) {
-		platform = other.platform;
-		index = other.index;
-	}
+		: GraphicsObject(other), surface(other.surface.clonePtr()), icon(other.icon.isValidPtr() ? other.icon.clonePtr() : ImageAccess::empty()),
+		  flags(other.flags), title(other.title), width(other.width), height(other.height), clear_color(other.clear_color) {}
 	Surface surface = GraphicsAccess::empty<Surface>();
 	Image icon = ImageAccess::empty();
 	bool created = false, running = false;
@@ -149,7 +146,7 @@ void dispatchEvent(Window &window, WindowObject *object, const QueuedEvent &e) {
 
 } // namespace
 
-void WindowObject::release() {
+void WindowObject::releaseObject() {
 	created = false;
 	running = false;
 	unlist(this);

@@ -30,7 +30,12 @@ constexpr Mesh::Axis bases[Mesh::NumBases][3] = {
 bool readAll(const char *name, std::vector<uint8_t> &bytes) {
 	std::ifstream file(name, std::ios::binary);
 	if(!file) return false;
-	bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+	// a read that fails (a folder's name opens, then reads nothing) throws from the stream buffer
+	try {
+		bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+	} catch(const std::exception &) {
+		return false;
+	}
 	return !file.bad();
 }
 

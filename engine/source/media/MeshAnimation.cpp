@@ -10,12 +10,16 @@ TransformObject *transformOf(const MeshTransform &transform) { return MeshAccess
 AnimationObject *animationOf(const MeshAnimation &animation) { return MeshAccess::get<AnimationObject>(animation); }
 
 template <class Value> void setKey(std::vector<Key<Value>> &keys, float64_t time, const Value &value, float32_t threshold) {
-	auto it = std::lower_bound(keys.begin(), keys.end(), time - threshold, [](const Key<Value> &key, float64_t t) { return key.time < t; });
-	if(it != keys.end() && std::fabs(it->time - time) <= threshold) {
+	// a key at no time has no place in the order the sampling searches
+	if(std::isnan(time)) return;
+	auto before = [](const Key<Value> &key, float64_t t) { return key.time < t; };
+	float64_t window = threshold > 0.0f ? threshold : 0.0;
+	auto it = std::lower_bound(keys.begin(), keys.end(), time - window, before);
+	if(it != keys.end() && std::fabs(it->time - time) <= window) {
 		it->value = value;
 		return;
 	}
-	keys.insert(it, Key<Value>{time, value});
+	keys.insert(std::lower_bound(it, keys.end(), time, before), Key<Value>{time, value});
 }
 
 Matrix4x3d mix(const Matrix4x3d &a, const Matrix4x3d &b, float64_t k) { return lerp(a, b, k); }
@@ -26,7 +30,8 @@ Quaternionf mix(const Quaternionf &a, const Quaternionf &b, float64_t k) { retur
 
 template <class Value> Value sample(const std::vector<Key<Value>> &keys, float64_t time, const Value &empty) {
 	if(keys.empty()) return empty;
-	if(time <= keys.front().time) return keys.front().value;
+	// a time that is not a number samples as one before the first key
+	if(!(time > keys.front().time)) return keys.front().value;
 	if(time >= keys.back().time) return keys.back().value;
 	auto next = std::upper_bound(keys.begin(), keys.end(), time, [](float64_t t, const Key<Value> &key) { return t < key.time; });
 	auto prev = next - 1;

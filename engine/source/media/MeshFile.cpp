@@ -189,6 +189,24 @@ template <class Value> void readKeys(Reader &r, std::vector<Key<Value>> &keys) {
 
 bool isNative(const uint8_t *data, size_t size) { return size >= sizeof(magic) && std::memcmp(data, magic, sizeof(magic)) == 0; }
 
+namespace {
+
+// A part that the script destroyed while the mesh still lists it is written as an empty one,
+// so the indices of the parts after it stay as they are.
+template <class Object> class Part {
+public:
+	template <class Handle> explicit Part(const Handle &handle) : object(MeshAccess::get<Object>(handle)) {
+		if(object == nullptr) object = &blank.emplace();
+	}
+	const Object *operator->() const { return object; }
+
+private:
+	std::optional<Object> blank;
+	const Object *object;
+};
+
+} // namespace
+
 bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
 	MeshObject *m = MeshAccess::get<MeshObject>(mesh);
 	if(m == nullptr) return false;
@@ -201,7 +219,7 @@ bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
 	auto nodeIndex = [&](const MeshNode &n) { return n.isValidPtr() ? m->nodes.find(n) : Maxu32; };
 	w.u32(m->geometries.size());
 	for(const MeshGeometry &geometry : m->geometries.items) {
-		GeometryObject *g = MeshAccess::get<GeometryObject>(geometry);
+		Part<GeometryObject> g(geometry);
 		w.text(g->name);
 		w.box(g->bound_box);
 		w.sphere(g->bound_sphere);
@@ -216,14 +234,14 @@ bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
 		auto indicesIndex = [&](const MeshIndices &i) { return i.isValidPtr() ? g->indices.find(i) : Maxu32; };
 		w.u32(g->indices.size());
 		for(const MeshIndices &indices : g->indices.items) {
-			IndicesObject *i = MeshAccess::get<IndicesObject>(indices);
+			Part<IndicesObject> i(indices);
 			w.text(i->name);
 			w.u32(i->type), w.u32(i->format), w.u32(i->size);
 			w.raw(i->data.bytes.data(), i->data.bytes.size());
 		}
 		w.u32(g->attributes.size());
 		for(const MeshAttribute &attribute : g->attributes.items) {
-			AttributeObject *a = MeshAccess::get<AttributeObject>(attribute);
+			Part<AttributeObject> a(attribute);
 			w.text(a->name);
 			w.u32(a->index), w.u32(a->type), w.u32(a->format), w.u32(a->size);
 			w.value<uint8_t>(a->packed);
@@ -233,7 +251,7 @@ bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
 		}
 		w.u32(g->joints.size());
 		for(const MeshJoint &joint : g->joints.items) {
-			JointObject *j = MeshAccess::get<JointObject>(joint);
+			Part<JointObject> j(joint);
 			w.text(j->name);
 			w.u32(nodeIndex(j->node.get()));
 			w.u32(indicesIndex(j->indices));
@@ -243,7 +261,7 @@ bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
 		}
 		w.u32(g->materials.size());
 		for(const MeshMaterial &material : g->materials.items) {
-			MaterialObject *mo = MeshAccess::get<MaterialObject>(material);
+			Part<MaterialObject> mo(material);
 			w.text(mo->name);
 			w.text(mo->data);
 			w.u32(indicesIndex(mo->indices));
@@ -252,7 +270,7 @@ bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
 	}
 	w.u32(m->nodes.size());
 	for(const MeshNode &node : m->nodes.items) {
-		NodeObject *n = MeshAccess::get<NodeObject>(node);
+		Part<NodeObject> n(node);
 		w.text(n->name);
 		w.matrix(n->local), w.matrix(n->global), w.matrix(n->pivot);
 		w.vector(n->morph);
@@ -262,7 +280,7 @@ bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
 		for(const MeshGeometry &geometry : n->geometries.items) w.u32(geometryIndex(geometry));
 		w.u32(n->attachments.size());
 		for(const MeshAttachment &attachment : n->attachments.items) {
-			AttachmentObject *a = MeshAccess::get<AttachmentObject>(attachment);
+			Part<AttachmentObject> a(attachment);
 			w.text(a->name);
 			w.text(a->data);
 			w.u32(a->type);
@@ -272,11 +290,11 @@ bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
 	}
 	w.u32(m->animations.size());
 	for(const MeshAnimation &animation : m->animations.items) {
-		AnimationObject *a = MeshAccess::get<AnimationObject>(animation);
+		Part<AnimationObject> a(animation);
 		w.text(a->name);
 		w.u32(static_cast<uint32_t>(a->tracks.size()));
 		for(const MeshTransform &track : a->tracks) {
-			TransformObject *t = MeshAccess::get<TransformObject>(track);
+			Part<TransformObject> t(track);
 			writeKeys(w, t->transforms);
 			writeKeys(w, t->translates);
 			writeKeys(w, t->rotates);
@@ -345,14 +363,18 @@ bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info) {
 			uint32_t split = r.u32();
 			uint32_t indices = r.reference(g->indices.size());
 			uint32_t stride = isPixelFormat(Format(format)) ? getFormatPixelSize(Format(format)) : 0;
-			if(type >= MeshAttribute::NumTypes || stride == 0) r.fail("an attribute has an unknown type or format");
+			// an attribute that was never created has no format and no elements
+			bool blank = format == FormatUnknown && count == 0;
+			if(type >= MeshAttribute::NumTypes || (stride == 0 && !blank)) r.fail("an attribute has an unknown type or format");
 			size_t bytes = static_cast<size_t>(count) * stride;
 			const uint8_t *src = r.take(bytes);
 			if(!r.ok) break;
-			MeshAttribute attribute(MeshAttribute::Type(type), Format(format), info ? 0 : count, attribute_name.get(), index);
+			MeshAttribute attribute = blank ? MeshAttribute(attribute_name.get(), index)
+				: MeshAttribute(MeshAttribute::Type(type), Format(format), info ? 0 : count, attribute_name.get(), index);
 			if(!info && attribute.getSize() != count) r.fail("can't allocate an attribute");
 			else if(!info) copyBytes(attribute.getData(), src, bytes);
 			AttributeObject *a = MeshAccess::get<AttributeObject>(attribute);
+			a->type = MeshAttribute::Type(type);
 			a->packed = packed;
 			a->packed_split = split;
 			if(indices != Maxu32) {

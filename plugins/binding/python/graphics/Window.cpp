@@ -5,11 +5,41 @@
 #include "system/String.h"
 #include "values/Color.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace Kalvoren {
 
 namespace {
 
 using Head = GraphicsHead<Window>;
+
+// A dropped file's name is the platform's bytes, not always UTF-8: it reaches the script decoded
+// as the os module decodes file names (undecodable bytes as lone surrogates), so os.fsencode gives
+// the bytes back and the event is never lost.
+struct FileDroppedArguments {
+	template <class Type> static PyObject *make(const Type &value) {
+		if constexpr(std::is_same_v<Type, const char *>) {
+			const char *name = value != nullptr ? value : "";
+			return PyUnicode_DecodeUTF8(name, Py_ssize_t(std::strlen(name)), "surrogateescape");
+		} else {
+			return PyType<Type>::make(value);
+		}
+	}
+};
+using FileDroppedTrampoline = PyCallback<void(const char *, uint32_t), FileDroppedArguments>;
+
+// The setter's parameter: the engine's callback type, bound with the conversion above.
+struct FileDroppedFunction : Window::FileDroppedCallback {
+	FileDroppedFunction(const Window::FileDroppedCallback &function) : Window::FileDroppedCallback(function) {}
+};
+
+} // namespace
+
+template <> struct PyCallbackOf<FileDroppedFunction> : FileDroppedTrampoline {};
+template <> inline constexpr bool isPyCallbackArgument<FileDroppedFunction> = true;
+
+namespace {
 
 // The trampolines of the callback kinds: PyCallback's, named after each kind's callback type.
 [[maybe_unused]] constexpr auto pyWindow_MousePressedCallback = PyCallback<void(Window::Button)>::trampoline;
@@ -23,17 +53,18 @@ using Head = GraphicsHead<Window>;
 [[maybe_unused]] constexpr auto pyWindow_FocusChangedCallback = PyCallback<void(bool)>::trampoline;
 [[maybe_unused]] constexpr auto pyWindow_CloseClickedCallback = PyCallback<void()>::trampoline;
 [[maybe_unused]] constexpr auto pyWindow_PauseChangedCallback = PyCallback<void(bool)>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_FileDroppedCallback = PyCallback<void(const char *, uint32_t)>::trampoline;
+[[maybe_unused]] constexpr auto pyWindow_FileDroppedCallback = FileDroppedTrampoline::trampoline;
 [[maybe_unused]] constexpr auto pyWindow_UpdateCallback = PyCallback<void()>::trampoline;
 [[maybe_unused]] constexpr auto pyWindow_PresentCallback = PyCallback<void()>::trampoline;
 [[maybe_unused]] constexpr auto pyWindow_MainLoopCallback = PyCallback<bool()>::trampoline;
 
 // A callback setter: the kind's name and its engine setter are all that differ.
-template <FixedString Kind, class Callback, void (Window::*Set)(const Callback &)> PyMethodDef callbackSetter() {
+// Param is the callback type, or a type derived from it that binds the callable its own way.
+template <FixedString Kind, class Callback, void (Window::*Set)(const Callback &), class Param = Callback> PyMethodDef callbackSetter() {
 	return method<join<"Window::set", Kind, "Callback">()>(
-		overload<join<"(const Window.", Kind, "Callback func) -> void">(), "O">([](Window &window, const Callback &func) { (window.*Set)(func); }));
+		overload<join<"(const Window.", Kind, "Callback func) -> void">(), "O">([](Window &window, const Param &func) { (window.*Set)(func); }));
 }
-#define KALVOREN_WINDOW_CALLBACK(KIND) callbackSetter<#KIND, Window::KIND##Callback, &Window::set##KIND##Callback>()
+#define KALVOREN_WINDOW_CALLBACK(KIND, ...) callbackSetter<#KIND, Window::KIND##Callback, &Window::set##KIND##Callback __VA_OPT__(, ) __VA_ARGS__>()
 
 // A method without parameters giving its engine member's result, and a property over such a member.
 #define KALVOREN_WINDOW_GET(NAME, LINE) method<"Window::" #NAME>(overload<LINE>([](Window &window) { return window.NAME(); }))
@@ -156,7 +187,7 @@ const PyMethodDef Window_methods[] = {
 	KALVOREN_WINDOW_CALLBACK(FocusChanged),
 	KALVOREN_WINDOW_CALLBACK(CloseClicked),
 	KALVOREN_WINDOW_CALLBACK(PauseChanged),
-	KALVOREN_WINDOW_CALLBACK(FileDropped),
+	KALVOREN_WINDOW_CALLBACK(FileDropped, FileDroppedFunction),
 	KALVOREN_WINDOW_CALLBACK(Update),
 	KALVOREN_WINDOW_CALLBACK(Present),
 	method<"Window::run">(overload<"(const Window.MainLoopCallback func) -> bool", "O">(

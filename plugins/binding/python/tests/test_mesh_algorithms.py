@@ -107,3 +107,56 @@ def test_refine_and_solid_results(kv):
     out = kv.Mesh()
     assert kv.MeshSolid.create(out, mesh) == 1
     assert out.num_geometries == 2
+
+
+@pytest.fixture
+def watchdog():
+    """Ends the run with every thread's stack if the test hangs, instead of waiting forever."""
+    import faulthandler
+    faulthandler.dump_traceback_later(300, exit=True)
+    yield
+    faulthandler.cancel_dump_traceback_later()
+
+
+def test_no_deadlock_while_other_threads_want_the_lock(kv, watchdog):
+    # script threads keep asking for the interpreter lock while the pool's threads call back
+    pool = kv.Async()
+    pool.init(4)
+    stop = threading.Event()
+    spins = []
+
+    def spin():
+        while not stop.is_set():
+            spins.append(1)
+            del spins[:]
+
+    others = [threading.Thread(target=spin) for _ in range(2)]
+    for thread in others:
+        thread.start()
+    try:
+        for _ in range(3):
+            seen = set()
+            assert kv.MeshGraph.create(kv.Mesh(), mesh_of(kv, 6, 4), 16, 12, lambda p: seen.add(threading.get_ident()) or True, pool) == 1
+            assert seen and threading.get_ident() not in seen
+    finally:
+        stop.set()
+        for thread in others:
+            thread.join()
+        pool.shutdown()
+
+
+@pytest.mark.parametrize("run", [
+    lambda kv, func: kv.MeshReduce.collapse(kv.MeshGeometry("d"), grid(kv, 8), 0.5, func=func),
+    lambda kv, func: kv.MeshSolid.create(kv.MeshGeometry("d"), grid(kv, 4), func=func),
+    lambda kv, func: kv.MeshReduce.collapse(kv.Mesh(), mesh_of(kv, 2), 0.5, func=func),
+    lambda kv, func: kv.MeshSolid.create(kv.Mesh(), mesh_of(kv, 2), func=func),
+])
+def test_progress_without_a_pool_runs_on_the_calling_thread(kv, run):
+    seen = []
+    assert run(kv, lambda p: seen.append((threading.get_ident(), p)) or True) == 1
+    assert len(seen) >= 2 and {thread for thread, _ in seen} == {threading.get_ident()}
+    assert [p for _, p in seen] == sorted(p for _, p in seen) and all(0 <= p <= 100 for _, p in seen)
+    # stopped at once, the work ends with 0 after one call
+    calls = []
+    assert run(kv, lambda p: calls.append(p) and False) == 0
+    assert len(calls) == 1

@@ -184,6 +184,29 @@ def test_key_sampling_against_numpy(kv):
     assert track.getTransform(0.5).m03 == pytest.approx(0.2, abs=1e-15)
 
 
+@pytest.mark.parametrize("time, threshold", [
+    (math.nan, 0.0), (0.5, -1.0), (0.5, math.nan), (1.0, -1.0), (1.2, 0.5), (math.inf, 0.0), (-math.inf, 0.0),
+])
+def test_keys_at_hostile_times_keep_the_order(kv, time, threshold):
+    track = kv.MeshTransform()
+    keys = {0.0: 0.0, 1.0: 1.0, 2.0: 2.0}
+    for t, x in keys.items():
+        track.setTranslate(t, kv.Vector3d(x, 0, 0))
+    track.setTranslate(time, kv.Vector3d(9, 0, 0), threshold)
+    # a key within the threshold takes the value, one at no time is not set
+    near = [t for t in keys if abs(t - time) <= max(threshold, 0.0)]
+    if near:
+        keys[near[0]] = 9.0
+    elif not math.isnan(time):
+        keys[time] = 9.0
+    for t in keys:
+        assert track.getTranslate(t).x == keys[t], t
+    first, last = keys[min(keys)], keys[max(keys)]
+    assert [track.getTranslate(t).x for t in (math.nan, -math.inf, math.inf)] == [first, first, last]
+    assert (track.min_time, track.max_time) == (min(keys), max(keys))
+    track.getRotate(math.nan), track.getTransform(time=math.nan), track.getTransform(time=-math.inf)
+
+
 @pytest.mark.parametrize("call, text", [
     (lambda kv, t: t.setTranslate(0.0, kv.Vector3f()),
      "MeshTransform::setTranslate(): unknown arguments:\n(float64_t time, const Vector3d translate, float32_t threshold) -> void\n"),

@@ -122,6 +122,37 @@ def test_native_round_trip_of_a_scene(kv, tmp_path):
     assert track.getTranslate(1.0).x == 2.0
 
 
+@pytest.mark.parametrize("part", ["node", "geometry", "indices", "attribute", "joint", "material", "attachment",
+                                  "animation", "track"])
+def test_save_writes_a_destroyed_part_as_an_empty_one(kv, tmp_path, part):
+    mesh = kv.Mesh()
+    parts = {"node": kv.MeshNode(mesh, "first"), "geometry": kv.MeshGeometry(mesh, "body"),
+             "animation": kv.MeshAnimation(mesh, "walk")}
+    kv.MeshNode(mesh, "second"), kv.MeshGeometry(mesh, "tail"), kv.MeshAnimation(mesh, "run")
+    geometry = parts["geometry"]
+    parts["indices"] = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu16, 3)
+    parts["attribute"] = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 3, "position")
+    geometry.addAttribute(parts["attribute"], parts["indices"])
+    geometry.addAttribute(kv.MeshAttribute("never created"))
+    parts["joint"] = kv.MeshJoint(geometry, "bone")
+    parts["material"] = kv.MeshMaterial(geometry, "paint")
+    parts["attachment"] = kv.MeshAttachment(parts["node"], "camera")
+    parts["animation"].setNumTransforms(1)
+    parts["track"] = parts["animation"].getTransform(0)
+    parts[part].destroyPtr()
+    path = str(tmp_path / "scene.kvm")
+    assert mesh.save(path) == 1
+    copy = kv.Mesh()
+    assert copy.load(path) == 1
+    # the parts after the destroyed one keep their places
+    assert [node.name for node in copy.getNodes()] == ["" if part == "node" else "first", "second"]
+    assert [geometry.name for geometry in copy.getGeometries()] == ["" if part == "geometry" else "body", "tail"]
+    assert [animation.name for animation in copy.getAnimations()] == ["" if part == "animation" else "walk", "run"]
+    if part != "geometry":
+        assert [attribute.name for attribute in copy.getGeometry(0).getAttributes()] == [
+            "" if part == "attribute" else "position", "never created"]
+
+
 def test_hierarchy_and_transforms_against_numpy(kv):
     mesh = kv.Mesh()
     root = kv.MeshNode(mesh, "root")

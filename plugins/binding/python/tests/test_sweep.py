@@ -18,7 +18,9 @@ The normal test command runs a short sweep. A long one, here under the sanitizer
 
 ctest hands the test the sanitizer runtime (LD_PRELOAD) and ASAN_OPTIONS of
 plugins/binding/python/CMakeLists.txt, and the test hands them on to the child;
-KALVOREN_SWEEP_SEED=<n> picks another seed.
+KALVOREN_SWEEP_SEED=<n> picks another seed, and KALVOREN_SWEEP_CLASSES=<names> (separated by commas or
+blanks) calls only the methods, properties and slots of the classes named (module functions too when
+"functions" is among the names); arguments are still drawn from every class.
 
 Beside the sweep, test_calls_stay_flat repeats one succeeding and one failing call of every family
 and checks that the reference counts of the arguments and the memory of the process stay flat.
@@ -52,6 +54,9 @@ ADDRESS_METHODS = {
     ("Json", "setData"), ("Json", "getData"), ("Xml", "setData"), ("Xml", "getData"), ("Xml", "setAttribute"),
     ("Xml", "getAttribute"),
     ("Stream", "__init__"),  # an __init__ drawn for Stream may run on a Blob or a Source
+    ("VKTexture", "getTextureRange"),  # writes the range record at the address
+    ("Device", "setBuffer"), ("Device", "getBuffer"), ("Device", "clearBuffer"), ("Device", "clearTexture"),
+    ("Compute", "setBuffer"), ("Compute", "clearBuffer"), ("Compute", "clearTexture"),
 }
 
 
@@ -292,10 +297,16 @@ class Sweep:
     # -- what can be called
 
     def find_targets(self):
+        named = set(re.split(r"[\s,]+", os.environ.get("KALVOREN_SWEEP_CLASSES", "").strip())) - {""}
+        unknown = named - {cls.__name__ for cls in self.classes} - {"functions"}
+        if unknown:
+            raise Fault("KALVOREN_SWEEP_CLASSES names no class of the module: %s" % ", ".join(sorted(unknown)))
         targets = []
-        for function in exported.functions(self.modules[0]):
-            targets.append(("function", None, function.__name__))
+        if not named or "functions" in named:
+            targets += [("function", None, function.__name__) for function in exported.functions(self.modules[0])]
         for cls in self.classes:
+            if named and cls.__name__ not in named:
+                continue
             targets.append(("new", cls, "__new__"))
             if exported.kind(cls) == exported.STATIC:
                 targets += [("static", cls, name) for name, item in vars(cls).items() if exported.is_static(item)]

@@ -1,0 +1,68 @@
+// The native objects of the graphics and compute interfaces that the per-API classes exchange.
+//
+// None of those interfaces is on this platform: every native type here is an opaque pointer-sized
+// value that the engine stores and hands back, and never calls or dereferences. The names are the
+// interfaces' own, so the per-API classes read as they do where the interfaces exist.
+#pragma once
+
+#include <Kalvoren/Base.h>
+
+#define KALVOREN_NATIVE_HANDLE(NAME) typedef struct NAME##_Native *NAME;
+#define KALVOREN_NATIVE_INTERFACE(NAME) struct NAME;
+
+// Direct3D 11, Direct3D 12 and DXGI: COM interfaces, passed as pointers to them
+KALVOREN_NATIVE_INTERFACE(ID3D11Buffer)
+KALVOREN_NATIVE_INTERFACE(ID3D11DepthStencilView)
+KALVOREN_NATIVE_INTERFACE(ID3D11Device)
+KALVOREN_NATIVE_INTERFACE(ID3D11DeviceContext)
+KALVOREN_NATIVE_INTERFACE(ID3D11RenderTargetView)
+KALVOREN_NATIVE_INTERFACE(ID3D11ShaderResourceView)
+KALVOREN_NATIVE_INTERFACE(ID3D11Texture2D)
+KALVOREN_NATIVE_INTERFACE(ID3D11UnorderedAccessView)
+KALVOREN_NATIVE_INTERFACE(ID3D12CommandQueue)
+KALVOREN_NATIVE_INTERFACE(ID3D12Device)
+KALVOREN_NATIVE_INTERFACE(ID3D12GraphicsCommandList)
+KALVOREN_NATIVE_INTERFACE(ID3D12Resource)
+KALVOREN_NATIVE_INTERFACE(ID3D12RootSignature)
+KALVOREN_NATIVE_INTERFACE(ID3D10Blob)
+KALVOREN_NATIVE_INTERFACE(IDXGIFactory)
+KALVOREN_NATIVE_INTERFACE(IDXGIFactory4)
+KALVOREN_NATIVE_INTERFACE(IDXGISwapChain)
+typedef ID3D10Blob ID3DBlob;
+
+// Vulkan: handles and the two loader entry points
+KALVOREN_NATIVE_HANDLE(VkInstance)
+KALVOREN_NATIVE_HANDLE(VkPhysicalDevice)
+KALVOREN_NATIVE_HANDLE(VkDevice)
+KALVOREN_NATIVE_HANDLE(VkQueue)
+KALVOREN_NATIVE_HANDLE(VkCommandBuffer)
+KALVOREN_NATIVE_HANDLE(VkBuffer)
+KALVOREN_NATIVE_HANDLE(VkBufferView)
+KALVOREN_NATIVE_HANDLE(VkImage)
+KALVOREN_NATIVE_HANDLE(VkImageView)
+KALVOREN_NATIVE_HANDLE(VkFence)
+KALVOREN_NATIVE_HANDLE(VkSemaphore)
+KALVOREN_NATIVE_HANDLE(VkRenderPass)
+KALVOREN_NATIVE_HANDLE(VkFramebuffer)
+KALVOREN_NATIVE_HANDLE(VkDescriptorSet)
+KALVOREN_NATIVE_HANDLE(VkShaderModule)
+KALVOREN_NATIVE_HANDLE(VkAccelerationStructureKHR)
+KALVOREN_NATIVE_HANDLE(PFN_vkGetInstanceProcAddr)
+KALVOREN_NATIVE_HANDLE(PFN_vkGetDeviceProcAddr)
+
+// WebGPU
+KALVOREN_NATIVE_HANDLE(WGPUInstance)
+KALVOREN_NATIVE_HANDLE(WGPUAdapter)
+KALVOREN_NATIVE_HANDLE(WGPUDevice)
+
+// CUDA
+KALVOREN_NATIVE_HANDLE(CUcontext)
+KALVOREN_NATIVE_HANDLE(CUstream)
+KALVOREN_NATIVE_HANDLE(CUevent)
+KALVOREN_NATIVE_HANDLE(CUmodule)
+KALVOREN_NATIVE_HANDLE(CUfunction)
+KALVOREN_NATIVE_HANDLE(CUarray)
+KALVOREN_NATIVE_HANDLE(CUexternalMemory)
+
+#undef KALVOREN_NATIVE_HANDLE
+#undef KALVOREN_NATIVE_INTERFACE
