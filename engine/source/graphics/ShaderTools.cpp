@@ -268,6 +268,8 @@ std::string translateShader(const std::vector<uint32_t> &words, Platform platfor
 		} else if(backend == SPVC_BACKEND_HLSL) {
 			spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_HLSL_SHADER_MODEL, platform == PlatformD3D12 ? 60 : 50);
 		} else {
+			// argument buffers need Metal 2: with the default 1.2 the translation fails
+			if(msl_indirect) spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_MSL_VERSION, SPVC_MAKE_MSL_VERSION(2, 0, 0));
 			spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_MSL_ARGUMENT_BUFFERS, msl_indirect);
 		}
 		if(spvc_compiler_install_compiler_options(compiler, options) == SPVC_SUCCESS && spvc_compiler_compile(compiler, &source) == SPVC_SUCCESS &&

@@ -590,7 +590,10 @@ def test_compiler_flags(kv):
     assert compiler.createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
     direct = compiler.getSource(kv.PlatformMTL)
     compiler.setFlags(kv.ShaderCompiler.FlagMSLIndirect)
-    assert compiler.getSource(kv.PlatformMTL) != direct
+    indirect = compiler.getSource(kv.PlatformMTL)
+    assert "kernel void" in direct and "kernel void" in indirect
+    # the buffer comes through an argument buffer instead of its own slot
+    assert "spvDescriptorSet0" in indirect and "spvDescriptorSet0" not in direct
 
 
 def test_shader_arguments_take_the_shader_family(kv, journal):
