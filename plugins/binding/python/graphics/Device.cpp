@@ -1,6 +1,8 @@
 #include "graphics/Device.h"
 
 #include "graphics/BufferTable.h"
+#include "graphics/Command.h"
+#include "graphics/Compute.h"
 #include "graphics/Context.h"
 #include "graphics/DeviceFeatures.h"
 #include "graphics/Fence.h"
@@ -18,7 +20,6 @@
 #include "graphics/Traversal.h"
 #include "graphics/Window.h"
 #include "media/Image.h"
-#include "media/Pending.h"
 #include "system/Async.h"
 #include "system/Stream.h"
 #include "system/String.h"
@@ -227,8 +228,9 @@ const PyMethodDef Device_methods[] = {
 	method<"Device::createTarget">(overload<"(Surface surface) -> Target", "O">([](Device &device, Surface &surface) { return device.createTarget(surface); }),
 		overload<"(Window window) -> Target", "O">([](Device &device, Window &window) { return device.createTarget(window); }),
 		overload<"(void) -> Target">([](Device &device) { return device.createTarget(); })),
-	pendingMethod<Device, "Device::createCompute", "(void) -> Compute">(),
-	pendingMethod<Device, "Device::createCommand", "(Target target) -> Command", "(void) -> Command">(),
+	method<"Device::createCompute">(overload<"(void) -> Compute">([](Device &device) { return device.createCompute(); })),
+	method<"Device::createCommand">(overload<"(Target target) -> Command", "O">([](Device &device, Target &target) { return device.createCommand(target); }),
+		overload<"(void) -> Command">([](Device &device) { return device.createCommand(); })),
 	// buffer data
 	method<"Device::setBuffer">(overload<"(Buffer buffer, size_t offset, const void* src, size_t size) -> bool", "Ony*">(
 									 [](Device &device, Buffer &buffer, size_t offset, Bytes src) { return device.setBuffer(buffer, offset, src.data, src.size); }),

@@ -739,3 +739,17 @@ def test_targets_on_windows_and_surfaces(device, journal, kv):
     assert journal.entries()[-1] == "Device::createTarget(Surface)"
     with pytest.raises(TypeError, match="^Device::createTarget"):
         device.createTarget(device)
+
+
+def test_recorders(device, journal, kv):
+    assert type(device.createCompute()).__name__ == "Compute"
+    assert type(device.createCommand()).__name__ == "Command"
+    target = device.createTarget(kv.Window())
+    device.createCommand(target)
+    assert [e for e in journal.entries() if e.startswith("Device::create")] == [
+        "Device::createCompute()", "Device::createCommand()", "Device::createTarget(Window)", "Device::createCommand(Target)"]
+    with pytest.raises(TypeError) as error:
+        device.createCompute(1)
+    with pytest.raises(TypeError) as error:
+        device.createCommand(window := kv.Window())
+    assert str(error.value) == unknown("createCommand", "(Target target) -> Command", "(void) -> Command")
