@@ -1,12 +1,13 @@
 // Graphics command recorders.
 //
 // A recorder keeps what a script binds (pipeline, viewports, scissors, resources, data) and
-// records each draw, data and query call in the call journal. get<Kind>Data hands out zeroed
-// memory of the recorder's arena (up to MaxData bytes, valid while the recorder lives), and
-// set<Kind>Data copies the bytes into it; the test switch below makes the arena give null.
-// Binding indices run below MaxBindings (vertex streams below Pipeline::MaxVertices); an index
-// past them, an object that is not valid, a draw without a created pipeline and a draw or
-// dispatch of nothing are refused with a log line and recorded as refused.
+// records each draw, data and query call in the call journal. The data of each kind and binding
+// index is one block of the recorder: get<Kind>Data hands out zeroed memory that becomes that
+// block, set<Kind>Data copies the bytes into a new one, and either replaces (and frees) the block
+// that was there; a recorder holds at most MaxData bytes of data at once. The test switch below
+// makes get<Kind>Data give null. Binding indices run below MaxBindings (vertex streams below
+// Pipeline::MaxVertices); an index past them, an object that is not valid, a draw without a
+// created pipeline and a draw or dispatch of nothing are refused with a log line.
 #pragma once
 
 #include <Kalvoren/Buffer.h>
@@ -137,7 +138,11 @@ static_assert(sizeof(Command::DrawMeshIndirect) == 16);
 
 } // namespace Kalvoren
 
-// The test switch of the recorders' arena memory: off, get<Kind>Data gives null.
 extern "C" {
+// The test switch of the recorders' memory: off, get<Kind>Data gives null.
 KALVOREN_API void kalvoren_recorder_arena(int enabled);
+// The data block of a live recorder, found by the address its handles' getInternalPtr gives: kind
+// 0 uniform, 1 storage, 2 vertex (each at a binding index), 3 index and 4 indirect (index 0).
+// Null, and size 0, when there is no such recorder or block.
+KALVOREN_API const void *kalvoren_recorder_data(const void *recorder, unsigned int kind, unsigned int index, unsigned long long *size);
 }

@@ -1,7 +1,10 @@
 #include "Objects.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace Kalvoren {
 
@@ -14,13 +17,49 @@ enum Slot : uint32_t { SlotSampler = 0, SlotTexture, SlotSurface, SlotUniform, S
 const char *const slot_names[NumSlots] = {"sampler", "texture", "surface texture", "uniform", "storage", "tracing", "texel", "texture table",
 	"storage table", "vertex"};
 
+// The data a recorder holds bytes of, numbered as the test hook takes them; index and indirect
+// data have one block each (index 0).
+enum DataKind : uint32_t { DataUniform = 0, DataStorage, DataVertex, DataIndex, DataIndirect, NumDataKinds };
+
+struct RecorderObject;
+
+// The recorders alive, so that the test hook reads only the memory of one of them.
+struct RecorderList {
+	std::mutex mutex;
+	// by the address a handle's getInternalPtr gives
+	std::unordered_map<const void *, const RecorderObject *> recorders;
+};
+RecorderList &recorderList() {
+	static RecorderList *list = new RecorderList();  // outlives every recorder, also at exit
+	return *list;
+}
+
 // What a graphics or compute recorder keeps.
 struct RecorderObject final : GraphicsObject {
+	struct Block {
+		std::unique_ptr<uint8_t[]> bytes;
+		size_t size = 0;
+	};
+
 	SharedObject *clone() const override { return new RecorderObject(*this); }
-	RecorderObject() = default;
+	RecorderObject() { enlist(); }
 	RecorderObject(const RecorderObject &other)
 		: GraphicsObject(other), pipeline(other.pipeline), kernel(other.kernel), traversal(other.traversal), bound(other.bound), offsets(other.offsets),
-		  viewports(other.viewports), scissors(other.scissors) {}
+		  viewports(other.viewports), scissors(other.scissors), blend_color(other.blend_color), stencil_ref(other.stencil_ref) {
+		for(const auto &[key, block] : other.data) {
+			Block &copy = data[key];
+			copy.bytes.reset(new uint8_t[block.size]);
+			std::memcpy(copy.bytes.get(), block.bytes.get(), block.size);
+			copy.size = block.size;
+		}
+		data_size = other.data_size;
+		enlist();
+	}
+	~RecorderObject() override {
+		RecorderList &list = recorderList();
+		std::lock_guard<std::mutex> guard(list.mutex);
+		list.recorders.erase(static_cast<const SharedObject *>(this));
+	}
 	Pipeline pipeline = GraphicsAccess::empty<Pipeline>();
 	Kernel kernel = GraphicsAccess::empty<Kernel>();
 	Traversal traversal = GraphicsAccess::empty<Traversal>();
@@ -28,21 +67,61 @@ struct RecorderObject final : GraphicsObject {
 	std::vector<size_t> offsets[NumSlots] = {};
 	std::vector<Viewport> viewports;
 	std::vector<Scissor> scissors;
-	std::vector<std::unique_ptr<uint8_t[]>> arena;
+	// the data of each kind and index, MaxData bytes at most in all
+	std::map<std::pair<uint32_t, uint32_t>, Block> data;
+	size_t data_size = 0;
 	Color blend_color;
 	uint32_t stencil_ref = 0;
 	bool conditional = false;
 	uint32_t draws = 0;
 
-	uint8_t *allocate(size_t size) {
-		if(!arena_enabled.load() || size == 0 || size > Command::MaxData) return nullptr;
-		try {
-			arena.emplace_back(new uint8_t[size]());
-			return arena.back().get();
-		} catch(const std::bad_alloc &) {
+	void enlist() {
+		RecorderList &list = recorderList();
+		std::lock_guard<std::mutex> guard(list.mutex);
+		list.recorders.emplace(static_cast<const SharedObject *>(this), this);
+	}
+
+	// Zeroed memory that becomes the data of a kind and index in place of what it held; null for
+	// no bytes, or when the recorder would hold more than MaxData bytes of data. The memory stays
+	// valid until the data of that kind and index is replaced or the recorder goes.
+	uint8_t *replaceData(DataKind kind, uint32_t index, size_t size, const char *method) {
+		auto key = std::make_pair(uint32_t(kind), index);
+		auto found = data.find(key);
+		size_t kept = data_size - (found != data.end() ? found->second.size : 0);
+		if(size == 0) {
+			if(found != data.end()) data.erase(found);
+			data_size = kept;
 			return nullptr;
 		}
+		if(size > Command::MaxData - kept) {
+			graphicsError("%s: %zu bytes of data are past the recorder's %zu", method, size, Command::MaxData - kept);
+			return nullptr;
+		}
+		try {
+			std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]());
+			Block &block = data[key];
+			block.bytes = std::move(bytes);
+			block.size = size;
+		} catch(const std::bad_alloc &) {
+			graphicsError("%s: out of memory for %zu bytes of data", method, size);
+			return nullptr;
+		}
+		data_size = kept + size;
+		return data[key].bytes.get();
 	}
+	// get<Kind>Data: memory while the arena gives it
+	void *giveData(DataKind kind, uint32_t index, size_t size, const char *method) {
+		return arena_enabled.load() ? replaceData(kind, index, size, method) : nullptr;
+	}
+	// set<Kind>Data: a copy of the bytes
+	void copyData(DataKind kind, uint32_t index, const void *src, size_t size, const char *method) {
+		if(src == nullptr && size != 0) {
+			graphicsError("%s: no bytes at a null address", method);
+			return;
+		}
+		if(uint8_t *dest = replaceData(kind, index, size, method)) std::memcpy(dest, src, size);
+	}
+
 	bool bind(Slot slot, uint32_t index, const HandleBase &handle, const char *method) {
 		uint32_t limit = slot == SlotVertex ? Pipeline::MaxVertices : Command::MaxBindings;
 		if(index >= limit) {
@@ -135,8 +214,10 @@ bool rangeOf(const Buffer &buffer, size_t offset, uint32_t count, size_t stride,
 		Journal::record(#CLASS "::setSurfaceTextures(%u, Array<Texture> %u)", index, textures.size()); \
 		if(RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this)) r->bindArray(SlotSurface, index, textures, #CLASS "::setSurfaceTextures()"); \
 	} \
-	KALVOREN_RECORDER_DATA(CLASS, Uniform, SlotUniform) \
-	KALVOREN_RECORDER_DATA(CLASS, Storage, SlotStorage) \
+	KALVOREN_RECORDER_DATA(CLASS, Uniform, SlotUniform, Command::MaxBindings) \
+	KALVOREN_RECORDER_RANGE(CLASS, Uniform, SlotUniform) \
+	KALVOREN_RECORDER_DATA(CLASS, Storage, SlotStorage, Command::MaxBindings) \
+	KALVOREN_RECORDER_RANGE(CLASS, Storage, SlotStorage) \
 	void CLASS::setTracing(uint32_t index, Tracing &tracing) { \
 		Journal::record(#CLASS "::setTracing(%u, Tracing)", index); \
 		if(RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this)) r->bind(SlotTracing, index, tracing, #CLASS "::setTracing()"); \
@@ -171,15 +252,13 @@ bool rangeOf(const Buffer &buffer, size_t offset, uint32_t count, size_t stride,
 	} \
 	void *CLASS::getIndirectData(size_t size) { \
 		RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this); \
-		void *ret = r != nullptr ? r->allocate(size) : nullptr; \
+		void *ret = r != nullptr ? r->giveData(DataIndirect, 0, size, #CLASS "::getIndirectData()") : nullptr; \
 		Journal::record(#CLASS "::getIndirectData(%zu) -> %s", size, ret != nullptr ? "memory" : "null"); \
 		return ret; \
 	} \
 	void CLASS::setIndirectData(const void *src, size_t size) { \
 		Journal::record(#CLASS "::setIndirectData(%zu, 0x%016llx)", size, (unsigned long long)hashBytes(src, size)); \
-		RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this); \
-		uint8_t *dest = r != nullptr && src != nullptr && size != 0 ? r->allocate(size) : nullptr; \
-		if(dest != nullptr) std::memcpy(dest, src, size); \
+		if(RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this)) r->copyData(DataIndirect, 0, src, size, #CLASS "::setIndirectData()"); \
 	} \
 	void CLASS::setIndirectBuffer(Buffer &buffer, size_t offset) { \
 		Journal::record(#CLASS "::setIndirectBuffer(Buffer, %zu)", offset); \
@@ -209,36 +288,28 @@ bool rangeOf(const Buffer &buffer, size_t offset, uint32_t count, size_t stride,
 		q->ended = true, q->end_time = graphicsTime(); \
 	}
 
-#define KALVOREN_RECORDER_BUFFER(CLASS, KIND, SLOT, PARAMETER, VALUE) \
-	void CLASS::set##KIND##Buffer(uint32_t index, Buffer &buffer, size_t offset PARAMETER) { \
-		Journal::record(#CLASS "::set" #KIND "Buffer(%u, Buffer, %zu)", index, offset); \
-		RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this); \
-		if(r == nullptr || !inRange(offset, VALUE, buffer.getSize())) { \
-			if(r != nullptr) graphicsError(#CLASS "::set" #KIND "Buffer(): range is past the buffer"); \
-			return; \
-		} \
-		if(r->bind(SLOT, index, buffer, #CLASS "::set" #KIND "Buffer()")) r->offsets[SLOT][index] = offset; \
-	}
+// Whether a data index is below its kind's limit.
+static bool dataIndex(uint32_t index, uint32_t limit, const char *method) {
+	if(index < limit) return true;
+	graphicsError("%s: data index %u is past %u", method, index, limit);
+	return false;
+}
 
-#define KALVOREN_SIZE_PARAMETER , size_t size
-#define KALVOREN_SIZE_VALUE size
-
-// The five members of one data kind with a binding index.
-#define KALVOREN_RECORDER_DATA(CLASS, KIND, SLOT) \
+// The data members of one kind whose indices run below LIMIT, and its buffer lists.
+#define KALVOREN_RECORDER_DATA(CLASS, KIND, SLOT, LIMIT) \
 	void *CLASS::get##KIND##Data(uint32_t index, size_t size) { \
 		RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this); \
-		void *ret = r != nullptr && index < Command::MaxBindings ? r->allocate(size) : nullptr; \
+		const char *method = #CLASS "::get" #KIND "Data()"; \
+		void *ret = r != nullptr && dataIndex(index, LIMIT, method) ? r->giveData(Data##KIND, index, size, method) : nullptr; \
 		Journal::record(#CLASS "::get" #KIND "Data(%u, %zu) -> %s", index, size, ret != nullptr ? "memory" : "null"); \
 		return ret; \
 	} \
 	void CLASS::set##KIND##Data(uint32_t index, const void *src, size_t size) { \
 		Journal::record(#CLASS "::set" #KIND "Data(%u, %zu, 0x%016llx)", index, size, (unsigned long long)hashBytes(src, size)); \
 		RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this); \
-		if(r == nullptr || index >= Command::MaxBindings) return; \
-		uint8_t *dest = src != nullptr && size != 0 ? r->allocate(size) : nullptr; \
-		if(dest != nullptr) std::memcpy(dest, src, size); \
+		const char *method = #CLASS "::set" #KIND "Data()"; \
+		if(r != nullptr && dataIndex(index, LIMIT, method)) r->copyData(Data##KIND, index, src, size, method); \
 	} \
-	KALVOREN_RECORDER_BUFFER(CLASS, KIND, SLOT, KALVOREN_SIZE_PARAMETER, KALVOREN_SIZE_VALUE) \
 	void CLASS::set##KIND##Offset(uint32_t index, size_t offset, bool relative) { \
 		Journal::record(#CLASS "::set" #KIND "Offset(%u, %zu, %u)", index, offset, uint32_t(relative)); \
 		if(RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this)) r->setOffset(SLOT, index, offset, relative, #CLASS "::set" #KIND "Offset()"); \
@@ -253,6 +324,19 @@ bool rangeOf(const Buffer &buffer, size_t offset, uint32_t count, size_t stride,
 	void CLASS::set##KIND##Buffers(uint32_t index, const Array<Buffer> &buffers) { \
 		Journal::record(#CLASS "::set" #KIND "Buffers(%u, Array<Buffer> %u)", index, buffers.size()); \
 		if(RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this)) r->bindArray(SLOT, index, buffers, #CLASS "::set" #KIND "Buffers()"); \
+	}
+
+// Uniform and storage buffers: a range of offset and size.
+#define KALVOREN_RECORDER_RANGE(CLASS, KIND, SLOT) \
+	void CLASS::set##KIND##Buffer(uint32_t index, Buffer &buffer, size_t offset, size_t size) { \
+		Journal::record(#CLASS "::set" #KIND "Buffer(%u, Buffer, %zu, %zu)", index, offset, size); \
+		if(RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this)) { \
+			if(!inRange(offset, size, buffer.getSize())) { \
+				graphicsError(#CLASS "::set" #KIND "Buffer(): %zu bytes at %zu are past the buffer's %zu", size, offset, buffer.getSize()); \
+				return; \
+			} \
+			if(r->bind(SLOT, index, buffer, #CLASS "::set" #KIND "Buffer()")) r->offsets[SLOT][index] = offset; \
+		} \
 	}
 
 KALVOREN_RECORDER_SHARED(Command)
@@ -296,9 +380,13 @@ void Command::setViewport(uint32_t index, const Viewport &viewport) {
 }
 
 void Command::setViewports(const Viewport *viewports, uint32_t num_viewports) {
-	Journal::record("Command::setViewports(%u)", num_viewports);
+	Journal::record("Command::setViewports(%s, %u)", viewports != nullptr ? "viewports" : "null", num_viewports);
 	RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this);
-	if(r == nullptr || num_viewports > 16 || (viewports == nullptr && num_viewports != 0)) return;
+	if(r == nullptr) return;
+	if(num_viewports > 16 || (viewports == nullptr && num_viewports != 0)) {
+		graphicsError("Command::setViewports(): %u viewports are past 16", num_viewports);
+		return;
+	}
 	r->viewports.assign(viewports, viewports + num_viewports);
 }
 
@@ -315,21 +403,38 @@ void Command::setScissor(uint32_t index, const Scissor &scissor) {
 }
 
 void Command::setScissors(const Scissor *scissors, uint32_t num_scissors) {
-	Journal::record("Command::setScissors(%u)", num_scissors);
+	Journal::record("Command::setScissors(%s, %u)", scissors != nullptr ? "scissors" : "null", num_scissors);
 	RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this);
-	if(r == nullptr || num_scissors > 16 || (scissors == nullptr && num_scissors != 0)) return;
+	if(r == nullptr) return;
+	if(num_scissors > 16 || (scissors == nullptr && num_scissors != 0)) {
+		graphicsError("Command::setScissors(): %u scissors are past 16", num_scissors);
+		return;
+	}
 	r->scissors.assign(scissors, scissors + num_scissors);
 }
 
-#undef KALVOREN_SIZE_PARAMETER
-#undef KALVOREN_SIZE_VALUE
-#define KALVOREN_SIZE_PARAMETER
-#define KALVOREN_SIZE_VALUE 0
-KALVOREN_RECORDER_DATA(Command, Vertex, SlotVertex)
+KALVOREN_RECORDER_DATA(Command, Vertex, SlotVertex, Pipeline::MaxVertices)
+
+void Command::setVertexBuffer(uint32_t index, Buffer &buffer, size_t offset) {
+	Journal::record("Command::setVertexBuffer(%u, Buffer, %zu)", index, offset);
+	if(RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this)) {
+		if(offset > buffer.getSize()) {
+			graphicsError("Command::setVertexBuffer(): offset %zu is past the buffer's %zu bytes", offset, buffer.getSize());
+			return;
+		}
+		if(r->bind(SlotVertex, index, buffer, "Command::setVertexBuffer()")) r->offsets[SlotVertex][index] = offset;
+	}
+}
+
+static bool indexFormat(Format format, const char *method) {
+	if(format == FormatRu16 || format == FormatRu32) return true;
+	graphicsError("%s: invalid index format %u", method, uint32_t(format));
+	return false;
+}
 
 void *Command::getIndexData(Format format, size_t size) {
 	RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this);
-	void *ret = r != nullptr && (format == FormatRu16 || format == FormatRu32) ? r->allocate(size) : nullptr;
+	void *ret = r != nullptr && indexFormat(format, "Command::getIndexData()") ? r->giveData(DataIndex, 0, size, "Command::getIndexData()") : nullptr;
 	Journal::record("Command::getIndexData(%u, %zu) -> %s", uint32_t(format), size, ret != nullptr ? "memory" : "null");
 	return ret;
 }
@@ -337,14 +442,12 @@ void *Command::getIndexData(Format format, size_t size) {
 void Command::setIndexData(Format format, const void *src, size_t size) {
 	Journal::record("Command::setIndexData(%u, %zu, 0x%016llx)", uint32_t(format), size, (unsigned long long)hashBytes(src, size));
 	RecorderObject *r = GraphicsAccess::get<RecorderObject>(*this);
-	if(r == nullptr || (format != FormatRu16 && format != FormatRu32)) return;
-	uint8_t *dest = src != nullptr && size != 0 ? r->allocate(size) : nullptr;
-	if(dest != nullptr) std::memcpy(dest, src, size);
+	if(r != nullptr && indexFormat(format, "Command::setIndexData()")) r->copyData(DataIndex, 0, src, size, "Command::setIndexData()");
 }
 
 void Command::setIndexBuffer(Format format, Buffer &buffer, size_t offset) {
 	Journal::record("Command::setIndexBuffer(%u, Buffer, %zu)", uint32_t(format), offset);
-	if(format != FormatRu16 && format != FormatRu32) graphicsError("Command::setIndexBuffer(): invalid index format %u", uint32_t(format));
+	indexFormat(format, "Command::setIndexBuffer()");
 }
 
 void Command::setIndexOffset(size_t offset, bool relative) { Journal::record("Command::setIndexOffset(%zu, %u)", offset, uint32_t(relative)); }
@@ -512,55 +615,101 @@ void Compute::dispatchIndirect() {
 	dispatchGroups(*this, 1, 1, 1, "dispatchIndirect");
 }
 
+// The journal texts of the value arguments of the data operations.
+#define KALVOREN_ORIGIN "Origin(%u %u %u)"
+#define KALVOREN_REGION "Region(%u %u %u %u %u %u)"
+#define KALVOREN_SLICE "Slice(%u %u %u %u %u %u)"
+#define KALVOREN_ORIGIN_OF(o) (o).x, (o).y, (o).z
+#define KALVOREN_REGION_OF(r) (r).x, (r).y, (r).z, (r).width, (r).height, (r).depth
+#define KALVOREN_SLICE_OF(s) (s).face, (s).faces, (s).layer, (s).layers, (s).mipmap, (s).mipmaps
+
 bool Compute::setBuffer(Buffer &buffer, size_t offset, const void *src, size_t size) {
+	Journal::record("Compute::setBuffer(Buffer, %zu, 0x%016llx, %zu)", offset, (unsigned long long)hashBytes(src, size), size);
 	return isValidPtr() && bufferWrite(buffer, offset, src, size, "Compute::setBuffer()");
 }
-bool Compute::setBuffer(Buffer &buffer, const void *src, size_t size) { return isValidPtr() && bufferWrite(buffer, 0, src, size, "Compute::setBuffer()"); }
-bool Compute::setBuffer(Buffer &buffer, const void *src) { return isValidPtr() && bufferWrite(buffer, 0, src, buffer.getSize(), "Compute::setBuffer()"); }
+bool Compute::setBuffer(Buffer &buffer, const void *src, size_t size) {
+	Journal::record("Compute::setBuffer(Buffer, 0x%016llx, %zu)", (unsigned long long)hashBytes(src, size), size);
+	return isValidPtr() && bufferWrite(buffer, 0, src, size, "Compute::setBuffer()");
+}
+bool Compute::setBuffer(Buffer &buffer, const void *src) {
+	Journal::record("Compute::setBuffer(Buffer, %s)", src != nullptr ? "address" : "null");
+	return isValidPtr() && bufferWrite(buffer, 0, src, buffer.getSize(), "Compute::setBuffer()");
+}
 bool Compute::copyBuffer(Buffer &buffer, size_t dest_offset, Buffer &src, size_t src_offset, size_t size) {
+	Journal::record("Compute::copyBuffer(Buffer, %zu, Buffer, %zu, %zu)", dest_offset, src_offset, size);
 	return isValidPtr() && bufferCopy(buffer, dest_offset, src, src_offset, size, "Compute::copyBuffer()");
 }
 bool Compute::copyBuffer(Buffer &buffer, size_t dest_offset, Buffer &src, size_t size) {
+	Journal::record("Compute::copyBuffer(Buffer, %zu, Buffer, %zu)", dest_offset, size);
 	return isValidPtr() && bufferCopy(buffer, dest_offset, src, 0, size, "Compute::copyBuffer()");
 }
-bool Compute::copyBuffer(Buffer &buffer, Buffer &src, size_t size) { return isValidPtr() && bufferCopy(buffer, 0, src, 0, size, "Compute::copyBuffer()"); }
+bool Compute::copyBuffer(Buffer &buffer, Buffer &src, size_t size) {
+	Journal::record("Compute::copyBuffer(Buffer, Buffer, %zu)", size);
+	return isValidPtr() && bufferCopy(buffer, 0, src, 0, size, "Compute::copyBuffer()");
+}
 bool Compute::copyBuffer(Buffer &buffer, Buffer &src) {
+	Journal::record("Compute::copyBuffer(Buffer, Buffer)");
 	return isValidPtr() && bufferCopy(buffer, 0, src, 0, std::min(buffer.getSize(), src.getSize()), "Compute::copyBuffer()");
 }
 bool Compute::clearBuffer(Buffer &buffer, Format format, size_t offset, const void *src, size_t size) {
+	Journal::record("Compute::clearBuffer(Buffer, %u, %zu, 0x%016llx, %zu)", uint32_t(format), offset, (unsigned long long)hashBytes(src, size), size);
 	return isValidPtr() && bufferClear(buffer, format, offset, src, size, "Compute::clearBuffer()");
 }
 bool Compute::clearBuffer(Buffer &buffer, Format format, const void *src, size_t size) {
+	Journal::record("Compute::clearBuffer(Buffer, %u, 0x%016llx, %zu)", uint32_t(format), (unsigned long long)hashBytes(src, size), size);
 	return isValidPtr() && bufferClear(buffer, format, 0, src, size, "Compute::clearBuffer()");
 }
 bool Compute::clearBuffer(Buffer &buffer, Format format, const void *src) {
+	Journal::record("Compute::clearBuffer(Buffer, %u, %s)", uint32_t(format), src != nullptr ? "address" : "null");
 	return isValidPtr() && bufferClear(buffer, format, 0, src, getFormatPixelSize(format), "Compute::clearBuffer()");
 }
-bool Compute::clearBuffer(Buffer &buffer) { return isValidPtr() && bufferClear(buffer, FormatUnknown, 0, nullptr, 0, "Compute::clearBuffer()"); }
+bool Compute::clearBuffer(Buffer &buffer) {
+	Journal::record("Compute::clearBuffer(Buffer)");
+	return isValidPtr() && bufferClear(buffer, FormatUnknown, 0, nullptr, 0, "Compute::clearBuffer()");
+}
 bool Compute::copyTexture(Texture &texture, const Origin &dest_origin, const Slice &dest_slice, Texture &src, const Region &src_region, const Slice &src_slice) {
+	Journal::record("Compute::copyTexture(Texture, " KALVOREN_ORIGIN ", " KALVOREN_SLICE ", Texture, " KALVOREN_REGION ", " KALVOREN_SLICE ")",
+		KALVOREN_ORIGIN_OF(dest_origin), KALVOREN_SLICE_OF(dest_slice), KALVOREN_REGION_OF(src_region), KALVOREN_SLICE_OF(src_slice));
 	return isValidPtr() && textureCopy(texture, dest_origin, dest_slice, src, src_region, src_slice, "Compute::copyTexture()");
 }
 bool Compute::copyTexture(Texture &texture, const Origin &dest_origin, Texture &src, const Region &src_region) {
+	Journal::record("Compute::copyTexture(Texture, " KALVOREN_ORIGIN ", Texture, " KALVOREN_REGION ")", KALVOREN_ORIGIN_OF(dest_origin),
+		KALVOREN_REGION_OF(src_region));
 	return isValidPtr() && textureCopy(texture, dest_origin, Slice(), src, src_region, Slice(), "Compute::copyTexture()");
 }
 bool Compute::copyTexture(Texture &texture, const Slice &dest_slice, Texture &src, const Slice &src_slice) {
+	Journal::record("Compute::copyTexture(Texture, " KALVOREN_SLICE ", Texture, " KALVOREN_SLICE ")", KALVOREN_SLICE_OF(dest_slice),
+		KALVOREN_SLICE_OF(src_slice));
 	return isValidPtr() && textureCopy(texture, Origin(), dest_slice, src, Region(), src_slice, "Compute::copyTexture()");
 }
 bool Compute::copyTexture(Texture &texture, Texture &src) {
+	Journal::record("Compute::copyTexture(Texture, Texture)");
 	return isValidPtr() && textureCopy(texture, Origin(), texture.getSlice(), src, Region(), src.getSlice(), "Compute::copyTexture()");
 }
 bool Compute::clearTexture(Texture &texture, const Region &region, const Slice &slice, const void *src) {
+	Journal::record("Compute::clearTexture(Texture, " KALVOREN_REGION ", " KALVOREN_SLICE ", %s)", KALVOREN_REGION_OF(region), KALVOREN_SLICE_OF(slice),
+		src != nullptr ? "address" : "null");
 	return isValidPtr() && textureClear(texture, region, slice, src, "Compute::clearTexture()");
 }
 bool Compute::clearTexture(Texture &texture, const Region &region, const void *src) {
+	Journal::record("Compute::clearTexture(Texture, " KALVOREN_REGION ", %s)", KALVOREN_REGION_OF(region), src != nullptr ? "address" : "null");
 	return isValidPtr() && textureClear(texture, region, Slice(), src, "Compute::clearTexture()");
 }
 bool Compute::clearTexture(Texture &texture, const Slice &slice, const void *src) {
+	Journal::record("Compute::clearTexture(Texture, " KALVOREN_SLICE ", %s)", KALVOREN_SLICE_OF(slice), src != nullptr ? "address" : "null");
 	return isValidPtr() && textureClear(texture, Region(), slice, src, "Compute::clearTexture()");
 }
 bool Compute::clearTexture(Texture &texture, const void *src) {
+	Journal::record("Compute::clearTexture(Texture, %s)", src != nullptr ? "address" : "null");
 	return isValidPtr() && textureClear(texture, Region(), texture.getSlice(), src, "Compute::clearTexture()");
 }
+
+#undef KALVOREN_ORIGIN
+#undef KALVOREN_REGION
+#undef KALVOREN_SLICE
+#undef KALVOREN_ORIGIN_OF
+#undef KALVOREN_REGION_OF
+#undef KALVOREN_SLICE_OF
 
 void Compute::barrier(Texture &texture) { Journal::record("Compute::barrier(Texture)"); }
 void Compute::barrier(Buffer &buffer) { Journal::record("Compute::barrier(Buffer)"); }
@@ -575,3 +724,17 @@ uint32_t Compute::getNumDispatches() const {
 } // namespace Kalvoren
 
 extern "C" void kalvoren_recorder_arena(int enabled) { Kalvoren::arena_enabled = enabled != 0; }
+
+extern "C" const void *kalvoren_recorder_data(const void *recorder, unsigned int kind, unsigned int index, unsigned long long *size) {
+	using namespace Kalvoren;
+	if(size != nullptr) *size = 0;
+	RecorderList &list = recorderList();
+	std::lock_guard<std::mutex> guard(list.mutex);
+	auto found = list.recorders.find(recorder);
+	if(found == list.recorders.end()) return nullptr;
+	const auto &data = found->second->data;
+	auto block = data.find(std::make_pair(uint32_t(kind), uint32_t(index)));
+	if(block == data.end()) return nullptr;
+	if(size != nullptr) *size = block->second.size;
+	return block->second.bytes.get();
+}

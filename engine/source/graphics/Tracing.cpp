@@ -373,7 +373,11 @@ bool Device::setTracing(Tracing &tracing, const Tracing::Instance *instances, ui
 	Journal::record("Device::setTracing(Tracing, %u instances)", num_instances);
 	TracingObject *object = GraphicsAccess::get<TracingObject>(tracing);
 	if(!isValidPtr() || object == nullptr || object->type != Tracing::TypeInstance || (instances == nullptr && num_instances != 0)) return false;
-	if(num_instances > object->num_instances || !object->instances.buffer.isCreated()) {
+	if(!object->instances.buffer.isCreated()) {
+		graphicsError("Device::setTracing(): the tracing has no instance buffer");
+		return false;
+	}
+	if(num_instances > object->num_instances) {
 		graphicsError("Device::setTracing(): %u instances do not fit the tracing's %u", num_instances, object->num_instances);
 		return false;
 	}

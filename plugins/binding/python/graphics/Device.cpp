@@ -3,7 +3,26 @@
 #include "graphics/BufferTable.h"
 #include "graphics/Context.h"
 #include "graphics/DeviceFeatures.h"
+#include "graphics/Fence.h"
+#include "graphics/Kernel.h"
+#include "graphics/Pipeline.h"
+#include "graphics/Query.h"
+#include "graphics/Sampler.h"
+#include "graphics/Shader.h"
+#include "graphics/Surface.h"
+#include "graphics/Target.h"
+#include "graphics/Texture.h"
+#include "graphics/TextureTable.h"
+#include "graphics/Tracing.h"
+#include "graphics/TracingInstance.h"
+#include "graphics/Traversal.h"
+#include "graphics/Window.h"
+#include "media/Image.h"
 #include "media/Pending.h"
+#include "system/Async.h"
+#include "system/Stream.h"
+#include "system/String.h"
+#include "values/Image.h"
 
 namespace Kalvoren {
 
@@ -24,23 +43,41 @@ constexpr auto versionOf = [](Device &device) { return device.getVersion(); };
 constexpr auto featuresOf = [](Device &device) { return device.getFeatures(); };
 
 const initproc Device_init = graphicsConstructor<Device>(overload<"(Context context)", "O">([](Context &context) { return Device(context); }),
-	errorLine<"(Surface surface)">(), errorLine<"(Window window)">());
+	overload<"(Surface surface)", "O">([](Surface &surface) { return Device(surface); }),
+	overload<"(Window window)", "O">([](Window &window) { return Device(window); }));
+
+// Loads given a task pool wait for its threads: without the interpreter lock, on copies of the
+// handles. A stream that may wait for a peer is read without the lock too.
+template <class Source> Texture loading(Device &device, Source &source, Texture::Flags flags, Image::Flags image_flags, uint32_t offset, Async *async) {
+	auto load = [&](Device &copy, auto &from, Async *pool) { return copy.loadTexture(from, flags, image_flags, offset, pool); };
+	if(async != nullptr) {
+		Device copy = device;
+		Source from = source;
+		Async pool = *async;
+		return callUnlocked([&] { return load(copy, from, &pool); });
+	}
+	if constexpr(std::is_same_v<Source, Stream>) return pyStreamCall([&](Stream &from) { return load(device, from, nullptr); }, source);
+	else return load(device, source, nullptr);
+}
+
+// The optional buffer of the tracing forms: omitted an empty handle; given, it must be of the
+// Buffer family, else its conversion's error ends the call.
+template <class Call> PyObject *withOptionalBuffer(PyObject *object, Call call) {
+	if(object == nullptr) return pyTracing_new(call(Buffer()));
+	Buffer &buffer = pyBuffer_get(object);
+	if(PyErr_Occurred() != nullptr) return nullptr;
+	return pyTracing_new(call(Buffer(buffer)));
+}
+
+// getTexture(texture, image) remakes the image when its geometry differs from the texture's.
+constexpr auto readBackWhole = [](Device &device, Texture &texture, Image &image) -> PyObject * {
+	if(!pyImageMayReallocate(image)) return nullptr;
+	return PyLong_FromLong(device.getTexture(texture, image) ? 1 : 0);
+};
 
 // The release methods: one object each, its handle by reference.
 template <FixedString Head, FixedString Line, class Class, void (Device::*Release)(Class &) const> PyMethodDef release() {
 	return method<Head>(overload<Line, "O">([](Device &device, Class &object) { (device.*Release)(object); }));
-}
-
-// flip(Fence) waits for the Fence class: until then no positional argument takes the (void) form,
-// any other call gets the text of both forms.
-PyMethodDef flipMethod() {
-	PyCFunctionWithKeywords call = [](PyObject *self, PyObject *args, PyObject *kwargs) -> PyObject * {
-		static const PyMethodDef bare = method<"Device::flip">(overload<"(void) -> bool">([](Device &device) { return device.flip(); }));
-		static const PyMethodDef pending = pendingMethod<Device, "Device::flip", "(Fence fence) -> bool", "(void) -> bool">();
-		if(PyTuple_GET_SIZE(args) == 0) return bare.ml_meth(self, nullptr);
-		return reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)()>(pending.ml_meth))(self, args, kwargs);
-	};
-	return {"flip", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call)), METH_VARARGS | METH_KEYWORDS, ""};
 }
 
 const PyMethodDef Device_methods[] = {
@@ -52,8 +89,8 @@ const PyMethodDef Device_methods[] = {
 	method<"Device::getVendor">(overload<"(void) -> String">(vendorOf)),
 	method<"Device::getVersion">(overload<"(void) -> String">(versionOf)),
 	method<"Device::getFeatures">(overload<"(void) -> const Device::Features">(featuresOf)),
-	pendingMethod<Device, "Device::hasQuery", "(Query.Type type) -> bool">(),
-	pendingMethod<Device, "Device::hasShader", "(Shader.Type type) -> bool">(),
+	method<"Device::hasQuery">(overload<"(Query.Type type) -> bool", "I">([](Device &device, Query::Type type) { return device.hasQuery(type); })),
+	method<"Device::hasShader">(overload<"(Shader.Type type) -> bool", "I">([](Device &device, Shader::Type type) { return device.hasShader(type); })),
 	method<"Device::hasTarget">(overload<"(Format format) -> bool", "I">([](Device &device, Format format) { return device.hasTarget(format); })),
 	method<"Device::hasTexture">(overload<"(Format format) -> bool", "I">([](Device &device, Format format) { return device.hasTexture(format); })),
 	method<"Device::hasSurface">(overload<"(Format format) -> bool", "I">([](Device &device, Format format) { return device.hasSurface(format); })),
@@ -66,8 +103,11 @@ const PyMethodDef Device_methods[] = {
 		overload<"(uint32_t frames) -> Device", "|I", 3u>([](Device &device, uint32_t frames) { return device.createComputeDevice(frames); })),
 	method<"Device::createCopyDevice">(
 		overload<"(uint32_t frames) -> Device", "|I", 3u>([](Device &device, uint32_t frames) { return device.createCopyDevice(frames); })),
-	pendingMethod<Device, "Device::createQuery", "(Query.Type type) -> Query", "(void) -> Query">(),
-	pendingMethod<Device, "Device::createFence", "(Fence shared) -> Fence", "(Fence.Flags flags) -> Fence", "(void) -> Fence">(),
+	method<"Device::createQuery">(overload<"(Query.Type type) -> Query", "I">([](Device &device, Query::Type type) { return device.createQuery(type); }),
+		overload<"(void) -> Query">([](Device &device) { return device.createQuery(); })),
+	method<"Device::createFence">(overload<"(Fence shared) -> Fence", "O">([](Device &device, Fence &shared) { return device.createFence(shared); }),
+		overload<"(Fence.Flags flags) -> Fence", "I">([](Device &device, Fence::Flags flags) { return device.createFence(flags); }),
+		overload<"(void) -> Fence">([](Device &device) { return device.createFence(); })),
 	method<"Device::createBuffer">(
 		overload<"(Buffer.Flags flags, const void* src, size_t size, Format format) -> Buffer", "Iy*|I", FormatUnknown>(
 			[](Device &device, Buffer::Flags flags, Bytes src, Format format) { return device.createBuffer(flags, src.data, src.size, format); }),
@@ -75,32 +115,118 @@ const PyMethodDef Device_methods[] = {
 			[](Device &device, Buffer::Flags flags, size_t size, Format format) { return device.createBuffer(flags, size, format); }),
 		overload<"(Buffer shared) -> Buffer", "O">([](Device &device, Buffer &shared) { return device.createBuffer(shared); }),
 		overload<"(void) -> Buffer">([](Device &device) { return device.createBuffer(); })),
-	pendingMethod<Device, "Device::createSampler", "(Sampler.Filter filter, Sampler.WrapMode mode, uint32_t anisotropy) -> Sampler", "(const Sampler sampler) -> Sampler", "(void) -> Sampler">(),
-	pendingMethod<Device, "Device::createTexture", "(Texture.Type type, Format format, const Size size, uint32_t layers, Texture.Flags flags) -> Texture", "(Texture.Type type, Format format, const Size size, Texture.Flags flags) -> Texture", "(const Image image, Texture.Flags flags, Async* async) -> Texture", "(Texture shared) -> Texture", "(void) -> Texture">(),
-	pendingMethod<Device, "Device::createTexture2D", "(Format format, uint32_t width, uint32_t height, uint32_t layers, Texture.Flags flags) -> Texture", "(Format format, uint32_t width, uint32_t height, Texture.Flags flags) -> Texture", "(Format format, uint32_t size, Texture.Flags flags) -> Texture">(),
-	pendingMethod<Device, "Device::createTexture3D", "(Format format, uint32_t width, uint32_t height, uint32_t depth, Texture.Flags flags) -> Texture", "(Format format, uint32_t size, Texture.Flags flags) -> Texture">(),
-	pendingMethod<Device, "Device::createTextureCube", "(Format format, uint32_t size, uint32_t layers, Texture.Flags flags) -> Texture", "(Format format, uint32_t size, Texture.Flags flags) -> Texture">(),
-	pendingMethod<Device, "Device::loadTexture", "(const char* name, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture", "(const String name, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture", "(Stream stream, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture">(),
-	pendingMethod<Device, "Device::createTracing", "(uint32_t num_vertices, Format vertex_format, size_t vertex_stride, uint32_t num_indices, Format index_format, Tracing.Flags flags) -> Tracing", "(uint32_t num_bounds, size_t bound_stride, Buffer bound_buffer, size_t bound_offset, Tracing.Flags flags) -> Tracing", "(uint32_t num_instances, Buffer instance_buffer, size_t instance_offset, Tracing.Flags flags) -> Tracing", "(const Tracing tracing) -> Tracing", "(void) -> Tracing">(),
+	method<"Device::createSampler">(overload<"(Sampler.Filter filter, Sampler.WrapMode mode, uint32_t anisotropy) -> Sampler", "I|II",
+										 Sampler::WrapModeRepeat, 16u>([](Device &device, Sampler::Filter filter, Sampler::WrapMode mode, uint32_t anisotropy) {
+		return device.createSampler(filter, mode, anisotropy);
+	}),
+		overload<"(const Sampler sampler) -> Sampler", "O">([](Device &device, const Sampler &sampler) { return device.createSampler(sampler); }),
+		overload<"(void) -> Sampler">([](Device &device) { return device.createSampler(); })),
+	method<"Device::createTexture">(
+		overload<"(Texture.Type type, Format format, const Size size, uint32_t layers, Texture.Flags flags) -> Texture", "IIOI|I", Texture::FlagNone>(
+			[](Device &device, Texture::Type type, Format format, const Size &size, uint32_t layers, Texture::Flags flags) {
+				return device.createTexture(type, format, size, layers, flags);
+			}),
+		overload<"(Texture.Type type, Format format, const Size size, Texture.Flags flags) -> Texture", "IIO|I", Texture::FlagNone>(
+			[](Device &device, Texture::Type type, Format format, const Size &size, Texture::Flags flags) {
+				return device.createTexture(type, format, size, flags);
+			}),
+		overload<"(const Image image, Texture.Flags flags, Async* async) -> Texture", "O|IO", Texture::FlagNone, nullptr>(
+			[](Device &device, const Image &image, Texture::Flags flags, Async *async) { return device.createTexture(image, flags, async); }),
+		overload<"(Texture shared) -> Texture", "O">([](Device &device, Texture &shared) { return device.createTexture(shared); }),
+		overload<"(void) -> Texture">([](Device &device) { return device.createTexture(); })),
+	method<"Device::createTexture2D">(
+		overload<"(Format format, uint32_t width, uint32_t height, uint32_t layers, Texture.Flags flags) -> Texture", "IIII|I", Texture::FlagNone>(
+			[](Device &device, Format format, uint32_t width, uint32_t height, uint32_t layers, Texture::Flags flags) {
+				return device.createTexture2D(format, width, height, layers, flags);
+			}),
+		overload<"(Format format, uint32_t width, uint32_t height, Texture.Flags flags) -> Texture", "III|I", Texture::FlagNone>(
+			[](Device &device, Format format, uint32_t width, uint32_t height, Texture::Flags flags) {
+				return device.createTexture2D(format, width, height, flags);
+			}),
+		overload<"(Format format, uint32_t size, Texture.Flags flags) -> Texture", "II|I", Texture::FlagNone>(
+			[](Device &device, Format format, uint32_t size, Texture::Flags flags) { return device.createTexture2D(format, size, flags); })),
+	method<"Device::createTexture3D">(
+		overload<"(Format format, uint32_t width, uint32_t height, uint32_t depth, Texture.Flags flags) -> Texture", "IIII|I", Texture::FlagNone>(
+			[](Device &device, Format format, uint32_t width, uint32_t height, uint32_t depth, Texture::Flags flags) {
+				return device.createTexture3D(format, width, height, depth, flags);
+			}),
+		overload<"(Format format, uint32_t size, Texture.Flags flags) -> Texture", "II|I", Texture::FlagNone>(
+			[](Device &device, Format format, uint32_t size, Texture::Flags flags) { return device.createTexture3D(format, size, flags); })),
+	method<"Device::createTextureCube">(
+		overload<"(Format format, uint32_t size, uint32_t layers, Texture.Flags flags) -> Texture", "III|I", Texture::FlagNone>(
+			[](Device &device, Format format, uint32_t size, uint32_t layers, Texture::Flags flags) {
+				return device.createTextureCube(format, size, layers, flags);
+			}),
+		overload<"(Format format, uint32_t size, Texture.Flags flags) -> Texture", "II|I", Texture::FlagNone>(
+			[](Device &device, Format format, uint32_t size, Texture::Flags flags) { return device.createTextureCube(format, size, flags); })),
+	method<"Device::loadTexture">(
+		overload<"(const char* name, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture", "s|IIIO", Texture::FlagNone,
+			Image::FlagNone, 0u, nullptr>([](Device &device, const char *name, Texture::Flags flags, Image::Flags image_flags, uint32_t offset,
+											  Async *async) { return loading(device, name, flags, image_flags, offset, async); }),
+		overload<"(const String name, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture", "O|IIIO",
+			Texture::FlagNone, Image::FlagNone, 0u, nullptr>([](Device &device, const String &name, Texture::Flags flags, Image::Flags image_flags,
+																 uint32_t offset, Async *async) {
+			String copy = name;
+			return loading(device, copy, flags, image_flags, offset, async);
+		}),
+		overload<"(Stream stream, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture", "O|IIIO", Texture::FlagNone,
+			Image::FlagNone, 0u, nullptr>([](Device &device, Stream &stream, Texture::Flags flags, Image::Flags image_flags, uint32_t offset,
+											  Async *async) { return loading(device, stream, flags, image_flags, offset, async); })),
+	method<"Device::createTracing">(
+		overload<"(uint32_t num_vertices, Format vertex_format, size_t vertex_stride, uint32_t num_indices, Format index_format, Tracing.Flags flags) -> Tracing",
+			"IInII|I", Tracing::FlagNone>([](Device &device, uint32_t num_vertices, Format vertex_format, size_t vertex_stride, uint32_t num_indices,
+											  Format index_format, Tracing::Flags flags) {
+			return device.createTracing(num_vertices, vertex_format, vertex_stride, num_indices, index_format, flags);
+		}),
+		overload<"(uint32_t num_bounds, size_t bound_stride, Buffer bound_buffer, size_t bound_offset, Tracing.Flags flags) -> Tracing", "In|OnI", nullptr,
+			size_t(0), Tracing::FlagNone>(
+			[](Device &device, uint32_t num_bounds, size_t bound_stride, PyObject *bound_buffer, size_t bound_offset, Tracing::Flags flags) {
+				return withOptionalBuffer(bound_buffer, [&](Buffer buffer) { return device.createTracing(num_bounds, bound_stride, buffer, bound_offset, flags); });
+			}),
+		overload<"(uint32_t num_instances, Buffer instance_buffer, size_t instance_offset, Tracing.Flags flags) -> Tracing", "I|OnI", nullptr, size_t(0),
+			Tracing::FlagNone>([](Device &device, uint32_t num_instances, PyObject *instance_buffer, size_t instance_offset, Tracing::Flags flags) {
+			return withOptionalBuffer(instance_buffer, [&](Buffer buffer) { return device.createTracing(num_instances, buffer, instance_offset, flags); });
+		}),
+		overload<"(const Tracing tracing) -> Tracing", "O">([](Device &device, const Tracing &tracing) { return device.createTracing(tracing); }),
+		overload<"(void) -> Tracing">([](Device &device) { return device.createTracing(); })),
 	method<"Device::createBufferTable">(overload<"(Array<Buffer> buffers, bool owner) -> BufferTable", "O|i", false>(
 											 [](Device &device, Array<Buffer> &buffers, bool owner) { return device.createBufferTable(buffers, owner); }),
 		overload<"(uint32_t size) -> BufferTable", "I">([](Device &device, uint32_t size) { return device.createBufferTable(size); }),
 		overload<"(void) -> BufferTable">([](Device &device) { return device.createBufferTable(); })),
-	pendingMethod<Device, "Device::createTextureTable", "(Texture.Type type, uint32_t size) -> TextureTable", "(Array<Texture> textures, bool owner) -> TextureTable", "(void) -> TextureTable">(),
-	pendingMethod<Device, "Device::createShader", "(Shader.Type type, const char* src, const String macros) -> Shader", "(void) -> Shader">(),
-	pendingMethod<Device, "Device::loadShader", "(Shader.Type type, const char* name, const String macros) -> Shader">(),
-	pendingMethod<Device, "Device::loadShaderGLSL", "(Shader.Type type, const char* name, const String macros) -> Shader">(),
-	pendingMethod<Device, "Device::loadShaderSPIRV", "(Shader.Type type, const char* name) -> Shader">(),
-	pendingMethod<Device, "Device::createShaderGLSL", "(Shader.Type type, const char* src, const String macros) -> Shader">(),
-	pendingMethod<Device, "Device::createShaderSPIRV", "(Shader.Type type, Array<uint32_t> data) -> Shader">(),
-	// programs,
-	pendingMethod<Device, "Device::createKernel", "(const Kernel kernel) -> Kernel", "(void) -> Kernel">(),
-	pendingMethod<Device, "Device::releaseKernel", "(Kernel kernel) -> void">(),
-	pendingMethod<Device, "Device::createPipeline", "(const Pipeline pipeline) -> Pipeline", "(void) -> Pipeline">(),
-	pendingMethod<Device, "Device::releasePipeline", "(Pipeline pipeline) -> void">(),
-	pendingMethod<Device, "Device::createTraversal", "(const Traversal traversal) -> Traversal", "(void) -> Traversal">(),
-	pendingMethod<Device, "Device::releaseTraversal", "(Traversal traversal) -> void">(),
-	pendingMethod<Device, "Device::createTarget", "(Surface surface) -> Target", "(Window window) -> Target", "(void) -> Target">(),
+	method<"Device::createTextureTable">(
+		overload<"(Texture.Type type, uint32_t size) -> TextureTable", "II">(
+			[](Device &device, Texture::Type type, uint32_t size) { return device.createTextureTable(type, size); }),
+		overload<"(Array<Texture> textures, bool owner) -> TextureTable", "O|i", false>(
+			[](Device &device, Array<Texture> &textures, bool owner) { return device.createTextureTable(textures, owner); }),
+		overload<"(void) -> TextureTable">([](Device &device) { return device.createTextureTable(); })),
+	method<"Device::createShader">(overload<"(Shader.Type type, const char* src, const String macros) -> Shader", "Is|O", nullptr>(
+									   [](Device &device, Shader::Type type, const char *src, const String &macros) { return device.createShader(type, src, macros); }),
+		overload<"(void) -> Shader">([](Device &device) { return device.createShader(); })),
+	method<"Device::loadShader">(overload<"(Shader.Type type, const char* name, const String macros) -> Shader", "Is|O", nullptr>(
+		[](Device &device, Shader::Type type, const char *name, const String &macros) { return device.loadShader(type, name, macros); })),
+	method<"Device::loadShaderGLSL">(overload<"(Shader.Type type, const char* name, const String macros) -> Shader", "Is|O", nullptr>(
+		[](Device &device, Shader::Type type, const char *name, const String &macros) { return device.loadShaderGLSL(type, name, macros); })),
+	method<"Device::loadShaderSPIRV">(overload<"(Shader.Type type, const char* name) -> Shader", "Is">(
+		[](Device &device, Shader::Type type, const char *name) { return device.loadShaderSPIRV(type, name); })),
+	method<"Device::createShaderGLSL">(overload<"(Shader.Type type, const char* src, const String macros) -> Shader", "Is|O", nullptr>(
+		[](Device &device, Shader::Type type, const char *src, const String &macros) { return device.createShaderGLSL(type, src, macros); })),
+	method<"Device::createShaderSPIRV">(overload<"(Shader.Type type, Array<uint32_t> data) -> Shader", "IO">(
+		[](Device &device, Shader::Type type, Array<uint32_t> &data) { return device.createShaderSPIRV(type, data); })),
+	// programs, targets and recorders
+	method<"Device::createKernel">(overload<"(const Kernel kernel) -> Kernel", "O">([](Device &device, const Kernel &kernel) { return device.createKernel(kernel); }),
+		overload<"(void) -> Kernel">([](Device &device) { return device.createKernel(); })),
+	release<"Device::releaseKernel", "(Kernel kernel) -> void", Kernel, &Device::releaseKernel>(),
+	method<"Device::createPipeline">(
+		overload<"(const Pipeline pipeline) -> Pipeline", "O">([](Device &device, const Pipeline &pipeline) { return device.createPipeline(pipeline); }),
+		overload<"(void) -> Pipeline">([](Device &device) { return device.createPipeline(); })),
+	release<"Device::releasePipeline", "(Pipeline pipeline) -> void", Pipeline, &Device::releasePipeline>(),
+	method<"Device::createTraversal">(
+		overload<"(const Traversal traversal) -> Traversal", "O">([](Device &device, const Traversal &traversal) { return device.createTraversal(traversal); }),
+		overload<"(void) -> Traversal">([](Device &device) { return device.createTraversal(); })),
+	release<"Device::releaseTraversal", "(Traversal traversal) -> void", Traversal, &Device::releaseTraversal>(),
+	method<"Device::createTarget">(overload<"(Surface surface) -> Target", "O">([](Device &device, Surface &surface) { return device.createTarget(surface); }),
+		overload<"(Window window) -> Target", "O">([](Device &device, Window &window) { return device.createTarget(window); }),
+		overload<"(void) -> Target">([](Device &device) { return device.createTarget(); })),
 	pendingMethod<Device, "Device::createCompute", "(void) -> Compute">(),
 	pendingMethod<Device, "Device::createCommand", "(Target target) -> Command", "(void) -> Command">(),
 	// buffer data
@@ -144,24 +270,104 @@ const PyMethodDef Device_methods[] = {
 	method<"Device::flushBuffers">(overload<"(Array<Buffer> buffers, Buffer.Flags flags) -> bool", "O|I", Buffer::FlagNone>(
 		[](Device &device, Array<Buffer> &buffers, Buffer::Flags flags) { return device.flushBuffers(buffers, flags); })),
 	release<"Device::releaseBuffer", "(Buffer buffer) -> void", Buffer, &Device::releaseBuffer>(),
-	pendingMethod<Device, "Device::releaseSampler", "(Sampler sampler) -> void">(),
-	pendingMethod<Device, "Device::setTexture", "(Texture texture, const Origin dest_origin, const Slice dest_slice, const Image image, const Slice src_slice) -> bool", "(Texture texture, const Origin dest_origin, const Image image) -> bool", "(Texture texture, const Slice dest_slice, const Image image) -> bool", "(Texture texture, const Image image) -> bool">(),
-	pendingMethod<Device, "Device::getTexture", "(Texture texture, const Slice src_slice, Image image, const Slice dest_slice) -> bool", "(Texture texture, Image image, const Slice dest_slice) -> bool", "(Texture texture, Image image) -> bool">(),
-	pendingMethod<Device, "Device::copyTexture", "(Texture texture, const Origin dest_origin, const Slice dest_slice, Texture src, const Region src_region, const Slice src_slice) -> bool", "(Texture texture, const Origin dest_origin, Texture src, const Region src_region) -> bool", "(Texture texture, const Slice dest_slice, Texture src, const Slice src_slice) -> bool", "(Texture texture, Texture src) -> bool">(),
-	pendingMethod<Device, "Device::clearTexture", "(Texture texture, const Region region, const Slice slice, const void* src) -> bool", "(Texture texture, const Region region, const void* src) -> bool", "(Texture texture, const Slice slice, const void* src) -> bool", "(Texture texture, const void* src) -> bool">(),
-	pendingMethod<Device, "Device::bindTexture", "(Texture texture, const Region regions[], const Slice slices[], bool commit, Fence fence) -> bool", "(Texture texture, const Region regions[], const Slice slices[], bool commit) -> bool", "(Texture texture, const Region region, const Slice slice, bool commit, Fence fence) -> bool", "(Texture texture, const Region region, const Slice slice, bool commit) -> bool">(),
-	pendingMethod<Device, "Device::createMipmaps", "(Texture texture, const Slice slice) -> bool", "(Texture texture) -> bool">(),
-	pendingMethod<Device, "Device::flushTexture", "(Texture texture, const Slice slice, Texture.Flags flags) -> bool", "(Texture texture, Texture.Flags flags) -> bool">(),
-	pendingMethod<Device, "Device::flushTextures", "(Array<Texture> textures, Texture.Flags flags) -> bool">(),
-	pendingMethod<Device, "Device::releaseTexture", "(Texture texture) -> void">(),
-	pendingMethod<Device, "Device::setTracing", "(Tracing tracing, const Tracing.Instance instances[]) -> bool">(),
-	pendingMethod<Device, "Device::buildTracing", "(Tracing tracing, Buffer buffer, size_t offset, Tracing.Flags flags) -> bool", "(Tracing tracing, Buffer buffer, Tracing.Flags flags) -> bool">(),
-	pendingMethod<Device, "Device::buildTracings", "(Array<Tracing> tracings, Buffer buffer, size_t offset, Tracing.Flags flags) -> bool", "(Array<Tracing> tracings, Buffer buffer, Tracing.Flags flags) -> bool">(),
-	pendingMethod<Device, "Device::copyTracing", "(Tracing tracing, Buffer buffer, size_t offset) -> bool">(),
-	pendingMethod<Device, "Device::copyTracings", "(Array<Tracing> tracings, Buffer buffer, size_t offset, size_t stride) -> bool">(),
-	pendingMethod<Device, "Device::flushTracing", "(Tracing tracing) -> bool">(),
-	pendingMethod<Device, "Device::flushTracings", "(Array<Tracing> tracings) -> bool">(),
-	pendingMethod<Device, "Device::releaseTracing", "(Tracing tracing) -> void">(),
+	release<"Device::releaseSampler", "(Sampler sampler) -> void", Sampler, &Device::releaseSampler>(),
+	method<"Device::setTexture">(
+		overload<"(Texture texture, const Origin dest_origin, const Slice dest_slice, const Image image, const Slice src_slice) -> bool", "OOOOO">(
+			[](Device &device, Texture &texture, const Origin &dest_origin, const Slice &dest_slice, const Image &image, const Slice &src_slice) {
+				return device.setTexture(texture, dest_origin, dest_slice, image, src_slice);
+			}),
+		overload<"(Texture texture, const Origin dest_origin, const Image image) -> bool", "OOO">(
+			[](Device &device, Texture &texture, const Origin &dest_origin, const Image &image) { return device.setTexture(texture, dest_origin, image); }),
+		overload<"(Texture texture, const Slice dest_slice, const Image image) -> bool", "OOO">(
+			[](Device &device, Texture &texture, const Slice &dest_slice, const Image &image) { return device.setTexture(texture, dest_slice, image); }),
+		overload<"(Texture texture, const Image image) -> bool", "OO">(
+			[](Device &device, Texture &texture, const Image &image) { return device.setTexture(texture, image); })),
+	method<"Device::getTexture">(overload<"(Texture texture, const Slice src_slice, Image image, const Slice dest_slice) -> bool", "OOOO">(
+									  [](Device &device, Texture &texture, const Slice &src_slice, Image &image, const Slice &dest_slice) {
+										  return device.getTexture(texture, src_slice, image, dest_slice);
+									  }),
+		overload<"(Texture texture, Image image, const Slice dest_slice) -> bool", "OOO">(
+			[](Device &device, Texture &texture, Image &image, const Slice &dest_slice) { return device.getTexture(texture, image, dest_slice); }),
+		overload<"(Texture texture, Image image) -> bool", "OO">(readBackWhole)),
+	method<"Device::copyTexture">(
+		overload<"(Texture texture, const Origin dest_origin, const Slice dest_slice, Texture src, const Region src_region, const Slice src_slice) -> bool",
+			"OOOOOO">([](Device &device, Texture &texture, const Origin &dest_origin, const Slice &dest_slice, Texture &src, const Region &src_region,
+						  const Slice &src_slice) { return device.copyTexture(texture, dest_origin, dest_slice, src, src_region, src_slice); }),
+		overload<"(Texture texture, const Origin dest_origin, Texture src, const Region src_region) -> bool", "OOOO">(
+			[](Device &device, Texture &texture, const Origin &dest_origin, Texture &src, const Region &src_region) {
+				return device.copyTexture(texture, dest_origin, src, src_region);
+			}),
+		overload<"(Texture texture, const Slice dest_slice, Texture src, const Slice src_slice) -> bool", "OOOO">(
+			[](Device &device, Texture &texture, const Slice &dest_slice, Texture &src, const Slice &src_slice) {
+				return device.copyTexture(texture, dest_slice, src, src_slice);
+			}),
+		overload<"(Texture texture, Texture src) -> bool", "OO">([](Device &device, Texture &texture, Texture &src) { return device.copyTexture(texture, src); })),
+	method<"Device::clearTexture">(overload<"(Texture texture, const Region region, const Slice slice, const void* src) -> bool", "OOOn">(
+										[](Device &device, Texture &texture, const Region &region, const Slice &slice, const void *src) {
+											return device.clearTexture(texture, region, slice, src);
+										}),
+		overload<"(Texture texture, const Region region, const void* src) -> bool", "OOn">(
+			[](Device &device, Texture &texture, const Region &region, const void *src) { return device.clearTexture(texture, region, src); }),
+		overload<"(Texture texture, const Slice slice, const void* src) -> bool", "OOn">(
+			[](Device &device, Texture &texture, const Slice &slice, const void *src) { return device.clearTexture(texture, slice, src); }),
+		overload<"(Texture texture, const void* src) -> bool", "On">(
+			[](Device &device, Texture &texture, const void *src) { return device.clearTexture(texture, src); })),
+	method<"Device::bindTexture">(
+		overload<"(Texture texture, const Region regions[], const Slice slices[], bool commit, Fence fence) -> bool", "OOOiO">(
+			[](Device &device, Texture &texture, Array<Region> &regions, Array<Slice> &slices, bool commit, Fence &fence) {
+				return device.bindTexture(texture, regions.get(), regions.size(), slices.get(), slices.size(), commit, fence);
+			}),
+		overload<"(Texture texture, const Region regions[], const Slice slices[], bool commit) -> bool", "OOOi">(
+			[](Device &device, Texture &texture, Array<Region> &regions, Array<Slice> &slices, bool commit) {
+				return device.bindTexture(texture, regions.get(), regions.size(), slices.get(), slices.size(), commit);
+			}),
+		overload<"(Texture texture, const Region region, const Slice slice, bool commit, Fence fence) -> bool", "OOOiO">(
+			[](Device &device, Texture &texture, const Region &region, const Slice &slice, bool commit, Fence &fence) {
+				return device.bindTexture(texture, region, slice, commit, fence);
+			}),
+		overload<"(Texture texture, const Region region, const Slice slice, bool commit) -> bool", "OOOi">(
+			[](Device &device, Texture &texture, const Region &region, const Slice &slice, bool commit) {
+				return device.bindTexture(texture, region, slice, commit);
+			})),
+	method<"Device::createMipmaps">(overload<"(Texture texture, const Slice slice) -> bool", "OO">(
+										 [](Device &device, Texture &texture, const Slice &slice) { return device.createMipmaps(texture, slice); }),
+		overload<"(Texture texture) -> bool", "O">([](Device &device, Texture &texture) { return device.createMipmaps(texture); })),
+	method<"Device::flushTexture">(overload<"(Texture texture, const Slice slice, Texture.Flags flags) -> bool", "OO|I", Texture::FlagNone>(
+										[](Device &device, Texture &texture, const Slice &slice, Texture::Flags flags) {
+											return device.flushTexture(texture, slice, flags);
+										}),
+		overload<"(Texture texture, Texture.Flags flags) -> bool", "O|I", Texture::FlagNone>(
+			[](Device &device, Texture &texture, Texture::Flags flags) { return device.flushTexture(texture, flags); })),
+	method<"Device::flushTextures">(overload<"(Array<Texture> textures, Texture.Flags flags) -> bool", "O|I", Texture::FlagNone>(
+		[](Device &device, Array<Texture> &textures, Texture::Flags flags) { return device.flushTextures(textures, flags); })),
+	release<"Device::releaseTexture", "(Texture texture) -> void", Texture, &Device::releaseTexture>(),
+	method<"Device::setTracing">(overload<"(Tracing tracing, const Tracing.Instance instances[]) -> bool", "OO">(
+		[](Device &device, Tracing &tracing, Array<Tracing::Instance> &instances) {
+			return device.setTracing(tracing, instances.size() != 0 ? instances.get() : nullptr, instances.size());
+		})),
+	method<"Device::buildTracing">(overload<"(Tracing tracing, Buffer buffer, size_t offset, Tracing.Flags flags) -> bool", "OOn|I", Tracing::FlagNone>(
+										[](Device &device, Tracing &tracing, Buffer &buffer, size_t offset, Tracing::Flags flags) {
+											return device.buildTracing(tracing, buffer, offset, flags);
+										}),
+		overload<"(Tracing tracing, Buffer buffer, Tracing.Flags flags) -> bool", "OO|I", Tracing::FlagNone>(
+			[](Device &device, Tracing &tracing, Buffer &buffer, Tracing::Flags flags) { return device.buildTracing(tracing, buffer, flags); })),
+	method<"Device::buildTracings">(
+		overload<"(Array<Tracing> tracings, Buffer buffer, size_t offset, Tracing.Flags flags) -> bool", "OOn|I", Tracing::FlagNone>(
+			[](Device &device, Array<Tracing> &tracings, Buffer &buffer, size_t offset, Tracing::Flags flags) {
+				return device.buildTracings(tracings, buffer, offset, flags);
+			}),
+		overload<"(Array<Tracing> tracings, Buffer buffer, Tracing.Flags flags) -> bool", "OO|I", Tracing::FlagNone>(
+			[](Device &device, Array<Tracing> &tracings, Buffer &buffer, Tracing::Flags flags) { return device.buildTracings(tracings, buffer, flags); })),
+	method<"Device::copyTracing">(overload<"(Tracing tracing, Buffer buffer, size_t offset) -> bool", "OO|n", size_t(0)>(
+		[](Device &device, Tracing &tracing, Buffer &buffer, size_t offset) { return device.copyTracing(tracing, buffer, offset); })),
+	method<"Device::copyTracings">(overload<"(Array<Tracing> tracings, Buffer buffer, size_t offset, size_t stride) -> bool", "OOn|n", size_t(0)>(
+		[](Device &device, Array<Tracing> &tracings, Buffer &buffer, size_t offset, size_t stride) {
+			return device.copyTracings(tracings, buffer, offset, stride);
+		})),
+	method<"Device::flushTracing">(overload<"(Tracing tracing) -> bool", "O">([](Device &device, Tracing &tracing) { return device.flushTracing(tracing); })),
+	method<"Device::flushTracings">(
+		overload<"(Array<Tracing> tracings) -> bool", "O">([](Device &device, Array<Tracing> &tracings) { return device.flushTracings(tracings); })),
+	release<"Device::releaseTracing", "(Tracing tracing) -> void", Tracing, &Device::releaseTracing>(),
 	method<"Device::setBufferTable">(overload<"(BufferTable table, uint32_t index, Buffer buffer, bool owner) -> bool", "OIO|i", false>(
 										  [](Device &device, BufferTable &table, uint32_t index, Buffer &buffer, bool owner) {
 											  return device.setBufferTable(table, index, buffer, owner);
@@ -171,17 +377,30 @@ const PyMethodDef Device_methods[] = {
 				return device.setBufferTable(table, index, buffers, owner);
 			})),
 	release<"Device::releaseBufferTable", "(BufferTable table) -> void", BufferTable, &Device::releaseBufferTable>(),
-	pendingMethod<Device, "Device::setTextureTable", "(TextureTable table, uint32_t index, Texture texture, bool owner) -> bool", "(TextureTable table, uint32_t index, Array<Texture> textures, bool owner) -> bool">(),
-	pendingMethod<Device, "Device::releaseTextureTable", "(TextureTable table) -> void">(),
-	// queries,
-	pendingMethod<Device, "Device::beginQuery", "(Query query) -> bool">(),
-	pendingMethod<Device, "Device::endQuery", "(Query query) -> void">(),
-	pendingMethod<Device, "Device::copyQuery", "(Query query, Buffer buffer, size_t offset) -> bool">(),
-	pendingMethod<Device, "Device::copyQueries", "(Array<Query> queries, Buffer buffer, size_t offset, size_t stride) -> bool">(),
-	pendingMethod<Device, "Device::waitFence", "(Fence fence) -> bool">(),
-	pendingMethod<Device, "Device::signalFence", "(Fence fence) -> bool">(),
+	method<"Device::setTextureTable">(overload<"(TextureTable table, uint32_t index, Texture texture, bool owner) -> bool", "OIO|i", false>(
+										   [](Device &device, TextureTable &table, uint32_t index, Texture &texture, bool owner) {
+											   return device.setTextureTable(table, index, texture, owner);
+										   }),
+		overload<"(TextureTable table, uint32_t index, Array<Texture> textures, bool owner) -> bool", "OIO|i", false>(
+			[](Device &device, TextureTable &table, uint32_t index, Array<Texture> &textures, bool owner) {
+				return device.setTextureTable(table, index, textures, owner);
+			})),
+	release<"Device::releaseTextureTable", "(TextureTable table) -> void", TextureTable, &Device::releaseTextureTable>(),
+	// queries, fences and submission
+	method<"Device::beginQuery">(overload<"(Query query) -> bool", "O">([](Device &device, Query &query) { return device.beginQuery(query); })),
+	method<"Device::endQuery">(overload<"(Query query) -> void", "O">([](Device &device, Query &query) { device.endQuery(query); })),
+	method<"Device::copyQuery">(overload<"(Query query, Buffer buffer, size_t offset) -> bool", "OO|n", size_t(0)>(
+		[](Device &device, Query &query, Buffer &buffer, size_t offset) { return device.copyQuery(query, buffer, offset); })),
+	method<"Device::copyQueries">(overload<"(Array<Query> queries, Buffer buffer, size_t offset, size_t stride) -> bool", "OO|nn", size_t(0), size_t(0)>(
+		[](Device &device, Array<Query> &queries, Buffer &buffer, size_t offset, size_t stride) {
+			return device.copyQueries(queries, buffer, offset, stride);
+		})),
+	method<"Device::waitFence">(
+		overload<"(Fence fence) -> bool", "O">([](Device &device, Fence &fence) { return waiting([](Device &d, Fence &f) { return d.waitFence(f); }, device, fence); })),
+	method<"Device::signalFence">(overload<"(Fence fence) -> bool", "O">([](Device &device, Fence &fence) { return device.signalFence(fence); })),
 	method<"Device::execute">(overload<"(Device device) -> bool", "O">([](Device &device, Device &other) { return device.execute(other); })),
-	flipMethod(),
+	method<"Device::flip">(overload<"(Fence fence) -> bool", "O">([](Device &device, Fence &fence) { return device.flip(fence); }),
+		overload<"(void) -> bool">([](Device &device) { return device.flip(); })),
 	method<"Device::flush">(overload<"(void) -> bool">([](Device &device) { return device.flush(); })),
 	method<"Device::finish">(overload<"(void) -> bool">([](Device &device) { return waiting([](Device &d) { return d.finish(); }, device); })),
 	method<"Device::check">(overload<"(void) -> bool">([](Device &device) { return device.check(); })),

@@ -1,8 +1,14 @@
 #include "media/MeshModel.h"
 
 #include "graphics/Buffer.h"
+#include "graphics/Device.h"
+#include "graphics/Pipeline.h"
+#include "media/Mesh.h"
+#include "media/MeshGeometry.h"
 #include "media/Pending.h"
 #include "runtime/Wrapper.h"
+#include "system/Async.h"
+#include "system/Stream.h"
 
 namespace Kalvoren {
 
@@ -11,6 +17,20 @@ namespace {
 // The buffer-creation callbacks: (address, size, flag), true only for True itself.
 using Create = bool(const void *, size_t, bool);
 [[maybe_unused]] inline constexpr auto pyMeshModel_CreateCallback = PyCallback<Create>::trampoline;
+
+constexpr uint32_t Defaults = MeshModel::DefaultFlags;
+using Flags = MeshModel::Flags;
+
+// With a task pool the model is made on one of its threads, whose callbacks take the interpreter
+// lock: the call waits without it, on copies of the handles, as another thread may change the
+// Python objects meanwhile.
+template <class Source> bool loadModel(MeshModel &model, const Device &device, const Pipeline &pipeline, Source &source, uint32_t flags, Async *async) {
+	if(async == nullptr) return model.load(device, pipeline, source, Flags(flags), nullptr);
+	Device target = device;
+	Pipeline layout = pipeline;
+	Async pool = *async;
+	return callUnlocked([&] { return model.load(target, layout, source, Flags(flags), &pool); });
+}
 
 const initproc MeshModel_init = constructor<"MeshModel">(overload<"(void)">([] { return MeshModel(); }));
 
@@ -25,8 +45,8 @@ const initproc MeshModel_init = constructor<"MeshModel">(overload<"(void)">([] {
 	method<"MeshModel::" #NAME>(overload<"(const MeshModel.CreateCallback func) -> void", "O">( \
 		[](MeshModel &model, const MeshModel::CreateCallback &func) { model.NAME(func); }))
 
-// The forms of load, create, setBuffers, draw and drawInstanced take a Device, a Pipeline or a
-// Command, which the module does not have yet: they answer with their TypeError text.
+// The forms of setBuffers, draw and drawInstanced take a Command, which the module does not have
+// yet: they answer with their TypeError text.
 const PyMethodDef MeshModel_methods[] = {
 	method<"MeshModel::clear">(overload<"(void) -> void">([](MeshModel &model) { model.clear(); })),
 	method<"MeshModel::isCreated">(overload<"(void) -> bool">([](MeshModel &model) { return model.isCreated(); })),
@@ -34,12 +54,33 @@ const PyMethodDef MeshModel_methods[] = {
 	method<"MeshModel::hasFlag">(overload<"(MeshModel.Flags flags) -> bool", "I">([](MeshModel &model, uint32_t flags) { return (model.getFlags() & flags) != 0; })),
 	method<"MeshModel::hasFlags">(
 		overload<"(MeshModel.Flags flags) -> bool", "I">([](MeshModel &model, uint32_t flags) { return (model.getFlags() & flags) == flags; })),
-	pendingMethod<MeshModel, "MeshModel::load", "(const Device device, const Pipeline pipeline, const char* name, MeshModel.Flags flags, Async* async) -> bool",
-		"(const Device device, const Pipeline pipeline, Stream stream, MeshModel.Flags flags, Async* async) -> bool">(),
-	pendingMethod<MeshModel, "MeshModel::create", "(const Device device, const Pipeline pipeline, const char* name, MeshModel.Flags flags) -> bool",
-		"(const Device device, const Pipeline pipeline, const Mesh mesh, MeshModel.Flags flags) -> bool",
-		"(const Device device, const Pipeline pipeline, const MeshGeometry geometry, MeshModel.Flags flags) -> bool",
-		"(const Device device, const Pipeline pipeline, Array<MeshGeometry> geometries, MeshModel.Flags flags) -> bool">(),
+	method<"MeshModel::load">(
+		overload<"(const Device device, const Pipeline pipeline, const char* name, MeshModel.Flags flags, Async* async) -> bool", "OOs|IO", Defaults, nullptr>(
+			[](MeshModel &model, const Device &device, const Pipeline &pipeline, const char *name, uint32_t flags, Async *async) {
+				return loadModel(model, device, pipeline, name, flags, async);
+			}),
+		overload<"(const Device device, const Pipeline pipeline, Stream stream, MeshModel.Flags flags, Async* async) -> bool", "OOO|IO", Defaults, nullptr>(
+			[](MeshModel &model, const Device &device, const Pipeline &pipeline, Stream &stream, uint32_t flags, Async *async) {
+				Stream source = stream;
+				return loadModel(model, device, pipeline, source, flags, async);
+			})),
+	method<"MeshModel::create">(
+		overload<"(const Device device, const Pipeline pipeline, const char* name, MeshModel.Flags flags) -> bool", "OOs|I", Defaults>(
+			[](MeshModel &model, const Device &device, const Pipeline &pipeline, const char *name, uint32_t flags) {
+				return model.create(device, pipeline, name, Flags(flags));
+			}),
+		overload<"(const Device device, const Pipeline pipeline, const Mesh mesh, MeshModel.Flags flags) -> bool", "OOO|I", Defaults>(
+			[](MeshModel &model, const Device &device, const Pipeline &pipeline, const Mesh &mesh, uint32_t flags) {
+				return model.create(device, pipeline, mesh, Flags(flags));
+			}),
+		overload<"(const Device device, const Pipeline pipeline, const MeshGeometry geometry, MeshModel.Flags flags) -> bool", "OOO|I", Defaults>(
+			[](MeshModel &model, const Device &device, const Pipeline &pipeline, const MeshGeometry &geometry, uint32_t flags) {
+				return model.create(device, pipeline, geometry, Flags(flags));
+			}),
+		overload<"(const Device device, const Pipeline pipeline, Array<MeshGeometry> geometries, MeshModel.Flags flags) -> bool", "OOO|I", Defaults>(
+			[](MeshModel &model, const Device &device, const Pipeline &pipeline, const Array<MeshGeometry> &geometries, uint32_t flags) {
+				return model.create(device, pipeline, geometries, Flags(flags));
+			})),
 	KALVOREN_MODEL_CALLBACK(setVertexBufferCallback),
 	KALVOREN_MODEL_CALLBACK(setIndexBufferCallback),
 	KALVOREN_MODEL_CALLBACK(setMeshBufferCallback),

@@ -134,12 +134,13 @@ def test_cast_takes_each_family_member(view):
         member = exported.build(member_class)
         cast = view(member)
         assert type(cast) is view
-        if member_class is view:
+        if member_class is view or carries_api(member, view):
+            # a generic object of the API (a device of the platform's device) is shared too
+            assert member_class in (view, kind_of(view))
             assert cast.getInternalPtr() == member.getInternalPtr() != 0
             assert cast.equalPtr(member) and member.equalPtr(cast)
             assert cast.getCountPtr() == member.getCountPtr() == 2
         else:
-            assert not carries_api(member, view)
             assert (cast.isValidPtr(), cast.getInternalPtr(), bool(cast)) == (False, 0, False), member_class
         # through the generic object of a view: the same answer
         if member_class in VIEWS:

@@ -1,4 +1,9 @@
-"""The device mesh model: its object, constants, queries, callback setters and error texts."""
+"""The device mesh model: its object, constants, creation with its buffer callbacks, queries and error texts."""
+import ctypes
+import faulthandler
+import threading
+
+import numpy as np
 import pytest
 
 FLAGS = {
@@ -89,7 +94,14 @@ def one_line(method, line):
     (lambda kv, m: m.getNumMaterialVertices(1, "2"), one_line("getNumMaterialVertices", "(uint32_t geometry, uint32_t material) -> uint32_t")),
     (lambda kv, m: m.create(kv.Mesh(), kv.Mesh(), kv.Mesh()), CREATE),
     (lambda kv, m: m.create(None, None, []), CREATE),
+    (lambda kv, m: m.create(kv.Context(), kv.Pipeline(), kv.Mesh()), CREATE),
+    (lambda kv, m: m.create(kv.Device(), kv.Device(), kv.Mesh()), CREATE),
+    (lambda kv, m: m.create(kv.Device(), kv.Pipeline(), {kv.MeshGeometry()}), CREATE),
+    (lambda kv, m: m.create(kv.Device(), kv.Pipeline(), mesh=kv.MeshGeometry()), CREATE),
+    (lambda kv, m: m.create(kv.Device(), kv.Pipeline(), [triangle(kv), "x"]), "MeshGeometry_get(): can't get MeshGeometry from str"),
     (lambda kv, m: m.load(None, None, "model.obj"), LOAD),
+    (lambda kv, m: m.load(kv.Device(), kv.Pipeline(), kv.Mesh()), LOAD),
+    (lambda kv, m: m.load(kv.Device(), kv.Pipeline(), "model.obj", tasks=None), "Async_get(): can't get Async from NoneType"),
     (lambda kv, m: m.draw(None), DRAW),
     (lambda kv, m: m.drawInstanced(None, 1, 2, 3), DRAW_INSTANCED),
     (lambda kv, m: m.setBuffers(None, 0, None), SET_BUFFERS),
@@ -119,3 +131,136 @@ def test_uninitialized_model_reaches_no_engine_call(kv):
     model = kv.MeshModel()
     model.__init__()
     assert model.isCreated() == 0
+
+
+def triangle(kv, name="triangle"):
+    geometry = kv.MeshGeometry(name)
+    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 4)
+    np.asarray(position)[:] = [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]]
+    indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu32, 6)
+    np.asarray(indices)[:] = [[0, 1, 2], [0, 2, 3]]
+    geometry.addAttribute(position, indices)
+    return geometry
+
+
+class Recorder:
+    """A buffer callback that keeps its arguments, the bytes at the address and its thread."""
+
+    def __init__(self, answer=True):
+        self.calls, self.answer = [], answer
+
+    def __call__(self, address, size, flag):
+        self.calls.append((type(address), type(size), flag, ctypes.string_at(address, size), threading.get_ident()))
+        return self.answer
+
+
+def read(device, buffer):
+    data = bytearray(buffer.size)
+    assert device.getBuffer(buffer, data) == 1
+    return bytes(data)
+
+
+@pytest.mark.parametrize("source, entry", [
+    (lambda kv: triangle(kv), "MeshModel::create(geometry, 10)"),
+    (lambda kv: [triangle(kv)], "MeshModel::create(1 geometries, 10)"),
+    (lambda kv: (triangle(kv),), "MeshModel::create(1 geometries, 10)"),
+    (lambda kv: mesh_of(kv, triangle(kv)), "MeshModel::create(mesh, 10)"),
+])
+def test_created_with_the_callbacks_arguments(kv, journal, source, entry):
+    device, model = kv.Device(), kv.MeshModel()
+    vertices, indices, meshlets = Recorder(), Recorder(), Recorder()
+    model.setVertexBufferCallback(vertices)
+    model.setIndexBufferCallback(indices)
+    model.setMeshBufferCallback(meshlets)
+    assert model.create(device, kv.Pipeline(), source(kv)) == 1
+    assert entry in journal.entries()
+    assert (model.isCreated(), model.flags, model.num_vertices, model.num_indices, model.num_geometries) == (1, 10, 4, 6, 1)
+    assert (model.index_format, model.num_vertex_buffers, model.getVertexBufferStride(0)) == (kv.FormatRu16, 1, 12)
+    assert (model.hasFlag(kv.MeshModel.FlagVerbose), model.hasFlags(kv.MeshModel.FlagVerbose | kv.MeshModel.FlagDirect)) == (1, 0)
+    # the callbacks saw (int, int, 0) and the bytes the buffers then held
+    assert [call[:3] for call in vertices.calls + indices.calls] == [(int, int, 0)] * 2
+    assert vertices.calls[0][3] == read(device, model.vertex_buffer) and indices.calls[0][3] == read(device, model.index_buffer)
+    assert meshlets.calls == []
+    points = np.frombuffer(vertices.calls[0][3], dtype=np.float32).reshape(-1, 3)
+    corners = points[np.frombuffer(indices.calls[0][3], dtype=np.uint16)]
+    np.testing.assert_array_equal(corners, [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 0, 0], [1, 1, 0], [0, 1, 0]])
+    assert model.memory == 4 * 12 + 6 * 2
+
+
+def mesh_of(kv, *geometries):
+    mesh = kv.Mesh()
+    for geometry in geometries:
+        mesh.addGeometry(geometry)
+    return mesh
+
+
+def test_ranges_flags_and_meshlets(kv):
+    device, model = kv.Device(), kv.MeshModel()
+    flags = kv.MeshModel.FlagIndices32 | kv.MeshModel.FlagMeshlet64x84 | kv.MeshModel.FlagBufferWrite
+    meshlets = Recorder()
+    model.setMeshBufferCallback(meshlets)
+    assert model.create(device, kv.Pipeline(), [triangle(kv, "a"), triangle(kv, "b")], flags) == 1
+    assert (model.flags, model.index_format, model.num_meshlets) == (flags, kv.FormatRu32, 2)
+    assert [model.getGeometryBaseIndex(1), model.getGeometryBaseVertex(1), model.getGeometryBaseMeshlet(1)] == [6, 4, 1]
+    assert [model.getNumMaterials(1), model.getNumMaterialIndices(1, 0), model.getNumMaterialVertices(1, 0)] == [1, 6, 4]
+    assert model.getNumGeometryIndices(2) == 0 and model.getMaterialBaseIndex(1, 1) == 0
+    assert meshlets.calls[0][2] == 1 and meshlets.calls[0][3] == read(device, model.meshlet_buffer)
+    record = np.frombuffer(meshlets.calls[0][3][:32], dtype=np.uint32).reshape(2, 4)
+    assert record[:, 2:].tolist() == [[4, 2], [4, 2]]
+
+
+@pytest.mark.parametrize("answer", [1, None, "raise"])
+def test_only_true_accepts_a_buffer(kv, capfd, answer):
+    def callback(address, size, flag):
+        if answer == "raise":
+            raise RuntimeError("no buffer today")
+        return answer
+    model = kv.MeshModel()
+    model.setIndexBufferCallback(callback)
+    assert model.create(kv.Device(), kv.Pipeline(), triangle(kv)) == 0
+    assert model.isCreated() == 0 and not model.vertex_buffer
+    assert ("no buffer today" in capfd.readouterr().err) == (answer == "raise")
+
+
+@pytest.mark.parametrize("call", [
+    lambda kv, m: m.create(kv.Device(kv.Context(kv.PlatformD3D12)), kv.Pipeline(), triangle(kv)),
+    lambda kv, m: m.create(kv.Device(), kv.Pipeline(), []),
+    lambda kv, m: m.create(kv.Device(), kv.Pipeline(), kv.MeshGeometry("empty")),
+    lambda kv, m: m.create(kv.Device(), kv.Pipeline(), kv.Mesh()),
+    lambda kv, m: m.create(kv.Device(), kv.Pipeline(), "/nonexistent/model.obj"),
+    lambda kv, m: m.load(kv.Device(), kv.Pipeline(), "/nonexistent/model.obj"),
+])
+def test_bad_input_fails_without_an_exception(kv, call):
+    model = kv.MeshModel()
+    assert model.create(kv.Device(), kv.Pipeline(), triangle(kv)) == 1
+    assert call(kv, model) == 0
+    assert model.isCreated() == 0 and model.memory == 0
+
+
+def test_load_from_files_streams_and_the_pool(kv, tmp_path, journal):
+    path = str(tmp_path / "model.obj")
+    assert mesh_of(kv, triangle(kv)).save(path) == 1
+    blob = kv.Blob()
+    assert mesh_of(kv, triangle(kv)).save(blob) == 1
+    device, pipeline, model = kv.Device(), kv.Pipeline(), kv.MeshModel()
+    recorder = Recorder()
+    model.setVertexBufferCallback(recorder)
+    pool = kv.Async()
+    pool.init(2)
+    faulthandler.dump_traceback_later(300, exit=True)
+    try:
+        assert model.load(device, pipeline, path) == 1
+        assert model.load(device, pipeline, path, tasks=pool) == 1
+        blob.seek(0)
+        assert model.load(device, pipeline, blob, kv.MeshModel.FlagNone, pool) == 1
+        assert model.create(device, pipeline, path, kv.MeshModel.FlagIndices32) == 1
+    finally:
+        faulthandler.cancel_dump_traceback_later()
+        pool.shutdown()
+    threads = [call[4] for call in recorder.calls]
+    assert threads[0] == threads[3] == threading.get_ident()
+    assert threading.get_ident() not in threads[1:3]
+    assert model.num_indices == 6 and model.index_format == kv.FormatRu32
+    entries = journal.entries()
+    assert "MeshModel::load(%s, 10, null)" % path in entries and "MeshModel::load(%s, 10, async)" % path in entries
+    assert "MeshModel::load(stream, 0, async)" in entries and "MeshModel::create(%s, 64)" % path in entries

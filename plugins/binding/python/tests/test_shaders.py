@@ -309,11 +309,15 @@ def test_source_arguments_through_the_preprocessor(kv, journal, include_dir, mac
 
 
 def test_macro_text_with_a_nul_does_not_take_the_form(kv, journal):
-    for macros in ["VALUE=7\0VALUE=8", Text("\0"), "\udc80"]:
+    for macros in ["VALUE=7\0VALUE=8", Text("\0")]:
         with pytest.raises(TypeError) as raised:
             kv.Shader.preprocessor(SRC, macros)
         assert str(raised.value) == unknown("Shader::preprocessor",
                                             "(const char* src, const String macros, const char** includes, uint32_t size) -> String")
+    # a text without a UTF-8 form fails its conversion, as a String made from it would
+    for macros in ["\udc80", Text("a\ud800")]:
+        with pytest.raises(UnicodeEncodeError):
+            kv.Shader.preprocessor(SRC, macros)
     assert journal.entries() == []
 
 

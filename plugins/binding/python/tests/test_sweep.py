@@ -56,6 +56,7 @@ ADDRESS_METHODS = {
     ("Stream", "__init__"),  # an __init__ drawn for Stream may run on a Blob or a Source
     ("VKTexture", "getTextureRange"),  # writes the range record at the address
     ("Device", "setBuffer"), ("Device", "getBuffer"), ("Device", "clearBuffer"), ("Device", "clearTexture"),
+    ("Compute", "setBuffer"), ("Compute", "clearBuffer"), ("Compute", "clearTexture"),
 }
 
 
