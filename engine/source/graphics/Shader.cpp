@@ -2,6 +2,7 @@
 #include "ShaderCompiler.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -127,9 +128,11 @@ std::string directoryOf(const char *name) {
 constexpr size_t MaxFileSize = 16 << 20;
 
 bool readText(const char *name, std::string &text, const char *method) {
+	// a folder opens as a file, and its first read throws from the stream buffer
+	std::error_code error;
 	std::ifstream file;
-	if(name != nullptr) file.open(name, std::ios::binary);
-	if(!file) {
+	if(name != nullptr && !std::filesystem::is_directory(name, error)) file.open(name, std::ios::binary);
+	if(!file.is_open()) {
 		graphicsError("Shader::%s(): can't open \"%s\"", method, journalText(name));
 		return false;
 	}

@@ -5,6 +5,7 @@
 #include <spirv-tools/libspirv.h>
 #include <spirv_cross/spirv_cross_c.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -45,6 +46,9 @@ glslang_stage_t glslangStage(Shader::Type type) {
 
 // An include file larger than a whole expanded source (or an endless device) is not read to its end.
 bool readFile(const std::string &name, std::string &text) {
+	// a folder opens as a file, and its first read throws from the stream buffer
+	std::error_code error;
+	if(std::filesystem::is_directory(name, error)) return false;
 	std::ifstream file(name, std::ios::binary);
 	if(!file) return false;
 	text.clear();

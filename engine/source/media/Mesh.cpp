@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <latch>
 #include <sstream>
@@ -28,9 +29,12 @@ constexpr Mesh::Axis bases[Mesh::NumBases][3] = {
 };
 
 bool readAll(const char *name, std::vector<uint8_t> &bytes) {
+	// a folder's name opens, and its first read throws from the stream buffer
+	std::error_code error;
+	if(std::filesystem::is_directory(name, error)) return false;
 	std::ifstream file(name, std::ios::binary);
 	if(!file) return false;
-	// a read that fails (a folder's name opens, then reads nothing) throws from the stream buffer
+	// any other failed read throws the same way
 	try {
 		bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 	} catch(const std::exception &) {
