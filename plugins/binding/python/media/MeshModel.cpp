@@ -1,11 +1,11 @@
 #include "media/MeshModel.h"
 
 #include "graphics/Buffer.h"
+#include "graphics/Command.h"
 #include "graphics/Device.h"
 #include "graphics/Pipeline.h"
 #include "media/Mesh.h"
 #include "media/MeshGeometry.h"
-#include "media/Pending.h"
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
 #include "system/Stream.h"
@@ -45,8 +45,6 @@ const initproc MeshModel_init = constructor<"MeshModel">(overload<"(void)">([] {
 	method<"MeshModel::" #NAME>(overload<"(const MeshModel.CreateCallback func) -> void", "O">( \
 		[](MeshModel &model, const MeshModel::CreateCallback &func) { model.NAME(func); }))
 
-// The forms of setBuffers, draw and drawInstanced take a Command, which the module does not have
-// yet: they answer with their TypeError text.
 const PyMethodDef MeshModel_methods[] = {
 	method<"MeshModel::clear">(overload<"(void) -> void">([](MeshModel &model) { model.clear(); })),
 	method<"MeshModel::isCreated">(overload<"(void) -> bool">([](MeshModel &model) { return model.isCreated(); })),
@@ -84,12 +82,30 @@ const PyMethodDef MeshModel_methods[] = {
 	KALVOREN_MODEL_CALLBACK(setVertexBufferCallback),
 	KALVOREN_MODEL_CALLBACK(setIndexBufferCallback),
 	KALVOREN_MODEL_CALLBACK(setMeshBufferCallback),
-	pendingMethod<MeshModel, "MeshModel::setBuffers", "(Command command, uint32_t index, const Pipeline* pipeline) -> void">(),
-	pendingMethod<MeshModel, "MeshModel::draw", "(Command command, uint32_t geometry, uint32_t material) -> void", "(Command command, uint32_t geometry) -> void",
-		"(Command command) -> void">(),
-	pendingMethod<MeshModel, "MeshModel::drawInstanced",
-		"(Command command, uint32_t geometry, uint32_t material, uint32_t num_instances, uint32_t base_instance) -> void",
-		"(Command command, uint32_t geometry, uint32_t num_instances, uint32_t base_instance) -> void">(),
+	method<"MeshModel::setBuffers">(overload<"(Command command, uint32_t index, const Pipeline* pipeline) -> void", "O|IO", 0u, nullptr>(
+		[](MeshModel &model, Command &command, uint32_t index, PyObject *object) -> PyObject * {
+			// a given pipeline of another type ends the call with its conversion's error
+			const Pipeline *pipeline = nullptr;
+			if(object != nullptr) {
+				pipeline = &pyPipeline_get(object);
+				if(PyErr_Occurred() != nullptr) return nullptr;
+			}
+			model.setBuffers(command, index, pipeline);
+			Py_RETURN_NONE;
+		})),
+	method<"MeshModel::draw">(overload<"(Command command, uint32_t geometry, uint32_t material) -> void", "OII">(
+								  [](MeshModel &model, Command &command, uint32_t geometry, uint32_t material) { model.draw(command, geometry, material); }),
+		overload<"(Command command, uint32_t geometry) -> void", "OI">([](MeshModel &model, Command &command, uint32_t geometry) { model.draw(command, geometry); }),
+		overload<"(Command command) -> void", "O">([](MeshModel &model, Command &command) { model.draw(command); })),
+	method<"MeshModel::drawInstanced">(
+		overload<"(Command command, uint32_t geometry, uint32_t material, uint32_t num_instances, uint32_t base_instance) -> void", "OIIII">(
+			[](MeshModel &model, Command &command, uint32_t geometry, uint32_t material, uint32_t num_instances, uint32_t base_instance) {
+				model.drawInstanced(command, geometry, material, num_instances, base_instance);
+			}),
+		overload<"(Command command, uint32_t geometry, uint32_t num_instances, uint32_t base_instance) -> void", "OII|I", 0u>(
+			[](MeshModel &model, Command &command, uint32_t geometry, uint32_t num_instances, uint32_t base_instance) {
+				model.drawInstanced(command, geometry, num_instances, base_instance);
+			})),
 	KALVOREN_MODEL_COUNT(getNumVertices),
 	KALVOREN_MODEL_COUNT(getNumVertexBuffers),
 	method<"MeshModel::getVertexBufferStride">(

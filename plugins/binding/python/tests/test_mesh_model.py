@@ -264,3 +264,24 @@ def test_load_from_files_streams_and_the_pool(kv, tmp_path, journal):
     entries = journal.entries()
     assert "MeshModel::load(%s, 10, null)" % path in entries and "MeshModel::load(%s, 10, async)" % path in entries
     assert "MeshModel::load(stream, 0, async)" in entries and "MeshModel::create(%s, 64)" % path in entries
+
+
+def test_draws_record_into_the_command(kv, journal):
+    device, model = kv.Device(), kv.MeshModel()
+    assert model.create(device, kv.Pipeline(), [triangle(kv, "a"), triangle(kv, "b")]) == 1
+    command = device.createCommand()
+    model.setBuffers(command)
+    model.setBuffers(command, 2, kv.Pipeline())
+    model.draw(command)
+    model.draw(command, 1)
+    model.draw(command, 1, 0)
+    model.drawInstanced(command, 1, 2, 3)
+    model.drawInstanced(command, 1, 0, 4, 5)
+    model.drawInstanced(command, 0, 2)
+    entries = journal.entries()
+    for entry in ("MeshModel::setBuffers(0, null)", "MeshModel::setBuffers(2, pipeline)", "MeshModel::draw()", "MeshModel::draw(1)",
+                  "MeshModel::draw(1, 0)", "MeshModel::drawInstanced(1, 2, 3)", "MeshModel::drawInstanced(1, 0, 4, 5)",
+                  "MeshModel::drawInstanced(0, 2, 0)", "Command::drawElementsInstanced(6, 6, 4, 2, 3)"):
+        assert entry in entries
+    with pytest.raises(TypeError, match="Pipeline_get"):
+        model.setBuffers(command, 0, None)
