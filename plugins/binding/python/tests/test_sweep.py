@@ -779,8 +779,11 @@ def test_calls_stay_flat(tmp_path):
     done, text, last = spawn(tmp_path, "flat", 0, SEED)
     assert done.returncode == 0, "the check ended with %d at the call\n    %s\n%s" % (done.returncode, last, text[-6000:])
     families = set(re.findall(r"^  (\w+) on (\w+)", text, re.M))
-    assert {family for family, _ in families} >= {"new", "init", "method", "static", "get", "set", "del", "slot", "buffer",
-                                                  "function"}, text
+    expected = {"new", "init", "method", "static", "get", "set", "del", "slot", "buffer", "function"}
+    named = set(re.split(r"[\s,]+", os.environ.get("KALVOREN_SWEEP_CLASSES", "").strip())) - {""}
+    if named and "functions" not in named:
+        expected.discard("function")  # a sweep narrowed to classes calls no module function
+    assert {family for family, _ in families} >= expected, text
 
 
 if __name__ == "__main__":
