@@ -41,10 +41,10 @@ void CanvasObject::release() {
 	}
 	fonts.clear();
 	textures.clear();
-	create_callback = Canvas::CreateCallback();
-	pipeline_callback = Canvas::PipelineCallback();
-	begin_callback = Canvas::BeginCallback();
-	draw_callback = Canvas::DrawCallback();
+	create_callback.reset();
+	pipeline_callback.reset();
+	begin_callback.reset();
+	draw_callback.reset();
 }
 
 Rect boundsOf(const Vector3f *points, size_t count, float32_t margin) {
@@ -114,7 +114,7 @@ static bool createCanvas(Canvas &canvas, const Device &device, Format color, For
 	object->color_format = color, object->depth_format = depth, object->multisample = multisample;
 	object->created = true;
 	Canvas self = canvas;
-	callBack(Canvas::CreateCallback(object->create_callback), Device(device), self, scale);
+	callBack(object->create_callback, Device(device), self, scale);
 	return true;
 }
 
@@ -479,7 +479,7 @@ static void drawCanvas(Canvas self, Command &command) {
 	CanvasObject *object = Access::get<CanvasObject>(self);
 	if(object == nullptr || !object->enabled) return;
 	object->draw_pipelines = object->draw_elements = object->draw_commands = 0;
-	callBack(Canvas::BeginCallback(object->begin_callback), command, self);
+	callBack(object->begin_callback, command, self);
 	std::set<const void *> pipelines;
 	for(CanvasElement &element : drawingOrder<CanvasElement, ElementObject>(object->elements)) {
 		object = Access::get<CanvasObject>(self);
@@ -487,10 +487,10 @@ static void drawCanvas(Canvas self, Command &command) {
 		if(object == nullptr) return;
 		if(item == nullptr || !item->enabled || Access::get<CanvasObject>(item->canvas) != object) continue;
 		Pipeline pipeline = item->pipeline;
-		bool chosen = callBack(Canvas::PipelineCallback(object->pipeline_callback), pipeline, self, element);
+		bool chosen = callBack(object->pipeline_callback, pipeline, self, element);
 		item = Access::get<ElementObject>(element);
 		if(item == nullptr) continue;
-		bool drawn = callBack(CanvasElement::DrawCallback(item->draw_callback), command, element);
+		bool drawn = callBack(item->draw_callback, command, element);
 		object = Access::get<CanvasObject>(self);
 		if(object == nullptr) return;
 		if(!chosen) pipelines.insert(pipeline.getInternalPtr());
@@ -498,7 +498,7 @@ static void drawCanvas(Canvas self, Command &command) {
 		object->draw_elements++;
 		if(!drawn) object->draw_commands++;
 	}
-	callBack(Canvas::DrawCallback(object->draw_callback), command, self);
+	callBack(object->draw_callback, command, self);
 	object = Access::get<CanvasObject>(self);
 	if(object == nullptr) return;
 	for(Canvas &child : drawingOrder<Canvas, CanvasObject>(object->children)) drawCanvas(child, command);

@@ -36,12 +36,6 @@ const ControlData &controlDefaults() {
 
 ControlObject::ControlObject(Control::Type kind) {
 	type = kind;
-	for(auto &colors : text_colors) {
-		for(Color &color : colors) color = Color::white;
-	}
-	for(auto &colors : mesh_colors) {
-		for(Color &color : colors) color = Color::white;
-	}
 	if(isControlKind(kind, Control::TypeText)) canvas_text = makeElement<CanvasText>(CanvasElement::TypeText);
 	if(kind == Control::TypeArea) {
 		for(uint32_t i = 0; i < 2; i++) {
@@ -84,14 +78,14 @@ void ControlObject::release() {
 	// what may refer back to this control or to script objects goes now
 	ControlData cleared;
 	std::swap(tracked, cleared.tracked);
-	copy_callback = {}, paste_callback = {}, pipeline_callback = {};
-	rect_pressed = {}, rect_released = {}, rect_clicked = {}, rect_clicked2 = {}, rect_clicked_right = {};
-	dialog_updated = {}, group_clicked = {}, check_clicked = {}, combo_clicked = {}, combo_changed = {};
-	button_pressed = {}, button_released = {}, button_clicked = {};
-	slider_format = {}, slider_pressed = {}, slider_released = {}, slider_clicked = {}, slider_clicked2 = {}, slider_clicked_right = {}, slider_changed = {};
-	scroll_clicked = {}, scroll_changed = {};
-	tree_changed = {}, tree_dragged = {}, tree_dropped = {}, tree_clicked = {}, tree_clicked2 = {}, tree_clicked_right = {}, tree_expanded = {}, tree_selected = {};
-	edit_clicked = {}, edit_changed = {}, edit_returned = {};
+	copy_callback.reset(), paste_callback.reset(), pipeline_callback.reset();
+	rect_pressed.reset(), rect_released.reset(), rect_clicked.reset(), rect_clicked2.reset(), rect_clicked_right.reset();
+	dialog_updated.reset(), group_clicked.reset(), check_clicked.reset(), combo_clicked.reset(), combo_changed.reset();
+	button_pressed.reset(), button_released.reset(), button_clicked.reset();
+	slider_format.reset(), slider_pressed.reset(), slider_released.reset(), slider_clicked.reset(), slider_clicked2.reset(), slider_clicked_right.reset(), slider_changed.reset();
+	scroll_clicked.reset(), scroll_changed.reset();
+	tree_changed.reset(), tree_dragged.reset(), tree_dropped.reset(), tree_clicked.reset(), tree_clicked2.reset(), tree_clicked_right.reset(), tree_expanded.reset(), tree_selected.reset();
+	edit_clicked.reset(), edit_changed.reset(), edit_returned.reset();
 	canvas = Access::empty<Canvas>();
 	for(ControlScroll &scroll : scrolls) scroll = Access::empty<ControlScroll>();
 	tree_items.clear();

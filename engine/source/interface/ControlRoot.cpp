@@ -226,11 +226,16 @@ void ControlRoot::setMouseAlign(Align align, bool clear) {
 	object->mouse_align = clear ? align : Align(object->mouse_align | align);
 }
 
+// Marks a key event that was pressed with Ctrl held.
+static constexpr uint32_t CommandKey = 1u << 31;
+
 bool ControlRoot::setKeyboardKey(uint32_t key, uint32_t code, bool value) {
 	ROOT_OBJECT();
 	if(object == nullptr || !checkEnum("ControlRoot::setKeyboardKey()", key, NumKeys)) return false;
 	object->keys[key] = value;
-	if(value) object->key_events.emplace_back(key, code);
+	// a copy or a paste is what the keys are when the key goes down, not at the update
+	bool command = object->keys[KeyCtrl] && (key == 'c' || key == 'C' || key == 'v' || key == 'V');
+	if(value) object->key_events.emplace_back(command ? (key | CommandKey) : key, code);
 	return true;
 }
 
@@ -318,7 +323,7 @@ static Vector2f naturalSize(ControlObject *object) {
 // Places a control in the box its parent gives it (free: the parent's rectangle, from which
 // positions count), then its children.
 static void place(ControlObject *object, const Rect &box, bool free) {
-	Vector2f size = naturalSize(object);
+	Vector2f size = object->type == Control::TypeRoot ? Vector2f(box.right - box.left, box.top - box.bottom) : naturalSize(object);
 	const Rect &m = object->margin;
 	float32_t box_width = box.right - box.left - m.left - m.right, box_height = box.top - box.bottom - m.bottom - m.top;
 	if(object->align & Control::AlignExpandX) size.x = std::max(size.x, box_width);
@@ -435,11 +440,6 @@ static void pressControl(ControlRoot &root, Control &control, const Vector2f &mo
 		if(item == String::Maxu32) return;
 		tree.setCurrentItem(item, tree.isSelectable(), false, true);
 		callBack(object->tree_clicked, tree, item);
-		object = Access::get<ControlObject>(control);
-		if(object != nullptr && item < object->tree_items.size() && !object->tree_items[item].children.empty()) {
-			object->tree_items[item].expanded = !object->tree_items[item].expanded;
-			callBack(object->tree_expanded, tree, item);
-		}
 	} else if(type == Control::TypeCombo) {
 		object->clicked = true;
 		callBack(object->combo_clicked, kindOf<ControlCombo>(control, Control::TypeCombo));
@@ -593,7 +593,8 @@ bool ControlRoot::update(uint32_t scale, int32_t order) {
 	for(const auto &event : events) {
 		if((object = Access::get<ControlObject>(self)) == nullptr) return false;
 		uint32_t key = event.first;
-		if(object->keys[KeyCtrl] && (key == 'c' || key == 'C' || key == 'v' || key == 'V')) {
+		if(key & CommandKey) {
+			key &= ~CommandKey;
 			copyPaste(self, key == 'c' || key == 'C');
 			continue;
 		}

@@ -14,7 +14,7 @@ const ElementData &elementDefaults() {
 
 void ElementObject::release() {
 	detachElement(this);
-	draw_callback = CanvasElement::DrawCallback();
+	draw_callback.reset();
 	positions.clear();
 	vertices.clear();
 	indices.clear();

@@ -34,6 +34,30 @@ struct InterfaceAccess {
 	}
 };
 
+// A callback an object keeps. Functions build placeholders of their argument classes, and a
+// new interface object holds callbacks whose arguments are interface objects: so the Function
+// is made only when one is set, or new objects would make new objects without end.
+template <class Callable> class Stored {
+public:
+	using Result = typename Callable::Result;
+	Stored() = default;
+	Stored(const Stored &other) { *this = other; }
+	Stored &operator=(const Stored &other) {
+		if(this != &other) function.reset(other.function != nullptr ? new(std::nothrow) Callable(*other.function) : nullptr);
+		return *this;
+	}
+	Stored &operator=(const Callable &func) {
+		function.reset(!func.empty() ? new(std::nothrow) Callable(func) : nullptr);
+		return *this;
+	}
+	bool empty() const { return function == nullptr || function->empty(); }
+	void reset() { function.reset(); }
+	template <class... Args> Result operator()(Args &&...args) const { return (*function)(std::forward<Args>(args)...); }
+
+private:
+	std::unique_ptr<Callable> function;
+};
+
 // Calls a stored callback through a copy: the callback may replace itself or release its owner.
 template <class Callback, class... Args> auto callBack(const Callback &callback, Args... args) {
 	using Result = typename Callback::Result;
@@ -149,10 +173,10 @@ struct CanvasData {
 	Matrix4x4f transform = Matrix4x4f::identity;
 	Pipeline::DepthMask depth_mask = Pipeline::DepthMaskNone;
 	Pipeline::DepthFunc depth_func = Pipeline::DepthFuncNone;
-	Canvas::CreateCallback create_callback;
-	Canvas::PipelineCallback pipeline_callback;
-	Canvas::BeginCallback begin_callback;
-	Canvas::DrawCallback draw_callback;
+	Stored<Canvas::CreateCallback> create_callback;
+	Stored<Canvas::PipelineCallback> pipeline_callback;
+	Stored<Canvas::BeginCallback> begin_callback;
+	Stored<Canvas::DrawCallback> draw_callback;
 	uint32_t draw_pipelines = 0, draw_elements = 0, draw_commands = 0;
 };
 
@@ -194,7 +218,7 @@ struct ElementData {
 	uint32_t stencil_ref = 0;
 	Pipeline::StencilFunc stencil_func = Pipeline::StencilFuncNone;
 	Pipeline::StencilOp stencil_fail = Pipeline::StencilOpKeep, stencil_dfail = Pipeline::StencilOpKeep, stencil_dpass = Pipeline::StencilOpKeep;
-	CanvasElement::DrawCallback draw_callback;
+	Stored<CanvasElement::DrawCallback> draw_callback;
 	Rect rect;
 
 	// The kinds' geometry and styles.
@@ -259,6 +283,11 @@ struct ComboItem {
 
 // Everything a control of any kind holds; each kind uses its part.
 struct ControlData {
+	// the style tables start white
+	ControlData() {
+		for(auto &colors : text_colors) std::fill(std::begin(colors), std::end(colors), Color::white);
+		for(auto &colors : mesh_colors) std::fill(std::begin(colors), std::end(colors), Color::white);
+	}
 	Control::Type type = Control::TypeUnknown;
 	Control parent = InterfaceAccess::empty<Control>();
 	std::vector<Control> children;
@@ -295,14 +324,14 @@ struct ControlData {
 	bool grab = false;
 	int32_t overlay_order = 0;
 	String copy_text, paste_text;
-	ControlRoot::CopyCallback copy_callback;
-	ControlRoot::PasteCallback paste_callback;
+	Stored<ControlRoot::CopyCallback> copy_callback;
+	Stored<ControlRoot::PasteCallback> paste_callback;
 
 	// the text and its drawing
 	CanvasText canvas_text = InterfaceAccess::empty<CanvasText>();
 	CanvasElement::Mode mode = CanvasElement::ModeSolid;
 	Pipeline pipeline = GraphicsAccess::empty<Pipeline>();
-	CanvasElement::DrawCallback pipeline_callback;
+	Stored<CanvasElement::DrawCallback> pipeline_callback;
 	Color color = Color::white;
 	Sampler::Filter filter = Sampler::FilterLinear;
 	uint32_t anisotropy = 0;
@@ -323,9 +352,9 @@ struct ControlData {
 	Rect texcoord = Rect(0.0f, 1.0f, 0.0f, 1.0f);
 	CanvasRect canvas_rect = InterfaceAccess::empty<CanvasRect>();
 	CanvasMesh canvas_mesh = InterfaceAccess::empty<CanvasMesh>();
-	ControlRect::PressedCallback rect_pressed;
-	ControlRect::ReleasedCallback rect_released;
-	ControlRect::ClickedCallback rect_clicked, rect_clicked2, rect_clicked_right;
+	Stored<ControlRect::PressedCallback> rect_pressed;
+	Stored<ControlRect::ReleasedCallback> rect_released;
+	Stored<ControlRect::ClickedCallback> rect_clicked, rect_clicked2, rect_clicked_right;
 	uint32_t columns = 1;
 	Vector2f spacing = Vector2f::zero;
 	std::vector<float32_t> column_ratios;
@@ -334,48 +363,48 @@ struct ControlData {
 	float32_t resize_area = 4.0f;
 	Control::Align resize_align = Control::AlignNone;
 	Vector2f mouse_position = Vector2f::zero;
-	ControlDialog::UpdatedCallback dialog_updated;
+	Stored<ControlDialog::UpdatedCallback> dialog_updated;
 	Rect last_rect = Rect(0.0f, 0.0f, 0.0f, 0.0f);
 	Window parent_window = GraphicsAccess::empty<Window>(), dialog_window = GraphicsAccess::empty<Window>();
 
 	// the text kinds
 	bool above = false, foldable = false, expanded = true, background = true;
 	String folded_text = "+", expanded_text = "-";
-	ControlGroup::ClickedCallback group_clicked;
+	Stored<ControlGroup::ClickedCallback> group_clicked;
 	String check_text;
 	Color check_color = Color::white;
 	bool checked = false;
-	ControlCheck::ClickedCallback check_clicked;
+	Stored<ControlCheck::ClickedCallback> check_clicked;
 	bool text_enabled = true, multi_selection = false;
 	String combo_text;
 	Color combo_color = Color::white;
 	float32_t items_spacing = 0.0f;
 	std::vector<ComboItem> combo_items;
 	uint32_t current_index = String::Maxu32;
-	ControlCombo::ClickedCallback combo_clicked;
-	ControlCombo::ChangedCallback combo_changed;
+	Stored<ControlCombo::ClickedCallback> combo_clicked;
+	Stored<ControlCombo::ChangedCallback> combo_changed;
 	CanvasElement::Mode button_mode = CanvasElement::ModeSolid;
 	float32_t button_radius = 4.0f;
 	Color button_color = Color::white;
-	ControlButton::PressedCallback button_pressed;
-	ControlButton::ReleasedCallback button_released;
-	ControlButton::ClickedCallback button_clicked;
+	Stored<ControlButton::PressedCallback> button_pressed;
+	Stored<ControlButton::ReleasedCallback> button_released;
+	Stored<ControlButton::ClickedCallback> button_clicked;
 	Color slider_color = Color::white;
 	uint32_t digits = 2;
 	float64_t step = 0.0, base = 10.0, value = 0.0, min = 0.0, max = 1.0, frame = 0.0, range = 1.0;
 	String format;
 	float32_t handle_size = 8.0f;
-	ControlSlider::FormatCallback slider_format;
-	ControlSlider::PressedCallback slider_pressed;
-	ControlSlider::ReleasedCallback slider_released;
-	ControlSlider::ClickedCallback slider_clicked, slider_clicked2, slider_clicked_right;
-	ControlSlider::ChangedCallback slider_changed;
+	Stored<ControlSlider::FormatCallback> slider_format;
+	Stored<ControlSlider::PressedCallback> slider_pressed;
+	Stored<ControlSlider::ReleasedCallback> slider_released;
+	Stored<ControlSlider::ClickedCallback> slider_clicked, slider_clicked2, slider_clicked_right;
+	Stored<ControlSlider::ChangedCallback> slider_changed;
 	bool vertical = false, absolute = false;
 	String prev_text = "<", next_text = ">";
 	Color scroll_color = Color::white;
 	Control::Align frame_align = Control::AlignNone;
-	ControlScroll::ClickedCallback scroll_clicked;
-	ControlScroll::ChangedCallback scroll_changed;
+	Stored<ControlScroll::ClickedCallback> scroll_clicked;
+	Stored<ControlScroll::ChangedCallback> scroll_changed;
 	bool scalable = false, scrollable = true;
 	float32_t scale = 1.0f, min_scale = 0.1f, max_scale = 10.0f;
 	float64_t steps[2] = {1.0, 1.0}, values[2] = {0.0, 0.0}, frames[2] = {0.0, 0.0}, ranges[2] = {0.0, 0.0};
@@ -387,21 +416,21 @@ struct ControlData {
 	uint32_t texture_rows = 1, texture_columns = 1;
 	std::vector<TreeItem> tree_items;
 	uint32_t current_item = String::Maxu32;
-	ControlTree::ChangedCallback tree_changed;
-	ControlTree::DraggedCallback tree_dragged;
-	ControlTree::DroppedCallback tree_dropped;
-	ControlTree::ClickedCallback tree_clicked, tree_clicked2, tree_clicked_right;
-	ControlTree::ExpandedCallback tree_expanded;
-	ControlTree::SelectedCallback tree_selected;
+	Stored<ControlTree::ChangedCallback> tree_changed;
+	Stored<ControlTree::DraggedCallback> tree_dragged;
+	Stored<ControlTree::DroppedCallback> tree_dropped;
+	Stored<ControlTree::ClickedCallback> tree_clicked, tree_clicked2, tree_clicked_right;
+	Stored<ControlTree::ExpandedCallback> tree_expanded;
+	Stored<ControlTree::SelectedCallback> tree_selected;
 	bool frame_shown = true;
 	Color edit_color = Color::white;
 	ControlEdit::EditMode edit_mode = ControlEdit::EditModeText;
 	uint32_t password_code = '*';
 	std::vector<uint32_t> codes = std::vector<uint32_t>(1, 0);
 	uint32_t selection_index = String::Maxu32;
-	ControlEdit::ClickedCallback edit_clicked;
-	ControlEdit::ChangedCallback edit_changed;
-	ControlEdit::ReturnedCallback edit_returned;
+	Stored<ControlEdit::ClickedCallback> edit_clicked;
+	Stored<ControlEdit::ChangedCallback> edit_changed;
+	Stored<ControlEdit::ReturnedCallback> edit_returned;
 
 	// what happened at the last update (or call that reports it)
 	bool pressed = false, released = false, clicked = false, changed = false, returned = false, updated = false;
