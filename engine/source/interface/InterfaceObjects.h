@@ -1,0 +1,477 @@
+// The engine objects behind the interface handles, and what the interface sources share.
+// Nothing here is part of the public interface.
+#pragma once
+
+#include "../graphics/Objects.h"
+
+#include <Kalvoren/Canvas.h>
+#include <Kalvoren/Control.h>
+#include <Kalvoren/Dialog.h>
+#include <Kalvoren/Font.h>
+#include <Kalvoren/Window.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kalvoren {
+
+struct InterfaceAccess {
+	template <class Object, class Handle> static Object *get(const Handle &handle) { return handle.HandleBase::template get<Object>(); }
+	template <class Handle> static Handle make(SharedObject *object) { return Handle(object); }
+	template <class Handle> static Handle empty() { return Handle(static_cast<SharedObject *>(nullptr)); }
+	// A new owner of the object behind a valid handle of any class; empty otherwise.
+	template <class Handle> static Handle share(const HandleBase &handle) {
+		return handle.isValidPtr() ? Handle(static_cast<SharedObject *>(handle.getInternalPtr())) : empty<Handle>();
+	}
+	// A handle that finds the object without keeping it valid (a back reference).
+	template <class Handle> static Handle weak(SharedObject *object) {
+		if(object == nullptr) return empty<Handle>();
+		Handle ret(object);
+		ret.unacquirePtr();
+		return ret;
+	}
+};
+
+// A callback an object keeps. Functions build placeholders of their argument classes, and a
+// new interface object holds callbacks whose arguments are interface objects: so the Function
+// is made only when one is set, or new objects would make new objects without end.
+template <class Callable> class Stored {
+public:
+	using Result = typename Callable::Result;
+	Stored() = default;
+	Stored(const Stored &other) { *this = other; }
+	Stored &operator=(const Stored &other) {
+		if(this != &other) function.reset(other.function != nullptr ? new(std::nothrow) Callable(*other.function) : nullptr);
+		return *this;
+	}
+	Stored &operator=(const Callable &func) {
+		function.reset(!func.empty() ? new(std::nothrow) Callable(func) : nullptr);
+		return *this;
+	}
+	bool empty() const { return function == nullptr || function->empty(); }
+	void reset() { function.reset(); }
+	template <class... Args> Result operator()(Args &&...args) const { return (*function)(std::forward<Args>(args)...); }
+
+private:
+	std::unique_ptr<Callable> function;
+};
+
+// Calls a stored callback through a copy: the callback may replace itself or release its owner.
+template <class Callback, class... Args> auto callBack(const Callback &callback, Args... args) {
+	using Result = typename Callback::Result;
+	if(callback.empty()) return Result();
+	Callback copy = callback;
+	return copy(args...);
+}
+
+// Values inside an enumeration of count values; flag sets inside a mask. Out of range: a log
+// line, and false.
+inline bool checkEnum(const char *func, uint32_t value, uint32_t count) {
+	if(value < count) return true;
+	graphicsError("%s: invalid value %u", func, value);
+	return false;
+}
+inline bool checkFlags(const char *func, uint32_t value, uint32_t mask) {
+	if((value & ~mask) == 0) return true;
+	graphicsError("%s: invalid flags 0x%x", func, value);
+	return false;
+}
+inline bool checkIndex(const char *func, uint32_t index, size_t size) {
+	if(index < size) return true;
+	graphicsError("%s: invalid index %u", func, index);
+	return false;
+}
+
+// A vector resized to a count no larger than the limit; false, unchanged, otherwise.
+template <class Type> bool resizeItems(std::vector<Type> &items, uint32_t count, uint32_t limit = Canvas::MaxItems) {
+	if(count > limit) return false;
+	try {
+		items.resize(count);
+	} catch(const std::bad_alloc &) {
+		return false;
+	}
+	return true;
+}
+template <class Type> bool reserveItems(std::vector<Type> &items, uint32_t count, uint32_t limit = Canvas::MaxItems) {
+	if(count > limit) return false;
+	try {
+		items.reserve(count);
+	} catch(const std::bad_alloc &) {
+		return false;
+	}
+	return true;
+}
+// Appends count items; the index of the first, Maxu32 when the limit refuses them.
+template <class Type> uint32_t appendItems(std::vector<Type> &items, const Type *src, uint32_t count, uint32_t limit = Canvas::MaxItems) {
+	if(count > limit || items.size() > limit - count || (src == nullptr && count != 0)) return String::Maxu32;
+	uint32_t ret = uint32_t(items.size());
+	try {
+		items.insert(items.end(), src, src + count);
+	} catch(const std::bad_alloc &) {
+		return String::Maxu32;
+	}
+	return ret;
+}
+
+// Moves the item at index to the end (raise) or the front (lower) of the list.
+template <class Type> void moveItem(std::vector<Type> &items, size_t index, bool raise) {
+	Type item = std::move(items[index]);
+	items.erase(items.begin() + ptrdiff_t(index));
+	if(raise) items.push_back(std::move(item));
+	else items.insert(items.begin(), std::move(item));
+}
+
+// The UTF-8 text as code points, and back.
+std::vector<uint32_t> decodeText(const char *str);
+std::vector<uint32_t> decodeText(const uint32_t *str);
+String encodeText(const uint32_t *codes, size_t count);
+
+// The text the journal shows for a text argument.
+inline const char *journalString(const String &str) { return str.get(); }
+
+// A font face; what Font and the canvas text share.
+struct FontObject final : SharedObject {
+	SharedObject *clone() const override;
+	void release() override;
+	~FontObject() override;
+	bool load(std::vector<uint8_t> &&bytes);
+	float32_t getAdvance(const FontStyle &style, uint32_t code) const;
+	float32_t getLineHeight(const FontStyle &style) const;
+	Rect getRect(const Vector3f &position, const FontStyle &style, const std::vector<uint32_t> &codes) const;
+	void unload();
+	std::vector<uint8_t> data;
+	void *library = nullptr;
+	void *face = nullptr;
+	uint32_t glyphs = 0;
+};
+
+// Fixed metrics of a style without a face.
+float32_t fontPixels(const FontStyle &style);
+
+struct ElementObject;
+
+struct CanvasData {
+	struct TextureEntry {
+		Texture texture = GraphicsAccess::empty<Texture>();
+		Image image = Image();
+	};
+	Canvas parent = InterfaceAccess::empty<Canvas>();
+	std::vector<Canvas> children;
+	std::vector<CanvasElement> elements;
+	std::map<std::string, Font> fonts;
+	std::map<std::string, TextureEntry> textures;
+	bool created = false;
+	Format color_format = FormatUnknown, depth_format = FormatUnknown;
+	uint32_t multisample = 0, pipeline_hash = 0;
+	int32_t order = 0;
+	bool enabled = true;
+	Viewport viewport;
+	Color color = Color::white;
+	Rect scissor = Rect(-1e9f, 1e9f, -1e9f, 1e9f);
+	Matrix4x4f transform = Matrix4x4f::identity;
+	Pipeline::DepthMask depth_mask = Pipeline::DepthMaskNone;
+	Pipeline::DepthFunc depth_func = Pipeline::DepthFuncNone;
+	Stored<Canvas::CreateCallback> create_callback;
+	Stored<Canvas::PipelineCallback> pipeline_callback;
+	Stored<Canvas::BeginCallback> begin_callback;
+	Stored<Canvas::DrawCallback> draw_callback;
+	uint32_t draw_pipelines = 0, draw_elements = 0, draw_commands = 0;
+};
+
+struct CanvasObject final : SharedObject, CanvasData {
+	CanvasObject() = default;
+	// the settings, fonts and textures; no tree and no elements
+	CanvasObject(const CanvasObject &other);
+	SharedObject *clone() const override { return new CanvasObject(*this); }
+	void release() override;
+};
+
+struct ElementData {
+	CanvasElement::Type type = CanvasElement::TypeUnknown;
+	Canvas canvas = InterfaceAccess::empty<Canvas>();
+	CanvasElement::Mode mode = CanvasElement::ModeSolid;
+	CanvasElement::Align align = CanvasElement::AlignNone;
+	int32_t order = 0;
+	bool enabled = true;
+	Color color = Color::white;
+	Matrix4x4f transform = Matrix4x4f::identity;
+	Rect scissor = Rect(-1e9f, 1e9f, -1e9f, 1e9f);
+	CanvasElement::Stack color_op = CanvasElement::StackNone, transform_op = CanvasElement::StackNone, scissor_op = CanvasElement::StackNone;
+	float32_t mipmap = 0.0f;
+	Sampler sampler = GraphicsAccess::empty<Sampler>();
+	Sampler::Filter filter = Sampler::FilterLinear;
+	uint32_t anisotropy = 0;
+	Sampler::WrapMode wrap_mode = Sampler::WrapModeClamp;
+	Texture texture = GraphicsAccess::empty<Texture>();
+	bool texture_linear = false;
+	Pipeline pipeline = GraphicsAccess::empty<Pipeline>();
+	Pipeline::Primitive primitive = Pipeline::PrimitiveTriangle;
+	Pipeline::CullMode cull_mode = Pipeline::CullModeNone;
+	Pipeline::FrontMode front_mode = Pipeline::FrontModeCCW;
+	Pipeline::BlendOp blend_op = Pipeline::BlendOpAdd;
+	Pipeline::BlendFunc blend_src = Pipeline::BlendFuncSrcAlpha, blend_dest = Pipeline::BlendFuncInvSrcAlpha;
+	Pipeline::ColorMask color_mask = Pipeline::ColorMaskAll;
+	Pipeline::DepthMask depth_mask = Pipeline::DepthMaskNone;
+	Pipeline::DepthFunc depth_func = Pipeline::DepthFuncNone;
+	uint32_t stencil_ref = 0;
+	Pipeline::StencilFunc stencil_func = Pipeline::StencilFuncNone;
+	Pipeline::StencilOp stencil_fail = Pipeline::StencilOpKeep, stencil_dfail = Pipeline::StencilOpKeep, stencil_dpass = Pipeline::StencilOpKeep;
+	Stored<CanvasElement::DrawCallback> draw_callback;
+	Rect rect;
+
+	// The kinds' geometry and styles.
+	float32_t radius = 0.0f;
+	String texture_name;
+	StrokeStyle stroke;
+	GradientStyle gradient;
+	Rect texcoord = Rect(0.0f, 1.0f, 0.0f, 1.0f);
+	Vector2f size = Vector2f::zero;
+	Vector3f points[3] = {Vector3f::zero, Vector3f::zero, Vector3f::zero};
+	std::vector<Vector3f> positions;
+	bool cubic = false;
+	float32_t threshold = 1.0f;
+	float32_t width = 1.0f, offset = 0.0f;
+	String font_name, text;
+	FontStyle font_style;
+	std::vector<CanvasVertex> vertices;
+	std::vector<uint32_t> indices;
+	Rect mesh_rect;
+	bool has_mesh_rect = false;
+};
+
+struct ElementObject final : SharedObject, ElementData {
+	explicit ElementObject(CanvasElement::Type kind) { type = kind; }
+	// the state without the canvas
+	ElementObject(const ElementObject &other) : SharedObject(), ElementData(other) { canvas = InterfaceAccess::empty<Canvas>(); }
+	SharedObject *clone() const override { return new ElementObject(*this); }
+	void release() override;
+	void updateRect();
+};
+
+// The values of an element that has none (an invalid handle).
+const ElementData &elementDefaults();
+
+// A new element of the kind, outside any canvas, without a journal entry.
+template <class Kind> Kind makeElement(CanvasElement::Type type) {
+	return InterfaceAccess::make<Kind>(new(std::nothrow) ElementObject(type));
+}
+// Takes the element out of the canvas it is in.
+void detachElement(ElementObject *object);
+// The font the canvas keeps under the name (null when there is none).
+const FontObject *findFont(const Canvas &canvas, const char *name);
+// The bounds of points, grown by a margin; the empty Rect for none.
+Rect boundsOf(const Vector3f *points, size_t count, float32_t margin = 0.0f);
+void expandRect(Rect &rect, const Rect &other);
+
+struct TreeItem {
+	String text;
+	uint32_t parent = String::Maxu32;
+	std::vector<uint32_t> children;
+	bool expanded = true, hidden = false, selected = false;
+	Color color = Color::white;
+	uint32_t row = 0, column = 0;
+	void *data = nullptr;
+};
+
+struct ComboItem {
+	String text;
+	Color color = Color::white;
+	bool selected = false;
+};
+
+// Everything a control of any kind holds; each kind uses its part.
+struct ControlData {
+	// the style tables start white
+	ControlData() {
+		for(auto &colors : text_colors) std::fill(std::begin(colors), std::end(colors), Color::white);
+		for(auto &colors : mesh_colors) std::fill(std::begin(colors), std::end(colors), Color::white);
+	}
+	Control::Type type = Control::TypeUnknown;
+	Control parent = InterfaceAccess::empty<Control>();
+	std::vector<Control> children;
+	Control::Align align = Control::AlignNone;
+	bool created = true, enabled = true, disabled = false, was_enabled = true, was_updated = false;
+	Vector2f size = Vector2f::zero;
+	Vector3f position = Vector3f::zero, offset = Vector3f::zero;
+	Rect margin = Rect(0.0f, 0.0f, 0.0f, 0.0f);
+	Rect rect = Rect(0.0f, 0.0f, 0.0f, 0.0f);
+	bool laid_out = false;
+
+	// the root
+	Canvas canvas = InterfaceAccess::empty<Canvas>();
+	Viewport viewport;
+	String font_name;
+	FontStyle font_style;
+	String texture_name;
+	float32_t texture_width = 0.0f, texture_height = 0.0f, texture_border = 0.0f;
+	Color text_colors[Control::NumTypes][Control::NumStates];
+	Vector3f text_offsets[Control::NumTypes][Control::NumStates];
+	Color mesh_colors[Control::NumMeshes][Control::NumStates];
+	Rect mesh_grids[Control::NumMeshes], mesh_margins[Control::NumMeshes];
+	Rect mesh_regions[Control::NumMeshes][Control::NumStates];
+	float32_t group_radius = 4.0f, panel_radius = 4.0f, split_size = 4.0f;
+	Color group_color = Color::white, panel_color = Color::white, checked_color = Color::white;
+	Vector2f mouse = Vector2f::zero;
+	Control::Button buttons = Control::ButtonNone, last_buttons = Control::ButtonNone;
+	Control::Align mouse_align = Control::AlignNone;
+	float32_t axes[Control::NumAxes] = {};
+	bool keys[Control::NumKeys] = {};
+	std::vector<std::pair<uint32_t, uint32_t>> key_events;
+	Control tracked[5] = {InterfaceAccess::empty<Control>(), InterfaceAccess::empty<Control>(), InterfaceAccess::empty<Control>(),
+		InterfaceAccess::empty<Control>(), InterfaceAccess::empty<Control>()};
+	bool grab = false;
+	int32_t overlay_order = 0;
+	String copy_text, paste_text;
+	Stored<ControlRoot::CopyCallback> copy_callback;
+	Stored<ControlRoot::PasteCallback> paste_callback;
+
+	// the text and its drawing
+	CanvasText canvas_text = InterfaceAccess::empty<CanvasText>();
+	CanvasElement::Mode mode = CanvasElement::ModeSolid;
+	Pipeline pipeline = GraphicsAccess::empty<Pipeline>();
+	Stored<CanvasElement::DrawCallback> pipeline_callback;
+	Color color = Color::white;
+	Sampler::Filter filter = Sampler::FilterLinear;
+	uint32_t anisotropy = 0;
+	Pipeline::BlendOp blend_op = Pipeline::BlendOpAdd;
+	Pipeline::BlendFunc blend_src = Pipeline::BlendFuncSrcAlpha, blend_dest = Pipeline::BlendFuncInvSrcAlpha;
+	Control::Align font_align = Control::AlignNone;
+
+	// rectangles, panels and dialogs
+	bool callback = true, fullscreen = false;
+	float32_t radius = 0.0f, mipmap = 0.0f;
+	StrokeStyle stroke;
+	GradientStyle gradient;
+	Sampler::WrapMode wrap_mode = Sampler::WrapModeClamp;
+	Texture texture = GraphicsAccess::empty<Texture>();
+	bool texture_linear = false;
+	float32_t texture_scale_x = 1.0f, texture_scale_y = 1.0f;
+	bool flip_x = false, flip_y = false, projection = false;
+	Rect texcoord = Rect(0.0f, 1.0f, 0.0f, 1.0f);
+	CanvasRect canvas_rect = InterfaceAccess::empty<CanvasRect>();
+	CanvasMesh canvas_mesh = InterfaceAccess::empty<CanvasMesh>();
+	Stored<ControlRect::PressedCallback> rect_pressed;
+	Stored<ControlRect::ReleasedCallback> rect_released;
+	Stored<ControlRect::ClickedCallback> rect_clicked, rect_clicked2, rect_clicked_right;
+	uint32_t columns = 1;
+	Vector2f spacing = Vector2f::zero;
+	std::vector<float32_t> column_ratios;
+	Vector2f controls_size = Vector2f::zero;
+	bool constrained = false, resizable = false;
+	float32_t resize_area = 4.0f;
+	Control::Align resize_align = Control::AlignNone;
+	Vector2f mouse_position = Vector2f::zero;
+	Stored<ControlDialog::UpdatedCallback> dialog_updated;
+	Rect last_rect = Rect(0.0f, 0.0f, 0.0f, 0.0f);
+	Window parent_window = GraphicsAccess::empty<Window>(), dialog_window = GraphicsAccess::empty<Window>();
+
+	// the text kinds
+	bool above = false, foldable = false, expanded = true, background = true;
+	String folded_text = "+", expanded_text = "-";
+	Stored<ControlGroup::ClickedCallback> group_clicked;
+	String check_text;
+	Color check_color = Color::white;
+	bool checked = false;
+	Stored<ControlCheck::ClickedCallback> check_clicked;
+	bool text_enabled = true, multi_selection = false;
+	String combo_text;
+	Color combo_color = Color::white;
+	float32_t items_spacing = 0.0f;
+	std::vector<ComboItem> combo_items;
+	uint32_t current_index = String::Maxu32;
+	Stored<ControlCombo::ClickedCallback> combo_clicked;
+	Stored<ControlCombo::ChangedCallback> combo_changed;
+	CanvasElement::Mode button_mode = CanvasElement::ModeSolid;
+	float32_t button_radius = 4.0f;
+	Color button_color = Color::white;
+	Stored<ControlButton::PressedCallback> button_pressed;
+	Stored<ControlButton::ReleasedCallback> button_released;
+	Stored<ControlButton::ClickedCallback> button_clicked;
+	Color slider_color = Color::white;
+	uint32_t digits = 2;
+	float64_t step = 0.0, base = 10.0, value = 0.0, min = 0.0, max = 1.0, frame = 0.0, range = 1.0;
+	String format;
+	float32_t handle_size = 8.0f;
+	Stored<ControlSlider::FormatCallback> slider_format;
+	Stored<ControlSlider::PressedCallback> slider_pressed;
+	Stored<ControlSlider::ReleasedCallback> slider_released;
+	Stored<ControlSlider::ClickedCallback> slider_clicked, slider_clicked2, slider_clicked_right;
+	Stored<ControlSlider::ChangedCallback> slider_changed;
+	bool vertical = false, absolute = false;
+	String prev_text = "<", next_text = ">";
+	Color scroll_color = Color::white;
+	Control::Align frame_align = Control::AlignNone;
+	Stored<ControlScroll::ClickedCallback> scroll_clicked;
+	Stored<ControlScroll::ChangedCallback> scroll_changed;
+	bool scalable = false, scrollable = true;
+	float32_t scale = 1.0f, min_scale = 0.1f, max_scale = 10.0f;
+	float64_t steps[2] = {1.0, 1.0}, values[2] = {0.0, 0.0}, frames[2] = {0.0, 0.0}, ranges[2] = {0.0, 0.0};
+	bool scroll_enabled[2] = {true, true}, scroll_dynamic[2] = {false, false};
+	ControlScroll scrolls[2] = {InterfaceAccess::empty<ControlScroll>(), InterfaceAccess::empty<ControlScroll>()};
+	Vector2f controls_offset = Vector2f::zero;
+	Rect view_rect = Rect(0.0f, 0.0f, 0.0f, 0.0f);
+	bool selectable = true;
+	uint32_t texture_rows = 1, texture_columns = 1;
+	std::vector<TreeItem> tree_items;
+	uint32_t current_item = String::Maxu32;
+	Stored<ControlTree::ChangedCallback> tree_changed;
+	Stored<ControlTree::DraggedCallback> tree_dragged;
+	Stored<ControlTree::DroppedCallback> tree_dropped;
+	Stored<ControlTree::ClickedCallback> tree_clicked, tree_clicked2, tree_clicked_right;
+	Stored<ControlTree::ExpandedCallback> tree_expanded;
+	Stored<ControlTree::SelectedCallback> tree_selected;
+	bool frame_shown = true;
+	Color edit_color = Color::white;
+	ControlEdit::EditMode edit_mode = ControlEdit::EditModeText;
+	uint32_t password_code = '*';
+	std::vector<uint32_t> codes = std::vector<uint32_t>(1, 0);
+	uint32_t selection_index = String::Maxu32;
+	Stored<ControlEdit::ClickedCallback> edit_clicked;
+	Stored<ControlEdit::ChangedCallback> edit_changed;
+	Stored<ControlEdit::ReturnedCallback> edit_returned;
+
+	// what happened at the last update (or call that reports it)
+	bool pressed = false, released = false, clicked = false, changed = false, returned = false, updated = false;
+};
+
+struct ControlObject final : SharedObject, ControlData {
+	explicit ControlObject(Control::Type kind);
+	// the state without the tree, the callbacks' owners and the elements
+	ControlObject(const ControlObject &other);
+	SharedObject *clone() const override { return new ControlObject(*this); }
+	void release() override;
+};
+
+// The values of a control that has none (an invalid handle).
+const ControlData &controlDefaults();
+// Whether a control of the type is a kind of the other type (every type is a Control).
+bool isControlKind(Control::Type type, Control::Type kind);
+// The control as a handle of its kind when it is one (the engine's own downcast: no journal entry).
+template <class Kind> Kind kindOf(const HandleBase &control, Control::Type type) {
+	const ControlObject *object = static_cast<const ControlObject *>(control.isValidPtr() ? control.getInternalPtr() : nullptr);
+	return object != nullptr && isControlKind(object->type, type) ? InterfaceAccess::share<Kind>(control) : InterfaceAccess::empty<Kind>();
+}
+// Counts changes of control trees, so that an update sees what its callbacks changed.
+void markControlsChanged();
+
+// The text a control's kind is made with, for the journal: "Control* <type>" or "Control* null".
+String journalParent(const Control *parent);
+
+} // namespace Kalvoren
+
+// A new object and the destructor and clonePtr of an interface class; every constructor
+// records itself.
+#define KALVOREN_INTERFACE_DEFINE(CLASS, OBJECT_TYPE, NEW_OBJECT) \
+	CLASS::CLASS() : CLASS(static_cast<SharedObject *>(NEW_OBJECT)) { Journal::record(#CLASS "::" #CLASS "()"); } \
+	CLASS::~CLASS() {} \
+	CLASS CLASS::clonePtr() const { \
+		const OBJECT_TYPE *object = InterfaceAccess::get<OBJECT_TYPE>(*this); \
+		if(object == nullptr) return InterfaceAccess::empty<CLASS>(); \
+		try { \
+			return InterfaceAccess::make<CLASS>(object->clone()); \
+		} catch(const std::bad_alloc &) { \
+			return InterfaceAccess::empty<CLASS>(); \
+		} \
+	}
