@@ -8,12 +8,12 @@
 // of runtime/Wrapper.h takes it, or memberCall<&Class::member> for an engine member without
 // parameters.
 //
-// memberTables(entries...) lays a class's methods, properties and accessor rows out into its
+// classMembers(entries...) lays a class's methods, properties and accessor rows out into its
 // method table and its property table, each in the order given; a std::tuple of entries stands
 // for its entries, so that a template stating members that several classes share can hand them
 // out as one entry:
 //
-//	const auto VKFence_members = memberTables(familyUpcast<VKFence>(),
+//	const auto VKFence_members = classMembers(familyUpcast<VKFence>(),
 //		accessor<"getVKFence", "(void) -> VkFence", "vk_fence">(memberCall<&VKFence::getVKFence>),
 //		method<"VKFence::...">(...));
 //	KALVOREN_HANDLE_DEFINE(VKFence, {.methods = VKFence_members.methods, .getsets = VKFence_members.getsets})
@@ -76,14 +76,14 @@ template <FixedString Name, FixedString Line, FixedString Property, class Call> 
 	return {{Name.text, method, METH_NOARGS, ""}, property<Property>(call)};
 }
 
-template <size_t Methods, size_t Getsets> struct MemberTables {
+template <size_t Methods, size_t Getsets> struct ClassMembers {
 	std::array<PyMethodDef, Methods> methods;
 	std::array<PyGetSetDef, Getsets> getsets;
 };
 
-template <class... Entries> auto memberTables(const Entries &...entries) {
+template <class... Entries> auto classMembers(const Entries &...entries) {
 	using Total = AccessorDetail::Count<std::tuple<Entries...>>;
-	MemberTables<Total::methods, Total::getsets> tables{};
+	ClassMembers<Total::methods, Total::getsets> tables{};
 	size_t method = 0, getset = 0;
 	auto place = [&](const auto &self, const auto &entry) -> void {
 		using Entry = std::remove_cvref_t<decltype(entry)>;

@@ -269,6 +269,24 @@ def test_equal_ptr_answers_for_the_whole_chain(kt):
         never_constructed.equalPtr(window)
 
 
+def test_an_accessor_row_gives_a_method_and_its_property(kt):
+    own = [(key, type(value).__name__) for key, value in vars(kt.ProbeWidget).items() if not key.startswith("__")]
+    assert own[len(exported.POINTER_METHODS):] == [("setValue", "method_descriptor"), ("getValue", "method_descriptor"),
+                                                   ("getMadeAs", "method_descriptor"), ("value", "getset_descriptor"),
+                                                   ("made_as", "getset_descriptor")]
+    window = kt.ProbeWidgetWindow()
+    window.setValue(-7)
+    assert window.getValue() == window.value == -7 and window.getMadeAs() == window.made_as == "ProbeWidgetWindow"
+    with pytest.raises(TypeError, match=r"getValue\(\) takes no arguments \(1 given\)"):
+        window.getValue(1)
+    with pytest.raises(AttributeError):
+        window.value = 1
+    fresh = kt.ProbeWidget.__new__(kt.ProbeWidget)
+    for read in (fresh.getValue, lambda: fresh.value, lambda: kt.ProbeWidget.made_as.__get__(fresh)):
+        with pytest.raises(ValueError, match="^ProbeWidget object is not initialized$"):
+            read()
+
+
 # built class, the argument (from the test module and a new window), the conversion the engine ran,
 # and whether the result shares the window
 CONVERSIONS = [

@@ -159,7 +159,7 @@ namespace Kalvoren {
 
 namespace {
 
-const auto ProbeWidget_members = memberTables(
+const auto ProbeWidget_members = classMembers(
 	method<"ProbeWidget::setValue">(overload<"(int32_t value) -> void", "i">([](ProbeWidget &widget, int32_t value) { widget.setValue(value); })),
 	accessor<"getValue", "(void) -> int32_t", "value">(memberCall<&ProbeWidget::getValue>),
 	accessor<"getMadeAs", "(void) -> const char*", "made_as">(memberCall<&ProbeWidget::getMadeAs>));
