@@ -1,6 +1,5 @@
 #include "backends/D3D11.h"
 
-
 namespace Kalvoren {
 
 namespace {

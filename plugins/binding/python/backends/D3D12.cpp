@@ -1,6 +1,5 @@
 #include "backends/D3D12.h"
 
-
 namespace Kalvoren {
 
 namespace {

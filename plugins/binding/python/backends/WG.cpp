@@ -1,6 +1,5 @@
 #include "backends/WG.h"
 
-
 namespace Kalvoren {
 
 namespace {
