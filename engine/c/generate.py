@@ -20,7 +20,6 @@ NUMBERS = {
 }
 # value types whose code is not their capitals
 VALUE_CODES = {"BoundBoxf": "bb", "BoundBoxd": "bb", "BoundSpheref": "bs", "BoundSphered": "bs"}
-IDENTIFIER = re.compile(r"[A-Za-z_]\w*(?:::\w+)*$")
 
 
 class TableError(Exception):
@@ -118,15 +117,15 @@ class Parameter:
             self.c = [f"{callback.c_name} c_{name}", "void *data"]
             self.bind = trampoline(interface, callback, name)
         elif bare in interface.classes and interface.classes[bare].kind in ("handle", "object") and type_.endswith(("&", "*")):
+            # a reference takes a handle; a pointer the address of a handle variable, or null
             cls = interface.classes[bare]
             qualifier = "const " if const else ""
+            self.code = ("c" if const else "") + capitals(bare)
             if type_.endswith("&"):
-                self.code = ("c" if const else "") + capitals(bare)
                 self.c = [f"{cls.handle} c_{name}"]
                 self.lookup = [f"{qualifier}{bare} *p_{name} = call.object<{bare}>(c_{name}, \"{name}\");"]
                 self.bind = [f"{qualifier}{bare} &{name} = *p_{name};"]
             else:
-                self.code = ("c" if const else "") + capitals(bare)
                 self.c = [f"const {cls.handle} *c_{name}"]
                 self.lookup = [f"{qualifier}{bare} *{name} = call.pointer<{bare}>(c_{name}, \"{name}\");"]
         elif bare in interface.values and type_ == f"const {bare}&":
@@ -315,9 +314,12 @@ def parse(path):
 
     def located(number, step):
         try:
-            step()
+            return step()
         except TableError as error:
             raise TableError(f"{path}:{number}: {error}") from None
+
+    def fail(number, message):
+        raise TableError(f"{path}:{number}: {message}")
 
     for number, raw in enumerate(pathlib.Path(path).read_text().splitlines(), 1):
         line = raw.split("#", 1)[0].rstrip()
@@ -326,7 +328,7 @@ def parse(path):
         words = line.split()
         if raw[0].isspace():
             if cls is None:
-                located(number, lambda: (_ for _ in ()).throw(TableError("a function line belongs to a class")))
+                fail(number, "a function line belongs to a class")
             lines.append((number, cls, line.strip()))
         elif words[0] == "enum":
             interface.enums.update(words[1:])
@@ -337,7 +339,7 @@ def parse(path):
         else:
             match = re.match(r"class\s+(\w+)\s*(?::\s*(\w+))?\s*(handle|object|value|static)?$", line)
             if not match or (match.group(2) and match.group(2) not in interface.classes):
-                located(number, lambda: (_ for _ in ()).throw(TableError(f"not a class line, or its base comes later: {line!r}")))
+                fail(number, f"not a class line, or its base comes later: {line!r}")
             name, base, kind = match.group(1), match.group(2), match.group(3) or "handle"
             cls = interface.classes[name] = Class(name, base, kind)
             if kind == "value":
@@ -345,18 +347,20 @@ def parse(path):
     for number, cls, line in lines:
         if line.startswith("callback "):
             match = re.match(r"callback\s+(\w+)\s*=\s*(\w+)\((.*)\)$", line)
-            callback = Callback(cls.name, match.group(1), match.group(2), split_parameters(match.group(3)))
+            if not match:
+                fail(number, f"not a callback line: {line!r}")
+            callback = Callback(cls.name, match.group(1), match.group(2), located(number, lambda: split_parameters(match.group(3))))
             interface.callbacks[callback.name] = callback
     for number, cls, line in lines:
         if line.startswith("callback "):
             continue
         if line in HandleFunction.FORMS:
             cls.functions.append(HandleFunction(cls, line))
-        elif line == "copyPtr":
-            located(number, lambda: cls.functions.append(Function(interface, cls, "copyPtr", f"{cls.name} copyPtr() const => {cls.name}(self)")))
-        else:
-            name, _, declaration = line.partition("=")
-            located(number, lambda: cls.functions.append(Function(interface, cls, name.strip(), declaration.strip())))
+            continue
+        name, _, declaration = line.partition("=")
+        if line == "copyPtr":
+            declaration = f"{cls.name} copyPtr() const => {cls.name}(self)"
+        cls.functions.append(located(number, lambda: Function(interface, cls, name.strip(), declaration.strip())))
     return interface
 
 

@@ -61,7 +61,7 @@ Pin check(const char *function, const void *handle, const ClassInfo *info, bool 
 		report(function, "the handle %p was deleted or never given out", handle);
 	} else if(!box->info->is(info)) {
 		count(kvCheckWrongClasses);
-		report(function, "self is a %s handle, not a %s", box->info->name, info->name);
+		report(function, "self is a handle of %s, not of %s", box->info->name, info->name);
 		box.reset();
 	}
 	return box;
@@ -177,7 +177,7 @@ Box *Call::lookup(const void *handle, const char *name, const ClassInfo *info) {
 		return nullptr;
 	}
 	if(!box->info->is(info)) {
-		refuse(kvCheckWrongClasses, "%s is a %s handle, not a %s", name, box->info->name, info->name);
+		refuse(kvCheckWrongClasses, "%s is a handle of %s, not of %s", name, box->info->name, info->name);
 		return nullptr;
 	}
 	Box *object = box.get();

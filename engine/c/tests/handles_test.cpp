@@ -123,7 +123,7 @@ TEST(Handles, ADerivedHandleServesItsBaseAndNoOtherClass) {
 	kvImage_delete(reinterpret_cast<kvImage>(blob));
 	EXPECT_EQ(watch[kvCheckWrongClasses], 3);
 	ASSERT_EQ(watch.lines.size(), 3u);
-	EXPECT_NE(watch.lines[0].find("kvStream_seek(): self is a Image handle, not a Stream"), std::string::npos) << watch.lines[0];
+	EXPECT_NE(watch.lines[0].find("kvStream_seek(): self is a handle of Image, not of Stream"), std::string::npos) << watch.lines[0];
 	kvBlob_delete(blob);
 	kvImage_delete(image);
 	EXPECT_EQ(watch[kvCheckDeleted], 2);

@@ -8,46 +8,30 @@
 
 namespace {
 
-// One precision's structures and functions.
-struct Single {
-	using Scalar = float;
-	using Vector = kvVector3f;
-	using Box = kvBoundBoxf;
-	using Sphere = kvBoundSpheref;
-	using Frustum = kvBoundFrustumf;
-	using Matrix = kvMatrix4x4f;
-	using Affine = kvMatrix4x3f;
-	static constexpr auto perspective = kvMatrix4x4f_perspective;
-	static constexpr auto lookAt = kvMatrix4x4f_lookAt;
-	static constexpr auto set = kvBoundFrustumf_set;
-	static constexpr auto sphere = kvBoundSpheref_set_bb;
-	static constexpr auto insideBox = kvBoundFrustumf_inside_bb;
-	static constexpr auto insideSphere = kvBoundFrustumf_inside_bs;
-	static constexpr auto translateAffine = kvMatrix4x3f_translate;
-	static constexpr auto translate = kvMatrix4x4f_translate;
-	static constexpr auto mulBox = kvMatrix4x3f_mul_bb;
-	static constexpr auto mulSphere = kvMatrix4x4f_mul_bs;
-};
-
-struct Double {
-	using Scalar = double;
-	using Vector = kvVector3d;
-	using Box = kvBoundBoxd;
-	using Sphere = kvBoundSphered;
-	using Frustum = kvBoundFrustumd;
-	using Matrix = kvMatrix4x4d;
-	using Affine = kvMatrix4x3d;
-	static constexpr auto perspective = kvMatrix4x4d_perspective;
-	static constexpr auto lookAt = kvMatrix4x4d_lookAt;
-	static constexpr auto set = kvBoundFrustumd_set;
-	static constexpr auto sphere = kvBoundSphered_set_bb;
-	static constexpr auto insideBox = kvBoundFrustumd_inside_bb;
-	static constexpr auto insideSphere = kvBoundFrustumd_inside_bs;
-	static constexpr auto translateAffine = kvMatrix4x3d_translate;
-	static constexpr auto translate = kvMatrix4x4d_translate;
-	static constexpr auto mulBox = kvMatrix4x3d_mul_bb;
-	static constexpr auto mulSphere = kvMatrix4x4d_mul_bs;
-};
+// One precision's structures and functions, by their suffix.
+#define PRECISION(NAME, SCALAR, S) \
+	struct NAME { \
+		using Scalar = SCALAR; \
+		using Vector = kvVector3##S; \
+		using Box = kvBoundBox##S; \
+		using Sphere = kvBoundSphere##S; \
+		using Frustum = kvBoundFrustum##S; \
+		using Matrix = kvMatrix4x4##S; \
+		using Affine = kvMatrix4x3##S; \
+		static constexpr auto perspective = kvMatrix4x4##S##_perspective; \
+		static constexpr auto lookAt = kvMatrix4x4##S##_lookAt; \
+		static constexpr auto set = kvBoundFrustum##S##_set; \
+		static constexpr auto sphere = kvBoundSphere##S##_set_bb; \
+		static constexpr auto insideBox = kvBoundFrustum##S##_inside_bb; \
+		static constexpr auto insideSphere = kvBoundFrustum##S##_inside_bs; \
+		static constexpr auto translateAffine = kvMatrix4x3##S##_translate; \
+		static constexpr auto translate = kvMatrix4x4##S##_translate; \
+		static constexpr auto mulBox = kvMatrix4x3##S##_mul_bb; \
+		static constexpr auto mulSphere = kvMatrix4x4##S##_mul_bs; \
+	};
+PRECISION(Single, float, f)
+PRECISION(Double, double, d)
+#undef PRECISION
 
 template <class Vector> void expectVector(const Vector &v, double x, double y, double z) {
 	EXPECT_EQ(v.x, x);
