@@ -38,6 +38,8 @@ Lead leadOf(uint8_t byte) {
 } // namespace
 
 CText::CText(std::string_view text) : copy(new char[text.size() + 1]) {
+	copy[0] = '\0';
+	if(text.empty()) return;
 	if(const void *nul = std::memchr(text.data(), '\0', text.size())) {
 		char message[160];
 		std::snprintf(message, sizeof(message),

@@ -66,7 +66,10 @@ def exported(library):
 
 def test_the_library_exports_the_interface_and_nothing_else():
     assert len(IMPORTED) == 178 and len(PENDING) == 38
-    assert exported(os.environ["KALVORENC_LIBRARY"]) == set(IMPORTED) - PENDING | CHECKS
+    symbols = exported(os.environ["KALVORENC_LIBRARY"])
+    # C++ names are the standard library's inline code that a build without optimisation keeps
+    assert {name for name in symbols if not name.startswith("_Z")} == set(IMPORTED) - PENDING | CHECKS
+    assert [name for name in symbols if "KalvorenC" in name or "Kalvoren" in name] == []
 
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.MULTILINE)
