@@ -23,6 +23,7 @@ Device::Features standInFeatures() {
 	f.drawIndirectIndex = true;
 	f.vertexStorage = true;
 	f.dualSourceBlending = true;
+	f.conservativeRaster = true;
 	f.rayTracing = false;
 	f.recursionDepth = Traversal::MaxRecursionDepth;
 	f.subgroupVote = true;
@@ -53,7 +54,7 @@ Device::Features standInFeatures() {
 	f.maxUniformSize = 65536;
 	f.maxStorageSize = Buffer::MaxSize;
 	f.groupMemory = 32768;
-	f.videoMemory = Buffer::MaxSize;
+	f.videoMemory = uint64_t(8) << 30;
 	f.vendorID = 0x1af4;
 	f.deviceID = 0x4b56;
 	return f;

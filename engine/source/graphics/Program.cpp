@@ -122,6 +122,19 @@ Binding *binding(ProgramObject *object, Kind kind, uint32_t index, const char *c
 	return &object->state.bindings[kind][index];
 }
 
+// The binding a mask setter writes: the list grows to reach the index (new bindings are empty),
+// as far as a command binds.
+Binding *bindingToSet(ProgramObject *object, Kind kind, uint32_t index, const char *cls, const char *method) {
+	if(object == nullptr) return nullptr;
+	std::vector<Binding> &list = object->state.bindings[kind];
+	if(index >= Command::MaxBindings) {
+		graphicsError("%s::%s(): %s index %u is past %u", cls, method, kind_names[kind], index, Command::MaxBindings);
+		return nullptr;
+	}
+	if(index >= list.size()) list.resize(index + 1);
+	return &list[index];
+}
+
 bool validMask(Shader::Mask mask, const char *cls, const char *method) {
 	if(mask & ~Shader::MaskAll) {
 		graphicsError("%s::%s(): invalid mask 0x%x", cls, method, uint32_t(mask));
@@ -343,14 +356,16 @@ bool checkLayout(const ProgramObject *object, const char *cls) {
 	}
 #define KALVOREN_PROGRAM_MASK(CLASS, KIND) \
 	CLASS &CLASS::set##KIND##Mask(uint32_t index, Shader::Mask mask) { \
-		Binding *b = binding(GraphicsAccess::get<ProgramObject>(*this), Kind##KIND, index, #CLASS, "set" #KIND "Mask"); \
-		if(b != nullptr && validMask(mask, #CLASS, "set" #KIND "Mask")) b->mask = mask; \
+		if(!validMask(mask, #CLASS, "set" #KIND "Mask")) return *this; \
+		Binding *b = bindingToSet(GraphicsAccess::get<ProgramObject>(*this), Kind##KIND, index, #CLASS, "set" #KIND "Mask"); \
+		if(b != nullptr) b->mask = mask; \
 		return *this; \
 	}
 #define KALVOREN_PROGRAM_MASK_FLAGS(CLASS, KIND) \
 	CLASS &CLASS::set##KIND##Mask(uint32_t index, Shader::Mask mask, BindFlags flags) { \
-		Binding *b = binding(GraphicsAccess::get<ProgramObject>(*this), Kind##KIND, index, #CLASS, "set" #KIND "Mask"); \
-		if(b != nullptr && validMask(mask, #CLASS, "set" #KIND "Mask") && validFlags(flags, #CLASS, "set" #KIND "Mask")) b->mask = mask, b->flags = flags; \
+		if(!validMask(mask, #CLASS, "set" #KIND "Mask") || !validFlags(flags, #CLASS, "set" #KIND "Mask")) return *this; \
+		Binding *b = bindingToSet(GraphicsAccess::get<ProgramObject>(*this), Kind##KIND, index, #CLASS, "set" #KIND "Mask"); \
+		if(b != nullptr) b->mask = mask, b->flags = flags; \
 		return *this; \
 	}
 #define KALVOREN_PROGRAM_GET_MASK(CLASS, KIND) \
