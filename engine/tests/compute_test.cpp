@@ -1,9 +1,15 @@
 #include <Kalvoren/Async.h>
 #include <Kalvoren/BitonicSort.h>
+#include <Kalvoren/CubeFilter.h>
 #include <Kalvoren/Device.h>
+#include <Kalvoren/FourierTransform.h>
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/PrefixScan.h>
 #include <Kalvoren/RadixSort.h>
+#include <Kalvoren/SeparableFilter.h>
+#include <Kalvoren/SpatialGrid.h>
+#include <Kalvoren/SpatialTree.h>
+#include <Kalvoren/TensorGraph.h>
 
 #include <gtest/gtest.h>
 
@@ -170,4 +176,146 @@ TEST(BitonicSort, CreateAndDispatch) {
 	EXPECT_FALSE(sort.dispatchIndirect(bench.compute, bench.data, 5, bench.dispatch, 0));
 	EXPECT_FALSE(sort.create(bench.device, BitonicSort::ModeSingle, 0));
 	EXPECT_FALSE(sort.dispatch(bench.compute, bench.data, 0, 0, 16));
+}
+
+TEST(SpatialGrid, CreateNeedsACreatedSort) {
+	Bench bench;
+	PrefixScan scan;
+	RadixSort sort;
+	SpatialGrid grid;
+	EXPECT_FALSE(grid.create(bench.device, sort));
+	EXPECT_FALSE(grid.isCreated());
+	ASSERT_TRUE(sort.create(bench.device, RadixSort::ModeSingle, scan, 2048));
+	ASSERT_TRUE(grid.create(bench.device, sort, 128));
+	EXPECT_TRUE(grid.getRadixSort() == sort);
+	EXPECT_EQ(grid.getGroupSize(), 128u);
+	EXPECT_TRUE(grid.dispatch(bench.compute, bench.data, 0, 2048));
+	EXPECT_FALSE(grid.dispatch(bench.compute, bench.data, 0, 2049));
+	EXPECT_FALSE(grid.dispatch(bench.compute, bench.data, 0, 16, 0));
+	// the sort was created without indirect dispatches
+	EXPECT_FALSE(grid.dispatchIndirect(bench.compute, bench.data, bench.dispatch, 0));
+}
+
+TEST(SpatialTree, CreatePreparesBuffersForItsLeaves) {
+	Bench bench;
+	PrefixScan scan;
+	RadixSort sort;
+	ASSERT_TRUE(sort.create(bench.device, RadixSort::FlagsAll, scan, 4096, 256, 2));
+	SpatialTree tree;
+	ASSERT_TRUE(tree.create(bench.device, SpatialTree::FlagSingleUpdate, sort, 100, 64, 2));
+	EXPECT_TRUE(tree.isCreated(SpatialTree::FlagSingleUpdate));
+	EXPECT_FALSE(tree.isCreated(SpatialTree::FlagMultiple));
+	EXPECT_EQ(tree.getMaxNodes(), 199u);
+	EXPECT_EQ(tree.getBoundsNodes(), 128u);
+	EXPECT_EQ(tree.getHashBuffer().getSize(), 800u);
+	EXPECT_EQ(tree.getParentsBuffer().getSize(), 199u * 4);
+	EXPECT_EQ(tree.getCounterBuffer().getSize(), 32u);
+	EXPECT_FALSE(tree.create(bench.device, SpatialTree::ModeSingle, sort, 4097));
+	RadixSort none;
+	EXPECT_FALSE(tree.create(bench.device, SpatialTree::ModeSingle, none, 16));
+	EXPECT_FALSE(tree.getHashBuffer().isValidPtr());
+}
+
+TEST(SpatialTree, DispatchesCheckNodesHashesAndFlags) {
+	Bench bench;
+	PrefixScan scan;
+	RadixSort sort;
+	ASSERT_TRUE(sort.create(bench.device, RadixSort::FlagsAll, scan, 4096, 256, 2));
+	SpatialTree tree;
+	ASSERT_TRUE(tree.create(bench.device, SpatialTree::FlagsAll, sort, 512, 256, 2));
+	Buffer nodes = bench.device.createBuffer(Buffer::FlagStorage, sizeof(SpatialTree::Node) * 1023);
+	EXPECT_TRUE(tree.dispatch(bench.compute, SpatialTree::HashXYZ10, nodes, 0, 512));
+	EXPECT_FALSE(tree.dispatch(bench.compute, SpatialTree::HashXYZ10, nodes, 1, 512));  // past the nodes
+	EXPECT_FALSE(tree.dispatch(bench.compute, SpatialTree::NumHashes, nodes, 0, 8));
+	EXPECT_FALSE(tree.dispatch(bench.compute, SpatialTree::HashXY10, nodes, 0, 8, SpatialTree::FlagOptimize));
+	EXPECT_TRUE(tree.dispatch(bench.compute, SpatialTree::HashXY10, nodes, 2, unmapped, unmapped));
+	EXPECT_FALSE(tree.dispatch(bench.compute, SpatialTree::HashXY10, nodes, 3, unmapped, unmapped));
+	EXPECT_TRUE(tree.dispatchIndirect(bench.compute, SpatialTree::HashXY10, nodes, 2, bench.dispatch, 32));
+	EXPECT_FALSE(tree.dispatchIndirect(bench.compute, SpatialTree::HashXY10, nodes, 2, bench.dispatch, 48));
+	EXPECT_TRUE(tree.dispatchIndirect(bench.compute, SpatialTree::HashXY10, nodes, bench.dispatch, 48));
+}
+
+TEST(CubeFilter, TheTextureFormPicksTheMode) {
+	Bench bench;
+	CubeFilter filter;
+	ASSERT_TRUE(filter.create(bench.device, CubeFilter::ModeCube, 2, 64, 64));
+	EXPECT_EQ(filter.getHarmonics(), 9u);
+	Texture cube = bench.device.createTextureCube(FormatRGBAf32, 64);
+	Texture panorama = bench.device.createTexture2D(FormatRGBAf32, 64, 32);
+	Texture large = bench.device.createTextureCube(FormatRGBAf32, 128);
+	EXPECT_TRUE(filter.dispatch(bench.compute, bench.data, 0, cube));
+	EXPECT_TRUE(filter.dispatch(bench.compute, cube, Slice(), bench.data, 16));
+	EXPECT_FALSE(filter.dispatch(bench.compute, panorama, bench.data, 0));
+	EXPECT_FALSE(filter.dispatch(bench.compute, bench.data, 0, large));
+	// nine harmonics of 16 bytes from the offset
+	EXPECT_TRUE(filter.dispatch(bench.compute, bench.data, (1 << 16) - 9 * 16, cube));
+	EXPECT_FALSE(filter.dispatch(bench.compute, bench.data, (1 << 16) - 9 * 16 + 4, cube));
+	EXPECT_FALSE(filter.create(bench.device, CubeFilter::ModeCube, CubeFilter::MaxOrder + 1));
+	EXPECT_EQ(filter.getHarmonics(), 0u);
+}
+
+TEST(SeparableFilter, GeneratedWeights) {
+	Bench bench;
+	JournalOn journal;
+	SeparableFilter filter;
+	filter.setGaussianWeights(3, 0.0f);
+	filter.setSobelXWeights(3);
+	filter.setBoxWeights(4);
+	Array<float32_t> weights;
+	weights.append(1.0f);
+	weights.append(3.0f);
+	filter.setWeights(SeparableFilter::ModeVertical, weights, true);
+	filter.setWeights(SeparableFilter::NumModes, weights, true);
+	std::string text = journal.text();
+	EXPECT_NE(text.find("SeparableFilter::setWeights(mode 1, Array<float32_t> [1, 3], normalize 1)"), std::string::npos);
+	ASSERT_TRUE(filter.create(bench.device, FormatRGBAf32, 4));
+	Texture texture = bench.device.createTexture2D(FormatRGBAf32, 16, 16);
+	EXPECT_TRUE(filter.dispatch(bench.compute, SeparableFilter::ModeHorizontal, 4, texture, texture));
+	EXPECT_FALSE(filter.dispatch(bench.compute, SeparableFilter::ModeVertical, 4, texture, texture));
+	EXPECT_TRUE(filter.dispatch(bench.compute, SeparableFilter::ModeVertical, 2, texture, texture));
+	EXPECT_FALSE(filter.dispatch(bench.compute, SeparableFilter::NumModes, 2, texture, texture));
+	EXPECT_TRUE(filter.isCreated(FormatRGBAf32, 4));
+	EXPECT_FALSE(filter.isCreated(FormatRGBAf32, 5));
+	filter.setInputSource(SeparableFilter::ModeVertical, "value.x = 1.0;");
+	EXPECT_STREQ(filter.getInputSource(SeparableFilter::ModeVertical).get(), "value.x = 1.0;");
+	EXPECT_STREQ(filter.getInputSource(SeparableFilter::NumModes).get(), "");
+}
+
+TEST(FourierTransform, ModesAndSizes) {
+	Bench bench;
+	FourierTransform transform;
+	ASSERT_TRUE(transform.create(bench.device, FourierTransform::FlagsPlanar, 32, 16));
+	EXPECT_TRUE(transform.isCreated(FourierTransform::ModeRGBf16p));
+	EXPECT_FALSE(transform.isCreated(FourierTransform::Mode(FourierTransform::FlagsPlanar)));
+	EXPECT_TRUE(transform.isCreated(FourierTransform::FlagsPlanar));
+	Texture fits = bench.device.createTexture2D(FormatRGBAf32, 32, 16);
+	Texture tall = bench.device.createTexture2D(FormatRGBAf32, 32, 32);
+	EXPECT_TRUE(transform.dispatch(bench.compute, FourierTransform::ModeRGBf32p, FourierTransform::ForwardCtoC, fits, fits));
+	EXPECT_FALSE(transform.dispatch(bench.compute, FourierTransform::ModeRGBf32p, FourierTransform::ForwardCtoC, fits, tall));
+	EXPECT_FALSE(transform.dispatch(bench.compute, FourierTransform::ModeRf16i, FourierTransform::ForwardCtoC, fits, fits));
+	EXPECT_FALSE(transform.dispatch(bench.compute, FourierTransform::ModeRGBf32p, FourierTransform::NumOperations, fits, fits));
+}
+
+TEST(TensorGraph, SizeQueriesWriteTheDestinationOnly) {
+	Bench bench;
+	TensorGraph graph;
+	Tensor a, b, dest;
+	a.buffer = b.buffer = dest.buffer = &bench.data;
+	a.width = 8, a.height = 4;
+	b.width = 16, b.height = 8;
+	EXPECT_FALSE(graph.dispatch(bench.compute, TensorGraph::MatMul, dest, a, b, TensorGraph::FlagSizeQuery));
+	ASSERT_TRUE(graph.create(bench.device));
+	ASSERT_TRUE(graph.dispatch(bench.compute, TensorGraph::MatMul, dest, a, b, TensorGraph::FlagSizeQuery));
+	EXPECT_EQ(dest.width, 16u);
+	EXPECT_EQ(dest.height, 4u);
+	EXPECT_EQ(dest.buffer, &bench.data);
+	dest.stride = 0;
+	EXPECT_FALSE(graph.dispatch(bench.compute, TensorGraph::Conv, dest, a, b, TensorGraph::FlagSizeQuery));
+	dest.axis = 4;
+	EXPECT_FALSE(graph.dispatch(bench.compute, TensorGraph::Cat, dest, a, b, TensorGraph::FlagSizeQuery));
+	// a dispatch that is no query needs created buffers behind every tensor
+	Tensor bare;
+	EXPECT_FALSE(graph.dispatch(bench.compute, TensorGraph::Copy, dest, bare));
+	EXPECT_TRUE(graph.dispatch(bench.compute, TensorGraph::Copy, dest, a));
+	EXPECT_FALSE(graph.dispatch(bench.compute, TensorGraph::Operation(TensorGraph::NumOperations), dest, a));
 }

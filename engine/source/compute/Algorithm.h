@@ -18,6 +18,8 @@
 #include <future>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace Kalvoren {
 
@@ -37,6 +39,24 @@ template <class State> struct AlgorithmObject final : SharedObject {
 template <class State, class Handle> State *stateIn(const Handle &handle) {
 	auto *object = GraphicsAccess::get<AlgorithmObject<State>>(handle);
 	return object != nullptr ? &object->state : nullptr;
+}
+
+// A field of the state behind a handle; for an empty or destroyed handle the field's zero, or the
+// value given (an empty handle).
+template <class State, class Handle, class Member> auto fieldOf(const Handle &handle, Member member) {
+	using Field = std::remove_cvref_t<decltype(std::declval<const State &>().*member)>;
+	const State *state = stateIn<State>(handle);
+	return state != nullptr ? Field(state->*member) : Field();
+}
+template <class State, class Handle, class Member, class Field> Field fieldOf(const Handle &handle, Member member, const Field &none) {
+	const State *state = stateIn<State>(handle);
+	return state != nullptr ? Field(state->*member) : none;
+}
+
+// isCreated(flags): created, with every flag asked for.
+template <class State, class Handle> bool createdWith(const Handle &handle, uint32_t flags) {
+	const State *state = stateIn<State>(handle);
+	return state != nullptr && state->flags != 0 && (state->flags & flags) == flags;
 }
 
 // Logs why a call failed ("Class::method(): what") and gives false.

@@ -53,15 +53,9 @@ void PrefixScan::clear() {
 	clearState<ScanState>(*this);
 }
 
-bool PrefixScan::isCreated(Flags flags) const {
-	const ScanState *state = stateOf<ScanState>(*this);
-	return state != nullptr && state->flags != 0 && (state->flags & flags) == flags;
-}
+bool PrefixScan::isCreated(Flags flags) const { return createdWith<ScanState>(*this, flags); }
 
-uint32_t PrefixScan::getGroupSize() const {
-	const ScanState *state = stateOf<ScanState>(*this);
-	return state != nullptr ? state->groups : 0;
-}
+uint32_t PrefixScan::getGroupSize() const { return fieldOf<ScanState>(*this, &ScanState::groups); }
 
 uint32_t PrefixScan::getScanElements() const {
 	const ScanState *state = stateOf<ScanState>(*this);
@@ -73,10 +67,7 @@ uint32_t PrefixScan::getMaxElements() const {
 	return state != nullptr ? maxElements(*state) : 0;
 }
 
-uint32_t PrefixScan::getMaxRegions() const {
-	const ScanState *state = stateOf<ScanState>(*this);
-	return state != nullptr ? state->regions : 0;
-}
+uint32_t PrefixScan::getMaxRegions() const { return fieldOf<ScanState>(*this, &ScanState::regions); }
 
 bool PrefixScan::create(const Device &device, Mode mode, uint32_t groups, uint32_t regions, Async *async) {
 	Journal::record("PrefixScan::create(mode %u, groups %u, regions %u, async %s)", mode, groups, regions, asyncText(async));

@@ -97,20 +97,11 @@ void RadixSort::clear() {
 	clearState<RadixState>(*this);
 }
 
-bool RadixSort::isCreated(Flags flags) const {
-	const RadixState *state = stateOf<RadixState>(*this);
-	return state != nullptr && state->flags != 0 && (state->flags & flags) == flags;
-}
+bool RadixSort::isCreated(Flags flags) const { return createdWith<RadixState>(*this, flags); }
 
-uint32_t RadixSort::getDataSize() const {
-	const RadixState *state = stateOf<RadixState>(*this);
-	return state != nullptr ? state->size : 0;
-}
+uint32_t RadixSort::getDataSize() const { return fieldOf<RadixState>(*this, &RadixState::size); }
 
-uint32_t RadixSort::getGroupSize() const {
-	const RadixState *state = stateOf<RadixState>(*this);
-	return state != nullptr ? state->groups : 0;
-}
+uint32_t RadixSort::getGroupSize() const { return fieldOf<RadixState>(*this, &RadixState::groups); }
 
 uint32_t RadixSort::getSortElements() const { return getGroupSize() * ThreadElements; }
 uint32_t RadixSort::getUpdateElements() const { return getGroupSize() * UpdateElements; }
@@ -120,20 +111,11 @@ uint32_t RadixSort::getMaxElements() const {
 	return state != nullptr ? state->scan.getMaxElements() : 0;
 }
 
-uint32_t RadixSort::getMaxRegions() const {
-	const RadixState *state = stateOf<RadixState>(*this);
-	return state != nullptr ? state->regions : 0;
-}
+uint32_t RadixSort::getMaxRegions() const { return fieldOf<RadixState>(*this, &RadixState::regions); }
 
-PrefixScan RadixSort::getPrefixScan() const {
-	const RadixState *state = stateOf<RadixState>(*this);
-	return state != nullptr ? state->scan : GraphicsAccess::empty<PrefixScan>();
-}
+PrefixScan RadixSort::getPrefixScan() const { return fieldOf<RadixState>(*this, &RadixState::scan, GraphicsAccess::empty<PrefixScan>()); }
 
-Buffer RadixSort::getDataBuffer() const {
-	const RadixState *state = stateOf<RadixState>(*this);
-	return state != nullptr ? state->data : GraphicsAccess::empty<Buffer>();
-}
+Buffer RadixSort::getDataBuffer() const { return fieldOf<RadixState>(*this, &RadixState::data, GraphicsAccess::empty<Buffer>()); }
 
 bool RadixSort::create(const Device &device, Mode mode, PrefixScan &scan, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
 	Journal::record("RadixSort::create(mode %u, scan, size %u, groups %u, regions %u, async %s)", mode, size, groups, regions, asyncText(async));
@@ -194,27 +176,15 @@ void BitonicSort::clear() {
 	clearState<BitonicState>(*this);
 }
 
-bool BitonicSort::isCreated(Flags flags) const {
-	const BitonicState *state = stateOf<BitonicState>(*this);
-	return state != nullptr && state->flags != 0 && (state->flags & flags) == flags;
-}
+bool BitonicSort::isCreated(Flags flags) const { return createdWith<BitonicState>(*this, flags); }
 
-uint32_t BitonicSort::getDataSize() const {
-	const BitonicState *state = stateOf<BitonicState>(*this);
-	return state != nullptr ? state->size : 0;
-}
+uint32_t BitonicSort::getDataSize() const { return fieldOf<BitonicState>(*this, &BitonicState::size); }
 
-uint32_t BitonicSort::getGroupSize() const {
-	const BitonicState *state = stateOf<BitonicState>(*this);
-	return state != nullptr ? state->groups : 0;
-}
+uint32_t BitonicSort::getGroupSize() const { return fieldOf<BitonicState>(*this, &BitonicState::groups); }
 
 uint32_t BitonicSort::getSortElements() const { return getGroupSize() * ThreadElements; }
 
-uint32_t BitonicSort::getMaxRegions() const {
-	const BitonicState *state = stateOf<BitonicState>(*this);
-	return state != nullptr ? state->regions : 0;
-}
+uint32_t BitonicSort::getMaxRegions() const { return fieldOf<BitonicState>(*this, &BitonicState::regions); }
 
 bool BitonicSort::create(const Device &device, Mode mode, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
 	Journal::record("BitonicSort::create(mode %u, size %u, groups %u, regions %u, async %s)", mode, size, groups, regions, asyncText(async));

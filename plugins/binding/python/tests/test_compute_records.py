@@ -10,11 +10,16 @@ import pytest
 import exported
 import kalvorend as kv
 
-# name: (size, [(member, offset, struct code, value)])
+# name: (size, [(member, offset, struct code, value)]); the node's bounds are Vector3f ("3f")
 LAYOUTS = {
     "PrefixScanDispatchParameters": (16, [("offset", 0, "I", 0x01020304), ("size", 4, "I", 2**32 - 1)]),
     "RadixSortDispatchParameters": (16, [("keys_offset", 0, "I", 1), ("data_offset", 4, "I", 2), ("size", 8, "I", 3)]),
     "BitonicSortDispatchParameters": (16, [("keys_offset", 0, "I", 7), ("data_offset", 4, "I", 0x80000000), ("size", 8, "I", 9)]),
+    "SpatialGridDispatchParameters": (16, [("offset", 0, "I", 11), ("size", 4, "I", 12)]),
+    "SpatialTreeDispatchParameters": (16, [("offset", 0, "I", 13), ("size", 4, "I", 14)]),
+    "SpatialTreeNode": (48, [("bound_min", 0, "3f", (1.5, -2.0, 3.25)), ("is_enabled", 12, "f", 0.5), ("bound_max", 16, "3f", (4.0, 5.0, -6.5)),
+                             ("data", 28, "I", 1), ("left", 32, "I", 2), ("right", 36, "I", 3), ("parent", 40, "I", 2**32 - 1),
+                             ("spatial", 44, "I", 5)]),
 }
 PRESENT = [name for name in LAYOUTS if hasattr(kv, name)]
 
@@ -30,16 +35,18 @@ def test_members_lie_at_their_places(name):
     record = cls(7, key=1)  # no constructor: arguments are ignored
     assert bytes(record) == bytes(size) and cls.__basicsize__ == 16 + size
     assert [item for item, value in vars(cls).items() if type(value).__name__ == "member_descriptor"] == \
-        [member for member, _, code, _ in members if code != "vector"]
+        [member for member, _, code, _ in members if code != "3f"]
     expected = bytearray(size)
     for member, offset, code, value in members:
-        setattr(record, member, value)
-        struct.pack_into("<" + code, expected, offset, value)
+        vector = code == "3f"
+        setattr(record, member, kv.Vector3f(*value) if vector else value)
+        struct.pack_into("<" + code, expected, offset, *(value if vector else (value,)))
     assert bytes(record) == bytes(expected)
-    assert [getattr(record, member) for member, _, _, _ in members] == [value for _, _, _, value in members]
+    read = [getattr(record, member) for member, _, _, _ in members]
+    assert [(item.x, item.y, item.z) if type(item) is kv.Vector3f else item for item in read] == [value for _, _, _, value in members]
 
 
-@layout_cases()
+@pytest.mark.parametrize("name", [name for name in PRESENT if name != "SpatialTreeNode"])  # every byte of a node is shown
 def test_bytes_no_member_shows_travel_with_the_record(name):
     size, members = LAYOUTS[name]
     cls = getattr(kv, name)
@@ -63,7 +70,7 @@ def test_bytes_no_member_shows_travel_with_the_record(name):
 def test_members_refuse_what_they_cannot_hold(name):
     cls = getattr(kv, name)
     record = cls()
-    member = LAYOUTS[name][1][0][0]
+    member = next(member for member, _, code, _ in LAYOUTS[name][1] if code == "I")
     setattr(record, member, 5)
     for value, error in (("5", TypeError), (None, TypeError), (1.5, TypeError), (2**64, OverflowError)):
         with pytest.raises(error):
@@ -73,6 +80,31 @@ def test_members_refuse_what_they_cannot_hold(name):
         delattr(record, member)
     with pytest.raises(TypeError):
         type("Derived", (cls,), {})
+
+
+@pytest.mark.skipif(not hasattr(kv, "SpatialTreeNode"), reason="the spatial tree is not built")
+def test_tree_node_bounds_and_enabled_flag():
+    def xyz(vector):
+        assert type(vector) is kv.Vector3f
+        return vector.x, vector.y, vector.z
+
+    node = kv.SpatialTreeNode(1, 2)
+    assert xyz(node.bound_min) == xyz(node.bound_max) == (0, 0, 0)
+    node.is_enabled = 1
+    assert type(node.is_enabled) is float and node.is_enabled == 1.0 and bytes(node)[12:16] == struct.pack("<f", 1.0)
+    node.bound_max = kv.Vector3f(1, 2, 3)
+    assert bytes(node)[16:28] == struct.pack("<3f", 1, 2, 3)
+    # each read is a new vector: changing it leaves the node as it was
+    bound = node.bound_max
+    assert bound is not node.bound_max
+    bound.x = 9
+    assert xyz(node.bound_max) == (1, 2, 3)
+    for value, name in ((kv.Vector3d(1, 2, 3), "kalvoren.Vector3d"), ((1, 2, 3), "tuple"), (kv.Vector4f(1, 2, 3, 4), "kalvoren.Vector4f")):
+        with pytest.raises(TypeError, match=r"^Vector3f_get\(\): can't get Vector3f from %s$" % name):
+            node.bound_min = value
+    with pytest.raises(TypeError, match=r"^Vector3f_get\(\): can't get Vector3f from None$"):
+        del node.bound_max
+    assert bytes(node)[:12] == bytes(12) and xyz(node.bound_max) == (1, 2, 3)
 
 
 RECORDS = [cls for cls in exported.types(kv) if exported.kind(cls) == exported.RECORD]

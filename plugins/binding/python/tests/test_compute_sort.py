@@ -1,6 +1,7 @@
 """The prefix scan and the radix and bitonic sorts: their tables, what create records and the getters
 answer, and one table of calls per class, each with the engine overload and arguments the journal
-shows or the TypeError that stops the call before the engine sees it."""
+shows or the TypeError that stops the call before the engine sees it. The other compute tests take
+their case helpers from here."""
 import ctypes
 import types
 
@@ -10,7 +11,8 @@ import exported
 import kalvorend as kv
 
 PS, RS, BS = kv.PrefixScan, kv.RadixSort, kv.BitonicSort
-ALGORITHMS = ("PrefixScan::", "RadixSort::", "BitonicSort::")
+ALGORITHMS = tuple(name + "::" for name in ("PrefixScan", "RadixSort", "BitonicSort", "SpatialGrid", "SpatialTree", "CubeFilter",
+                                             "SeparableFilter", "FourierTransform", "TensorGraph"))
 NONE = 0xffffffff
 
 
@@ -95,13 +97,16 @@ TABLES = {
 }
 
 
-@pytest.mark.parametrize("cls", TABLES, ids=lambda cls: cls.__name__)
-def test_methods_properties_and_constants_in_order(cls):
-    methods, properties, constants = TABLES[cls]
+def check_tables(cls, methods, properties, constants):
     exported.check_method_table(cls, methods)
     assert [name for name, item in vars(cls).items() if type(item).__name__ == "getset_descriptor"] == properties
     assert [(name, value) for name, value in vars(cls).items() if type(value) is int] == constants
     assert cls.__flags__ & (1 << 10) == 0  # no script subclasses
+
+
+@pytest.mark.parametrize("cls", TABLES, ids=lambda cls: cls.__name__)
+def test_methods_properties_and_constants_in_order(cls):
+    check_tables(cls, *TABLES[cls])
 
 
 # ---- objects the calls take
@@ -118,10 +123,9 @@ class ScriptBuffer(kv.Buffer):
     pass
 
 
-@pytest.fixture
-def o(engine):
-    """A device, its compute and buffers, the algorithms created for every flag and fresh ones,
-    arrays whose addresses the several-region forms take, and a pool with threads."""
+def bench():
+    """A device, its compute and buffers, views of them, objects of the wrong kinds, a pool with
+    threads, and arrays whose addresses the several-region forms take."""
     device = kv.Device()
     made = types.SimpleNamespace(device=device, compute=device.createCompute(), command=device.createCommand())
     made.data = device.createBuffer(kv.Buffer.FlagStorage, 1 << 16)
@@ -136,16 +140,23 @@ def o(engine):
     made.empty_device.clearPtr()
     made.pool = kv.Async()
     made.pool.init(2)
-    made.scan, made.sort, made.bitonic = PS(), RS(), BS()
-    made.new_scan, made.new_sort, made.new_bitonic = PS(), RS(), BS()
-    assert made.scan.create(device, flags=PS.FlagsAll, regions=4) == 1
-    assert made.sort.create(device, flags=RS.FlagsAll, scan=PS(), size=4096, regions=4) == 1
-    assert made.bitonic.create(device, flags=BS.FlagsAll, size=4096, regions=4) == 1
-    made.uninitialized_scan = PS.__new__(PS)
     # three regions of offsets, data offsets and sizes, as a script hands them over
     made.arrays = [(ctypes.c_uint32 * 3)(0, 64, 128), (ctypes.c_uint32 * 3)(256, 320, 384), (ctypes.c_uint32 * 3)(64, 64, 64)]
     made.address = [ctypes.addressof(array) for array in made.arrays]
     made.text = {"a%d" % i: "0x%x" % address for i, address in enumerate(made.address)}
+    return made
+
+
+@pytest.fixture
+def o(engine):
+    """The bench, with the algorithms created for every flag and new ones."""
+    made = bench()
+    made.scan, made.sort, made.bitonic = PS(), RS(), BS()
+    made.new_scan, made.new_sort, made.new_bitonic = PS(), RS(), BS()
+    assert made.scan.create(made.device, flags=PS.FlagsAll, regions=4) == 1
+    assert made.sort.create(made.device, flags=RS.FlagsAll, scan=PS(), size=4096, regions=4) == 1
+    assert made.bitonic.create(made.device, flags=BS.FlagsAll, size=4096, regions=4) == 1
+    made.uninitialized_scan = PS.__new__(PS)
     engine.clear()
     yield made
     made.pool.shutdown()
