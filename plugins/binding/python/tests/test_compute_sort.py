@@ -20,7 +20,6 @@ def unknown(head, *lines):
     return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
 
 
-DEVICE, COMPUTE, BUFFER = "const Device device", "Compute compute", "Buffer data"
 LINES = {
     "PrefixScan::isCreated": ["(PrefixScan.Flags flags) -> bool"],
     "PrefixScan::create": [
