@@ -4,8 +4,9 @@
 // The object is the header, the record in place, then the class's Extra if it has one
 // (RecordExtra). The type has flags 0, no constructor (calling it gives a zero-filled record; any
 // arguments are ignored), one writable member per field at the field's place, the buffer view of
-// the record's bytes (one item the size of the record, no format, writable) and, where the class
-// gives one, a text form. A record class states itself in its header:
+// the record's bytes (one writable item the size of the record, whose format "<size>s" agrees with
+// that size, so comparing or listing two views reads every byte) and, where the class gives one, a
+// text form. A record class states itself in its header:
 //
 //	KALVOREN_RECORD_DECLARE(CommandDrawArraysIndirect, Command::DrawArraysIndirect)
 //
@@ -29,6 +30,7 @@
 #include "runtime/Members.h"
 #include "runtime/PyType.h"
 
+#include <array>
 #include <cstring>
 #include <span>
 #include <type_traits>
@@ -52,6 +54,19 @@ inline bool pyRecordFlag(const bool &field) {
 	std::memcpy(&byte, &field, 1);
 	return byte != 0;
 }
+
+// The format of a record's buffer view: its size in decimal and "s", one item of that many bytes.
+template <size_t Size> struct RecordFormat {
+	static constexpr std::array<char, 24> text = [] {
+		std::array<char, 24> ret{};
+		size_t digits = 0;
+		for(size_t n = Size; n != 0; n /= 10) digits++;
+		size_t n = Size;
+		for(size_t i = digits; i > 0; i--, n /= 10) ret[i - 1] = char('0' + n % 10);
+		ret[digits] = 's';
+		return ret;
+	}();
+};
 
 // What a class file gives its record.
 struct RecordMembers {
@@ -172,7 +187,7 @@ private:
 		view->itemsize = sizeof(Record);
 		view->readonly = 0;
 		view->ndim = 1;
-		view->format = nullptr;
+		view->format = const_cast<char *>(RecordFormat<sizeof(Record)>::text.data());
 		view->shape = shape;
 		view->strides = &view->itemsize;
 		view->suboffsets = nullptr;

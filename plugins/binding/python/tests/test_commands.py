@@ -599,7 +599,7 @@ def test_record_members_sit_at_their_offsets(kv, name):
         assert struct.unpack_from("<" + code, bytes(record), offset)[0] == value
     # written through the view, read by the member
     view = memoryview(record)
-    assert (len(view), view.nbytes, view.itemsize, view.format, view.readonly) == (1, size, size, "B", False)
+    assert (len(view), view.nbytes, view.itemsize, view.format, view.readonly) == (1, size, size, "%ds" % size, False)
     flat = view.cast("B")
     for field, offset, code in fields:
         struct.pack_into("<" + code, flat, offset, 77)

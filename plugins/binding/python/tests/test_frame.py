@@ -138,7 +138,7 @@ def test_a_record_is_zero_filled_bytes_with_members_at_their_offsets(kt):
     assert bytes(r) == bytes([1, 0, 0, 0]) + b"\xff" * 4 + bytes([7, 0, 0, 0]) + bytes(4) + b"\xff" * 8
     assert (r.ready, r.delta, r.count, r.total) == (True, -1, 7, 2**64 - 1)
     view = memoryview(r)
-    assert (view.nbytes, view.itemsize, view.shape, view.format, view.readonly) == (24, 24, (1,), "B", False)
+    assert (view.nbytes, view.itemsize, view.shape, view.format, view.readonly) == (24, 24, (1,), "24s", False)
     view.cast("B")[8] = 9
     assert r.count == 9
     view.cast("B")[0] = 98  # any byte in a bool field reads as true, in the member and in the text

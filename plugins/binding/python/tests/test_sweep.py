@@ -783,6 +783,9 @@ def test_calls_stay_flat(tmp_path):
     named = set(re.split(r"[\s,]+", os.environ.get("KALVOREN_SWEEP_CLASSES", "").strip())) - {""}
     if named and "functions" not in named:
         expected.discard("function")  # a sweep narrowed to classes calls no module function
+    if named and not any(exported.is_static(item) for module in (__import__("kalvorend"), exported.test_build())
+                         for cls in exported.types(module) if cls.__name__ in named for item in vars(cls).values()):
+        expected.discard("static")  # nor a static method, where the classes named have none
     assert {family for family, _ in families} >= expected, text
 
 

@@ -598,7 +598,7 @@ STATISTICS = ["num_vertices", "num_primitives", "vertex_invocations", "control_i
 def test_query_statistics_record():
     record = kv.QueryStatistics(1, 2, key=3)
     view = memoryview(record)
-    assert (view.nbytes, len(view), view.itemsize, view.format, view.readonly, view.ndim) == (88, 1, 88, "B", False, 1)
+    assert (view.nbytes, len(view), view.itemsize, view.format, view.readonly, view.ndim) == (88, 1, 88, "88s", False, 1)
     assert bytes(view) == bytes(88)
     for index, name in enumerate(STATISTICS):
         setattr(record, name, (index + 1) * 0x0101010101 + (1 << 63))

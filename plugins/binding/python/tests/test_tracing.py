@@ -268,7 +268,7 @@ def test_buffers_of_the_family_pass():
 def test_instance_record_layout():
     record = kv.TracingInstance("ignored", key=1)
     view = memoryview(record)
-    assert (view.nbytes, len(view), view.itemsize, view.format, view.readonly) == (80, 1, 80, "B", False)
+    assert (view.nbytes, len(view), view.itemsize, view.format, view.readonly) == (80, 1, 80, "80s", False)
     assert bytes(view) == bytes(80)
     # the engine keeps its instances 16-aligned, and so does the record object
     assert ctypes.addressof(ctypes.c_char.from_buffer(record)) % 16 == 0

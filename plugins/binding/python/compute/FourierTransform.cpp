@@ -1,0 +1,98 @@
+#include "compute/FourierTransform.h"
+
+#include "compute/Algorithm.h"
+#include "graphics/Compute.h"
+#include "graphics/Device.h"
+#include "graphics/Texture.h"
+#include "values/Image.h"
+
+namespace Kalvoren {
+
+namespace {
+
+using Mode = FourierTransform::Mode;
+using Flags = FourierTransform::Flags;
+using Operation = FourierTransform::Operation;
+
+constexpr auto maxWidthOf = [](FourierTransform &transform) { return transform.getMaxWidth(); };
+constexpr auto maxHeightOf = [](FourierTransform &transform) { return transform.getMaxHeight(); };
+
+// The mode and the flags forms differ only in their second argument.
+template <class Kind> bool createTransform(FourierTransform &transform, const Device &device, Kind kind, uint32_t width, uint32_t height, Async *async) {
+	return createWithTasks(
+		async, [&](FourierTransform &target, const Device &on, Async *pool) { return target.create(on, kind, width, height, pool); }, transform, device);
+}
+
+const initproc FourierTransform_init = algorithmConstructor<"FourierTransform", FourierTransform>();
+
+const PyMethodDef FourierTransform_methods[] = {
+	method<"FourierTransform::clear">(overload<"(void) -> void">([](FourierTransform &transform) { transform.clear(); })),
+	// an argument given by position is a mode: the flags are given as `flags`
+	method<"FourierTransform::isCreated">(
+		overload<"(FourierTransform.Mode mode) -> bool", "I">([](FourierTransform &transform, Mode mode) { return transform.isCreated(mode); }),
+		overload<"(FourierTransform.Flags flags) -> bool", "I">([](FourierTransform &transform, Flags flags) { return transform.isCreated(flags); })),
+	method<"FourierTransform::getMaxWidth">(overload<"(void) -> uint32_t">(maxWidthOf)),
+	method<"FourierTransform::getMaxHeight">(overload<"(void) -> uint32_t">(maxHeightOf)),
+	method<"FourierTransform::create">(
+		overload<"(const Device device, FourierTransform.Mode mode, uint32_t width, uint32_t height, Async* async) -> bool", "OIII|O", nullptr>(
+			[](FourierTransform &transform, const Device &device, Mode mode, uint32_t width, uint32_t height, Async *async) {
+				return createTransform(transform, device, mode, width, height, async);
+			}),
+		overload<"(const Device device, FourierTransform.Flags flags, uint32_t width, uint32_t height, Async* async) -> bool", "OIII|O", nullptr>(
+			[](FourierTransform &transform, const Device &device, Flags flags, uint32_t width, uint32_t height, Async *async) {
+				return createTransform(transform, device, flags, width, height, async);
+			})),
+	// seven, six or five arguments: one slice is the source's
+	method<"FourierTransform::dispatch">(
+		overload<"(Compute compute, FourierTransform.Mode mode, FourierTransform.Operation op, Texture dest, Texture src, const Slice dest_slice, "
+				 "const Slice src_slice) -> bool",
+			"OIIOOOO">([](FourierTransform &transform, Compute &compute, Mode mode, Operation op, Texture &dest, Texture &src, const Slice &dest_slice,
+						   const Slice &src_slice) { return transform.dispatch(compute, mode, op, dest, src, dest_slice, src_slice); }),
+		overload<"(Compute compute, FourierTransform.Mode mode, FourierTransform.Operation op, Texture dest, Texture src, const Slice src_slice) -> bool",
+			"OIIOOO">([](FourierTransform &transform, Compute &compute, Mode mode, Operation op, Texture &dest, Texture &src, const Slice &src_slice) {
+			return transform.dispatch(compute, mode, op, dest, src, src_slice);
+		}),
+		overload<"(Compute compute, FourierTransform.Mode mode, FourierTransform.Operation op, Texture dest, Texture src) -> bool", "OIIOO">(
+			[](FourierTransform &transform, Compute &compute, Mode mode, Operation op, Texture &dest, Texture &src) {
+				return transform.dispatch(compute, mode, op, dest, src);
+			})),
+};
+
+const PyGetSetDef FourierTransform_getsets[] = {property<"max_width">(maxWidthOf), property<"max_height">(maxHeightOf)};
+
+const Constant FourierTransform_constants[] = {
+	{"ModeRf16i", FourierTransform::ModeRf16i},
+	{"ModeRf32i", FourierTransform::ModeRf32i},
+	{"ModeRGf16i", FourierTransform::ModeRGf16i},
+	{"ModeRGf32i", FourierTransform::ModeRGf32i},
+	{"ModeRGBf16c", FourierTransform::ModeRGBf16c},
+	{"ModeRGBf21c", FourierTransform::ModeRGBf21c},
+	{"ModeRGBf16p", FourierTransform::ModeRGBf16p},
+	{"ModeRGBf32p", FourierTransform::ModeRGBf32p},
+	{"NumModes", FourierTransform::NumModes},
+	{"FlagNone", FourierTransform::FlagNone},
+	{"FlagRf16i", FourierTransform::FlagRf16i},
+	{"FlagRf32i", FourierTransform::FlagRf32i},
+	{"FlagRGf16i", FourierTransform::FlagRGf16i},
+	{"FlagRGf32i", FourierTransform::FlagRGf32i},
+	{"FlagRGBf16c", FourierTransform::FlagRGBf16c},
+	{"FlagRGBf21c", FourierTransform::FlagRGBf21c},
+	{"FlagRGBf16p", FourierTransform::FlagRGBf16p},
+	{"FlagRGBf32p", FourierTransform::FlagRGBf32p},
+	{"FlagsInterleaved", FourierTransform::FlagsInterleaved},
+	{"FlagsComplex", FourierTransform::FlagsComplex},
+	{"FlagsPlanar", FourierTransform::FlagsPlanar},
+	{"FlagsAll", FourierTransform::FlagsAll},
+	{"ForwardCtoC", FourierTransform::ForwardCtoC},
+	{"BackwardCtoC", FourierTransform::BackwardCtoC},
+	{"ForwardRtoC", FourierTransform::ForwardRtoC},
+	{"BackwardCtoR", FourierTransform::BackwardCtoR},
+	{"NumOperations", FourierTransform::NumOperations},
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(FourierTransform, {.init = FourierTransform_init, .methods = FourierTransform_methods, .getsets = FourierTransform_getsets,
+											 .constants = FourierTransform_constants})

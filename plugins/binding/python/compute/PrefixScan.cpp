@@ -1,0 +1,100 @@
+#include "compute/PrefixScan.h"
+
+#include "compute/Algorithm.h"
+#include "graphics/Buffer.h"
+#include "graphics/Compute.h"
+#include "graphics/Device.h"
+
+namespace Kalvoren {
+
+namespace {
+
+using Mode = PrefixScan::Mode;
+using Flags = PrefixScan::Flags;
+
+constexpr auto groupSizeOf = [](PrefixScan &scan) { return scan.getGroupSize(); };
+constexpr auto scanElementsOf = [](PrefixScan &scan) { return scan.getScanElements(); };
+constexpr auto maxElementsOf = [](PrefixScan &scan) { return scan.getMaxElements(); };
+constexpr auto maxRegionsOf = [](PrefixScan &scan) { return scan.getMaxRegions(); };
+
+// The mode and the flags forms differ only in their second argument.
+template <class Kind> bool createScan(PrefixScan &scan, const Device &device, Kind kind, uint32_t groups, uint32_t regions, Async *async) {
+	return createWithTasks(
+		async, [&](PrefixScan &target, const Device &on, Async *pool) { return target.create(on, kind, groups, regions, pool); }, scan, device);
+}
+
+const initproc PrefixScan_init = algorithmConstructor<"PrefixScan", PrefixScan>();
+
+const PyMethodDef PrefixScan_methods[] = {
+	method<"PrefixScan::clear">(overload<"(void) -> void">([](PrefixScan &scan) { scan.clear(); })),
+	method<"PrefixScan::isCreated">(overload<"(PrefixScan.Flags flags) -> bool", "I">([](PrefixScan &scan, Flags flags) { return scan.isCreated(flags); })),
+	method<"PrefixScan::getGroupSize">(overload<"(void) -> uint32_t">(groupSizeOf)),
+	method<"PrefixScan::getScanElements">(overload<"(void) -> uint32_t">(scanElementsOf)),
+	method<"PrefixScan::getMaxElements">(overload<"(void) -> uint32_t">(maxElementsOf)),
+	method<"PrefixScan::getMaxRegions">(overload<"(void) -> uint32_t">(maxRegionsOf)),
+	// a second argument given by position is a mode: the flags are given as `flags`
+	method<"PrefixScan::create">(
+		overload<"(const Device device, PrefixScan.Mode mode, uint32_t groups, uint32_t regions, Async* async) -> bool", "OI|IIO", 256u, 1u, nullptr>(
+			[](PrefixScan &scan, const Device &device, Mode mode, uint32_t groups, uint32_t regions, Async *async) {
+				return createScan(scan, device, mode, groups, regions, async);
+			}),
+		overload<"(const Device device, PrefixScan.Flags flags, uint32_t groups, uint32_t regions, Async* async) -> bool", "OI|IIO", 256u, 1u, nullptr>(
+			[](PrefixScan &scan, const Device &device, Flags flags, uint32_t groups, uint32_t regions, Async *async) {
+				return createScan(scan, device, flags, groups, regions, async);
+			})),
+	method<"PrefixScan::dispatch">(
+		overload<"(Compute compute, Buffer data, uint32_t count, const uint32_t* offsets, const uint32_t* sizes, PrefixScan.Flags flags) -> bool", "OOInn|I",
+			0u>([](PrefixScan &scan, Compute &compute, Buffer &data, uint32_t count, const uint32_t *offsets, const uint32_t *sizes, Flags flags) {
+			return scan.dispatch(compute, data, count, offsets, sizes, flags);
+		}),
+		overload<"(Compute compute, Buffer data, uint32_t offset, uint32_t size) -> bool", "OOII">(
+			[](PrefixScan &scan, Compute &compute, Buffer &data, uint32_t offset, uint32_t size) { return scan.dispatch(compute, data, offset, size); })),
+	method<"PrefixScan::dispatchIndirect">(
+		overload<"(Compute compute, Buffer data, Buffer count, Buffer dispatch, uint32_t count_offset, uint32_t dispatch_offset, PrefixScan.Flags flags, "
+				 "uint32_t max_size) -> bool",
+			"OOOOII|II", 0u, 0xffffffffu>([](PrefixScan &scan, Compute &compute, Buffer &data, Buffer &count, Buffer &dispatch, uint32_t count_offset,
+											  uint32_t dispatch_offset, Flags flags, uint32_t max_size) {
+			return scan.dispatchIndirect(compute, data, count, dispatch, count_offset, dispatch_offset, flags, max_size);
+		}),
+		overload<"(Compute compute, Buffer data, uint32_t count, Buffer dispatch, uint32_t offset, PrefixScan.Flags flags, uint32_t max_size) -> bool",
+			"OOIOI|II", 0u, 0xffffffffu>(
+			[](PrefixScan &scan, Compute &compute, Buffer &data, uint32_t count, Buffer &dispatch, uint32_t offset, Flags flags, uint32_t max_size) {
+				return scan.dispatchIndirect(compute, data, count, dispatch, offset, flags, max_size);
+			}),
+		overload<"(Compute compute, Buffer data, Buffer dispatch, uint32_t offset, PrefixScan.Flags flags, uint32_t max_size) -> bool", "OOOI|II", 0u,
+			0xffffffffu>([](PrefixScan &scan, Compute &compute, Buffer &data, Buffer &dispatch, uint32_t offset, Flags flags, uint32_t max_size) {
+			return scan.dispatchIndirect(compute, data, dispatch, offset, flags, max_size);
+		})),
+};
+
+const PyGetSetDef PrefixScan_getsets[] = {
+	property<"group_size">(groupSizeOf),
+	property<"scan_elements">(scanElementsOf),
+	property<"max_elements">(maxElementsOf),
+	property<"max_regions">(maxRegionsOf),
+};
+
+const Constant PrefixScan_constants[] = {
+	{"ModeSingle", PrefixScan::ModeSingle},
+	{"ModeMultiple", PrefixScan::ModeMultiple},
+	{"NumModes", PrefixScan::NumModes},
+	{"FlagNone", PrefixScan::FlagNone},
+	{"FlagSingle", PrefixScan::FlagSingle},
+	{"FlagMultiple", PrefixScan::FlagMultiple},
+	{"FlagIndirect", PrefixScan::FlagIndirect},
+	{"FlagRepeat", PrefixScan::FlagRepeat},
+	{"FlagsAll", PrefixScan::FlagsAll},
+};
+
+const RecordField PrefixScanDispatchParameters_fields[] = {
+	KALVOREN_RECORD_FIELD(PrefixScan::DispatchParameters, offset),
+	KALVOREN_RECORD_FIELD(PrefixScan::DispatchParameters, size),
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(PrefixScan,
+	{.init = PrefixScan_init, .methods = PrefixScan_methods, .getsets = PrefixScan_getsets, .constants = PrefixScan_constants})
+KALVOREN_RECORD_DEFINE(PrefixScanDispatchParameters, {.fields = PrefixScanDispatchParameters_fields})
