@@ -27,7 +27,12 @@ constexpr bool PoolNodes = false;
 constexpr bool PoolNodes = true;
 #endif
 
-// Memory mapped for the buffer or chunk alone, aligned to alignment; null when there is none.
+constexpr size_t roundUp(size_t size, size_t alignment) { return (size + alignment - 1) & ~(alignment - 1); }
+
+} // namespace
+
+namespace Document {
+
 void *mapMemory(size_t size, size_t alignment) {
 	size_t span = size + alignment;
 	void *memory = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -40,12 +45,6 @@ void *mapMemory(size_t size, size_t alignment) {
 	madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
 	return reinterpret_cast<void *>(aligned);
 }
-
-constexpr size_t roundUp(size_t size, size_t alignment) { return (size + alignment - 1) & ~(alignment - 1); }
-
-} // namespace
-
-namespace Document {
 
 /*
  * Text
