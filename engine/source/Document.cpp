@@ -1,4 +1,5 @@
 #include "Document.h"
+#include "MappedBlocks.h"
 
 #include <Kalvoren/Stream.h>
 
@@ -27,24 +28,14 @@ constexpr bool PoolNodes = false;
 constexpr bool PoolNodes = true;
 #endif
 
+// Memory mapped for the buffer or chunk alone, aligned to alignment; null when there is none.
+void *mapMemory(size_t size, size_t alignment) { return mapBlock(size, alignment); }
+
 constexpr size_t roundUp(size_t size, size_t alignment) { return (size + alignment - 1) & ~(alignment - 1); }
 
 } // namespace
 
 namespace Document {
-
-void *mapMemory(size_t size, size_t alignment) {
-	size_t span = size + alignment;
-	void *memory = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	if(memory == MAP_FAILED) return nullptr;
-	uintptr_t start = reinterpret_cast<uintptr_t>(memory);
-	uintptr_t aligned = (start + alignment - 1) & ~(alignment - 1);
-	if(aligned != start) munmap(memory, aligned - start);
-	size_t tail = start + span - (aligned + size);
-	if(tail != 0) munmap(reinterpret_cast<void *>(aligned + size), tail);
-	madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
-	return reinterpret_cast<void *>(aligned);
-}
 
 /*
  * Text

@@ -45,10 +45,6 @@ private:
 	std::mutex mutex;
 };
 
-// Memory mapped for a buffer alone, aligned to alignment, where the system may back it with huge
-// pages (a fault per 2 MB instead of per 4 KB page); null when there is none. Freed by munmap.
-void *mapMemory(size_t size, size_t alignment);
-
 // Blocks of any size: small ones from the pool of their size class, larger ones from the heap.
 void *allocateBytes(size_t size);
 void freeBytes(void *block, size_t size) noexcept;

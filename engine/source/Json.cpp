@@ -3,6 +3,7 @@
 #include <Kalvoren/Stream.h>
 
 #include "Document.h"
+#include "MappedBlocks.h"
 
 #include <simdjson.h>
 
@@ -79,34 +80,8 @@ template <class Type, class Value> Type clampInteger(Value value) {
 const char *const type_names[] = {"unknown", "null", "bool", "number", "string", "object", "array"};
 static_assert(std::size(type_names) == Json::NumTypes);
 
-// Memory of a document's tables. Large blocks are mapped for themselves, in huge pages where the
-// system has them: pages never written cost nothing, a large document faults in a few hundred
-// times instead of tens of thousands, and a freed document's pages go back to the system at once.
-constexpr size_t MappedSize = size_t(1) << 20;
-constexpr size_t HugePage = size_t(2) << 20;
-constexpr size_t mappedSize(size_t size) { return (size + HugePage - 1) & ~(HugePage - 1); }
-
-template <class Type> struct Blocks {
-	using value_type = Type;
-	Blocks() noexcept = default;
-	template <class Other> Blocks(const Blocks<Other> &) noexcept {}
-	Type *allocate(size_t count) {
-		if(count > SIZE_MAX / sizeof(Type)) throw std::bad_alloc();
-		size_t size = count * sizeof(Type);
-		if(size < MappedSize) return static_cast<Type *>(::operator new(size));
-		void *block = Document::mapMemory(mappedSize(size), HugePage);
-		if(block == nullptr) throw std::bad_alloc();
-		return static_cast<Type *>(block);
-	}
-	void deallocate(Type *block, size_t count) noexcept {
-		size_t size = count * sizeof(Type);
-		if(size < MappedSize) ::operator delete(block);
-		else munmap(block, mappedSize(size));
-	}
-	template <class Other> bool operator==(const Blocks<Other> &) const noexcept { return true; }
-};
-
-template <class Type> using Table = std::vector<Type, Blocks<Type>>;
+// the tables of a document: large ones in huge pages, and unmapped when freed
+template <class Type> using Table = std::vector<Type, MappedAllocator<Type>>;
 
 // How a number is kept: parsed numbers by value, numbers that setData formatted as written.
 enum Kind : uint8_t {
