@@ -455,7 +455,9 @@ TEST(MeshFile, CorruptNativeDataFailsWithoutCrashing) {
 		else if(at + 4 <= changed.size()) std::memset(&changed[at], 0xff, 4);
 		Mesh result;
 		Blob part(changed.data(), changed.size());
-		if(result.load(part)) EXPECT_LE(result.getNumGeometries(), 2u);
+		if(result.load(part)) {
+			EXPECT_LE(result.getNumGeometries(), 2u);
+		}
 	}
 	Log::setLevel(Log::Message);
 }
