@@ -275,32 +275,20 @@ uint32_t Node::getIndex(const Node *child) const {
 	return String::Maxu32;
 }
 
+namespace {
+
+// A tree of nodes as findPath walks it.
+struct NodeTree {
+	const Node *root(const Node *node) const { return node->getRoot(); }
+	const Node *parent(const Node *node) const { return node->parent; }
+	uint32_t findChild(const Node *node, std::string_view name) const { return node->findChild(name); }
+	const Node *child(const Node *node, uint32_t index) const { return node->getChild(index); }
+};
+
+} // namespace
+
 Node *Node::findPath(std::string_view path) const {
-	uint32_t index = findChild(path);
-	if(index != String::Maxu32) return children[index].get();
-	const Node *node = this;
-	if(!path.empty() && path.front() == '/') {
-		node = getRoot();
-		path.remove_prefix(1);
-	}
-	while(!path.empty()) {
-		size_t end = path.find('/');
-		std::string_view part = path.substr(0, end);
-		path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
-		if(part.empty() || part == ".") continue;
-		if(part == "..") {
-			node = node->parent;
-		} else {
-			index = node->findChild(part);
-			if(index == String::Maxu32) {
-				std::from_chars_result result = std::from_chars(part.data(), part.data() + part.size(), index);
-				if(result.ec != std::errc() || result.ptr != part.data() + part.size()) index = String::Maxu32;
-			}
-			node = node->getChild(index);
-		}
-		if(node == nullptr) return nullptr;
-	}
-	return const_cast<Node *>(node);
+	return const_cast<Node *>(Document::findPath<const Node *>(NodeTree(), this, path, nullptr));
 }
 
 Node *Node::getRoot() const {

@@ -175,6 +175,7 @@ public:
 	uint32_t findChild(uint32_t s, std::string_view name) const;
 	uint32_t indexOf(uint32_t parent, uint32_t child) const;
 	uint32_t findPath(uint32_t s, std::string_view path) const;
+	uint32_t parent(uint32_t s) const { return slots[s].parent; }
 	uint32_t root(uint32_t s) const {
 		while(slots[s].parent != None) s = slots[s].parent;
 		return s;
@@ -375,33 +376,7 @@ uint32_t JsonStore::indexOf(uint32_t parent, uint32_t s) const {
 	return Maxu32;
 }
 
-uint32_t JsonStore::findPath(uint32_t s, std::string_view path) const {
-	uint32_t index = findChild(s, path);
-	if(index != Maxu32) return child(s, index);
-	uint32_t node = s;
-	if(!path.empty() && path.front() == '/') {
-		node = root(s);
-		path.remove_prefix(1);
-	}
-	while(!path.empty()) {
-		size_t end = path.find('/');
-		std::string_view part = path.substr(0, end);
-		path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
-		if(part.empty() || part == ".") continue;
-		if(part == "..") {
-			node = slots[node].parent;
-		} else {
-			index = findChild(node, part);
-			if(index == Maxu32) {
-				std::from_chars_result result = std::from_chars(part.data(), part.data() + part.size(), index);
-				if(result.ec != std::errc() || result.ptr != part.data() + part.size()) index = Maxu32;
-			}
-			node = child(node, index);
-		}
-		if(node == None) return None;
-	}
-	return node;
-}
+uint32_t JsonStore::findPath(uint32_t s, std::string_view path) const { return Document::findPath(*this, s, path, None); }
 
 std::string JsonStore::pathName(uint32_t s) const {
 	std::vector<uint32_t> chain;
