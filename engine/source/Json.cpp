@@ -93,16 +93,15 @@ enum Kind : uint8_t {
 
 constexpr uint8_t FreeSlot = 0xff;
 
-// A node of a document in 32 bytes. Texts (names, strings, written numbers) live in the
-// document's text table, NUL-terminated; the children of a container are a range of the link
-// table, which grows by moving to its end.
+// A node of a document in 24 bytes. Texts (names, strings, written numbers) live in the
+// document's text table, NUL-terminated, a name after its size; the children of a container are
+// a range of the link table, which grows by moving to its end.
 struct Slot {
 	uint32_t parent;
 	uint8_t type;
 	uint8_t kind;
 	uint16_t unused;
 	uint32_t name;
-	uint32_t name_size;
 	// children of a container, bytes of a text value
 	uint32_t size;
 	union {
@@ -116,7 +115,7 @@ struct Slot {
 		} list;
 	} value;
 };
-static_assert(sizeof(Slot) == 32);
+static_assert(sizeof(Slot) == 24);
 
 } // namespace
 
@@ -129,8 +128,8 @@ class JsonNode;
 class JsonStore {
 public:
 	JsonStore() {
-		// offset 0 is the empty text
-		texts.push_back('\0');
+		// the empty text, after its size
+		texts.assign(EmptyText + 1, '\0');
 	}
 	JsonStore(const JsonStore &) = delete;
 	JsonStore &operator=(const JsonStore &) = delete;
@@ -160,13 +159,17 @@ public:
 
 	// Texts
 	std::string_view text(uint32_t offset, uint32_t size) const { return std::string_view(texts.data() + offset, size); }
-	std::string_view name(uint32_t s) const { return text(slots[s].name, slots[s].name_size); }
+	uint32_t nameSize(uint32_t s) const {
+		uint32_t ret;
+		std::memcpy(&ret, texts.data() + slots[s].name - sizeof(ret), sizeof(ret));
+		return ret;
+	}
+	std::string_view name(uint32_t s) const { return text(slots[s].name, nameSize(s)); }
 	std::string_view value(uint32_t s) const { return text(slots[s].value.text, slots[s].size); }
 	void setName(uint32_t s, std::string_view name) {
-		uint32_t offset = putText(name);
-		dropText(slots[s].name, slots[s].name_size);
+		uint32_t offset = putText(name, true);
+		dropName(s);
 		slots[s].name = offset;
-		slots[s].name_size = static_cast<uint32_t>(name.size());
 	}
 
 	// Children
@@ -236,9 +239,16 @@ public:
 private:
 	~JsonStore() = default;
 
-	uint32_t putText(std::string_view text);
+	// Offset 4: the empty text, with the size 0 before it.
+	static constexpr uint32_t EmptyText = 4;
+	// The offset of a copy of text; with sized, its size is written before it.
+	uint32_t putText(std::string_view text, bool sized = false);
 	void dropText(uint32_t offset, uint32_t size) noexcept {
 		if(size != 0) text_garbage += size + 1;
+	}
+	void dropName(uint32_t s) noexcept {
+		uint32_t size = nameSize(s);
+		if(size != 0) text_garbage += size + 1 + sizeof(size);
 	}
 	void fill(uint32_t s, simdjson::dom::element element);
 	// Nodes and text bytes of a subtree.
@@ -327,13 +337,14 @@ uint32_t JsonStore::newSlot(uint8_t type) {
 	slot = Slot();
 	slot.parent = None;
 	slot.type = type;
+	slot.name = EmptyText;
 	live++;
 	return s;
 }
 
 void JsonStore::freeSlot(uint32_t s) noexcept {
 	Slot &slot = slots[s];
-	dropText(slot.name, slot.name_size);
+	dropName(s);
 	if(isContainer(slot.type)) link_garbage += slot.value.list.capacity;
 	else if(slot.type == Json::TypeString || (slot.type == Json::TypeNumber && slot.kind == Written)) dropText(slot.value.text, slot.size);
 	slot.type = FreeSlot;
@@ -346,14 +357,19 @@ void JsonStore::freeSlot(uint32_t s) noexcept {
 	}
 }
 
-uint32_t JsonStore::putText(std::string_view text) {
-	if(text.empty()) return 0;
+uint32_t JsonStore::putText(std::string_view text, bool sized) {
+	if(text.empty()) return EmptyText;
 	if(text.data() >= texts.data() && text.data() < texts.data() + texts.size()) {
 		// a text of this table, which may move as it grows
 		std::string copy(text);
-		return putText(copy);
+		return putText(copy, sized);
 	}
-	if(texts.size() + text.size() + 1 >= Maxu32) throw std::length_error("a document of 4 GB of text");
+	if(texts.size() + text.size() + 1 + sizeof(uint32_t) >= Maxu32) throw std::length_error("a document of 4 GB of text");
+	if(sized) {
+		uint32_t size = static_cast<uint32_t>(text.size());
+		const char *bytes = reinterpret_cast<const char *>(&size);
+		texts.insert(texts.end(), bytes, bytes + sizeof(size));
+	}
 	uint32_t ret = static_cast<uint32_t>(texts.size());
 	texts.insert(texts.end(), text.begin(), text.end());
 	texts.push_back('\0');
@@ -475,7 +491,7 @@ std::pair<size_t, size_t> JsonStore::measure(uint32_t s) const {
 		stack.pop_back();
 		const Slot &slot = slots[node];
 		nodes++;
-		bytes += slot.name_size + 1;
+		bytes += nameSize(node) + 1 + sizeof(uint32_t);
 		if(!isContainer(slot.type)) bytes += slot.size + 1;
 		for(uint32_t i = 0; i < numChildren(node); i++) stack.push_back(child(node, i));
 	}
@@ -595,7 +611,7 @@ void count(element value, Count &total) {
 	switch(value.type()) {
 		case element_type::OBJECT:
 			for(simdjson::dom::key_value_pair field : simdjson::dom::object(value)) {
-				total.text_bytes += field.key.size() + 1;
+				total.text_bytes += field.key.size() + 1 + sizeof(uint32_t);
 				count(field.value, total);
 			}
 			break;
@@ -911,7 +927,7 @@ public:
 			stack.pop_back();
 			const Slot &item = store.at(node);
 			// every byte of a text may become a six-byte escape; quotes, colon and comma
-			ret += size_t(item.name_size) * 6 + 4;
+			ret += size_t(store.nameSize(node)) * 6 + 4;
 			if(item.type == Json::TypeString) ret += size_t(item.size) * 6 + 2;
 			else if(item.type == Json::TypeNumber) ret += item.kind == Written ? item.size : 32;
 			else ret += 5;
