@@ -766,9 +766,14 @@ void triangulate(const ObjTable<float32_t> &positions, const ObjCorner *face, ui
 	};
 	std::vector<uint32_t> left(size);
 	for(uint32_t i = 0; i < size; i++) left[i] = i;
+	// the search for an ear grows with the square of the corners: past this many, a fan
+	constexpr uint32_t MaxClipped = 256;
+	size_t last = 0;
 	while(left.size() > 3) {
-		size_t n = left.size(), ear = n;
-		for(size_t i = 0; i < n && ear == n; i++) {
+		size_t n = left.size(), ear = size > MaxClipped ? 1 : n;
+		// an ear is most likely next to the last one
+		for(size_t step = 0; step < n && ear == n; step++) {
+			size_t i = (last + step) % n;
 			uint32_t a = left[(i + n - 1) % n], b = left[i], c = left[(i + 1) % n];
 			if(area(a, b, c) <= 0.0f) continue;
 			bool empty = true;
@@ -781,6 +786,7 @@ void triangulate(const ObjTable<float32_t> &positions, const ObjCorner *face, ui
 		if(ear == n) ear = 1;
 		triangle(left[(ear + n - 1) % n], left[ear], left[(ear + 1) % n]);
 		left.erase(left.begin() + ear);
+		last = ear % left.size();
 	}
 	triangle(left[0], left[1], left[2]);
 }
