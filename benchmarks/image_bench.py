@@ -5,10 +5,13 @@ Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/image_bench.py
 
 Measures, for both on the same pixels (a smooth gradient with noise, so the codecs do real work):
 PNG save and load, JPEG save and load at quality 90 (Pillow writes the RGB part, as JPEG holds no
-alpha), and a box resize to 2048x2048. Both use libpng, zlib and libjpeg-turbo underneath. Prints
-milliseconds per operation and how many times faster the module is (above 1: faster).
+alpha), loading a CMYK JPEG as RGB (the inks written by Pillow; Pillow opens and converts it), and
+a box resize to 2048x2048. Both use libpng, zlib and libjpeg-turbo underneath. The two sides run in
+turn, repetition by repetition; prints the median milliseconds per operation and how many times
+faster the module is (above 1: faster).
 """
 import os
+import statistics
 import sys
 import tempfile
 import time
@@ -21,13 +24,15 @@ import kalvorend as kv
 SIZE = 4096
 
 
-def best(function, repeat=3):
-    times = []
+def interleaved(ours, theirs, repeat=3):
+    """Median milliseconds of the two calls run in turn."""
+    times = ([], [])
     for _ in range(repeat):
-        start = time.perf_counter()
-        function()
-        times.append(time.perf_counter() - start)
-    return min(times) * 1e3
+        for function, samples in ((ours, times[0]), (theirs, times[1])):
+            start = time.perf_counter()
+            function()
+            samples.append(time.perf_counter() - start)
+    return statistics.median(times[0]) * 1e3, statistics.median(times[1]) * 1e3
 
 
 def main():
@@ -42,6 +47,12 @@ def main():
     folder = tempfile.mkdtemp()
     ours_png, peer_png = os.path.join(folder, "ours.png"), os.path.join(folder, "peer.png")
     ours_jpg, peer_jpg = os.path.join(folder, "ours.jpg"), os.path.join(folder, "peer.jpg")
+    inks_jpg = os.path.join(folder, "inks.jpg")
+    PILImage.fromarray(pixels, "CMYK").save(inks_jpg, quality=90)
+
+    def convert_peer(name):
+        with PILImage.open(name) as loaded:
+            loaded.convert("RGB")
 
     def load_peer(name):
         with PILImage.open(name) as loaded:
@@ -52,12 +63,13 @@ def main():
         ("PNG load", lambda: kv.Image(ours_png), lambda: load_peer(peer_png)),
         ("JPEG save q90", lambda: image.save(ours_jpg, 0, 90), lambda: peer_rgb.save(peer_jpg, quality=90)),
         ("JPEG load", lambda: kv.Image(ours_jpg), lambda: load_peer(peer_jpg)),
+        ("CMYK JPEG load as RGB", lambda: kv.Image(inks_jpg), lambda: convert_peer(inks_jpg)),
         ("box resize to half", lambda: image.getResized(kv.Size(SIZE // 2, SIZE // 2), kv.Image.FilterBox, kv.Image.FilterBox),
          lambda: peer.resize((SIZE // 2, SIZE // 2), PILImage.BOX)),
     ]
     print(f"{'operation':<22}{'module ms':>11}{'Pillow ms':>11}{'ratio':>8}")
     for title, ours, theirs in rows:
-        ours_ms, theirs_ms = best(ours), best(theirs)
+        ours_ms, theirs_ms = interleaved(ours, theirs)
         print(f"{title:<22}{ours_ms:>11.1f}{theirs_ms:>11.1f}{theirs_ms / ours_ms:>8.2f}")
     return 0
 

@@ -2,19 +2,22 @@
 """Meshes: loading an OBJ file, smooth normals and reading positions, against the peers a script
 would otherwise use, in one run.
 
-Usage: /usr/bin/python3 benchmarks/mesh_bench.py [build dir]   (default: build)
+Usage: /usr/bin/python3 benchmarks/mesh_bench.py [build dir] [repetitions]   (default: build, 5)
 
-- OBJ load of a 256 x 256 grid (131072 triangles): Mesh.load against tinyobjloader's own Python
-  module (the same reader, its arrays in Python lists).
+- OBJ load of a 708 x 708 grid (1002528 triangles, 502681 vertices): Mesh.load against np.loadtxt
+  reading the numbers of the same text (every line's three numbers as a float array), which is the
+  least a script reading the file itself would do.
 - Smooth normals of that grid: MeshGeometry.createNormals against numpy (face normals, np.add.at
   onto the vertices, normalised).
 - Reading the positions: a numpy view of the attribute against a copy through getData.
-Prints ms per run and the ratio (ours / peer; below 1 is faster).
+The two sides of each row run in turn, repetition by repetition; printed are the medians in ms and
+their ratio (ours / peer; below 1 is faster).
 """
 import os
+import statistics
 import sys
 import tempfile
-import timeit
+import time
 
 import numpy as np
 
@@ -29,9 +32,17 @@ def grid_obj(n):
     return "\n".join(lines) + "\n"
 
 
-def milliseconds(call, repeat=5):
-    call()
-    return min(timeit.repeat(call, number=1, repeat=repeat)) * 1e3
+def interleaved(ours, peer, repetitions):
+    """Medians in ms of the two calls run in turn; what a call returns is freed outside the clock."""
+    times = ([], [])
+    ours(), peer()
+    for _ in range(repetitions):
+        for call, samples in ((ours, times[0]), (peer, times[1])):
+            start = time.perf_counter()
+            result = call()
+            samples.append((time.perf_counter() - start) * 1e3)
+            del result
+    return statistics.median(times[0]), statistics.median(times[1])
 
 
 def numpy_normals(points, triangles):
@@ -45,14 +56,14 @@ def numpy_normals(points, triangles):
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     sys.path.insert(0, os.path.join(build, "python"))
     import kalvorend as kv
-    import tinyobjloader
 
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "grid.obj")
         with open(path, "w") as file:
-            file.write(grid_obj(256))
+            file.write(grid_obj(708))
 
         def ours_load():
             mesh = kv.Mesh()
@@ -60,10 +71,7 @@ def main():
             return mesh
 
         def peer_load():
-            reader = tinyobjloader.ObjReader()
-            assert reader.ParseFromFile(path)
-            attrib = reader.GetAttrib()
-            return attrib.vertices, [index.vertex_index for shape in reader.GetShapes() for index in shape.mesh.indices]
+            return np.loadtxt(path, usecols=(1, 2, 3))
 
         mesh = ours_load()
         geometry = mesh.getGeometry(0)
@@ -83,13 +91,13 @@ def main():
             return np.frombuffer(out, np.float32).sum()
 
         rows = [
-            ("OBJ load, 131072 triangles", ours_load, peer_load, "tinyobjloader module"),
+            ("OBJ load, 1M triangles", ours_load, peer_load, "np.loadtxt"),
             ("smooth normals", ours_normals, lambda: numpy_normals(points, triangles), "numpy"),
             ("read positions", ours_view, peer_copy, "getData copy"),
         ]
         print(f"{'operation':<28}{'ours ms':>10}{'peer ms':>10}{'ratio':>8}  peer")
         for title, ours, peer, name in rows:
-            ours_ms, peer_ms = milliseconds(ours), milliseconds(peer)
+            ours_ms, peer_ms = interleaved(ours, peer, repetitions)
             print(f"{title:<28}{ours_ms:>10.2f}{peer_ms:>10.2f}{ours_ms / peer_ms:>8.2f}  {name}")
 
 

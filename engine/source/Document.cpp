@@ -1,4 +1,5 @@
 #include "Document.h"
+#include "MappedBlocks.h"
 
 #include <Kalvoren/Stream.h>
 
@@ -28,18 +29,7 @@ constexpr bool PoolNodes = true;
 #endif
 
 // Memory mapped for the buffer or chunk alone, aligned to alignment; null when there is none.
-void *mapMemory(size_t size, size_t alignment) {
-	size_t span = size + alignment;
-	void *memory = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	if(memory == MAP_FAILED) return nullptr;
-	uintptr_t start = reinterpret_cast<uintptr_t>(memory);
-	uintptr_t aligned = (start + alignment - 1) & ~(alignment - 1);
-	if(aligned != start) munmap(memory, aligned - start);
-	size_t tail = start + span - (aligned + size);
-	if(tail != 0) munmap(reinterpret_cast<void *>(aligned + size), tail);
-	madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
-	return reinterpret_cast<void *>(aligned);
-}
+void *mapMemory(size_t size, size_t alignment) { return mapBlock(size, alignment); }
 
 constexpr size_t roundUp(size_t size, size_t alignment) { return (size + alignment - 1) & ~(alignment - 1); }
 
@@ -285,32 +275,20 @@ uint32_t Node::getIndex(const Node *child) const {
 	return String::Maxu32;
 }
 
+namespace {
+
+// A tree of nodes as findPath walks it.
+struct NodeTree {
+	const Node *root(const Node *node) const { return node->getRoot(); }
+	const Node *parent(const Node *node) const { return node->parent; }
+	uint32_t findChild(const Node *node, std::string_view name) const { return node->findChild(name); }
+	const Node *child(const Node *node, uint32_t index) const { return node->getChild(index); }
+};
+
+} // namespace
+
 Node *Node::findPath(std::string_view path) const {
-	uint32_t index = findChild(path);
-	if(index != String::Maxu32) return children[index].get();
-	const Node *node = this;
-	if(!path.empty() && path.front() == '/') {
-		node = getRoot();
-		path.remove_prefix(1);
-	}
-	while(!path.empty()) {
-		size_t end = path.find('/');
-		std::string_view part = path.substr(0, end);
-		path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
-		if(part.empty() || part == ".") continue;
-		if(part == "..") {
-			node = node->parent;
-		} else {
-			index = node->findChild(part);
-			if(index == String::Maxu32) {
-				std::from_chars_result result = std::from_chars(part.data(), part.data() + part.size(), index);
-				if(result.ec != std::errc() || result.ptr != part.data() + part.size()) index = String::Maxu32;
-			}
-			node = node->getChild(index);
-		}
-		if(node == nullptr) return nullptr;
-	}
-	return const_cast<Node *>(node);
+	return const_cast<Node *>(Document::findPath<const Node *>(NodeTree(), this, path, nullptr));
 }
 
 Node *Node::getRoot() const {

@@ -6,6 +6,7 @@
 #include <Kalvoren/Log.h>
 #include <Kalvoren/String.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -127,6 +128,37 @@ private:
 
 	alignas(8) char bytes[Local + 1];
 };
+
+// The node a path leads to from node, or none: a child's name, else names joined by '/', where a
+// number names a child by index, ".." the parent and a leading '/' the root (see Json.h). The tree
+// gives root(node), parent(node), findChild(node, name) (Maxu32 for none) and child(node, index)
+// (none past the last).
+template <class Handle, class Tree> Handle findPath(const Tree &tree, Handle node, std::string_view path, Handle none) {
+	uint32_t index = tree.findChild(node, path);
+	if(index != String::Maxu32) return tree.child(node, index);
+	if(!path.empty() && path.front() == '/') {
+		node = tree.root(node);
+		path.remove_prefix(1);
+	}
+	while(!path.empty()) {
+		size_t end = path.find('/');
+		std::string_view part = path.substr(0, end);
+		path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
+		if(part.empty() || part == ".") continue;
+		if(part == "..") {
+			node = tree.parent(node);
+		} else {
+			index = tree.findChild(node, part);
+			if(index == String::Maxu32) {
+				std::from_chars_result result = std::from_chars(part.data(), part.data() + part.size(), index);
+				if(result.ec != std::errc() || result.ptr != part.data() + part.size()) index = String::Maxu32;
+			}
+			node = tree.child(node, index);
+		}
+		if(node == none) return none;
+	}
+	return node;
+}
 
 class Node;
 

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -246,7 +251,9 @@ TEST(Image, FilesRoundTrip) {
 		EXPECT_EQ(loaded.getType(), c.type);
 		EXPECT_EQ(loaded.getMipmaps(), image.getMipmaps());
 		EXPECT_EQ(loaded.compare(image), 0);
-		if(std::string(c.name).find(".p") == std::string::npos) EXPECT_STREQ(loaded.getMetaInfo().get(), "made by a test");
+		if(std::string(c.name).find(".p") == std::string::npos) {
+			EXPECT_STREQ(loaded.getMetaInfo().get(), "made by a test");
+		}
 
 		Image header;
 		ASSERT_TRUE(header.info(name.c_str()));
@@ -321,6 +328,80 @@ TEST(Image, JPEGKeepsPixelsWithinTheCodecsError) {
 	size_t high = readFile(name).size();
 	ASSERT_TRUE(image.save(name.c_str(), Image::FlagNone, 10));
 	EXPECT_LT(readFile(name).size(), high) << "quality reaches the encoder";
+}
+
+namespace {
+
+// A JPEG of printer's inks written by libjpeg itself: 8x8 blocks of one colour each, so the codec
+// keeps them almost exactly. Adobe's marker means inverted inks (255 is none), as Adobe writes them.
+std::vector<uint8_t> inkJPEG(J_COLOR_SPACE space, bool adobe, bool restarts, const std::vector<std::array<uint8_t, 4>> &inks) {
+	jpeg_compress_struct cinfo;
+	jpeg_error_mgr error;
+	cinfo.err = jpeg_std_error(&error);
+	jpeg_create_compress(&cinfo);
+	unsigned char *buffer = nullptr;
+	unsigned long size = 0;
+	jpeg_mem_dest(&cinfo, &buffer, &size);
+	cinfo.image_width = JDIMENSION(inks.size() * 8);
+	cinfo.image_height = 8;
+	cinfo.input_components = 4;
+	cinfo.in_color_space = JCS_CMYK;
+	jpeg_set_defaults(&cinfo);
+	jpeg_set_colorspace(&cinfo, space);
+	cinfo.write_Adobe_marker = adobe;
+	cinfo.restart_interval = restarts ? 1 : 0;
+	jpeg_set_quality(&cinfo, 100, TRUE);
+	jpeg_start_compress(&cinfo, TRUE);
+	std::vector<uint8_t> row;
+	for(const std::array<uint8_t, 4> &ink : inks) {
+		for(int x = 0; x < 8; x++) {
+			for(uint8_t value : ink) row.push_back(adobe ? uint8_t(255 - value) : value);
+		}
+	}
+	while(cinfo.next_scanline < cinfo.image_height) {
+		JSAMPROW rows[1] = {row.data()};
+		jpeg_write_scanlines(&cinfo, rows, 1);
+	}
+	jpeg_finish_compress(&cinfo);
+	jpeg_destroy_compress(&cinfo);
+	std::vector<uint8_t> ret(buffer, buffer + size);
+	free(buffer);
+	return ret;
+}
+
+} // namespace
+
+TEST(Image, InkJPEGsLoadAsRGB) {
+	const std::vector<std::array<uint8_t, 4>> inks = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 128, 255, 0}, {40, 80, 120, 100}, {0, 0, 0, 255}};
+	struct Case {
+		const char *name;
+		J_COLOR_SPACE space;
+		bool adobe;
+		bool restarts;
+	};
+	const Case cases[] = {
+		{"CMYK, Adobe", JCS_CMYK, true, false},
+		{"YCCK, Adobe", JCS_YCCK, true, false},
+		{"YCCK, Adobe, a restart marker after every block", JCS_YCCK, true, true},
+		{"CMYK", JCS_CMYK, false, false},
+	};
+	for(const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<uint8_t> file = inkJPEG(c.space, c.adobe, c.restarts, inks);
+		Blob blob(file.data(), file.size());
+		Image image;
+		ASSERT_TRUE(image.load(blob));
+		ASSERT_EQ(image.getFormat(), FormatRGBu8n);
+		ASSERT_EQ(image.getWidth(), inks.size() * 8);
+		const uint8_t *pixels = static_cast<const uint8_t *>(image.getData(Slice()));
+		for(size_t i = 0; i < inks.size(); i++) {
+			// white less the ink, darkened by the black
+			for(int channel = 0; channel < 3; channel++) {
+				double expected = (255.0 - inks[i][channel]) * (255.0 - inks[i][3]) / 255.0;
+				EXPECT_NEAR(pixels[(4 * image.getWidth() + i * 8 + 3) * 3 + channel], expected, 2.0) << i << " " << channel;
+			}
+		}
+	}
 }
 
 TEST(Image, HostileFilesFailWithoutHugeAllocations) {

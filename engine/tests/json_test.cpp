@@ -356,6 +356,54 @@ TEST_F(JsonTest, NodesOutliveTheirDocument) {
 	EXPECT_EQ(root.addChild(a), Max);
 }
 
+TEST_F(JsonTest, HandlesFollowTheirNodesBetweenDocuments) {
+	Json from = parse("{\"a\": {\"b\": [1, {\"c\": true}]}, \"d\": 2}");
+	Json a = from.getChild("a");
+	Json c = from.getChild("a/b/1/c");
+	// a child counts its parent as an owner, as long as it is in the tree
+	EXPECT_EQ(c.getCountPtr(), 2u);
+	Json to(Json::TypeArray);
+	EXPECT_EQ(to.addChild(a), 0u);
+	EXPECT_EQ(text(from), "{\"d\":2}");
+	EXPECT_EQ(text(to), "[{\"b\":[1,{\"c\":true}]}]");
+	EXPECT_EQ(c.getRoot().getInternalPtr(), to.getInternalPtr());
+	EXPECT_EQ(str(c.getPathName()), "/a/b/1/c");
+	c.setData("moved");
+	EXPECT_EQ(text(to), "[{\"b\":[1,{\"c\":\"moved\"}]}]");
+	EXPECT_EQ(from.getChild("a/b/1/c").isValidPtr(), false);
+
+	// a handle that owns nothing stays valid while the tree holds its node
+	Json b = to.getChild("0/b");
+	b.unacquirePtr();
+	EXPECT_TRUE(b.isValidPtr());
+	EXPECT_EQ(b.getNumChildren(), 2u);
+
+	// most of a large document let go: what handles hold keeps its subtree and its handles
+	std::string large = "[";
+	for(int i = 0; i < 20000; i++) large += std::string(i ? "," : "") + "{\"k\": [" + std::to_string(i) + ", \"text of some length\"]}";
+	large += "]";
+	Json document = parse(large.c_str());
+	Json kept = document.getChild("12345");
+	Json inner = document.getChild("12345/k/1");
+	document = Json();
+	EXPECT_TRUE(kept.isValidPtr());
+	EXPECT_FALSE(kept.getParent().isValidPtr());
+	EXPECT_EQ(text(kept), "{\"k\":[12345,\"text of some length\"]}");
+	EXPECT_EQ(inner.getParent().getParent().getInternalPtr(), kept.getInternalPtr());
+	inner.setData(7);
+	EXPECT_EQ(text(kept), "{\"k\":[12345,7]}");
+	// and a document rewritten many times keeps working on what it holds now
+	Json again = parse("[]");
+	for(int i = 0; i < 50; i++) {
+		int32_t values[64] = {i};
+		again.setData(values, 64);
+		again.setName(std::to_string(i).c_str());
+	}
+	EXPECT_EQ(again.getNumChildren(), 64u);
+	EXPECT_EQ(again.getChild(0u).getDatai32(), 49);
+	EXPECT_EQ(str(again.getName()), "49");
+}
+
 TEST_F(JsonTest, TreesOfAnyDepthWithoutRecursion) {
 	constexpr int Depth = 200000;
 	Json root(Json::TypeArray);

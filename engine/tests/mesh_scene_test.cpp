@@ -286,6 +286,10 @@ TEST(MeshFile, MalformedObjFailsAndLeavesTheMesh) {
 		"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/5 2/5 3/5\nvt 0 0\n",
 		"v 0 0 0\nv 1 0 0\nv 0 1 0\nf -9 -8 -7\n",
 		"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//9 2//9 3//9\n",
+		// past 32 bits an index is out of range, not reduced modulo 2^32
+		"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4294967295\n",
+		"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4294967297\n",
+		"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1/1/1 2 3\n",
 	};
 	for(const char *text : cases) {
 		Mesh mesh;
@@ -451,7 +455,9 @@ TEST(MeshFile, CorruptNativeDataFailsWithoutCrashing) {
 		else if(at + 4 <= changed.size()) std::memset(&changed[at], 0xff, 4);
 		Mesh result;
 		Blob part(changed.data(), changed.size());
-		if(result.load(part)) EXPECT_LE(result.getNumGeometries(), 2u);
+		if(result.load(part)) {
+			EXPECT_LE(result.getNumGeometries(), 2u);
+		}
 	}
 	Log::setLevel(Log::Message);
 }

@@ -59,7 +59,8 @@ bool decodePNG(ImageInput &input, bool header_only, DecodedImage &image);
 bool encodePNG(ImageOutput &output, const ImageObject &image, Image::Flags flags);
 
 bool isJPEG(const uint8_t *head, size_t size);
-// components: 0 keeps the file's (grey or RGB), 1 gives grey, 3 YCbCr as RGB, 4 RGBA.
+// components: 0 keeps the file's (grey or RGB; CMYK and YCCK become RGB), 1 gives grey, 3 RGB
+// (with ycbcr, the YCbCr samples of a YCbCr file), 4 RGBA.
 bool decodeJPEG(ImageInput &input, bool header_only, DecodedImage &image, uint32_t components = 0, bool ycbcr = false);
 bool encodeJPEG(ImageOutput &output, const ImageObject &image, Image::Flags flags, uint32_t quality);
 

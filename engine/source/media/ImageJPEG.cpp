@@ -114,13 +114,46 @@ struct Decoder {
 	ErrorManager error;
 	SourceManager source;
 	std::vector<JSAMPROW> rows;
+	// the rows of a CMYK or YCCK image as the library gives them, before they become RGB
+	std::vector<uint8_t> inks;
+	// the components asked for, once the file tells what 0 means
+	uint32_t components = 0;
 	bool created = false;
 	~Decoder() {
 		if(created) jpeg_destroy_decompress(&cinfo);
 	}
 };
 
-bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &image, uint32_t components, bool ycbcr) {
+// x * y / 255 rounded, as the common readers compute it.
+inline uint32_t scale255(uint32_t x, uint32_t y) {
+	uint32_t t = x * y + 128;
+	return ((t >> 8) + t) >> 8;
+}
+
+// Ink rows (CMYK, which libjpeg makes of YCCK too) to RGB, grey or RGBA rows. Adobe's files, the
+// ones with its marker, keep the inks inverted (255 is no ink); the others keep them as they are.
+// Each channel is white less the ink, darkened by the black: (255 - C) * (255 - K) / 255.
+void inksToPixels(const uint8_t *inks, uint8_t *out, size_t width, uint32_t components, bool inverted) {
+	for(size_t x = 0; x < width; x++, inks += 4) {
+		uint32_t k = inverted ? 255u - inks[3] : inks[3];
+		uint32_t white = 255u - k;
+		uint8_t rgb[3];
+		for(uint32_t i = 0; i < 3; i++) {
+			uint32_t ink = inverted ? 255u - inks[i] : inks[i];
+			rgb[i] = uint8_t(white - scale255(ink, white));
+		}
+		if(components == 1) {
+			// the luma of ITU-R BT.601, as libjpeg gives grey from colour
+			*out++ = uint8_t((rgb[0] * 19595u + rgb[1] * 38470u + rgb[2] * 7471u + 32768u) >> 16);
+			continue;
+		}
+		out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
+		if(components == 4) out[3] = 255;
+		out += components;
+	}
+}
+
+bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &image, bool ycbcr) {
 	const char *func = "Image::load()";
 	jpeg_decompress_struct &cinfo = d.cinfo;
 	cinfo.err = jpeg_std_error(&d.error.base);
@@ -144,6 +177,7 @@ bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &ima
 	jpeg_read_header(&cinfo, TRUE);
 	if(d.error.data_error) return false;
 	Format format = FormatRGBu8n;
+	uint32_t &components = d.components;
 	if(components == 0) components = cinfo.num_components == 1 ? 1 : 3;
 	if(components == 1) cinfo.out_color_space = JCS_GRAYSCALE, format = FormatRu8n;
 	else if(components == 4) cinfo.out_color_space = JCS_EXT_RGBA, format = FormatRGBAu8n;
@@ -152,6 +186,9 @@ bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &ima
 		Log::printf(Log::Error, "%s: the JPEG data is not YCbCr\n", func);
 		return false;
 	}
+	// printer's inks: the library gives them as they are, and they become RGB here
+	bool inks = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+	if(inks) cinfo.out_color_space = JCS_CMYK;
 	if(!ImageGeometry::make(func, Image::Type2D, format, Size(cinfo.image_width, cinfo.image_height, 1), 1, 1, image.geometry)) return false;
 	for(jpeg_saved_marker_ptr marker = cinfo.marker_list; marker != nullptr; marker = marker->next) {
 		if(marker->marker == JPEG_COM) image.meta = String(reinterpret_cast<const char *>(marker->data), marker->data_length);
@@ -163,15 +200,20 @@ bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &ima
 	if(!checkDecodedSize(func, bytes, bounded ? remaining : SIZE_MAX, HuffmanRatio * 4.0)) return false;
 	if(header_only) return true;
 	if(!allocateDecoded(func, image)) return false;
+	constexpr uint32_t Batch = 4;
+	if(inks) d.inks.resize(size_t(cinfo.image_width) * 4 * Batch);
 	jpeg_start_decompress(&cinfo);
 	size_t row = 0;
 	image.geometry.getRowSize(0, 1, row);
-	if(size_t(cinfo.output_width) * cinfo.output_components != row || cinfo.output_height != image.geometry.height) return false;
+	size_t width = cinfo.output_width;
+	if((inks ? width * components : width * cinfo.output_components) != row || cinfo.output_height != image.geometry.height) return false;
+	if(inks && (cinfo.output_components != 4 || d.inks.size() < width * 4 * Batch)) return false;
 	while(cinfo.output_scanline < cinfo.output_height && !d.error.data_error) {
-		JSAMPROW rows[4];
-		uint32_t count = 0;
-		for(; count < 4 && cinfo.output_scanline + count < cinfo.output_height; count++) rows[count] = image.data + size_t(cinfo.output_scanline + count) * row;
-		jpeg_read_scanlines(&cinfo, rows, count);
+		JSAMPROW rows[Batch];
+		uint32_t first = cinfo.output_scanline, count = 0;
+		for(; count < Batch && first + count < cinfo.output_height; count++) rows[count] = inks ? d.inks.data() + count * width * 4 : image.data + size_t(first + count) * row;
+		uint32_t read = jpeg_read_scanlines(&cinfo, rows, count);
+		for(uint32_t i = 0; inks && i < read; i++) inksToPixels(rows[i], image.data + size_t(first + i) * row, width, components, cinfo.saw_Adobe_marker);
 	}
 	if(d.error.data_error) return false;
 	jpeg_finish_decompress(&cinfo);
@@ -236,7 +278,8 @@ bool decodeJPEG(ImageInput &input, bool header_only, DecodedImage &image, uint32
 	if(components != 0 && components != 1 && components != 3 && components != 4) return false;
 	std::unique_ptr<Decoder> decoder(new(std::nothrow) Decoder());
 	if(decoder == nullptr) return false;
-	return readJPEG(*decoder, input, header_only, image, components, ycbcr);
+	decoder->components = components;
+	return readJPEG(*decoder, input, header_only, image, ycbcr);
 }
 
 bool encodeJPEG(ImageOutput &output, const ImageObject &image, Image::Flags flags, uint32_t quality) {

@@ -7,6 +7,11 @@
 #include <latch>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Kalvoren {
 
 namespace {
@@ -28,15 +33,48 @@ constexpr Mesh::Axis bases[Mesh::NumBases][3] = {
 	{Mesh::AxisPY, Mesh::AxisNX, Mesh::AxisPZ},
 };
 
-bool readAll(const char *name, std::vector<uint8_t> &bytes) {
+// The bytes of a mesh file or stream: a regular file is mapped where it lies, so a large text is
+// read in place without a copy; everything else is read into memory.
+class Contents {
+public:
+	Contents() = default;
+	Contents(const Contents &) = delete;
+	Contents &operator=(const Contents &) = delete;
+	~Contents() {
+		if(mapped != nullptr) munmap(mapped, mapped_size);
+	}
+	const uint8_t *data() const { return mapped != nullptr ? static_cast<const uint8_t *>(mapped) : bytes.data(); }
+	size_t size() const { return mapped != nullptr ? mapped_size : bytes.size(); }
+	bool map(int file, size_t size) {
+		void *memory = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
+		if(memory == MAP_FAILED) return false;
+		mapped = memory;
+		mapped_size = size;
+		return true;
+	}
+	std::vector<uint8_t> bytes;
+
+private:
+	void *mapped = nullptr;
+	size_t mapped_size = 0;
+};
+
+bool readAll(const char *name, Contents &contents) {
 	// a folder's name opens, and its first read throws from the stream buffer
 	std::error_code error;
 	if(std::filesystem::is_directory(name, error)) return false;
+	int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+	if(descriptor >= 0) {
+		struct stat info;
+		bool mapped = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && contents.map(descriptor, size_t(info.st_size));
+		::close(descriptor);
+		if(mapped) return true;
+	}
 	std::ifstream file(name, std::ios::binary);
 	if(!file) return false;
 	// any other failed read throws the same way
 	try {
-		bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+		contents.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 	} catch(const std::exception &) {
 		return false;
 	}
@@ -60,7 +98,7 @@ bool hasExtension(const char *name, const char *extension) {
 
 // Reads into a new mesh and only then replaces this one's content, so a failed read leaves
 // the mesh as it was.
-bool readInto(Mesh &mesh, const std::vector<uint8_t> &bytes, const char *name, Mesh::Flags flags, bool info) {
+bool readInto(Mesh &mesh, const Contents &bytes, const char *name, Mesh::Flags flags, bool info) {
 	Mesh result;
 	bool ok;
 	if(isNative(bytes.data(), bytes.size())) {
@@ -68,7 +106,7 @@ bool readInto(Mesh &mesh, const std::vector<uint8_t> &bytes, const char *name, M
 	} else {
 		String directory = name ? String(name).pathname() : String();
 		String base = name ? String(name).basename().extension(nullptr) : String("mesh");
-		ok = readObj(result, std::string(bytes.begin(), bytes.end()), name ? directory.get() : nullptr, base.get(), flags, info);
+		ok = readObj(result, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), name ? directory.get() : nullptr, base.get(), flags, info);
 	}
 	if(!ok) return false;
 	takeContent(mesh, result);
@@ -81,7 +119,7 @@ template <class Read> bool loadWith(Mesh &mesh, const char *what, const char *na
 	if(meshOf(mesh) == nullptr) return false;
 	bool ret = false;
 	runTasks(async, 1, [&](uint32_t) {
-		std::vector<uint8_t> bytes;
+		Contents bytes;
 		if(!read(bytes)) {
 			Log::printf(Log::Error, "Mesh::%s(): can't read \"%s\"\n", info ? "info" : "load", what);
 			return;
@@ -175,18 +213,18 @@ void Mesh::clear() {
 }
 
 bool Mesh::info(const char *name, Flags flags, Async *async) {
-	return loadWith(*this, name ? name : "null", name, flags, async, true, [&](std::vector<uint8_t> &bytes) { return name && readAll(name, bytes); });
+	return loadWith(*this, name ? name : "null", name, flags, async, true, [&](Contents &bytes) { return name && readAll(name, bytes); });
 }
 bool Mesh::info(const String &name, Flags flags, Async *async) { return info(name.get(), flags, async); }
 bool Mesh::info(Stream &stream, Flags flags, Async *async) {
-	return loadWith(*this, "stream", nullptr, flags, async, true, [&](std::vector<uint8_t> &bytes) { return readAll(stream, bytes); });
+	return loadWith(*this, "stream", nullptr, flags, async, true, [&](Contents &bytes) { return readAll(stream, bytes.bytes); });
 }
 bool Mesh::load(const char *name, Flags flags, Async *async) {
-	return loadWith(*this, name ? name : "null", name, flags, async, false, [&](std::vector<uint8_t> &bytes) { return name && readAll(name, bytes); });
+	return loadWith(*this, name ? name : "null", name, flags, async, false, [&](Contents &bytes) { return name && readAll(name, bytes); });
 }
 bool Mesh::load(const String &name, Flags flags, Async *async) { return load(name.get(), flags, async); }
 bool Mesh::load(Stream &stream, Flags flags, Async *async) {
-	return loadWith(*this, "stream", nullptr, flags, async, false, [&](std::vector<uint8_t> &bytes) { return readAll(stream, bytes); });
+	return loadWith(*this, "stream", nullptr, flags, async, false, [&](Contents &bytes) { return readAll(stream, bytes.bytes); });
 }
 
 bool Mesh::save(const char *name, Flags flags) const {

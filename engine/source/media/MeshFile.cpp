@@ -1,10 +1,14 @@
 #include "MeshObjects.h"
+#include "../MappedBlocks.h"
 
+#include <fast_float/fast_float.h>
 #include <tiny_obj_loader.h>
 
+#include <charconv>
 #include <cinttypes>
 #include <cstring>
-#include <sstream>
+#include <fstream>
+#include <map>
 
 namespace Kalvoren {
 
@@ -494,15 +498,6 @@ bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info) {
 
 namespace {
 
-// Library files are read beside the OBJ file only; a stream has none.
-class NoMaterials : public tinyobj::MaterialReader {
-public:
-	bool operator()(const std::string &, std::vector<tinyobj::material_t> *, std::map<std::string, int> *, std::string *warn, std::string *) override {
-		if(warn) *warn += "no material library for a stream\n";
-		return false;
-	}
-};
-
 MeshMaterial makeMaterial(const tinyobj::material_t &m) {
 	MeshMaterial ret(m.name.c_str());
 	ret.addParameter(MeshMaterial::TypeAmbient, Color(m.ambient[0], m.ambient[1], m.ambient[2], 1.0f));
@@ -525,110 +520,366 @@ MeshMaterial makeMaterial(const tinyobj::material_t &m) {
 	return ret;
 }
 
-} // namespace
+// A corner of a face: its position, texture coordinate and normal, Maxu32 for none.
+struct ObjCorner {
+	uint32_t position;
+	uint32_t texcoord;
+	uint32_t normal;
+};
 
-bool readObj(Mesh &mesh, const std::string &text, const char *directory, const char *name, Mesh::Flags flags, bool info) {
-	tinyobj::attrib_t attrib;
-	std::vector<tinyobj::shape_t> shapes;
+// Tables as large as the text, filled once.
+template <class Type> using ObjTable = std::vector<Type, MappedAllocator<Type>>;
+
+// The faces between two group or object lines.
+struct ObjShape {
+	std::string name;
+	ObjTable<ObjCorner> corners;
+	// corners of each face, the material of each face
+	ObjTable<uint32_t> sizes;
+	ObjTable<int32_t> materials;
+	bool polygons = false;
+};
+
+// The OBJ text read in place, line by line: the numbers through fast_float, the indices checked
+// against what they index, the material libraries through tinyobjloader.
+class ObjReader {
+public:
+	ObjReader(std::string_view text, const char *directory) : text(text), directory(directory) {}
+
+	bool read();
+
+	ObjTable<float32_t> positions, normals, texcoords;
+	std::vector<ObjShape> shapes;
 	std::vector<tinyobj::material_t> materials;
-	std::string warn, err;
-	std::istringstream stream(text);
-	tinyobj::MaterialFileReader file_reader(directory ? directory : "");
-	NoMaterials no_reader;
-	tinyobj::MaterialReader *reader = directory ? static_cast<tinyobj::MaterialReader *>(&file_reader) : &no_reader;
-	bool ok;
-	try {
-		ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream, reader, true, false);
-	} catch(const std::exception &) {
-		ok = false;
-		err = "the reader failed";
+
+private:
+	static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+	void skipBlanks() {
+		while(at < end && isBlank(*at)) at++;
 	}
-	if(!ok) {
-		Log::printf(Log::Error, "Mesh: can't read OBJ: %s", err.empty() ? "no data\n" : err.c_str());
+	std::string_view token() {
+		skipBlanks();
+		const char *begin = at;
+		while(at < end && !isBlank(*at)) at++;
+		return std::string_view(begin, at - begin);
+	}
+	bool keyword(std::string_view word) {
+		if(size_t(end - at) < word.size() || std::memcmp(at, word.data(), word.size()) != 0) return false;
+		if(at + word.size() != end && !isBlank(at[word.size()])) return false;
+		at += word.size();
+		return true;
+	}
+	// count numbers of the line, 0 where it has fewer (words that are no numbers count as 0)
+	void numbers(ObjTable<float32_t> &values, uint32_t count) {
+		for(uint32_t i = 0; i < count; i++) {
+			skipBlanks();
+			float32_t value = 0.0f;
+			if(at < end && *at == '+') at++;
+			fast_float::from_chars_result result = fast_float::from_chars(at, end, value);
+			if(result.ec != std::errc()) value = 0.0f;
+			at = result.ptr;
+			while(at < end && !isBlank(*at)) at++;
+			values.push_back(value);
+		}
+	}
+	// One index of a corner, of count elements so far: 1 the first element, -1 the last one.
+	bool index(size_t count, uint32_t &ret);
+	// Room for the elements and faces the text holds, by its lines.
+	void reserve();
+	bool face();
+	void useMaterial(std::string_view name);
+	void loadLibraries();
+	void startShape(std::string name);
+	bool fail(const char *reason) {
+		Log::printf(Log::Error, "Mesh: can't read OBJ: line %zu: %s\n", line, reason);
 		return false;
 	}
-	size_t num_positions = attrib.vertices.size() / 3, num_normals = attrib.normals.size() / 3, num_texcoords = attrib.texcoords.size() / 2;
+
+	std::string_view text;
+	const char *directory;
+	const char *at = nullptr;
+	const char *end = nullptr;
+	size_t line = 0;
+	int32_t material = -1;
+	std::map<std::string, int> material_ids;
+	std::vector<std::string> libraries;
+	ObjShape shape;
+};
+
+bool ObjReader::index(size_t count, uint32_t &ret) {
+	int64_t value = 0;
+	std::from_chars_result result = std::from_chars(at, end, value);
+	if(result.ec != std::errc()) return fail("a face index is no number in range");
+	at = result.ptr;
+	if(value == 0) return fail("a face index of 0");
+	// relative indices count back from the last element so far
+	if(value < 0) value += int64_t(count) + 1;
+	// later elements may follow: the range is checked once the text is read
+	if(value <= 0 || value > int64_t(Maxu32)) return fail("a face index out of range");
+	ret = uint32_t(value - 1);
+	return true;
+}
+
+bool ObjReader::face() {
+	size_t first = shape.corners.size();
+	for(skipBlanks(); at < end; skipBlanks()) {
+		// position, position/texcoord, position//normal or position/texcoord/normal
+		ObjCorner c = {Maxu32, Maxu32, Maxu32};
+		std::pair<uint32_t *, size_t> parts[] = {{&c.position, positions.size() / 3}, {&c.texcoord, texcoords.size() / 2}, {&c.normal, normals.size() / 3}};
+		for(size_t part = 0; part < std::size(parts); part++) {
+			bool empty = at == end || *at == '/' || isBlank(*at);
+			if(empty && part == 0) return fail("a corner without a position");
+			if(!empty && !index(parts[part].second, *parts[part].first)) return false;
+			if(at == end || *at != '/' || part + 1 == std::size(parts)) break;
+			at++;
+		}
+		if(at != end && !isBlank(*at)) return fail("a face corner is malformed");
+		shape.corners.push_back(c);
+	}
+	uint32_t corners = static_cast<uint32_t>(shape.corners.size() - first);
+	if(corners < 3) {
+		// a face of fewer corners is no face
+		shape.corners.resize(first);
+		return true;
+	}
+	shape.sizes.push_back(corners);
+	shape.materials.push_back(material);
+	shape.polygons |= corners != 3;
+	return true;
+}
+
+void ObjReader::startShape(std::string name) {
+	if(!shape.sizes.empty()) shapes.push_back(std::move(shape));
+	shape = ObjShape();
+	shape.name = std::move(name);
+}
+
+void ObjReader::useMaterial(std::string_view name) {
+	auto found = material_ids.find(std::string(name));
+	material = found != material_ids.end() ? found->second : -1;
+}
+
+void ObjReader::loadLibraries() {
+	// library files lie beside the OBJ file; a stream has none
+	for(std::string_view name = token(); !name.empty() && directory != nullptr; name = token()) {
+		std::string file(name);
+		if(std::find(libraries.begin(), libraries.end(), file) != libraries.end()) return;
+		std::ifstream stream(std::string(directory) + file);
+		if(!stream) continue;
+		std::string warnings, errors;
+		tinyobj::LoadMtl(&material_ids, &materials, &stream, &warnings, &errors);
+		libraries.push_back(file);
+		return;
+	}
+}
+
+void ObjReader::reserve() {
+	size_t counts[4] = {};
+	for(const char *next = text.data(), *last = text.data() + text.size(); next < last;) {
+		const char *newline = static_cast<const char *>(std::memchr(next, '\n', last - next));
+		const char *line_end = newline != nullptr ? newline : last;
+		while(next < line_end && isBlank(*next)) next++;
+		if(line_end - next >= 2) {
+			if(next[0] == 'f' && isBlank(next[1])) counts[0]++;
+			else if(next[0] == 'v' && isBlank(next[1])) counts[1]++;
+			else if(next[0] == 'v' && next[1] == 'n') counts[2]++;
+			else if(next[0] == 'v' && next[1] == 't') counts[3]++;
+		}
+		next = line_end + 1;
+	}
+	shape.corners.reserve(counts[0] * 3);
+	shape.sizes.reserve(counts[0]);
+	shape.materials.reserve(counts[0]);
+	positions.reserve(counts[1] * 3);
+	normals.reserve(counts[2] * 3);
+	texcoords.reserve(counts[3] * 2);
+}
+
+bool ObjReader::read() {
+	reserve();
+	const char *next = text.data(), *last = text.data() + text.size();
+	while(next < last) {
+		line++;
+		at = next;
+		const char *newline = static_cast<const char *>(std::memchr(next, '\n', last - next));
+		end = newline != nullptr ? newline : last;
+		next = end + (newline != nullptr);
+		skipBlanks();
+		if(at == end) continue;
+		switch(*at) {
+			case 'v':
+				if(keyword("v")) numbers(positions, 3);
+				else if(keyword("vn")) numbers(normals, 3);
+				else if(keyword("vt")) numbers(texcoords, 2);
+				break;
+			case 'f':
+				if(keyword("f") && !face()) return false;
+				break;
+			case 'o':
+				if(keyword("o")) {
+					skipBlanks();
+					std::string_view name(at, end - at);
+					while(!name.empty() && isBlank(name.back())) name.remove_suffix(1);
+					startShape(std::string(name));
+				}
+				break;
+			case 'g':
+				if(keyword("g")) {
+					// several group names are one name
+					std::string name;
+					for(std::string_view part = token(); !part.empty(); part = token()) name += (name.empty() ? "" : " ") + std::string(part);
+					startShape(std::move(name));
+				}
+				break;
+			case 'u':
+				if(keyword("usemtl")) useMaterial(token());
+				break;
+			case 'm':
+				if(keyword("mtllib")) loadLibraries();
+				break;
+			default: break;
+		}
+	}
+	startShape(std::string());
+	return true;
+}
+
+// Splits a face of more than three corners into triangles: a quadrilateral along its shorter
+// diagonal, a larger polygon by clipping ears in the plane its normal gives.
+void triangulate(const ObjTable<float32_t> &positions, const ObjCorner *face, uint32_t size, ObjTable<ObjCorner> &out) {
+	auto point = [&](uint32_t i) { return Vector3f(positions[face[i].position * 3], positions[face[i].position * 3 + 1], positions[face[i].position * 3 + 2]); };
+	auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) { out.insert(out.end(), {face[a], face[b], face[c]}); };
+	if(size == 4) {
+		if(length2(point(2) - point(0)) < length2(point(3) - point(1))) triangle(0, 1, 2), triangle(0, 2, 3);
+		else triangle(0, 1, 3), triangle(1, 2, 3);
+		return;
+	}
+	Vector3f normal = Vector3f::zero;
+	for(uint32_t i = 0; i < size; i++) normal += cross(point(i), point((i + 1) % size));
+	// the plane of the two axes the normal points least along
+	uint32_t axis = std::fabs(normal.x) > std::fabs(normal.y) ? (std::fabs(normal.x) > std::fabs(normal.z) ? 0 : 2) : (std::fabs(normal.y) > std::fabs(normal.z) ? 1 : 2);
+	uint32_t u = (axis + 1) % 3, v = (axis + 2) % 3;
+	float32_t sign = normal.data()[axis] < 0.0f ? -1.0f : 1.0f;
+	auto area = [&](uint32_t a, uint32_t b, uint32_t c) {
+		Vector3f pa = point(a), pb = point(b), pc = point(c);
+		return sign * ((pb.data()[u] - pa.data()[u]) * (pc.data()[v] - pa.data()[v]) - (pb.data()[v] - pa.data()[v]) * (pc.data()[u] - pa.data()[u]));
+	};
+	std::vector<uint32_t> left(size);
+	for(uint32_t i = 0; i < size; i++) left[i] = i;
+	// the search for an ear grows with the square of the corners: past this many, a fan
+	constexpr uint32_t MaxClipped = 256;
+	size_t last = 0;
+	while(left.size() > 3) {
+		size_t n = left.size(), ear = size > MaxClipped ? 1 : n;
+		// an ear is most likely next to the last one
+		for(size_t step = 0; step < n && ear == n; step++) {
+			size_t i = (last + step) % n;
+			uint32_t a = left[(i + n - 1) % n], b = left[i], c = left[(i + 1) % n];
+			if(area(a, b, c) <= 0.0f) continue;
+			bool empty = true;
+			for(uint32_t p : left) {
+				if(p != a && p != b && p != c && area(a, b, p) >= 0.0f && area(b, c, p) >= 0.0f && area(c, a, p) >= 0.0f) empty = false;
+			}
+			if(empty) ear = i;
+		}
+		// a degenerate polygon has no ear: its corners go as a fan
+		if(ear == n) ear = 1;
+		triangle(left[(ear + n - 1) % n], left[ear], left[(ear + 1) % n]);
+		left.erase(left.begin() + ear);
+		last = ear % left.size();
+	}
+	triangle(left[0], left[1], left[2]);
+}
+
+} // namespace
+
+bool readObj(Mesh &mesh, std::string_view text, const char *directory, const char *name, Mesh::Flags flags, bool info) {
+	ObjReader obj(text, directory);
+	if(!obj.read()) return false;
+	size_t num_positions = obj.positions.size() / 3, num_normals = obj.normals.size() / 3, num_texcoords = obj.texcoords.size() / 2;
 	// every index inside its list, every face a triangle
-	for(const tinyobj::shape_t &shape : shapes) {
-		for(const tinyobj::index_t &index : shape.mesh.indices) {
-			if(index.vertex_index < 0 || static_cast<size_t>(index.vertex_index) >= num_positions || index.normal_index >= static_cast<int>(num_normals) ||
-				index.texcoord_index >= static_cast<int>(num_texcoords)) {
+	for(ObjShape &shape : obj.shapes) {
+		for(const ObjCorner &c : shape.corners) {
+			if(c.position >= num_positions || (c.normal != Maxu32 && c.normal >= num_normals) || (c.texcoord != Maxu32 && c.texcoord >= num_texcoords)) {
 				Log::printf(Log::Error, "Mesh: can't read OBJ: shape \"%s\" has an index out of range\n", shape.name.c_str());
 				return false;
 			}
 		}
-		for(unsigned char count : shape.mesh.num_face_vertices) {
-			if(count != 3) {
-				Log::printf(Log::Error, "Mesh: can't read OBJ: shape \"%s\" has a face of %u corners\n", shape.name.c_str(), count);
-				return false;
-			}
+		if(!shape.polygons) continue;
+		ObjTable<ObjCorner> corners;
+		ObjTable<int32_t> materials;
+		const ObjCorner *face = shape.corners.data();
+		for(size_t f = 0; f < shape.sizes.size(); face += shape.sizes[f++]) {
+			size_t before = corners.size();
+			if(shape.sizes[f] == 3) corners.insert(corners.end(), face, face + 3);
+			else triangulate(obj.positions, face, shape.sizes[f], corners);
+			materials.insert(materials.end(), (corners.size() - before) / 3, shape.materials[f]);
 		}
-		if(shape.mesh.indices.size() != shape.mesh.num_face_vertices.size() * 3) {
-			Log::printf(Log::Error, "Mesh: can't read OBJ: shape \"%s\" has broken faces\n", shape.name.c_str());
-			return false;
-		}
+		shape.corners = std::move(corners);
+		shape.materials = std::move(materials);
 	}
-	if(std::none_of(shapes.begin(), shapes.end(), [](const tinyobj::shape_t &shape) { return !shape.mesh.indices.empty(); })) {
+	if(obj.shapes.empty()) {
 		Log::printf(Log::Error, "Mesh: can't read OBJ: no faces\n");
 		return false;
 	}
 	mesh.setName(name);
 	MeshNode root(name);
 	mesh.addNode(root, false);
-	for(size_t s = 0; s < shapes.size(); s++) {
-		const tinyobj::mesh_t &shape = shapes[s].mesh;
-		if(shape.indices.empty()) continue;
-		String geometry_name = shapes[s].name.empty() ? String::format("geometry_%zu", s) : String(shapes[s].name.c_str());
+	// the first use of each element in the shape being built, Maxu32 for none; reset after each use
+	ObjTable<uint32_t> remap(std::max({num_positions, num_normals, num_texcoords}), Maxu32);
+	for(size_t s = 0; s < obj.shapes.size(); s++) {
+		const ObjShape &shape = obj.shapes[s];
+		String geometry_name = shape.name.empty() ? String::format("geometry_%zu", s) : String(shape.name.c_str());
 		MeshGeometry geometry(geometry_name.get());
 		mesh.addGeometry(geometry, root, false);
+		uint32_t num_corners = static_cast<uint32_t>(shape.corners.size());
 		// the elements a shape uses, in the order it first uses them
-		auto compact = [&](auto index_of, size_t limit, std::vector<uint32_t> &used, std::vector<uint32_t> &corners) {
-			std::vector<uint32_t> remap(limit, Maxu32);
-			for(const tinyobj::index_t &index : shape.indices) {
-				uint32_t i = static_cast<uint32_t>(index_of(index));
-				if(remap[i] == Maxu32) {
-					remap[i] = static_cast<uint32_t>(used.size());
-					used.push_back(i);
+		auto attribute = [&](MeshAttribute::Type type, Format format, const ObjTable<float32_t> &values, uint32_t components, uint32_t ObjCorner::*member) {
+			ObjTable<uint32_t> used;
+			for(const ObjCorner &corner : shape.corners) {
+				uint32_t element = corner.*member;
+				if(remap[element] == Maxu32) {
+					remap[element] = static_cast<uint32_t>(used.size());
+					used.push_back(element);
 				}
-				corners.push_back(remap[i]);
 			}
-		};
-		auto attribute = [&](MeshAttribute::Type type, Format format, const std::vector<tinyobj::real_t> &values, uint32_t components, auto index_of, size_t limit) {
-			std::vector<uint32_t> used, corners;
-			compact(index_of, limit, used, corners);
 			Format index_format = ((flags & Mesh::Flag32Bit) || used.size() > 0x10000) ? FormatRu32 : FormatRu16;
-			MeshIndices indices(MeshIndices::TypeTriangle, index_format, info ? 0 : static_cast<uint32_t>(corners.size()), MeshAttribute::getTypeName(type));
-			for(uint32_t i = 0; i < indices.getSize(); i++) indices.set(i, corners[i]);
+			MeshIndices indices(MeshIndices::TypeTriangle, index_format, info ? 0 : num_corners, MeshAttribute::getTypeName(type));
+			auto write = [&](auto *data) {
+				for(const ObjCorner &corner : shape.corners) *data++ = static_cast<std::remove_reference_t<decltype(*data)>>(remap[corner.*member]);
+			};
+			if(indices.getSize() == num_corners && !info) {
+				if(index_format == FormatRu32) write(static_cast<uint32_t *>(indices.getData()));
+				else write(static_cast<uint16_t *>(indices.getData()));
+			}
+			for(uint32_t element : used) remap[element] = Maxu32;
 			MeshAttribute ret(type, format, info ? 0 : static_cast<uint32_t>(used.size()), MeshAttribute::getTypeName(type), 0);
-			for(uint32_t i = 0; i < ret.getSize(); i++) {
-				Vector4f v = Vector4f::zero;
-				for(uint32_t c = 0; c < components; c++) v.data()[c] = static_cast<float32_t>(values[used[i] * components + c]);
-				ret.setVector(i, v);
+			if(ret.getSize() == used.size() && !info) {
+				float32_t *data = static_cast<float32_t *>(ret.getData());
+				for(uint32_t element : used) data = std::copy_n(values.data() + size_t(element) * components, components, data);
 			}
 			geometry.addAttribute(ret, indices, false);
 		};
-		attribute(MeshAttribute::TypePosition, FormatRGBf32, attrib.vertices, 3, [](const tinyobj::index_t &i) { return i.vertex_index; }, num_positions);
-		auto all = [&](auto test) { return std::all_of(shape.indices.begin(), shape.indices.end(), test); };
-		if(num_normals && all([](const tinyobj::index_t &i) { return i.normal_index >= 0; })) {
-			attribute(MeshAttribute::TypeNormal, FormatRGBf32, attrib.normals, 3, [](const tinyobj::index_t &i) { return i.normal_index; }, num_normals);
-		}
-		if(num_texcoords && all([](const tinyobj::index_t &i) { return i.texcoord_index >= 0; })) {
-			attribute(MeshAttribute::TypeTexCoord, FormatRGf32, attrib.texcoords, 2, [](const tinyobj::index_t &i) { return i.texcoord_index; }, num_texcoords);
-		}
+		auto all = [&](uint32_t ObjCorner::*member) {
+			return std::all_of(shape.corners.begin(), shape.corners.end(), [&](const ObjCorner &c) { return c.*member != Maxu32; });
+		};
+		attribute(MeshAttribute::TypePosition, FormatRGBf32, obj.positions, 3, &ObjCorner::position);
+		if(num_normals && all(&ObjCorner::normal)) attribute(MeshAttribute::TypeNormal, FormatRGBf32, obj.normals, 3, &ObjCorner::normal);
+		if(num_texcoords && all(&ObjCorner::texcoord)) attribute(MeshAttribute::TypeTexCoord, FormatRGf32, obj.texcoords, 2, &ObjCorner::texcoord);
 		// the materials the shape uses and the material of each triangle
 		std::vector<int> used;
-		for(int id : shape.material_ids) {
-			if(id >= 0 && static_cast<size_t>(id) < materials.size() && std::find(used.begin(), used.end(), id) == used.end()) used.push_back(id);
+		for(int id : shape.materials) {
+			if(id >= 0 && static_cast<size_t>(id) < obj.materials.size() && std::find(used.begin(), used.end(), id) == used.end()) used.push_back(id);
 		}
 		if(!used.empty()) {
-			MeshIndices ids(MeshIndices::TypeMaterial, FormatRu32, info ? 0 : static_cast<uint32_t>(shape.material_ids.size()), "material");
+			MeshIndices ids(MeshIndices::TypeMaterial, FormatRu32, info ? 0 : static_cast<uint32_t>(shape.materials.size()), "material");
 			for(uint32_t t = 0; t < ids.getSize(); t++) {
-				auto found = std::find(used.begin(), used.end(), shape.material_ids[t]);
+				auto found = std::find(used.begin(), used.end(), shape.materials[t]);
 				ids.set(t, found != used.end() ? static_cast<uint32_t>(found - used.begin()) : Maxu32);
 			}
 			geometry.addIndices(ids, false);
 			for(int id : used) {
-				MeshMaterial material = makeMaterial(materials[id]);
+				MeshMaterial material = makeMaterial(obj.materials[id]);
 				geometry.addMaterial(material, ids, false);
 			}
 		}

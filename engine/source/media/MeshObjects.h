@@ -17,6 +17,7 @@
 #include <atomic>
 #include <optional>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace Kalvoren {
@@ -321,7 +322,7 @@ bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes);
 bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info);
 bool isNative(const uint8_t *data, size_t size);
 // Wavefront OBJ.
-bool readObj(Mesh &mesh, const std::string &text, const char *directory, const char *name, Mesh::Flags flags, bool info);
+bool readObj(Mesh &mesh, std::string_view text, const char *directory, const char *name, Mesh::Flags flags, bool info);
 bool writeObj(const Mesh &mesh, std::string &text, std::string *materials, const char *library, Mesh::Flags flags);
 
 } // namespace Kalvoren

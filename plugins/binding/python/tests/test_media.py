@@ -201,6 +201,111 @@ def test_jpeg_against_pillow(kv, tmp_path):
     assert [kv.DecoderJPEG.isYUV(mode) for mode in range(9)] == [0, 0, 0, 0, 1, 1, 1, 0, 0]
 
 
+def ink_jpeg(kind, inks, **options):
+    """A JPEG of CMYK inks as Pillow writes it: Adobe's marker and inverted inks. For YCCK the file holds
+    the samples that libjpeg's YCCK encoder makes of the inks, and the marker names that transform."""
+    if kind == "YCCK":
+        r, g, b = (inks[..., i].astype(float) for i in range(3))
+        samples = np.stack([0.299 * r + 0.587 * g + 0.114 * b, -0.168736 * r - 0.331264 * g + 0.5 * b + 128,
+                            0.5 * r - 0.418688 * g - 0.081312 * b + 128, 255.0 - inks[..., 3]], -1)
+        # Pillow stores each value inverted
+        inks = 255 - samples.round().clip(0, 255).astype(np.uint8)
+    out = io.BytesIO()
+    PIL.fromarray(inks, "CMYK").save(out, "JPEG", **options)
+    data = bytearray(out.getvalue())
+    if kind == "YCCK":
+        data[data.index(b"\xff\xee\x00\x0eAdobe") + 15] = 2
+    return bytes(data)
+
+
+def inks(width, height):
+    y, x = np.mgrid[0:height, 0:width]
+    return np.stack([x * 255 // max(width - 1, 1), y * 255 // max(height - 1, 1), (x + y) * 3 % 256, (x * y) % 200], -1).astype(np.uint8)
+
+
+def socket_stream(kv, data):
+    """A connected Socket whose peer sent data and hung up."""
+    import socket
+    server = kv.Socket()
+    assert server.open(0) == 1
+    server.setTimeout(10)
+    with socket.create_connection(("127.0.0.1", server.port), timeout=10) as client:
+        client.sendall(data)
+    peer = kv.Socket()
+    assert server.accept(peer) == 1
+    return peer, server
+
+
+@pytest.mark.parametrize("kind", ["CMYK", "YCCK"])
+def test_ink_jpegs_load_as_rgb_from_every_source(kv, tmp_path, journal, kind):
+    import ctypes
+    data = ink_jpeg(kind, inks(53, 37), quality=90)
+    path = tmp_path / "inks.jpg"
+    path.write_bytes(data)
+    assert (PIL.open(path).mode, PIL.open(path).info["adobe_transform"]) == ("CMYK", 2 if kind == "YCCK" else 0)
+    oracle = np.asarray(PIL.open(path).convert("RGB")).astype(int)
+    name = str(path)
+    blob = kv.Blob()
+    blob.write(data)
+    file = kv.File()
+    assert file.open(name, "rb") == 1
+    memory = ctypes.create_string_buffer(data, len(data))
+    source = kv.Source(ctypes.addressof(memory), len(data), "inks.jpg")
+    peer, server = socket_stream(kv, data)
+
+    def loaded(*args):
+        image = kv.Image()
+        assert image.load(*args) == 1
+        return image
+    ways = [
+        ("constructor, name", lambda: kv.Image(name)),
+        ("constructor, Blob", lambda: (blob.seek(0), kv.Image(blob))[1]),
+        ("load, name", lambda: loaded(name)),
+        ("load, String", lambda: loaded(kv.String(name))),
+        ("load, Blob", lambda: (blob.seek(0), loaded(blob))[1]),
+        ("load, File", lambda: loaded(file)),
+        ("load, Source", lambda: loaded(source)),
+        ("load, Socket", lambda: loaded(peer)),
+    ]
+    for title, make in ways:
+        image = make()
+        assert image.format == kv.FormatRGBu8n and (image.width, image.height) == (53, 37), title
+        assert np.abs(pixels(image).astype(int) - oracle).max() <= 1, title
+    header = kv.Image()
+    for given in (name, kv.String(name)):
+        assert header.info(given) == 1
+        assert (header.width, header.height, header.format, header.isAllocated()) == (53, 37, kv.FormatRGBu8n, 0)
+    # the decoder gives what its modes can hold, and says why when they can't
+    size = kv.Size()
+    four = kv.Image()
+    assert kv.DecoderJPEG.load(name, four, kv.DecoderJPEG.ModeRGBA, size) == 1 and (size.width, size.height) == (53, 37)
+    assert np.abs(pixels(four)[..., :3].astype(int) - oracle).max() <= 1 and (pixels(four)[..., 3] == 255).all()
+    grey = kv.Image()
+    blob.seek(0)
+    assert kv.DecoderJPEG.load(blob, grey, kv.DecoderJPEG.ModeR, size) == 1 and grey.format == kv.FormatRu8n
+    assert np.abs(pixels(grey).astype(int) - np.asarray(PIL.open(path).convert("RGB").convert("L"))).max() <= 1
+    journal.clear()
+    assert kv.DecoderJPEG.load(name, kv.Image(), kv.DecoderJPEG.ModeYUV444, size) == 0
+    assert any(entry.startswith("Log::printf(1, ") and "not YCbCr" in entry for entry in journal.entries())
+    server.close()
+
+
+@pytest.mark.parametrize("size, options", [
+    ((1, 1), {}),
+    ((17, 9), {"quality": 5}),
+    ((64, 48), {"quality": 100, "subsampling": 0}),
+    ((33, 65), {"progressive": True}),
+    ((40, 24), {"optimize": True, "quality": 75}),
+    ((130, 7), {"progressive": True, "optimize": True, "quality": 50}),
+])
+def test_ink_jpeg_variants_against_pillow(kv, tmp_path, size, options):
+    path = tmp_path / "inks.jpg"
+    path.write_bytes(ink_jpeg("CMYK", inks(*size), **options))
+    image = kv.Image(str(path))
+    assert (image.width, image.height) == size
+    assert np.abs(pixels(image).astype(int) - np.asarray(PIL.open(path).convert("RGB")).astype(int)).max() <= 1
+
+
 def test_streams_of_every_kind(kv, rgba, tmp_path):
     image = rgba(6, 4)
     blob = kv.Blob()

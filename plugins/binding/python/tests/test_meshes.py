@@ -70,6 +70,12 @@ def test_obj_fixture_loads_as_its_text_says(kv, obj_file):
     "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4000000000\n",
     "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n",
     "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//9 2//9 3//9\n",
+    # indices past 32 bits are refused, never reduced to 3 or 1
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4294967295\n",
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4294967297\n",
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -4294967294\n",
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999999999999999999999\n",
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3x\n",
     "",
 ])
 def test_malformed_obj_fails_without_an_exception(kv, tmp_path, text):
@@ -80,6 +86,33 @@ def test_malformed_obj_fails_without_an_exception(kv, tmp_path, text):
     assert mesh.load(str(path)) == 0
     assert mesh.name == "kept"
     assert mesh.num_geometries == 0
+
+
+@pytest.mark.parametrize("name, text, triangles", [
+    # relative indices count back from the last vertex so far
+    ("relative", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\n", [[0, 1, 2]]),
+    # a quadrilateral splits along its shorter diagonal
+    ("quad", "v 0 0 0\nv 4 0 0\nv 4 1 0\nv -1 1 0\nf 1 2 3 4\n", [[0, 1, 2], [0, 2, 3]]),
+    ("quad other diagonal", "v 0 0 0\nv 4 0 0\nv 5 1 0\nv 0 1 0\nf 1 2 3 4\n", [[0, 1, 3], [1, 2, 3]]),
+    # an L whose fan from its first corner would leave the shape
+    ("concave", "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\nf 2 3 4 5 6 1\n", None),
+])
+def test_obj_faces_become_triangles(kv, tmp_path, name, text, triangles):
+    path = tmp_path / "faces.obj"
+    path.write_text(text)
+    mesh = kv.Mesh()
+    assert mesh.load(str(path)) == 1, name
+    position = mesh.getGeometry(0).getAttribute(kv.MeshAttribute.TypePosition)
+    points, corners = np.asarray(position).astype(float), np.asarray(position.indices).astype(int)
+    if triangles is not None:
+        # by their places, as the mesh keeps the vertices in the order the faces use them
+        given = [[float(x) for x in line.split()[1:]] for line in text.splitlines() if line.startswith("v ")]
+        assert points[corners].tolist() == [[given[i] for i in triangle] for triangle in triangles]
+        return
+    # the triangles cover the polygon: their areas add up to its area, each one counted positive
+    a, b, c = (points[corners[:, i], :2] for i in range(3))
+    areas = np.cross(b - a, c - a) / 2
+    assert len(areas) == 4 and (areas > 0).all() and np.isclose(areas.sum(), 3.0)
 
 
 def test_native_round_trip_of_a_scene(kv, tmp_path):
