@@ -53,7 +53,7 @@ kvBoundFrustumd_inside_bs kvBoundFrustumd_set
 """.split()
 
 # The library's account of its handles, for tests.
-CHECKS = {"kvChecks_get", "kvChecks_getLive", "kvChecks_printLive", "kvChecks_reset", "kvChecks_getObject"}
+CHECKS = {"kvChecks_get", "kvChecks_getName", "kvChecks_getLive", "kvChecks_printLive", "kvChecks_reset", "kvChecks_getObject"}
 
 
 def exported(library):

@@ -91,7 +91,11 @@ ROOT_SET(setFontName, const String &, font_name)
 
 bool ControlRoot::setFontStyle(const FontStyle &style, bool update) {
 	ROOT_OBJECT();
-	if(object == nullptr || style.size == 0 || style.size > CanvasText::MaxFontSize || style.scale == 0 || style.scale > CanvasText::MaxFontScale) return false;
+	if(object == nullptr) return false;
+	if(style.size == 0 || style.size > CanvasText::MaxFontSize || style.scale == 0 || style.scale > CanvasText::MaxFontScale) {
+		graphicsError("ControlRoot::setFontStyle(): invalid size %u or scale %u", style.size, style.scale);
+		return false;
+	}
 	object->font_style = style;
 	markControlsChanged();
 	return true;
