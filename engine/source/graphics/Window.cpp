@@ -4,6 +4,7 @@
 #include <Kalvoren/Image.h>
 #include <Kalvoren/Time.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -187,7 +188,8 @@ struct ScriptLine {
 };
 
 struct Script {
-	bool active = false;
+	std::mutex mutex;
+	std::atomic<bool> active{false};
 	std::vector<ScriptLine> lines;
 	size_t next = 0;
 	uint32_t frame = 0;
@@ -362,6 +364,7 @@ void startScript() {
 void playScript(Window &window) {
 	Script &s = script();
 	if(!s.active) return;
+	std::lock_guard<std::mutex> guard(s.mutex);
 	uint32_t frame = s.frame++;
 	kalvoren_clock_set(static_cast<long long>(Time::current() + ScriptFrameTime));
 	if(s.next == s.lines.size() && (s.lines.empty() || frame == s.lines.back().frame + 1)) window.queueEvent(Window::EventCloseClicked);
