@@ -212,6 +212,11 @@ class Function:
         if not head and not self.constructor:
             raise TableError(f"{self.c_name}: a method needs a result type")
         self.parameters = [Parameter(interface, t, n) for t, n in split_parameters(match.group("parameters"))]
+        # numbers given to an engine object are coordinates, sizes and values: never inf or NaN
+        if cls.kind in ("handle", "object"):
+            for parameter in self.parameters:
+                if parameter.type in ("float32_t", "float64_t"):
+                    parameter.lookup.append(f'call.finite({parameter.name}, "{parameter.name}");')
         self.result = Result(interface, compact(head) if head else cls.name)
         self.call = call.strip() or None
         self.check_codes()
@@ -374,6 +379,8 @@ HEADER = """\
  * integers, non-zero true. Texts come in as NUL-terminated UTF-8, read during the call only (null
  * is the empty text, no name); texts go out as String handles (kvString_get_c, kvString_delete).
  * Values go by pointer, a value result to the caller's storage whose pointer comes first.
+ * Numbers given to an engine object (not to a value's operations) are finite: inf and NaN are
+ * refused.
  * Callbacks run on the caller's thread within the library's calls, user data last. Bad input
  * (null or deleted handles, handles of another class, null value pointers, indices out of range)
  * gives the failure result and a line in the engine log. */

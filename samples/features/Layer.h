@@ -72,10 +72,10 @@ inline constexpr WindowButtons None{0};
 inline constexpr WindowButtons Left{1u << 0};
 inline constexpr WindowButtons Left2{1u << 1};
 } // namespace WindowButton
-namespace ControlButton {
+namespace ControlMouseButton {
 inline constexpr ControlButtons None{0};
 inline constexpr ControlButtons Left{1u << 0};
-} // namespace ControlButton
+} // namespace ControlMouseButton
 
 // A callback's state as its user data: a heap cell made when the callback is installed and never
 // freed. A callback without state passes the placeholder, which it never reads.
@@ -88,6 +88,9 @@ inline void *const placeholderUserData = reinterpret_cast<void *>(1);
 
 // Marks the constructors that take over a handle of the caller's.
 struct Adopt {};
+// Marks the constructors that wrap the handle the library passes to a callback: the wrapper frees
+// it only when the class's owner test says it is the caller's.
+struct Passed {};
 
 // One C handle and whether this wrapper frees it. Moving hands both on; the source frees nothing.
 template <class Handle, void (*Delete)(Handle)> class Wrapper {
@@ -116,6 +119,11 @@ private:
 		owner = false;
 	}
 };
+
+// Releases each object at once, in the order given: it is moved into a temporary that ends there.
+template <class... Objects> void releaseInOrder(Objects &...objects) {
+	(static_cast<void>(std::decay_t<Objects>(std::move(objects))), ...);
+}
 
 // The methods of base classes, on the handle of the derived wrapper.
 template <class Self> struct StreamMethods {
@@ -330,6 +338,86 @@ public:
 
 private:
 	Device(Adopt, kvDevice handle) : Wrapper(handle, true) {}
+};
+
+class Canvas : public Wrapper<kvCanvas, kvCanvas_delete> {
+public:
+	Canvas() : Wrapper(kvCanvas_new(), true) {}
+	// The scale the canvas draws the target with, asked for 100 percent.
+	uint32_t getScale(const Target &target) const { return kvCanvas_getScale(handle, target.handle, 100); }
+	// At the target's own scale.
+	bool create(const Device &device, const Target &target) { return kvCanvas_create_cDcTu(handle, device.handle, target.handle, 0) != 0; }
+	void draw(Command &command, const Target &target) { kvCanvas_draw_CcT(handle, command.handle, target.handle); }
+};
+
+template <class Self> struct ControlMethods {
+	void setAlign(uint32_t align) { kvControl_setAlign(self().handle, align); }
+	void setSize(float width, float height) { kvControl_setSize_ff(self().handle, width, height); }
+	void setMargin(float left, float right, float bottom, float top) { kvControl_setMargin_ffff(self().handle, left, right, bottom, top); }
+	float getWidth() const { return kvControl_getWidth(self().handle); }
+	float getHeight() const { return kvControl_getHeight(self().handle); }
+	float getPositionX() const { return kvControl_getPositionX(self().handle); }
+	float getPositionY() const { return kvControl_getPositionY(self().handle); }
+
+private:
+	const Self &self() const { return static_cast<const Self &>(*this); }
+};
+
+// A handle of the control's base class; the sample makes one only as a parent argument.
+class Control : public Wrapper<kvControl, kvControl_delete>, public ControlMethods<Control> {
+public:
+	using Wrapper::Wrapper;
+	static Control result(kvControl control) { return Control(control, kvControl_isOwnerPtr(control) != 0); }
+};
+
+template <class Self> struct ControlRectMethods {
+	Control baseControlPtr() const { return Control::result(kvControlRect_baseControlPtr(static_cast<const Self &>(*this).handle)); }
+};
+
+template <class Self> struct ControlTextMethods {
+	std::string getText() const { return takeString(kvControlText_getText(static_cast<const Self &>(*this).handle)); }
+};
+
+class ControlRoot : public Wrapper<kvControlRoot, kvControlRoot_delete> {
+public:
+	ControlRoot(Canvas &canvas, bool blob) : Wrapper(kvControlRoot_new_Cb(canvas.handle, blob), true) {}
+	Control baseControlPtr() const { return Control::result(kvControlRoot_baseControlPtr(handle)); }
+	void setViewport(float width, float height) { kvControlRoot_setViewport_ff(handle, width, height); }
+	// The layout follows at the next update.
+	bool setFontSize(uint32_t size) { return kvControlRoot_setFontSize(handle, size, 0) != 0; }
+	void setMouse(float x, float y, ControlButtons buttons) { kvControlRoot_setMouse_ffCB(handle, x, y, buttons.bits); }
+	// Order 0.
+	bool update(uint32_t scale) { return kvControlRoot_update(handle, scale, 0) != 0; }
+};
+
+class ControlText : public Wrapper<kvControlText, kvControlText_delete>, public ControlMethods<ControlText>, public ControlTextMethods<ControlText> {
+public:
+	ControlText(const Control &parent, std::string_view text) : Wrapper(kvControlText_new_Cs(&parent.handle, CText(text)), true) {}
+};
+
+class ControlDialog : public Wrapper<kvControlDialog, kvControlDialog_delete>,
+					  public ControlMethods<ControlDialog>,
+					  public ControlRectMethods<ControlDialog> {
+public:
+	ControlDialog(const Control &parent, uint32_t columns, float x, float y) : Wrapper(kvControlDialog_new_Cuff(&parent.handle, columns, x, y), true) {}
+	ControlDialog(Passed, kvControlDialog dialog) : Wrapper(dialog, kvControlDialog_isOwnerPtr(dialog) != 0) {}
+};
+
+class ControlButton : public Wrapper<kvControlButton, kvControlButton_delete>,
+					  public ControlMethods<ControlButton>,
+					  public ControlTextMethods<ControlButton> {
+public:
+	ControlButton(const Control &parent, std::string_view text) : Wrapper(kvControlButton_new_Cs(&parent.handle, CText(text)), true) {}
+	ControlButton(Passed, kvControlButton button) : Wrapper(button, kvControlButton_isOwnerPtr(button) != 0) {}
+};
+
+class ControlSlider : public Wrapper<kvControlSlider, kvControlSlider_delete>, public ControlMethods<ControlSlider> {
+public:
+	ControlSlider(const Control &parent, std::string_view text, uint32_t digits, double value, double min, double max)
+		: Wrapper(kvControlSlider_new_Csuf64f64f64(&parent.handle, CText(text), digits, value, min, max), true) {}
+	ControlSlider(Passed, kvControlSlider slider) : Wrapper(slider, kvControlSlider_isOwnerPtr(slider) != 0) {}
+	// The linear value, without the exponent.
+	float getValuef32() const { return kvControlSlider_getValuef32(handle, 0); }
 };
 
 inline bool MeshModel::create(const Device &device, const Pipeline &pipeline, const Mesh &mesh) {

@@ -14,6 +14,7 @@
 #include <KalvorenC/Values.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -127,6 +128,9 @@ public:
 			}
 		}
 		return value;
+	}
+	template <class Number> void finite(Number number, const char *name) {
+		if(!std::isfinite(number)) refuse(kvCheckBadArguments, "%s is %g, not a finite number", name, static_cast<double>(number));
 	}
 	template <class CType> void output(CType *pointer, const char *name) {
 		if(pointer == nullptr) refuse(kvCheckBadArguments, "%s is a null pointer", name);

@@ -4,6 +4,8 @@
 #include <Kalvoren/App.h>
 #include <Kalvoren/Async.h>
 #include <Kalvoren/Blob.h>
+#include <Kalvoren/Canvas.h>
+#include <Kalvoren/Control.h>
 #include <Kalvoren/Device.h>
 #include <Kalvoren/Image.h>
 #include <Kalvoren/ImageSampler.h>

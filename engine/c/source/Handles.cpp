@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +47,40 @@ Slot *slotOf(Table &t, const void *handle) {
 	Slot &slot = t.slots[index];
 	return (slot.box != nullptr && slot.generation == generation) ? &slot : nullptr;
 }
+
+// One line for each live handle.
+std::vector<std::string> liveLines() {
+	std::vector<std::string> lines;
+	Table &t = table();
+	std::lock_guard<std::mutex> guard(t.mutex);
+	for(size_t index = 0; index < t.slots.size(); index++) {
+		const Slot &slot = t.slots[index];
+		if(slot.box == nullptr) continue;
+		char line[128];
+		std::snprintf(line, sizeof(line), "kvChecks: the %s handle %p is live\n", slot.box->info->name,
+			encode(static_cast<uint32_t>(index), slot.generation));
+		lines.emplace_back(line);
+	}
+	return lines;
+}
+
+// The account at exit, on the standard error stream: the engine's log may be gone by then.
+void writeAccount() {
+	std::string text = "kvChecks:";
+	for(int check = 0; check < kvNumChecks; check++) {
+		text += std::string(check == 0 ? " " : ", ") + kvChecks_getName(static_cast<kvCheck>(check)) + " " +
+			std::to_string(kvChecks_get(static_cast<kvCheck>(check)));
+	}
+	text += "\n";
+	for(const std::string &line : liveLines()) text += line;
+	std::fwrite(text.data(), 1, text.size(), stderr);
+	std::fflush(stderr);
+}
+
+const bool account_at_exit = [] {
+	const char *setting = std::getenv("KALVORENC_CHECKS");
+	return setting != nullptr && std::strcmp(setting, "1") == 0 && std::atexit(writeAccount) == 0;
+}();
 
 void vreport(const char *function, const char *format, va_list args) {
 	char text[512];
@@ -227,20 +263,14 @@ KALVORENC_API uint32_t kvChecks_getLive(const char *class_name) {
 	return live;
 }
 
+KALVORENC_API const char *kvChecks_getName(kvCheck check) {
+	static const char *const names[kvNumChecks] = {"created", "deleted", "live", "double deletes", "stale uses", "null handles",
+		"wrong classes", "bad arguments", "exceptions"};
+	return (check >= 0 && check < kvNumChecks) ? names[check] : "";
+}
+
 KALVORENC_API uint32_t kvChecks_printLive(void) {
-	std::vector<std::string> lines;
-	{
-		Table &t = table();
-		std::lock_guard<std::mutex> guard(t.mutex);
-		for(size_t index = 0; index < t.slots.size(); index++) {
-			const Slot &slot = t.slots[index];
-			if(slot.box == nullptr) continue;
-			char line[128];
-			std::snprintf(line, sizeof(line), "kvChecks: the %s handle %p is live\n", slot.box->info->name,
-				encode(static_cast<uint32_t>(index), slot.generation));
-			lines.emplace_back(line);
-		}
-	}
+	std::vector<std::string> lines = liveLines();
 	for(const std::string &line : lines) Kalvoren::Log::print(Kalvoren::Log::Error, line.c_str());
 	return static_cast<uint32_t>(lines.size());
 }

@@ -24,11 +24,10 @@ public:
 	int64_t operator[](kvCheck check) const { return static_cast<int64_t>(kvChecks_get(check)) - static_cast<int64_t>(before[check]); }
 	// The counters that changed, as "name +n" texts, for readable failures.
 	std::vector<std::string> changed() const {
-		static const char *const names[kvNumChecks] = {"created", "deleted", "live", "double deletes", "stale uses", "null handles",
-			"wrong classes", "bad arguments", "exceptions"};
 		std::vector<std::string> ret;
 		for(int check = 0; check < kvNumChecks; check++) {
-			if(int64_t delta = (*this)[static_cast<kvCheck>(check)]) ret.push_back(std::string(names[check]) + " " + std::to_string(delta));
+			if(int64_t delta = (*this)[static_cast<kvCheck>(check)])
+				ret.push_back(std::string(kvChecks_getName(static_cast<kvCheck>(check))) + " " + std::to_string(delta));
 		}
 		return ret;
 	}

@@ -52,11 +52,8 @@ kvBoundFrustumf_inside_bb kvBoundFrustumf_inside_bs kvBoundFrustumf_set kvBoundF
 kvBoundFrustumd_inside_bs kvBoundFrustumd_set
 """.split()
 
-# The canvas and control functions wait for the engine's canvas and control classes.
-PENDING = {name for name in IMPORTED if name.startswith(("kvCanvas_", "kvControl"))}
-
 # The library's account of its handles, for tests.
-CHECKS = {"kvChecks_get", "kvChecks_getLive", "kvChecks_printLive", "kvChecks_reset", "kvChecks_getObject"}
+CHECKS = {"kvChecks_get", "kvChecks_getName", "kvChecks_getLive", "kvChecks_printLive", "kvChecks_reset", "kvChecks_getObject"}
 
 
 def exported(library):
@@ -65,10 +62,10 @@ def exported(library):
 
 
 def test_the_library_exports_the_interface_and_nothing_else():
-    assert len(IMPORTED) == 178 and len(PENDING) == 38
+    assert len(IMPORTED) == 178
     symbols = exported(os.environ["KALVORENC_LIBRARY"])
     # C++ names are the standard library's inline code that a build without optimisation keeps
-    assert {name for name in symbols if not name.startswith("_Z")} == set(IMPORTED) - PENDING | CHECKS
+    assert {name for name in symbols if not name.startswith("_Z")} == set(IMPORTED) | CHECKS
     assert [name for name in symbols if "KalvorenC" in name or "Kalvoren" in name] == []
 
 

@@ -26,3 +26,9 @@ public:
 };
 
 } // namespace Kalvoren
+
+// The test hook of the window script: the engine clock stands at usec microseconds until set
+// again; a negative value gives back the system's clock.
+extern "C" {
+KALVOREN_API void kalvoren_clock_set(long long usec);
+}

@@ -2,10 +2,16 @@
 #include "../media/ImageObject.h"
 
 #include <Kalvoren/Image.h>
+#include <Kalvoren/Time.h>
 
+#include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <deque>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 namespace Kalvoren {
 
@@ -146,6 +152,251 @@ void dispatchEvent(Window &window, WindowObject *object, const QueuedEvent &e) {
 
 } // namespace
 
+// The window script: events for the headless windows' run loops, frame by frame, from the file
+// that KALVOREN_WINDOW_SCRIPT names; read once, when the first window is created. One line each,
+// "#" starts a comment:
+//
+//   journal <name>          the engine journal, written to the file of that name in the working
+//                           folder when the process exits (a plain name: no folders)
+//   <frame> key <key>       a key pressed and released (a Window::Key, or an ASCII code)
+//   <frame> mouse <x> <y>   the mouse moved to the window position
+//   <frame> press <button>  a mouse button pressed (left, left2, right, right2, middle, middle2,
+//   <frame> release <button>  aux, aux2) or released
+//   <frame> size <w> <h>    the window resized; a width or height of 0 is a minimised window
+//   <frame> close           the window's close button clicked
+//   <frame> clock <seconds> the engine clock stepped forward (at most six decimals)
+//   <frame> click <text>    the control with that text clicked, at the next update of its root
+//   <frame> slider <text> <value>  the value of the slider with that text set, as by its user
+//
+// Frames count the run loops' frames from 0, in order. While a script is read, the engine clock
+// is virtual: it starts at 0 when the first window is created and moves 1/64 s at each frame and
+// by the clock lines. A run that the script has not stopped gets a close click at the frame
+// after its last line. A line that does not parse is refused with a log line; the others stay.
+void scriptControl(bool click, const char *text, float64_t value);
+
+namespace {
+
+enum class ScriptAction { Key, Mouse, Press, Release, Size, Close, Clock, Click, Slider };
+
+struct ScriptLine {
+	uint32_t frame;
+	ScriptAction action;
+	uint32_t a = 0, b = 0;
+	int64_t usec = 0;
+	float64_t value = 0.0;
+	std::string text;
+};
+
+struct Script {
+	std::mutex mutex;
+	std::atomic<bool> active{false};
+	std::vector<ScriptLine> lines;
+	size_t next = 0;
+	uint32_t frame = 0;
+	std::string journal;
+};
+
+constexpr int64_t ScriptFrameTime = Time::Seconds / 64;
+constexpr size_t ScriptMaxBytes = 1u << 20;
+
+Script &script() {
+	static Script *ret = new Script();
+	return *ret;
+}
+
+std::vector<std::string> words(const std::string &line) {
+	std::vector<std::string> ret;
+	std::istringstream stream(line);
+	for(std::string word; stream >> word;) ret.push_back(word);
+	return ret;
+}
+
+template <class Type> bool parseNumber(const std::string &word, Type &value, Type min, Type max) {
+	const char *end = word.data() + word.size();
+	std::from_chars_result result = std::from_chars(word.data(), end, value);
+	return result.ec == std::errc() && result.ptr == end && value >= min && value <= max;
+}
+
+// Seconds with at most six decimals, as microseconds.
+bool parseSeconds(const std::string &word, int64_t &usec) {
+	size_t point = word.find('.');
+	std::string whole = word.substr(0, point), fraction = point == std::string::npos ? std::string() : word.substr(point + 1);
+	if(whole.empty() || fraction.size() > 6 || (point != std::string::npos && fraction.empty())) return false;
+	for(char c : whole + fraction) {
+		if(c < '0' || c > '9') return false;
+	}
+	int64_t seconds = 0, micro = 0;
+	if(!parseNumber<int64_t>(whole, seconds, 0, 1000000)) return false;
+	fraction.resize(6, '0');
+	std::from_chars(fraction.data(), fraction.data() + 6, micro);
+	usec = seconds * Time::Seconds + micro;
+	return true;
+}
+
+bool parseButton(const std::string &word, uint32_t &button) {
+	static const char *const names[Window::NumButtons] = {"left", "left2", "right", "right2", "middle", "middle2", "aux", "aux2"};
+	for(uint32_t i = 0; i < Window::NumButtons; i++) {
+		if(word == names[i]) {
+			button = 1u << i;
+			return true;
+		}
+	}
+	return false;
+}
+
+// The text after the first words of the line: printable, not empty.
+bool parseText(const std::string &line, size_t skip, std::string &text) {
+	std::istringstream stream(line);
+	std::string word;
+	for(size_t i = 0; i < skip; i++) stream >> word;
+	std::getline(stream >> std::ws, text);
+	while(!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+	if(text.empty()) return false;
+	for(unsigned char c : text) {
+		if(c < 0x20 || c == 0x7f) return false;
+	}
+	return true;
+}
+
+// One line into the script; the reason it was refused, or null.
+const char *parseLine(Script &s, const std::string &line) {
+	std::vector<std::string> w = words(line);
+	if(w[0] == "journal") {
+		if(w.size() != 2) return "journal takes one file name";
+		const std::string &name = w[1];
+		if(name.size() > 255 || name[0] == '.' || name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") != std::string::npos)
+			return "a journal is a plain file name of letters, digits, '.', '_' and '-'";
+		s.journal = name;
+		return nullptr;
+	}
+	ScriptLine entry;
+	if(!parseNumber<uint32_t>(w[0], entry.frame, 0, Window::MaxRunFrames - 1)) return "a line starts with its frame, 0 to 65535";
+	if(!s.lines.empty() && entry.frame < s.lines.back().frame) return "frames go in order";
+	if(w.size() < 2) return "a frame needs an event";
+	const std::string &name = w[1];
+	size_t count = w.size() - 2;
+	auto need = [&](size_t n) { return count == n; };
+	if(name == "key") {
+		entry.action = ScriptAction::Key;
+		if(!need(1) || !parseNumber<uint32_t>(w[2], entry.a, 0, Window::NumKeys - 1)) return "key takes a key code below 165";
+	} else if(name == "mouse") {
+		int32_t x = 0, y = 0;
+		entry.action = ScriptAction::Mouse;
+		if(!need(2) || !parseNumber<int32_t>(w[2], x, INT32_MIN, INT32_MAX) || !parseNumber<int32_t>(w[3], y, INT32_MIN, INT32_MAX))
+			return "mouse takes two whole numbers";
+		entry.a = uint32_t(x), entry.b = uint32_t(y);
+	} else if(name == "press" || name == "release") {
+		entry.action = name == "press" ? ScriptAction::Press : ScriptAction::Release;
+		if(!need(1) || !parseButton(w[2], entry.a)) return "press and release take a button: left, left2, right, right2, middle, middle2, aux or aux2";
+	} else if(name == "size") {
+		entry.action = ScriptAction::Size;
+		if(!need(2) || !parseNumber<uint32_t>(w[2], entry.a, 0, Window::MaxExtent) || !parseNumber<uint32_t>(w[3], entry.b, 0, Window::MaxExtent))
+			return "size takes a width and a height, 0 to 8192";
+	} else if(name == "close") {
+		entry.action = ScriptAction::Close;
+		if(!need(0)) return "close takes nothing";
+	} else if(name == "clock") {
+		entry.action = ScriptAction::Clock;
+		if(!need(1) || !parseSeconds(w[2], entry.usec)) return "clock takes seconds, at most 1000000 with at most six decimals";
+	} else if(name == "click") {
+		entry.action = ScriptAction::Click;
+		if(!parseText(line, 2, entry.text)) return "click takes the text of a control";
+	} else if(name == "slider") {
+		entry.action = ScriptAction::Slider;
+		if(count < 2 || !parseNumber<float64_t>(w.back(), entry.value, -1e300, 1e300) ||
+			!parseText(line.substr(0, line.rfind(w.back())), 2, entry.text))
+			return "slider takes the text of a slider and a number";
+	} else {
+		return "unknown event";
+	}
+	s.lines.push_back(std::move(entry));
+	return nullptr;
+}
+
+void writeJournal() {
+	Script &s = script();
+	std::FILE *file = std::fopen(s.journal.c_str(), "wb");
+	if(file == nullptr) {
+		std::fprintf(stderr, "KALVOREN_WINDOW_SCRIPT: the journal %s cannot be written\n", s.journal.c_str());
+		return;
+	}
+	const char *text = kalvoren_journal_text();
+	std::fwrite(text, 1, std::strlen(text), file);
+	std::fclose(file);
+}
+
+// Reads the script once, at the first window's creation.
+void startScript() {
+	static std::once_flag once;
+	std::call_once(once, [] {
+		const char *path = std::getenv("KALVOREN_WINDOW_SCRIPT");
+		if(path == nullptr || *path == '\0') return;
+		std::ifstream file(path, std::ios::binary);
+		std::string text;
+		if(file) {
+			std::ostringstream stream;
+			stream << file.rdbuf();
+			text = stream.str();
+		}
+		if(!file || text.size() > ScriptMaxBytes) {
+			Log::printf(Log::Error, "KALVOREN_WINDOW_SCRIPT: %s cannot be read or is larger than 1 MiB\n", path);
+			return;
+		}
+		Script &s = script();
+		std::istringstream lines(text);
+		uint32_t number = 0;
+		for(std::string line; std::getline(lines, line);) {
+			number++;
+			line = line.substr(0, line.find('#'));
+			if(line.find_first_not_of(" \t\r") == std::string::npos) continue;
+			if(const char *reason = parseLine(s, line)) Log::printf(Log::Error, "KALVOREN_WINDOW_SCRIPT %s:%u: refused: %s\n", path, number, reason);
+		}
+		s.active = true;
+		kalvoren_clock_set(0);
+		if(!s.journal.empty()) {
+			Journal::setEnabled(true);
+			std::atexit(writeJournal);
+		}
+	});
+}
+
+// The script's events of the frame that the window's loop begins.
+void playScript(Window &window) {
+	Script &s = script();
+	if(!s.active) return;
+	std::lock_guard<std::mutex> guard(s.mutex);
+	uint32_t frame = s.frame++;
+	kalvoren_clock_set(static_cast<long long>(Time::current() + ScriptFrameTime));
+	if(s.next == s.lines.size() && (s.lines.empty() || frame == s.lines.back().frame + 1)) window.queueEvent(Window::EventCloseClicked);
+	for(; s.next < s.lines.size() && s.lines[s.next].frame <= frame; s.next++) {
+		const ScriptLine &line = s.lines[s.next];
+		if(line.frame < frame) continue;
+		switch(line.action) {
+			case ScriptAction::Key:
+				window.queueEvent(Window::EventKeyboardPressed, line.a, line.a < Window::KeyNone ? line.a : 0);
+				window.queueEvent(Window::EventKeyboardReleased, line.a);
+				break;
+			case ScriptAction::Mouse: window.queueEvent(Window::EventMouseChanged, line.a, line.b); break;
+			case ScriptAction::Press: window.queueEvent(Window::EventMousePressed, line.a); break;
+			case ScriptAction::Release: window.queueEvent(Window::EventMouseReleased, line.a); break;
+			case ScriptAction::Size:
+				if(line.a != 0 && line.b != 0) {
+					window.queueEvent(Window::EventSizeChanged, line.a, line.b);
+				} else if(WindowObject *object = GraphicsAccess::get<WindowObject>(window)) {
+					// what a minimised window reports: the surface keeps its size
+					object->width = line.a, object->height = line.b;
+				}
+				break;
+			case ScriptAction::Close: window.queueEvent(Window::EventCloseClicked); break;
+			case ScriptAction::Clock: kalvoren_clock_set(static_cast<long long>(Time::current() + line.usec)); break;
+			case ScriptAction::Click: scriptControl(true, line.text.c_str(), 0.0); break;
+			case ScriptAction::Slider: scriptControl(false, line.text.c_str(), line.value); break;
+		}
+	}
+}
+
+} // namespace
+
 void WindowObject::releaseObject() {
 	created = false;
 	running = false;
@@ -263,9 +514,12 @@ static bool createWindow(Window &window, const char *title, Window::Flags flags)
 	object->surface.setMultisample(window.getMultisample());
 	object->surface.setColorFormat(window.getColorFormat());
 	object->created = true;
-	WindowList &list = windowList();
-	std::lock_guard<std::recursive_mutex> guard(list.mutex);
-	list.windows.push_back(object);
+	{
+		WindowList &list = windowList();
+		std::lock_guard<std::recursive_mutex> guard(list.mutex);
+		list.windows.push_back(object);
+	}
+	startScript();
 	return true;
 }
 
@@ -650,6 +904,7 @@ bool Window::run(const MainLoopCallback &func) {
 	MainLoopCallback loop = func;
 	object->running = true;
 	for(uint32_t frame = 0; frame < MaxRunFrames; frame++) {
+		playScript(self);
 		update(false);
 		object = GraphicsAccess::get<WindowObject>(self);
 		if(object == nullptr || !object->running || !object->created) break;

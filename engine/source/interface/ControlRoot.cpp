@@ -1,6 +1,7 @@
 #include "InterfaceObjects.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace Kalvoren {
 
@@ -45,7 +46,6 @@ ControlRoot::ControlRoot(Canvas &canvas, bool blob) : ControlRoot(static_cast<Sh
 		if(ControlObject *object = Access::get<ControlObject>(*this)) object->FIELD = value; \
 	}
 
-ROOT_SET(setViewport, const Viewport &, viewport)
 ROOT_REF(Viewport, getViewport, viewport)
 ROOT_GET(String, getFontName, object->font_name)
 ROOT_GET(uint32_t, getFontSize, object->font_style.size)
@@ -79,6 +79,10 @@ ROOT_SET(setCopyCallback, const CopyCallback &, copy_callback)
 ROOT_SET(setPasteCallback, const PasteCallback &, paste_callback)
 ROOT_SET(setCopyText, const String &, copy_text)
 
+void ControlRoot::setViewport(const Viewport &viewport) {
+	Journal::record("ControlRoot::setViewport(%.9g %.9g %.9g %.9g)", viewport.x, viewport.y, viewport.width, viewport.height);
+	if(ControlObject *object = Access::get<ControlObject>(*this)) object->viewport = viewport;
+}
 void ControlRoot::setViewport(uint32_t width, uint32_t height) { setViewport(Viewport(0.0f, 0.0f, float32_t(width), float32_t(height))); }
 void ControlRoot::setViewport(float32_t width, float32_t height) { setViewport(Viewport(0.0f, 0.0f, width, height)); }
 void ControlRoot::setCopyText(const char *text) { setCopyText(String(text)); }
@@ -87,7 +91,11 @@ ROOT_SET(setFontName, const String &, font_name)
 
 bool ControlRoot::setFontStyle(const FontStyle &style, bool update) {
 	ROOT_OBJECT();
-	if(object == nullptr || style.size == 0 || style.size > CanvasText::MaxFontSize || style.scale == 0 || style.scale > CanvasText::MaxFontScale) return false;
+	if(object == nullptr) return false;
+	if(style.size == 0 || style.size > CanvasText::MaxFontSize || style.scale == 0 || style.scale > CanvasText::MaxFontScale) {
+		graphicsError("ControlRoot::setFontStyle(): invalid size %u or scale %u", style.size, style.scale);
+		return false;
+	}
 	object->font_style = style;
 	markControlsChanged();
 	return true;
@@ -208,6 +216,7 @@ const Rect &ControlRoot::getMeshRegion(Mesh mesh, State state) const {
 }
 
 void ControlRoot::setMouse(float32_t x, float32_t y, Button buttons) {
+	Journal::record("ControlRoot::setMouse(%.9g, %.9g, %u)", x, y, uint32_t(buttons));
 	ROOT_OBJECT();
 	if(object == nullptr) return;
 	object->mouse = Vector2f(x, y);
@@ -540,6 +549,60 @@ static void copyPaste(ControlRoot &root, bool copy) {
 	for(uint32_t code : codes) edit.updateKeyboard(root, code, code);
 }
 
+// The control actions of the window script (Window.cpp), each done once, at the next update of
+// a root that holds a control with its text: a click as a press and a release at its centre, or
+// a slider's value with its changed callback.
+namespace {
+struct ScriptedControl {
+	bool click;
+	std::string text;
+	float64_t value;
+};
+std::mutex scripted_mutex;
+std::vector<ScriptedControl> scripted_controls;
+} // namespace
+
+void scriptControl(bool click, const char *text, float64_t value) {
+	std::lock_guard<std::mutex> guard(scripted_mutex);
+	scripted_controls.push_back({click, text, value});
+}
+
+static Control findText(const Control &control, const std::string &text) {
+	const ControlObject *object = Access::get<ControlObject>(control);
+	if(object == nullptr) return Access::empty<Control>();
+	ControlText kind = kindOf<ControlText>(control, Control::TypeText);
+	if(kind.isValidPtr() && text == kind.getText().get()) return control;
+	for(const Control &child : std::vector<Control>(object->children)) {
+		Control found = findText(child, text);
+		if(found.isValidPtr()) return found;
+	}
+	return Access::empty<Control>();
+}
+
+static void playScripted(ControlRoot &root) {
+	std::vector<ScriptedControl> actions;
+	{
+		std::lock_guard<std::mutex> guard(scripted_mutex);
+		actions.swap(scripted_controls);
+	}
+	std::vector<ScriptedControl> left;
+	for(ScriptedControl &action : actions) {
+		Control control = findText(root, action.text);
+		if(!control.isValidPtr()) {
+			left.push_back(std::move(action));
+		} else if(action.click) {
+			const Rect &r = control.getRect();
+			Vector2f center((r.left + r.right) * 0.5f, (r.bottom + r.top) * 0.5f);
+			pressControl(root, control, center);
+			releaseControl(control, center, true);
+		} else {
+			kindOf<ControlSlider>(control, Control::TypeSlider).setValue(action.value, true);
+		}
+	}
+	std::lock_guard<std::mutex> guard(scripted_mutex);
+	scripted_controls.insert(scripted_controls.begin(), std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()));
+}
+
 bool ControlRoot::update(uint32_t scale, int32_t order) {
 	Journal::record("ControlRoot::update(%u, %d)", scale, order);
 	// a handle of its own keeps the root while callbacks run
@@ -554,6 +617,7 @@ bool ControlRoot::update(uint32_t scale, int32_t order) {
 		if(slot.isValidPtr() && slot.getRoot().getInternalPtr() != object) slot = Access::empty<Control>();
 	}
 	updateDialogs(self);
+	playScripted(self);
 
 	object = Access::get<ControlObject>(self);
 	if(object == nullptr) return false;

@@ -4,6 +4,7 @@
 #include "Watch.h"
 
 #include <Kalvoren/App.h>
+#include <Kalvoren/Control.h>
 
 #include <gtest/gtest.h>
 
@@ -122,4 +123,39 @@ TEST(Layer, FlagsCombineAndTest) {
 	buttons |= WindowButton::Left2;
 	EXPECT_TRUE(test(buttons, WindowButton::Left | WindowButton::Left2));
 	EXPECT_FALSE(test(buttons, WindowButton::Left));
+}
+
+// A parent made by baseControlPtr lives for its constructor call only; a wrapper of a handle the
+// library lends a callback never frees it.
+TEST(Layer, ControlWrappersFreeTheirOwnHandlesOnly) {
+	Canvas canvas;
+	ControlRoot root(canvas, true);
+	Watch watch;
+	ControlDialog dialog(root.baseControlPtr(), 1, 8.0f, 8.0f);
+	EXPECT_EQ(kvChecks_getLive("Control"), 0u);
+	ControlButton button(dialog.baseControlPtr(), "Button");
+	EXPECT_EQ(kvChecks_getLive("Control"), 0u);
+	EXPECT_TRUE(dialog.owner && button.owner);
+	EXPECT_EQ(watch[kvCheckDeleted], 2);
+	EXPECT_EQ(button.getText(), "Button");
+
+	static std::vector<std::string> seen;
+	kvControlButton_setClickedCallback(
+		button.handle,
+		[](kvControlButton handle, void *) {
+			ControlButton lent(Passed{}, handle);
+			seen.push_back(lent.getText() + (lent.owner ? " owned" : " lent"));
+		},
+		placeholderUserData);
+	auto *engine = static_cast<Kalvoren::Control *>(kvChecks_getObject(button.handle, "Control"));
+	root.setViewport(1600.0f, 900.0f);
+	root.update(100);
+	const Kalvoren::Rect &rect = engine->getRect();
+	root.setMouse((rect.left + rect.right) * 0.5f, (rect.bottom + rect.top) * 0.5f, ControlMouseButton::Left);
+	root.update(100);
+	root.setMouse((rect.left + rect.right) * 0.5f, (rect.bottom + rect.top) * 0.5f, ControlMouseButton::None);
+	root.update(100);
+	EXPECT_EQ(seen, (std::vector<std::string>{"Button lent"}));
+	EXPECT_EQ(watch[kvCheckDoubleDeletes] + watch[kvCheckBadArguments], 0);
+	EXPECT_EQ(watch.lines, std::vector<std::string>());
 }

@@ -1,4 +1,5 @@
 // The print forms of numbers, truth values, vectors and bounds, and the feature print-out.
+#include "Bounds.h"
 #include "Print.h"
 #include "Values.h"
 
@@ -96,26 +97,10 @@ TEST(Print, VectorsAndBounds) {
 	EXPECT_EQ(toText(Vector3d(0.1, -0.0, 1e20)), "(0.1 -0 100000000000000000000)");
 }
 
-// The four lines of the sample's bound test: a camera at (1, 1, 1) looking at the origin, with
-// the unit box and its sphere, then both moved 10 along x.
-template <class Box, class Sphere, class Frustum, class Matrix, class Affine, class Vector> std::vector<std::string> boundLines() {
-	Box box(Vector(-1, -1, -1), Vector(1, 1, 1));
-	Sphere sphere(box);
-	Frustum frustum(Matrix::perspective(60, 1, 0.1, 1000), Matrix::lookAt(Vector(1, 1, 1), Vector(0, 0, 0), Vector(0, 0, 1)));
-	auto line = [&] { return toText(box) + " " + toText(frustum.inside(box)) + " " + toText(sphere) + " " + toText(frustum.inside(sphere)); };
-	std::vector<std::string> ret = {line()};
-	box = Affine::translate(10, 0, 0) * box;
-	sphere = Matrix::translate(10, 0, 0) * sphere;
-	ret.push_back(line());
-	return ret;
-}
-
 TEST(Print, TheBoundLines) {
-	EXPECT_EQ((boundLines<BoundBoxf, BoundSpheref, BoundFrustumf, Matrix4x4f, Matrix4x3f, Vector3f>()),
-		(std::vector<std::string>{"(-1 -1 -1) : (1 1 1) true (0 0 0) : 1.7320508 true", "(9 -1 -1) : (11 1 1) false (10 0 0) : 1.7320508 false"}));
-	EXPECT_EQ((boundLines<BoundBoxd, BoundSphered, BoundFrustumd, Matrix4x4d, Matrix4x3d, Vector3d>()),
-		(std::vector<std::string>{"(-1 -1 -1) : (1 1 1) true (0 0 0) : 1.7320508075688772 true",
-			"(9 -1 -1) : (11 1 1) false (10 0 0) : 1.7320508075688772 false"}));
+	EXPECT_EQ(boundLinesSingle(), "(-1 -1 -1) : (1 1 1) true (0 0 0) : 1.7320508 true\n(9 -1 -1) : (11 1 1) false (10 0 0) : 1.7320508 false\n");
+	EXPECT_EQ(boundLinesDouble(), "(-1 -1 -1) : (1 1 1) true (0 0 0) : 1.7320508075688772 true\n"
+								  "(9 -1 -1) : (11 1 1) false (10 0 0) : 1.7320508075688772 false\n");
 }
 
 TEST(Print, TheFeaturePrintOut) {

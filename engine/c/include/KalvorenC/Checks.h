@@ -1,5 +1,8 @@
 /* The library's account of its handles, for tests: every handle it gave out and took back, and
- * every use it refused. Not part of what programs over the interface call. */
+ * every use it refused. Not part of what programs over the interface call. With the environment
+ * setting KALVORENC_CHECKS=1 the library writes the account to the standard error stream when the
+ * process exits: one line of counters, "kvChecks: created 12, deleted 10, double deletes 0, ...",
+ * then one line per handle still live. */
 #pragma once
 
 #include <KalvorenC/Base.h>
@@ -22,6 +25,8 @@ typedef enum kvCheck {
 } kvCheck;
 
 KALVORENC_API uint64_t kvChecks_get(kvCheck check);
+/* The counter's name in the account ("created", "double deletes", ...); "" past the counters. */
+KALVORENC_API const char *kvChecks_getName(kvCheck check);
 /* Live handles of the class (by its name, exactly; not its derived classes), or of every class for null. */
 KALVORENC_API uint32_t kvChecks_getLive(const char *class_name);
 /* Logs one line per live handle; the number of lines. */
