@@ -50,7 +50,7 @@
 #include <Kalvoren/Function.h>
 #include <Kalvoren/String.h>
 
-#include "runtime/Callback.h"
+#include "runtime/Trampoline.h"
 #include "runtime/Conversions.h"
 #include "runtime/FixedString.h"
 #include "runtime/HandleType.h"
