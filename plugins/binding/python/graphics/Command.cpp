@@ -38,9 +38,9 @@ const PyMethodDef Command_first_methods[] = {
 			[](Command &command, uint32_t num_draws, size_t stride) { command.name(num_draws, stride); }))
 
 const PyMethodDef Command_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
+	Head::getPlatform<"Command::getPlatform">(),
+	Head::getPlatformName<"Command::getPlatformName">(),
+	Head::getIndex<"Command::getIndex">(),
 	method<"Command::setPipeline">(overload<"(Pipeline pipeline) -> void", "O">([](Command &command, Pipeline &pipeline) { command.setPipeline(pipeline); })),
 	method<"Command::getPipeline">(overload<"(void) -> Pipeline">(pipelineOf)),
 	method<"Command::setViewport">(overload<"(uint32_t index, const Viewport viewport) -> void", "IO">(

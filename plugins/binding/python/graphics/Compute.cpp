@@ -27,9 +27,9 @@ const PyMethodDef Compute_first_methods[] = {
 };
 
 const PyMethodDef Compute_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
+	Head::getPlatform<"Compute::getPlatform">(),
+	Head::getPlatformName<"Compute::getPlatformName">(),
+	Head::getIndex<"Compute::getIndex">(),
 	method<"Compute::setKernel">(overload<"(Kernel kernel) -> void", "O">([](Compute &compute, Kernel &kernel) { compute.setKernel(kernel); })),
 	method<"Compute::getKernel">(overload<"(void) -> Kernel">(kernelOf)),
 	method<"Compute::setTraversal">(

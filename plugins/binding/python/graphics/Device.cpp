@@ -65,10 +65,10 @@ template <FixedString Head, FixedString Line, class Class, void (Device::*Releas
 
 const PyMethodDef Device_methods[] = {
 	// identity and capabilities
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
-	Head::getName(),
+	Head::getPlatform<"Device::getPlatform">(),
+	Head::getPlatformName<"Device::getPlatformName">(),
+	Head::getIndex<"Device::getIndex">(),
+	Head::getName<"Device::getName">(),
 	method<"Device::getVendor">(overload<"(void) -> String">(vendorOf)),
 	method<"Device::getVersion">(overload<"(void) -> String">(versionOf)),
 	method<"Device::getFeatures">(overload<"(void) -> const Device::Features">(featuresOf)),

@@ -44,11 +44,11 @@ template <FixedString Head, bool (*Transfer)(const String &, Stream &)> PyMethod
 const initproc Shader_init = graphicsConstructor<Shader>();
 
 const PyMethodDef Shader_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
-	Head::clear(),
-	Head::isCreated(),
+	Head::getPlatform<"Shader::getPlatform">(),
+	Head::getPlatformName<"Shader::getPlatformName">(),
+	Head::getIndex<"Shader::getIndex">(),
+	Head::clear<"Shader::clear">(),
+	Head::isCreated<"Shader::isCreated">(),
 	method<"Shader::saveState">(overload<"(Stream stream) -> bool", "O">(withoutLock([](Shader &shader, Stream &stream) { return shader.saveState(stream); }))),
 	method<"Shader::getType">(overload<"(void) -> Shader::Type">(typeOf)),
 	// the name of any stage, else of the shader's own
@@ -73,7 +73,7 @@ const PyMethodDef Shader_methods[] = {
 	KALVOREN_SHADER_GROUP(Tessellation, Control, Evaluate),
 	KALVOREN_SHADER_GROUP(Tracing, RayGen, Callable),
 	KALVOREN_SHADER_GROUP(Mesh, Task, Mesh),
-	Head::getName(),
+	Head::getName<"Shader::getName">(),
 	method<"Shader::getMacros">(overload<"(void) -> String">(macrosOf)),
 	KALVOREN_SHADER_OFFSET(Sampler),
 	KALVOREN_SHADER_OFFSET(Texture),

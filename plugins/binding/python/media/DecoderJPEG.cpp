@@ -15,7 +15,7 @@ const initproc DecoderJPEG_init = constructor<"DecoderJPEG">(overload<"(void)">(
 
 // dispatch and dispatchYUV share their three forms.
 #define KALVOREN_DECODER_DISPATCH(NAME) \
-	method<"DecoderJPEG::" #NAME>( \
+	method<listedHead<DecoderJPEG_heads, #NAME>>( \
 		overload<"(Compute compute, DecoderJPEG.Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice) -> bool", "OIOOOO">( \
 			[](DecoderJPEG &decoder, Compute &compute, DecoderJPEG::Mode mode, Texture &dest, Texture &src, const Slice &dest_slice, \
 				const Slice &src_slice) { return decoder.NAME(compute, mode, dest, src, dest_slice, src_slice); }), \
@@ -25,6 +25,11 @@ const initproc DecoderJPEG_init = constructor<"DecoderJPEG">(overload<"(void)">(
 			}), \
 		overload<"(Compute compute, DecoderJPEG.Mode mode, Texture dest, Texture src) -> bool", "OIOO">( \
 			[](DecoderJPEG &decoder, Compute &compute, DecoderJPEG::Mode mode, Texture &dest, Texture &src) { return decoder.NAME(compute, mode, dest, src); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *DecoderJPEG_heads[] = {
+	"DecoderJPEG::dispatch", "DecoderJPEG::dispatchYUV",
+};
 
 const PyMethodDef DecoderJPEG_methods[] = {
 	method<"DecoderJPEG::clear">(overload<"(void) -> void">([](DecoderJPEG &decoder) { decoder.clear(); })),

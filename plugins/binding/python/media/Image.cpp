@@ -50,17 +50,30 @@ const initproc Image_init = constructor<"Image">(overload<"(void)">([] { return 
 		overload<"(Stream stream, Async* async) -> bool", "OO">(withoutLock<imagesMayReallocate>( \
 			[](Image &image, Stream &stream, Async &async) { return image.NAME(stream, Image::FlagNone, 0, &async); })))
 
-#define KALVOREN_FORMAT_QUERY(NAME, CALL) method<"Image::" #NAME>(overload<"(void) -> bool">([](Image &image) { return CALL(image.getFormat()); }))
+#define KALVOREN_FORMAT_QUERY(NAME, CALL) method<listedHead<Image_heads, #NAME>>(overload<"(void) -> bool">([](Image &image) { return CALL(image.getFormat()); }))
 #define KALVOREN_FORMAT_PREDICATE(NAME) KALVOREN_FORMAT_QUERY(NAME, NAME)
-#define KALVOREN_FORMAT_NUMBER(NAME, CALL) method<"Image::" #NAME>(overload<"(void) -> uint32_t">([](Image &image) { return CALL(image.getFormat()); }))
+#define KALVOREN_FORMAT_NUMBER(NAME, CALL) method<listedHead<Image_heads, #NAME>>(overload<"(void) -> uint32_t">([](Image &image) { return CALL(image.getFormat()); }))
 #define KALVOREN_IMAGE_EXTENT(NAME) \
-	method<"Image::" #NAME>(overload<"(uint32_t mipmap) -> uint32_t", "I">([](Image &image, uint32_t mipmap) { return image.NAME(mipmap); }), \
+	method<listedHead<Image_heads, #NAME>>(overload<"(uint32_t mipmap) -> uint32_t", "I">([](Image &image, uint32_t mipmap) { return image.NAME(mipmap); }), \
 		overload<"(void) -> uint32_t">([](Image &image) { return image.NAME(); }))
 #define KALVOREN_IMAGE_FLIP(NAME) \
-	method<"Image::" #NAME>(overload<"(const Region region, const Slice slice) -> bool", "OO">( \
+	method<listedHead<Image_heads, #NAME>>(overload<"(const Region region, const Slice slice) -> bool", "OO">( \
 								[](Image &image, const Region &region, const Slice &slice) { return image.NAME(region, slice); }), \
 		overload<"(const Region region) -> bool", "O">([](Image &image, const Region &region) { return image.NAME(region); }), \
 		overload<"(void) -> bool">([](Image &image) { return image.NAME(); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Image_heads[] = {
+	"Image::setData", "Image::getData", "Image::isColorFormat", "Image::isDepthFormat", "Image::isPixelFormat",
+	"Image::isPlainFormat", "Image::isMixedFormat", "Image::isBlockFormat", "Image::isStencilFormat", "Image::isNormFormat",
+	"Image::isSRGBFormat", "Image::isFloatFormat", "Image::isSignedFormat", "Image::isUnsignedFormat",
+	"Image::isIntegerFormat", "Image::isi8Format", "Image::isu8Format", "Image::is8BitFormat", "Image::isi16Format",
+	"Image::isu16Format", "Image::isf16Format", "Image::is16BitFormat", "Image::isi32Format", "Image::isu32Format",
+	"Image::isf32Format", "Image::is32BitFormat", "Image::isi64Format", "Image::isu64Format", "Image::isf64Format",
+	"Image::is64BitFormat", "Image::isBC15Format", "Image::isBC67Format", "Image::isETC2Format", "Image::isASTCFormat",
+	"Image::getComponents", "Image::getPixelSize", "Image::getBlockSize", "Image::getBlockWidth", "Image::getBlockHeight",
+	"Image::getWidth", "Image::getHeight", "Image::getDepth", "Image::flipX", "Image::flipY",
+};
 
 const PyMethodDef Image_methods[] = {
 	method<"Image::clear">(overload<"(void) -> void">([](Image &image) -> PyObject * {

@@ -134,7 +134,13 @@ int ImageSampler_construct(PyObject *self, PyObject *args, PyObject *kwargs) {
 	return ImageSampler_build(self, args, kwargs);
 }
 
-#define KALVOREN_SAMPLER_GET(NAME, CALL) method<"ImageSampler::" #NAME>(overload<"(void) -> uint32_t">([](ImageSampler &sampler) { return CALL; }))
+#define KALVOREN_SAMPLER_GET(NAME, CALL) method<listedHead<ImageSampler_heads, #NAME>>(overload<"(void) -> uint32_t">([](ImageSampler &sampler) { return CALL; }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *ImageSampler_heads[] = {
+	"ImageSampler::getType", "ImageSampler::getFormat", "ImageSampler::getWidth", "ImageSampler::getHeight",
+	"ImageSampler::getDepth", "ImageSampler::getFaces", "ImageSampler::getPixelSize", "ImageSampler::getComponents",
+};
 
 const PyMethodDef ImageSampler_methods[] = {
 	method<"ImageSampler::clear">(

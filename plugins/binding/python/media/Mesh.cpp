@@ -37,22 +37,31 @@ const initproc Mesh_init = constructor<"Mesh">(overload<"(void)">([] { return Me
 
 // The collections of nodes, geometries and animations share their shape.
 #define KALVOREN_MESH_LIST(Element, Single, Plural, single, plural) \
-	method<"Mesh::clear" #Plural>(overload<"(void) -> void">([](Mesh &mesh) { mesh.clear##Plural(); })), \
-	method<"Mesh::reserve" #Plural>(overload<"(uint32_t num_" #plural ") -> void", "I">([](Mesh &mesh, uint32_t count) { mesh.reserve##Plural(count); }))
+	method<listedHead<Mesh_heads, "clear" #Plural>>(overload<"(void) -> void">([](Mesh &mesh) { mesh.clear##Plural(); })), \
+	method<listedHead<Mesh_heads, "reserve" #Plural>>(overload<"(uint32_t num_" #plural ") -> void", "I">([](Mesh &mesh, uint32_t count) { mesh.reserve##Plural(count); }))
 #define KALVOREN_MESH_REMOVE(Element, Single, single) \
-	method<"Mesh::remove" #Single>(overload<"(" #Element " " #single ") -> bool", "O">([](Mesh &mesh, Element &element) { return mesh.remove##Single(element); }))
+	method<listedHead<Mesh_heads, "remove" #Single>>(overload<"(" #Element " " #single ") -> bool", "O">([](Mesh &mesh, Element &element) { return mesh.remove##Single(element); }))
 #define KALVOREN_MESH_REPLACE(Element, Single, single) \
-	method<"Mesh::replace" #Single>(overload<"(" #Element " old_" #single ", " #Element " " #single ") -> bool", "OO">( \
+	method<listedHead<Mesh_heads, "replace" #Single>>(overload<"(" #Element " old_" #single ", " #Element " " #single ") -> bool", "OO">( \
 		[](Mesh &mesh, Element &old_element, Element &element) { return mesh.replace##Single(old_element, element); }))
 #define KALVOREN_MESH_FIND_GET(Element, Single, Plural, single) \
-	method<"Mesh::find" #Single>( \
+	method<listedHead<Mesh_heads, "find" #Single>>( \
 		overload<"(const " #Element " " #single ") -> uint32_t", "O">([](Mesh &mesh, const Element &element) { return mesh.find##Single(element); }), \
 		overload<"(const char* name) -> uint32_t", "s">([](Mesh &mesh, const char *name) { return mesh.find##Single(name); })), \
-	method<"Mesh::getNum" #Plural>(overload<"(void) -> uint32_t">([](Mesh &mesh) { return mesh.getNum##Plural(); })), \
-	method<"Mesh::get" #Plural>(overload<"(void) -> const Array<" #Element ">">([](Mesh &mesh) { return mesh.get##Plural(); }), \
+	method<listedHead<Mesh_heads, "getNum" #Plural>>(overload<"(void) -> uint32_t">([](Mesh &mesh) { return mesh.getNum##Plural(); })), \
+	method<listedHead<Mesh_heads, "get" #Plural>>(overload<"(void) -> const Array<" #Element ">">([](Mesh &mesh) { return mesh.get##Plural(); }), \
 		errorLine<"(void) -> Array<" #Element ">">()), \
-	method<"Mesh::get" #Single>(overload<"(uint32_t index) -> const " #Element, "I">([](Mesh &mesh, uint32_t index) { return mesh.get##Single(index); }), \
+	method<listedHead<Mesh_heads, "get" #Single>>(overload<"(uint32_t index) -> const " #Element, "I">([](Mesh &mesh, uint32_t index) { return mesh.get##Single(index); }), \
 		errorLine<"(uint32_t index) -> " #Element>())
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Mesh_heads[] = {
+	"Mesh::clearNodes", "Mesh::reserveNodes", "Mesh::removeNode", "Mesh::findNode", "Mesh::getNumNodes", "Mesh::getNodes",
+	"Mesh::getNode", "Mesh::clearGeometries", "Mesh::reserveGeometries", "Mesh::removeGeometry", "Mesh::replaceGeometry",
+	"Mesh::findGeometry", "Mesh::getNumGeometries", "Mesh::getGeometries", "Mesh::getGeometry", "Mesh::clearAnimations",
+	"Mesh::reserveAnimations", "Mesh::removeAnimation", "Mesh::replaceAnimation", "Mesh::findAnimation",
+	"Mesh::getNumAnimations", "Mesh::getAnimations", "Mesh::getAnimation",
+};
 
 const PyMethodDef Mesh_methods[] = {
 	method<"Mesh::clear">(overload<"(void) -> void">([](Mesh &mesh) { mesh.clear(); })),

@@ -23,17 +23,17 @@ const initproc MeshGeometry_init = constructor<"MeshGeometry">(
 
 // What the lists of index arrays, attributes, joints and materials share.
 #define KALVOREN_GEOMETRY_LIST(Element, Single, Plural, single, plural) \
-	method<"MeshGeometry::clear" #Plural>(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.clear##Plural(); })), \
-	method<"MeshGeometry::reserve" #Plural>(overload<"(uint32_t num_" #plural ") -> void", "I">( \
+	method<listedHead<MeshGeometry_heads, "clear" #Plural>>(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.clear##Plural(); })), \
+	method<listedHead<MeshGeometry_heads, "reserve" #Plural>>(overload<"(uint32_t num_" #plural ") -> void", "I">( \
 		[](MeshGeometry &geometry, uint32_t count) { geometry.reserve##Plural(count); })), \
 	KALVOREN_GEOMETRY_ADD(Element, Single, single), \
-	method<"MeshGeometry::remove" #Single>(overload<"(" #Element " " #single ") -> bool", "O">( \
+	method<listedHead<MeshGeometry_heads, "remove" #Single>>(overload<"(" #Element " " #single ") -> bool", "O">( \
 		[](MeshGeometry &geometry, Element &element) { return geometry.remove##Single(element); })), \
-	method<"MeshGeometry::replace" #Single>(overload<"(" #Element " old_" #single ", " #Element " " #single ") -> bool", "OO">( \
+	method<listedHead<MeshGeometry_heads, "replace" #Single>>(overload<"(" #Element " old_" #single ", " #Element " " #single ") -> bool", "OO">( \
 		[](MeshGeometry &geometry, Element &old_element, Element &element) { return geometry.replace##Single(old_element, element); }))
 // the add forms with a second object that the element also takes
 #define KALVOREN_GEOMETRY_ADD_WITH(Element, Single, single, Other, other) \
-	method<"MeshGeometry::add" #Single>( \
+	method<listedHead<MeshGeometry_heads, "add" #Single>>( \
 		overload<"(" #Element " " #single ", " #Other " " #other ", bool check) -> uint32_t", "OO|i", true>( \
 			[](MeshGeometry &geometry, Element &element, Other &with, bool check) { return geometry.add##Single(element, with, check); }), \
 		overload<"(" #Element " " #single ", bool check) -> uint32_t", "O|i", true>( \
@@ -41,18 +41,18 @@ const initproc MeshGeometry_init = constructor<"MeshGeometry">(
 #define KALVOREN_GEOMETRY_FIND(Element, Single, single) \
 	overload<"(const " #Element " " #single ") -> uint32_t", "O">([](MeshGeometry &geometry, const Element &element) { return geometry.find##Single(element); })
 #define KALVOREN_GEOMETRY_GET(Element, Single, Plural) \
-	method<"MeshGeometry::getNum" #Plural>(overload<"(void) -> uint32_t">([](MeshGeometry &geometry) { return geometry.getNum##Plural(); })), \
-	method<"MeshGeometry::get" #Plural>(overload<"(void) -> Array<" #Element ">">([](MeshGeometry &geometry) { return geometry.get##Plural(); })), \
-	method<"MeshGeometry::get" #Single>( \
+	method<listedHead<MeshGeometry_heads, "getNum" #Plural>>(overload<"(void) -> uint32_t">([](MeshGeometry &geometry) { return geometry.getNum##Plural(); })), \
+	method<listedHead<MeshGeometry_heads, "get" #Plural>>(overload<"(void) -> Array<" #Element ">">([](MeshGeometry &geometry) { return geometry.get##Plural(); })), \
+	method<listedHead<MeshGeometry_heads, "get" #Single>>( \
 		overload<"(uint32_t index) -> const " #Element, "I">([](MeshGeometry &geometry, uint32_t index) { return geometry.get##Single(index); }), \
 		errorLine<"(uint32_t index) -> " #Element>())
 #define KALVOREN_GEOMETRY_FLOAT(Name, name) \
-	method<"MeshGeometry::set" #Name>(overload<"(float32_t " #name ") -> void", "f">([](MeshGeometry &geometry, float32_t value) { geometry.set##Name(value); }))
+	method<listedHead<MeshGeometry_heads, "set" #Name>>(overload<"(float32_t " #name ") -> void", "f">([](MeshGeometry &geometry, float32_t value) { geometry.set##Name(value); }))
 
 // The attribute lookups: by type and format, by type, by name, by the attribute; index counts
 // within the matches.
 #define KALVOREN_GEOMETRY_ATTRIBUTE_LOOKUP(name, Result) \
-	method<"MeshGeometry::" #name>( \
+	method<listedHead<MeshGeometry_heads, #name>>( \
 		overload<"(MeshAttribute.Type type, Format format, uint32_t index) -> " #Result, "II|I", 0u>( \
 			[](MeshGeometry &geometry, AttributeType type, Format format, uint32_t index) { return geometry.name(type, format, index); }), \
 		overload<"(MeshAttribute.Type type, uint32_t index) -> " #Result, "I|I", 0u>( \
@@ -61,6 +61,20 @@ const initproc MeshGeometry_init = constructor<"MeshGeometry">(
 			[](MeshGeometry &geometry, const char *text, uint32_t index) { return geometry.name(text, index); }), \
 		overload<"(const MeshAttribute attribute) -> " #Result, "O">( \
 			[](MeshGeometry &geometry, const MeshAttribute &attribute) { return geometry.name(attribute); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshGeometry_heads[] = {
+	"MeshGeometry::getNumChildren", "MeshGeometry::getChildren", "MeshGeometry::getChild", "MeshGeometry::clearIndices",
+	"MeshGeometry::reserveIndices", "MeshGeometry::addIndices", "MeshGeometry::removeIndices", "MeshGeometry::replaceIndices",
+	"MeshGeometry::clearAttributes", "MeshGeometry::reserveAttributes", "MeshGeometry::addAttribute",
+	"MeshGeometry::removeAttribute", "MeshGeometry::replaceAttribute", "MeshGeometry::findAttribute",
+	"MeshGeometry::hasAttribute", "MeshGeometry::clearJoints", "MeshGeometry::reserveJoints", "MeshGeometry::addJoint",
+	"MeshGeometry::removeJoint", "MeshGeometry::replaceJoint", "MeshGeometry::getNumJoints", "MeshGeometry::getJoints",
+	"MeshGeometry::getJoint", "MeshGeometry::clearMaterials", "MeshGeometry::reserveMaterials", "MeshGeometry::addMaterial",
+	"MeshGeometry::removeMaterial", "MeshGeometry::replaceMaterial", "MeshGeometry::getNumMaterials",
+	"MeshGeometry::getMaterials", "MeshGeometry::getMaterial", "MeshGeometry::setMinVisibility",
+	"MeshGeometry::setMaxVisibility", "MeshGeometry::setVisibilityError",
+};
 
 const PyMethodDef MeshGeometry_methods[] = {
 	method<"MeshGeometry::clear">(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.clear(); })),
@@ -90,7 +104,7 @@ const PyMethodDef MeshGeometry_methods[] = {
 	KALVOREN_GEOMETRY_GET(MeshGeometry, Child, Children),
 
 #define KALVOREN_GEOMETRY_ADD(Element, Single, single) \
-	method<"MeshGeometry::add" #Single>(overload<"(" #Element " " #single ", bool check) -> uint32_t", "O|i", true>( \
+	method<listedHead<MeshGeometry_heads, "add" #Single>>(overload<"(" #Element " " #single ", bool check) -> uint32_t", "O|i", true>( \
 		[](MeshGeometry &geometry, Element &element, bool check) { return geometry.add##Single(element, check); }))
 	KALVOREN_GEOMETRY_LIST(MeshIndices, Indices, Indices, indices, indices),
 	method<"MeshGeometry::findIndices">(KALVOREN_GEOMETRY_FIND(MeshIndices, Indices, indices),

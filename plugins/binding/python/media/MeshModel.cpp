@@ -25,16 +25,28 @@ using Flags = MeshModel::Flags;
 // lock: loads are marked withoutLock.
 const initproc MeshModel_init = constructor<"MeshModel">(overload<"(void)">([] { return MeshModel(); }));
 
-#define KALVOREN_MODEL_COUNT(NAME) method<"MeshModel::" #NAME>(overload<"(void) -> uint32_t">([](MeshModel &model) { return model.NAME(); }))
-#define KALVOREN_MODEL_BUFFER(NAME) method<"MeshModel::" #NAME>(overload<"(void) -> Buffer">([](MeshModel &model) { return model.NAME(); }))
+#define KALVOREN_MODEL_COUNT(NAME) method<listedHead<MeshModel_heads, #NAME>>(overload<"(void) -> uint32_t">([](MeshModel &model) { return model.NAME(); }))
+#define KALVOREN_MODEL_BUFFER(NAME) method<listedHead<MeshModel_heads, #NAME>>(overload<"(void) -> Buffer">([](MeshModel &model) { return model.NAME(); }))
 #define KALVOREN_MODEL_GEOMETRY(NAME) \
-	method<"MeshModel::" #NAME>(overload<"(uint32_t geometry) -> uint32_t", "I">([](MeshModel &model, uint32_t geometry) { return model.NAME(geometry); }))
+	method<listedHead<MeshModel_heads, #NAME>>(overload<"(uint32_t geometry) -> uint32_t", "I">([](MeshModel &model, uint32_t geometry) { return model.NAME(geometry); }))
 #define KALVOREN_MODEL_MATERIAL(NAME) \
-	method<"MeshModel::" #NAME>(overload<"(uint32_t geometry, uint32_t material) -> uint32_t", "II">( \
+	method<listedHead<MeshModel_heads, #NAME>>(overload<"(uint32_t geometry, uint32_t material) -> uint32_t", "II">( \
 		[](MeshModel &model, uint32_t geometry, uint32_t material) { return model.NAME(geometry, material); }))
 #define KALVOREN_MODEL_CALLBACK(NAME) \
-	method<"MeshModel::" #NAME>(overload<"(const MeshModel.CreateCallback func) -> void", "O">( \
+	method<listedHead<MeshModel_heads, #NAME>>(overload<"(const MeshModel.CreateCallback func) -> void", "O">( \
 		[](MeshModel &model, const MeshModel::CreateCallback &func) { model.NAME(func); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshModel_heads[] = {
+	"MeshModel::setVertexBufferCallback", "MeshModel::setIndexBufferCallback", "MeshModel::setMeshBufferCallback",
+	"MeshModel::getNumVertices", "MeshModel::getNumVertexBuffers", "MeshModel::getVertexBuffer", "MeshModel::getNumIndices",
+	"MeshModel::getIndexBuffer", "MeshModel::getNumMeshlets", "MeshModel::getMeshletBuffer", "MeshModel::getNumGeometries",
+	"MeshModel::getNumGeometryIndices", "MeshModel::getNumGeometryVertices", "MeshModel::getNumGeometryMeshlets",
+	"MeshModel::getGeometryBaseIndex", "MeshModel::getGeometryBaseVertex", "MeshModel::getGeometryBaseMeshlet",
+	"MeshModel::getNumMaterials", "MeshModel::getNumMaterialIndices", "MeshModel::getNumMaterialVertices",
+	"MeshModel::getNumMaterialMeshlets", "MeshModel::getMaterialBaseIndex", "MeshModel::getMaterialBaseVertex",
+	"MeshModel::getMaterialBaseMeshlet",
+};
 
 const PyMethodDef MeshModel_methods[] = {
 	method<"MeshModel::clear">(overload<"(void) -> void">([](MeshModel &model) { model.clear(); })),

@@ -19,26 +19,38 @@ const initproc MeshNode_init = constructor<"MeshNode">(
 
 // The children, geometries and attachments share their shape.
 #define KALVOREN_NODE_LIST(Element, Single, Plural, single, plural) \
-	method<"MeshNode::reserve" #Plural>(overload<"(uint32_t num_" #plural ") -> void", "I">( \
+	method<listedHead<MeshNode_heads, "reserve" #Plural>>(overload<"(uint32_t num_" #plural ") -> void", "I">( \
 		[](MeshNode &node, uint32_t count) { node.reserve##Plural(count); })), \
-	method<"MeshNode::add" #Single>(overload<"(" #Element " " #single ", bool check) -> uint32_t", "O|i", true>( \
+	method<listedHead<MeshNode_heads, "add" #Single>>(overload<"(" #Element " " #single ", bool check) -> uint32_t", "O|i", true>( \
 		[](MeshNode &node, Element &element, bool check) { return node.add##Single(element, check); })), \
-	method<"MeshNode::remove" #Single>(overload<"(" #Element " " #single ") -> bool", "O">( \
+	method<listedHead<MeshNode_heads, "remove" #Single>>(overload<"(" #Element " " #single ") -> bool", "O">( \
 		[](MeshNode &node, Element &element) { return node.remove##Single(element); }))
 #define KALVOREN_NODE_REPLACE(Element, Single, single) \
-	method<"MeshNode::replace" #Single>(overload<"(" #Element " old_" #single ", " #Element " " #single ") -> bool", "OO">( \
+	method<listedHead<MeshNode_heads, "replace" #Single>>(overload<"(" #Element " old_" #single ", " #Element " " #single ") -> bool", "OO">( \
 		[](MeshNode &node, Element &old_element, Element &element) { return node.replace##Single(old_element, element); }))
 #define KALVOREN_NODE_FIND(Element, Single, single) \
 	overload<"(const " #Element " " #single ") -> uint32_t", "O">([](MeshNode &node, const Element &element) { return node.find##Single(element); })
 #define KALVOREN_NODE_GET(Element, Single, Plural) \
-	method<"MeshNode::getNum" #Plural>(overload<"(void) -> uint32_t">([](MeshNode &node) { return node.getNum##Plural(); })), \
-	method<"MeshNode::get" #Plural>(overload<"(void) -> Array<" #Element ">">([](MeshNode &node) { return node.get##Plural(); })), \
-	method<"MeshNode::get" #Single>(overload<"(uint32_t index) -> const " #Element, "I">([](MeshNode &node, uint32_t index) { return node.get##Single(index); }), \
+	method<listedHead<MeshNode_heads, "getNum" #Plural>>(overload<"(void) -> uint32_t">([](MeshNode &node) { return node.getNum##Plural(); })), \
+	method<listedHead<MeshNode_heads, "get" #Plural>>(overload<"(void) -> Array<" #Element ">">([](MeshNode &node) { return node.get##Plural(); })), \
+	method<listedHead<MeshNode_heads, "get" #Single>>(overload<"(uint32_t index) -> const " #Element, "I">([](MeshNode &node, uint32_t index) { return node.get##Single(index); }), \
 		errorLine<"(uint32_t index) -> " #Element>())
 
 #define KALVOREN_NODE_TRANSFORM(Name, Type) \
-	method<"MeshNode::set" #Name>(overload<"(const " #Type " transform) -> void", "O">([](MeshNode &node, const Type &transform) { node.set##Name(transform); })), \
-	method<"MeshNode::get" #Name>(overload<"(void) -> " #Type>([](MeshNode &node) { return node.get##Name(); }))
+	method<listedHead<MeshNode_heads, "set" #Name>>(overload<"(const " #Type " transform) -> void", "O">([](MeshNode &node, const Type &transform) { node.set##Name(transform); })), \
+	method<listedHead<MeshNode_heads, "get" #Name>>(overload<"(void) -> " #Type>([](MeshNode &node) { return node.get##Name(); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshNode_heads[] = {
+	"MeshNode::reserveChildren", "MeshNode::addChild", "MeshNode::removeChild", "MeshNode::getNumChildren",
+	"MeshNode::getChildren", "MeshNode::getChild", "MeshNode::reserveGeometries", "MeshNode::addGeometry",
+	"MeshNode::removeGeometry", "MeshNode::replaceGeometry", "MeshNode::getNumGeometries", "MeshNode::getGeometries",
+	"MeshNode::getGeometry", "MeshNode::reserveAttachments", "MeshNode::addAttachment", "MeshNode::removeAttachment",
+	"MeshNode::replaceAttachment", "MeshNode::getNumAttachments", "MeshNode::getAttachments", "MeshNode::getAttachment",
+	"MeshNode::setLocalTransform", "MeshNode::getLocalTransform", "MeshNode::setGlobalTransform",
+	"MeshNode::getGlobalTransform", "MeshNode::setPivotTransform", "MeshNode::getPivotTransform",
+	"MeshNode::setMorphTransform", "MeshNode::getMorphTransform",
+};
 
 const PyMethodDef MeshNode_methods[] = {
 	method<"MeshNode::clear">(overload<"(void) -> void">([](MeshNode &node) { node.clear(); })),

@@ -74,6 +74,7 @@
 #include "runtime/PyType.h"
 
 #include <array>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -833,6 +834,29 @@ template <FixedString Head> consteval size_t nameOffset() {
 	return length == Head.length() ? 0 : length + 2;
 }
 
+// Whether Head is "<Class>::<Method>" for some class.
+template <FixedString Head, FixedString Method> consteval bool namesMethod() {
+	size_t name = nameOffset<Head>();
+	return name != 0 && sameText(Head.text + name, Head.length() - name, Method.text);
+}
+
+consteval size_t textLength(const char *text) {
+	size_t length = 0;
+	while(text[length] != '\0') length++;
+	return length;
+}
+
+template <const auto &Heads, FixedString Method> consteval size_t listIndex() {
+	for(size_t i = 0; i < std::size(Heads); i++) {
+		size_t length = textLength(Heads[i]), name = 0;
+		for(size_t j = 0; j + 1 < length; j++) {
+			if(Heads[i][j] == ':' && Heads[i][j + 1] == ':') name = j + 2;
+		}
+		if(name != 0 && sameText(Heads[i] + name, length - name, Method.text)) return i;
+	}
+	return std::size(Heads);
+}
+
 template <FixedString Line> consteval bool hasResult() {
 	for(size_t i = 0; i + 3 < Line.length(); i++) {
 		if(Line.text[i] == ' ' && Line.text[i + 1] == '-' && Line.text[i + 2] == '>' && Line.text[i + 3] == ' ') return true;
@@ -992,6 +1016,24 @@ template <FixedString Line, FixedString Format = "", auto... Extra, class Call> 
 	return Overload<Line, Format, Call, Extra...>{};
 }
 template <FixedString Line> constexpr auto errorLine() { return ErrorLine<Line>{}; }
+
+// Heads of generated methods. A template or macro that states methods for several classes or names
+// takes each head as a literal from the class file, so that a search for the text a script reads
+// finds the code: headFor<Head, "getPlatform">() is Head, checked while compiling to name the method
+// the generator makes. A generator of many methods takes a list of literal heads instead (an array of
+// texts in the class file): listedHead<Heads, "addSampler"> is the entry that names the method, and a
+// method the list lacks does not build.
+template <FixedString Head, FixedString Method> consteval auto headFor() {
+	static_assert(WrapperDetail::namesMethod<Head, Method>(), "the head names the method the generator makes");
+	return Head;
+}
+template <const auto &Heads, FixedString Method> inline constexpr auto listedHead = [] {
+	constexpr size_t index = WrapperDetail::listIndex<Heads, Method>();
+	static_assert(index < std::size(Heads), "every generated method has its literal head in the class's list");
+	FixedString<WrapperDetail::textLength(Heads[index]) + 1> head;
+	for(size_t i = 0; i < head.length(); i++) head.text[i] = Heads[index][i];
+	return head;
+}();
 
 namespace WrapperDetail {
 

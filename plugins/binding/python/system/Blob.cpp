@@ -50,12 +50,17 @@ const initproc Blob_init = constructor<"Blob">(
 
 // The digests: memory, a stream and a String through the static forms, this blob through its own.
 #define KALVOREN_BLOB_DIGEST(name) \
-	method<"Blob::" #name>( \
+	method<listedHead<Blob_heads, #name>>( \
 		overload<"(const void* src, size_t size) -> String", "y*">([](Blob &, Bytes src) { return Blob::name(src.data, src.size); }), \
 		overload<"(Stream src, size_t size) -> String", "O|n", 0u>( \
 			withoutLock([](Blob &, Stream &src, size_t size) { return Blob::name(src, size); })), \
 		overload<"(size_t size) -> String", "|n", 0u>([](Blob &blob, size_t size) { return blob.name(size); }), \
 		overload<"(const String str) -> String", "O">([](Blob &, const String &str) { return Blob::name(str); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Blob_heads[] = {
+	"Blob::getMD5", "Blob::getSHA1",
+};
 
 const PyMethodDef Blob_methods[] = {
 	method<"Blob::release">(overload<"(void) -> void">([](Blob &blob) { blob.release(); })),
