@@ -12,7 +12,20 @@ namespace Kalvoren {
 namespace {
 
 using Head = GraphicsHead<Compute>;
-using Shared = Recording<Compute>;
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Compute_heads[] = {
+	"Compute::setUniform", "Compute::setStorage", "Compute::setIndirect", "Compute::setSampler", "Compute::setSamplers",
+	"Compute::setTextures", "Compute::setSurfaceTexture", "Compute::setSurfaceTextures", "Compute::getUniformData",
+	"Compute::setUniformData", "Compute::setUniformBuffer", "Compute::setUniformOffset", "Compute::setUniformBuffers",
+	"Compute::getStorageData", "Compute::setStorageData", "Compute::setStorageBuffer", "Compute::setStorageOffset",
+	"Compute::setStorageBuffers", "Compute::setTracing", "Compute::setTracings", "Compute::setTexelBuffer",
+	"Compute::setTexelBuffers", "Compute::setTextureTable", "Compute::setTextureTables", "Compute::setStorageTable",
+	"Compute::setStorageTables", "Compute::getIndirectData", "Compute::setIndirectData", "Compute::setIndirectBuffer",
+	"Compute::setIndirectOffset", "Compute::beginConditional", "Compute::endConditional", "Compute::beginQuery",
+	"Compute::endQuery",
+};
+
+using Shared = Recording<Compute, Compute_heads>;
 
 constexpr auto kernelOf = [](Compute &compute) { return compute.getKernel(); };
 constexpr auto traversalOf = [](Compute &compute) { return compute.getTraversal(); };
@@ -55,12 +68,12 @@ const PyMethodDef Compute_methods[] = {
 	Shared::setTextures(),
 	Shared::setSurfaceTexture(),
 	Shared::setSurfaceTextures(),
-	KALVOREN_RECORDING_DATA(Compute, Uniform),
-	KALVOREN_RECORDING_RANGE(Compute, Uniform),
-	KALVOREN_RECORDING_BUFFERS(Compute, Uniform),
-	KALVOREN_RECORDING_DATA(Compute, Storage),
-	KALVOREN_RECORDING_RANGE(Compute, Storage),
-	KALVOREN_RECORDING_BUFFERS(Compute, Storage),
+	KALVOREN_RECORDING_DATA(Compute, Compute_heads, Uniform),
+	KALVOREN_RECORDING_RANGE(Compute, Compute_heads, Uniform),
+	KALVOREN_RECORDING_BUFFERS(Compute, Compute_heads, Uniform),
+	KALVOREN_RECORDING_DATA(Compute, Compute_heads, Storage),
+	KALVOREN_RECORDING_RANGE(Compute, Compute_heads, Storage),
+	KALVOREN_RECORDING_BUFFERS(Compute, Compute_heads, Storage),
 	Shared::setTracing(),
 	Shared::setTracings(),
 	Shared::setTexelBuffer(),

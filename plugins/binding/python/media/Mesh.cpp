@@ -36,23 +36,23 @@ const initproc Mesh_init = constructor<"Mesh">(overload<"(void)">([] { return Me
 			withoutLock([](Mesh &mesh, Stream &stream, Async &async) { return mesh.NAME(stream, Mesh::FlagNone, &async); })))
 
 // The collections of nodes, geometries and animations share their shape.
-#define KALVOREN_MESH_LIST(Element, Single, Plural, single, plural) \
+#define KALVOREN_MESH_LIST(Element, ELEMENT, Single, Plural, single, plural) \
 	method<listedHead<Mesh_heads, "clear" #Plural>>(overload<"(void) -> void">([](Mesh &mesh) { mesh.clear##Plural(); })), \
 	method<listedHead<Mesh_heads, "reserve" #Plural>>(overload<"(uint32_t num_" #plural ") -> void", "I">([](Mesh &mesh, uint32_t count) { mesh.reserve##Plural(count); }))
-#define KALVOREN_MESH_REMOVE(Element, Single, single) \
-	method<listedHead<Mesh_heads, "remove" #Single>>(overload<"(" #Element " " #single ") -> bool", "O">([](Mesh &mesh, Element &element) { return mesh.remove##Single(element); }))
-#define KALVOREN_MESH_REPLACE(Element, Single, single) \
-	method<listedHead<Mesh_heads, "replace" #Single>>(overload<"(" #Element " old_" #single ", " #Element " " #single ") -> bool", "OO">( \
+#define KALVOREN_MESH_REMOVE(Element, ELEMENT, Single, single) \
+	method<listedHead<Mesh_heads, "remove" #Single>>(overload<"(" ELEMENT " " #single ") -> bool", "O">([](Mesh &mesh, Element &element) { return mesh.remove##Single(element); }))
+#define KALVOREN_MESH_REPLACE(Element, ELEMENT, Single, single) \
+	method<listedHead<Mesh_heads, "replace" #Single>>(overload<"(" ELEMENT " old_" #single ", " ELEMENT " " #single ") -> bool", "OO">( \
 		[](Mesh &mesh, Element &old_element, Element &element) { return mesh.replace##Single(old_element, element); }))
-#define KALVOREN_MESH_FIND_GET(Element, Single, Plural, single) \
+#define KALVOREN_MESH_FIND_GET(Element, ELEMENT, Single, Plural, single) \
 	method<listedHead<Mesh_heads, "find" #Single>>( \
-		overload<"(const " #Element " " #single ") -> uint32_t", "O">([](Mesh &mesh, const Element &element) { return mesh.find##Single(element); }), \
+		overload<"(const " ELEMENT " " #single ") -> uint32_t", "O">([](Mesh &mesh, const Element &element) { return mesh.find##Single(element); }), \
 		overload<"(const char* name) -> uint32_t", "s">([](Mesh &mesh, const char *name) { return mesh.find##Single(name); })), \
 	method<listedHead<Mesh_heads, "getNum" #Plural>>(overload<"(void) -> uint32_t">([](Mesh &mesh) { return mesh.getNum##Plural(); })), \
-	method<listedHead<Mesh_heads, "get" #Plural>>(overload<"(void) -> const Array<" #Element ">">([](Mesh &mesh) { return mesh.get##Plural(); }), \
-		errorLine<"(void) -> Array<" #Element ">">()), \
-	method<listedHead<Mesh_heads, "get" #Single>>(overload<"(uint32_t index) -> const " #Element, "I">([](Mesh &mesh, uint32_t index) { return mesh.get##Single(index); }), \
-		errorLine<"(uint32_t index) -> " #Element>())
+	method<listedHead<Mesh_heads, "get" #Plural>>(overload<"(void) -> const Array<" ELEMENT ">">([](Mesh &mesh) { return mesh.get##Plural(); }), \
+		errorLine<"(void) -> Array<" ELEMENT ">">()), \
+	method<listedHead<Mesh_heads, "get" #Single>>(overload<"(uint32_t index) -> const " ELEMENT, "I">([](Mesh &mesh, uint32_t index) { return mesh.get##Single(index); }), \
+		errorLine<"(uint32_t index) -> " ELEMENT>())
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Mesh_heads[] = {
@@ -84,10 +84,10 @@ const PyMethodDef Mesh_methods[] = {
 	method<"Mesh::getRightAxisName">(overload<"(void) -> const char*">([](Mesh &mesh) { return mesh.getRightAxisName(); })),
 	method<"Mesh::getUpAxisName">(overload<"(void) -> const char*">([](Mesh &mesh) { return mesh.getUpAxisName(); })),
 	method<"Mesh::getBasisName">(overload<"(void) -> String">([](Mesh &mesh) { return mesh.getBasisName(); })),
-	KALVOREN_MESH_LIST(MeshNode, Node, Nodes, node, nodes),
+	KALVOREN_MESH_LIST(MeshNode, "MeshNode", Node, Nodes, node, nodes),
 	method<"Mesh::addNode">(overload<"(MeshNode node, bool check) -> uint32_t", "O|i", true>([](Mesh &mesh, MeshNode &node, bool check) { return mesh.addNode(node, check); })),
-	KALVOREN_MESH_REMOVE(MeshNode, Node, node),
-	KALVOREN_MESH_FIND_GET(MeshNode, Node, Nodes, node),
+	KALVOREN_MESH_REMOVE(MeshNode, "MeshNode", Node, node),
+	KALVOREN_MESH_FIND_GET(MeshNode, "MeshNode", Node, Nodes, node),
 	// an omitted matrix is the identity
 	method<"Mesh::createLocalTransforms">(overload<"(const Matrix4x3d itransform) -> void", "|O", nullptr>([](Mesh &mesh, PyObject *object) -> PyObject * {
 		Matrix4x3d itransform;
@@ -101,26 +101,26 @@ const PyMethodDef Mesh_methods[] = {
 		mesh.createGlobalTransforms(transform);
 		Py_RETURN_NONE;
 	})),
-	KALVOREN_MESH_LIST(MeshGeometry, Geometry, Geometries, geometry, geometries),
+	KALVOREN_MESH_LIST(MeshGeometry, "MeshGeometry", Geometry, Geometries, geometry, geometries),
 	method<"Mesh::addGeometry">(overload<"(MeshGeometry geometry, MeshNode node, bool check) -> uint32_t", "OO|i", true>(
 									[](Mesh &mesh, MeshGeometry &geometry, MeshNode &node, bool check) { return mesh.addGeometry(geometry, node, check); }),
 		overload<"(MeshGeometry geometry, bool check) -> uint32_t", "O|i", true>(
 			[](Mesh &mesh, MeshGeometry &geometry, bool check) { return mesh.addGeometry(geometry, check); })),
-	KALVOREN_MESH_REMOVE(MeshGeometry, Geometry, geometry),
-	KALVOREN_MESH_REPLACE(MeshGeometry, Geometry, geometry),
-	KALVOREN_MESH_FIND_GET(MeshGeometry, Geometry, Geometries, geometry),
+	KALVOREN_MESH_REMOVE(MeshGeometry, "MeshGeometry", Geometry, geometry),
+	KALVOREN_MESH_REPLACE(MeshGeometry, "MeshGeometry", Geometry, geometry),
+	KALVOREN_MESH_FIND_GET(MeshGeometry, "MeshGeometry", Geometry, Geometries, geometry),
 	method<"Mesh::hasGeometryIndices">(overload<"(MeshIndices.Type type) -> bool", "I">(
 		[](Mesh &mesh, MeshIndices::Type type) { return mesh.hasGeometryIndices(type); })),
 	method<"Mesh::hasGeometryAttribute">(overload<"(MeshAttribute.Type type) -> bool", "I">(
 		[](Mesh &mesh, MeshAttribute::Type type) { return mesh.hasGeometryAttribute(type); })),
 	method<"Mesh::getNumGeometryPositions">(overload<"(void) -> size_t">([](Mesh &mesh) { return mesh.getNumGeometryPositions(); })),
 	method<"Mesh::getNumGeometryPrimitives">(overload<"(void) -> size_t">([](Mesh &mesh) { return mesh.getNumGeometryPrimitives(); })),
-	KALVOREN_MESH_LIST(MeshAnimation, Animation, Animations, animation, animations),
+	KALVOREN_MESH_LIST(MeshAnimation, "MeshAnimation", Animation, Animations, animation, animations),
 	method<"Mesh::addAnimation">(overload<"(MeshAnimation animation, bool check) -> uint32_t", "O|i", true>(
 		[](Mesh &mesh, MeshAnimation &animation, bool check) { return mesh.addAnimation(animation, check); })),
-	KALVOREN_MESH_REMOVE(MeshAnimation, Animation, animation),
-	KALVOREN_MESH_REPLACE(MeshAnimation, Animation, animation),
-	KALVOREN_MESH_FIND_GET(MeshAnimation, Animation, Animations, animation),
+	KALVOREN_MESH_REMOVE(MeshAnimation, "MeshAnimation", Animation, animation),
+	KALVOREN_MESH_REPLACE(MeshAnimation, "MeshAnimation", Animation, animation),
+	KALVOREN_MESH_FIND_GET(MeshAnimation, "MeshAnimation", Animation, Animations, animation),
 	method<"Mesh::getBoundBox">(overload<"(const MeshNode node) -> BoundBoxd", "O">([](Mesh &mesh, const MeshNode &node) { return mesh.getBoundBox(node); }),
 		overload<"(const MeshGeometry geometry) -> BoundBoxd", "O">([](Mesh &mesh, const MeshGeometry &geometry) { return mesh.getBoundBox(geometry); }),
 		overload<"(void) -> BoundBoxd">([](Mesh &mesh) { return mesh.getBoundBox(); })),

@@ -16,8 +16,8 @@
 
 namespace Kalvoren {
 
-template <class Document, FixedString Name> struct DocumentLines {
-	template <FixedString Method> static constexpr auto head() { return join<Name, "::", Method>(); }
+template <class Document, const auto &Heads> struct DocumentLines {
+	template <FixedString Method> static constexpr auto head() { return listedHead<Heads, Method>; }
 
 	// The byte length of a text, or size where that is shorter (0 keeps meaning "all").
 	static size_t textSize(const char *str, size_t size) { return std::min(size, std::strlen(str)); }
@@ -52,30 +52,26 @@ template <class Document, FixedString Name> struct DocumentLines {
 				withoutLock([](Document &document, Stream &stream, bool compact) { return document.save(stream, compact); })));
 	}
 
-	static PyMethodDef getRoot() {
-		return method<head<"getRoot">()>(overload<join<"(void) -> const ", Name>()>([](Document &document) { return document.getRoot(); }),
-			errorLine<join<"(void) -> ", Name>()>());
+	template <FixedString Line, FixedString Other> static PyMethodDef getRoot() {
+		return method<head<"getRoot">()>(overload<Line>([](Document &document) { return document.getRoot(); }), errorLine<Other>());
 	}
 
-	static PyMethodDef setParent() {
-		return method<head<"setParent">()>(overload<join<"(", Name, " parent, bool check) -> uint32_t">(), "O|i", true>(
-			[](Document &document, Document &parent, bool check) { return document.setParent(parent, check); }));
+	template <FixedString Line> static PyMethodDef setParent() {
+		return method<head<"setParent">()>(
+			overload<Line, "O|i", true>([](Document &document, Document &parent, bool check) { return document.setParent(parent, check); }));
 	}
 
-	static PyMethodDef getParent() {
-		return method<head<"getParent">()>(overload<join<"(void) -> const ", Name>()>([](Document &document) { return document.getParent(); }),
-			errorLine<join<"(void) -> ", Name>()>());
+	template <FixedString Line, FixedString Other> static PyMethodDef getParent() {
+		return method<head<"getParent">()>(overload<Line>([](Document &document) { return document.getParent(); }), errorLine<Other>());
 	}
 
 	// addChild's second line; the first is the class's own
-	static constexpr auto addExistingChild() {
-		return overload<join<"(", Name, " child, bool check) -> uint32_t">(), "O|i", true>(
-			[](Document &document, Document &child, bool check) { return document.addChild(child, check); });
+	template <FixedString Line> static constexpr auto addExistingChild() {
+		return overload<Line, "O|i", true>([](Document &document, Document &child, bool check) { return document.addChild(child, check); });
 	}
 
-	static PyMethodDef removeChild() {
-		return method<head<"removeChild">()>(
-			overload<join<"(", Name, " child) -> bool">(), "O">([](Document &document, Document &child) { return document.removeChild(child); }));
+	template <FixedString Line> static PyMethodDef removeChild() {
+		return method<head<"removeChild">()>(overload<Line, "O">([](Document &document, Document &child) { return document.removeChild(child); }));
 	}
 
 	static PyMethodDef releaseChildren() {
@@ -92,22 +88,18 @@ template <class Document, FixedString Name> struct DocumentLines {
 			overload<"(const char* name) -> bool", "s">([](Document &document, const char *name) { return document.isChild(name); }));
 	}
 
-	static PyMethodDef getChild() {
-		return method<head<"getChild">()>(
-			overload<join<"(const char* name) -> const ", Name>(), "s">([](Document &document, const char *name) { return document.getChild(name); }),
-			errorLine<join<"(const char* name) -> ", Name>()>(),
-			overload<join<"(uint32_t index) -> const ", Name>(), "I">([](Document &document, uint32_t index) { return document.getChild(index); }),
-			errorLine<join<"(uint32_t index) -> ", Name>()>());
+	template <FixedString ByName, FixedString ByNameOther, FixedString ByIndex, FixedString ByIndexOther> static PyMethodDef getChild() {
+		return method<head<"getChild">()>(overload<ByName, "s">([](Document &document, const char *name) { return document.getChild(name); }),
+			errorLine<ByNameOther>(), overload<ByIndex, "I">([](Document &document, uint32_t index) { return document.getChild(index); }),
+			errorLine<ByIndexOther>());
 	}
 
 	static PyMethodDef getNumChildren() {
 		return method<head<"getNumChildren">()>(overload<"(void) -> uint32_t">([](Document &document) { return document.getNumChildren(); }));
 	}
 
-	static PyMethodDef getChildren() {
-		return method<head<"getChildren">()>(
-			overload<join<"(void) -> const Array<", Name, ">">()>([](Document &document) { return document.getChildren(); }),
-			errorLine<join<"(void) -> Array<", Name, ">">()>());
+	template <FixedString Line, FixedString Other> static PyMethodDef getChildren() {
+		return method<head<"getChildren">()>(overload<Line>([](Document &document) { return document.getChildren(); }), errorLine<Other>());
 	}
 
 	static PyMethodDef getPathName() {

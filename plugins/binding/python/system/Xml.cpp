@@ -6,7 +6,16 @@ namespace Kalvoren {
 
 namespace {
 
-using Lines = DocumentLines<Xml, "Xml">;
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Xml_heads[] = {
+	"Xml::clear", "Xml::create", "Xml::load", "Xml::save", "Xml::getRoot", "Xml::setParent", "Xml::getParent",
+	"Xml::removeChild", "Xml::releaseChildren", "Xml::findChild", "Xml::isChild", "Xml::getChild", "Xml::getNumChildren",
+	"Xml::getChildren", "Xml::getPathName", "Xml::setName", "Xml::getName", "Xml::getDataBool", "Xml::getDatai32",
+	"Xml::getDatau32", "Xml::getDatau64", "Xml::getDataf32", "Xml::getDataf64", "Xml::addAttribute", "Xml::removeAttribute",
+	"Xml::findAttribute", "Xml::isAttribute",
+};
+
+using Lines = DocumentLines<Xml, Xml_heads>;
 constexpr uint32_t Maxu32 = String::Maxu32;
 
 const initproc Xml_init = constructor<"Xml">(
@@ -21,26 +30,27 @@ const initproc Xml_init = constructor<"Xml">(
 
 // The attribute methods that take a name.
 #define KALVOREN_XML_BY_NAME(call, result) \
-	method<"Xml::" #call>(overload<"(const char* name) -> " #result, "s">([](Xml &xml, const char *name) { return xml.call(name); }))
+	method<listedHead<Xml_heads, #call>>(overload<"(const char* name) -> " #result, "s">([](Xml &xml, const char *name) { return xml.call(name); }))
 
 const PyMethodDef Xml_methods[] = {
 	Lines::clear(),
 	Lines::create(),
 	Lines::load(),
 	Lines::save(),
-	Lines::getRoot(),
-	Lines::setParent(),
-	Lines::getParent(),
+	Lines::getRoot<"(void) -> const Xml", "(void) -> Xml">(),
+	Lines::setParent<"(Xml parent, bool check) -> uint32_t">(),
+	Lines::getParent<"(void) -> const Xml", "(void) -> Xml">(),
 	method<"Xml::addChild">(overload<"(const char* name, bool check) -> Xml", "s|i", true>(
 								[](Xml &xml, const char *name, bool check) { return xml.addChild(name, check); }),
-		Lines::addExistingChild()),
-	Lines::removeChild(),
+		Lines::addExistingChild<"(Xml child, bool check) -> uint32_t">()),
+	Lines::removeChild<"(Xml child) -> bool">(),
 	Lines::releaseChildren(),
 	Lines::findChild(),
 	Lines::isChild(),
-	Lines::getChild(),
+	Lines::getChild<"(const char* name) -> const Xml", "(const char* name) -> Xml", "(uint32_t index) -> const Xml",
+		"(uint32_t index) -> Xml">(),
 	Lines::getNumChildren(),
-	Lines::getChildren(),
+	Lines::getChildren<"(void) -> const Array<Xml>", "(void) -> Array<Xml>">(),
 	Lines::getPathName(),
 	Lines::setName(),
 	Lines::getName(),
