@@ -10,7 +10,7 @@
 
 #include "runtime/HandleType.h"
 #include "runtime/RecordType.h"
-#include "runtime/Registration.h"
+#include "runtime/ClassRecord.h"
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
 
