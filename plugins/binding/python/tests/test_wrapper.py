@@ -7,6 +7,8 @@ import sys
 import numpy as np
 import pytest
 
+from exported import unknown_arguments as unknown
+
 
 @pytest.fixture(scope="module")
 def kt(kv_test):
@@ -16,10 +18,6 @@ def kt(kv_test):
 @pytest.fixture
 def probe(kt):
     return kt.Probe(5)
-
-
-def unknown(head, *lines):
-    return head + "(): unknown arguments:\n" + "".join(line + "\n" for line in lines)
 
 
 # (call, what the engine received, as the probe reports it)
