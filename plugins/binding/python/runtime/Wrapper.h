@@ -23,7 +23,9 @@
 //	bool "i"; char, int8_t, uint8_t "b"; int16_t "h"; uint16_t "H"; int32_t "i"; uint32_t and
 //	enumerations "I"; int64_t "L"; uint64_t and size_t "K" or "n"; float "f"; double "d";
 //	const char* "s"; const wchar_t* "u" (converted here: the interpreter's "u" is deprecated);
-//	any other pointer "n": an address, any int from -2^63 to 2^64-1;
+//	Address<T*, ...> "n": an integer address the engine reads or writes (see Address below);
+//	void* and pointers to engine types "n": a native handle, any int from -2^63 to 2^64-1, which
+//	nothing here reads;
 //	Bytes / WritableBytes "y*": a bytes-like source / a writable destination, released after the
 //	call and on every path that rejects the overload;
 //	"O": engine objects and value types by the type test of PyType (exact or family), by value,
@@ -79,6 +81,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -103,6 +106,24 @@ struct WritableBytes {
 // A list of texts, each pointing into a str of the caller's list.
 using TextList = Array<const char *>;
 
+// An integer address (unit "n") at which the engine reads or writes memory: any int from -2^63 to
+// 2^64-1 (what a getter returns can be passed back), except that nothing is ever mapped below
+// 65536, so an address there that the engine would touch is a mistaken value, never memory, and
+// fails the form (the next form is tried, or the method's TypeError is raised). The type says how
+// much the engine touches, so that no address goes without its count:
+//	Address<const uint8_t *, "size">  as much as the parameter named size says: 1 to 65535 fail
+//	                                  unless it is 0
+//	Address<void *>                   an amount the engine knows (a buffer's bytes, a word written
+//	                                  back): 1 to 65535 fail
+//	Address<const char *, "", false>  always some, so that 0 fails too (a text)
+// 0 stays the null pointer where the form allows one. A method with an address form is marked as
+// such (pyAddressHeads), so that the sweep of hostile calls never passes it an int.
+template <class Pointer, FixedString Count = "", bool Nullable = true> struct Address {
+	static_assert(std::is_pointer_v<Pointer>, "an address is a pointer");
+	Pointer pointer = nullptr;
+	operator Pointer() const { return pointer; }
+};
+
 // The marker of an overload whose engine call runs without the interpreter lock (see the top of
 // this file); Option is nothing, `always` or a check of the first argument.
 template <auto Option, class Call> struct WithoutLock {};
@@ -115,6 +136,10 @@ inline constexpr Always always;
 // Shared pieces that need no template.
 PyObject *pyUnknownArguments(const char *head, bool constructor, const char *const *lines, size_t count);
 bool pyAddressArgument(PyObject *object, uintptr_t &address);
+// The heads of the methods (and "<Class>::<Class>" of the constructors) that take an Address or a
+// native handle, marked as the module sets up its tables.
+void pyMarkAddressHead(const char *head);
+std::span<const char *const> pyAddressHeads();
 bool pyCanParse(PyObject *args, bool keywords, const char *format, size_t units, size_t required);
 wchar_t *pyWideArgument(PyObject *object);
 bool pyStoreOut(PyObject *target, PyObject *value);
@@ -396,6 +421,28 @@ template <class Pointer> struct AddressArgument : ArgumentBase {
 	Pointer get() const { return reinterpret_cast<Pointer>(address); }
 };
 
+template <class Type> inline constexpr bool isAddress = false;
+template <class Pointer, FixedString Count, bool Nullable> inline constexpr bool isAddress<Address<Pointer, Count, Nullable>> = true;
+
+// Below this, nothing is ever mapped.
+inline constexpr uintptr_t FirstMappedAddress = 65536;
+
+template <class Type> inline constexpr bool isAddressArgument = false;
+template <class Pointer> inline constexpr bool isAddressArgument<AddressArgument<Pointer>> = true;
+
+template <class Pointer, FixedString Count, bool Nullable> struct AddressArgument<Address<Pointer, Count, Nullable>> : AddressArgument<Pointer> {
+	static constexpr bool counted = Count.length() != 0;
+	static constexpr auto count_name = Count;
+	// whether the address may reach the engine, given its count where it has one
+	bool fits(bool touched) const {
+		if(this->address >= FirstMappedAddress) return true;
+		if(this->address == 0) return Nullable;
+		return !touched;
+	}
+	Address<Pointer, Count, Nullable> get() const { return {AddressArgument<Pointer>::get()}; }
+};
+
+
 template <class Kind> struct BytesArgument : ArgumentBase {
 	static constexpr char parser_unit = 'y';
 	Py_buffer view{};
@@ -586,10 +633,14 @@ template <class Param, char code, bool optional> consteval auto selectArgument()
 	} else if constexpr(std::is_same_v<Type, Bytes> || std::is_same_v<Type, WritableBytes>) {
 		static_assert(code == 'y', "a bytes-like parameter takes \"y*\"");
 		return std::type_identity<BytesArgument<Type>>{};
+	} else if constexpr(isAddress<Type>) {
+		static_assert(code == 'n', "an Address takes \"n\"");
+		return std::type_identity<AddressArgument<Type>>{};
 	} else if constexpr(std::is_pointer_v<Type>) {
 		using Target = std::remove_pointer_t<Type>;
 		using Plain = std::remove_cv_t<Target>;
 		if constexpr(code == 'n') {
+			static_assert(!std::is_arithmetic_v<Plain>, "memory the engine reads or writes at an int is an Address, which says how much");
 			return std::type_identity<AddressArgument<Type>>{};
 		} else if constexpr(code == 's') {
 			static_assert(std::is_same_v<Type, const char *>, "\"s\" takes a const char* parameter");
@@ -914,6 +965,7 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 		static_assert(std::tuple_size_v<Params<WithReceiver>> == Units::count, "one lambda parameter for each format unit");
 		using Tuple = std::tuple<WrapperDetail::ArgumentFor<std::tuple_element_t<Index, Params<WithReceiver>>, Units::list[Index].code, Units::list[Index].optional>...>;
 		static constexpr char parser_units[] = {std::tuple_element_t<Index, Tuple>::parser_unit...};
+		static constexpr bool takes_address = (WrapperDetail::isAddressArgument<std::tuple_element_t<Index, Tuple>> || ...);
 		static constexpr auto format = [] {
 			std::array<char, Format.length() + 1> text{};
 			size_t out = 0, unit = 0;
@@ -931,6 +983,20 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 	};
 
 	static char **keywords() { return WrapperDetail::KeywordArray<names, std::make_index_sequence<Units::count>>::list; }
+
+	// whether an argument is an address or a native handle, for the sweep's list
+	template <bool WithReceiver> static constexpr bool takesAddress() {
+		if constexpr(!takes_arguments) return false;
+		else return Arguments<WithReceiver>::takes_address;
+	}
+
+	// the unit whose name is Name: the count of an Address
+	template <FixedString Name> static consteval size_t unitNamed() {
+		for(size_t unit = 0; unit < Units::count; unit++) {
+			if(WrapperDetail::sameText(names.text + names.offsets[unit], Name.length(), Name.text)) return unit;
+		}
+		return Units::count;
+	}
 
 	// Parses, tests and converts the arguments for this overload; when it is taken, hands the
 	// engine call to the sink and returns Taken.
@@ -962,6 +1028,7 @@ private:
 			return Outcome::Rejected;
 		}
 		if(!(std::get<Index>(arguments).accept() && ...)) return Outcome::Rejected;
+		if(!(addressFits<Index>(arguments) && ...)) return Outcome::Rejected;
 		if(!(std::get<Index>(arguments).convert() && ...)) {
 			sink.fail();
 			return Outcome::Taken;
@@ -994,6 +1061,22 @@ private:
 		return Outcome::Taken;
 	}
 
+	// An address below the first mapped page that the engine would touch fails the form.
+	template <size_t Index, class Tuple> static bool addressFits(const Tuple &arguments) {
+		using Argument = std::tuple_element_t<Index, Tuple>;
+		if constexpr(!requires { Argument::counted; }) {
+			return true;
+		} else if constexpr(!Argument::counted) {
+			return std::get<Index>(arguments).fits(true);
+		} else {
+			constexpr size_t count = unitNamed<Argument::count_name>();
+			static_assert(count < Units::count, "an Address's count is a parameter of its line");
+			using Count = std::remove_cvref_t<decltype(std::get<count>(arguments).get())>;
+			static_assert(std::is_arithmetic_v<Count>, "an Address's count is a number");
+			return std::get<Index>(arguments).fits(std::get<count>(arguments).get() != 0);
+		}
+	}
+
 	template <class Tuple, size_t... Index> static void presetDefaults(Tuple &arguments, std::index_sequence<Index...>) {
 		[[maybe_unused]] static constexpr auto defaults = std::tuple{Extra...};
 		(std::get<Units::count - Units::optional + Index>(arguments).preset(std::get<first_default + Index>(defaults)), ...);
@@ -1007,6 +1090,7 @@ template <FixedString Line> struct ErrorLine {
 	static constexpr bool takes_arguments = false;
 	static constexpr bool has_result = WrapperDetail::hasResult<Line>();
 	template <bool WithReceiver> using Receiver = void;
+	template <bool WithReceiver> static constexpr bool takesAddress() { return false; }
 	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto, PyObject *, PyObject *, Sink &&) {
 		return WrapperDetail::Outcome::Rejected;
 	}
@@ -1036,6 +1120,12 @@ template <const auto &Heads, FixedString Method> inline constexpr auto listedHea
 }();
 
 namespace WrapperDetail {
+
+// Whether a form takes an address or a native handle; forms of other shapes (a frame's own) take none.
+template <class Candidate, bool WithReceiver> consteval bool formTakesAddress() {
+	if constexpr(requires { Candidate::template takesAddress<WithReceiver>(); }) return Candidate::template takesAddress<WithReceiver>();
+	else return false;
+}
 
 // Tries the overloads in order, clearing what a rejected one left pending before the next.
 template <bool WithReceiver, class... Overloads> bool tryOverloads(auto receiver, PyObject *args, PyObject *kwargs, auto &&sink) {
@@ -1116,7 +1206,10 @@ template <FixedString Head, bool Static, class... Overloads> struct Method {
 		}
 	}
 
+	static constexpr bool takes_address = (formTakesAddress<Overloads, !Static>() || ...);
+
 	static PyMethodDef entry(int flags) {
+		if constexpr(takes_address) pyMarkAddressHead(Head.text);
 		PyCFunction function;
 		if(takes_arguments) function = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call));
 		else function = &callWithoutArguments;
@@ -1151,6 +1244,7 @@ template <FixedString Head, class... Overloads> PyMethodDef staticMethod(Overloa
 // head "::<name>" gives the function <name> and a TypeError text that begins with the two colons.
 template <FixedString Head, class... Overloads> PyMethodDef function(Overloads...) {
 	using Function = WrapperDetail::Method<Head, true, Overloads...>;
+	if constexpr(Function::takes_address) pyMarkAddressHead(Head.text);
 	return {Head.text + WrapperDetail::nameOffset<Head>(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Function::call)),
 		METH_VARARGS | METH_KEYWORDS, ""};
 }
@@ -1174,6 +1268,10 @@ template <FixedString Class, class... Overloads> initproc constructor(Overloads.
 	static_assert((!Overloads::has_result && ...), "a constructor's lines end at the closing parenthesis");
 	using Engine = std::remove_cvref_t<typename WrapperDetail::Signature<typename WrapperDetail::FirstTried<Overloads...>::Type::Lambda>::Result>;
 	static_assert(WrapperDetail::sameText(Class.text, Class.length(), PyType<Engine>::name), "the constructor builds its class");
+	if constexpr((WrapperDetail::formTakesAddress<Overloads, false>() || ...)) {
+		static constexpr auto head = join<Class, "::", Class>();
+		pyMarkAddressHead(head.text);
+	}
 	return [](PyObject *self, PyObject *args, PyObject *kwargs) -> int {
 		WrapperDetail::ConstructSink<Engine> sink{self};
 		if(WrapperDetail::tryOverloads<false, Overloads...>(nullptr, args, kwargs, sink)) return sink.status;

@@ -155,7 +155,7 @@ template <class Document, const auto &Heads> struct DocumentLines {
 	// getData: the values written to an address
 	static constexpr auto getInts() {
 		return overload<"(int32_t* values, uint32_t size, uint32_t radix) -> uint32_t", "nI|I", 10u>(
-			[](Document &document, int32_t *values, uint32_t size, uint32_t radix) { return document.getData(values, size, radix); });
+			[](Document &document, Address<int32_t *, "size"> values, uint32_t size, uint32_t radix) { return document.getData(values, size, radix); });
 	}
 	static constexpr auto getUints() { return errorLine<"(uint32_t* values, uint32_t size, uint32_t radix) -> uint32_t">(); }
 	static constexpr auto getBool() { return errorLine<"(const char* name, bool value) -> bool">(); }

@@ -69,14 +69,14 @@ const PyMethodDef Json_methods[] = {
 	KALVOREN_JSON_IS(isArray, TypeArray),
 	method<"Json::setData">(
 		overload<"(const float32_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void", "nI|Iii", 6u, true, true>(
-			[](Json &json, const float *values, uint32_t size, uint32_t digits, bool compact, bool exponent) {
+			[](Json &json, Address<const float *, "size"> values, uint32_t size, uint32_t digits, bool compact, bool exponent) {
 				json.setData(values, size, digits, compact, exponent);
 			}),
 		errorLine<"(const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void">(),
 		Lines::setFloat(),
 		Lines::setDouble(),
 		overload<"(const int32_t* values, uint32_t size, uint32_t radix) -> void", "nI|I", 10u>(
-			[](Json &json, const int32_t *values, uint32_t size, uint32_t radix) { json.setData(values, size, radix); }),
+			[](Json &json, Address<const int32_t *, "size"> values, uint32_t size, uint32_t radix) { json.setData(values, size, radix); }),
 		errorLine<"(const uint32_t* values, uint32_t size, uint32_t radix) -> void">(),
 		Lines::setInt(),
 		Lines::setUint(),

@@ -76,16 +76,16 @@ PyObject *String_extension(PyObject *self, PyObject *args, PyObject *kwargs) {
 #define KALVOREN_STRING_TO_INTEGER(name, type) \
 	method<listedHead<String_heads, #name>>( \
 		overload<"(const char* str, uint32_t radix, uint32_t* size) -> " #type, "s|In", 10u, nullptr>( \
-			[](String &, const char *str, uint32_t radix, uint32_t *size) { return String::name(str, radix, size); }), \
+			[](String &, const char *str, uint32_t radix, Address<uint32_t *> size) { return String::name(str, radix, size); }), \
 		overload<"(const char* str, uint32_t* size) -> " #type, "sn">( \
-			[](String &, const char *str, uint32_t *size) { return String::name(str, 10, size); }), \
+			[](String &, const char *str, Address<uint32_t *> size) { return String::name(str, 10, size); }), \
 		overload<"(uint32_t radix, uint32_t pos) -> " #type, "|II", 10u, 0u>( \
 			[](String &string, uint32_t radix, uint32_t pos) { return string.name(radix, pos); }))
 
 #define KALVOREN_STRING_TO_FLOAT(name, type) \
 	method<listedHead<String_heads, #name>>( \
 		overload<"(const char* str, uint32_t* size) -> " #type, "s|n", nullptr>( \
-			[](String &, const char *str, uint32_t *size) { return String::name(str, size); }), \
+			[](String &, const char *str, Address<uint32_t *> size) { return String::name(str, size); }), \
 		overload<"(uint32_t pos) -> " #type, "|I", 0u>([](String &string, uint32_t pos) { return string.name(pos); }))
 
 #define KALVOREN_STRING_HASH(name, type) \
@@ -98,9 +98,9 @@ PyObject *String_extension(PyObject *self, PyObject *args, PyObject *kwargs) {
 #define KALVOREN_STRING_TO_QUANTITY(name, type) \
 	method<listedHead<String_heads, #name>>( \
 		overload<"(const char* str, uint32_t* size) -> " #type, "s|n", nullptr>( \
-			[](String &, const char *str, uint32_t *size) { return String::name(str, size); }), \
+			[](String &, const char *str, Address<uint32_t *> size) { return String::name(str, size); }), \
 		overload<"(uint32_t pos, uint32_t* size) -> " #type, "|In", 0u, nullptr>( \
-			[](String &string, uint32_t pos, uint32_t *size) { return string.name(pos, size); }))
+			[](String &string, uint32_t pos, Address<uint32_t *> size) { return string.name(pos, size); }))
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *String_heads[] = {
@@ -126,7 +126,7 @@ const PyMethodDef String_methods[] = {
 		overload<"(const wchar_t* str, uint32_t length) -> void", "u|I", Maxu32>(
 			[](String &string, const wchar_t *str, uint32_t length) { string.copy(str, length); }),
 		overload<"(const uint32_t* str, uint32_t length) -> void", "n|I", Maxu32>(
-			[](String &string, const uint32_t *str, uint32_t length) { string.copy(str, length); }),
+			[](String &string, Address<const uint32_t *, "length"> str, uint32_t length) { string.copy(str, length); }),
 		overload<"(const String string, uint32_t length) -> void", "O|I", Maxu32>(
 			[](String &string, const String &other, uint32_t length) { string.copy(other, length); })),
 	method<"String::append">(
@@ -197,14 +197,14 @@ const PyMethodDef String_methods[] = {
 		overload<"(const char* str, uint32_t code) -> uint32_t", "sI">(
 			[](String &, const char *str, uint32_t code) { return String::toUtf32(str, code); }),
 		overload<"(uint32_t* d, uint32_t length) -> uint32_t", "nI">(
-			[](String &string, uint32_t *d, uint32_t length) { return string.toUtf32(d, length); })),
+			[](String &string, Address<uint32_t *, "length"> d, uint32_t length) { return string.toUtf32(d, length); })),
 	// UTF-16 units of two bytes, as scripts size the buffer, although wchar_t has four here
 	method<"String::toUtf16">(overload<"(wchar_t* d, uint32_t length) -> uint32_t", "nI">(
-		[](String &string, uint16_t *d, uint32_t length) { return string.toUtf16(d, length); })),
+		[](String &string, Address<uint16_t *, "length"> d, uint32_t length) { return string.toUtf16(d, length); })),
 	staticMethod<"String::fromUtf32">(
 		overload<"(String d, uint32_t code) -> uint32_t", "OI">([](String &d, uint32_t code) { return String::fromUtf32(d, code); }),
 		overload<"(const uint32_t* str, uint32_t length) -> String", "n|I", Maxu32>(
-			[](const uint32_t *str, uint32_t length) { return String::fromUtf32(str, length); })),
+			[](Address<const uint32_t *, "length"> str, uint32_t length) { return String::fromUtf32(str, length); })),
 	staticMethod<"String::fromUtf16">(overload<"(const wchar_t* str, uint32_t length) -> String", "u|I", Maxu32>(
 		[](const wchar_t *str, uint32_t length) { return String::fromUtf16(str, length); })),
 	staticMethod<"String::fromUrl">(

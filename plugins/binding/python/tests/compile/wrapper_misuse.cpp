@@ -13,6 +13,7 @@ const PyMethodDef methods[] = {
 #if MISUSE_CASE == 0
 	method<"Async::init">(overload<"(uint32_t num) -> bool", "|I", 0u>(withoutLock([](Async &async, uint32_t num) { return async.init(num); })),
 		overload<"(const char* name, const void* data) -> bool", "sn">(withoutLock([](Async &, const char *, const void *) { return true; })),
+		overload<"(const uint8_t* data, size_t size) -> bool", "nn">(withoutLock([](Async &, Address<const uint8_t *, "size">, size_t) { return true; })),
 		errorLine<"(void) -> bool">()),
 	staticMethod<"Async::make">(overload<"(int32_t argc, char** argv) -> bool", "O", Keywords{"argv"}>([](const TextList &) { return true; })),
 #elif MISUSE_CASE == 1
@@ -60,6 +61,13 @@ const PyMethodDef methods[] = {
 #elif MISUSE_CASE == 17
 	// a call without the interpreter lock that takes a Python object
 	method<"Async::wait">(overload<"(PyObject* func) -> bool", "O">(withoutLock([](Async &, PyObject *) { return true; }))),
+#elif MISUSE_CASE == 18
+	// memory at an int without its count
+	method<"Async::init">(overload<"(const uint8_t* data, size_t size) -> bool", "nn">(withoutLock([](Async &, const uint8_t *, size_t) { return true; }))),
+#elif MISUSE_CASE == 19
+	// an address whose count is no parameter of the line
+	method<"Async::init">(overload<"(const uint8_t* data, size_t size) -> bool", "nn">(
+		withoutLock([](Async &, Address<const uint8_t *, "length">, size_t) { return true; }))),
 #endif
 };
 

@@ -33,6 +33,12 @@ const PyMethodDef ToolkitProbe_methods[] = {
 		dest.append("!");
 		return holdsLock();
 	}))),
+	// the heads of the methods and constructors that take an integer address or a native handle
+	staticMethod<"ToolkitProbe::addressHeads">(overload<"(void) -> Array<String>">([] {
+		Array<String> heads;
+		for(const char *head : pyAddressHeads()) heads.append(String(head));
+		return heads;
+	})),
 	staticMethod<"ToolkitProbe::checked">(
 		overload<"(const String text, Stream stream) -> bool", "OO">(withoutLock<refuseEmpty>([](const String &, Stream &) { return holdsLock(); }))),
 };
