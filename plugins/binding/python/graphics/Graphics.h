@@ -78,7 +78,7 @@ KALVOREN_GRAPHICS_FAMILY(Traversal, "D3D12Traversal", "FUTraversal")
 KALVOREN_GRAPHICS_FAMILY(Window)
 #undef KALVOREN_GRAPHICS_FAMILY
 
-// The class name as compile-time text, for method heads: join<className<Buffer>, "::getSize">().
+// The class name as compile-time text, for the constructor.
 template <class Class> inline constexpr FixedString<sizeof(HandleClass<Class>::name)> className{HandleClass<Class>::name};
 
 // The constructor of a graphics class: "(void)" whenever no positional argument is given (keywords

@@ -11,8 +11,9 @@
 // number of defaults against the optional units.
 //
 // How a class file puts the wrappers together is told at the top of runtime/HandleType.h. A method
-// head is "<Class>::<method>" as the TypeError text begins; a template that states a family of
-// classes composes it with join<API, "Buffer::getBufferPtr">() (runtime/FixedString.h).
+// head is "<Class>::<method>" as the TypeError text begins, written out as a literal in the class
+// file so that a search for it finds the code; a template or macro that states methods for several
+// classes takes the heads from the class file (headFor, listedHead below).
 //
 // The flags follow from the overloads: METH_NOARGS where every overload is "(void)", else
 // METH_VARARGS | METH_KEYWORDS, and METH_STATIC for staticMethod. A method's receiver is its
