@@ -80,27 +80,22 @@ bool layoutBytes(Image::Type type, Format format, const Size &size, Py_ssize_t s
 	return true;
 }
 
-// Memory at an address: read and written for as long as the sampler describes it, as ctypes would.
-PyObject *createOverAddress(PyObject *self, Image::Type type, Format format, const Size &size, Py_ssize_t stride, Py_ssize_t layer_size, bool has_layer,
-	void *memory) {
+// Memory at an address (data null), read and written for as long as the sampler describes it, as
+// ctypes would; or a writable bytes-like object long enough for the layout, held for as long as the
+// sampler reads it.
+PyObject *createOverMemory(PyObject *self, Image::Type type, Format format, const Size &size, Py_ssize_t stride, Py_ssize_t layer_size, bool has_layer,
+	void *memory, PyObject *data) {
 	ImageSampler *sampler = SamplerType::self(self);
 	if(sampler == nullptr || !mayRetarget(self)) return nullptr;
 	size_t needed = 0;
 	if(!layoutBytes(type, format, size, stride, layer_size, has_layer, needed)) return nullptr;
-	if(intptr_t(memory) < 0) {
-		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): negative address %lld", static_cast<long long>(intptr_t(memory)));
-		return nullptr;
+	if(data == nullptr) {
+		if(intptr_t(memory) < 0) {
+			PyErr_Format(PyExc_ValueError, "ImageSampler::create(): negative address %lld", static_cast<long long>(intptr_t(memory)));
+			return nullptr;
+		}
+		return PyLong_FromLong(sampler->create(type, format, size, size_t(stride), size_t(layer_size), memory) ? 1 : 0);
 	}
-	return PyLong_FromLong(sampler->create(type, format, size, size_t(stride), size_t(layer_size), memory) ? 1 : 0);
-}
-
-// A writable bytes-like object long enough for the layout, held for as long as the sampler reads it.
-PyObject *createOverBuffer(PyObject *self, Image::Type type, Format format, const Size &size, Py_ssize_t stride, Py_ssize_t layer_size, bool has_layer,
-	PyObject *data) {
-	ImageSampler *sampler = SamplerType::self(self);
-	if(sampler == nullptr || !mayRetarget(self)) return nullptr;
-	size_t needed = 0;
-	if(!layoutBytes(type, format, size, stride, layer_size, has_layer, needed)) return nullptr;
 	if(PyLong_Check(data) || !PyObject_CheckBuffer(data)) return pyUnknownArguments("ImageSampler::create", false, CreateLines, std::size(CreateLines));
 	auto held = std::make_shared<HeldBuffer>();
 	if(PyObject_GetBuffer(data, &held->view, PyBUF_WRITABLE) != 0) return nullptr;
@@ -190,19 +185,19 @@ const PyMethodDef ImageSampler_methods[] = {
 	method<"ImageSampler::create">(
 		overload<"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, void* data) -> bool", "IIOnnn">(
 			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, size_t layer_size, Address<void *> data) {
-				return createOverAddress(self, type, format, size, Py_ssize_t(stride), Py_ssize_t(layer_size), true, data);
+				return createOverMemory(self, type, format, size, Py_ssize_t(stride), Py_ssize_t(layer_size), true, data, nullptr);
 			}),
 		overload<"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, const void* data) -> bool", "IIOnnO">(
 			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, size_t layer_size, PyObject *data) {
-				return createOverBuffer(self, type, format, size, Py_ssize_t(stride), Py_ssize_t(layer_size), true, data);
+				return createOverMemory(self, type, format, size, Py_ssize_t(stride), Py_ssize_t(layer_size), true, nullptr, data);
 			}),
 		overload<"(Image.Type type, Format format, const Size size, size_t stride, void* data) -> bool", "IIOnn">(
 			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, Address<void *> data) {
-				return createOverAddress(self, type, format, size, Py_ssize_t(stride), 0, false, data);
+				return createOverMemory(self, type, format, size, Py_ssize_t(stride), 0, false, data, nullptr);
 			}),
 		overload<"(Image.Type type, Format format, const Size size, size_t stride, const void* data) -> bool", "IIOnO">(
 			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, PyObject *data) {
-				return createOverBuffer(self, type, format, size, Py_ssize_t(stride), 0, false, data);
+				return createOverMemory(self, type, format, size, Py_ssize_t(stride), 0, false, nullptr, data);
 			}),
 		overload<"(Image image, const Slice slice) -> bool", "O|O", nullptr>(
 			[](PyObject *self, Image &image, PyObject *slice) { return createOverImage(self, image, slice); }),
