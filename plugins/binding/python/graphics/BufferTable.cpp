@@ -12,13 +12,13 @@ constexpr auto memoryOf = [](BufferTable &table) { return table.getMemory(); };
 const initproc BufferTable_init = graphicsConstructor<BufferTable>();
 
 const PyMethodDef BufferTable_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
-	Head::clear(),
-	Head::isCreated(),
-	Head::setName(),
-	Head::getName(),
+	Head::getPlatform<"BufferTable::getPlatform">(),
+	Head::getPlatformName<"BufferTable::getPlatformName">(),
+	Head::getIndex<"BufferTable::getIndex">(),
+	Head::clear<"BufferTable::clear">(),
+	Head::isCreated<"BufferTable::isCreated">(),
+	Head::setName<"BufferTable::setName">(),
+	Head::getName<"BufferTable::getName">(),
 	method<"BufferTable::create">(overload<"(uint32_t size) -> bool", "I">([](BufferTable &table, uint32_t size) { return table.create(size); })),
 	method<"BufferTable::getSize">(overload<"(void) -> uint32_t">(sizeOf)),
 	method<"BufferTable::get">(overload<"(uint32_t index) -> Buffer", "I">([](BufferTable &table, uint32_t index) { return table.get(index); })),

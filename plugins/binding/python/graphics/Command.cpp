@@ -11,7 +11,22 @@ namespace Kalvoren {
 namespace {
 
 using Head = GraphicsHead<Command>;
-using Shared = Recording<Command>;
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Command_heads[] = {
+	"Command::setUniform", "Command::setStorage", "Command::setVertices", "Command::setIndices", "Command::setIndirect",
+	"Command::setSampler", "Command::setSamplers", "Command::setTextures", "Command::setSurfaceTexture",
+	"Command::setSurfaceTextures", "Command::getUniformData", "Command::setUniformData", "Command::setUniformBuffer",
+	"Command::setUniformOffset", "Command::setUniformBuffers", "Command::getStorageData", "Command::setStorageData",
+	"Command::setStorageBuffer", "Command::setStorageOffset", "Command::setStorageBuffers", "Command::setTracing",
+	"Command::setTracings", "Command::setTexelBuffer", "Command::setTexelBuffers", "Command::setTextureTable",
+	"Command::setTextureTables", "Command::setStorageTable", "Command::setStorageTables", "Command::getVertexData",
+	"Command::setVertexData", "Command::setVertexOffset", "Command::setVertexBuffers", "Command::getIndirectData",
+	"Command::setIndirectData", "Command::setIndirectBuffer", "Command::setIndirectOffset", "Command::drawArraysIndirect",
+	"Command::drawElementsIndirect", "Command::drawMeshIndirect", "Command::beginConditional", "Command::endConditional",
+	"Command::beginQuery", "Command::endQuery",
+};
+
+using Shared = Recording<Command, Command_heads>;
 
 constexpr auto pipelineOf = [](Command &command) { return command.getPipeline(); };
 
@@ -30,7 +45,7 @@ const PyMethodDef Command_first_methods[] = {
 // The indirect draws: from a buffer, or from the indirect data set before; the stride defaults to
 // the size of one record.
 #define KALVOREN_INDIRECT_DRAW(name, Record) \
-	method<"Command::" #name>(overload<"(Buffer buffer, size_t offset, uint32_t num_draws, size_t stride) -> void", "OnI|n", sizeof(Command::Record)>( \
+	method<listedHead<Command_heads, #name>>(overload<"(Buffer buffer, size_t offset, uint32_t num_draws, size_t stride) -> void", "OnI|n", sizeof(Command::Record)>( \
 								  [](Command &command, Buffer &buffer, size_t offset, uint32_t num_draws, size_t stride) { \
 									  command.name(buffer, offset, num_draws, stride); \
 								  }), \
@@ -38,9 +53,9 @@ const PyMethodDef Command_first_methods[] = {
 			[](Command &command, uint32_t num_draws, size_t stride) { command.name(num_draws, stride); }))
 
 const PyMethodDef Command_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
+	Head::getPlatform<"Command::getPlatform">(),
+	Head::getPlatformName<"Command::getPlatformName">(),
+	Head::getIndex<"Command::getIndex">(),
 	method<"Command::setPipeline">(overload<"(Pipeline pipeline) -> void", "O">([](Command &command, Pipeline &pipeline) { command.setPipeline(pipeline); })),
 	method<"Command::getPipeline">(overload<"(void) -> Pipeline">(pipelineOf)),
 	method<"Command::setViewport">(overload<"(uint32_t index, const Viewport viewport) -> void", "IO">(
@@ -60,12 +75,12 @@ const PyMethodDef Command_methods[] = {
 	Shared::setTextures(),
 	Shared::setSurfaceTexture(),
 	Shared::setSurfaceTextures(),
-	KALVOREN_RECORDING_DATA(Command, Uniform),
-	KALVOREN_RECORDING_RANGE(Command, Uniform),
-	KALVOREN_RECORDING_BUFFERS(Command, Uniform),
-	KALVOREN_RECORDING_DATA(Command, Storage),
-	KALVOREN_RECORDING_RANGE(Command, Storage),
-	KALVOREN_RECORDING_BUFFERS(Command, Storage),
+	KALVOREN_RECORDING_DATA(Command, Command_heads, Uniform),
+	KALVOREN_RECORDING_RANGE(Command, Command_heads, Uniform),
+	KALVOREN_RECORDING_BUFFERS(Command, Command_heads, Uniform),
+	KALVOREN_RECORDING_DATA(Command, Command_heads, Storage),
+	KALVOREN_RECORDING_RANGE(Command, Command_heads, Storage),
+	KALVOREN_RECORDING_BUFFERS(Command, Command_heads, Storage),
 	Shared::setTracing(),
 	Shared::setTracings(),
 	Shared::setTexelBuffer(),
@@ -74,10 +89,10 @@ const PyMethodDef Command_methods[] = {
 	Shared::setTextureTables(),
 	Shared::setStorageTable(),
 	Shared::setStorageTables(),
-	KALVOREN_RECORDING_DATA(Command, Vertex),
+	KALVOREN_RECORDING_DATA(Command, Command_heads, Vertex),
 	method<"Command::setVertexBuffer">(overload<"(uint32_t index, Buffer buffer, size_t offset) -> void", "IO|n", size_t(0)>(
 		[](Command &command, uint32_t index, Buffer &buffer, size_t offset) { command.setVertexBuffer(index, buffer, offset); })),
-	KALVOREN_RECORDING_BUFFERS(Command, Vertex),
+	KALVOREN_RECORDING_BUFFERS(Command, Command_heads, Vertex),
 	method<"Command::getIndexData">(overload<"(Format format, size_t size) -> void*", "In">(
 		[](Command &command, Format format, size_t size) { return command.getIndexData(format, size); })),
 	method<"Command::setIndexData">(overload<"(Format format, const void* src, size_t size) -> void", "Iy*">(

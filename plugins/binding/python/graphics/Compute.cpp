@@ -12,7 +12,20 @@ namespace Kalvoren {
 namespace {
 
 using Head = GraphicsHead<Compute>;
-using Shared = Recording<Compute>;
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Compute_heads[] = {
+	"Compute::setUniform", "Compute::setStorage", "Compute::setIndirect", "Compute::setSampler", "Compute::setSamplers",
+	"Compute::setTextures", "Compute::setSurfaceTexture", "Compute::setSurfaceTextures", "Compute::getUniformData",
+	"Compute::setUniformData", "Compute::setUniformBuffer", "Compute::setUniformOffset", "Compute::setUniformBuffers",
+	"Compute::getStorageData", "Compute::setStorageData", "Compute::setStorageBuffer", "Compute::setStorageOffset",
+	"Compute::setStorageBuffers", "Compute::setTracing", "Compute::setTracings", "Compute::setTexelBuffer",
+	"Compute::setTexelBuffers", "Compute::setTextureTable", "Compute::setTextureTables", "Compute::setStorageTable",
+	"Compute::setStorageTables", "Compute::getIndirectData", "Compute::setIndirectData", "Compute::setIndirectBuffer",
+	"Compute::setIndirectOffset", "Compute::beginConditional", "Compute::endConditional", "Compute::beginQuery",
+	"Compute::endQuery",
+};
+
+using Shared = Recording<Compute, Compute_heads>;
 
 constexpr auto kernelOf = [](Compute &compute) { return compute.getKernel(); };
 constexpr auto traversalOf = [](Compute &compute) { return compute.getTraversal(); };
@@ -27,9 +40,9 @@ const PyMethodDef Compute_first_methods[] = {
 };
 
 const PyMethodDef Compute_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
+	Head::getPlatform<"Compute::getPlatform">(),
+	Head::getPlatformName<"Compute::getPlatformName">(),
+	Head::getIndex<"Compute::getIndex">(),
 	method<"Compute::setKernel">(overload<"(Kernel kernel) -> void", "O">([](Compute &compute, Kernel &kernel) { compute.setKernel(kernel); })),
 	method<"Compute::getKernel">(overload<"(void) -> Kernel">(kernelOf)),
 	method<"Compute::setTraversal">(
@@ -55,12 +68,12 @@ const PyMethodDef Compute_methods[] = {
 	Shared::setTextures(),
 	Shared::setSurfaceTexture(),
 	Shared::setSurfaceTextures(),
-	KALVOREN_RECORDING_DATA(Compute, Uniform),
-	KALVOREN_RECORDING_RANGE(Compute, Uniform),
-	KALVOREN_RECORDING_BUFFERS(Compute, Uniform),
-	KALVOREN_RECORDING_DATA(Compute, Storage),
-	KALVOREN_RECORDING_RANGE(Compute, Storage),
-	KALVOREN_RECORDING_BUFFERS(Compute, Storage),
+	KALVOREN_RECORDING_DATA(Compute, Compute_heads, Uniform),
+	KALVOREN_RECORDING_RANGE(Compute, Compute_heads, Uniform),
+	KALVOREN_RECORDING_BUFFERS(Compute, Compute_heads, Uniform),
+	KALVOREN_RECORDING_DATA(Compute, Compute_heads, Storage),
+	KALVOREN_RECORDING_RANGE(Compute, Compute_heads, Storage),
+	KALVOREN_RECORDING_BUFFERS(Compute, Compute_heads, Storage),
 	Shared::setTracing(),
 	Shared::setTracings(),
 	Shared::setTexelBuffer(),
@@ -84,7 +97,7 @@ const PyMethodDef Compute_methods[] = {
 		overload<"(Buffer buffer, const void* src, size_t size) -> bool", "Oy*">(
 			[](Compute &compute, Buffer &buffer, Bytes src) { return compute.setBuffer(buffer, src.data, src.size); }),
 		overload<"(Buffer buffer, const void* src) -> bool", "On">(
-			[](Compute &compute, Buffer &buffer, const void *src) { return compute.setBuffer(buffer, src); })),
+			[](Compute &compute, Buffer &buffer, Address<const void *> src) { return compute.setBuffer(buffer, src); })),
 	method<"Compute::copyBuffer">(
 		overload<"(Buffer buffer, size_t dest_offset, Buffer src, size_t src_offset, size_t size) -> bool", "OnOnn">(
 			[](Compute &compute, Buffer &buffer, size_t dest_offset, Buffer &src, size_t src_offset, size_t size) {
@@ -103,7 +116,7 @@ const PyMethodDef Compute_methods[] = {
 		overload<"(Buffer buffer, Format format, const void* src, size_t size) -> bool", "OIy*">(
 			[](Compute &compute, Buffer &buffer, Format format, Bytes src) { return compute.clearBuffer(buffer, format, src.data, src.size); }),
 		overload<"(Buffer buffer, Format format, const void* src) -> bool", "OIn">(
-			[](Compute &compute, Buffer &buffer, Format format, const void *src) { return compute.clearBuffer(buffer, format, src); }),
+			[](Compute &compute, Buffer &buffer, Format format, Address<const void *> src) { return compute.clearBuffer(buffer, format, src); }),
 		overload<"(Buffer buffer) -> bool", "O">([](Compute &compute, Buffer &buffer) { return compute.clearBuffer(buffer); })),
 	method<"Compute::copyTexture">(
 		overload<"(Texture texture, const Origin dest_origin, const Slice dest_slice, Texture src, const Region src_region, const Slice src_slice) -> bool",
@@ -120,15 +133,15 @@ const PyMethodDef Compute_methods[] = {
 		overload<"(Texture texture, Texture src) -> bool", "OO">([](Compute &compute, Texture &texture, Texture &src) { return compute.copyTexture(texture, src); })),
 	method<"Compute::clearTexture">(
 		overload<"(Texture texture, const Region region, const Slice slice, const void* src) -> bool", "OOOn">(
-			[](Compute &compute, Texture &texture, const Region &region, const Slice &slice, const void *src) {
+			[](Compute &compute, Texture &texture, const Region &region, const Slice &slice, Address<const void *> src) {
 				return compute.clearTexture(texture, region, slice, src);
 			}),
 		overload<"(Texture texture, const Region region, const void* src) -> bool", "OOn">(
-			[](Compute &compute, Texture &texture, const Region &region, const void *src) { return compute.clearTexture(texture, region, src); }),
+			[](Compute &compute, Texture &texture, const Region &region, Address<const void *> src) { return compute.clearTexture(texture, region, src); }),
 		overload<"(Texture texture, const Slice slice, const void* src) -> bool", "OOn">(
-			[](Compute &compute, Texture &texture, const Slice &slice, const void *src) { return compute.clearTexture(texture, slice, src); }),
+			[](Compute &compute, Texture &texture, const Slice &slice, Address<const void *> src) { return compute.clearTexture(texture, slice, src); }),
 		overload<"(Texture texture, const void* src) -> bool", "On">(
-			[](Compute &compute, Texture &texture, const void *src) { return compute.clearTexture(texture, src); })),
+			[](Compute &compute, Texture &texture, Address<const void *> src) { return compute.clearTexture(texture, src); })),
 	// a list given positionally is taken for textures, so a list of buffers is passed as `buffers`
 	method<"Compute::barrier">(overload<"(Texture texture) -> void", "O">([](Compute &compute, Texture &texture) { compute.barrier(texture); }),
 		overload<"(Buffer buffer) -> void", "O">([](Compute &compute, Buffer &buffer) { compute.barrier(buffer); }),

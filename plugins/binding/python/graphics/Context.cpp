@@ -10,9 +10,9 @@ const initproc Context_init = graphicsConstructor<Context>(overload<"(Platform p
 	[](Platform platform, uint32_t index) { return Context(platform, index); }));
 
 const PyMethodDef Context_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
+	Head::getPlatform<"Context::getPlatform">(),
+	Head::getPlatformName<"Context::getPlatformName">(),
+	Head::getIndex<"Context::getIndex">(),
 	method<"Context::isCreated">(overload<"(void) -> bool">([](Context &context) { return context.isCreated(); })),
 	method<"Context::create">(overload<"(void) -> bool">([](Context &context) { return context.create(); })),
 	method<"Context::flush">(overload<"(void) -> bool">([](Context &context) { return context.flush(); })),

@@ -13,16 +13,16 @@ constexpr auto descriptionOf = [](Fence &fence) { return fence.getDescription();
 const initproc Fence_init = graphicsConstructor<Fence>();
 
 const PyMethodDef Fence_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
-	Head::clear(),
-	Head::isCreated(),
+	Head::getPlatform<"Fence::getPlatform">(),
+	Head::getPlatformName<"Fence::getPlatformName">(),
+	Head::getIndex<"Fence::getIndex">(),
+	Head::clear<"Fence::clear">(),
+	Head::isCreated<"Fence::isCreated">(),
 	method<"Fence::create">(
 		overload<"(Fence.Flags flags) -> bool", "|I", Fence::DefaultFlags>([](Fence &fence, Fence::Flags flags) { return fence.create(flags); })),
 	method<"Fence::getFlags">(overload<"(void) -> Fence.Flags">(flagsOf)),
-	Head::hasFlag(),
-	Head::hasFlags(),
+	Head::hasFlag<"Fence::hasFlag", "(Fence.Flags flags) -> bool">(),
+	Head::hasFlags<"Fence::hasFlags", "(Fence.Flags flags) -> bool">(),
 	method<"Fence::getFlagsName">(overload<"(void) -> String">(flagsNameOf)),
 	method<"Fence::getDescription">(overload<"(void) -> String">(descriptionOf)),
 };

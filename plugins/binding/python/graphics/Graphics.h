@@ -78,7 +78,7 @@ KALVOREN_GRAPHICS_FAMILY(Traversal, "D3D12Traversal", "FUTraversal")
 KALVOREN_GRAPHICS_FAMILY(Window)
 #undef KALVOREN_GRAPHICS_FAMILY
 
-// The class name as compile-time text, for method heads: join<className<Buffer>, "::getSize">().
+// The class name as compile-time text, for the constructor.
 template <class Class> inline constexpr FixedString<sizeof(HandleClass<Class>::name)> className{HandleClass<Class>::name};
 
 // The constructor of a graphics class: "(void)" whenever no positional argument is given (keywords
@@ -108,33 +108,40 @@ template <class Class, class Base> int fromBaseConstructor(PyObject *self, PyObj
 
 // The head methods that most graphics classes open with, and the properties over them. Each calls
 // the engine member of its name, except getPlatformName and getFormatName, which apply the module's
-// free functions to the object's platform and format.
+// free functions to the object's platform and format. The class file gives each head as a literal:
+// GraphicsHead<Buffer>::getPlatform<"Buffer::getPlatform">().
 template <class Class> struct GraphicsHead {
-	template <FixedString Method> static constexpr auto head = join<className<Class>, "::", Method>();
+	template <FixedString Head> static PyMethodDef getPlatform() {
+		return method<headFor<Head, "getPlatform">()>(overload<"(void) -> Platform">(platformOf<>));
+	}
+	template <FixedString Head> static PyMethodDef getPlatformName() {
+		return method<headFor<Head, "getPlatformName">()>(overload<"(void) -> const char*">(platformNameOf<>));
+	}
+	template <FixedString Head> static PyMethodDef getIndex() { return method<headFor<Head, "getIndex">()>(overload<"(void) -> uint32_t">(indexOf<>)); }
+	template <FixedString Head> static PyMethodDef clear() {
+		return method<headFor<Head, "clear">()>(overload<"(void) -> void">([](Class &object) { object.clear(); }));
+	}
+	template <FixedString Head> static PyMethodDef isCreated() {
+		return method<headFor<Head, "isCreated">()>(overload<"(void) -> bool">([](Class &object) { return object.isCreated(); }));
+	}
+	template <FixedString Head> static PyMethodDef setName() {
+		return method<headFor<Head, "setName">()>(
+			overload<"(const char* name) -> void", "s">([](Class &object, const char *name) { object.setName(name); }));
+	}
+	template <FixedString Head> static PyMethodDef getName() { return method<headFor<Head, "getName">()>(overload<"(void) -> String">(nameOf<>)); }
+	template <FixedString Head> static PyMethodDef getFormatName() {
+		return method<headFor<Head, "getFormatName">()>(overload<"(void) -> const char*">(formatNameOf<>));
+	}
 
-	static PyMethodDef getPlatform() { return method<head<"getPlatform">>(overload<"(void) -> Platform">(platformOf<>)); }
-	static PyMethodDef getPlatformName() { return method<head<"getPlatformName">>(overload<"(void) -> const char*">(platformNameOf<>)); }
-	static PyMethodDef getIndex() { return method<head<"getIndex">>(overload<"(void) -> uint32_t">(indexOf<>)); }
-	static PyMethodDef clear() {
-		return method<head<"clear">>(overload<"(void) -> void">([](Class &object) { object.clear(); }));
+	// hasFlag: the flags share a bit with the argument; hasFlags: every bit of the argument is set.
+	// Line is "(<Class>.Flags flags) -> bool".
+	template <FixedString Head, FixedString Line> static PyMethodDef hasFlag() {
+		return method<headFor<Head, "hasFlag">()>(
+			overload<Line, "I">([](Class &object, typename Class::Flags flags) { return (object.getFlags() & flags) != 0; }));
 	}
-	static PyMethodDef isCreated() {
-		return method<head<"isCreated">>(overload<"(void) -> bool">([](Class &object) { return object.isCreated(); }));
-	}
-	static PyMethodDef setName() {
-		return method<head<"setName">>(overload<"(const char* name) -> void", "s">([](Class &object, const char *name) { object.setName(name); }));
-	}
-	static PyMethodDef getName() { return method<head<"getName">>(overload<"(void) -> String">(nameOf<>)); }
-	static PyMethodDef getFormatName() { return method<head<"getFormatName">>(overload<"(void) -> const char*">(formatNameOf<>)); }
-
-	// hasFlag: the flags share a bit with the argument; hasFlags: every bit of the argument is set
-	static PyMethodDef hasFlag() {
-		return method<head<"hasFlag">>(overload<join<"(", className<Class>, ".Flags flags) -> bool">(), "I">(
-			[](Class &object, typename Class::Flags flags) { return (object.getFlags() & flags) != 0; }));
-	}
-	static PyMethodDef hasFlags() {
-		return method<head<"hasFlags">>(overload<join<"(", className<Class>, ".Flags flags) -> bool">(), "I">(
-			[](Class &object, typename Class::Flags flags) { return (object.getFlags() & flags) == flags; }));
+	template <FixedString Head, FixedString Line> static PyMethodDef hasFlags() {
+		return method<headFor<Head, "hasFlags">()>(
+			overload<Line, "I">([](Class &object, typename Class::Flags flags) { return (object.getFlags() & flags) == flags; }));
 	}
 
 	static PyGetSetDef platform() { return property<"platform">(platformOf<>); }

@@ -7,25 +7,25 @@ namespace Kalvoren {
 namespace {
 
 // A getter without arguments, as a method and as the property named after it.
-#define KALVOREN_PIPELINE_GET(NAME, RESULT) method<"Pipeline::get" #NAME>(overload<"(void) -> " RESULT>([](Pipeline &pipeline) { return pipeline.get##NAME(); }))
+#define KALVOREN_PIPELINE_GET(NAME, RESULT) method<listedHead<Pipeline_heads, "get" #NAME>>(overload<"(void) -> " RESULT>([](Pipeline &pipeline) { return pipeline.get##NAME(); }))
 #define KALVOREN_PIPELINE_PROPERTY(PROPERTY, NAME) property<#PROPERTY>([](Pipeline &pipeline) { return pipeline.get##NAME(); })
 
 // A piece of state with one value: its setter, then its getter.
 #define KALVOREN_PIPELINE_STATE(NAME, PARAMETER, UNIT, TYPE, RESULT) \
-	method<"Pipeline::set" #NAME>(overload<"(" PARAMETER ") -> void", UNIT>([](Pipeline &pipeline, TYPE value) { pipeline.set##NAME(value); })), \
+	method<listedHead<Pipeline_heads, "set" #NAME>>(overload<"(" PARAMETER ") -> void", UNIT>([](Pipeline &pipeline, TYPE value) { pipeline.set##NAME(value); })), \
 		KALVOREN_PIPELINE_GET(NAME, RESULT)
 #define KALVOREN_PIPELINE_SWITCH(NAME) KALVOREN_PIPELINE_STATE(NAME, "bool enabled", "i", bool, "bool")
 
 // An attribute setter: the engine returns the pipeline, the script a new object over it.
 #define KALVOREN_PIPELINE_ATTRIBUTE(NAME, PARAMETER, UNIT, TYPE) \
-	method<"Pipeline::setAttribute" #NAME>(overload<"(uint32_t index, " PARAMETER ") -> Pipeline", "I" UNIT>( \
+	method<listedHead<Pipeline_heads, "setAttribute" #NAME>>(overload<"(uint32_t index, " PARAMETER ") -> Pipeline", "I" UNIT>( \
 		[](Pipeline &pipeline, uint32_t index, TYPE value) -> Pipeline { return pipeline.setAttribute##NAME(index, value); }))
 #define KALVOREN_PIPELINE_INDEXED(NAME, RESULT) \
-	method<"Pipeline::get" #NAME>(overload<"(uint32_t index) -> " RESULT, "I">([](Pipeline &pipeline, uint32_t index) { return pipeline.get##NAME(index); }))
+	method<listedHead<Pipeline_heads, "get" #NAME>>(overload<"(uint32_t index) -> " RESULT, "I">([](Pipeline &pipeline, uint32_t index) { return pipeline.get##NAME(index); }))
 
 // The blend setters: a colour target by index, else every target.
 #define KALVOREN_PIPELINE_BLEND(NAME) \
-	method<"Pipeline::" #NAME>( \
+	method<listedHead<Pipeline_heads, #NAME>>( \
 		overload<"(uint32_t index, Pipeline.BlendOp op, Pipeline.BlendFunc src, Pipeline.BlendFunc dest) -> void", "IIII">( \
 			[](Pipeline &pipeline, uint32_t index, Pipeline::BlendOp op, Pipeline::BlendFunc src, Pipeline::BlendFunc dest) { \
 				pipeline.NAME(index, op, src, dest); \
@@ -35,17 +35,70 @@ namespace {
 
 // The stencil function setters: four values for the whole test, two for (func, dpass_op).
 #define KALVOREN_PIPELINE_STENCIL_FUNC(NAME) \
-	method<"Pipeline::" #NAME>( \
+	method<listedHead<Pipeline_heads, #NAME>>( \
 		overload<"(Pipeline.StencilFunc func, Pipeline.StencilOp fail_op, Pipeline.StencilOp dfail_op, Pipeline.StencilOp dpass_op) -> void", \
 			"IIII">([](Pipeline &pipeline, Pipeline::StencilFunc func, Pipeline::StencilOp fail_op, Pipeline::StencilOp dfail_op, \
 						 Pipeline::StencilOp dpass_op) { pipeline.NAME(func, fail_op, dfail_op, dpass_op); }), \
 		overload<"(Pipeline.StencilFunc func, Pipeline.StencilOp dpass_op) -> void", "II">( \
 			[](Pipeline &pipeline, Pipeline::StencilFunc func, Pipeline::StencilOp dpass_op) { pipeline.NAME(func, dpass_op); }))
 #define KALVOREN_PIPELINE_STENCIL_MASK(NAME) \
-	method<"Pipeline::" #NAME>(overload<"(uint32_t mask) -> void", "I">([](Pipeline &pipeline, uint32_t mask) { pipeline.NAME(mask); }))
+	method<listedHead<Pipeline_heads, #NAME>>(overload<"(uint32_t mask) -> void", "I">([](Pipeline &pipeline, uint32_t mask) { pipeline.NAME(mask); }))
+
+// The literal heads of the methods that graphics/Program.h and the macros below generate for the class.
+constexpr const char *Pipeline_heads[] = {
+	"Pipeline::getPlatform", "Pipeline::getPlatformName", "Pipeline::getIndex", "Pipeline::clear", "Pipeline::isCreated",
+	"Pipeline::setName", "Pipeline::getName", "Pipeline::create", "Pipeline::setParameters", "Pipeline::saveState",
+	"Pipeline::addShader", "Pipeline::getVertexShader", "Pipeline::getControlShader", "Pipeline::getEvaluateShader",
+	"Pipeline::getGeometryShader", "Pipeline::getFragmentShader", "Pipeline::getTaskShader", "Pipeline::getMeshShader",
+	"Pipeline::loadShader", "Pipeline::loadShaderGLSL", "Pipeline::loadShaderSPIRV", "Pipeline::createShader",
+	"Pipeline::createShaderGLSL", "Pipeline::createShaderSPIRV", "Pipeline::addSampler", "Pipeline::getNumSamplers",
+	"Pipeline::setSamplerOffset", "Pipeline::getSamplerOffset", "Pipeline::setSamplerMask", "Pipeline::getSamplerMask",
+	"Pipeline::setSamplerMasks", "Pipeline::getSamplerMasks", "Pipeline::setSamplerArray", "Pipeline::getSamplerArray",
+	"Pipeline::addTexture", "Pipeline::getNumTextures", "Pipeline::setTextureOffset", "Pipeline::getTextureOffset",
+	"Pipeline::setTextureMask", "Pipeline::getTextureMask", "Pipeline::setTextureMasks", "Pipeline::getTextureMasks",
+	"Pipeline::setTextureArray", "Pipeline::getTextureArray", "Pipeline::addSurface", "Pipeline::getNumSurfaces",
+	"Pipeline::setSurfaceOffset", "Pipeline::getSurfaceOffset", "Pipeline::setSurfaceMask", "Pipeline::getSurfaceMask",
+	"Pipeline::setSurfaceMasks", "Pipeline::getSurfaceMasks", "Pipeline::setSurfaceArray", "Pipeline::getSurfaceArray",
+	"Pipeline::addUniform", "Pipeline::getNumUniforms", "Pipeline::setUniformOffset", "Pipeline::getUniformOffset",
+	"Pipeline::setUniformMask", "Pipeline::getUniformMask", "Pipeline::setUniformMasks", "Pipeline::getUniformMasks",
+	"Pipeline::setUniformFlags", "Pipeline::getUniformFlags", "Pipeline::addStorage", "Pipeline::getNumStorages",
+	"Pipeline::setStorageOffset", "Pipeline::getStorageOffset", "Pipeline::setStorageMask", "Pipeline::getStorageMask",
+	"Pipeline::setStorageMasks", "Pipeline::getStorageMasks", "Pipeline::setStorageFlags", "Pipeline::getStorageFlags",
+	"Pipeline::addTracing", "Pipeline::getNumTracings", "Pipeline::setTracingOffset", "Pipeline::getTracingOffset",
+	"Pipeline::setTracingMask", "Pipeline::getTracingMask", "Pipeline::setTracingMasks", "Pipeline::getTracingMasks",
+	"Pipeline::addTexel", "Pipeline::getNumTexels", "Pipeline::setTexelOffset", "Pipeline::getTexelOffset",
+	"Pipeline::setTexelMask", "Pipeline::getTexelMask", "Pipeline::setTexelMasks", "Pipeline::getTexelMasks", "Pipeline::addTable",
+	"Pipeline::getNumTables", "Pipeline::setTableOffset", "Pipeline::getTableOffset", "Pipeline::setTableType",
+	"Pipeline::getTableType", "Pipeline::getTableSize", "Pipeline::setTableMask", "Pipeline::getTableMask",
+	"Pipeline::setTableFlags", "Pipeline::getTableFlags",
+	"Pipeline::getNumVertices", "Pipeline::getVertexStride", "Pipeline::getVertexRate", "Pipeline::setAttributeType",
+	"Pipeline::setAttributeFormat", "Pipeline::setAttributeVertex", "Pipeline::setAttributeOffset",
+	"Pipeline::setAttributeStride", "Pipeline::setAttributeRate", "Pipeline::getNumAttributes", "Pipeline::getAttributeType",
+	"Pipeline::getAttributeFormat", "Pipeline::getAttributeVertex", "Pipeline::getAttributeOffset",
+	"Pipeline::getAttributeStride", "Pipeline::getAttributeRate", "Pipeline::setPrimitive", "Pipeline::getPrimitive",
+	"Pipeline::setFillMode", "Pipeline::getFillMode", "Pipeline::setCullMode", "Pipeline::getCullMode",
+	"Pipeline::setFrontMode", "Pipeline::getFrontMode", "Pipeline::getDepthBias", "Pipeline::getDepthSlope",
+	"Pipeline::getDepthClamp", "Pipeline::setMultisample", "Pipeline::getMultisample", "Pipeline::setSampleMask",
+	"Pipeline::getSampleMask", "Pipeline::setDepthClip", "Pipeline::getDepthClip", "Pipeline::setDepthReplace",
+	"Pipeline::getDepthReplace", "Pipeline::setScissorTest", "Pipeline::getScissorTest", "Pipeline::setRasterDiscard",
+	"Pipeline::getRasterDiscard", "Pipeline::setSampleShading", "Pipeline::getSampleShading", "Pipeline::setAlphaToCoverage",
+	"Pipeline::getAlphaToCoverage", "Pipeline::setMultisampleRaster", "Pipeline::getMultisampleRaster",
+	"Pipeline::setConservativeRaster", "Pipeline::getConservativeRaster", "Pipeline::getNumTargets",
+	"Pipeline::getNumViewports", "Pipeline::setNumClipDistances", "Pipeline::getNumClipDistances", "Pipeline::setBlend",
+	"Pipeline::setBlendColor", "Pipeline::setBlendAlpha", "Pipeline::getBlendColorOp", "Pipeline::getBlendAlphaOp",
+	"Pipeline::getBlendSrcColorFunc", "Pipeline::getBlendSrcAlphaFunc", "Pipeline::getBlendDestColorFunc",
+	"Pipeline::getBlendDestAlphaFunc", "Pipeline::getColorMask", "Pipeline::getColorFormat", "Pipeline::getDepthMask",
+	"Pipeline::getDepthFunc", "Pipeline::getDepthFormat", "Pipeline::setStencilMask", "Pipeline::setStencilBackMask",
+	"Pipeline::setStencilFrontMask", "Pipeline::setStencilFunc", "Pipeline::setStencilBackFunc",
+	"Pipeline::setStencilFrontFunc", "Pipeline::getStencilBackMask", "Pipeline::getStencilBackFunc",
+	"Pipeline::getStencilBackFailOp", "Pipeline::getStencilBackDepthFailOp", "Pipeline::getStencilBackDepthPassOp",
+	"Pipeline::getStencilFrontMask", "Pipeline::getStencilFrontFunc", "Pipeline::getStencilFrontFailOp",
+	"Pipeline::getStencilFrontDepthFailOp", "Pipeline::getStencilFrontDepthPassOp",
+};
 
 const PyMethodDef Pipeline_methods[] = {
-	KALVOREN_PROGRAM_HEAD_METHODS(Pipeline) KALVOREN_PROGRAM_STAGES(Pipeline) KALVOREN_BINDING_LAYOUT(Pipeline, Masked)
+	KALVOREN_PROGRAM_HEAD_METHODS(Pipeline, Pipeline_heads, "(const Pipeline pipeline) -> void")
+	KALVOREN_PROGRAM_STAGES(Pipeline, Pipeline_heads) KALVOREN_BINDING_LAYOUT(Pipeline, Pipeline_heads, Masked)
 	// vertex input
 	KALVOREN_PIPELINE_GET(NumVertices, "uint32_t"),
 	KALVOREN_PIPELINE_INDEXED(VertexStride, "uint32_t"),

@@ -1,9 +1,12 @@
 // What the three programs (Pipeline, Kernel, Traversal) share: the head, the shader stages and the
 // binding layout. The stages and the layout are tables: one row per member, and columns that say
-// which class has it, so a class file states its part in one line:
+// which class has it, so a class file states its part in one line, with the list of the literal
+// heads of the methods it is given (a method the list lacks does not build):
 //
+//	constexpr const char *Kernel_heads[] = {"Kernel::getPlatform", ..., "Kernel::getTableFlags"};
 //	const PyMethodDef Kernel_methods[] = {
-//		KALVOREN_PROGRAM_HEAD_METHODS(Kernel) KALVOREN_PROGRAM_STAGES(Kernel) KALVOREN_BINDING_LAYOUT(Kernel, Unmasked)
+//		KALVOREN_PROGRAM_HEAD_METHODS(Kernel, Kernel_heads) KALVOREN_PROGRAM_STAGES(Kernel, Kernel_heads)
+//		KALVOREN_BINDING_LAYOUT(Kernel, Kernel_heads, Unmasked)
 //		method<"Kernel::setGroupSize">(...),
 //	};
 //	const PyGetSetDef Kernel_getsets[] = {
@@ -32,41 +35,35 @@ namespace Kalvoren {
 
 // ---- the head: platform, index, clear, creation, name, parameters and the saved state
 
-template <class Class> struct ProgramParameter;
-template <> struct ProgramParameter<Pipeline> {
-	static constexpr FixedString name{"pipeline"};
-};
-template <> struct ProgramParameter<Kernel> {
-	static constexpr FixedString name{"kernel"};
-};
-template <> struct ProgramParameter<Traversal> {
-	static constexpr FixedString name{"traversal"};
-};
-
-template <class Class> struct ProgramHead : GraphicsHead<Class> {
+template <class Class, const auto &Heads> struct ProgramHead : GraphicsHead<Class> {
 	using Head = GraphicsHead<Class>;
-	template <FixedString Method> static constexpr auto head = join<className<Class>, "::", Method>();
+	template <FixedString Method> static constexpr auto head = listedHead<Heads, Method>;
 
+	static PyMethodDef getPlatform() { return Head::template getPlatform<head<"getPlatform">>(); }
+	static PyMethodDef getPlatformName() { return Head::template getPlatformName<head<"getPlatformName">>(); }
+	static PyMethodDef getIndex() { return Head::template getIndex<head<"getIndex">>(); }
+	static PyMethodDef clear() { return Head::template clear<head<"clear">>(); }
+	static PyMethodDef isCreated() { return Head::template isCreated<head<"isCreated">>(); }
+	static PyMethodDef setName() { return Head::template setName<head<"setName">>(); }
+	static PyMethodDef getName() { return Head::template getName<head<"getName">>(); }
 	static PyMethodDef create() { return method<head<"create">>(overload<"(void) -> bool">([](Class &program) { return program.create(); })); }
 	// the other program must be of the class's family
-	static PyMethodDef setParameters() {
-		return method<head<"setParameters">>(overload<join<"(const ", className<Class>, " ", ProgramParameter<Class>::name, ") -> void">(), "O">(
-			[](Class &program, const Class &other) { program.setParameters(other); }));
+	template <FixedString Line> static PyMethodDef setParameters() {
+		return method<head<"setParameters">>(overload<Line, "O">([](Class &program, const Class &other) { program.setParameters(other); }));
 	}
 	static PyMethodDef saveState() {
-		return method<head<"saveState">>(overload<"(Stream stream) -> bool", "O">([](Class &program, Stream &stream) {
-			Class saved = program;
-			return pyStreamCall([&](Stream &io) { return saved.saveState(io); }, stream);
-		}));
+		return method<head<"saveState">>(overload<"(Stream stream) -> bool", "O">(withoutLock([](Class &program, Stream &stream) { return program.saveState(stream); })));
 	}
 };
 
-#define KALVOREN_PROGRAM_HEAD_METHODS(CLASS) \
-	ProgramHead<CLASS>::getPlatform(), ProgramHead<CLASS>::getPlatformName(), ProgramHead<CLASS>::getIndex(), ProgramHead<CLASS>::clear(), \
-		ProgramHead<CLASS>::isCreated(), ProgramHead<CLASS>::setName(), ProgramHead<CLASS>::getName(), ProgramHead<CLASS>::create(), \
-		ProgramHead<CLASS>::setParameters(), ProgramHead<CLASS>::saveState(),
+// PARAMETERS is the line of setParameters: "(const Kernel kernel) -> void".
+#define KALVOREN_PROGRAM_HEAD_METHODS(CLASS, HEADS, PARAMETERS) \
+	ProgramHead<CLASS, HEADS>::getPlatform(), ProgramHead<CLASS, HEADS>::getPlatformName(), ProgramHead<CLASS, HEADS>::getIndex(), \
+		ProgramHead<CLASS, HEADS>::clear(), ProgramHead<CLASS, HEADS>::isCreated(), ProgramHead<CLASS, HEADS>::setName(), \
+		ProgramHead<CLASS, HEADS>::getName(), ProgramHead<CLASS, HEADS>::create(), ProgramHead<CLASS, HEADS>::setParameters<PARAMETERS>(), \
+		ProgramHead<CLASS, HEADS>::saveState(),
 #define KALVOREN_PROGRAM_HEAD_PROPERTIES(CLASS) \
-	ProgramHead<CLASS>::platform(), ProgramHead<CLASS>::platform_name(), ProgramHead<CLASS>::index(), ProgramHead<CLASS>::name(),
+	GraphicsHead<CLASS>::platform(), GraphicsHead<CLASS>::platform_name(), GraphicsHead<CLASS>::index(), GraphicsHead<CLASS>::name(),
 
 // ---- choosing rows: a row's columns hold 1 where a class has the member
 
@@ -96,9 +93,8 @@ template <class Class> struct ProgramHead : GraphicsHead<Class> {
 
 // ---- shader stages
 
-template <class Class, auto Member, FixedString Name> PyMethodDef programAttach() {
-	static constexpr auto head = join<className<Class>, "::", Name>();
-	return method<head>(overload<"(Shader shader, bool owner) -> void", "O|i", false>(
+template <class Class, const auto &Heads, auto Member, FixedString Name> PyMethodDef programAttach() {
+	return method<listedHead<Heads, Name>>(overload<"(Shader shader, bool owner) -> void", "O|i", false>(
 		[](Class &program, Shader &shader, bool owner) { (program.*Member)(shader, owner); }));
 }
 
@@ -125,18 +121,18 @@ template <class Class, auto Member, FixedString Name> PyMethodDef programAttach(
 	STAGE(Source, createShaderGLSL, , 1, 1, 1, __VA_ARGS__) \
 	STAGE(SPIRVWords, createShaderSPIRV, , 1, 1, 1, __VA_ARGS__)
 
-#define KALVOREN_PROGRAM_HEAD_OF(CLASS, MEMBER) join<className<CLASS>, "::" #MEMBER>()
-#define KALVOREN_PROGRAM_STAGE_Attach(CLASS, MEMBER) programAttach<CLASS, &CLASS::MEMBER, #MEMBER>()
-#define KALVOREN_PROGRAM_STAGE_Stage(CLASS, MEMBER) \
-	method<KALVOREN_PROGRAM_HEAD_OF(CLASS, MEMBER)>(overload<"(void) -> Shader">([](CLASS &program) { return program.MEMBER(); }))
-#define KALVOREN_PROGRAM_STAGE_File(CLASS, MEMBER) shaderTextForm<KALVOREN_PROGRAM_HEAD_OF(CLASS, MEMBER), "name", &CLASS::MEMBER>()
-#define KALVOREN_PROGRAM_STAGE_Source(CLASS, MEMBER) shaderTextForm<KALVOREN_PROGRAM_HEAD_OF(CLASS, MEMBER), "src", &CLASS::MEMBER>()
-#define KALVOREN_PROGRAM_STAGE_SPIRVFile(CLASS, MEMBER) shaderFileForm<KALVOREN_PROGRAM_HEAD_OF(CLASS, MEMBER), &CLASS::MEMBER>()
-#define KALVOREN_PROGRAM_STAGE_SPIRVWords(CLASS, MEMBER) shaderWordsForm<KALVOREN_PROGRAM_HEAD_OF(CLASS, MEMBER), &CLASS::MEMBER>()
+#define KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER) listedHead<HEADS, #MEMBER>
+#define KALVOREN_PROGRAM_STAGE_Attach(CLASS, HEADS, MEMBER) programAttach<CLASS, HEADS, &CLASS::MEMBER, #MEMBER>()
+#define KALVOREN_PROGRAM_STAGE_Stage(CLASS, HEADS, MEMBER) \
+	method<KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER)>(overload<"(void) -> Shader">([](CLASS &program) { return program.MEMBER(); }))
+#define KALVOREN_PROGRAM_STAGE_File(CLASS, HEADS, MEMBER) shaderTextForm<KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER), "name", &CLASS::MEMBER>()
+#define KALVOREN_PROGRAM_STAGE_Source(CLASS, HEADS, MEMBER) shaderTextForm<KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER), "src", &CLASS::MEMBER>()
+#define KALVOREN_PROGRAM_STAGE_SPIRVFile(CLASS, HEADS, MEMBER) shaderFileForm<KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER), &CLASS::MEMBER>()
+#define KALVOREN_PROGRAM_STAGE_SPIRVWords(CLASS, HEADS, MEMBER) shaderWordsForm<KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER), &CLASS::MEMBER>()
 
-#define KALVOREN_PROGRAM_STAGE_METHOD(SHAPE, MEMBER, PROPERTY, PIPELINE, KERNEL, TRAVERSAL, CLASS) \
-	KALVOREN_WHEN(KALVOREN_COLUMN_##CLASS(PIPELINE, KERNEL, TRAVERSAL), KALVOREN_PROGRAM_STAGE_##SHAPE(CLASS, MEMBER))
-#define KALVOREN_PROGRAM_STAGES(CLASS) KALVOREN_PROGRAM_STAGE_TABLE(KALVOREN_PROGRAM_STAGE_METHOD, CLASS)
+#define KALVOREN_PROGRAM_STAGE_METHOD(SHAPE, MEMBER, PROPERTY, PIPELINE, KERNEL, TRAVERSAL, CLASS, HEADS) \
+	KALVOREN_WHEN(KALVOREN_COLUMN_##CLASS(PIPELINE, KERNEL, TRAVERSAL), KALVOREN_PROGRAM_STAGE_##SHAPE(CLASS, HEADS, MEMBER))
+#define KALVOREN_PROGRAM_STAGES(CLASS, HEADS) KALVOREN_PROGRAM_STAGE_TABLE(KALVOREN_PROGRAM_STAGE_METHOD, CLASS, HEADS)
 
 #define KALVOREN_PROGRAM_PROPERTY_Stage(CLASS, MEMBER, PROPERTY) property<#PROPERTY>([](CLASS &program) { return program.MEMBER(); })
 #define KALVOREN_PROGRAM_PROPERTY_Attach(CLASS, MEMBER, PROPERTY)
@@ -245,11 +241,11 @@ PyMethodDef member(std::type_identity<Result(Args...)>, std::index_sequence<Zero
 
 } // namespace BindingDetail
 
-// One member of the layout, its line and format made from the engine member's types.
-template <class Class, FixedString Name, FixedString Names, size_t Optional, auto Member> PyMethodDef bindingMember() {
+// One member of the layout, its head from the class's list, its line and format made from the engine
+// member's types.
+template <class Class, const auto &Heads, FixedString Name, FixedString Names, size_t Optional, auto Member> PyMethodDef bindingMember() {
 	using Function = typename BindingDetail::MemberTraits<decltype(Member)>::Function;
-	return BindingDetail::member<Class, join<className<Class>, "::", Name>(), Names, Optional, Member>(std::type_identity<Function>(),
-		std::make_index_sequence<Optional>());
+	return BindingDetail::member<Class, listedHead<Heads, Name>, Names, Optional, Member>(std::type_identity<Function>(), std::make_index_sequence<Optional>());
 }
 
 // The kinds of bindings, in order, with their category: Array kinds have array switches, Flags
@@ -296,12 +292,12 @@ template <class Class, FixedString Name, FixedString Names, size_t Optional, aut
 	ROW(set, K, Flags,    "index flags",                 0,        1,      1,        0,     0,     1,     1,     __VA_ARGS__) \
 	ROW(get, K, Flags,    "index",                       0,        1,      1,        0,     0,     1,     1,     __VA_ARGS__)
 
-#define KALVOREN_BINDING_ROW(PREFIX, K, SUFFIX, NAMES, OPTIONAL, MASKED, UNMASKED, PLAIN, ARRAY, FLAGS, TABLE, CLASS, LAYOUT, CATEGORY) \
+#define KALVOREN_BINDING_ROW(PREFIX, K, SUFFIX, NAMES, OPTIONAL, MASKED, UNMASKED, PLAIN, ARRAY, FLAGS, TABLE, CLASS, HEADS, LAYOUT, CATEGORY) \
 	KALVOREN_WHEN(KALVOREN_BOTH(KALVOREN_COLUMN_##LAYOUT(MASKED, UNMASKED), KALVOREN_COLUMN_##CATEGORY(PLAIN, ARRAY, FLAGS, TABLE)), \
-		bindingMember<CLASS, #PREFIX #K #SUFFIX, NAMES, OPTIONAL, &CLASS::PREFIX##K##SUFFIX>())
-#define KALVOREN_BINDING_KIND(K, KIND_NAME, CATEGORY, CLASS, LAYOUT) KALVOREN_BINDING_TABLE(KALVOREN_BINDING_ROW, K, CLASS, LAYOUT, CATEGORY)
+		bindingMember<CLASS, HEADS, #PREFIX #K #SUFFIX, NAMES, OPTIONAL, &CLASS::PREFIX##K##SUFFIX>())
+#define KALVOREN_BINDING_KIND(K, KIND_NAME, CATEGORY, CLASS, HEADS, LAYOUT) KALVOREN_BINDING_TABLE(KALVOREN_BINDING_ROW, K, CLASS, HEADS, LAYOUT, CATEGORY)
 // LAYOUT is Masked for Pipeline and Traversal, Unmasked for Kernel.
-#define KALVOREN_BINDING_LAYOUT(CLASS, LAYOUT) KALVOREN_BINDING_KINDS(KALVOREN_BINDING_KIND, CLASS, LAYOUT)
+#define KALVOREN_BINDING_LAYOUT(CLASS, HEADS, LAYOUT) KALVOREN_BINDING_KINDS(KALVOREN_BINDING_KIND, CLASS, HEADS, LAYOUT)
 
 #define KALVOREN_BINDING_KIND_PROPERTIES(K, KIND_NAME, CATEGORY, CLASS) \
 	property<"num_" #KIND_NAME "s">([](CLASS &program) { return program.getNum##K##s(); }), \

@@ -15,7 +15,7 @@ constexpr auto statisticsOf = [](Query &query, bool wait = true, PyObject * = nu
 
 // Whether the query's type is one of the given ones.
 #define KALVOREN_QUERY_TYPE(NAME, ...) \
-	method<"Query::" #NAME>(overload<"(void) -> bool">([](Query &query) { \
+	method<listedHead<Query_heads, #NAME>>(overload<"(void) -> bool">([](Query &query) { \
 		Query::Type type = query.getType(); \
 		for(Query::Type wanted : {__VA_ARGS__}) { \
 			if(type == wanted) return true; \
@@ -25,12 +25,18 @@ constexpr auto statisticsOf = [](Query &query, bool wait = true, PyObject * = nu
 
 const initproc Query_init = graphicsConstructor<Query>();
 
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Query_heads[] = {
+	"Query::isTime", "Query::isClock", "Query::isSamples", "Query::isSamples1", "Query::isStatistics", "Query::isTimeType",
+	"Query::isSamplesType",
+};
+
 const PyMethodDef Query_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
-	Head::clear(),
-	Head::isCreated(),
+	Head::getPlatform<"Query::getPlatform">(),
+	Head::getPlatformName<"Query::getPlatformName">(),
+	Head::getIndex<"Query::getIndex">(),
+	Head::clear<"Query::clear">(),
+	Head::isCreated<"Query::isCreated">(),
 	method<"Query::isAvailable">(overload<"(void) -> bool">([](Query &query) { return query.isAvailable(); })),
 	method<"Query::isBegan">(overload<"(void) -> bool">([](Query &query) { return query.isBegan(); })),
 	method<"Query::isEnded">(overload<"(void) -> bool">([](Query &query) { return query.isEnded(); })),

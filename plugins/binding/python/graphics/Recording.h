@@ -1,7 +1,10 @@
 // What the two recorders (Command and Compute) share: the methods with the same lines in both
 // classes, stated once. Each class file lists them at their places in its own table:
 //
-//	Recording<Command>::setSampler(), ..., KALVOREN_RECORDING_DATA(Command, Uniform), ...
+//	using Shared = Recording<Command, Command_heads>;
+//	Shared::setSampler(), ..., KALVOREN_RECORDING_DATA(Command, Command_heads, Uniform), ...
+//
+// where Command_heads lists the literal heads of the methods it is given.
 #pragma once
 
 #include <Python.h>
@@ -20,8 +23,8 @@
 
 namespace Kalvoren {
 
-template <class Recorder> struct Recording {
-	template <FixedString Method> static constexpr auto head = join<className<Recorder>, "::", Method>();
+template <class Recorder, const auto &Heads> struct Recording {
+	template <FixedString Method> static constexpr auto head = listedHead<Heads, Method>;
 
 	// set<Kind>Buffers: the buffers are converted before the offsets are looked at, so a wrong
 	// buffer ends the call whatever the offsets are; offsets that are no list leave no overload
@@ -138,19 +141,19 @@ template <class Recorder> struct Recording {
 
 // The data tools of a kind with a binding index: its memory, a copy of a bytes-like object, an
 // offset and several buffers (set<Kind>Buffer differs by kind and is stated apart).
-#define KALVOREN_RECORDING_DATA(Recorder, Kind) \
-	method<#Recorder "::get" #Kind "Data">(overload<"(uint32_t index, size_t size) -> void*", "In">( \
+#define KALVOREN_RECORDING_DATA(Recorder, HEADS, Kind) \
+	method<listedHead<HEADS, "get" #Kind "Data">>(overload<"(uint32_t index, size_t size) -> void*", "In">( \
 		[](Recorder &recorder, uint32_t index, size_t size) { return recorder.get##Kind##Data(index, size); })), \
-		method<#Recorder "::set" #Kind "Data">(overload<"(uint32_t index, const void* src, size_t size) -> void", "Iy*">( \
+		method<listedHead<HEADS, "set" #Kind "Data">>(overload<"(uint32_t index, const void* src, size_t size) -> void", "Iy*">( \
 			[](Recorder &recorder, uint32_t index, Bytes src) { recorder.set##Kind##Data(index, src.data, src.size); }))
-#define KALVOREN_RECORDING_RANGE(Recorder, Kind) \
-	method<#Recorder "::set" #Kind "Buffer">( \
+#define KALVOREN_RECORDING_RANGE(Recorder, HEADS, Kind) \
+	method<listedHead<HEADS, "set" #Kind "Buffer">>( \
 		overload<"(uint32_t index, Buffer buffer, size_t offset, size_t size) -> void", "IO|nn", size_t(0), size_t(0)>( \
 			[](Recorder &recorder, uint32_t index, Buffer &buffer, size_t offset, size_t size) { recorder.set##Kind##Buffer(index, buffer, offset, size); }))
-#define KALVOREN_RECORDING_BUFFERS(Recorder, Kind) \
-	method<#Recorder "::set" #Kind "Offset">(overload<"(uint32_t index, size_t offset, bool relative) -> void", "In|i", false>( \
+#define KALVOREN_RECORDING_BUFFERS(Recorder, HEADS, Kind) \
+	method<listedHead<HEADS, "set" #Kind "Offset">>(overload<"(uint32_t index, size_t offset, bool relative) -> void", "In|i", false>( \
 		[](Recorder &recorder, uint32_t index, size_t offset, bool relative) { recorder.set##Kind##Offset(index, offset, relative); })), \
-		Recording<Recorder>::setBuffers<"set" #Kind "Buffers", \
+		Recording<Recorder, HEADS>::setBuffers<"set" #Kind "Buffers", \
 			[](Recorder &recorder, uint32_t index, const Array<Buffer> &buffers, const Array<size_t> &offsets) { recorder.set##Kind##Buffers(index, buffers, offsets); }, \
 			[](Recorder &recorder, uint32_t index, const Array<Buffer> &buffers) { recorder.set##Kind##Buffers(index, buffers); }>()
 

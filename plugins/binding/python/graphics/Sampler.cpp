@@ -24,16 +24,22 @@ KALVOREN_SAMPLER_GETTER(reductionModeOf, getReductionMode)
 #undef KALVOREN_SAMPLER_GETTER
 
 #define KALVOREN_SAMPLER_SETTER(NAME, LINE, FORMAT, TYPE) \
-	method<"Sampler::" #NAME>(overload<LINE, FORMAT>([](Sampler &sampler, TYPE value) { sampler.NAME(value); }))
+	method<listedHead<Sampler_heads, #NAME>>(overload<LINE, FORMAT>([](Sampler &sampler, TYPE value) { sampler.NAME(value); }))
 
 const initproc Sampler_init = graphicsConstructor<Sampler>();
 
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Sampler_heads[] = {
+	"Sampler::setFilter", "Sampler::setAnisotropy", "Sampler::setWrapModeS", "Sampler::setWrapModeT", "Sampler::setWrapModeR",
+	"Sampler::setLodMin", "Sampler::setLodMax", "Sampler::setLodBias", "Sampler::setCompareFunc", "Sampler::setReductionMode",
+};
+
 const PyMethodDef Sampler_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
-	Head::clear(),
-	Head::isCreated(),
+	Head::getPlatform<"Sampler::getPlatform">(),
+	Head::getPlatformName<"Sampler::getPlatformName">(),
+	Head::getIndex<"Sampler::getIndex">(),
+	Head::clear<"Sampler::clear">(),
+	Head::isCreated<"Sampler::isCreated">(),
 	method<"Sampler::create">(overload<"(void) -> bool">([](Sampler &sampler) { return sampler.create(); })),
 	method<"Sampler::setParameters">(
 		overload<"(const Sampler sampler) -> void", "O">([](Sampler &sampler, const Sampler &other) { sampler.setParameters(other); })),

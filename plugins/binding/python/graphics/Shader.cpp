@@ -15,46 +15,55 @@ constexpr auto macrosOf = [](Shader &shader) { return shader.getMacros(); };
 
 // One stage query per stage, one group query per group of stages.
 #define KALVOREN_SHADER_IS(STAGE) \
-	method<"Shader::is" #STAGE>(overload<"(void) -> bool">([](Shader &shader) { return shader.getType() == Shader::Type##STAGE; }))
+	method<listedHead<Shader_heads, "is" #STAGE>>(overload<"(void) -> bool">([](Shader &shader) { return shader.getType() == Shader::Type##STAGE; }))
 #define KALVOREN_SHADER_GROUP(GROUP, FIRST, LAST) \
-	method<"Shader::is" #GROUP "Type">(overload<"(void) -> bool">([](Shader &shader) { \
+	method<listedHead<Shader_heads, "is" #GROUP "Type">>(overload<"(void) -> bool">([](Shader &shader) { \
 		Shader::Type type = shader.getType(); \
 		return type >= Shader::Type##FIRST && type <= Shader::Type##LAST; \
 	}))
 
 // The binding offset of each resource kind and the stage sizes: a setter, then its getter.
 #define KALVOREN_SHADER_OFFSET(KIND) \
-	method<"Shader::set" #KIND "Offset">(overload<"(int32_t offset) -> void", "i">( \
+	method<listedHead<Shader_heads, "set" #KIND "Offset">>(overload<"(int32_t offset) -> void", "i">( \
 		[](Shader &shader, int32_t offset) { shader.set##KIND##Offset(offset); })), \
-	method<"Shader::get" #KIND "Offset">(overload<"(void) -> int32_t">([](Shader &shader) { return shader.get##KIND##Offset(); }))
+	method<listedHead<Shader_heads, "get" #KIND "Offset">>(overload<"(void) -> int32_t">([](Shader &shader) { return shader.get##KIND##Offset(); }))
 #define KALVOREN_SHADER_SIZE(KIND) \
-	method<"Shader::set" #KIND "Size">(overload<"(uint32_t size) -> void", "I">([](Shader &shader, uint32_t size) { shader.set##KIND##Size(size); })), \
-	method<"Shader::get" #KIND "Size">(overload<"(void) -> uint32_t">([](Shader &shader) { return shader.get##KIND##Size(); }))
+	method<listedHead<Shader_heads, "set" #KIND "Size">>(overload<"(uint32_t size) -> void", "I">([](Shader &shader, uint32_t size) { shader.set##KIND##Size(size); })), \
+	method<listedHead<Shader_heads, "get" #KIND "Size">>(overload<"(void) -> uint32_t">([](Shader &shader) { return shader.get##KIND##Size(); }))
 
 // The services that take a name alone.
 #define KALVOREN_SHADER_NAMED(SERVICE) \
-	staticMethod<"Shader::" #SERVICE>(overload<"(const char* name) -> bool", "s">([](const char *name) { return Shader::SERVICE(name); }))
+	staticMethod<listedHead<Shader_heads, #SERVICE>>(overload<"(const char* name) -> bool", "s">([](const char *name) { return Shader::SERVICE(name); }))
 
 // A cache goes through a stream, without the interpreter lock when the stream may wait for a peer.
 template <FixedString Head, bool (*Transfer)(const String &, Stream &)> PyMethodDef cacheTransfer() {
-	return staticMethod<Head>(overload<"(const String hash, Stream stream) -> bool", "OO">([](const String &hash, Stream &stream) {
-		String text = hash;
-		return pyStreamCall([&](Stream &io) { return Transfer(text, io); }, stream);
-	}));
+	return staticMethod<Head>(
+		overload<"(const String hash, Stream stream) -> bool", "OO">(withoutLock([](const String &hash, Stream &stream) { return Transfer(hash, stream); })));
 }
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Shader_heads[] = {
+	"Shader::isVertex", "Shader::isControl", "Shader::isEvaluate", "Shader::isGeometry", "Shader::isFragment",
+	"Shader::isCompute", "Shader::isTask", "Shader::isMesh", "Shader::isRayGen", "Shader::isRayMiss", "Shader::isClosest",
+	"Shader::isFirstHit", "Shader::isIntersection", "Shader::isCallable", "Shader::isGraphicsType",
+	"Shader::isTessellationType", "Shader::isTracingType", "Shader::isMeshType", "Shader::setSamplerOffset",
+	"Shader::getSamplerOffset", "Shader::setTextureOffset", "Shader::getTextureOffset", "Shader::setSurfaceOffset",
+	"Shader::getSurfaceOffset", "Shader::setUniformOffset", "Shader::getUniformOffset", "Shader::setStorageOffset",
+	"Shader::getStorageOffset", "Shader::setTracingOffset", "Shader::getTracingOffset", "Shader::setTexelOffset",
+	"Shader::getTexelOffset", "Shader::setTableOffset", "Shader::getTableOffset", "Shader::setPatchSize",
+	"Shader::getPatchSize", "Shader::setInputSize", "Shader::getInputSize", "Shader::setOutputSize", "Shader::getOutputSize",
+	"Shader::setCache", "Shader::isMacro", "Shader::removeMacro", "Shader::isInclude", "Shader::removeInclude",
+};
 
 const initproc Shader_init = graphicsConstructor<Shader>();
 
 const PyMethodDef Shader_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
-	Head::clear(),
-	Head::isCreated(),
-	method<"Shader::saveState">(overload<"(Stream stream) -> bool", "O">([](Shader &shader, Stream &stream) {
-		Shader saved = shader;
-		return pyStreamCall([&](Stream &io) { return saved.saveState(io); }, stream);
-	})),
+	Head::getPlatform<"Shader::getPlatform">(),
+	Head::getPlatformName<"Shader::getPlatformName">(),
+	Head::getIndex<"Shader::getIndex">(),
+	Head::clear<"Shader::clear">(),
+	Head::isCreated<"Shader::isCreated">(),
+	method<"Shader::saveState">(overload<"(Stream stream) -> bool", "O">(withoutLock([](Shader &shader, Stream &stream) { return shader.saveState(stream); }))),
 	method<"Shader::getType">(overload<"(void) -> Shader::Type">(typeOf)),
 	// the name of any stage, else of the shader's own
 	method<"Shader::getTypeName">(
@@ -78,7 +87,7 @@ const PyMethodDef Shader_methods[] = {
 	KALVOREN_SHADER_GROUP(Tessellation, Control, Evaluate),
 	KALVOREN_SHADER_GROUP(Tracing, RayGen, Callable),
 	KALVOREN_SHADER_GROUP(Mesh, Task, Mesh),
-	Head::getName(),
+	Head::getName<"Shader::getName">(),
 	method<"Shader::getMacros">(overload<"(void) -> String">(macrosOf)),
 	KALVOREN_SHADER_OFFSET(Sampler),
 	KALVOREN_SHADER_OFFSET(Texture),

@@ -9,17 +9,24 @@ namespace {
 using Head = GraphicsHead<Surface>;
 
 // A method without parameters giving its engine member's result, and a property over such a member.
-#define KALVOREN_SURFACE_GET(NAME, LINE) method<"Surface::" #NAME>(overload<LINE>([](Surface &surface) { return surface.NAME(); }))
+#define KALVOREN_SURFACE_GET(NAME, LINE) method<listedHead<Surface_heads, #NAME>>(overload<LINE>([](Surface &surface) { return surface.NAME(); }))
 #define KALVOREN_SURFACE_PROPERTY(PROPERTY, NAME) property<#PROPERTY>([](Surface &surface) { return surface.NAME(); })
 
 const initproc Surface_init = graphicsConstructor<Surface>(
 	overload<"(Context context)", "O">([](Context &context) { return Surface(context); }),
 	overload<"(Platform platform)", "I">([](Platform platform) { return Surface(platform); }));
 
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Surface_heads[] = {
+	"Surface::getWidth", "Surface::getHeight", "Surface::getMultisample", "Surface::hasMultisample", "Surface::getColorLayer",
+	"Surface::getDepthLayer", "Surface::getColorLayers", "Surface::getDepthLayers", "Surface::hasColorLayers",
+	"Surface::hasDepthLayers", "Surface::getColorFormat", "Surface::getDepthFormat",
+};
+
 const PyMethodDef Surface_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
+	Head::getPlatform<"Surface::getPlatform">(),
+	Head::getPlatformName<"Surface::getPlatformName">(),
+	Head::getIndex<"Surface::getIndex">(),
 	method<"Surface::setSize">(overload<"(uint32_t width, uint32_t height) -> void", "II">(
 		[](Surface &surface, uint32_t width, uint32_t height) { surface.setSize(width, height); })),
 	KALVOREN_SURFACE_GET(getWidth, "(void) -> uint32_t"),

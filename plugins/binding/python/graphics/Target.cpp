@@ -27,19 +27,30 @@ template <class Call> PyObject *withSlice(PyObject *slice, Call &&call) {
 }
 
 // A method without parameters giving its engine member's result, and a property over such a member.
-#define KALVOREN_TARGET_GET(NAME, LINE) method<"Target::" #NAME>(overload<LINE>([](Target &target) { return target.NAME(); }))
+#define KALVOREN_TARGET_GET(NAME, LINE) method<listedHead<Target_heads, #NAME>>(overload<LINE>([](Target &target) { return target.NAME(); }))
 #define KALVOREN_TARGET_PROPERTY(PROPERTY, NAME) property<#PROPERTY>([](Target &target) { return target.NAME(); })
 // A getter of one colour target, the first when no index is given.
 #define KALVOREN_TARGET_INDEXED(NAME, RESULT, FORMAT, ...) \
-	method<"Target::" #NAME>(overload<"(uint32_t index) -> " RESULT, FORMAT __VA_OPT__(, ) __VA_ARGS__>( \
+	method<listedHead<Target_heads, #NAME>>(overload<"(uint32_t index) -> " RESULT, FORMAT __VA_OPT__(, ) __VA_ARGS__>( \
 		[](Target &target, uint32_t index) { return target.NAME(index); }))
 
 const initproc Target_init = graphicsConstructor<Target>();
 
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Target_heads[] = {
+	"Target::isEnabled", "Target::getColorFormat", "Target::getDepthFormat", "Target::getMultisample",
+	"Target::hasMultisample", "Target::isFlipped", "Target::isAtomic", "Target::getWidth", "Target::getHeight",
+	"Target::getDepth", "Target::getFaces", "Target::getLayers", "Target::getMipmaps", "Target::getNumTargets",
+	"Target::getClearColor", "Target::getColorOp", "Target::getColorTexture", "Target::getColorResolve",
+	"Target::getColorTextureSlice", "Target::getColorResolveSlice", "Target::getClearDepth", "Target::getClearStencil",
+	"Target::getDepthOp", "Target::getDepthTexture", "Target::getDepthResolve", "Target::getDepthTextureSlice",
+	"Target::getDepthResolveSlice",
+};
+
 const PyMethodDef Target_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
+	Head::getPlatform<"Target::getPlatform">(),
+	Head::getPlatformName<"Target::getPlatformName">(),
+	Head::getIndex<"Target::getIndex">(),
 	method<"Target::begin">(overload<"(Fence fence) -> bool", "O">([](Target &target, Fence &fence) { return target.begin(fence); }),
 		overload<"(void) -> bool">([](Target &target) { return target.begin(); })),
 	method<"Target::end">(overload<"(Fence fence) -> void", "O">([](Target &target, Fence &fence) { target.end(fence); }),

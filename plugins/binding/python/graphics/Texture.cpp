@@ -32,11 +32,11 @@ constexpr auto memoryOf = [](Texture &texture) { return texture.getMemory(); };
 
 // A method over the texture's format: the module function of the same name applied to it.
 #define KALVOREN_TEXTURE_FORMAT(NAME) \
-	method<"Texture::" #NAME>(overload<"(void) -> bool">([](Texture &texture) { return NAME(texture.getFormat()); }))
+	method<listedHead<Texture_heads, #NAME>>(overload<"(void) -> bool">([](Texture &texture) { return NAME(texture.getFormat()); }))
 
 // A dimension of one mipmap level or, with no positional argument, of the whole texture.
 #define KALVOREN_TEXTURE_LEVEL(NAME, RESULT) \
-	method<"Texture::" #NAME>(overload<"(uint32_t mipmap) -> " RESULT, "I">([](Texture &texture, uint32_t mipmap) { return texture.NAME(mipmap); }), \
+	method<listedHead<Texture_heads, #NAME>>(overload<"(uint32_t mipmap) -> " RESULT, "I">([](Texture &texture, uint32_t mipmap) { return texture.NAME(mipmap); }), \
 		overload<"(void) -> " RESULT>([](Texture &texture) { return texture.NAME(); }))
 
 // A property: the no-argument form of a level getter.
@@ -44,14 +44,27 @@ constexpr auto memoryOf = [](Texture &texture) { return texture.getMemory(); };
 
 const initproc Texture_init = graphicsConstructor<Texture>();
 
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Texture_heads[] = {
+	"Texture::isColorFormat", "Texture::isDepthFormat", "Texture::isPixelFormat", "Texture::isPlainFormat",
+	"Texture::isMixedFormat", "Texture::isBlockFormat", "Texture::isStencilFormat", "Texture::isNormFormat",
+	"Texture::isSRGBFormat", "Texture::isFloatFormat", "Texture::isSignedFormat", "Texture::isUnsignedFormat",
+	"Texture::isIntegerFormat", "Texture::isi8Format", "Texture::isu8Format", "Texture::is8BitFormat", "Texture::isi16Format",
+	"Texture::isu16Format", "Texture::isf16Format", "Texture::is16BitFormat", "Texture::isi32Format", "Texture::isu32Format",
+	"Texture::isf32Format", "Texture::is32BitFormat", "Texture::isi64Format", "Texture::isu64Format", "Texture::isf64Format",
+	"Texture::is64BitFormat", "Texture::isBC15Format", "Texture::isBC67Format", "Texture::isETC2Format",
+	"Texture::isASTCFormat", "Texture::getWidth", "Texture::getHeight", "Texture::getDepth", "Texture::getSize",
+	"Texture::getRegion", "Texture::getSlice",
+};
+
 const PyMethodDef Texture_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
-	Head::clear(),
-	Head::isCreated(),
-	Head::setName(),
-	Head::getName(),
+	Head::getPlatform<"Texture::getPlatform">(),
+	Head::getPlatformName<"Texture::getPlatformName">(),
+	Head::getIndex<"Texture::getIndex">(),
+	Head::clear<"Texture::clear">(),
+	Head::isCreated<"Texture::isCreated">(),
+	Head::setName<"Texture::setName">(),
+	Head::getName<"Texture::getName">(),
 	method<"Texture::create">(overload<"(Texture.Type type, Format format, const Size size, uint32_t layers, Texture.Flags flags) -> bool", "IIOI|I",
 		Texture::FlagNone>([](Texture &texture, Texture::Type type, Format format, const Size &size, uint32_t layers, Texture::Flags flags) {
 		return texture.create(type, format, size, layers, flags);
@@ -89,7 +102,7 @@ const PyMethodDef Texture_methods[] = {
 	method<"Texture::is3DType">(overload<"(void) -> bool">([](Texture &texture) { return texture.getType() == Texture::Type3D; })),
 	method<"Texture::isCubeType">(overload<"(void) -> bool">([](Texture &texture) { return texture.getType() == Texture::TypeCube; })),
 	method<"Texture::getFormat">(overload<"(void) -> Format">(formatOf)),
-	Head::getFormatName(),
+	Head::getFormatName<"Texture::getFormatName">(),
 	KALVOREN_TEXTURE_FORMAT(isColorFormat),
 	KALVOREN_TEXTURE_FORMAT(isDepthFormat),
 	KALVOREN_TEXTURE_FORMAT(isPixelFormat),
@@ -128,8 +141,8 @@ const PyMethodDef Texture_methods[] = {
 	method<"Texture::getBlockWidth">(overload<"(void) -> uint32_t">(blockWidthOf)),
 	method<"Texture::getBlockHeight">(overload<"(void) -> uint32_t">(blockHeightOf)),
 	method<"Texture::getFlags">(overload<"(void) -> Texture.Flags">(flagsOf)),
-	Head::hasFlag(),
-	Head::hasFlags(),
+	Head::hasFlag<"Texture::hasFlag", "(Texture.Flags flags) -> bool">(),
+	Head::hasFlags<"Texture::hasFlags", "(Texture.Flags flags) -> bool">(),
 	method<"Texture::getFlagsName">(overload<"(void) -> String">(flagsNameOf)),
 	method<"Texture::getMultisample">(overload<"(void) -> uint32_t">(multisampleOf)),
 	method<"Texture::hasMultisample">(overload<"(void) -> bool">([](Texture &texture) { return texture.hasMultisample(); })),

@@ -14,13 +14,13 @@ constexpr auto memoryOf = [](TextureTable &table) { return table.getMemory(); };
 const initproc TextureTable_init = graphicsConstructor<TextureTable>();
 
 const PyMethodDef TextureTable_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
-	Head::clear(),
-	Head::isCreated(),
-	Head::setName(),
-	Head::getName(),
+	Head::getPlatform<"TextureTable::getPlatform">(),
+	Head::getPlatformName<"TextureTable::getPlatformName">(),
+	Head::getIndex<"TextureTable::getIndex">(),
+	Head::clear<"TextureTable::clear">(),
+	Head::isCreated<"TextureTable::isCreated">(),
+	Head::setName<"TextureTable::setName">(),
+	Head::getName<"TextureTable::getName">(),
 	method<"TextureTable::create">(overload<"(Texture.Type type, uint32_t size) -> bool", "II">(
 		[](TextureTable &table, Texture::Type type, uint32_t size) { return table.create(type, size); })),
 	method<"TextureTable::getType">(overload<"(void) -> Texture.Type">(typeOf)),

@@ -29,7 +29,7 @@ template <class Add> PyObject *addGeometry(PyObject *object, Add &&add) {
 
 // Whether the tracing's type is one of the given ones.
 #define KALVOREN_TRACING_TYPE(NAME, ...) \
-	method<"Tracing::" #NAME>(overload<"(void) -> bool">([](Tracing &tracing) { \
+	method<listedHead<Tracing_heads, #NAME>>(overload<"(void) -> bool">([](Tracing &tracing) { \
 		Tracing::Type type = tracing.getType(); \
 		for(Tracing::Type wanted : {__VA_ARGS__}) { \
 			if(type == wanted) return true; \
@@ -39,31 +39,41 @@ template <class Add> PyObject *addGeometry(PyObject *object, Add &&add) {
 
 // The buffer of a geometry, with or without its count, and the count alone.
 #define KALVOREN_TRACING_BUFFER(KIND, NUMBER, COUNT) \
-	method<"Tracing::set" #KIND "Buffer">( \
+	method<listedHead<Tracing_heads, "set" #KIND "Buffer">>( \
 		overload<"(uint32_t index, uint32_t " #COUNT ", Buffer buffer, size_t offset) -> void", "IIO|n", 0>( \
 			[](Tracing &tracing, uint32_t index, uint32_t count, Buffer &buffer, size_t offset) { \
 				tracing.set##KIND##Buffer(index, count, buffer, offset); \
 			}), \
 		overload<"(uint32_t index, Buffer buffer, size_t offset) -> void", "IO|n", 0>( \
 			[](Tracing &tracing, uint32_t index, Buffer &buffer, size_t offset) { tracing.set##KIND##Buffer(index, buffer, offset); })), \
-		method<"Tracing::setNum" #NUMBER>(overload<"(uint32_t index, uint32_t " #COUNT ") -> void", "II">( \
+		method<listedHead<Tracing_heads, "setNum" #NUMBER>>(overload<"(uint32_t index, uint32_t " #COUNT ") -> void", "II">( \
 			[](Tracing &tracing, uint32_t index, uint32_t count) { tracing.setNum##NUMBER(index, count); }))
 
 // A query of one geometry.
 #define KALVOREN_TRACING_GEOMETRY(NAME, RESULT) \
-	method<"Tracing::" #NAME>(overload<"(uint32_t index) -> " RESULT, "I">([](Tracing &tracing, uint32_t index) { return tracing.NAME(index); }))
+	method<listedHead<Tracing_heads, #NAME>>(overload<"(uint32_t index) -> " RESULT, "I">([](Tracing &tracing, uint32_t index) { return tracing.NAME(index); }))
 
 const initproc Tracing_init = graphicsConstructor<Tracing>();
 
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Tracing_heads[] = {
+	"Tracing::isInstanceType", "Tracing::isTriangleType", "Tracing::isBoundType", "Tracing::isGeometryType",
+	"Tracing::setVertexBuffer", "Tracing::setNumVertices", "Tracing::getNumVertices", "Tracing::getVertexFormat",
+	"Tracing::getVertexStride", "Tracing::getVertexBuffer", "Tracing::getVertexOffset", "Tracing::setIndexBuffer",
+	"Tracing::setNumIndices", "Tracing::getNumIndices", "Tracing::getIndexFormat", "Tracing::getIndexBuffer",
+	"Tracing::getIndexOffset", "Tracing::setBoundBuffer", "Tracing::setNumBounds", "Tracing::getNumBounds",
+	"Tracing::getBoundStride", "Tracing::getBoundBuffer", "Tracing::getBoundOffset",
+};
+
 const PyMethodDef Tracing_methods[] = {
-	Head::getPlatform(),
-	Head::getPlatformName(),
-	Head::getIndex(),
-	Head::clear(),
-	Head::isCreated(),
+	Head::getPlatform<"Tracing::getPlatform">(),
+	Head::getPlatformName<"Tracing::getPlatformName">(),
+	Head::getIndex<"Tracing::getIndex">(),
+	Head::clear<"Tracing::clear">(),
+	Head::isCreated<"Tracing::isCreated">(),
 	method<"Tracing::isBuilt">(overload<"(void) -> bool">([](Tracing &tracing) { return tracing.isBuilt(); })),
-	Head::setName(),
-	Head::getName(),
+	Head::setName<"Tracing::setName">(),
+	Head::getName<"Tracing::getName">(),
 	method<"Tracing::create">(overload<"(Tracing.Type type, Tracing.Flags flags) -> bool", "I|I", Tracing::FlagNone>(
 		[](Tracing &tracing, Tracing::Type type, Tracing::Flags flags) { return tracing.create(type, flags); })),
 	method<"Tracing::getType">(overload<"(void) -> Tracing.Type">(typeOf)),

@@ -11,14 +11,41 @@ namespace Kalvoren {
 
 namespace {
 
-template <class Encoder, FixedString Name, bool Components> struct EncoderTable {
+// The texts of each encoder: its heads and lines; the dispatch lines end where the component count
+// of EncoderBC67 and EncoderASTC goes.
+struct EncoderBC15Texts {
+	static constexpr FixedString clear{"EncoderBC15::clear"}, isCreated{"EncoderBC15::isCreated"}, create{"EncoderBC15::create"}, dispatch{"EncoderBC15::dispatch"};
+	static constexpr FixedString mode{"(EncoderBC15.Mode mode) -> bool"};
+	static constexpr FixedString by_mode{"(const Device device, EncoderBC15.Mode mode) -> bool"}, by_flags{"(const Device device, EncoderBC15.Flags flags) -> bool"};
+	static constexpr FixedString full{"(Compute compute, EncoderBC15.Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice"};
+	static constexpr FixedString source{"(Compute compute, EncoderBC15.Mode mode, Texture dest, Texture src, const Slice src_slice"};
+	static constexpr FixedString plain{"(Compute compute, EncoderBC15.Mode mode, Texture dest, Texture src"};
+};
+struct EncoderBC67Texts {
+	static constexpr FixedString clear{"EncoderBC67::clear"}, isCreated{"EncoderBC67::isCreated"}, create{"EncoderBC67::create"}, dispatch{"EncoderBC67::dispatch"};
+	static constexpr FixedString mode{"(EncoderBC67.Mode mode) -> bool"};
+	static constexpr FixedString by_mode{"(const Device device, EncoderBC67.Mode mode) -> bool"}, by_flags{"(const Device device, EncoderBC67.Flags flags) -> bool"};
+	static constexpr FixedString full{"(Compute compute, EncoderBC67.Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice"};
+	static constexpr FixedString source{"(Compute compute, EncoderBC67.Mode mode, Texture dest, Texture src, const Slice src_slice"};
+	static constexpr FixedString plain{"(Compute compute, EncoderBC67.Mode mode, Texture dest, Texture src"};
+};
+struct EncoderASTCTexts {
+	static constexpr FixedString clear{"EncoderASTC::clear"}, isCreated{"EncoderASTC::isCreated"}, create{"EncoderASTC::create"}, dispatch{"EncoderASTC::dispatch"};
+	static constexpr FixedString mode{"(EncoderASTC.Mode mode) -> bool"};
+	static constexpr FixedString by_mode{"(const Device device, EncoderASTC.Mode mode) -> bool"}, by_flags{"(const Device device, EncoderASTC.Flags flags) -> bool"};
+	static constexpr FixedString full{"(Compute compute, EncoderASTC.Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice"};
+	static constexpr FixedString source{"(Compute compute, EncoderASTC.Mode mode, Texture dest, Texture src, const Slice src_slice"};
+	static constexpr FixedString plain{"(Compute compute, EncoderASTC.Mode mode, Texture dest, Texture src"};
+};
+
+template <class Encoder, class Texts, bool Components> struct EncoderTable {
 	using Mode = typename Encoder::Mode;
 	// EncoderBC67 and EncoderASTC take a trailing component count in each form.
 	static PyMethodDef dispatch() {
-		constexpr FixedString Head = join<Name, "::dispatch">();
-		constexpr FixedString Full = join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice">();
-		constexpr FixedString Source = join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src, const Slice src_slice">();
-		constexpr FixedString Plain = join<"(Compute compute, ", Name, ".Mode mode, Texture dest, Texture src">();
+		constexpr FixedString Head = Texts::dispatch;
+		constexpr FixedString Full = Texts::full;
+		constexpr FixedString Source = Texts::source;
+		constexpr FixedString Plain = Texts::plain;
 		if constexpr(Components) {
 			return method<Head>(overload<join<Full, ", uint32_t components) -> bool">(), "OIOOOO|I", 4u>(
 									[](Encoder &encoder, Compute &compute, Mode mode, Texture &dest, Texture &src, const Slice &dest_slice, const Slice &src_slice,
@@ -43,24 +70,21 @@ template <class Encoder, FixedString Name, bool Components> struct EncoderTable 
 		}
 	}
 
-	static inline const initproc init = constructor<Name>(overload<"(void)">([] { return Encoder(); }));
+	static inline const initproc init = constructor<HandleClass<Encoder>::name>(overload<"(void)">([] { return Encoder(); }));
 
 	static inline const PyMethodDef methods[] = {
-		method<join<Name, "::clear">()>(overload<"(void) -> void">([](Encoder &encoder) { encoder.clear(); })),
-		method<join<Name, "::isCreated">()>(
-			overload<join<"(", Name, ".Mode mode) -> bool">(), "I">([](Encoder &encoder, typename Encoder::Mode mode) { return encoder.isCreated(mode); })),
-		method<join<Name, "::create">()>(
-			overload<join<"(const Device device, ", Name, ".Mode mode) -> bool">(), "OI">(
-				[](Encoder &encoder, const Device &device, Mode mode) { return encoder.create(device, mode); }),
-			overload<join<"(const Device device, ", Name, ".Flags flags) -> bool">(), "OI">(
-				[](Encoder &encoder, const Device &device, typename Encoder::Flags flags) { return encoder.create(device, flags); })),
+		method<Texts::clear>(overload<"(void) -> void">([](Encoder &encoder) { encoder.clear(); })),
+		method<Texts::isCreated>(overload<Texts::mode, "I">([](Encoder &encoder, typename Encoder::Mode mode) { return encoder.isCreated(mode); })),
+		method<Texts::create>(
+			overload<Texts::by_mode, "OI">([](Encoder &encoder, const Device &device, Mode mode) { return encoder.create(device, mode); }),
+			overload<Texts::by_flags, "OI">([](Encoder &encoder, const Device &device, typename Encoder::Flags flags) { return encoder.create(device, flags); })),
 		dispatch(),
 	};
 };
 
-using BC15 = EncoderTable<EncoderBC15, "EncoderBC15", false>;
-using BC67 = EncoderTable<EncoderBC67, "EncoderBC67", true>;
-using ASTC = EncoderTable<EncoderASTC, "EncoderASTC", true>;
+using BC15 = EncoderTable<EncoderBC15, EncoderBC15Texts, false>;
+using BC67 = EncoderTable<EncoderBC67, EncoderBC67Texts, true>;
+using ASTC = EncoderTable<EncoderASTC, EncoderASTCTexts, true>;
 
 const Constant EncoderBC15_constants[] = {
 	{"ModeBC1RGBu8n", EncoderBC15::ModeBC1RGBu8n}, {"ModeBC2RGBAu8n", EncoderBC15::ModeBC2RGBAu8n}, {"ModeBC3RGBAu8n", EncoderBC15::ModeBC3RGBAu8n},

@@ -53,34 +53,20 @@ struct HeldBuffer {
 	}
 };
 
-// Raw memory as an address or as a writable bytes-like object long enough for the layout.
-PyObject *createOverMemory(PyObject *self, Image::Type type, Format format, const Size &size, Py_ssize_t stride, Py_ssize_t layer_size, bool has_layer, PyObject *data) {
-	ImageSampler *sampler = SamplerType::self(self);
-	if(sampler == nullptr || !mayRetarget(self)) return nullptr;
+// The bytes a layout covers, or ValueError when it is past the address space or negative.
+bool layoutBytes(Image::Type type, Format format, const Size &size, Py_ssize_t stride, Py_ssize_t &layer_size, bool has_layer, size_t &needed) {
 	if(stride < 0 || layer_size < 0) {
 		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): negative stride %zd or layer size %zd", stride, layer_size);
-		return nullptr;
+		return false;
 	}
 	if(!has_layer && __builtin_mul_overflow(stride, Py_ssize_t(size.height), &layer_size)) {
 		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): stride %zd by height %u is past the address space", stride, size.height);
-		return nullptr;
+		return false;
 	}
-	if(PyLong_Check(data)) {
-		long long address = PyLong_AsLongLong(data);
-		if(address == -1 && PyErr_Occurred()) return nullptr;
-		if(address < 0) {
-			PyErr_Format(PyExc_ValueError, "ImageSampler::create(): negative address %lld", address);
-			return nullptr;
-		}
-		void *memory = reinterpret_cast<void *>(uintptr_t(address));
-		return PyLong_FromLong(sampler->create(type, format, size, size_t(stride), size_t(layer_size), memory) ? 1 : 0);
-	}
-	if(!PyObject_CheckBuffer(data)) return pyUnknownArguments("ImageSampler::create", false, CreateLines, std::size(CreateLines));
-	auto held = std::make_shared<HeldBuffer>();
-	if(PyObject_GetBuffer(data, &held->view, PyBUF_WRITABLE) != 0) return nullptr;
 	uint32_t layers = (type == Image::Type3D ? size.depth : 1) * (type == Image::TypeCube ? 6 : 1);
 	size_t row = size_t(size.width) * getFormatPixelSize(format);
-	size_t needed = 0, layers_part = 0, rows_part = 0;
+	size_t layers_part = 0, rows_part = 0;
+	needed = 0;
 	bool overflow = false;
 	if(size.height != 0 && layers != 0) {
 		overflow = __builtin_mul_overflow(size_t(layers - 1), size_t(layer_size), &layers_part) ||
@@ -89,8 +75,30 @@ PyObject *createOverMemory(PyObject *self, Image::Type type, Format format, cons
 	}
 	if(overflow) {
 		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): the layout is past the address space");
-		return nullptr;
+		return false;
 	}
+	return true;
+}
+
+// Memory at an address (data null), read and written for as long as the sampler describes it, as
+// ctypes would; or a writable bytes-like object long enough for the layout, held for as long as the
+// sampler reads it.
+PyObject *createOverMemory(PyObject *self, Image::Type type, Format format, const Size &size, Py_ssize_t stride, Py_ssize_t layer_size, bool has_layer,
+	void *memory, PyObject *data) {
+	ImageSampler *sampler = SamplerType::self(self);
+	if(sampler == nullptr || !mayRetarget(self)) return nullptr;
+	size_t needed = 0;
+	if(!layoutBytes(type, format, size, stride, layer_size, has_layer, needed)) return nullptr;
+	if(data == nullptr) {
+		if(intptr_t(memory) < 0) {
+			PyErr_Format(PyExc_ValueError, "ImageSampler::create(): negative address %lld", static_cast<long long>(intptr_t(memory)));
+			return nullptr;
+		}
+		return PyLong_FromLong(sampler->create(type, format, size, size_t(stride), size_t(layer_size), memory) ? 1 : 0);
+	}
+	if(PyLong_Check(data) || !PyObject_CheckBuffer(data)) return pyUnknownArguments("ImageSampler::create", false, CreateLines, std::size(CreateLines));
+	auto held = std::make_shared<HeldBuffer>();
+	if(PyObject_GetBuffer(data, &held->view, PyBUF_WRITABLE) != 0) return nullptr;
 	if(size_t(held->view.len) < needed) {
 		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): the buffer holds %zd bytes, the layout needs %zu", held->view.len, needed);
 		return nullptr;
@@ -134,7 +142,13 @@ int ImageSampler_construct(PyObject *self, PyObject *args, PyObject *kwargs) {
 	return ImageSampler_build(self, args, kwargs);
 }
 
-#define KALVOREN_SAMPLER_GET(NAME, CALL) method<"ImageSampler::" #NAME>(overload<"(void) -> uint32_t">([](ImageSampler &sampler) { return CALL; }))
+#define KALVOREN_SAMPLER_GET(NAME, CALL) method<listedHead<ImageSampler_heads, #NAME>>(overload<"(void) -> uint32_t">([](ImageSampler &sampler) { return CALL; }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *ImageSampler_heads[] = {
+	"ImageSampler::getType", "ImageSampler::getFormat", "ImageSampler::getWidth", "ImageSampler::getHeight",
+	"ImageSampler::getDepth", "ImageSampler::getFaces", "ImageSampler::getPixelSize", "ImageSampler::getComponents",
+};
 
 const PyMethodDef ImageSampler_methods[] = {
 	method<"ImageSampler::clear">(
@@ -166,17 +180,25 @@ const PyMethodDef ImageSampler_methods[] = {
 	KALVOREN_SAMPLER_GET(getPixelSize, sampler.getPixelSize()),
 	KALVOREN_SAMPLER_GET(getComponents, sampler.getComponents()),
 	method<"ImageSampler::getData">(overload<"(void) -> void*">([](ImageSampler &sampler) { return sampler.getData(); })),
+	// An int is an address; a bytes-like object is held while the sampler reads it. An int below the
+	// first mapped page fails the address form, and the object form then refuses it.
 	method<"ImageSampler::create">(
-		overload<"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, void* data) -> bool", "IIOnnO">(
+		overload<"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, void* data) -> bool", "IIOnnn">(
+			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, size_t layer_size, Address<void *> data) {
+				return createOverMemory(self, type, format, size, Py_ssize_t(stride), Py_ssize_t(layer_size), true, data, nullptr);
+			}),
+		overload<"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, const void* data) -> bool", "IIOnnO">(
 			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, size_t layer_size, PyObject *data) {
-				return createOverMemory(self, type, format, size, Py_ssize_t(stride), Py_ssize_t(layer_size), true, data);
+				return createOverMemory(self, type, format, size, Py_ssize_t(stride), Py_ssize_t(layer_size), true, nullptr, data);
 			}),
-		errorLine<"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, const void* data) -> bool">(),
-		overload<"(Image.Type type, Format format, const Size size, size_t stride, void* data) -> bool", "IIOnO">(
+		overload<"(Image.Type type, Format format, const Size size, size_t stride, void* data) -> bool", "IIOnn">(
+			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, Address<void *> data) {
+				return createOverMemory(self, type, format, size, Py_ssize_t(stride), 0, false, data, nullptr);
+			}),
+		overload<"(Image.Type type, Format format, const Size size, size_t stride, const void* data) -> bool", "IIOnO">(
 			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, PyObject *data) {
-				return createOverMemory(self, type, format, size, Py_ssize_t(stride), 0, false, data);
+				return createOverMemory(self, type, format, size, Py_ssize_t(stride), 0, false, nullptr, data);
 			}),
-		errorLine<"(Image.Type type, Format format, const Size size, size_t stride, const void* data) -> bool">(),
 		overload<"(Image image, const Slice slice) -> bool", "O|O", nullptr>(
 			[](PyObject *self, Image &image, PyObject *slice) { return createOverImage(self, image, slice); }),
 		errorLine<"(const Image image, const Slice slice) -> bool">()),

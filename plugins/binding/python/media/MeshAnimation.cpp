@@ -16,16 +16,22 @@ const initproc MeshAnimation_init = constructor<"MeshAnimation">(
 	overload<"(Mesh mesh, const char* name)", "O|s", nullptr>([](Mesh &mesh, const char *name) { return MeshAnimation(mesh, name); }));
 
 #define KALVOREN_ANIMATION_KEY(Name, Type, name) \
-	method<"MeshAnimation::set" #Name>(overload<"(float64_t time, uint32_t node, const " #Type " " #name ", float32_t threshold) -> void", "dIO|f", 1e-6f>( \
+	method<listedHead<MeshAnimation_heads, "set" #Name>>(overload<"(float64_t time, uint32_t node, const " #Type " " #name ", float32_t threshold) -> void", "dIO|f", 1e-6f>( \
 		[](MeshAnimation &animation, double time, uint32_t node, const Type &value, float32_t threshold) { animation.set##Name(time, node, value, threshold); }))
 // The node's transform of the last setTime, by index, node or joint.
 #define KALVOREN_ANIMATION_TRANSFORM(Name) \
-	method<"MeshAnimation::get" #Name>( \
+	method<listedHead<MeshAnimation_heads, "get" #Name>>( \
 		overload<"(uint32_t node) -> const Matrix4x3d", "I">([](MeshAnimation &animation, uint32_t node) { return animation.get##Name(node); }), \
 		overload<"(const MeshNode node) -> const Matrix4x3d", "O">([](MeshAnimation &animation, const MeshNode &node) { return animation.get##Name(node); }), \
 		overload<"(const MeshJoint joint) -> const Matrix4x3d", "O">([](MeshAnimation &animation, const MeshJoint &joint) { return animation.get##Name(joint); }))
 
 constexpr double MinTime = MeshAnimation::MinTime, MaxTime = MeshAnimation::MaxTime;
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshAnimation_heads[] = {
+	"MeshAnimation::setTranslate", "MeshAnimation::setRotate", "MeshAnimation::setScale", "MeshAnimation::setMorph",
+	"MeshAnimation::getLocalTransform", "MeshAnimation::getGlobalTransform",
+};
 
 const PyMethodDef MeshAnimation_methods[] = {
 	method<"MeshAnimation::clear">(overload<"(void) -> void">([](MeshAnimation &animation) { animation.clear(); })),

@@ -21,6 +21,15 @@ template <int32_t First, int32_t Last> bool kindIn(const MeshAttachment &attachm
 	return type >= First && type <= Last;
 }
 
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshAttachment_heads[] = {
+	"MeshAttachment::clearParameters", "MeshAttachment::removeParameter", "MeshAttachment::copyParameters",
+	"MeshAttachment::findParameter", "MeshAttachment::hasParameter", "MeshAttachment::getNumParameters",
+	"MeshAttachment::getParameterType", "MeshAttachment::getParameterFlags", "MeshAttachment::hasParameterFlag",
+	"MeshAttachment::hasParameterFlags", "MeshAttachment::getParameterBool", "MeshAttachment::getParameterScalarf32",
+	"MeshAttachment::getParameterVector4f", "MeshAttachment::getParameterColor", "MeshAttachment::getParameterName",
+};
+
 const PyMethodDef MeshAttachment_methods[] = {
 	method<"MeshAttachment::clear">(overload<"(void) -> void">([](MeshAttachment &attachment) { attachment.clear(); })),
 	method<"MeshAttachment::setType">(overload<"(MeshAttachment.Type type) -> void", "I">([](MeshAttachment &attachment, Type type) { attachment.setType(type); })),
@@ -39,7 +48,7 @@ const PyMethodDef MeshAttachment_methods[] = {
 	method<"MeshAttachment::setData">(overload<"(const char* data) -> void", "s">([](MeshAttachment &attachment, const char *data) { attachment.setData(data); }),
 		overload<"(const String data) -> void", "O">([](MeshAttachment &attachment, const String &data) { attachment.setData(data); })),
 	method<"MeshAttachment::getData">(overload<"(void) -> String">([](MeshAttachment &attachment) { return attachment.getData(); })),
-	KALVOREN_PARAMETER_LIST(MeshAttachment, attachment),
+	KALVOREN_PARAMETER_LIST(MeshAttachment, MeshAttachment_heads, "(const MeshAttachment attachment) -> void"),
 	method<"MeshAttachment::addParameter">(
 		overload<"(const char* type, bool value) -> void", "si">([](MeshAttachment &attachment, const char *type, bool value) { attachment.addParameter(type, value); }),
 		overload<"(const char* type, float32_t value) -> void", "sf">(
@@ -52,12 +61,12 @@ const PyMethodDef MeshAttachment_methods[] = {
 			[](MeshAttachment &attachment, const char *type, const char *name) { attachment.addParameter(type, name); }),
 		overload<"(const char* type, const String name) -> void", "sO">(
 			[](MeshAttachment &attachment, const char *type, const String &name) { attachment.addParameter(type, name); })),
-	KALVOREN_PARAMETER_FLAGS(MeshAttachment),
-	KALVOREN_PARAMETER_SCALAR(MeshAttachment, Bool, bool, "bool", "i", false),
-	KALVOREN_PARAMETER_SCALAR(MeshAttachment, Scalarf32, float32_t, "float32_t", "f", 0.0f),
-	KALVOREN_PARAMETER_VALUE(MeshAttachment, Vector4f, Vector4f, vector, Vector4f::zero),
-	KALVOREN_PARAMETER_VALUE(MeshAttachment, Color, Color, color, Color::zero),
-	KALVOREN_PARAMETER_TEXT(MeshAttachment, Name, name),
+	KALVOREN_PARAMETER_FLAGS(MeshAttachment, MeshAttachment_heads, "MeshAttachment::Flags", "MeshAttachment.Flags flags"),
+	KALVOREN_PARAMETER_SCALAR(MeshAttachment, MeshAttachment_heads, Bool, bool, "bool", "i", false),
+	KALVOREN_PARAMETER_SCALAR(MeshAttachment, MeshAttachment_heads, Scalarf32, float32_t, "float32_t", "f", 0.0f),
+	KALVOREN_PARAMETER_VALUE(MeshAttachment, MeshAttachment_heads, Vector4f, Vector4f, vector, Vector4f::zero),
+	KALVOREN_PARAMETER_VALUE(MeshAttachment, MeshAttachment_heads, Color, Color, color, Color::zero),
+	KALVOREN_PARAMETER_TEXT(MeshAttachment, MeshAttachment_heads, Name, name),
 	method<"MeshAttachment::setTransform">(
 		overload<"(const Vector3f scale) -> void", "O">([](MeshAttachment &attachment, const Vector3f &scale) { attachment.setTransform(scale); }),
 		overload<"(const Matrix4x3f transform) -> void", "O">([](MeshAttachment &attachment, const Matrix4x3f &transform) { attachment.setTransform(transform); })),

@@ -159,7 +159,7 @@ template <int32_t First, int32_t Last> bool typeIn(const MeshAttribute &attribut
 	return type >= First && type <= Last;
 }
 #define KALVOREN_ATTRIBUTE_PREDICATE(NAME, FIRST, LAST) \
-	method<"MeshAttribute::" #NAME>(overload<"(void) -> bool">([](MeshAttribute &attribute) { return typeIn<FIRST, LAST>(attribute); }))
+	method<listedHead<MeshAttribute_heads, #NAME>>(overload<"(void) -> bool">([](MeshAttribute &attribute) { return typeIn<FIRST, LAST>(attribute); }))
 
 // An omitted matrix is the identity; a given one must be a Matrix4x3f, else its conversion's error.
 bool transformArgument(PyObject *object, Matrix4x3f &transform) {
@@ -168,6 +168,15 @@ bool transformArgument(PyObject *object, Matrix4x3f &transform) {
 	transform = PyType<Matrix4x3f>::get(object);
 	return PyErr_Occurred() == nullptr;
 }
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshAttribute_heads[] = {
+	"MeshAttribute::setData", "MeshAttribute::getData", "MeshAttribute::set", "MeshAttribute::get", "MeshAttribute::isUnknown",
+	"MeshAttribute::isPosition", "MeshAttribute::isBasis", "MeshAttribute::isNormal", "MeshAttribute::isTangent",
+	"MeshAttribute::isBinormal", "MeshAttribute::isSpatial", "MeshAttribute::isNormalized", "MeshAttribute::isTexCoord",
+	"MeshAttribute::isWeights", "MeshAttribute::isJoints", "MeshAttribute::isColor", "MeshAttribute::isVertex",
+	"MeshAttribute::isCrease",
+};
 
 const PyMethodDef MeshAttribute_methods[] = {
 	method<"MeshAttribute::clear">(overload<"(void) -> void">([](MeshAttribute &attribute) -> PyObject * {

@@ -22,37 +22,37 @@ const initproc MeshGeometry_init = constructor<"MeshGeometry">(
 	overload<"(Mesh mesh, const char* name)", "O|s", nullptr>([](Mesh &mesh, const char *name) { return MeshGeometry(mesh, name); }));
 
 // What the lists of index arrays, attributes, joints and materials share.
-#define KALVOREN_GEOMETRY_LIST(Element, Single, Plural, single, plural) \
-	method<"MeshGeometry::clear" #Plural>(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.clear##Plural(); })), \
-	method<"MeshGeometry::reserve" #Plural>(overload<"(uint32_t num_" #plural ") -> void", "I">( \
+#define KALVOREN_GEOMETRY_LIST(Element, ELEMENT, Single, Plural, single, plural) \
+	method<listedHead<MeshGeometry_heads, "clear" #Plural>>(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.clear##Plural(); })), \
+	method<listedHead<MeshGeometry_heads, "reserve" #Plural>>(overload<"(uint32_t num_" #plural ") -> void", "I">( \
 		[](MeshGeometry &geometry, uint32_t count) { geometry.reserve##Plural(count); })), \
-	KALVOREN_GEOMETRY_ADD(Element, Single, single), \
-	method<"MeshGeometry::remove" #Single>(overload<"(" #Element " " #single ") -> bool", "O">( \
+	KALVOREN_GEOMETRY_ADD(Element, ELEMENT, Single, single), \
+	method<listedHead<MeshGeometry_heads, "remove" #Single>>(overload<"(" ELEMENT " " #single ") -> bool", "O">( \
 		[](MeshGeometry &geometry, Element &element) { return geometry.remove##Single(element); })), \
-	method<"MeshGeometry::replace" #Single>(overload<"(" #Element " old_" #single ", " #Element " " #single ") -> bool", "OO">( \
+	method<listedHead<MeshGeometry_heads, "replace" #Single>>(overload<"(" ELEMENT " old_" #single ", " ELEMENT " " #single ") -> bool", "OO">( \
 		[](MeshGeometry &geometry, Element &old_element, Element &element) { return geometry.replace##Single(old_element, element); }))
 // the add forms with a second object that the element also takes
-#define KALVOREN_GEOMETRY_ADD_WITH(Element, Single, single, Other, other) \
-	method<"MeshGeometry::add" #Single>( \
-		overload<"(" #Element " " #single ", " #Other " " #other ", bool check) -> uint32_t", "OO|i", true>( \
+#define KALVOREN_GEOMETRY_ADD_WITH(Element, ELEMENT, Single, single, Other, OTHER, other) \
+	method<listedHead<MeshGeometry_heads, "add" #Single>>( \
+		overload<"(" ELEMENT " " #single ", " OTHER " " #other ", bool check) -> uint32_t", "OO|i", true>( \
 			[](MeshGeometry &geometry, Element &element, Other &with, bool check) { return geometry.add##Single(element, with, check); }), \
-		overload<"(" #Element " " #single ", bool check) -> uint32_t", "O|i", true>( \
+		overload<"(" ELEMENT " " #single ", bool check) -> uint32_t", "O|i", true>( \
 			[](MeshGeometry &geometry, Element &element, bool check) { return geometry.add##Single(element, check); }))
-#define KALVOREN_GEOMETRY_FIND(Element, Single, single) \
-	overload<"(const " #Element " " #single ") -> uint32_t", "O">([](MeshGeometry &geometry, const Element &element) { return geometry.find##Single(element); })
-#define KALVOREN_GEOMETRY_GET(Element, Single, Plural) \
-	method<"MeshGeometry::getNum" #Plural>(overload<"(void) -> uint32_t">([](MeshGeometry &geometry) { return geometry.getNum##Plural(); })), \
-	method<"MeshGeometry::get" #Plural>(overload<"(void) -> Array<" #Element ">">([](MeshGeometry &geometry) { return geometry.get##Plural(); })), \
-	method<"MeshGeometry::get" #Single>( \
-		overload<"(uint32_t index) -> const " #Element, "I">([](MeshGeometry &geometry, uint32_t index) { return geometry.get##Single(index); }), \
-		errorLine<"(uint32_t index) -> " #Element>())
+#define KALVOREN_GEOMETRY_FIND(Element, ELEMENT, Single, single) \
+	overload<"(const " ELEMENT " " #single ") -> uint32_t", "O">([](MeshGeometry &geometry, const Element &element) { return geometry.find##Single(element); })
+#define KALVOREN_GEOMETRY_GET(Element, ELEMENT, Single, Plural) \
+	method<listedHead<MeshGeometry_heads, "getNum" #Plural>>(overload<"(void) -> uint32_t">([](MeshGeometry &geometry) { return geometry.getNum##Plural(); })), \
+	method<listedHead<MeshGeometry_heads, "get" #Plural>>(overload<"(void) -> Array<" ELEMENT ">">([](MeshGeometry &geometry) { return geometry.get##Plural(); })), \
+	method<listedHead<MeshGeometry_heads, "get" #Single>>( \
+		overload<"(uint32_t index) -> const " ELEMENT, "I">([](MeshGeometry &geometry, uint32_t index) { return geometry.get##Single(index); }), \
+		errorLine<"(uint32_t index) -> " ELEMENT>())
 #define KALVOREN_GEOMETRY_FLOAT(Name, name) \
-	method<"MeshGeometry::set" #Name>(overload<"(float32_t " #name ") -> void", "f">([](MeshGeometry &geometry, float32_t value) { geometry.set##Name(value); }))
+	method<listedHead<MeshGeometry_heads, "set" #Name>>(overload<"(float32_t " #name ") -> void", "f">([](MeshGeometry &geometry, float32_t value) { geometry.set##Name(value); }))
 
 // The attribute lookups: by type and format, by type, by name, by the attribute; index counts
 // within the matches.
 #define KALVOREN_GEOMETRY_ATTRIBUTE_LOOKUP(name, Result) \
-	method<"MeshGeometry::" #name>( \
+	method<listedHead<MeshGeometry_heads, #name>>( \
 		overload<"(MeshAttribute.Type type, Format format, uint32_t index) -> " #Result, "II|I", 0u>( \
 			[](MeshGeometry &geometry, AttributeType type, Format format, uint32_t index) { return geometry.name(type, format, index); }), \
 		overload<"(MeshAttribute.Type type, uint32_t index) -> " #Result, "I|I", 0u>( \
@@ -61,6 +61,20 @@ const initproc MeshGeometry_init = constructor<"MeshGeometry">(
 			[](MeshGeometry &geometry, const char *text, uint32_t index) { return geometry.name(text, index); }), \
 		overload<"(const MeshAttribute attribute) -> " #Result, "O">( \
 			[](MeshGeometry &geometry, const MeshAttribute &attribute) { return geometry.name(attribute); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshGeometry_heads[] = {
+	"MeshGeometry::getNumChildren", "MeshGeometry::getChildren", "MeshGeometry::getChild", "MeshGeometry::clearIndices",
+	"MeshGeometry::reserveIndices", "MeshGeometry::addIndices", "MeshGeometry::removeIndices", "MeshGeometry::replaceIndices",
+	"MeshGeometry::clearAttributes", "MeshGeometry::reserveAttributes", "MeshGeometry::addAttribute",
+	"MeshGeometry::removeAttribute", "MeshGeometry::replaceAttribute", "MeshGeometry::findAttribute",
+	"MeshGeometry::hasAttribute", "MeshGeometry::clearJoints", "MeshGeometry::reserveJoints", "MeshGeometry::addJoint",
+	"MeshGeometry::removeJoint", "MeshGeometry::replaceJoint", "MeshGeometry::getNumJoints", "MeshGeometry::getJoints",
+	"MeshGeometry::getJoint", "MeshGeometry::clearMaterials", "MeshGeometry::reserveMaterials", "MeshGeometry::addMaterial",
+	"MeshGeometry::removeMaterial", "MeshGeometry::replaceMaterial", "MeshGeometry::getNumMaterials",
+	"MeshGeometry::getMaterials", "MeshGeometry::getMaterial", "MeshGeometry::setMinVisibility",
+	"MeshGeometry::setMaxVisibility", "MeshGeometry::setVisibilityError",
+};
 
 const PyMethodDef MeshGeometry_methods[] = {
 	method<"MeshGeometry::clear">(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.clear(); })),
@@ -86,14 +100,14 @@ const PyMethodDef MeshGeometry_methods[] = {
 	method<"MeshGeometry::removeChild">(overload<"(MeshGeometry child) -> bool", "O">(
 		[](MeshGeometry &geometry, MeshGeometry &child) { return geometry.removeChild(child); })),
 	method<"MeshGeometry::releaseChildren">(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.releaseChildren(); })),
-	method<"MeshGeometry::findChild">(KALVOREN_GEOMETRY_FIND(MeshGeometry, Child, child)),
-	KALVOREN_GEOMETRY_GET(MeshGeometry, Child, Children),
+	method<"MeshGeometry::findChild">(KALVOREN_GEOMETRY_FIND(MeshGeometry, "MeshGeometry", Child, child)),
+	KALVOREN_GEOMETRY_GET(MeshGeometry, "MeshGeometry", Child, Children),
 
-#define KALVOREN_GEOMETRY_ADD(Element, Single, single) \
-	method<"MeshGeometry::add" #Single>(overload<"(" #Element " " #single ", bool check) -> uint32_t", "O|i", true>( \
+#define KALVOREN_GEOMETRY_ADD(Element, ELEMENT, Single, single) \
+	method<listedHead<MeshGeometry_heads, "add" #Single>>(overload<"(" ELEMENT " " #single ", bool check) -> uint32_t", "O|i", true>( \
 		[](MeshGeometry &geometry, Element &element, bool check) { return geometry.add##Single(element, check); }))
-	KALVOREN_GEOMETRY_LIST(MeshIndices, Indices, Indices, indices, indices),
-	method<"MeshGeometry::findIndices">(KALVOREN_GEOMETRY_FIND(MeshIndices, Indices, indices),
+	KALVOREN_GEOMETRY_LIST(MeshIndices, "MeshIndices", Indices, Indices, indices, indices),
+	method<"MeshGeometry::findIndices">(KALVOREN_GEOMETRY_FIND(MeshIndices, "MeshIndices", Indices, indices),
 		overload<"(MeshIndices.Type type) -> uint32_t", "I">([](MeshGeometry &geometry, IndicesType type) { return geometry.findIndices(type); })),
 	method<"MeshGeometry::hasIndices">(overload<"(MeshIndices.Type type) -> bool", "I">([](MeshGeometry &geometry, IndicesType type) { return geometry.hasIndices(type); })),
 	method<"MeshGeometry::hasSolidIndices">(overload<"(void) -> bool">([](MeshGeometry &geometry) { return geometry.hasSolidIndices(); })),
@@ -108,8 +122,8 @@ const PyMethodDef MeshGeometry_methods[] = {
 		overload<"(void) -> const Array<MeshIndices>">([](MeshGeometry &geometry) { return geometry.getIndices(); }),
 		errorLine<"(void) -> Array<MeshIndices>">()),
 #undef KALVOREN_GEOMETRY_ADD
-#define KALVOREN_GEOMETRY_ADD(Element, Single, single) KALVOREN_GEOMETRY_ADD_WITH(Element, Single, single, MeshIndices, indices)
-	KALVOREN_GEOMETRY_LIST(MeshAttribute, Attribute, Attributes, attribute, attributes),
+#define KALVOREN_GEOMETRY_ADD(Element, ELEMENT, Single, single) KALVOREN_GEOMETRY_ADD_WITH(Element, ELEMENT, Single, single, MeshIndices, "MeshIndices", indices)
+	KALVOREN_GEOMETRY_LIST(MeshAttribute, "MeshAttribute", Attribute, Attributes, attribute, attributes),
 	method<"MeshGeometry::replaceAttributeIndices">(overload<"(const MeshIndices old_indices, MeshIndices indices) -> bool", "OO">(
 		[](MeshGeometry &geometry, const MeshIndices &old_indices, MeshIndices &indices) { return geometry.replaceAttributeIndices(old_indices, indices); })),
 	KALVOREN_GEOMETRY_ATTRIBUTE_LOOKUP(findAttribute, uint32_t),
@@ -127,18 +141,18 @@ const PyMethodDef MeshGeometry_methods[] = {
 		errorLine<"(uint32_t index) -> MeshAttribute">()),
 	method<"MeshGeometry::getAttributes">(overload<"(void) -> Array<MeshAttribute>">([](MeshGeometry &geometry) { return geometry.getAttributes(); })),
 #undef KALVOREN_GEOMETRY_ADD
-#define KALVOREN_GEOMETRY_ADD(Element, Single, single) KALVOREN_GEOMETRY_ADD_WITH(Element, Single, single, MeshNode, node)
-	KALVOREN_GEOMETRY_LIST(MeshJoint, Joint, Joints, joint, joints),
-	method<"MeshGeometry::findJoint">(KALVOREN_GEOMETRY_FIND(MeshJoint, Joint, joint),
+#define KALVOREN_GEOMETRY_ADD(Element, ELEMENT, Single, single) KALVOREN_GEOMETRY_ADD_WITH(Element, ELEMENT, Single, single, MeshNode, "MeshNode", node)
+	KALVOREN_GEOMETRY_LIST(MeshJoint, "MeshJoint", Joint, Joints, joint, joints),
+	method<"MeshGeometry::findJoint">(KALVOREN_GEOMETRY_FIND(MeshJoint, "MeshJoint", Joint, joint),
 		overload<"(const MeshNode node) -> uint32_t", "O">([](MeshGeometry &geometry, const MeshNode &node) { return geometry.findJoint(node); }),
 		overload<"(const char* name) -> uint32_t", "s">([](MeshGeometry &geometry, const char *name) { return geometry.findJoint(name); })),
-	KALVOREN_GEOMETRY_GET(MeshJoint, Joint, Joints),
+	KALVOREN_GEOMETRY_GET(MeshJoint, "MeshJoint", Joint, Joints),
 #undef KALVOREN_GEOMETRY_ADD
-#define KALVOREN_GEOMETRY_ADD(Element, Single, single) KALVOREN_GEOMETRY_ADD_WITH(Element, Single, single, MeshIndices, indices)
-	KALVOREN_GEOMETRY_LIST(MeshMaterial, Material, Materials, material, materials),
-	method<"MeshGeometry::findMaterial">(KALVOREN_GEOMETRY_FIND(MeshMaterial, Material, material),
+#define KALVOREN_GEOMETRY_ADD(Element, ELEMENT, Single, single) KALVOREN_GEOMETRY_ADD_WITH(Element, ELEMENT, Single, single, MeshIndices, "MeshIndices", indices)
+	KALVOREN_GEOMETRY_LIST(MeshMaterial, "MeshMaterial", Material, Materials, material, materials),
+	method<"MeshGeometry::findMaterial">(KALVOREN_GEOMETRY_FIND(MeshMaterial, "MeshMaterial", Material, material),
 		overload<"(const char* name) -> uint32_t", "s">([](MeshGeometry &geometry, const char *name) { return geometry.findMaterial(name); })),
-	KALVOREN_GEOMETRY_GET(MeshMaterial, Material, Materials),
+	KALVOREN_GEOMETRY_GET(MeshMaterial, "MeshMaterial", Material, Materials),
 #undef KALVOREN_GEOMETRY_ADD
 
 	method<"MeshGeometry::setBoundBox">(overload<"(const BoundBoxf box) -> void", "O">([](MeshGeometry &geometry, const BoundBoxf &box) { geometry.setBoundBox(box); })),

@@ -112,7 +112,15 @@ template <int32_t First, int32_t Last> bool typeIn(const MeshIndices &indices) {
 	return type >= First && type <= Last;
 }
 #define KALVOREN_INDICES_PREDICATE(NAME, FIRST, LAST) \
-	method<"MeshIndices::" #NAME>(overload<"(void) -> bool">([](MeshIndices &indices) { return typeIn<FIRST, LAST>(indices); }))
+	method<listedHead<MeshIndices_heads, #NAME>>(overload<"(void) -> bool">([](MeshIndices &indices) { return typeIn<FIRST, LAST>(indices); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshIndices_heads[] = {
+	"MeshIndices::setData", "MeshIndices::getData", "MeshIndices::isUnknown", "MeshIndices::isPoint", "MeshIndices::isLine",
+	"MeshIndices::isTriangle", "MeshIndices::isQuadrilateral", "MeshIndices::isTetrahedron", "MeshIndices::isPrimitive",
+	"MeshIndices::isSolid", "MeshIndices::isVolume", "MeshIndices::isMaterial", "MeshIndices::isGroup", "MeshIndices::isJoint",
+	"MeshIndices::isEdge",
+};
 
 const PyMethodDef MeshIndices_methods[] = {
 	method<"MeshIndices::clear">(overload<"(void) -> void">([](MeshIndices &indices) -> PyObject * {

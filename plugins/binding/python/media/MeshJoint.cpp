@@ -15,8 +15,14 @@ const initproc MeshJoint_init = constructor<"MeshJoint">(
 
 // A value the joint keeps: its setter and getter.
 #define KALVOREN_JOINT_VALUE(Name, Type, name) \
-	method<"MeshJoint::set" #Name>(overload<"(const " #Type " " #name ") -> void", "O">([](MeshJoint &joint, const Type &value) { joint.set##Name(value); })), \
-	method<"MeshJoint::get" #Name>(overload<"(void) -> const " #Type>([](MeshJoint &joint) { return joint.get##Name(); }))
+	method<listedHead<MeshJoint_heads, "set" #Name>>(overload<"(const " #Type " " #name ") -> void", "O">([](MeshJoint &joint, const Type &value) { joint.set##Name(value); })), \
+	method<listedHead<MeshJoint_heads, "get" #Name>>(overload<"(void) -> const " #Type>([](MeshJoint &joint) { return joint.get##Name(); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshJoint_heads[] = {
+	"MeshJoint::setBoundBox", "MeshJoint::getBoundBox", "MeshJoint::setBoundSphere", "MeshJoint::getBoundSphere",
+	"MeshJoint::setITransform", "MeshJoint::getITransform",
+};
 
 const PyMethodDef MeshJoint_methods[] = {
 	method<"MeshJoint::clear">(overload<"(void) -> void">([](MeshJoint &joint) { joint.clear(); })),

@@ -15,6 +15,16 @@ const initproc MeshMaterial_init = constructor<"MeshMaterial">(
 	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return MeshMaterial(name); }),
 	overload<"(MeshGeometry geometry, const char* name)", "O|s", nullptr>([](MeshGeometry &geometry, const char *name) { return MeshMaterial(geometry, name); }));
 
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshMaterial_heads[] = {
+	"MeshMaterial::clearParameters", "MeshMaterial::removeParameter", "MeshMaterial::copyParameters",
+	"MeshMaterial::findParameter", "MeshMaterial::hasParameter", "MeshMaterial::getNumParameters",
+	"MeshMaterial::getParameterType", "MeshMaterial::getParameterFlags", "MeshMaterial::hasParameterFlag",
+	"MeshMaterial::hasParameterFlags", "MeshMaterial::getParameterBool", "MeshMaterial::getParameterScalarf32",
+	"MeshMaterial::getParameterVector4f", "MeshMaterial::getParameterMatrix3x2f", "MeshMaterial::getParameterColor",
+	"MeshMaterial::getParameterName", "MeshMaterial::getParameterLayout",
+};
+
 const PyMethodDef MeshMaterial_methods[] = {
 	method<"MeshMaterial::clear">(overload<"(void) -> void">([](MeshMaterial &material) { material.clear(); })),
 	method<"MeshMaterial::setName">(overload<"(const char* name) -> void", "s">([](MeshMaterial &material, const char *name) { material.setName(name); })),
@@ -28,7 +38,7 @@ const PyMethodDef MeshMaterial_methods[] = {
 	method<"MeshMaterial::setData">(overload<"(const char* data) -> void", "s">([](MeshMaterial &material, const char *data) { material.setData(data); }),
 		overload<"(const String data) -> void", "O">([](MeshMaterial &material, const String &data) { material.setData(data); })),
 	method<"MeshMaterial::getData">(overload<"(void) -> String">([](MeshMaterial &material) { return material.getData(); })),
-	KALVOREN_PARAMETER_LIST(MeshMaterial, material),
+	KALVOREN_PARAMETER_LIST(MeshMaterial, MeshMaterial_heads, "(const MeshMaterial material) -> void"),
 	// the order decides what a value becomes: an int or bool is a bool, a float a float
 	method<"MeshMaterial::addParameter">(
 		overload<"(const char* type, const char* name, const char* layout) -> void", "ss|s", nullptr>(
@@ -47,14 +57,14 @@ const PyMethodDef MeshMaterial_methods[] = {
 			[](MeshMaterial &material, const char *type, const Matrix3x2f &value) { material.addParameter(type, value); }),
 		overload<"(const char* type, const Color color) -> void", "sO">(
 			[](MeshMaterial &material, const char *type, const Color &color) { material.addParameter(type, color); })),
-	KALVOREN_PARAMETER_FLAGS(MeshMaterial),
-	KALVOREN_PARAMETER_SCALAR(MeshMaterial, Bool, bool, "bool", "i", false),
-	KALVOREN_PARAMETER_SCALAR(MeshMaterial, Scalarf32, float32_t, "float32_t", "f", 0.0f),
-	KALVOREN_PARAMETER_VALUE(MeshMaterial, Vector4f, Vector4f, vector, Vector4f::zero),
-	KALVOREN_PARAMETER_VALUE(MeshMaterial, Matrix3x2f, Matrix3x2f, matrix, Matrix3x2f::identity),
-	KALVOREN_PARAMETER_VALUE(MeshMaterial, Color, Color, color, Color::zero),
-	KALVOREN_PARAMETER_TEXT(MeshMaterial, Name, name),
-	KALVOREN_PARAMETER_TEXT(MeshMaterial, Layout, layout),
+	KALVOREN_PARAMETER_FLAGS(MeshMaterial, MeshMaterial_heads, "MeshMaterial::Flags", "MeshMaterial.Flags flags"),
+	KALVOREN_PARAMETER_SCALAR(MeshMaterial, MeshMaterial_heads, Bool, bool, "bool", "i", false),
+	KALVOREN_PARAMETER_SCALAR(MeshMaterial, MeshMaterial_heads, Scalarf32, float32_t, "float32_t", "f", 0.0f),
+	KALVOREN_PARAMETER_VALUE(MeshMaterial, MeshMaterial_heads, Vector4f, Vector4f, vector, Vector4f::zero),
+	KALVOREN_PARAMETER_VALUE(MeshMaterial, MeshMaterial_heads, Matrix3x2f, Matrix3x2f, matrix, Matrix3x2f::identity),
+	KALVOREN_PARAMETER_VALUE(MeshMaterial, MeshMaterial_heads, Color, Color, color, Color::zero),
+	KALVOREN_PARAMETER_TEXT(MeshMaterial, MeshMaterial_heads, Name, name),
+	KALVOREN_PARAMETER_TEXT(MeshMaterial, MeshMaterial_heads, Layout, layout),
 	method<"MeshMaterial::getParameterImage">(
 		overload<"(uint32_t index) -> const Image", "I">([](MeshMaterial &material, uint32_t index) { return material.getParameterImage(index); }),
 		errorLine<"(uint32_t index) -> Image">()),

@@ -18,27 +18,39 @@ const initproc MeshNode_init = constructor<"MeshNode">(
 		[](Mesh &mesh, MeshNode &parent, const char *name) { return MeshNode(mesh, &parent, name); }));
 
 // The children, geometries and attachments share their shape.
-#define KALVOREN_NODE_LIST(Element, Single, Plural, single, plural) \
-	method<"MeshNode::reserve" #Plural>(overload<"(uint32_t num_" #plural ") -> void", "I">( \
+#define KALVOREN_NODE_LIST(Element, ELEMENT, Single, Plural, single, plural) \
+	method<listedHead<MeshNode_heads, "reserve" #Plural>>(overload<"(uint32_t num_" #plural ") -> void", "I">( \
 		[](MeshNode &node, uint32_t count) { node.reserve##Plural(count); })), \
-	method<"MeshNode::add" #Single>(overload<"(" #Element " " #single ", bool check) -> uint32_t", "O|i", true>( \
+	method<listedHead<MeshNode_heads, "add" #Single>>(overload<"(" ELEMENT " " #single ", bool check) -> uint32_t", "O|i", true>( \
 		[](MeshNode &node, Element &element, bool check) { return node.add##Single(element, check); })), \
-	method<"MeshNode::remove" #Single>(overload<"(" #Element " " #single ") -> bool", "O">( \
+	method<listedHead<MeshNode_heads, "remove" #Single>>(overload<"(" ELEMENT " " #single ") -> bool", "O">( \
 		[](MeshNode &node, Element &element) { return node.remove##Single(element); }))
-#define KALVOREN_NODE_REPLACE(Element, Single, single) \
-	method<"MeshNode::replace" #Single>(overload<"(" #Element " old_" #single ", " #Element " " #single ") -> bool", "OO">( \
+#define KALVOREN_NODE_REPLACE(Element, ELEMENT, Single, single) \
+	method<listedHead<MeshNode_heads, "replace" #Single>>(overload<"(" ELEMENT " old_" #single ", " ELEMENT " " #single ") -> bool", "OO">( \
 		[](MeshNode &node, Element &old_element, Element &element) { return node.replace##Single(old_element, element); }))
-#define KALVOREN_NODE_FIND(Element, Single, single) \
-	overload<"(const " #Element " " #single ") -> uint32_t", "O">([](MeshNode &node, const Element &element) { return node.find##Single(element); })
-#define KALVOREN_NODE_GET(Element, Single, Plural) \
-	method<"MeshNode::getNum" #Plural>(overload<"(void) -> uint32_t">([](MeshNode &node) { return node.getNum##Plural(); })), \
-	method<"MeshNode::get" #Plural>(overload<"(void) -> Array<" #Element ">">([](MeshNode &node) { return node.get##Plural(); })), \
-	method<"MeshNode::get" #Single>(overload<"(uint32_t index) -> const " #Element, "I">([](MeshNode &node, uint32_t index) { return node.get##Single(index); }), \
-		errorLine<"(uint32_t index) -> " #Element>())
+#define KALVOREN_NODE_FIND(Element, ELEMENT, Single, single) \
+	overload<"(const " ELEMENT " " #single ") -> uint32_t", "O">([](MeshNode &node, const Element &element) { return node.find##Single(element); })
+#define KALVOREN_NODE_GET(Element, ELEMENT, Single, Plural) \
+	method<listedHead<MeshNode_heads, "getNum" #Plural>>(overload<"(void) -> uint32_t">([](MeshNode &node) { return node.getNum##Plural(); })), \
+	method<listedHead<MeshNode_heads, "get" #Plural>>(overload<"(void) -> Array<" ELEMENT ">">([](MeshNode &node) { return node.get##Plural(); })), \
+	method<listedHead<MeshNode_heads, "get" #Single>>(overload<"(uint32_t index) -> const " ELEMENT, "I">([](MeshNode &node, uint32_t index) { return node.get##Single(index); }), \
+		errorLine<"(uint32_t index) -> " ELEMENT>())
 
 #define KALVOREN_NODE_TRANSFORM(Name, Type) \
-	method<"MeshNode::set" #Name>(overload<"(const " #Type " transform) -> void", "O">([](MeshNode &node, const Type &transform) { node.set##Name(transform); })), \
-	method<"MeshNode::get" #Name>(overload<"(void) -> " #Type>([](MeshNode &node) { return node.get##Name(); }))
+	method<listedHead<MeshNode_heads, "set" #Name>>(overload<"(const " #Type " transform) -> void", "O">([](MeshNode &node, const Type &transform) { node.set##Name(transform); })), \
+	method<listedHead<MeshNode_heads, "get" #Name>>(overload<"(void) -> " #Type>([](MeshNode &node) { return node.get##Name(); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshNode_heads[] = {
+	"MeshNode::reserveChildren", "MeshNode::addChild", "MeshNode::removeChild", "MeshNode::getNumChildren",
+	"MeshNode::getChildren", "MeshNode::getChild", "MeshNode::reserveGeometries", "MeshNode::addGeometry",
+	"MeshNode::removeGeometry", "MeshNode::replaceGeometry", "MeshNode::getNumGeometries", "MeshNode::getGeometries",
+	"MeshNode::getGeometry", "MeshNode::reserveAttachments", "MeshNode::addAttachment", "MeshNode::removeAttachment",
+	"MeshNode::replaceAttachment", "MeshNode::getNumAttachments", "MeshNode::getAttachments", "MeshNode::getAttachment",
+	"MeshNode::setLocalTransform", "MeshNode::getLocalTransform", "MeshNode::setGlobalTransform",
+	"MeshNode::getGlobalTransform", "MeshNode::setPivotTransform", "MeshNode::getPivotTransform",
+	"MeshNode::setMorphTransform", "MeshNode::getMorphTransform",
+};
 
 const PyMethodDef MeshNode_methods[] = {
 	method<"MeshNode::clear">(overload<"(void) -> void">([](MeshNode &node) { node.clear(); })),
@@ -52,21 +64,21 @@ const PyMethodDef MeshNode_methods[] = {
 		[](MeshNode &node, MeshNode &parent, bool check) { return node.setParent(parent, check); })),
 	method<"MeshNode::getParent">(overload<"(void) -> MeshNode">([](MeshNode &node) { return node.getParent(); })),
 	method<"MeshNode::isRoot">(overload<"(void) -> bool">([](MeshNode &node) { return node.isRoot(); })),
-	KALVOREN_NODE_LIST(MeshNode, Child, Children, child, children),
+	KALVOREN_NODE_LIST(MeshNode, "MeshNode", Child, Children, child, children),
 	method<"MeshNode::releaseChildren">(overload<"(void) -> void">([](MeshNode &node) { node.releaseChildren(); })),
-	method<"MeshNode::findChild">(KALVOREN_NODE_FIND(MeshNode, Child, child)),
-	KALVOREN_NODE_GET(MeshNode, Child, Children),
+	method<"MeshNode::findChild">(KALVOREN_NODE_FIND(MeshNode, "MeshNode", Child, child)),
+	KALVOREN_NODE_GET(MeshNode, "MeshNode", Child, Children),
 	method<"MeshNode::clearGeometries">(overload<"(void) -> void">([](MeshNode &node) { node.clearGeometries(); })),
-	KALVOREN_NODE_LIST(MeshGeometry, Geometry, Geometries, geometry, geometries),
-	KALVOREN_NODE_REPLACE(MeshGeometry, Geometry, geometry),
-	method<"MeshNode::findGeometry">(KALVOREN_NODE_FIND(MeshGeometry, Geometry, geometry)),
-	KALVOREN_NODE_GET(MeshGeometry, Geometry, Geometries),
+	KALVOREN_NODE_LIST(MeshGeometry, "MeshGeometry", Geometry, Geometries, geometry, geometries),
+	KALVOREN_NODE_REPLACE(MeshGeometry, "MeshGeometry", Geometry, geometry),
+	method<"MeshNode::findGeometry">(KALVOREN_NODE_FIND(MeshGeometry, "MeshGeometry", Geometry, geometry)),
+	KALVOREN_NODE_GET(MeshGeometry, "MeshGeometry", Geometry, Geometries),
 	method<"MeshNode::clearAttachments">(overload<"(void) -> void">([](MeshNode &node) { node.clearAttachments(); })),
-	KALVOREN_NODE_LIST(MeshAttachment, Attachment, Attachments, attachment, attachments),
-	KALVOREN_NODE_REPLACE(MeshAttachment, Attachment, attachment),
-	method<"MeshNode::findAttachment">(KALVOREN_NODE_FIND(MeshAttachment, Attachment, attachment),
+	KALVOREN_NODE_LIST(MeshAttachment, "MeshAttachment", Attachment, Attachments, attachment, attachments),
+	KALVOREN_NODE_REPLACE(MeshAttachment, "MeshAttachment", Attachment, attachment),
+	method<"MeshNode::findAttachment">(KALVOREN_NODE_FIND(MeshAttachment, "MeshAttachment", Attachment, attachment),
 		overload<"(const char* name) -> uint32_t", "s">([](MeshNode &node, const char *name) { return node.findAttachment(name); })),
-	KALVOREN_NODE_GET(MeshAttachment, Attachment, Attachments),
+	KALVOREN_NODE_GET(MeshAttachment, "MeshAttachment", Attachment, Attachments),
 	KALVOREN_NODE_TRANSFORM(LocalTransform, Matrix4x3d),
 	KALVOREN_NODE_TRANSFORM(GlobalTransform, Matrix4x3d),
 	KALVOREN_NODE_TRANSFORM(PivotTransform, Matrix4x3d),

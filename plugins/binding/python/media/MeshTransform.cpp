@@ -10,10 +10,17 @@ const initproc MeshTransform_init = constructor<"MeshTransform">(overload<"(void
 
 // The keys of one kind: the setter at a time, the sampler at a time.
 #define KALVOREN_TRANSFORM_KEY(Name, Type, name) \
-	method<"MeshTransform::set" #Name>(overload<"(float64_t time, const " #Type " " #name ", float32_t threshold) -> void", "dO|f", 1e-6f>( \
+	method<listedHead<MeshTransform_heads, "set" #Name>>(overload<"(float64_t time, const " #Type " " #name ", float32_t threshold) -> void", "dO|f", 1e-6f>( \
 		[](MeshTransform &track, double time, const Type &value, float32_t threshold) { track.set##Name(time, value, threshold); }))
 #define KALVOREN_TRANSFORM_SAMPLE(Name, Type) \
-	method<"MeshTransform::get" #Name>(overload<"(float64_t time) -> " #Type, "d">([](MeshTransform &track, double time) { return track.get##Name(time); }))
+	method<listedHead<MeshTransform_heads, "get" #Name>>(overload<"(float64_t time) -> " #Type, "d">([](MeshTransform &track, double time) { return track.get##Name(time); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *MeshTransform_heads[] = {
+	"MeshTransform::setTranslate", "MeshTransform::setRotate", "MeshTransform::setScale", "MeshTransform::setMorph",
+	"MeshTransform::getTransform", "MeshTransform::getTranslate", "MeshTransform::getRotate", "MeshTransform::getScale",
+	"MeshTransform::getMorph",
+};
 
 const PyMethodDef MeshTransform_methods[] = {
 	method<"MeshTransform::clear">(overload<"(void) -> void">([](MeshTransform &track) { track.clear(); })),

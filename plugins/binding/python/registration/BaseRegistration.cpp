@@ -1,15 +1,16 @@
 // The base layer: readies the base value types, appends the module utility functions, and adds the
 // types and numeric limits to the module.
+#include "registration/Registration.h"
+
+#include "graphics/Tensor.h"
 #include "runtime/Constant.h"
 #include "runtime/ModuleFunctions.h"
-#include "runtime/Registration.h"
 #include "values/Bound.h"
 #include "values/Color.h"
 #include "values/Frame.h"
 #include "values/Image.h"
 #include "values/Scalar.h"
 #include "values/Style.h"
-#include "values/Tensor.h"
 
 #include <cfloat>
 #include <cstdint>

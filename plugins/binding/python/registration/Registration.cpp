@@ -1,9 +1,11 @@
 // The class layer: readies the engine classes in their fixed order from the records their files
 // registered, appends the module's format and platform functions, and adds the module constants
 // and the classes to the module.
-#include "runtime/ClassRecord.h"
+#include "registration/Registration.h"
+
+#include "runtime/ClassRegistry.h"
 #include "runtime/Constant.h"
-#include "runtime/Registration.h"
+#include "runtime/Tables.h"
 
 #include <Kalvoren/Log.h>
 
@@ -129,22 +131,9 @@ constexpr Constant module_constants[] = {
 };
 static_assert(std::size(module_constants) == 154);
 
-struct Registered {
-	ClassRecord record;
-	bool test = false;
-	bool ready = false;
-	bool held = false;  // one reference to the type, waiting for the module
-};
+using Registered = RegisteredClass;
 
-std::vector<Registered> &registry() {
-	static std::vector<Registered> records;
-	return records;
-}
-
-std::span<const PyMethodDef> &moduleFunctions() {
-	static std::span<const PyMethodDef> functions;
-	return functions;
-}
+std::vector<Registered> &registry() { return pyRegisteredClasses(); }
 
 Registered *find(const char *name, bool test) {
 	for(Registered &entry : registry()) {
@@ -270,7 +259,7 @@ bool readyClass(Registered &entry, const OrderEntry *order) {
 }
 
 bool appendModuleFunctions(Array<PyMethodDef> &functions) {
-	std::span<const PyMethodDef> entries = moduleFunctions();
+	std::span<const PyMethodDef> entries = pyRegisteredModuleFunctions();
 	if(entries.empty()) return true;
 	if(!functions.reserve(functions.size() + static_cast<uint32_t>(entries.size()) + 1)) {
 		PyErr_NoMemory();
@@ -299,36 +288,6 @@ bool checkRegistry() {
 }
 
 } // namespace
-
-ClassRecord pyStaticRecord(const char *name, const char *type_name, PyTypeObject &type, Array<PyMethodDef> &methods,
-	const StaticMembers &members) {
-	ClassRecord record;
-	record.name = name;
-	record.type_name = type_name;
-	record.kind = ClassKind::StaticOnly;
-	record.type = &type;
-	record.basicsize = sizeof(PyObject);
-	record.methods = &methods;
-	record.first_methods = members.first_methods;
-	record.own_methods = members.methods;
-	record.constants = members.constants;
-	return record;
-}
-
-bool pyRegisterClass(const ClassRecord &record) {
-	registry().push_back({record, false});
-	return true;
-}
-
-bool pyRegisterTestClass(const ClassRecord &record) {
-	registry().push_back({record, true});
-	return true;
-}
-
-bool pyRegisterModuleFunctions(std::span<const PyMethodDef> functions) {
-	moduleFunctions() = functions;
-	return true;
-}
 
 bool pyInitAPI(Array<PyMethodDef> &methods) {
 	if(!checkRegistry()) return false;

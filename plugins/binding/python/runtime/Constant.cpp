@@ -1,6 +1,6 @@
 #include "runtime/Constant.h"
 
-#include "runtime/Registration.h"
+#include "runtime/Steps.h"
 
 namespace Kalvoren {
 

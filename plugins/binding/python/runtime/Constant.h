@@ -45,7 +45,7 @@ struct Constant {
 // A new reference to the constant's Python object, or null with the error.
 PyObject *pyConstantObject(const Constant &constant);
 
-// Adds the constants in order to a module (through pyAddObject) or to a readied type's dictionary
+// Adds the constants in order to a module (through pyAddObject, runtime/Steps.h) or to a readied type's dictionary
 // (then PyType_Modified once). Stops at the first refusal, with the error set, the refused value
 // released.
 bool pyAddConstants(PyObject *owner, std::span<const Constant> constants);

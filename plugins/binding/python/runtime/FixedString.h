@@ -1,6 +1,6 @@
 // Text fixed at compile time (overload lines, formats, method heads, class names), and the joining
-// of such texts, so that one template can state the methods of a family of classes whose names
-// differ: method<join<API, "Buffer::getBufferPtr">()>(...).
+// of such texts, for lines that a template builds from fixed pieces (a form that adds a trailing
+// parameter). Method heads and the class names in lines are written out in the class files.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 namespace Kalvoren {
 
@@ -118,6 +119,19 @@ bool pyStoreOut(PyObject *target, PyObject *value) {
 	Py_DECREF(items);
 	return status == 0;
 }
+
+namespace {
+
+std::vector<const char *> &addressHeads() {
+	static std::vector<const char *> heads;
+	return heads;
+}
+
+} // namespace
+
+void pyMarkAddressHead(const char *head) { addressHeads().push_back(head); }
+
+std::span<const char *const> pyAddressHeads() { return addressHeads(); }
 
 PyObject *pyStringResult(const String &string) { return PyUnicode_DecodeUTF8(string.get(), string.size(), nullptr); }
 

@@ -11,8 +11,9 @@
 // number of defaults against the optional units.
 //
 // How a class file puts the wrappers together is told at the top of runtime/HandleType.h. A method
-// head is "<Class>::<method>" as the TypeError text begins; a template that states a family of
-// classes composes it with join<API, "Buffer::getBufferPtr">() (runtime/FixedString.h).
+// head is "<Class>::<method>" as the TypeError text begins, written out as a literal in the class
+// file so that a search for it finds the code; a template or macro that states methods for several
+// classes takes the heads from the class file (headFor, listedHead below).
 //
 // The flags follow from the overloads: METH_NOARGS where every overload is "(void)", else
 // METH_VARARGS | METH_KEYWORDS, and METH_STATIC for staticMethod. A method's receiver is its
@@ -23,7 +24,9 @@
 //	bool "i"; char, int8_t, uint8_t "b"; int16_t "h"; uint16_t "H"; int32_t "i"; uint32_t and
 //	enumerations "I"; int64_t "L"; uint64_t and size_t "K" or "n"; float "f"; double "d";
 //	const char* "s"; const wchar_t* "u" (converted here: the interpreter's "u" is deprecated);
-//	any other pointer "n": an address, any int from -2^63 to 2^64-1;
+//	Address<T*, ...> "n": an integer address the engine reads or writes (see Address below);
+//	void* and pointers to engine types "n": a native handle, any int from -2^63 to 2^64-1, which
+//	nothing here reads;
 //	Bytes / WritableBytes "y*": a bytes-like source / a writable destination, released after the
 //	call and on every path that rejects the overload;
 //	"O": engine objects and value types by the type test of PyType (exact or family), by value,
@@ -40,8 +43,25 @@
 // Array<T> tuples; engine objects and values new objects of the declared type (PyType::make);
 // PyObject* as it is (a new reference, or null with an exception set).
 //
-// An engine call that may wait for worker threads runs in callUnlocked, on copies of the handles
-// it needs: another thread may change the Python objects while the lock is released.
+// Without the interpreter lock: an engine call that may wait for worker threads or for a peer, or
+// that may call scripts back from other threads, is marked so:
+//
+//	method<"Image::save">(overload<"(Stream stream, ...) -> bool", "O|II", 0u, 95u>(withoutLock([](Image &image, Stream &stream, ...) {...}))),
+//
+// It runs after every conversion, and when it is given something that makes it wait it lets the
+// lock go for the engine call alone: a task pool (a type of pyWaitsForThreads), a callback, or an
+// object whose class says it waits (PyWaits: a stream while it may wait for a peer). Otherwise it
+// keeps the lock, so that a call on an object that other threads use as well stays whole.
+// withoutLock<always>(call) lets it go on every call (a wait for the device); withoutLock<check>(call)
+// first runs check(first argument) with the lock held, whose false ends the call with the
+// exception it set (an image whose pixels are viewed refuses a load). Without the lock the lambda
+// runs on copies of what it is given inside Python objects (the receiver, engine objects, Strings,
+// values, the task pool), made before the release, as another thread may replace or change those
+// objects meanwhile: a handle's copy shares its engine object, a String or value given by non-const
+// reference is copied back afterwards; an engine object that cannot be copied is used in place. The lambda touches no Python object (PyObject* parameters and
+// results do not build under the marker), and its result is converted once the lock is back. A call
+// that takes a type of pyWaitsForThreads does not build without the marker, so that a release
+// cannot be forgotten.
 #pragma once
 
 #include <Python.h>
@@ -50,17 +70,19 @@
 #include <Kalvoren/Function.h>
 #include <Kalvoren/String.h>
 
-#include "runtime/Callback.h"
+#include "runtime/Trampoline.h"
 #include "runtime/Conversions.h"
 #include "runtime/FixedString.h"
 #include "runtime/HandleType.h"
 #include "runtime/PyType.h"
 
 #include <array>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -85,18 +107,40 @@ struct WritableBytes {
 // A list of texts, each pointing into a str of the caller's list.
 using TextList = Array<const char *>;
 
-// Runs an engine call with the interpreter lock released.
-template <class Call> decltype(auto) callUnlocked(Call &&call) {
-	struct Relock {
-		PyThreadState *state;
-		~Relock() { PyEval_RestoreThread(state); }
-	} relock{PyEval_SaveThread()};
-	return call();
+// An integer address (unit "n") at which the engine reads or writes memory: any int from -2^63 to
+// 2^64-1 (what a getter returns can be passed back), except that nothing is ever mapped below
+// 65536, so an address there that the engine would touch is a mistaken value, never memory, and
+// fails the form (the next form is tried, or the method's TypeError is raised). The type says how
+// much the engine touches, so that no address goes without its count:
+//	Address<const uint8_t *, "size">  as much as the parameter named size says: 1 to 65535 fail
+//	                                  unless it is 0
+//	Address<void *>                   an amount the engine knows (a buffer's bytes, a word written
+//	                                  back): 1 to 65535 fail
+//	Address<const char *, "", false>  always some, so that 0 fails too (a text)
+// 0 stays the null pointer where the form allows one. A method with an address form is marked as
+// such (pyAddressHeads), so that the sweep of hostile calls never passes it an int.
+template <class Pointer, FixedString Count = "", bool Nullable = true> struct Address {
+	static_assert(std::is_pointer_v<Pointer>, "an address is a pointer");
+	Pointer pointer = nullptr;
+	operator Pointer() const { return pointer; }
+};
+
+// The marker of an overload whose engine call runs without the interpreter lock (see the top of
+// this file); Option is nothing, `always` or a check of the first argument.
+template <auto Option, class Call> struct WithoutLock {};
+template <auto Option = nullptr, class Call> constexpr WithoutLock<Option, Call> withoutLock(Call) {
+	return {};
 }
+struct Always {};
+inline constexpr Always always;
 
 // Shared pieces that need no template.
 PyObject *pyUnknownArguments(const char *head, bool constructor, const char *const *lines, size_t count);
 bool pyAddressArgument(PyObject *object, uintptr_t &address);
+// The heads of the methods (and "<Class>::<Class>" of the constructors) that take an Address or a
+// native handle, marked as the module sets up its tables.
+void pyMarkAddressHead(const char *head);
+std::span<const char *const> pyAddressHeads();
 bool pyCanParse(PyObject *args, bool keywords, const char *format, size_t units, size_t required);
 wchar_t *pyWideArgument(PyObject *object);
 bool pyStoreOut(PyObject *target, PyObject *value);
@@ -279,6 +323,15 @@ template <class Class, class R, class... Args> struct Signature<R (Class::*)(Arg
 	using Params = std::tuple<Args...>;
 };
 template <class Class, class R, class... Args> struct Signature<R (Class::*)(Args...)> : Signature<R (Class::*)(Args...) const> {};
+template <auto Option, class Call> struct Signature<WithoutLock<Option, Call>> : Signature<Call> {};
+
+// the lambda itself, also of a call marked withoutLock
+template <class Call> struct LambdaOf {
+	using Type = Call;
+};
+template <auto Option, class Call> struct LambdaOf<WithoutLock<Option, Call>> {
+	using Type = Call;
+};
 
 // the Python arguments among the lambda's parameters: all, or those after the receiver
 template <bool WithReceiver, class Params> struct ArgumentParams {
@@ -368,6 +421,28 @@ template <class Pointer> struct AddressArgument : ArgumentBase {
 	bool accept() { return slot == nullptr || pyAddressArgument(slot, address); }
 	Pointer get() const { return reinterpret_cast<Pointer>(address); }
 };
+
+template <class Type> inline constexpr bool isAddress = false;
+template <class Pointer, FixedString Count, bool Nullable> inline constexpr bool isAddress<Address<Pointer, Count, Nullable>> = true;
+
+// Below this, nothing is ever mapped.
+inline constexpr uintptr_t FirstMappedAddress = 65536;
+
+template <class Type> inline constexpr bool isAddressArgument = false;
+template <class Pointer> inline constexpr bool isAddressArgument<AddressArgument<Pointer>> = true;
+
+template <class Pointer, FixedString Count, bool Nullable> struct AddressArgument<Address<Pointer, Count, Nullable>> : AddressArgument<Pointer> {
+	static constexpr bool counted = Count.length() != 0;
+	static constexpr auto count_name = Count;
+	// whether the address may reach the engine, given its count where it has one
+	bool fits(bool touched) const {
+		if(this->address >= FirstMappedAddress) return true;
+		if(this->address == 0) return Nullable;
+		return !touched;
+	}
+	Address<Pointer, Count, Nullable> get() const { return {AddressArgument<Pointer>::get()}; }
+};
+
 
 template <class Kind> struct BytesArgument : ArgumentBase {
 	static constexpr char parser_unit = 'y';
@@ -559,10 +634,14 @@ template <class Param, char code, bool optional> consteval auto selectArgument()
 	} else if constexpr(std::is_same_v<Type, Bytes> || std::is_same_v<Type, WritableBytes>) {
 		static_assert(code == 'y', "a bytes-like parameter takes \"y*\"");
 		return std::type_identity<BytesArgument<Type>>{};
+	} else if constexpr(isAddress<Type>) {
+		static_assert(code == 'n', "an Address takes \"n\"");
+		return std::type_identity<AddressArgument<Type>>{};
 	} else if constexpr(std::is_pointer_v<Type>) {
 		using Target = std::remove_pointer_t<Type>;
 		using Plain = std::remove_cv_t<Target>;
 		if constexpr(code == 'n') {
+			static_assert(!std::is_arithmetic_v<Plain>, "memory the engine reads or writes at an int is an Address, which says how much");
 			return std::type_identity<AddressArgument<Type>>{};
 		} else if constexpr(code == 's') {
 			static_assert(std::is_same_v<Type, const char *>, "\"s\" takes a const char* parameter");
@@ -658,6 +737,136 @@ template <class Receiver> decltype(auto) receiverArgument(auto pointer) {
 	else return static_cast<Receiver>(*pointer);
 }
 
+// ---- the engine call, with the interpreter lock or without it
+
+template <class Call> inline constexpr bool isWithoutLock = false;
+template <auto Option, class Call> inline constexpr bool isWithoutLock<WithoutLock<Option, Call>> = true;
+
+template <class Type> consteval bool sharesObject() {
+	if constexpr(requires { PyType<Type>::shared; }) return PyType<Type>::shared;
+	else return false;
+}
+
+// What an argument reaches inside a Python object: engine objects, Strings, values, task pools.
+template <class Type> concept InsideObject = Convertible<Type> && !isArray<Type> && !isPyCallbackArgument<Type>;
+
+// Whether an object makes a call marked withoutLock wait (PyWaits along the class's bases).
+template <class Type> bool objectWaits(const Type &object) {
+	if constexpr(pyWaitsForThreads<Type>) {
+		return true;
+	} else if constexpr(requires { PyWaits<Type>::waits(object); }) {
+		return PyWaits<Type>::waits(object);
+	} else if constexpr(requires { typename HandleClass<Type>::Base; }) {
+		using Base = typename HandleClass<Type>::Base;
+		if constexpr(std::is_void_v<Base>) return false;
+		else return objectWaits<Base>(object);
+	} else {
+		return false;
+	}
+}
+
+template <class Param> bool argumentWaits(const std::remove_reference_t<Param> &argument) {
+	using Type = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<Param>>>;
+	if constexpr(isPyCallbackArgument<Type>) {
+		if constexpr(std::is_pointer_v<std::remove_cvref_t<Param>>) return argument != nullptr && !argument->empty();
+		else return !argument.empty();
+	} else if constexpr(!InsideObject<Type>) {
+		return false;
+	} else if constexpr(std::is_pointer_v<std::remove_cvref_t<Param>>) {
+		return argument != nullptr && objectWaits<Type>(*argument);
+	} else {
+		return objectWaits<Type>(argument);
+	}
+}
+
+// One argument of a call made without the lock. What lies inside a Python object is copied while the
+// lock is held; everything else (numbers, the texts of str objects, held buffer views, the
+// argument's own lists, out-pointers and bound callbacks) passes as it is, and so does an engine
+// object that cannot be copied (a mesh model), which is used where it lies.
+template <class Param> struct Held {
+	static_assert(!std::is_same_v<std::remove_cvref_t<Param>, PyObject *>, "a call without the interpreter lock touches no Python object");
+	Param value;
+	Held(Param given) : value(std::forward<Param>(given)) {}
+	Param get() { return std::forward<Param>(value); }
+	void restore() {}
+};
+template <class Param>
+	requires(std::is_lvalue_reference_v<Param> && InsideObject<std::remove_cvref_t<Param>> && std::is_copy_constructible_v<std::remove_cvref_t<Param>>)
+struct Held<Param> {
+	using Type = std::remove_cvref_t<Param>;
+	Param original;
+	Type copy;
+	Held(Param given) : original(given), copy(given) {}
+	Param get() { return copy; }
+	// a String or value the engine filled goes back; a handle's copy shares its engine object
+	void restore() {
+		if constexpr(!std::is_const_v<std::remove_reference_t<Param>> && !sharesObject<Type>()) original = copy;
+	}
+};
+template <class Param>
+	requires(std::is_pointer_v<Param> && InsideObject<std::remove_cv_t<std::remove_pointer_t<Param>>>)
+struct Held<Param> {
+	std::optional<std::remove_cv_t<std::remove_pointer_t<Param>>> copy;
+	Held(Param given) {
+		if(given != nullptr) copy.emplace(*given);
+	}
+	Param get() { return copy ? &*copy : nullptr; }
+	void restore() {}
+};
+
+struct Unlocked {
+	PyThreadState *state = PyEval_SaveThread();
+	Unlocked() = default;
+	Unlocked(const Unlocked &) = delete;
+	Unlocked &operator=(const Unlocked &) = delete;
+	~Unlocked() { PyEval_RestoreThread(state); }
+};
+
+// Calls the lambda with the arguments: as they are, or, for a call marked withoutLock that lets the
+// lock go, through their copies with the lock released.
+template <class Call> struct Invoke {
+	template <class... Args> static decltype(auto) run(Args &&...args) { return Call{}(std::forward<Args>(args)...); }
+};
+template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
+	using Result = typename Signature<Call>::Result;
+	using Params = typename Signature<Call>::Params;
+	static constexpr bool always = std::is_same_v<std::remove_cv_t<decltype(Option)>, Always>;
+	static constexpr bool checked = !always && !std::is_same_v<decltype(Option), std::nullptr_t>;
+	static_assert(!std::is_same_v<std::remove_cvref_t<Result>, PyObject *>, "a call without the interpreter lock touches no Python object");
+
+	template <class... Args> static Result run(Args &&...args) {
+		if constexpr(checked) {
+			if(!Option(args...)) {
+				if constexpr(std::is_void_v<Result>) return;
+				else return Result{};
+			}
+		}
+		return [&]<size_t... Index>(std::index_sequence<Index...>) -> Result {
+			if(!always && !(argumentWaits<std::tuple_element_t<Index, Params>>(args) || ...)) return Call{}(std::forward<Args>(args)...);
+			std::tuple<Held<std::tuple_element_t<Index, Params>>...> held(std::forward<Args>(args)...);
+			if constexpr(std::is_void_v<Result>) {
+				{
+					Unlocked unlocked;
+					Call{}(std::get<Index>(held).get()...);
+				}
+				(std::get<Index>(held).restore(), ...);
+			} else {
+				Result result = [&]() -> Result {
+					Unlocked unlocked;
+					return Call{}(std::get<Index>(held).get()...);
+				}();
+				(std::get<Index>(held).restore(), ...);
+				return result;
+			}
+		}(std::index_sequence_for<Args...>());
+	}
+};
+
+template <class Params> struct TakesWaitingType;
+template <class... Params> struct TakesWaitingType<std::tuple<Params...>> {
+	static constexpr bool value = (pyWaitsForThreads<std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<Params>>>> || ...);
+};
+
 consteval bool sameText(const char *a, size_t length, const char *b) {
 	for(size_t i = 0; i < length; i++) {
 		if(a[i] != b[i]) return false;
@@ -675,6 +884,29 @@ template <FixedString Head> consteval size_t classLength() {
 template <FixedString Head> consteval size_t nameOffset() {
 	size_t length = classLength<Head>();
 	return length == Head.length() ? 0 : length + 2;
+}
+
+// Whether Head is "<Class>::<Method>" for some class.
+template <FixedString Head, FixedString Method> consteval bool namesMethod() {
+	size_t name = nameOffset<Head>();
+	return name != 0 && sameText(Head.text + name, Head.length() - name, Method.text);
+}
+
+consteval size_t textLength(const char *text) {
+	size_t length = 0;
+	while(text[length] != '\0') length++;
+	return length;
+}
+
+template <const auto &Heads, FixedString Method> consteval size_t listIndex() {
+	for(size_t i = 0; i < std::size(Heads); i++) {
+		size_t length = textLength(Heads[i]), name = 0;
+		for(size_t j = 0; j + 1 < length; j++) {
+			if(Heads[i][j] == ':' && Heads[i][j + 1] == ':') name = j + 2;
+		}
+		if(name != 0 && sameText(Heads[i] + name, length - name, Method.text)) return i;
+	}
+	return std::size(Heads);
 }
 
 template <FixedString Line> consteval bool hasResult() {
@@ -700,7 +932,8 @@ template <class Action> struct AtExit {
 
 // One overload: see the top of this file.
 template <FixedString Line, FixedString Format, class Call, auto... Extra> struct Overload {
-	static_assert(std::is_empty_v<Call> && std::is_default_constructible_v<Call>, "the call is a lambda without captures");
+	static_assert(std::is_empty_v<typename WrapperDetail::LambdaOf<Call>::Type> && std::is_default_constructible_v<typename WrapperDetail::LambdaOf<Call>::Type>,
+		"the call is a lambda without captures");
 	using Units = WrapperDetail::Units<Format>;
 	using Signature = WrapperDetail::Signature<Call>;
 	using Lambda = Call;
@@ -709,6 +942,8 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 	static constexpr bool takes_arguments = Format.length() != 0;
 	static constexpr bool has_result = WrapperDetail::hasResult<Line>();
 	static_assert(takes_arguments != WrapperDetail::isVoidLine<Line>(), "the \"(void)\" line, and only it, has no format");
+	static_assert(WrapperDetail::isWithoutLock<Call> || !WrapperDetail::TakesWaitingType<typename Signature::Params>::value,
+		"an engine call given a task pool runs without the interpreter lock: mark it withoutLock");
 
 	template <bool WithReceiver> using Params = typename WrapperDetail::ArgumentParams<WithReceiver, typename Signature::Params>::Type;
 	template <bool WithReceiver> using Receiver = typename WrapperDetail::ArgumentParams<WithReceiver, typename Signature::Params>::Receiver;
@@ -731,6 +966,7 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 		static_assert(std::tuple_size_v<Params<WithReceiver>> == Units::count, "one lambda parameter for each format unit");
 		using Tuple = std::tuple<WrapperDetail::ArgumentFor<std::tuple_element_t<Index, Params<WithReceiver>>, Units::list[Index].code, Units::list[Index].optional>...>;
 		static constexpr char parser_units[] = {std::tuple_element_t<Index, Tuple>::parser_unit...};
+		static constexpr bool takes_address = (WrapperDetail::isAddressArgument<std::tuple_element_t<Index, Tuple>> || ...);
 		static constexpr auto format = [] {
 			std::array<char, Format.length() + 1> text{};
 			size_t out = 0, unit = 0;
@@ -749,14 +985,28 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 
 	static char **keywords() { return WrapperDetail::KeywordArray<names, std::make_index_sequence<Units::count>>::list; }
 
+	// whether an argument is an address or a native handle, for the sweep's list
+	template <bool WithReceiver> static constexpr bool takesAddress() {
+		if constexpr(!takes_arguments) return false;
+		else return Arguments<WithReceiver>::takes_address;
+	}
+
+	// the unit whose name is Name: the count of an Address
+	template <FixedString Name> static consteval size_t unitNamed() {
+		for(size_t unit = 0; unit < Units::count; unit++) {
+			if(WrapperDetail::sameText(names.text + names.offsets[unit], Name.length(), Name.text)) return unit;
+		}
+		return Units::count;
+	}
+
 	// Parses, tests and converts the arguments for this overload; when it is taken, hands the
 	// engine call to the sink and returns Taken.
 	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, PyObject *args, PyObject *kwargs, Sink &&sink) {
 		if constexpr(!takes_arguments) {
 			if(args != nullptr && PyTuple_GET_SIZE(args) != 0) return WrapperDetail::Outcome::Rejected;
 			sink([&]() -> decltype(auto) {
-				if constexpr(WithReceiver) return Call{}(WrapperDetail::receiverArgument<Receiver<true>>(receiver));
-				else return Call{}();
+				if constexpr(WithReceiver) return WrapperDetail::Invoke<Call>::run(WrapperDetail::receiverArgument<Receiver<true>>(receiver));
+				else return WrapperDetail::Invoke<Call>::run();
 			});
 			return WrapperDetail::Outcome::Taken;
 		} else {
@@ -779,6 +1029,7 @@ private:
 			return Outcome::Rejected;
 		}
 		if(!(std::get<Index>(arguments).accept() && ...)) return Outcome::Rejected;
+		if(!(addressFits<Index>(arguments) && ...)) return Outcome::Rejected;
 		if(!(std::get<Index>(arguments).convert() && ...)) {
 			sink.fail();
 			return Outcome::Taken;
@@ -787,26 +1038,44 @@ private:
 			using Result = typename Signature::Result;
 			auto call = [&]() -> Result {
 				if constexpr(WithReceiver) {
-					return Call{}(WrapperDetail::receiverArgument<Receiver<true>>(receiver), std::get<Index>(arguments).get()...);
+					return WrapperDetail::Invoke<Call>::run(WrapperDetail::receiverArgument<Receiver<true>>(receiver), std::get<Index>(arguments).get()...);
 				} else {
-					return Call{}(std::get<Index>(arguments).get()...);
+					return WrapperDetail::Invoke<Call>::run(std::get<Index>(arguments).get()...);
 				}
 			};
+			// out-pointers hand their values back unless the call ended with an exception
+			auto finish = [&] { return PyErr_Occurred() == nullptr && (std::get<Index>(arguments).finish() && ...); };
 			if constexpr(std::is_void_v<Result>) {
 				call();
-				(std::get<Index>(arguments).finish() && ...);
+				finish();
 			} else if constexpr(!std::is_move_constructible_v<Result>) {
 				// an engine object that cannot move (App) goes straight to its place, so the
 				// arguments finish as the call returns
-				WrapperDetail::AtExit finish{[&] { (std::get<Index>(arguments).finish() && ...); }};
+				WrapperDetail::AtExit done{finish};
 				return call();
 			} else {
 				Result result = call();
-				(std::get<Index>(arguments).finish() && ...);
+				finish();
 				return result;
 			}
 		});
 		return Outcome::Taken;
+	}
+
+	// An address below the first mapped page that the engine would touch fails the form.
+	template <size_t Index, class Tuple> static bool addressFits(const Tuple &arguments) {
+		using Argument = std::tuple_element_t<Index, Tuple>;
+		if constexpr(!requires { Argument::counted; }) {
+			return true;
+		} else if constexpr(!Argument::counted) {
+			return std::get<Index>(arguments).fits(true);
+		} else {
+			constexpr size_t count = unitNamed<Argument::count_name>();
+			static_assert(count < Units::count, "an Address's count is a parameter of its line");
+			using Count = std::remove_cvref_t<decltype(std::get<count>(arguments).get())>;
+			static_assert(std::is_arithmetic_v<Count>, "an Address's count is a number");
+			return std::get<Index>(arguments).fits(std::get<count>(arguments).get() != 0);
+		}
 	}
 
 	template <class Tuple, size_t... Index> static void presetDefaults(Tuple &arguments, std::index_sequence<Index...>) {
@@ -822,6 +1091,7 @@ template <FixedString Line> struct ErrorLine {
 	static constexpr bool takes_arguments = false;
 	static constexpr bool has_result = WrapperDetail::hasResult<Line>();
 	template <bool WithReceiver> using Receiver = void;
+	template <bool WithReceiver> static constexpr bool takesAddress() { return false; }
 	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto, PyObject *, PyObject *, Sink &&) {
 		return WrapperDetail::Outcome::Rejected;
 	}
@@ -832,7 +1102,31 @@ template <FixedString Line, FixedString Format = "", auto... Extra, class Call> 
 }
 template <FixedString Line> constexpr auto errorLine() { return ErrorLine<Line>{}; }
 
+// Heads of generated methods. A template or macro that states methods for several classes or names
+// takes each head as a literal from the class file, so that a search for the text a script reads
+// finds the code: headFor<Head, "getPlatform">() is Head, checked while compiling to name the method
+// the generator makes. A generator of many methods takes a list of literal heads instead (an array of
+// texts in the class file): listedHead<Heads, "addSampler"> is the entry that names the method, and a
+// method the list lacks does not build.
+template <FixedString Head, FixedString Method> consteval auto headFor() {
+	static_assert(WrapperDetail::namesMethod<Head, Method>(), "the head names the method the generator makes");
+	return Head;
+}
+template <const auto &Heads, FixedString Method> inline constexpr auto listedHead = [] {
+	constexpr size_t index = WrapperDetail::listIndex<Heads, Method>();
+	static_assert(index < std::size(Heads), "every generated method has its literal head in the class's list");
+	FixedString<WrapperDetail::textLength(Heads[index]) + 1> head;
+	for(size_t i = 0; i < head.length(); i++) head.text[i] = Heads[index][i];
+	return head;
+}();
+
 namespace WrapperDetail {
+
+// Whether a form takes an address or a native handle; forms of other shapes (a frame's own) take none.
+template <class Candidate, bool WithReceiver> consteval bool formTakesAddress() {
+	if constexpr(requires { Candidate::template takesAddress<WithReceiver>(); }) return Candidate::template takesAddress<WithReceiver>();
+	else return false;
+}
 
 // Tries the overloads in order, clearing what a rejected one left pending before the next.
 template <bool WithReceiver, class... Overloads> bool tryOverloads(auto receiver, PyObject *args, PyObject *kwargs, auto &&sink) {
@@ -913,7 +1207,10 @@ template <FixedString Head, bool Static, class... Overloads> struct Method {
 		}
 	}
 
+	static constexpr bool takes_address = (formTakesAddress<Overloads, !Static>() || ...);
+
 	static PyMethodDef entry(int flags) {
+		if constexpr(takes_address) pyMarkAddressHead(Head.text);
 		PyCFunction function;
 		if(takes_arguments) function = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call));
 		else function = &callWithoutArguments;
@@ -927,7 +1224,7 @@ template <class Engine> struct ConstructSink {
 	template <class Invoke> void operator()(Invoke &&invoke) {
 		PyCallbackCall call;
 		status = PyType<Engine>::place(self, invoke);
-		if(call.raiseKept()) status = -1;
+		if(call.raiseKept() || PyErr_Occurred() != nullptr) status = -1;
 	}
 	void fail() { status = -1; }
 };
@@ -948,6 +1245,7 @@ template <FixedString Head, class... Overloads> PyMethodDef staticMethod(Overloa
 // head "::<name>" gives the function <name> and a TypeError text that begins with the two colons.
 template <FixedString Head, class... Overloads> PyMethodDef function(Overloads...) {
 	using Function = WrapperDetail::Method<Head, true, Overloads...>;
+	if constexpr(Function::takes_address) pyMarkAddressHead(Head.text);
 	return {Head.text + WrapperDetail::nameOffset<Head>(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Function::call)),
 		METH_VARARGS | METH_KEYWORDS, ""};
 }
@@ -971,6 +1269,10 @@ template <FixedString Class, class... Overloads> initproc constructor(Overloads.
 	static_assert((!Overloads::has_result && ...), "a constructor's lines end at the closing parenthesis");
 	using Engine = std::remove_cvref_t<typename WrapperDetail::Signature<typename WrapperDetail::FirstTried<Overloads...>::Type::Lambda>::Result>;
 	static_assert(WrapperDetail::sameText(Class.text, Class.length(), PyType<Engine>::name), "the constructor builds its class");
+	if constexpr((WrapperDetail::formTakesAddress<Overloads, false>() || ...)) {
+		static constexpr auto head = join<Class, "::", Class>();
+		pyMarkAddressHead(head.text);
+	}
 	return [](PyObject *self, PyObject *args, PyObject *kwargs) -> int {
 		WrapperDetail::ConstructSink<Engine> sink{self};
 		if(WrapperDetail::tryOverloads<false, Overloads...>(nullptr, args, kwargs, sink)) return sink.status;

@@ -43,20 +43,24 @@ const initproc Blob_init = constructor<"Blob">(
 	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return Blob(name); }),
 	overload<"(const String name)", "O">([](const String &name) { return Blob(name); }),
 	overload<"(const uint8_t* data, size_t size, const char* name)", "nn|s", nullptr>(
-		[](const uint8_t *data, size_t size, const char *name) { return Blob(data, size, name); }),
+		[](Address<const uint8_t *, "size"> data, size_t size, const char *name) { return Blob(data, size, name); }),
 	overload<"(const uint8_t(*)[256] blob, const char* name)", "O|s", nullptr>(
 		[](const BlobBlock &blob, const char *name) { return Blob(&blob.bytes, name); }),
 	overload<"(const Blob blob, bool move)", "Oi">([](Blob &blob, bool move) { return Blob(blob, move); }));
 
 // The digests: memory, a stream and a String through the static forms, this blob through its own.
 #define KALVOREN_BLOB_DIGEST(name) \
-	method<"Blob::" #name>( \
+	method<listedHead<Blob_heads, #name>>( \
 		overload<"(const void* src, size_t size) -> String", "y*">([](Blob &, Bytes src) { return Blob::name(src.data, src.size); }), \
-		overload<"(Stream src, size_t size) -> String", "O|n", 0u>([](Blob &, Stream &src, size_t size) { \
-			return pyStreamCall([&](Stream &from) { return Blob::name(from, size); }, src); \
-		}), \
+		overload<"(Stream src, size_t size) -> String", "O|n", 0u>( \
+			withoutLock([](Blob &, Stream &src, size_t size) { return Blob::name(src, size); })), \
 		overload<"(size_t size) -> String", "|n", 0u>([](Blob &blob, size_t size) { return blob.name(size); }), \
 		overload<"(const String str) -> String", "O">([](Blob &, const String &str) { return Blob::name(str); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Blob_heads[] = {
+	"Blob::getMD5", "Blob::getSHA1",
+};
 
 const PyMethodDef Blob_methods[] = {
 	method<"Blob::release">(overload<"(void) -> void">([](Blob &blob) { blob.release(); })),
@@ -68,7 +72,7 @@ const PyMethodDef Blob_methods[] = {
 	method<"Blob::setCapacity">(overload<"(size_t size) -> void", "n">([](Blob &blob, size_t size) { blob.setCapacity(size); })),
 	method<"Blob::getCapacity">(overload<"(void) -> size_t">([](Blob &blob) { return blob.getCapacity(); })),
 	method<"Blob::setData">(
-		overload<"(const uint8_t* data, size_t size) -> bool", "nn">([](Blob &blob, const uint8_t *data, size_t size) { return blob.setData(data, size); }),
+		overload<"(const uint8_t* data, size_t size) -> bool", "nn">([](Blob &blob, Address<const uint8_t *, "size"> data, size_t size) { return blob.setData(data, size); }),
 		overload<"(const uint8_t(*)[256] blob) -> bool", "O">([](Blob &blob, const BlobBlock &block) { return blob.setData(&block.bytes); }),
 		overload<"(const Blob blob) -> bool", "O">([](Blob &blob, const Blob &other) { return blob.setData(other); })),
 	method<"Blob::getData">(overload<"(void) -> const uint8_t*">([](Blob &blob) { return std::as_const(blob).getData(); }),

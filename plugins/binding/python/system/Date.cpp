@@ -13,8 +13,15 @@ const initproc Date_init = constructor<"Date">(
 
 // One setter and one getter per field.
 #define KALVOREN_DATE_SETTER(Name, name) \
-	method<"Date::set" #Name>(overload<"(uint32_t " #name ") -> void", "I">([](Date &date, uint32_t value) { date.set##Name(value); }))
-#define KALVOREN_DATE_GETTER(Name) method<"Date::get" #Name>(overload<"(void) -> uint32_t">([](Date &date) { return date.get##Name(); }))
+	method<listedHead<Date_heads, "set" #Name>>(overload<"(uint32_t " #name ") -> void", "I">([](Date &date, uint32_t value) { date.set##Name(value); }))
+#define KALVOREN_DATE_GETTER(Name) method<listedHead<Date_heads, "get" #Name>>(overload<"(void) -> uint32_t">([](Date &date) { return date.get##Name(); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Date_heads[] = {
+	"Date::setYear", "Date::setMonth", "Date::setDate", "Date::setDay", "Date::setHours", "Date::setMinutes",
+	"Date::setSeconds", "Date::getYear", "Date::getMonth", "Date::getDate", "Date::getDay", "Date::getHours",
+	"Date::getMinutes", "Date::getSeconds",
+};
 
 const PyMethodDef Date_methods[] = {
 	method<"Date::clear">(overload<"(void) -> void">([](Date &date) { date.clear(); })),

@@ -10,11 +10,18 @@ const initproc Desktop_init = constructor<"Desktop">(overload<"(void)">([] { ret
 
 // The whole desktop or one screen: the index form first, the "(void)" form when no index is given.
 #define KALVOREN_DESKTOP_EXTENT(name, type) \
-	method<"Desktop::" #name>( \
+	method<listedHead<Desktop_heads, #name>>( \
 		overload<"(uint32_t index) -> " #type, "I">([](Desktop &desktop, uint32_t index) { return desktop.name(index); }), \
 		overload<"(void) -> " #type>([](Desktop &desktop) { return desktop.name(); }))
 #define KALVOREN_DESKTOP_SCREEN(name, type) \
-	method<"Desktop::" #name>(overload<"(uint32_t index) -> " #type, "I">([](Desktop &desktop, uint32_t index) { return desktop.name(index); }))
+	method<listedHead<Desktop_heads, #name>>(overload<"(uint32_t index) -> " #type, "I">([](Desktop &desktop, uint32_t index) { return desktop.name(index); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Desktop_heads[] = {
+	"Desktop::getWidth", "Desktop::getHeight", "Desktop::getPositionX", "Desktop::getPositionY", "Desktop::getScreenName",
+	"Desktop::getScreenDevice", "Desktop::getScreenWidth", "Desktop::getScreenHeight", "Desktop::getScreenPositionX",
+	"Desktop::getScreenPositionY", "Desktop::getScreenFrequency", "Desktop::getNumModes", "Desktop::restoreMode",
+};
 
 const PyMethodDef Desktop_methods[] = {
 	method<"Desktop::update">(overload<"(void) -> bool">([](Desktop &desktop) { return desktop.update(); })),

@@ -14,30 +14,41 @@ using Attributes = Directory::Attributes;
 
 // A listed entry by index, or a path through the static engine form.
 #define KALVOREN_DIRECTORY_FILE_TIME(call) \
-	method<"Directory::" #call>( \
+	method<listedHead<Directory_heads, #call>>( \
 		overload<"(uint32_t index) -> uint64_t", "I">([](Directory &dir, uint32_t index) { return dir.call(index); }), \
 		overload<"(const char* name) -> uint64_t", "s">([](Directory &, const char *name) { return Directory::call(name); }))
 #define KALVOREN_DIRECTORY_INDEX(call, type) \
-	method<"Directory::" #call>(overload<"(uint32_t index) -> " #type, "I">([](Directory &dir, uint32_t index) { return dir.call(index); }))
-#define KALVOREN_DIRECTORY_GET(call, type) method<"Directory::" #call>(overload<"(void) -> " #type>([](Directory &dir) { return dir.call(); }))
+	method<listedHead<Directory_heads, #call>>(overload<"(uint32_t index) -> " #type, "I">([](Directory &dir, uint32_t index) { return dir.call(index); }))
+#define KALVOREN_DIRECTORY_GET(call, type) method<listedHead<Directory_heads, #call>>(overload<"(void) -> " #type>([](Directory &dir) { return dir.call(); }))
 // Static path operations, by str and by String.
 #define KALVOREN_DIRECTORY_PATH(call) \
-	staticMethod<"Directory::" #call>( \
+	staticMethod<listedHead<Directory_heads, #call>>( \
 		overload<"(const char* name) -> bool", "s">([](const char *name) { return Directory::call(name); }), \
 		overload<"(const String name) -> bool", "O">([](const String &name) { return Directory::call(name); }))
 #define KALVOREN_DIRECTORY_PATH_FLAG(call, flag) \
-	staticMethod<"Directory::" #call>( \
+	staticMethod<listedHead<Directory_heads, #call>>( \
 		overload<"(const char* name, bool " #flag ") -> bool", "s|i", false>( \
 			[](const char *name, bool value) { return Directory::call(name, value); }), \
 		overload<"(const String name, bool " #flag ") -> bool", "O|i", false>( \
 			[](const String &name, bool value) { return Directory::call(name, value); }))
 #define KALVOREN_DIRECTORY_COPY(call) \
-	staticMethod<"Directory::" #call>( \
+	staticMethod<listedHead<Directory_heads, #call>>( \
 		overload<"(const char* name, const char* new_name, bool attributes) -> bool", "ss|i", false>( \
 			[](const char *name, const char *new_name, bool attributes) { return Directory::call(name, new_name, attributes); }), \
 		overload<"(const String name, const String new_name, bool attributes) -> bool", "OO|i", false>( \
 			[](const String &name, const String &new_name, bool attributes) { return Directory::call(name, new_name, attributes); }))
-#define KALVOREN_DIRECTORY_PLACE(call) staticMethod<"Directory::" #call>(overload<"(void) -> String">([] { return Directory::call(); }))
+#define KALVOREN_DIRECTORY_PLACE(call) staticMethod<listedHead<Directory_heads, #call>>(overload<"(void) -> String">([] { return Directory::call(); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Directory_heads[] = {
+	"Directory::isOpened", "Directory::getName", "Directory::getNumFiles", "Directory::getFileName", "Directory::getFileMTime",
+	"Directory::getFileATime", "Directory::getFileCTime", "Directory::getFiles", "Directory::getNumDirectories",
+	"Directory::getDirectoryName", "Directory::getDirectoryAttributes", "Directory::getDirectoryCTime",
+	"Directory::getDirectorySize", "Directory::getDirectories", "Directory::isFile", "Directory::removeFile",
+	"Directory::copyFile", "Directory::isDirectory", "Directory::changeDirectory", "Directory::createDirectory",
+	"Directory::removeDirectory", "Directory::copyDirectory", "Directory::getCurrentDirectory", "Directory::getHomeDirectory",
+	"Directory::getTempDirectory", "Directory::getConfigDirectory", "Directory::getDocumentsDirectory",
+};
 
 const PyMethodDef Directory_methods[] = {
 	method<"Directory::open">(

@@ -4,7 +4,7 @@
 //
 // The sizes that scripts pass with lists and String outputs are limited to what they gave: a text
 // list to its items, a String output to its one string, a text to its bytes. Loads and saves through
-// a stream that may wait for a peer run without the interpreter lock, on copies of the handles.
+// a stream are marked withoutLock: one that may wait for a peer lets the interpreter lock go.
 #pragma once
 
 #include "runtime/Wrapper.h"
@@ -16,8 +16,8 @@
 
 namespace Kalvoren {
 
-template <class Document, FixedString Name> struct DocumentLines {
-	template <FixedString Method> static constexpr auto head() { return join<Name, "::", Method>(); }
+template <class Document, const auto &Heads> struct DocumentLines {
+	template <FixedString Method> static constexpr auto head() { return listedHead<Heads, Method>; }
 
 	// The byte length of a text, or size where that is shorter (0 keeps meaning "all").
 	static size_t textSize(const char *str, size_t size) { return std::min(size, std::strlen(str)); }
@@ -39,10 +39,7 @@ template <class Document, FixedString Name> struct DocumentLines {
 		return method<head<"load">()>(
 			overload<"(const char* name) -> bool", "s">([](Document &document, const char *name) { return document.load(name); }),
 			overload<"(const String name) -> bool", "O">([](Document &document, const String &name) { return document.load(name); }),
-			overload<"(Stream stream) -> bool", "O">([](Document &document, Stream &stream) {
-				Document node = document;
-				return pyStreamCall([&](Stream &from) { return node.load(from); }, stream);
-			}));
+			overload<"(Stream stream) -> bool", "O">(withoutLock([](Document &document, Stream &stream) { return document.load(stream); })));
 	}
 
 	static PyMethodDef save() {
@@ -51,36 +48,30 @@ template <class Document, FixedString Name> struct DocumentLines {
 				[](Document &document, const char *name, bool compact) { return document.save(name, compact); }),
 			overload<"(const String name, bool compact) -> bool", "O|i", false>(
 				[](Document &document, const String &name, bool compact) { return document.save(name, compact); }),
-			overload<"(Stream stream, bool compact) -> bool", "O|i", false>([](Document &document, Stream &stream, bool compact) {
-				Document node = document;
-				return pyStreamCall([&](Stream &to) { return node.save(to, compact); }, stream);
-			}));
+			overload<"(Stream stream, bool compact) -> bool", "O|i", false>(
+				withoutLock([](Document &document, Stream &stream, bool compact) { return document.save(stream, compact); })));
 	}
 
-	static PyMethodDef getRoot() {
-		return method<head<"getRoot">()>(overload<join<"(void) -> const ", Name>()>([](Document &document) { return document.getRoot(); }),
-			errorLine<join<"(void) -> ", Name>()>());
+	template <FixedString Line, FixedString Other> static PyMethodDef getRoot() {
+		return method<head<"getRoot">()>(overload<Line>([](Document &document) { return document.getRoot(); }), errorLine<Other>());
 	}
 
-	static PyMethodDef setParent() {
-		return method<head<"setParent">()>(overload<join<"(", Name, " parent, bool check) -> uint32_t">(), "O|i", true>(
-			[](Document &document, Document &parent, bool check) { return document.setParent(parent, check); }));
+	template <FixedString Line> static PyMethodDef setParent() {
+		return method<head<"setParent">()>(
+			overload<Line, "O|i", true>([](Document &document, Document &parent, bool check) { return document.setParent(parent, check); }));
 	}
 
-	static PyMethodDef getParent() {
-		return method<head<"getParent">()>(overload<join<"(void) -> const ", Name>()>([](Document &document) { return document.getParent(); }),
-			errorLine<join<"(void) -> ", Name>()>());
+	template <FixedString Line, FixedString Other> static PyMethodDef getParent() {
+		return method<head<"getParent">()>(overload<Line>([](Document &document) { return document.getParent(); }), errorLine<Other>());
 	}
 
 	// addChild's second line; the first is the class's own
-	static constexpr auto addExistingChild() {
-		return overload<join<"(", Name, " child, bool check) -> uint32_t">(), "O|i", true>(
-			[](Document &document, Document &child, bool check) { return document.addChild(child, check); });
+	template <FixedString Line> static constexpr auto addExistingChild() {
+		return overload<Line, "O|i", true>([](Document &document, Document &child, bool check) { return document.addChild(child, check); });
 	}
 
-	static PyMethodDef removeChild() {
-		return method<head<"removeChild">()>(
-			overload<join<"(", Name, " child) -> bool">(), "O">([](Document &document, Document &child) { return document.removeChild(child); }));
+	template <FixedString Line> static PyMethodDef removeChild() {
+		return method<head<"removeChild">()>(overload<Line, "O">([](Document &document, Document &child) { return document.removeChild(child); }));
 	}
 
 	static PyMethodDef releaseChildren() {
@@ -97,22 +88,18 @@ template <class Document, FixedString Name> struct DocumentLines {
 			overload<"(const char* name) -> bool", "s">([](Document &document, const char *name) { return document.isChild(name); }));
 	}
 
-	static PyMethodDef getChild() {
-		return method<head<"getChild">()>(
-			overload<join<"(const char* name) -> const ", Name>(), "s">([](Document &document, const char *name) { return document.getChild(name); }),
-			errorLine<join<"(const char* name) -> ", Name>()>(),
-			overload<join<"(uint32_t index) -> const ", Name>(), "I">([](Document &document, uint32_t index) { return document.getChild(index); }),
-			errorLine<join<"(uint32_t index) -> ", Name>()>());
+	template <FixedString ByName, FixedString ByNameOther, FixedString ByIndex, FixedString ByIndexOther> static PyMethodDef getChild() {
+		return method<head<"getChild">()>(overload<ByName, "s">([](Document &document, const char *name) { return document.getChild(name); }),
+			errorLine<ByNameOther>(), overload<ByIndex, "I">([](Document &document, uint32_t index) { return document.getChild(index); }),
+			errorLine<ByIndexOther>());
 	}
 
 	static PyMethodDef getNumChildren() {
 		return method<head<"getNumChildren">()>(overload<"(void) -> uint32_t">([](Document &document) { return document.getNumChildren(); }));
 	}
 
-	static PyMethodDef getChildren() {
-		return method<head<"getChildren">()>(
-			overload<join<"(void) -> const Array<", Name, ">">()>([](Document &document) { return document.getChildren(); }),
-			errorLine<join<"(void) -> Array<", Name, ">">()>());
+	template <FixedString Line, FixedString Other> static PyMethodDef getChildren() {
+		return method<head<"getChildren">()>(overload<Line>([](Document &document) { return document.getChildren(); }), errorLine<Other>());
 	}
 
 	static PyMethodDef getPathName() {
@@ -168,7 +155,7 @@ template <class Document, FixedString Name> struct DocumentLines {
 	// getData: the values written to an address
 	static constexpr auto getInts() {
 		return overload<"(int32_t* values, uint32_t size, uint32_t radix) -> uint32_t", "nI|I", 10u>(
-			[](Document &document, int32_t *values, uint32_t size, uint32_t radix) { return document.getData(values, size, radix); });
+			[](Document &document, Address<int32_t *, "size"> values, uint32_t size, uint32_t radix) { return document.getData(values, size, radix); });
 	}
 	static constexpr auto getUints() { return errorLine<"(uint32_t* values, uint32_t size, uint32_t radix) -> uint32_t">(); }
 	static constexpr auto getBool() { return errorLine<"(const char* name, bool value) -> bool">(); }

@@ -8,9 +8,20 @@ namespace {
 
 const initproc Info_init = constructor<"Info">(overload<"(void)">([] { return Info(); }));
 
-#define KALVOREN_INFO(name, type) method<"Info::" #name>(overload<"(void) -> " #type>([](Info &info) { return info.name(); }))
+#define KALVOREN_INFO(name, type) method<listedHead<Info_heads, #name>>(overload<"(void) -> " #type>([](Info &info) { return info.name(); }))
 #define KALVOREN_INFO_INDEX(name, type) \
-	method<"Info::" #name>(overload<"(uint32_t index) -> " #type, "I">([](Info &info, uint32_t index) { return info.name(index); }))
+	method<listedHead<Info_heads, #name>>(overload<"(uint32_t index) -> " #type, "I">([](Info &info, uint32_t index) { return info.name(index); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Info_heads[] = {
+	"Info::getSystemMemory", "Info::getSystemUptime", "Info::getSystemName", "Info::getSystemVersion",
+	"Info::getKernelVersion", "Info::getCPUCount", "Info::getCPUName", "Info::getCPUVendor", "Info::getCPUCores",
+	"Info::getCPUThreads", "Info::getCPUFrequency", "Info::getCPUTemperature", "Info::getCPUUtilization",
+	"Info::getCPUFanSpeed", "Info::getCPUPower", "Info::getGPUCount", "Info::getGPUName", "Info::getGPUVendor",
+	"Info::getGPUSerial", "Info::getGPUDevice", "Info::getGPUVersion", "Info::getGPUMemory", "Info::getGPUScreens",
+	"Info::getGPUFrequency", "Info::getGPUTemperature", "Info::getGPUUtilization", "Info::getGPUFanSpeed", "Info::getGPUPower",
+	"Info::isGPUThrottling",
+};
 
 const PyMethodDef Info_methods[] = {
 	KALVOREN_INFO(getSystemMemory, size_t),

@@ -6,7 +6,16 @@ namespace Kalvoren {
 
 namespace {
 
-using Lines = DocumentLines<Json, "Json">;
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Json_heads[] = {
+	"Json::clear", "Json::create", "Json::load", "Json::save", "Json::getRoot", "Json::setParent", "Json::getParent",
+	"Json::removeChild", "Json::releaseChildren", "Json::findChild", "Json::isChild", "Json::getChild", "Json::getNumChildren",
+	"Json::getChildren", "Json::getPathName", "Json::setName", "Json::getName", "Json::isUnknown", "Json::isNull",
+	"Json::isBool", "Json::isNumber", "Json::isString", "Json::isObject", "Json::isArray", "Json::getDataBool",
+	"Json::getDatai32", "Json::getDatau32", "Json::getDatau64", "Json::getDataf32", "Json::getDataf64",
+};
+
+using Lines = DocumentLines<Json, Json_heads>;
 
 const initproc Json_init = constructor<"Json">(
 	overload<"(void)">([] { return Json(); }),
@@ -21,27 +30,28 @@ const initproc Json_init = constructor<"Json">(
 // The type predicates are answered here from the node's type.
 template <Json::Type Type> bool isType(Json &json) { return json.getType() == Type; }
 
-#define KALVOREN_JSON_IS(name, type) method<"Json::" #name>(overload<"(void) -> bool">([](Json &json) { return isType<Json::type>(json); }))
+#define KALVOREN_JSON_IS(name, type) method<listedHead<Json_heads, #name>>(overload<"(void) -> bool">([](Json &json) { return isType<Json::type>(json); }))
 
 const PyMethodDef Json_methods[] = {
 	Lines::clear(),
 	Lines::create(),
 	Lines::load(),
 	Lines::save(),
-	Lines::getRoot(),
-	Lines::setParent(),
-	Lines::getParent(),
+	Lines::getRoot<"(void) -> const Json", "(void) -> Json">(),
+	Lines::setParent<"(Json parent, bool check) -> uint32_t">(),
+	Lines::getParent<"(void) -> const Json", "(void) -> Json">(),
 	method<"Json::addChild">(
 		overload<"(const char* name, Json.Type type, bool check) -> Json", "s|Ii", Json::TypeUnknown, true>(
 			[](Json &json, const char *name, Json::Type type, bool check) { return json.addChild(name, type, check); }),
-		Lines::addExistingChild()),
-	Lines::removeChild(),
+		Lines::addExistingChild<"(Json child, bool check) -> uint32_t">()),
+	Lines::removeChild<"(Json child) -> bool">(),
 	Lines::releaseChildren(),
 	Lines::findChild(),
 	Lines::isChild(),
-	Lines::getChild(),
+	Lines::getChild<"(const char* name) -> const Json", "(const char* name) -> Json", "(uint32_t index) -> const Json",
+		"(uint32_t index) -> Json">(),
 	Lines::getNumChildren(),
-	Lines::getChildren(),
+	Lines::getChildren<"(void) -> const Array<Json>", "(void) -> Array<Json>">(),
 	Lines::getPathName(),
 	Lines::setName(),
 	Lines::getName(),
@@ -59,14 +69,14 @@ const PyMethodDef Json_methods[] = {
 	KALVOREN_JSON_IS(isArray, TypeArray),
 	method<"Json::setData">(
 		overload<"(const float32_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void", "nI|Iii", 6u, true, true>(
-			[](Json &json, const float *values, uint32_t size, uint32_t digits, bool compact, bool exponent) {
+			[](Json &json, Address<const float *, "size"> values, uint32_t size, uint32_t digits, bool compact, bool exponent) {
 				json.setData(values, size, digits, compact, exponent);
 			}),
 		errorLine<"(const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void">(),
 		Lines::setFloat(),
 		Lines::setDouble(),
 		overload<"(const int32_t* values, uint32_t size, uint32_t radix) -> void", "nI|I", 10u>(
-			[](Json &json, const int32_t *values, uint32_t size, uint32_t radix) { json.setData(values, size, radix); }),
+			[](Json &json, Address<const int32_t *, "size"> values, uint32_t size, uint32_t radix) { json.setData(values, size, radix); }),
 		errorLine<"(const uint32_t* values, uint32_t size, uint32_t radix) -> void">(),
 		Lines::setInt(),
 		Lines::setUint(),

@@ -9,7 +9,7 @@ namespace {
 const initproc Source_init = constructor<"Source">(
 	overload<"(void)">([] { return Source(); }),
 	overload<"(const uint8_t* data, size_t size, const char* name)", "nn|s", nullptr>(
-		[](const uint8_t *data, size_t size, const char *name) { return Source(data, size, name); }));
+		[](Address<const uint8_t *, "size"> data, size_t size, const char *name) { return Source(data, size, name); }));
 
 const PyMethodDef Source_methods[] = {
 	method<"Source::open">(
@@ -24,7 +24,7 @@ const PyMethodDef Source_methods[] = {
 		overload<"(const String name, size_t offset, size_t size) -> void", "Onn">(
 			[](Source &source, const String &name, size_t offset, size_t size) { source.setName(name, offset, size); })),
 	method<"Source::setData">(overload<"(const uint8_t* data, size_t size, const char* name) -> void", "nn|s", nullptr>(
-		[](Source &source, const uint8_t *data, size_t size, const char *name) { source.setData(data, size, name); })),
+		[](Source &source, Address<const uint8_t *, "size"> data, size_t size, const char *name) { source.setData(data, size, name); })),
 	staticMethod<"Source::isSource">(
 		overload<"(const char* name) -> bool", "s">([](const char *name) { return Source::isSource(name); }),
 		overload<"(const String name) -> bool", "O">([](const String &name) { return Source::isSource(name); })),

@@ -38,32 +38,32 @@ PyObject *String_extension(PyObject *self, PyObject *args, PyObject *kwargs) {
 
 // The search methods share their lines: a byte or a text, from pos.
 #define KALVOREN_STRING_SEARCH(name, pos) \
-	method<"String::" #name>( \
+	method<listedHead<String_heads, #name>>( \
 		overload<"(char c, uint32_t pos) -> uint32_t", "b|I", pos>([](String &string, char c, uint32_t at) { return string.name(c, at); }), \
 		overload<"(const char* str, uint32_t pos) -> uint32_t", "s|I", pos>( \
 			[](String &string, const char *str, uint32_t at) { return string.name(str, at); }))
 
 #define KALVOREN_STRING_TEST(name) \
-	method<"String::" #name>(overload<"(const char* str, uint32_t length, uint32_t pos) -> bool", "s|II", Maxu32, 0u>( \
+	method<listedHead<String_heads, #name>>(overload<"(const char* str, uint32_t length, uint32_t pos) -> bool", "s|II", Maxu32, 0u>( \
 		[](String &string, const char *str, uint32_t length, uint32_t pos) { return string.name(str, length, pos); }))
 
 #define KALVOREN_STRING_BYTE(name) \
-	method<"String::" #name>( \
+	method<listedHead<String_heads, #name>>( \
 		overload<"(uint32_t index) -> char", "|I", 0u>([](String &string, uint32_t index) { return std::as_const(string).name(index); }), \
 		errorLine<"(uint32_t index) -> char">())
 
-#define KALVOREN_STRING_PATH(name) method<"String::" #name>(overload<"(void) -> String">([](String &string) { return string.name(); }))
+#define KALVOREN_STRING_PATH(name) method<listedHead<String_heads, #name>>(overload<"(void) -> String">([](String &string) { return string.name(); }))
 
 // The d forms write the text into a String object and give it back as str.
 #define KALVOREN_STRING_FROM_INTEGER(name, type, unit) \
-	staticMethod<"String::" #name>( \
+	staticMethod<listedHead<String_heads, #name>>( \
 		overload<"(String d, " #type " value, uint32_t radix) -> String", "O" unit "|I", 10u>( \
 			[](String &d, type value, uint32_t radix) -> const String & { return String::name(d, value, radix); }), \
 		overload<"(" #type " value, uint32_t radix) -> String", unit "|I", 10u>( \
 			[](type value, uint32_t radix) { return String::name(value, radix); }))
 
 #define KALVOREN_STRING_FROM_FLOAT(name, type, unit, digits) \
-	staticMethod<"String::" #name>( \
+	staticMethod<listedHead<String_heads, #name>>( \
 		overload<"(String d, " #type " value, uint32_t digits, bool compact, bool exponent) -> String", "O" unit "|Iii", digits, false, false>( \
 			[](String &d, type value, uint32_t count, bool compact, bool exponent) -> const String & { \
 				return String::name(d, value, count, compact, exponent); \
@@ -74,33 +74,44 @@ PyObject *String_extension(PyObject *self, PyObject *args, PyObject *kwargs) {
 // The text forms parse the given text (radix 10 where the line has none), the last one the
 // object's own text.
 #define KALVOREN_STRING_TO_INTEGER(name, type) \
-	method<"String::" #name>( \
+	method<listedHead<String_heads, #name>>( \
 		overload<"(const char* str, uint32_t radix, uint32_t* size) -> " #type, "s|In", 10u, nullptr>( \
-			[](String &, const char *str, uint32_t radix, uint32_t *size) { return String::name(str, radix, size); }), \
+			[](String &, const char *str, uint32_t radix, Address<uint32_t *> size) { return String::name(str, radix, size); }), \
 		overload<"(const char* str, uint32_t* size) -> " #type, "sn">( \
-			[](String &, const char *str, uint32_t *size) { return String::name(str, 10, size); }), \
+			[](String &, const char *str, Address<uint32_t *> size) { return String::name(str, 10, size); }), \
 		overload<"(uint32_t radix, uint32_t pos) -> " #type, "|II", 10u, 0u>( \
 			[](String &string, uint32_t radix, uint32_t pos) { return string.name(radix, pos); }))
 
 #define KALVOREN_STRING_TO_FLOAT(name, type) \
-	method<"String::" #name>( \
+	method<listedHead<String_heads, #name>>( \
 		overload<"(const char* str, uint32_t* size) -> " #type, "s|n", nullptr>( \
-			[](String &, const char *str, uint32_t *size) { return String::name(str, size); }), \
+			[](String &, const char *str, Address<uint32_t *> size) { return String::name(str, size); }), \
 		overload<"(uint32_t pos) -> " #type, "|I", 0u>([](String &string, uint32_t pos) { return string.name(pos); }))
 
 #define KALVOREN_STRING_HASH(name, type) \
-	method<"String::" #name>(overload<"(uint32_t pos) -> " #type, "|I", 0u>([](String &string, uint32_t pos) { return string.name(pos); }))
+	method<listedHead<String_heads, #name>>(overload<"(uint32_t pos) -> " #type, "|I", 0u>([](String &string, uint32_t pos) { return string.name(pos); }))
 
 #define KALVOREN_STRING_FROM_QUANTITY(name, type, unit, parameter) \
-	staticMethod<"String::" #name>(overload<"(" #type " " parameter ", uint32_t digits) -> String", unit "|I", 2u>( \
+	staticMethod<listedHead<String_heads, #name>>(overload<"(" #type " " parameter ", uint32_t digits) -> String", unit "|I", 2u>( \
 		[](type value, uint32_t digits) { return String::name(value, digits); }))
 
 #define KALVOREN_STRING_TO_QUANTITY(name, type) \
-	method<"String::" #name>( \
+	method<listedHead<String_heads, #name>>( \
 		overload<"(const char* str, uint32_t* size) -> " #type, "s|n", nullptr>( \
-			[](String &, const char *str, uint32_t *size) { return String::name(str, size); }), \
+			[](String &, const char *str, Address<uint32_t *> size) { return String::name(str, size); }), \
 		overload<"(uint32_t pos, uint32_t* size) -> " #type, "|In", 0u, nullptr>( \
-			[](String &string, uint32_t pos, uint32_t *size) { return string.name(pos, size); }))
+			[](String &string, uint32_t pos, Address<uint32_t *> size) { return string.name(pos, size); }))
+
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *String_heads[] = {
+	"String::find", "String::rfind", "String::count", "String::begins", "String::contains", "String::match", "String::front",
+	"String::back", "String::pathname", "String::basename", "String::dirname", "String::lower", "String::upper",
+	"String::fromi32", "String::fromi64", "String::fromu32", "String::fromu64", "String::fromf32", "String::fromf64",
+	"String::toi32", "String::toi64", "String::tou32", "String::tou64", "String::tof32", "String::tof64", "String::toHashu32",
+	"String::toHashu64", "String::toRGBAu8", "String::fromTime", "String::fromBytes", "String::fromNumber",
+	"String::fromFrequency", "String::fromLength", "String::fromAngle", "String::toBytes", "String::toNumber",
+	"String::toFrequency", "String::toLength",
+};
 
 const PyMethodDef String_methods[] = {
 	method<"String::reserve">(overload<"(uint32_t size, bool discard) -> String", "I|i", false>(
@@ -115,7 +126,7 @@ const PyMethodDef String_methods[] = {
 		overload<"(const wchar_t* str, uint32_t length) -> void", "u|I", Maxu32>(
 			[](String &string, const wchar_t *str, uint32_t length) { string.copy(str, length); }),
 		overload<"(const uint32_t* str, uint32_t length) -> void", "n|I", Maxu32>(
-			[](String &string, const uint32_t *str, uint32_t length) { string.copy(str, length); }),
+			[](String &string, Address<const uint32_t *, "length"> str, uint32_t length) { string.copy(str, length); }),
 		overload<"(const String string, uint32_t length) -> void", "O|I", Maxu32>(
 			[](String &string, const String &other, uint32_t length) { string.copy(other, length); })),
 	method<"String::append">(
@@ -186,14 +197,14 @@ const PyMethodDef String_methods[] = {
 		overload<"(const char* str, uint32_t code) -> uint32_t", "sI">(
 			[](String &, const char *str, uint32_t code) { return String::toUtf32(str, code); }),
 		overload<"(uint32_t* d, uint32_t length) -> uint32_t", "nI">(
-			[](String &string, uint32_t *d, uint32_t length) { return string.toUtf32(d, length); })),
+			[](String &string, Address<uint32_t *, "length"> d, uint32_t length) { return string.toUtf32(d, length); })),
 	// UTF-16 units of two bytes, as scripts size the buffer, although wchar_t has four here
 	method<"String::toUtf16">(overload<"(wchar_t* d, uint32_t length) -> uint32_t", "nI">(
-		[](String &string, uint16_t *d, uint32_t length) { return string.toUtf16(d, length); })),
+		[](String &string, Address<uint16_t *, "length"> d, uint32_t length) { return string.toUtf16(d, length); })),
 	staticMethod<"String::fromUtf32">(
 		overload<"(String d, uint32_t code) -> uint32_t", "OI">([](String &d, uint32_t code) { return String::fromUtf32(d, code); }),
 		overload<"(const uint32_t* str, uint32_t length) -> String", "n|I", Maxu32>(
-			[](const uint32_t *str, uint32_t length) { return String::fromUtf32(str, length); })),
+			[](Address<const uint32_t *, "length"> str, uint32_t length) { return String::fromUtf32(str, length); })),
 	staticMethod<"String::fromUtf16">(overload<"(const wchar_t* str, uint32_t length) -> String", "u|I", Maxu32>(
 		[](const wchar_t *str, uint32_t length) { return String::fromUtf16(str, length); })),
 	staticMethod<"String::fromUrl">(

@@ -6,7 +6,16 @@ namespace Kalvoren {
 
 namespace {
 
-using Lines = DocumentLines<Xml, "Xml">;
+// The literal heads of the methods that the macros below the list state.
+constexpr const char *Xml_heads[] = {
+	"Xml::clear", "Xml::create", "Xml::load", "Xml::save", "Xml::getRoot", "Xml::setParent", "Xml::getParent",
+	"Xml::removeChild", "Xml::releaseChildren", "Xml::findChild", "Xml::isChild", "Xml::getChild", "Xml::getNumChildren",
+	"Xml::getChildren", "Xml::getPathName", "Xml::setName", "Xml::getName", "Xml::getDataBool", "Xml::getDatai32",
+	"Xml::getDatau32", "Xml::getDatau64", "Xml::getDataf32", "Xml::getDataf64", "Xml::addAttribute", "Xml::removeAttribute",
+	"Xml::findAttribute", "Xml::isAttribute",
+};
+
+using Lines = DocumentLines<Xml, Xml_heads>;
 constexpr uint32_t Maxu32 = String::Maxu32;
 
 const initproc Xml_init = constructor<"Xml">(
@@ -21,39 +30,40 @@ const initproc Xml_init = constructor<"Xml">(
 
 // The attribute methods that take a name.
 #define KALVOREN_XML_BY_NAME(call, result) \
-	method<"Xml::" #call>(overload<"(const char* name) -> " #result, "s">([](Xml &xml, const char *name) { return xml.call(name); }))
+	method<listedHead<Xml_heads, #call>>(overload<"(const char* name) -> " #result, "s">([](Xml &xml, const char *name) { return xml.call(name); }))
 
 const PyMethodDef Xml_methods[] = {
 	Lines::clear(),
 	Lines::create(),
 	Lines::load(),
 	Lines::save(),
-	Lines::getRoot(),
-	Lines::setParent(),
-	Lines::getParent(),
+	Lines::getRoot<"(void) -> const Xml", "(void) -> Xml">(),
+	Lines::setParent<"(Xml parent, bool check) -> uint32_t">(),
+	Lines::getParent<"(void) -> const Xml", "(void) -> Xml">(),
 	method<"Xml::addChild">(overload<"(const char* name, bool check) -> Xml", "s|i", true>(
 								[](Xml &xml, const char *name, bool check) { return xml.addChild(name, check); }),
-		Lines::addExistingChild()),
-	Lines::removeChild(),
+		Lines::addExistingChild<"(Xml child, bool check) -> uint32_t">()),
+	Lines::removeChild<"(Xml child) -> bool">(),
 	Lines::releaseChildren(),
 	Lines::findChild(),
 	Lines::isChild(),
-	Lines::getChild(),
+	Lines::getChild<"(const char* name) -> const Xml", "(const char* name) -> Xml", "(uint32_t index) -> const Xml",
+		"(uint32_t index) -> Xml">(),
 	Lines::getNumChildren(),
-	Lines::getChildren(),
+	Lines::getChildren<"(void) -> const Array<Xml>", "(void) -> Array<Xml>">(),
 	Lines::getPathName(),
 	Lines::setName(),
 	Lines::getName(),
 	method<"Xml::setData">(
 		overload<"(const float32_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) -> void", "nI|IiiI", 6u,
-			true, true, Maxu32>([](Xml &xml, const float *values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) {
+			true, true, Maxu32>([](Xml &xml, Address<const float *, "size"> values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) {
 			xml.setData(values, size, digits, compact, exponent, wrap);
 		}),
 		errorLine<"(const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) -> void">(),
 		Lines::setFloat(),
 		Lines::setDouble(),
 		overload<"(const int32_t* values, uint32_t size, uint32_t radix, uint32_t wrap) -> void", "nI|II", 10u, Maxu32>(
-			[](Xml &xml, const int32_t *values, uint32_t size, uint32_t radix, uint32_t wrap) { xml.setData(values, size, radix, wrap); }),
+			[](Xml &xml, Address<const int32_t *, "size"> values, uint32_t size, uint32_t radix, uint32_t wrap) { xml.setData(values, size, radix, wrap); }),
 		errorLine<"(const uint32_t* values, uint32_t size, uint32_t radix, uint32_t wrap) -> void">(),
 		overload<"(const char** values, uint32_t size, uint32_t wrap) -> void", "OI|I", Maxu32>(
 			[](Xml &xml, TextList &values, uint32_t size, uint32_t wrap) { xml.setData(values.get(), Lines::listSize(values, size), wrap); }),
@@ -95,7 +105,7 @@ const PyMethodDef Xml_methods[] = {
 	method<"Xml::setAttributes">(overload<"(const char* str) -> bool", "s">([](Xml &xml, const char *str) { return xml.setAttributes(str); })),
 	method<"Xml::setAttribute">(
 		overload<"(uint32_t index, const float32_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void", "InI|Iii",
-			6u, true, true>([](Xml &xml, uint32_t index, const float *values, uint32_t size, uint32_t digits, bool compact, bool exponent) {
+			6u, true, true>([](Xml &xml, uint32_t index, Address<const float *, "size"> values, uint32_t size, uint32_t digits, bool compact, bool exponent) {
 			xml.setAttribute(index, values, size, digits, compact, exponent);
 		}),
 		errorLine<"(uint32_t index, const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void">(),
@@ -110,7 +120,7 @@ const PyMethodDef Xml_methods[] = {
 			}),
 		errorLine<"(uint32_t index, const String* values, uint32_t size, const char* delimiter) -> void">(),
 		overload<"(uint32_t index, const int32_t* values, uint32_t size, uint32_t radix) -> void", "InI|I", 10u>(
-			[](Xml &xml, uint32_t index, const int32_t *values, uint32_t size, uint32_t radix) { xml.setAttribute(index, values, size, radix); }),
+			[](Xml &xml, uint32_t index, Address<const int32_t *, "size"> values, uint32_t size, uint32_t radix) { xml.setAttribute(index, values, size, radix); }),
 		errorLine<"(uint32_t index, const uint32_t* values, uint32_t size, uint32_t radix) -> void">(),
 		overload<"(uint32_t index, int32_t value, uint32_t radix) -> void", "Ii|I", 10u>(
 			[](Xml &xml, uint32_t index, int32_t value, uint32_t radix) { xml.setAttribute(index, value, radix); }),
@@ -127,7 +137,7 @@ const PyMethodDef Xml_methods[] = {
 				return xml.getAttribute(index, values, std::min(size, 1u), delimiter);
 			}),
 		overload<"(uint32_t index, int32_t* values, uint32_t size, uint32_t radix) -> uint32_t", "InI|I", 10u>(
-			[](Xml &xml, uint32_t index, int32_t *values, uint32_t size, uint32_t radix) { return xml.getAttribute(index, values, size, radix); }),
+			[](Xml &xml, uint32_t index, Address<int32_t *, "size"> values, uint32_t size, uint32_t radix) { return xml.getAttribute(index, values, size, radix); }),
 		errorLine<"(uint32_t index, uint32_t* values, uint32_t size, uint32_t radix) -> uint32_t">(),
 		overload<"(const char* name, int32_t value, uint32_t radix) -> int32_t", "si|I", 10u>(
 			[](Xml &xml, const char *name, int32_t value, uint32_t radix) { return xml.getAttribute(name, value, radix); }),

@@ -18,6 +18,11 @@ VALUE = "value"            # a value type
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
                    "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
 
+def unknown_arguments(head, *lines):
+    """The TypeError text of a call that no form takes: "<head>(): unknown arguments:" and each line."""
+    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
+
+
 # The arguments of one constructor form of each class that has no "(void)" form.
 CONSTRUCTOR_ARGS = {
     "App": ([],),

@@ -5,6 +5,7 @@ import sys
 import pytest
 
 import exported
+from exported import unknown_arguments as unknown
 
 METHODS = [
     ("clear", "n"), ("getPlatform", "n"), ("getDevice", "n"), ("getWidth", "n"), ("getHeight", "n"),
@@ -172,10 +173,6 @@ def test_defaults(kv, selection, journal, call, entry):
     journal.clear()
     eval(call, {"App": kv.App, "app": app})
     assert [line for line in journal.entries() if line.startswith("App::")] == [entry]
-
-
-def unknown(head, *lines):
-    return head + "(): unknown arguments:\n" + "".join(line + "\n" for line in lines)
 
 
 # (call, the exact TypeError)

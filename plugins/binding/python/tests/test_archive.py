@@ -5,6 +5,8 @@ import zipfile
 
 import pytest
 
+from exported import unknown_arguments as unknown
+
 METHODS = ["open", "close", "isOpened", "getName", "getNumFiles", "getFileName", "getFileMTime", "getFileSize",
            "findFile", "isFile", "openFile"]
 PROPERTIES = ["name", "num_files"]
@@ -38,22 +40,16 @@ def zipped(tmp_path):
     return build(tmp_path / "members.zip", MEMBERS)
 
 
-def test_type_and_tables(kv):
+def test_method_and_property_tables(kv):
+    """The protocol suite checks the type itself (flags, text, truth, read-only properties)."""
     Archive = kv.Archive
-    assert Archive.__flags__ & (256 | 1024 | 128) == 256
     assert [n for n in vars(Archive) if not n.startswith("__")] == METHODS + PROPERTIES
     archive = Archive()
-    assert str(archive) == "Archive" and bool(archive) is True
     for name in ("close", "isOpened", "getName", "getNumFiles"):
         with pytest.raises(TypeError, match="takes no arguments"):
             getattr(archive, name)(1)
-    for name in PROPERTIES:
-        with pytest.raises(AttributeError):
-            setattr(archive, name, 1)
     for name in METHODS:
         assert not isinstance(vars(Archive)[name], staticmethod)
-    with pytest.raises(TypeError):
-        Archive.getFileSize(0)
 
 
 @pytest.mark.parametrize("how", ["str", "String", "keywords"])
@@ -121,10 +117,6 @@ def test_bad_archives_give_failures(kv, zipped, tmp_path):
     archive.close()
     assert (archive.isOpened(), archive.num_files, archive.findFile("a.txt"), archive.isFile("a.txt")) == (
         0, 0, 4294967295, 0)
-
-
-def unknown(head, *lines):
-    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
 
 
 OPEN = ("(const char* name, const char* type) -> bool", "(const String name, const char* type) -> bool",

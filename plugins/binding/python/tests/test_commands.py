@@ -10,8 +10,8 @@ import sys
 
 import pytest
 
-POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
-                   "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
+from exported import POINTER_METHODS, unknown_arguments as unknown
+
 
 COMMAND_METHODS = [
     "setUniform", "setStorage", "setVertices", "setIndices", "setIndirect", *POINTER_METHODS,
@@ -120,10 +120,6 @@ class Things:
 @pytest.fixture
 def things(kv):
     return Things(kv)
-
-
-def unknown(head, *lines):
-    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
 
 
 # ---- the tables

@@ -5,8 +5,8 @@ import time
 
 import pytest
 
-POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
-                   "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
+from exported import POINTER_METHODS, unknown_arguments as unknown
+
 FIELDS = ["Year", "Month", "Date", "Day", "Hours", "Minutes", "Seconds"]
 METHODS = (["clear", "setTime", "getTime", "setString", "getString"] + ["set" + f for f in FIELDS]
            + ["get" + f for f in FIELDS] + ["getTimeZone"])
@@ -35,16 +35,13 @@ def oracle(moment):
             moment.second)
 
 
-def test_type_and_tables(kv):
+def test_method_and_property_tables(kv):
+    """The protocol suite checks the type itself (flags, text, truth, read-only properties)."""
     Date = kv.Date
-    assert Date.__flags__ & (256 | 1024 | 128) == 256
     assert [n for n in vars(Date) if not n.startswith("__")] == POINTER_METHODS + METHODS + PROPERTIES
     assert isinstance(vars(Date)["getTimeZone"], staticmethod)
     assert not isinstance(vars(Date)["getYear"], staticmethod)
     date = Date(0)
-    for name in PROPERTIES:
-        with pytest.raises(AttributeError):
-            setattr(date, name, 1)
     for name in ("clear", "getYear", "getTimeZone"):
         with pytest.raises(TypeError, match="takes no arguments"):
             getattr(date, name)(1)
@@ -170,10 +167,6 @@ def test_time_zone(kv, zone, zone_name, offset):
     zone(zone_name)
     assert kv.Date.getTimeZone() == offset == time.localtime().tm_gmtoff
     assert kv.Date(0).time_zone == offset
-
-
-def unknown(head, *lines):
-    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
 
 
 @pytest.mark.parametrize("call, text", [

@@ -6,9 +6,11 @@ import ctypes
 import numpy as np
 import pytest
 
+from exported import unknown_arguments
 
-def unknown(head, *lines):
-    return "Device::%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
+
+def unknown(method, *lines):
+    return unknown_arguments("Device::" + method, *lines)
 
 
 @pytest.fixture

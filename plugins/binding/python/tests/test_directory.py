@@ -5,8 +5,8 @@ import time
 
 import pytest
 
-POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
-                   "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
+from exported import POINTER_METHODS, unknown_arguments as unknown
+
 # name and flag code, in registration order
 METHODS = [
     ("open", "a"), ("close", "n"), ("isOpened", "n"), ("getName", "n"), ("getNumFiles", "n"), ("getFileName", "a"),
@@ -50,9 +50,9 @@ def listing(path):
     return files, folders
 
 
-def test_type_and_tables(kv):
+def test_method_property_and_constant_tables(kv):
+    """The protocol suite checks the type itself (flags, text, truth, read-only properties)."""
     Directory = kv.Directory
-    assert Directory.__flags__ & (256 | 1024 | 128) == 256
     assert [n for n in vars(Directory) if not n.startswith("__")] == (
         POINTER_METHODS + [n for n, _ in METHODS] + PROPERTIES + [n for n, _ in CONSTANTS])
     assert [(n, getattr(Directory, n)) for n, _ in CONSTANTS] == CONSTANTS
@@ -62,9 +62,6 @@ def test_type_and_tables(kv):
         if code.endswith("n"):
             with pytest.raises(TypeError, match="takes no arguments"):
                 getattr(d, name)(1)
-    for name in PROPERTIES:
-        with pytest.raises(AttributeError):
-            setattr(d, name, "x")
 
 
 def test_listing_matches_scandir(kv, tree):
@@ -245,10 +242,6 @@ def test_string_and_index_forms(kv, tree, journal):
     assert journal.entries() == ["Directory::copyFile(x, y, 0)", "Directory::copyFile(x, y, 1)",
                                  "Directory::open(%s, 0)" % tree, "Directory::open(String %s, 1)" % tree,
                                  "Directory::setFileAttributes(x, 5)"]
-
-
-def unknown(head, *lines):
-    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
 
 
 RENAME = ("(const char* name, const char* new_name) -> bool", "(const String name, const String new_name) -> bool")

@@ -11,8 +11,8 @@ import pytest
 
 import exported as module_exports
 
-POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
-                   "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
+from exported import POINTER_METHODS
+
 BASETYPE = 1 << 10
 
 BUFFER_FLAGS = ["FlagNone", "FlagRead", "FlagWrite", "FlagSource", "FlagSparse", "FlagShared", "FlagMapped", "FlagExtern",

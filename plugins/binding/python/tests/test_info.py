@@ -3,8 +3,8 @@ import os
 
 import pytest
 
-POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
-                   "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
+from exported import POINTER_METHODS, unknown_arguments as unknown
+
 
 # method, its line (None: no arguments, with the line "(void) -> <result>"), its result type
 INFO_METHODS = [
@@ -188,10 +188,6 @@ def test_desktop_without_a_display(kv, journal, call, result, entry):
     value = call(kv.Desktop())
     assert value == result and type(value) is type(result)
     assert journal.entries() == ["Desktop::" + entry]
-
-
-def unknown(head, *lines):
-    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
 
 
 @pytest.mark.parametrize("call, text", [

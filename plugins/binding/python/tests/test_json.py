@@ -5,8 +5,8 @@ import random
 import numpy as np
 import pytest
 
-POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
-                   "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
+from exported import POINTER_METHODS, unknown_arguments
+
 # name and flag code, in registration order
 METHODS = [
     ("clear", "n"), ("create", "a"), ("load", "a"), ("save", "a"), ("getRoot", "n"), ("setParent", "a"),
@@ -28,7 +28,7 @@ SAMPLE = ('{"i": -7, "big": 1e20, "u": 18446744073709551615, "f": 2.75, "hex": "
 
 
 def unknown(head, lines):
-    return head + "(): unknown arguments:\n" + "".join(line + "\n" for line in lines)
+    return unknown_arguments(head, *lines)
 
 
 CONSTRUCTOR_LINES = ["(void)", "(Json.Type type)", "(const char* name, Json.Type type)",
@@ -102,10 +102,9 @@ def text(node):
     return json.loads(holder.getData())[0]
 
 
-def test_type_and_tables(kv):
+def test_method_property_and_constant_tables(kv):
+    """The protocol suite checks the type itself (flags, text, truth, read-only properties)."""
     Json = kv.Json
-    assert Json.__name__ == "Json" and Json.__module__ == "kalvoren"
-    assert Json.__flags__ & (256 | 1024 | 128) == 256
     own = [name for name in vars(Json) if not name.startswith("__")]
     assert own == POINTER_METHODS + [name for name, _ in METHODS] + PROPERTIES + [name for name, _ in TYPES]
     assert [(name, getattr(Json, name)) for name, _ in TYPES] == TYPES
@@ -114,11 +113,6 @@ def test_type_and_tables(kv):
         if code == "n":
             with pytest.raises(TypeError, match="takes no arguments"):
                 getattr(node, name)(1)
-    for name in PROPERTIES:
-        with pytest.raises(AttributeError):
-            setattr(node, name, 1)
-    with pytest.raises(TypeError):
-        type("Derived", (Json,), {})
 
 
 @pytest.mark.parametrize("make, name, type_", [

@@ -1,8 +1,11 @@
 """Dependencies run one way: engine <- runtime <- values <- class folders <- registration. An include
-that runs backwards fails here, with the file and the line."""
+that runs backwards fails here, with the file and the line, and so does a symbol that an object file
+of a lower floor uses and only a higher floor defines."""
+import collections
 import os
 import pathlib
 import re
+import subprocess
 
 import pytest
 
@@ -59,3 +62,55 @@ def test_module_folders_include_only_what_stands_before_them(folder):
 def test_every_module_source_lies_in_a_known_folder():
     folders = {p.name for p in BINDING.iterdir() if p.is_dir()}
     assert folders - ALLOWED.keys() - {"tests"} == set()
+
+
+# the floors, lowest first; the class folders share one
+FLOORS = {"runtime": 0, "values": 1, **{folder: 2 for folder in CLASS_FOLDERS}, "registration": 3}
+OBJECTS = pathlib.Path(os.environ["KALVOREN_BUILD_DIR"]) / "plugins" / "binding" / "python" / "CMakeFiles"
+
+
+def object_files():
+    """The module's object files by floor: the shared ones and the module's own entry steps."""
+    found = []
+    for target in ("kalvorend_objects.dir", "kalvorend.dir"):
+        for path in sorted((OBJECTS / target).rglob("*.o")):
+            source = path.relative_to(OBJECTS / target).with_suffix("")
+            # an object left from a source that moved away is no part of the build
+            if source.parts[0] in FLOORS and (BINDING / source).exists():
+                found.append((FLOORS[source.parts[0]], path))
+    return found
+
+
+def symbols(path):
+    """The symbols an object file defines for the linker (not weak: inline functions and template
+    instances are defined wherever they are used) and those it needs from elsewhere."""
+    listing = subprocess.run(["nm", "-P", str(path)], check=True, capture_output=True, text=True).stdout
+    defined, needed = set(), set()
+    for line in listing.splitlines():
+        parts = line.split()
+        if len(parts) < 2:
+            continue
+        name, kind = parts[0], parts[1]
+        if kind in "TDBR":
+            defined.add(name)
+        elif kind == "U":
+            needed.add(name)
+    return defined, needed
+
+
+def test_no_object_file_needs_a_symbol_of_a_higher_floor():
+    files = object_files()
+    assert {floor for floor, _ in files} == set(FLOORS.values()), "the object files are where the build puts them"
+    listed = {path: symbols(path) for _, path in files}
+    definers = collections.defaultdict(list)
+    for floor, path in files:
+        for name in listed[path][0]:
+            definers[name].append((floor, path))
+    wrong = []
+    for floor, path in files:
+        for name in sorted(listed[path][1]):
+            places = definers.get(name, [])
+            if places and min(place for place, _ in places) > floor:
+                demangled = subprocess.run(["c++filt", name], capture_output=True, text=True).stdout.strip()
+                wrong.append(f"{path.relative_to(OBJECTS)} needs {demangled} of {places[0][1].relative_to(OBJECTS)}")
+    assert wrong == []

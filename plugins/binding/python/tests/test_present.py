@@ -9,6 +9,8 @@ import pytest
 
 import exported as module_exports
 
+from exported import unknown_arguments
+
 # the engine's event kinds, in the order of its queue's enumeration
 EVENTS = ["MousePressed", "MouseReleased", "MouseChanged", "MouseRotated", "TouchChanged", "KeyboardPressed",
           "KeyboardReleased", "SizeChanged", "FocusChanged", "CloseClicked", "PauseChanged", "FileDropped", "Update",
@@ -341,8 +343,8 @@ def test_destroyed_and_empty_windows_answer_failure(kv):
 
 # ---- the TypeError texts
 
-def text(head, *lines):
-    return "Window::%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
+def text(method, *lines):
+    return unknown_arguments("Window::" + method, *lines)
 
 
 CREATE = ("(const char* title, Window.Flags flags) -> bool", "(const String title, Window.Flags flags) -> bool",

@@ -6,6 +6,8 @@ import re
 
 import pytest
 
+from exported import unknown_arguments as unknown
+
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
                    "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
 
@@ -106,10 +108,6 @@ SPIRV = [0x07230203, 0x00010500, 0x00070000, 0x00000005, 0x00000000, 0x00020011,
 # the kinds of bindings and what each has besides masks and offsets
 KINDS = {"Sampler": "array", "Texture": "array", "Surface": "array", "Uniform": "flags", "Storage": "flags",
          "Tracing": "", "Texel": "", "Table": "table"}
-
-
-def unknown(head, *lines):
-    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
 
 
 def blob_bytes(blob):

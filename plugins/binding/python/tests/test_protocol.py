@@ -3,8 +3,6 @@ and truth value, the pointer methods of handle classes, objects whose constructo
 second __init__, equalPtr and clonePtr. The classes are found by looking at the module (and at the
 test build for its test-only classes), so a new class is covered without editing this file."""
 import gc
-import os
-import pathlib
 import re
 
 import pytest
@@ -20,10 +18,13 @@ TEST_ONLY = [cls for cls in exported.types(TEST_BUILD) if not hasattr(MODULE, cl
 CLASSES = exported.types(MODULE) + TEST_ONLY
 
 
-# The classes the registration order names as bases: subclassable before the classes derived from
-# them are built (the per-API classes of the graphics classes).
-REGISTRATION = pathlib.Path(os.environ["KALVOREN_SOURCE_DIR"]) / "plugins/binding/python/registration/Registration.cpp"
-NAMED_BASES = set(re.findall(r'\{"\w+", "(\w+)"', REGISTRATION.read_text()))
+# The classes that the registration order names as bases: subclassable (flags 1280) even before the
+# classes derived from them are built (the per-API classes of the graphics classes).
+NAMED_BASES = {
+    "Stream", "Socket", "Buffer", "Command", "Compute", "Context", "Query", "Fence", "Shader", "Sampler", "Texture",
+    "Tracing", "Target", "Device", "Kernel", "Pipeline", "Traversal", "Surface", "CanvasElement", "Control", "ControlText",
+    "ControlRect", "ControlPanel", "ControlDialog",
+}
 
 
 def of_kind(*kinds):
@@ -71,8 +72,10 @@ def test_type_object(cls):
     if kind == STATIC:
         assert flags == NO_INSTANCES
         assert cls.__basicsize__ == object.__basicsize__
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match="^cannot create '%s' instances$" % re.escape(cls.__module__ + "." + cls.__name__)):
             cls()
+        with pytest.raises(TypeError):
+            cls.__new__(cls)
     elif kind in (HANDLE, BY_VALUE):
         # subclassable exactly when another class of the module, or the registration order, names it
         # as its base
@@ -95,6 +98,17 @@ def test_derived_objects_are_objects_of_their_bases(cls):
     for base in exported.module_bases(cls):
         assert isinstance(obj, base)
         assert exported.kind(base) == exported.kind(cls)
+
+
+@of_kind(HANDLE, BY_VALUE)
+def test_properties_of_engine_classes_are_read_only(cls):
+    obj = exported.build(cls)
+    for name, item in exported.members(cls):
+        if exported.is_property(item):
+            with pytest.raises(AttributeError):
+                setattr(obj, name, getattr(obj, name))
+            with pytest.raises(AttributeError):
+                delattr(obj, name)
 
 
 # ---- text form and truth value

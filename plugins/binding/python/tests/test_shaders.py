@@ -9,6 +9,8 @@ import subprocess
 
 import pytest
 
+from exported import unknown_arguments as unknown
+
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
                    "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
 STAGES = ["Vertex", "Control", "Evaluate", "Geometry", "Fragment", "Compute", "Task", "Mesh",
@@ -59,10 +61,6 @@ GROUPS = {"isGraphicsType": ["Vertex", "Control", "Evaluate", "Geometry", "Fragm
           "isTessellationType": ["Control", "Evaluate"], "isMeshType": ["Task", "Mesh"],
           "isTracingType": ["RayGen", "RayMiss", "Closest", "FirstHit", "Intersection", "Callable"]}
 BAD_ARGUMENT = "bad argument type for built-in operation"
-
-
-def unknown(head, *lines):
-    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
 
 
 def text_line(text):

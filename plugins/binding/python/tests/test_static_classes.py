@@ -6,6 +6,8 @@ import time
 
 import pytest
 
+from exported import unknown_arguments as unknown
+
 # name, flag code, in registration order; then the constants
 TABLES = {
     "Allocator": ([("allocate", "sa"), ("reallocate", "sa"), ("free", "sa"), ("getMemory", "sn"),
@@ -22,26 +24,17 @@ TABLES = {
 
 
 @pytest.mark.parametrize("name", TABLES)
-def test_type_and_tables(kv, name):
+def test_method_and_constant_tables(kv, name):
+    """The protocol suite checks the type itself (flags, size, no instances, no subclasses)."""
     cls = getattr(kv, name)
     methods, constants = TABLES[name]
-    assert cls.__module__ == "kalvoren" and cls.__name__ == name
-    assert cls.__flags__ & (256 | 1024 | 128) == 256 | 128
-    assert cls.__basicsize__ == object.__basicsize__
     assert [n for n in vars(cls) if not n.startswith("__")] == [n for n, _ in methods] + [n for n, _ in constants]
     assert [(n, getattr(cls, n)) for n, _ in constants] == constants
-    with pytest.raises(TypeError, match="^cannot create 'kalvoren.%s' instances$" % name):
-        cls()
-    with pytest.raises(TypeError):
-        cls.__new__(cls)
     for method, code in methods:
         assert isinstance(vars(cls)[method], staticmethod), method
         if code == "sn":
             with pytest.raises(TypeError, match="takes no arguments"):
                 getattr(cls, method)(1)
-    with pytest.raises(TypeError):
-        class Derived(cls):
-            pass
 
 
 # ---- Log
@@ -126,10 +119,6 @@ def test_callback_locks_nest_and_never_underflow(kv, journal):
     kv.Log.lockCallback()
     kv.Log.unlockCallback()
     assert journal.entries() == ["Log::unlockCallback()"] * 3 + ["Log::lockCallback()", "Log::unlockCallback()"]
-
-
-def unknown(head, *lines):
-    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
 
 
 LOG_PRINT = ("(Log.Level level, const char* str) -> void", "(const char* str) -> void")

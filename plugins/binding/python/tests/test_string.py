@@ -4,6 +4,7 @@ import ctypes
 import pytest
 
 import exported
+from exported import unknown_arguments as unknown
 
 # name and flag code, in registration order
 METHODS = [
@@ -224,10 +225,6 @@ def test_calls(kv, call, result):
     value = eval(call, {"S": kv.String, "edited": edited, "written": written, "joined": joined})
     assert value == result
     assert type(value) is type(result) or isinstance(result, type(pytest.approx(0)))
-
-
-def unknown(head, *lines):
-    return head + "(): unknown arguments:\n" + "".join(line + "\n" for line in lines)
 
 
 CONSTRUCTOR = ("(void)", "(uint32_t size, char c)", "(const char* str, uint32_t length)",

@@ -43,21 +43,14 @@ SHORT_RUN = 3000
 SEED = 20240515
 
 # Parameters that take memory addresses read what an int points at, as ctypes does: no argument
-# that converts to an int ever reaches a method of this list.
-ADDRESS_METHODS = {
-    ("String", "copy"), ("String", "toUtf32"), ("String", "toUtf16"), ("String", "fromUtf32"),
-    ("String", "toi32"), ("String", "toi64"), ("String", "tou32"), ("String", "tou64"),
-    ("String", "tof32"), ("String", "tof64"), ("String", "toBytes"), ("String", "toNumber"),
-    ("String", "toFrequency"), ("String", "toLength"), ("Allocator", "free"), ("Allocator", "reallocate"),
-    ("Blob", "__new__"), ("Blob", "__init__"), ("Blob", "setData"),
-    ("Source", "__new__"), ("Source", "__init__"), ("Source", "setData"),
-    ("Json", "setData"), ("Json", "getData"), ("Xml", "setData"), ("Xml", "getData"), ("Xml", "setAttribute"),
-    ("Xml", "getAttribute"),
-    ("Stream", "__init__"),  # an __init__ drawn for Stream may run on a Blob or a Source
-    ("VKTexture", "getTextureRange"),  # writes the range record at the address
-    ("Device", "setBuffer"), ("Device", "getBuffer"), ("Device", "clearBuffer"), ("Device", "clearTexture"),
-    ("Compute", "setBuffer"), ("Compute", "clearBuffer"), ("Compute", "clearTexture"),
-}
+# that converts to an int ever reaches a method that the toolkit marked as taking an address or a
+# native handle (the test build lists their heads; "<Class>::<Class>" stands for the constructor).
+def address_methods(test_build):
+    found = set()
+    for head in test_build.ToolkitProbe.addressHeads():
+        owner, name = head.split("::")
+        found.update({(owner, "__init__"), (owner, "__new__")} if name == owner else {(owner, name)})
+    return found
 
 
 def integral(value):
@@ -291,6 +284,7 @@ class Sweep:
                 except TypeError:
                     pass
         self.targets = self.find_targets()
+        self.address_methods = address_methods(modules[-1])
         self.overloads = {}
         self.classes_by_name = {cls.__name__: cls for cls in self.classes}
 
@@ -510,7 +504,9 @@ class Sweep:
         test = SKIPPED.get((owner, name))
         if test is not None and test(values):
             return None
-        if (owner, name) in ADDRESS_METHODS and any(integral(value) for value in flatten(values)):
+        # an __init__ drawn for a class runs the receiver's own (Stream.__init__ on a Blob)
+        owners = {owner} | ({base.__name__ for base in type(call.receiver[1]).__mro__} if family == "init" else set())
+        if any((each, name) in self.address_methods for each in owners) and any(integral(value) for value in flatten(values)):
             return None
         return call
 

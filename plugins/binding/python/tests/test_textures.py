@@ -8,6 +8,8 @@ import pytest
 
 import kalvorend as kv
 
+from exported import unknown_arguments as unknown
+
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
                    "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
 HEAD = ["getPlatform", "getPlatformName", "getIndex", "clear", "isCreated"]
@@ -74,10 +76,6 @@ CONSTANTS = {
     "Fence": [("FlagNone", 0), ("FlagSemaphore", 1), ("FlagSignaled", 2), ("FlagShared", 4), ("FlagExtern", 8),
               ("DefaultFlags", 0), ("NumFlags", 4)],
 }
-
-
-def unknown(head, *lines):
-    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
 
 
 def raises_text(text, call, *args, **kwargs):

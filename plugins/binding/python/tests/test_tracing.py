@@ -10,6 +10,8 @@ import pytest
 
 import kalvorend as kv
 
+from exported import unknown_arguments
+
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
                    "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
 METHODS = ["getPlatform", "getPlatformName", "getIndex", "clear", "isCreated", "isBuilt", "setName", "getName", "create",
@@ -30,7 +32,7 @@ CONSTANTS = [("TypeUnknown", 0), ("TypeInstance", 1), ("TypeTriangle", 2), ("Typ
 
 
 def unknown(method, *lines):
-    return "Tracing::%s(): unknown arguments:\n%s" % (method, "".join(line + "\n" for line in lines))
+    return unknown_arguments("Tracing::" + method, *lines)
 
 
 def raises(error, text, call, *args, **kwargs):

@@ -6,8 +6,8 @@ import xml.etree.ElementTree as ET
 import numpy as np
 import pytest
 
-POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
-                   "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
+from exported import POINTER_METHODS, unknown_arguments
+
 METHODS = [
     ("clear", "n"), ("create", "a"), ("load", "a"), ("save", "a"), ("getRoot", "n"), ("setParent", "a"),
     ("getParent", "n"), ("addChild", "a"), ("removeChild", "a"), ("releaseChildren", "n"), ("findChild", "a"),
@@ -28,7 +28,7 @@ SAMPLE = ('<r v="2"><i>-7</i><big>1e20</big><hex>ff</hex><t>true</t><f>2.75</f><
 
 
 def unknown(head, lines):
-    return head + "(): unknown arguments:\n" + "".join(line + "\n" for line in lines)
+    return unknown_arguments(head, *lines)
 
 
 CONSTRUCTOR_LINES = ["(void)", "(const char* name, const char* attributes)", "(const String name, const char* attributes)",
@@ -131,10 +131,9 @@ def text(node, tmp_path, compact=1):
         return file.read()
 
 
-def test_type_and_tables(kv):
+def test_method_and_property_tables(kv):
+    """The protocol suite checks the type itself (flags, text, truth, read-only properties)."""
     Xml = kv.Xml
-    assert Xml.__name__ == "Xml" and Xml.__module__ == "kalvoren"
-    assert Xml.__flags__ & (256 | 1024 | 128) == 256
     own = [name for name in vars(Xml) if not name.startswith("__")]
     assert own == POINTER_METHODS + [name for name, _ in METHODS] + PROPERTIES
     assert not hasattr(Xml, "TypeArray")
@@ -143,9 +142,6 @@ def test_type_and_tables(kv):
         if code == "n":
             with pytest.raises(TypeError, match="takes no arguments"):
                 getattr(node, name)(1)
-    for name in PROPERTIES:
-        with pytest.raises(AttributeError):
-            setattr(node, name, 1)
 
 
 @pytest.mark.parametrize("make, name, attributes", [

@@ -2,7 +2,7 @@
 
 #include <Kalvoren/Log.h>
 
-#include "runtime/Registration.h"
+#include "runtime/Steps.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The six matrix types: construction from elements, rows, other matrices, quaternions, lists and
 // buffers; the printed form and the two-dimensional view; the determinant, row and column
 // properties; the product with matrices, vectors and bounds; the transform builders.
-#include "runtime/Registration.h"
+#include "runtime/Tables.h"
 #include "values/Accessors.h"
 #include "values/Bound.h"
 #include "values/MathForms.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "values/Accessors.h"
-#include "runtime/Registration.h"
+#include "runtime/Tables.h"
 #include "values/ElementBuffer.h"
 #include "values/MathTypes.h"
 

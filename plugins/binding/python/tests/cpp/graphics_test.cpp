@@ -6,7 +6,7 @@
 
 #include "graphics/Buffer.h"
 #include "graphics/Context.h"
-#include "values/Tensor.h"
+#include "graphics/Tensor.h"
 
 using namespace Kalvoren;
 

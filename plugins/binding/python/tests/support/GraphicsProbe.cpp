@@ -6,7 +6,7 @@
 #include <Kalvoren/Handle.h>
 
 #include "graphics/Graphics.h"
-#include "runtime/Registration.h"
+#include "runtime/ClassRecord.h"
 
 namespace Kalvoren {
 

@@ -1,8 +1,8 @@
 // The math layer: readies the math value types and stores their constants, then adds the types
 // and the angle constants to the module, each in its fixed order.
-#include "runtime/Constant.h"
-#include "runtime/Registration.h"
+#include "registration/Registration.h"
 
+#include "runtime/Constant.h"
 #include "values/MathTypes.h"
 
 namespace Kalvoren {

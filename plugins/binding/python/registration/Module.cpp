@@ -3,7 +3,7 @@
 // constants. The first failing step ends the import with the error it set.
 #include <Python.h>
 
-#include "runtime/Registration.h"
+#include "registration/Registration.h"
 
 using namespace Kalvoren;
 
@@ -17,6 +17,7 @@ PyModuleDef module_definition = {PyModuleDef_HEAD_INIT};
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
+	pyUseRegistrationSteps(pyModuleSteps());
 	Array<PyMethodDef> methods;
 	methods.reserve(ReservedFunctions);
 

@@ -1,15 +1,9 @@
-#include "values/Tensor.h"
+#include "graphics/Tensor.h"
 
-#include <Kalvoren/Buffer.h>
-
+#include "graphics/Buffer.h"
 #include "values/MathTypes.h"
 
 namespace Kalvoren {
-
-// The conversions of kalvoren.Buffer, which the graphics bindings export.
-bool isPYBuffer(PyObject *object);
-Buffer &pyBuffer_get(PyObject *object);
-PyObject *pyBuffer_new(const Buffer &value);
 
 namespace {
 

@@ -1,0 +1,51 @@
+#include "runtime/ClassRegistry.h"
+
+namespace Kalvoren {
+
+namespace {
+
+std::span<const PyMethodDef> &moduleFunctions() {
+	static std::span<const PyMethodDef> functions;
+	return functions;
+}
+
+} // namespace
+
+std::vector<RegisteredClass> &pyRegisteredClasses() {
+	static std::vector<RegisteredClass> records;
+	return records;
+}
+
+std::span<const PyMethodDef> pyRegisteredModuleFunctions() { return moduleFunctions(); }
+
+ClassRecord pyStaticRecord(const char *name, const char *type_name, PyTypeObject &type, Array<PyMethodDef> &methods,
+	const StaticMembers &members) {
+	ClassRecord record;
+	record.name = name;
+	record.type_name = type_name;
+	record.kind = ClassKind::StaticOnly;
+	record.type = &type;
+	record.basicsize = sizeof(PyObject);
+	record.methods = &methods;
+	record.first_methods = members.first_methods;
+	record.own_methods = members.methods;
+	record.constants = members.constants;
+	return record;
+}
+
+bool pyRegisterClass(const ClassRecord &record) {
+	pyRegisteredClasses().push_back({record, false});
+	return true;
+}
+
+bool pyRegisterTestClass(const ClassRecord &record) {
+	pyRegisteredClasses().push_back({record, true});
+	return true;
+}
+
+bool pyRegisterModuleFunctions(std::span<const PyMethodDef> functions) {
+	moduleFunctions() = functions;
+	return true;
+}
+
+} // namespace Kalvoren
