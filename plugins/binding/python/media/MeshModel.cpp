@@ -6,7 +6,7 @@
 #include "graphics/Pipeline.h"
 #include "media/Mesh.h"
 #include "media/MeshGeometry.h"
-#include "runtime/Wrapper.h"
+#include "runtime/Callback.h"
 #include "system/Async.h"
 #include "system/Stream.h"
 
@@ -21,8 +21,6 @@ using Create = bool(const void *, size_t, bool);
 constexpr uint32_t Defaults = MeshModel::DefaultFlags;
 using Flags = MeshModel::Flags;
 
-// With a task pool the model is made on one of its threads, whose callbacks take the interpreter
-// lock: loads are marked withoutLock.
 const initproc MeshModel_init = constructor<"MeshModel">(overload<"(void)">([] { return MeshModel(); }));
 
 #define KALVOREN_MODEL_COUNT(NAME) method<listedHead<MeshModel_heads, #NAME>>(overload<"(void) -> uint32_t">([](MeshModel &model) { return model.NAME(); }))
@@ -32,13 +30,9 @@ const initproc MeshModel_init = constructor<"MeshModel">(overload<"(void)">([] {
 #define KALVOREN_MODEL_MATERIAL(NAME) \
 	method<listedHead<MeshModel_heads, #NAME>>(overload<"(uint32_t geometry, uint32_t material) -> uint32_t", "II">( \
 		[](MeshModel &model, uint32_t geometry, uint32_t material) { return model.NAME(geometry, material); }))
-#define KALVOREN_MODEL_CALLBACK(NAME) \
-	method<listedHead<MeshModel_heads, #NAME>>(overload<"(const MeshModel.CreateCallback func) -> void", "O">( \
-		[](MeshModel &model, const MeshModel::CreateCallback &func) { model.NAME(func); }))
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *MeshModel_heads[] = {
-	"MeshModel::setVertexBufferCallback", "MeshModel::setIndexBufferCallback", "MeshModel::setMeshBufferCallback",
 	"MeshModel::getNumVertices", "MeshModel::getNumVertexBuffers", "MeshModel::getVertexBuffer", "MeshModel::getNumIndices",
 	"MeshModel::getIndexBuffer", "MeshModel::getNumMeshlets", "MeshModel::getMeshletBuffer", "MeshModel::getNumGeometries",
 	"MeshModel::getNumGeometryIndices", "MeshModel::getNumGeometryVertices", "MeshModel::getNumGeometryMeshlets",
@@ -55,6 +49,8 @@ const PyMethodDef MeshModel_methods[] = {
 	method<"MeshModel::hasFlag">(overload<"(MeshModel.Flags flags) -> bool", "I">([](MeshModel &model, uint32_t flags) { return (model.getFlags() & flags) != 0; })),
 	method<"MeshModel::hasFlags">(
 		overload<"(MeshModel.Flags flags) -> bool", "I">([](MeshModel &model, uint32_t flags) { return (model.getFlags() & flags) == flags; })),
+	// with a task pool the model is made on one of its threads, whose callbacks take the interpreter
+	// lock: loads are marked withoutLock
 	method<"MeshModel::load">(
 		overload<"(const Device device, const Pipeline pipeline, const char* name, MeshModel.Flags flags, Async* async) -> bool", "OOs|IO", Defaults, nullptr>(
 			withoutLock([](MeshModel &model, const Device &device, const Pipeline &pipeline, const char *name, uint32_t flags, Async *async) {
@@ -81,9 +77,9 @@ const PyMethodDef MeshModel_methods[] = {
 			[](MeshModel &model, const Device &device, const Pipeline &pipeline, const Array<MeshGeometry> &geometries, uint32_t flags) {
 				return model.create(device, pipeline, geometries, Flags(flags));
 			})),
-	KALVOREN_MODEL_CALLBACK(setVertexBufferCallback),
-	KALVOREN_MODEL_CALLBACK(setIndexBufferCallback),
-	KALVOREN_MODEL_CALLBACK(setMeshBufferCallback),
+	callbackSetter<"MeshModel::setVertexBufferCallback", "MeshModel.CreateCallback", &MeshModel::setVertexBufferCallback>(),
+	callbackSetter<"MeshModel::setIndexBufferCallback", "MeshModel.CreateCallback", &MeshModel::setIndexBufferCallback>(),
+	callbackSetter<"MeshModel::setMeshBufferCallback", "MeshModel.CreateCallback", &MeshModel::setMeshBufferCallback>(),
 	method<"MeshModel::setBuffers">(overload<"(Command command, uint32_t index, const Pipeline* pipeline) -> void", "O|IO", 0u, nullptr>(
 		[](MeshModel &model, Command &command, uint32_t index, PyObject *object) -> PyObject * {
 			// a given pipeline of another type ends the call with its conversion's error
@@ -141,7 +137,6 @@ const PyMethodDef MeshModel_methods[] = {
 #undef KALVOREN_MODEL_BUFFER
 #undef KALVOREN_MODEL_GEOMETRY
 #undef KALVOREN_MODEL_MATERIAL
-#undef KALVOREN_MODEL_CALLBACK
 
 const PyGetSetDef MeshModel_getsets[] = {
 	property<"flags">([](MeshModel &model) { return model.getFlags(); }),
