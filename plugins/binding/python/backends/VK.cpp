@@ -119,7 +119,7 @@ const auto VKTexture_members = classMembers(
 	accessor<"getTextureView", "(void) -> VkImageView", "texture_view">(memberCall<&VKTexture::getTextureView>),
 	method<"VKTexture::setTextureLayout">(overload<"(uint32_t layout) -> void", "I">([](VKTexture &view, uint32_t layout) { view.setTextureLayout(layout); })),
 	accessor<"getTextureLayout", "(void) -> uint32_t", "texture_layout">(memberCall<&VKTexture::getTextureLayout>),
-	method<"VKTexture::getTextureRange">(overload<texture_range, "nO">([](VKTexture &view, void *range, const Slice &slice) -> PyObject * {
+	method<"VKTexture::getTextureRange">(overload<texture_range, "nO">([](VKTexture &view, Address<void *> range, const Slice &slice) -> PyObject * {
 		// the engine writes the range there: no record at address 0
 		if(range == nullptr) return refuseArguments<"VKTexture::getTextureRange", texture_range>();
 		view.getTextureRange(range, slice);

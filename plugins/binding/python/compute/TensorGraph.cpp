@@ -5,7 +5,7 @@
 #include "graphics/Device.h"
 #include "graphics/Texture.h"
 #include "values/Image.h"
-#include "values/Tensor.h"
+#include "graphics/Tensor.h"
 
 namespace Kalvoren {
 

@@ -350,27 +350,19 @@ def test_bitonic_sort_calls(o, journal, call, expected):
 
 # ---- small addresses
 
-def small_addresses_fail_the_form():
-    """Whether the toolkit refuses an address below 65536 given with a non-zero count."""
-    device = kv.Device()
-    try:
-        PS().dispatch(device.createCompute(), device.createBuffer(0, 16), 1, 16, 16)
-    except TypeError:
-        return True
-    return False
-
-
 ADDRESS_ROWS = [
     ("scan", lambda o: o.scan.dispatch(o.compute, o.data, 2, 16, 32), refused("PrefixScan::dispatch")),
     ("scan, one small address", lambda o: o.scan.dispatch(o.compute, o.data, 2, o.address[0], 4096), refused("PrefixScan::dispatch")),
-    ("radix sort", lambda o: o.sort.dispatch(o.compute, o.data, 1, 1, 2, 3), refused("RadixSort::dispatch")),
-    ("bitonic sort", lambda o: o.bitonic.dispatch(o.compute, o.data, 1, o.address[0], o.address[1], 8), refused("BitonicSort::dispatch")),
+    # the next form takes the ints as offsets and a size
+    ("radix sort", lambda o: o.sort.dispatch(o.compute, o.data, 1, 1, 2, 3),
+     took(1, "RadixSort::dispatch(keys_offset 1, data_offset 1, size 2, flags 3, bits 32)")),
+    ("bitonic sort", lambda o: o.bitonic.dispatch(o.compute, o.data, 1, 16, 32, 8),
+     took(1, "BitonicSort::dispatch(keys_offset 1, data_offset 16, size 32, flags 8)")),
     ("a count of 0 keeps null", lambda o: o.sort.dispatch(o.compute, o.data, 0, 0, 0, 0),
      took(0, "RadixSort::dispatch(count 0, keys_offsets 0x0, data_offsets 0x0, sizes 0x0, flags 0, bits 32)")),
 ]
 
 
-@pytest.mark.skipif(not small_addresses_fail_the_form(), reason="enabled when the toolkit refuses addresses below 65536 with a count")
 @cases(ADDRESS_ROWS)
 def test_small_addresses_with_a_count_fail_the_form(o, journal, call, expected):
     run_case(o, journal, call, expected)

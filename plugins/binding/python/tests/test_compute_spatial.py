@@ -4,7 +4,7 @@ call, the tree's five, six and seven positional arguments among them."""
 import pytest
 
 import kalvorend as kv
-from test_compute_sort import (ASYNC_NONE, RS, bench, cases, check_tables, not_initialized, run_case, small_addresses_fail_the_form,
+from test_compute_sort import (ASYNC_NONE, RS, bench, cases, check_tables, not_initialized, run_case,
                                took, unknown)
 
 SG, ST = kv.SpatialGrid, kv.SpatialTree
@@ -150,7 +150,6 @@ ADDRESS_ROWS = [
 ]
 
 
-@pytest.mark.skipif(not small_addresses_fail_the_form(), reason="enabled when the toolkit refuses addresses below 65536 with a count")
 @cases(ADDRESS_ROWS)
 def test_small_addresses_with_a_count_fail_the_form(o, journal, call, expected):
     run_case(o, journal, call, expected)

@@ -16,9 +16,6 @@ BINDING = pathlib.Path(os.environ["KALVOREN_SOURCE_DIR"]) / "plugins" / "binding
 CLASSES = exported.types(kalvorend)
 HEAD = re.compile(r"^(\S*)\(\): unknown arguments:\n")
 
-# The per-API views state their heads in backends/ through the family frame, which writes them out
-# there; until then their heads are built from the API's name.
-API_PREFIXES = ("D3D12", "D3D11", "MTL", "VK", "GLES", "GL", "WG", "CU", "HIP", "FU")
 
 
 class Sentinel:
@@ -70,21 +67,7 @@ def heads_of(cls):
     return {name: text for name, text in found.items() if text is not None}
 
 
-def per_api_view(cls):
-    """A per-API class: the API's prefix before the name of its platform class."""
-    bases = {base.__name__ for base in exported.module_bases(cls)}
-    return any(cls.__name__.startswith(api) and cls.__name__[len(api):] in bases for api in API_PREFIXES)
-
-
-def classes():
-    marks = []
-    for cls in CLASSES:
-        pending = pytest.mark.xfail(reason="heads of backends/ are written out with the family frame", strict=False)
-        marks.append(pytest.param(cls, id=cls.__name__, marks=[pending] if per_api_view(cls) else []))
-    return marks
-
-
-@pytest.mark.parametrize("cls", classes())
+@pytest.mark.parametrize("cls", CLASSES, ids=lambda cls: cls.__name__)
 def test_method_heads_are_literals_in_the_sources(cls):
     found = heads_of(cls)
     assert all(text.startswith(cls.__name__ + "::") or text.split("::")[0] in {base.__name__ for base in cls.__mro__} for text in found.values())

@@ -11,7 +11,7 @@
 
 #include "runtime/Accessor.h"
 #include "runtime/Family.h"
-#include "runtime/Registration.h"
+#include "runtime/Tables.h"
 
 #include <type_traits>
 
