@@ -1,104 +1,95 @@
-// What every per-API view class shares (VKBuffer, D3D12Texture, FUDevice ...), so that a class is
-// one row and its own members. A view is the engine's per-API class (Kalvoren/Backend.h) derived
-// from its kind's generic class, so the frame gives it one engine object reached by every base:
-// the generic class's methods, properties and conversions act on the view's object, and the view
-// joins its kind's family.
+// What every per-API view class shares (VKBuffer, D3D12Texture, FUDevice ...). A view is the
+// engine's per-API class (Kalvoren/Backend.h), derived from its kind's generic class, and a class of
+// the kind's family (runtime/Family.h): its method table opens with the upcast to the kind
+// (getBuffer ...), its constructor converts an object of the kind's family (the engine shares the
+// object when it carries the view's API, a fused one only with the fused class, and gives an empty
+// handle otherwise), and its equalPtr answers for the whole family. A view file declares its views
+// and states each one's members, with an accessor row (runtime/Accessor.h) for every getter that
+// has a property:
 //
-//	// backends/CU.h (guarded by __has_include("graphics/Buffer.h") until the generic class exists)
-//	#include "graphics/Buffer.h"
-//	KALVOREN_HANDLE_DECLARE(CUBuffer, Buffer)
+//	// backends/CU.h
+//	#include "backends/Backend.h"
+//	KALVOREN_FAMILY_DECLARE(CUBuffer, Buffer)
 //
 //	// backends/CU.cpp
-//	const PyMethodDef CUBuffer_methods[] = {
-//		viewUpcast<CUBuffer>(),
-//		method<"CUBuffer::getBufferPtr">(overload<"(void) -> size_t">([](CUBuffer &buffer) { return buffer.getBufferPtr(); })),
-//	};
-//	const PyGetSetDef CUBuffer_getsets[] = {property<"buffer_ptr">([](CUBuffer &buffer) { return buffer.getBufferPtr(); })};
-//	KALVOREN_VIEW_DEFINE(CUBuffer, {.init = viewConstructor<CUBuffer>(), .methods = CUBuffer_methods, .getsets = CUBuffer_getsets})
+//	const auto CUBuffer_members = classMembers(familyUpcast<CUBuffer>(),
+//		accessor<"getBufferPtr", "(void) -> size_t", "buffer_ptr">(memberCall<&CUBuffer::getBufferPtr>));
+//	KALVOREN_HANDLE_DEFINE(CUBuffer, {.init = viewConstructor<CUBuffer>(), .methods = CUBuffer_members.methods,
+//		.getsets = CUBuffer_members.getsets})
 //
-// Constructors: viewConstructor<View>(own forms...) takes the cast form first (exactly one
-// positional argument of the kind's family and no keyword: the engine's cast from that object),
-// then "(void)" whenever no positional argument is given, then the class's own forms; the TypeError
-// lists "(void)" and the own forms. deviceConstructor<View>() gives the Context, Surface and Window
-// forms of the Device views, surfaceConstructor<View, APIContext>() the context form of the Surface
-// views, fusedConstructor<View, Plural>() the list form of the fused views.
+// Views that differ only by API (the OpenGL and OpenGL ES twins, the CUDA and HIP buffers) are one
+// template and a table of the APIs whose rows write out the heads and lines that differ.
+//
+// Constructors: viewConstructor<View>(own forms...) is the family constructor; a call that spreads
+// an empty mapping converts as well (VKBuffer(buffer, **{})). deviceConstructor<View>() adds the
+// Context, Surface and Window forms of the Device views.
 //
 // Native handles: a pointer parameter with "n" takes any int from -2^63 to 2^64-1 (the toolkit's
 // address rule), so every value a getter returns can be passed back; a native value the engine
-// declares as an integer (a descriptor handle as size_t) is taken the same way when its lambda takes a pointer and hands nativeValue<size_t>(pointer) to the engine.
-// Pointer and size results are non-negative ints.
+// declares as an integer (a descriptor handle as size_t) is taken the same way when its lambda
+// takes a pointer and hands nativeValue<size_t>(pointer) to the engine. Pointer and size results
+// are non-negative ints.
 #pragma once
 
 #include <Python.h>
 
 #include <Kalvoren/Backend.h>
 
-#include "runtime/ClassRecord.h"
+#include "graphics/Buffer.h"
+#include "graphics/Command.h"
+#include "graphics/Compute.h"
+#include "graphics/Context.h"
+#include "graphics/Device.h"
+#include "graphics/Fence.h"
+#include "graphics/Kernel.h"
+#include "graphics/Pipeline.h"
+#include "graphics/Query.h"
+#include "graphics/Sampler.h"
+#include "graphics/Shader.h"
+#include "graphics/Surface.h"
+#include "graphics/Target.h"
+#include "graphics/Texture.h"
+#include "graphics/Tracing.h"
+#include "graphics/Traversal.h"
+#include "graphics/Window.h"
+#include "runtime/Accessor.h"
+#include "runtime/Family.h"
 #include "runtime/FixedString.h"
-#include "runtime/HandleType.h"
 #include "runtime/Wrapper.h"
 
-#include <iterator>
-#include <span>
+#include <cstdint>
+#include <tuple>
 #include <type_traits>
 
-#if __has_include("graphics/Context.h")
-#include "graphics/Context.h"
-#endif
-#if __has_include("graphics/Surface.h")
-#include "graphics/Surface.h"
-#endif
-#if __has_include("graphics/Window.h")
-#include "graphics/Window.h"
-#endif
+// The upcast of each kind, named after it.
+KALVOREN_FAMILY_UPCAST(Buffer, getBuffer)
+KALVOREN_FAMILY_UPCAST(Command, getCommand)
+KALVOREN_FAMILY_UPCAST(Compute, getCompute)
+KALVOREN_FAMILY_UPCAST(Context, getContext)
+KALVOREN_FAMILY_UPCAST(Device, getDevice)
+KALVOREN_FAMILY_UPCAST(Fence, getFence)
+KALVOREN_FAMILY_UPCAST(Kernel, getKernel)
+KALVOREN_FAMILY_UPCAST(Pipeline, getPipeline)
+KALVOREN_FAMILY_UPCAST(Query, getQuery)
+KALVOREN_FAMILY_UPCAST(Sampler, getSampler)
+KALVOREN_FAMILY_UPCAST(Shader, getShader)
+KALVOREN_FAMILY_UPCAST(Surface, getSurface)
+KALVOREN_FAMILY_UPCAST(Target, getTarget)
+KALVOREN_FAMILY_UPCAST(Texture, getTexture)
+KALVOREN_FAMILY_UPCAST(Tracing, getTracing)
+KALVOREN_FAMILY_UPCAST(Traversal, getTraversal)
 
 namespace Kalvoren {
 
-class Context;
-class Surface;
-class Window;
-
-// The name of a class as compile-time text, for method heads and overload lines.
-template <class Class> inline constexpr FixedString<sizeof(HandleClass<Class>::name)> viewName{HandleClass<Class>::name};
-
-// The lower-case form of a name's first letter: "Buffers" gives "buffers".
-template <FixedString Name> consteval auto lowerFirst() {
-	FixedString<Name.length() + 1> ret = Name;
-	if(ret.text[0] >= 'A' && ret.text[0] <= 'Z') ret.text[0] = static_cast<char>(ret.text[0] - 'A' + 'a');
-	return ret;
+template <class View, class... Forms> initproc viewConstructor(Forms... forms) {
+	return familyConstructor<View, EmptyKeywords::Convert>(forms...);
 }
 
-// The upcast of each kind is named after it (getBuffer, getTexture ...).
-template <class Kind> struct ViewUpcast;
-#define KALVOREN_VIEW_UPCAST(KIND) \
-	class KIND; \
-	template <> struct ViewUpcast<KIND> { \
-		template <class View> static KIND call(View &view) { return view.get##KIND(); } \
-	};
-KALVOREN_BACKEND_KINDS(KALVOREN_VIEW_UPCAST)
-#undef KALVOREN_VIEW_UPCAST
-
-// get<Kind>(): a new object of the generic class on the view's engine object.
-template <class View> PyMethodDef viewUpcast() {
-	using Kind = typename View::Generic;
-	return method<join<viewName<View>, "::get", viewName<Kind>>()>(
-		overload<join<"(void) -> ", viewName<Kind>>()>([](View &view) { return ViewUpcast<Kind>::call(view); }));
-}
-
-// The class of an accessor: VKContext for &VKContext::getInstance.
-template <class Member> struct AccessorClass;
-template <class Result, class Class> struct AccessorClass<Result (Class::*)() const> {
-	using Type = Class;
-};
-
-// A view's accessor without arguments, "(void) -> <Result>", and its property.
-template <auto Getter, FixedString Method, FixedString Result> PyMethodDef viewGetter() {
-	using View = typename AccessorClass<decltype(Getter)>::Type;
-	return method<join<viewName<View>, "::", Method>()>(overload<join<"(void) -> ", Result>()>([](View &view) { return (view.*Getter)(); }));
-}
-template <auto Getter, FixedString Name> PyGetSetDef viewProperty() {
-	using View = typename AccessorClass<decltype(Getter)>::Type;
-	return property<Name>([](View &view) { return (view.*Getter)(); });
+// The Device views: a Context or Surface of any API (their families), or exactly a Window.
+template <class View> initproc deviceConstructor() {
+	return viewConstructor<View>(overload<"(Context context)", "O">([](Context &context) { return View(context); }),
+		overload<"(Surface surface)", "O">([](Surface &surface) { return View(surface); }),
+		overload<"(Window window)", "O">([](Window &window) { return View(window); }));
 }
 
 // The TypeError of a method of one form, for a value its parse letter takes and the method does
@@ -117,141 +108,29 @@ template <class Value> Value nativeValue(const void *address) {
 
 namespace ViewDetail {
 
-bool castArgument(PyObject *args, PyObject *kwargs, PyObject *&item);
-
-template <class View> int construct(PyObject *self, PyObject *args, PyObject *kwargs, initproc forms) {
-	using Kind = typename View::Generic;
-	PyObject *item = nullptr;
-	if(castArgument(args, kwargs, item) && PyType<Kind>::check(item)) {
-		Kind *object = PyType<Kind>::self(item);
-		if(object == nullptr) return -1;
-		return PyType<View>::place(self, [&] { return View(*object); });
-	}
-	return forms(self, args, kwargs);
-}
-
-} // namespace ViewDetail
-
-template <class View, class... Forms> initproc viewConstructor(Forms...) {
-	return [](PyObject *self, PyObject *args, PyObject *kwargs) -> int {
-		static const initproc forms = constructor<viewName<View>>(overload<"(void)">([] { return View(); }), Forms{}...);
-		return ViewDetail::construct<View>(self, args, kwargs, forms);
-	};
-}
-
-// The Device views: a Context or Surface of any API (their families), or exactly a Window. A form
-// whose class the module does not have yet is listed and never tried: no object can take it.
-template <class View> initproc deviceConstructor() {
-	return viewConstructor<View>(
-#if __has_include("graphics/Context.h")
-		overload<"(Context context)", "O">([](Context &context) { return View(context); }),
-#else
-		errorLine<"(Context context)">(),
-#endif
-#if __has_include("graphics/Surface.h")
-		overload<"(Surface surface)", "O">([](Surface &surface) { return View(surface); }),
-#else
-		errorLine<"(Surface surface)">(),
-#endif
-#if __has_include("graphics/Window.h")
-		overload<"(Window window)", "O">([](Window &window) { return View(window); })
-#else
-		errorLine<"(Window window)">()
-#endif
-	);
-}
-
-// The Surface views: exactly the context class of their API.
-template <class View, class APIContext> initproc surfaceConstructor() {
-	return viewConstructor<View>(overload<join<"(", viewName<APIContext>, " context)">(), "O">([](APIContext &context) { return View(context); }));
-}
-
-// The list form of the fused views, "(Array<Buffer> buffers, bool owner)": a list or tuple of
-// objects of the kind's family, each item converted as an argument of the kind; an item that is
-// not ends the call with the conversion's error, named after the last item that failed, and the
-// engine is not called.
-template <class View, FixedString Plural> struct FusedListForm {
-	using Kind = typename View::Generic;
-	static constexpr auto text = join<"(Array<", viewName<Kind>, "> ", lowerFirst<Plural>(), ", bool owner)">();
-	static constexpr const char *line = text.text;
-	static constexpr bool tried = true;
-	static constexpr bool takes_arguments = true;
-	static constexpr bool has_result = false;
-	template <bool WithReceiver> using Receiver = void;
-
-	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto, PyObject *args, PyObject *kwargs, Sink &&sink) {
-		static constexpr auto keyword = lowerFirst<Plural>();
-		static char *keywords[] = {const_cast<char *>(keyword.text), const_cast<char *>("owner"), nullptr};
-		PyObject *list = nullptr;
-		int owner = 0;
-		if(args == nullptr || !pyCanParse(args, kwargs != nullptr, "O|i", 2, 1)) return WrapperDetail::Outcome::Rejected;
-		if(!PyArg_ParseTupleAndKeywords(args, kwargs, "O|i", keywords, &list, &owner) || !isPYArray(list)) {
-			return WrapperDetail::Outcome::Rejected;
-		}
-		Array<Kind> members;
-		bool failed = false;
-		uint32_t size = pyArray_size(list);
-		for(uint32_t i = 0; i < size; i++) {
-			PyObject *item = pyArray_get(list, i);
-			// an item that fails replaces the error of an earlier one
-			Kind *member = nullptr;
-			if(PyType<Kind>::check(item)) {
-				if(!PyType<Kind>::initialized(item)) PyErr_Clear();
-				member = PyType<Kind>::self(item);
-			} else {
-				PyErr_Clear();
-				pyConversionError(item, HandleClass<Kind>::name);
-			}
-			if(member == nullptr) {
-				failed = true;
-			} else if(!failed) {
-				members.append(*member);
-				if(members.size() != i + 1) {
-					PyErr_NoMemory();
-					failed = true;
-				}
-			}
-		}
-		if(failed) {
-			sink.fail();
-		} else {
-			sink([&] { return View(members, owner != 0); });
-		}
-		return WrapperDetail::Outcome::Taken;
-	}
+template <class Member> struct SetterOf;
+template <class Class, class Arg> struct SetterOf<void (Class::*)(Arg)> {
+	using View = Class;
+	using Value = Arg;
 };
 
-template <class View, FixedString Plural> initproc fusedConstructor() { return viewConstructor<View>(FusedListForm<View, Plural>{}); }
-
-namespace ViewDetail {
-
-// True for an object of the view's kind's family that holds the same engine object.
-template <class View> PyObject *equalPtr(PyObject *object, PyObject *args) {
-	using Kind = typename View::Generic;
-	View *handle = PyType<View>::self(object);
-	if(handle == nullptr) return nullptr;
-	if(!PyTuple_Check(args) || PyTuple_GET_SIZE(args) != 1) {
-		PyErr_Format(PyExc_TypeError, "equalPtr() takes exactly one argument (%zd given)", PyTuple_Check(args) ? PyTuple_GET_SIZE(args) : 0);
-		return nullptr;
-	}
-	PyObject *other = PyTuple_GET_ITEM(args, 0);
-	Kind *other_handle = PyType<Kind>::check(other) ? PyType<Kind>::part(other) : nullptr;
-	bool equal = other_handle != nullptr && handle->getInternalPtr() != nullptr && other_handle->getInternalPtr() == handle->getInternalPtr();
-	return PyBool_FromLong(equal ? 1 : 0);
-}
-
-void replaceMethod(std::span<const PyMethodDef> &methods, PyMethodDef *storage, size_t size, const char *name, PyCFunction function);
-
 } // namespace ViewDetail
 
-// Registers a view's record with the equalPtr of views.
-template <class View> bool pyRegisterView(ClassRecord record) {
-	static PyMethodDef pointer_methods[16] = {};
-	ViewDetail::replaceMethod(record.pointer_methods, pointer_methods, std::size(pointer_methods), "equalPtr", &ViewDetail::equalPtr<View>);
-	return pyRegisterClass(record);
+// A setter of one native value, "(<Type> <name>) -> void" with "n": a pointer, or a value the engine
+// declares as an integer (a descriptor handle), read by the address rule alike.
+template <auto Setter, FixedString Head, FixedString Line> PyMethodDef nativeSetter() {
+	using View = typename ViewDetail::SetterOf<decltype(Setter)>::View;
+	using Value = typename ViewDetail::SetterOf<decltype(Setter)>::Value;
+	return method<Head>(overload<Line, "n">([](View &view, void *value) {
+		if constexpr(std::is_pointer_v<Value>) (view.*Setter)(static_cast<Value>(value));
+		else (view.*Setter)(nativeValue<Value>(value));
+	}));
+}
+
+// The static getProcAddress and error of a context view.
+template <class View, FixedString ProcAddressHead, FixedString ErrorHead> auto contextStatics() {
+	return std::tuple{staticMethod<ProcAddressHead>(overload<"(const char* name) -> void*", "s">([](const char *name) { return View::getProcAddress(name); })),
+		staticMethod<ErrorHead>(overload<"(uint32_t result) -> bool", "I">([](uint32_t result) { return View::error(result); }))};
 }
 
 } // namespace Kalvoren
-
-// The exported names of a view class and its record, for its source.
-#define KALVOREN_VIEW_DEFINE(Class, ...) KALVOREN_HANDLE_DEFINE_WITH(pyRegisterView<Class>, Class, __VA_ARGS__)

@@ -1,105 +1,62 @@
 #include "backends/CU.h"
 
-// The CUDA and HIP tables are twins: they differ in the native type names of their lines (a
-// CUDA buffer pointer is a size_t, a HIP one an address), in the context accessor's name and in
-// their textures' accessors.
-#define KALVOREN_COMPUTE_BUFFER(API, POINTER, EVENT, MEMORY) \
-	const PyMethodDef API##Buffer_methods[] = { \
-		viewUpcast<API##Buffer>(), \
-		viewGetter<&API##Buffer::getBufferPtr, "getBufferPtr", POINTER>(), \
-		viewGetter<&API##Buffer::getBufferData, "getBufferData", "uint8_t*">(), \
-		viewGetter<&API##Buffer::getBufferEvent, "getBufferEvent", EVENT>(), \
-		viewGetter<&API##Buffer::getArrayFormat, "getArrayFormat", "uint32_t">(), \
-		viewGetter<&API##Buffer::getArrayChannels, "getArrayChannels", "uint32_t">(), \
-		viewGetter<&API##Buffer::getSharedMemory, "getSharedMemory", MEMORY>(), \
-	}; \
-	const PyGetSetDef API##Buffer_getsets[] = { \
-		viewProperty<&API##Buffer::getBufferPtr, "buffer_ptr">(), \
-		viewProperty<&API##Buffer::getBufferData, "buffer_data">(), \
-		viewProperty<&API##Buffer::getBufferEvent, "buffer_event">(), \
-		viewProperty<&API##Buffer::getArrayFormat, "array_format">(), \
-		viewProperty<&API##Buffer::getArrayChannels, "array_channels">(), \
-		viewProperty<&API##Buffer::getSharedMemory, "shared_memory">(), \
-	};
-
-#define KALVOREN_COMPUTE_CONTEXT(API, CONTEXT, CONTEXT_PROPERTY, STREAM) \
-	const PyMethodDef API##Context_methods[] = { \
-		viewUpcast<API##Context>(), \
-		viewGetter<&API##Context::getDevice, "getDevice", "int32_t">(), \
-		viewGetter<&API##Context::get##API##Context, "get" #API "Context", CONTEXT>(), \
-		viewGetter<&API##Context::getStream, "getStream", STREAM>(), \
-		staticMethod<#API "Context::getProcAddress">( \
-			overload<"(const char* name) -> void*", "s">([](const char *name) { return API##Context::getProcAddress(name); })), \
-		staticMethod<#API "Context::error">(overload<"(uint32_t result) -> bool", "I">([](uint32_t result) { return API##Context::error(result); })), \
-	}; \
-	const PyGetSetDef API##Context_getsets[] = { \
-		viewProperty<&API##Context::getDevice, "device">(), \
-		viewProperty<&API##Context::get##API##Context, CONTEXT_PROPERTY>(), \
-		viewProperty<&API##Context::getStream, "stream">(), \
-	};
-
-#define KALVOREN_COMPUTE_SHADER(API, MODULE, FUNCTION) \
-	const PyMethodDef API##Shader_methods[] = { \
-		viewUpcast<API##Shader>(), \
-		viewGetter<&API##Shader::getModule, "getModule", MODULE>(), \
-		viewGetter<&API##Shader::getFunction, "getFunction", FUNCTION>(), \
-	}; \
-	const PyGetSetDef API##Shader_getsets[] = { \
-		viewProperty<&API##Shader::getModule, "module">(), \
-		viewProperty<&API##Shader::getFunction, "function">(), \
-	};
-
-#define KALVOREN_COMPUTE_LEVEL(API, LEVEL) \
-	method<#API "Texture::getTextureLevel">( \
-		overload<"(uint32_t index) -> " LEVEL, "I">([](API##Texture &view, uint32_t index) { return view.getTextureLevel(index); }))
-
 namespace Kalvoren {
 
 namespace {
 
-KALVOREN_COMPUTE_BUFFER(CU, "size_t", "CUevent", "CUexternalMemory")
-KALVOREN_COMPUTE_BUFFER(HIP, "void*", "void*", "void*")
-KALVOREN_COMPUTE_CONTEXT(CU, "CUcontext", "cu_context", "CUstream")
-KALVOREN_COMPUTE_CONTEXT(HIP, "void*", "hip_context", "void*")
-KALVOREN_COMPUTE_SHADER(CU, "CUmodule", "CUfunction")
-KALVOREN_COMPUTE_SHADER(HIP, "void*", "void*")
+// The CUDA and HIP buffers are twins but for the native types in their lines (a CUDA buffer
+// pointer is a size_t, a HIP one an address); their contexts, shaders and textures differ in their
+// accessors.
+template <class View, FixedString PointerLine, FixedString EventLine, FixedString MemoryLine> const auto buffer_members = classMembers(
+	familyUpcast<View>(), accessor<"getBufferPtr", PointerLine, "buffer_ptr">(memberCall<&View::getBufferPtr>),
+	accessor<"getBufferData", "(void) -> uint8_t*", "buffer_data">(memberCall<&View::getBufferData>),
+	accessor<"getBufferEvent", EventLine, "buffer_event">(memberCall<&View::getBufferEvent>),
+	accessor<"getArrayFormat", "(void) -> uint32_t", "array_format">(memberCall<&View::getArrayFormat>),
+	accessor<"getArrayChannels", "(void) -> uint32_t", "array_channels">(memberCall<&View::getArrayChannels>),
+	accessor<"getSharedMemory", MemoryLine, "shared_memory">(memberCall<&View::getSharedMemory>));
 
-const PyMethodDef CUTexture_methods[] = {
-	viewUpcast<CUTexture>(),
-	KALVOREN_COMPUTE_LEVEL(CU, "CUarray"),
-	viewGetter<&CUTexture::getArrayFormat, "getArrayFormat", "uint32_t">(),
-	viewGetter<&CUTexture::getArrayChannels, "getArrayChannels", "uint32_t">(),
-	viewGetter<&CUTexture::getSharedMemory, "getSharedMemory", "CUexternalMemory">(),
-};
-const PyGetSetDef CUTexture_getsets[] = {
-	viewProperty<&CUTexture::getArrayFormat, "array_format">(),
-	viewProperty<&CUTexture::getArrayChannels, "array_channels">(),
-	viewProperty<&CUTexture::getSharedMemory, "shared_memory">(),
-};
+const auto &CUBuffer_members = buffer_members<CUBuffer, "(void) -> size_t", "(void) -> CUevent", "(void) -> CUexternalMemory">;
+const auto &HIPBuffer_members = buffer_members<HIPBuffer, "(void) -> void*", "(void) -> void*", "(void) -> void*">;
 
-const PyMethodDef HIPTexture_methods[] = {
-	viewUpcast<HIPTexture>(),
-	viewGetter<&HIPTexture::getTextureArray, "getTextureArray", "void*">(),
-	KALVOREN_COMPUTE_LEVEL(HIP, "void*"),
-	viewGetter<&HIPTexture::getChannelFormat, "getChannelFormat", "const void*">(),
-};
-const PyGetSetDef HIPTexture_getsets[] = {
-	viewProperty<&HIPTexture::getTextureArray, "texture_array">(),
-	viewProperty<&HIPTexture::getChannelFormat, "channel_format">(),
-};
+const auto CUContext_members = classMembers(familyUpcast<CUContext>(),
+	accessor<"getDevice", "(void) -> int32_t", "device">(memberCall<&CUContext::getDevice>),
+	accessor<"getCUContext", "(void) -> CUcontext", "cu_context">(memberCall<&CUContext::getCUContext>),
+	accessor<"getStream", "(void) -> CUstream", "stream">(memberCall<&CUContext::getStream>),
+	contextStatics<CUContext, "CUContext::getProcAddress", "CUContext::error">());
+const auto HIPContext_members = classMembers(familyUpcast<HIPContext>(),
+	accessor<"getDevice", "(void) -> int32_t", "device">(memberCall<&HIPContext::getDevice>),
+	accessor<"getHIPContext", "(void) -> void*", "hip_context">(memberCall<&HIPContext::getHIPContext>),
+	accessor<"getStream", "(void) -> void*", "stream">(memberCall<&HIPContext::getStream>),
+	contextStatics<HIPContext, "HIPContext::getProcAddress", "HIPContext::error">());
+
+const auto CUShader_members = classMembers(familyUpcast<CUShader>(),
+	accessor<"getModule", "(void) -> CUmodule", "module">(memberCall<&CUShader::getModule>),
+	accessor<"getFunction", "(void) -> CUfunction", "function">(memberCall<&CUShader::getFunction>));
+const auto HIPShader_members = classMembers(familyUpcast<HIPShader>(),
+	accessor<"getModule", "(void) -> void*", "module">(memberCall<&HIPShader::getModule>),
+	accessor<"getFunction", "(void) -> void*", "function">(memberCall<&HIPShader::getFunction>));
+
+const auto CUTexture_members = classMembers(familyUpcast<CUTexture>(),
+	method<"CUTexture::getTextureLevel">(
+		overload<"(uint32_t index) -> CUarray", "I">([](CUTexture &view, uint32_t index) { return view.getTextureLevel(index); })),
+	accessor<"getArrayFormat", "(void) -> uint32_t", "array_format">(memberCall<&CUTexture::getArrayFormat>),
+	accessor<"getArrayChannels", "(void) -> uint32_t", "array_channels">(memberCall<&CUTexture::getArrayChannels>),
+	accessor<"getSharedMemory", "(void) -> CUexternalMemory", "shared_memory">(memberCall<&CUTexture::getSharedMemory>));
+const auto HIPTexture_members = classMembers(familyUpcast<HIPTexture>(),
+	accessor<"getTextureArray", "(void) -> void*", "texture_array">(memberCall<&HIPTexture::getTextureArray>),
+	method<"HIPTexture::getTextureLevel">(
+		overload<"(uint32_t index) -> void*", "I">([](HIPTexture &view, uint32_t index) { return view.getTextureLevel(index); })),
+	accessor<"getChannelFormat", "(void) -> const void*", "channel_format">(memberCall<&HIPTexture::getChannelFormat>));
 
 } // namespace
 
 } // namespace Kalvoren
 
-#define KALVOREN_COMPUTE_DEFINE(API, KIND) \
-	KALVOREN_VIEW_DEFINE(API##KIND, {.init = viewConstructor<API##KIND>(), .methods = API##KIND##_methods, .getsets = API##KIND##_getsets})
-
-KALVOREN_COMPUTE_DEFINE(CU, Buffer)
-KALVOREN_COMPUTE_DEFINE(CU, Context)
-KALVOREN_COMPUTE_DEFINE(CU, Shader)
-KALVOREN_COMPUTE_DEFINE(CU, Texture)
-KALVOREN_COMPUTE_DEFINE(HIP, Buffer)
-KALVOREN_COMPUTE_DEFINE(HIP, Context)
-KALVOREN_COMPUTE_DEFINE(HIP, Shader)
-KALVOREN_COMPUTE_DEFINE(HIP, Texture)
+KALVOREN_HANDLE_DEFINE(CUBuffer, {.init = viewConstructor<CUBuffer>(), .methods = CUBuffer_members.methods, .getsets = CUBuffer_members.getsets})
+KALVOREN_HANDLE_DEFINE(CUContext, {.init = viewConstructor<CUContext>(), .methods = CUContext_members.methods, .getsets = CUContext_members.getsets})
+KALVOREN_HANDLE_DEFINE(CUShader, {.init = viewConstructor<CUShader>(), .methods = CUShader_members.methods, .getsets = CUShader_members.getsets})
+KALVOREN_HANDLE_DEFINE(CUTexture, {.init = viewConstructor<CUTexture>(), .methods = CUTexture_members.methods, .getsets = CUTexture_members.getsets})
+KALVOREN_HANDLE_DEFINE(HIPBuffer, {.init = viewConstructor<HIPBuffer>(), .methods = HIPBuffer_members.methods, .getsets = HIPBuffer_members.getsets})
+KALVOREN_HANDLE_DEFINE(HIPContext, {.init = viewConstructor<HIPContext>(), .methods = HIPContext_members.methods, .getsets = HIPContext_members.getsets})
+KALVOREN_HANDLE_DEFINE(HIPShader, {.init = viewConstructor<HIPShader>(), .methods = HIPShader_members.methods, .getsets = HIPShader_members.getsets})
+KALVOREN_HANDLE_DEFINE(HIPTexture, {.init = viewConstructor<HIPTexture>(), .methods = HIPTexture_members.methods, .getsets = HIPTexture_members.getsets})

@@ -4,18 +4,12 @@
 #include <Kalvoren/BackendCU.h>
 
 #include "backends/Backend.h"
-#include "graphics/Buffer.h"
-#include "graphics/Context.h"
-#include "graphics/Shader.h"
-#include "graphics/Texture.h"
 
-#define KALVOREN_COMPUTE_DECLARE(API) \
-	KALVOREN_HANDLE_DECLARE(API##Buffer, Buffer) \
-	KALVOREN_HANDLE_DECLARE(API##Context, Context) \
-	KALVOREN_HANDLE_DECLARE(API##Shader, Shader) \
-	KALVOREN_HANDLE_DECLARE(API##Texture, Texture)
-
-KALVOREN_COMPUTE_DECLARE(CU)
-KALVOREN_COMPUTE_DECLARE(HIP)
-
-#undef KALVOREN_COMPUTE_DECLARE
+KALVOREN_FAMILY_DECLARE(CUBuffer, Buffer)
+KALVOREN_FAMILY_DECLARE(CUContext, Context)
+KALVOREN_FAMILY_DECLARE(CUShader, Shader)
+KALVOREN_FAMILY_DECLARE(CUTexture, Texture)
+KALVOREN_FAMILY_DECLARE(HIPBuffer, Buffer)
+KALVOREN_FAMILY_DECLARE(HIPContext, Context)
+KALVOREN_FAMILY_DECLARE(HIPShader, Shader)
+KALVOREN_FAMILY_DECLARE(HIPTexture, Texture)

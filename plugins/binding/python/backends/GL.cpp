@@ -1,169 +1,96 @@
 #include "backends/GL.h"
 
-// One API's tables; the GL and GLES classes differ only in their names and in the context's
-// visual and surface accessors, which GLES has not (CONTEXT_METHODS and CONTEXT_PROPERTIES).
-#define KALVOREN_GL_BUFFER(API) \
-	const PyMethodDef API##Buffer_methods[] = { \
-		viewUpcast<API##Buffer>(), \
-		method<#API "Buffer::create">(overload<"(Buffer.Flags flags, uint32_t target, uint32_t buffer_id) -> bool", "III">( \
-			[](API##Buffer &view, Buffer::Flags flags, uint32_t target, uint32_t buffer_id) { return view.create(flags, target, buffer_id); })), \
-		viewGetter<&API##Buffer::getTarget, "getTarget", "uint32_t">(), \
-		viewGetter<&API##Buffer::getBufferID, "getBufferID", "uint32_t">(), \
-	}; \
-	const PyGetSetDef API##Buffer_getsets[] = { \
-		viewProperty<&API##Buffer::getTarget, "target">(), \
-		viewProperty<&API##Buffer::getBufferID, "buffer_id">(), \
-	};
-
-#define KALVOREN_GL_CONTEXT(API, CONTEXT_METHODS, CONTEXT_PROPERTIES) \
-	const PyMethodDef API##Context_methods[] = { \
-		viewUpcast<API##Context>(), \
-		method<#API "Context::create">(overload<"(void* context) -> bool", "n">([](API##Context &view, void *context) { return view.create(context); })), \
-		CONTEXT_METHODS(API) \
-		staticMethod<#API "Context::getProcAddress">( \
-			overload<"(const char* name) -> void*", "s">([](const char *name) { return API##Context::getProcAddress(name); })), \
-		staticMethod<#API "Context::error">(overload<"(uint32_t result) -> bool", "I">([](uint32_t result) { return API##Context::error(result); })), \
-		staticMethod<#API "Context::check">(overload<"(void) -> bool">([] { return API##Context::check(); })), \
-	}; \
-	const PyGetSetDef API##Context_getsets[] = {CONTEXT_PROPERTIES(API)};
-
-// GL: display, visual, configuration, surface, context; GLES without the visual and surface.
-#define KALVOREN_GL_CONTEXT_METHODS(API) \
-	viewGetter<&API##Context::get##API##Display, "get" #API "Display", "void*">(), \
-	viewGetter<&API##Context::get##API##Visual, "get" #API "Visual", "void*">(), \
-	viewGetter<&API##Context::get##API##Config, "get" #API "Config", "void*">(), \
-	viewGetter<&API##Context::get##API##Surface, "get" #API "Surface", "void*">(), \
-	viewGetter<&API##Context::get##API##Context, "get" #API "Context", "void*">(),
-#define KALVOREN_GL_CONTEXT_PROPERTIES(API) \
-	viewProperty<&API##Context::get##API##Display, "gl_display">(), viewProperty<&API##Context::get##API##Visual, "gl_visual">(), \
-		viewProperty<&API##Context::get##API##Config, "gl_config">(), viewProperty<&API##Context::get##API##Surface, "gl_surface">(), \
-		viewProperty<&API##Context::get##API##Context, "gl_context">(),
-#define KALVOREN_GLES_CONTEXT_METHODS(API) \
-	viewGetter<&API##Context::get##API##Display, "get" #API "Display", "void*">(), \
-	viewGetter<&API##Context::get##API##Config, "get" #API "Config", "void*">(), \
-	viewGetter<&API##Context::get##API##Context, "get" #API "Context", "void*">(),
-#define KALVOREN_GLES_CONTEXT_PROPERTIES(API) \
-	viewProperty<&API##Context::get##API##Display, "gles_display">(), viewProperty<&API##Context::get##API##Config, "gles_config">(), \
-		viewProperty<&API##Context::get##API##Context, "gles_context">(),
-
-#define KALVOREN_GL_SHADER(API) \
-	const PyMethodDef API##Shader_methods[] = { \
-		viewUpcast<API##Shader>(), \
-		method<#API "Shader::attachShader">( \
-			overload<"(uint32_t program_id) -> bool", "I">([](API##Shader &view, uint32_t program_id) { return view.attachShader(program_id); })), \
-		viewGetter<&API##Shader::getShaderType, "getShaderType", "uint32_t">(), \
-		viewGetter<&API##Shader::getShaderID, "getShaderID", "uint32_t">(), \
-	}; \
-	const PyGetSetDef API##Shader_getsets[] = { \
-		viewProperty<&API##Shader::getShaderType, "shader_type">(), \
-		viewProperty<&API##Shader::getShaderID, "shader_id">(), \
-	};
-
-#define KALVOREN_GL_SURFACE(API) \
-	const PyMethodDef API##Surface_methods[] = { \
-		viewUpcast<API##Surface>(), \
-		viewGetter<&API##Surface::getContext, "getContext", "void*">(), \
-		method<#API "Surface::setColorTextureID">( \
-			overload<"(uint32_t texture_id) -> void", "I">([](API##Surface &view, uint32_t texture_id) { view.setColorTextureID(texture_id); })), \
-		method<#API "Surface::setDepthTextureID">( \
-			overload<"(uint32_t texture_id) -> void", "I">([](API##Surface &view, uint32_t texture_id) { view.setDepthTextureID(texture_id); })), \
-		viewGetter<&API##Surface::getColorTextureID, "getColorTextureID", "uint32_t">(), \
-		viewGetter<&API##Surface::getDepthTextureID, "getDepthTextureID", "uint32_t">(), \
-		method<#API "Surface::setFramebufferID">(overload<"(uint32_t framebuffer_id) -> void", "I">( \
-			[](API##Surface &view, uint32_t framebuffer_id) { view.setFramebufferID(framebuffer_id); })), \
-		viewGetter<&API##Surface::getFramebufferID, "getFramebufferID", "uint32_t">(), \
-		viewGetter<&API##Surface::getColorInternalFormat, "getColorInternalFormat", "uint32_t">(), \
-		viewGetter<&API##Surface::getDepthInternalFormat, "getDepthInternalFormat", "uint32_t">(), \
-	}; \
-	const PyGetSetDef API##Surface_getsets[] = { \
-		viewProperty<&API##Surface::getContext, "context">(), \
-		viewProperty<&API##Surface::getColorTextureID, "color_texture_id">(), \
-		viewProperty<&API##Surface::getDepthTextureID, "depth_texture_id">(), \
-		viewProperty<&API##Surface::getFramebufferID, "framebuffer_id">(), \
-		viewProperty<&API##Surface::getColorInternalFormat, "color_internal_format">(), \
-		viewProperty<&API##Surface::getDepthInternalFormat, "depth_internal_format">(), \
-	};
-
-#define KALVOREN_GL_TARGET(API) \
-	const PyMethodDef API##Target_methods[] = { \
-		viewUpcast<API##Target>(), \
-		viewGetter<&API##Target::getFramebufferID, "getFramebufferID", "uint32_t">(), \
-	}; \
-	const PyGetSetDef API##Target_getsets[] = {viewProperty<&API##Target::getFramebufferID, "framebuffer_id">()};
-
-#define KALVOREN_GL_TEXTURE(API) \
-	const PyMethodDef API##Texture_methods[] = { \
-		viewUpcast<API##Texture>(), \
-		method<#API "Texture::create">(overload<"(uint32_t target, uint32_t texture_id, Texture.Flags flags, Format format) -> bool", "II|II", \
-			Texture::DefaultFlags, FormatUnknown>([](API##Texture &view, uint32_t target, uint32_t texture_id, Texture::Flags flags, Format format) { \
-			return view.create(target, texture_id, flags, format); \
-		})), \
-		viewGetter<&API##Texture::getTarget, "getTarget", "uint32_t">(), \
-		viewGetter<&API##Texture::getInternalFormat, "getInternalFormat", "uint32_t">(), \
-		viewGetter<&API##Texture::getTextureID, "getTextureID", "uint32_t">(), \
-	}; \
-	const PyGetSetDef API##Texture_getsets[] = { \
-		viewProperty<&API##Texture::getTarget, "target">(), \
-		viewProperty<&API##Texture::getInternalFormat, "internal_format">(), \
-		viewProperty<&API##Texture::getTextureID, "texture_id">(), \
-	};
-
 namespace Kalvoren {
 
 namespace {
 
-#if __has_include("graphics/Buffer.h")
-KALVOREN_GL_BUFFER(GL)
-KALVOREN_GL_BUFFER(GLES)
-#endif
-#if __has_include("graphics/Context.h")
-KALVOREN_GL_CONTEXT(GL, KALVOREN_GL_CONTEXT_METHODS, KALVOREN_GL_CONTEXT_PROPERTIES)
-KALVOREN_GL_CONTEXT(GLES, KALVOREN_GLES_CONTEXT_METHODS, KALVOREN_GLES_CONTEXT_PROPERTIES)
-#endif
-#if __has_include("graphics/Shader.h")
-KALVOREN_GL_SHADER(GL)
-KALVOREN_GL_SHADER(GLES)
-#endif
-#if __has_include("graphics/Surface.h")
-KALVOREN_GL_SURFACE(GL)
-KALVOREN_GL_SURFACE(GLES)
-#endif
-#if __has_include("graphics/Target.h")
-KALVOREN_GL_TARGET(GL)
-KALVOREN_GL_TARGET(GLES)
-#endif
-#if __has_include("graphics/Texture.h")
-KALVOREN_GL_TEXTURE(GL)
-KALVOREN_GL_TEXTURE(GLES)
-#endif
+// The OpenGL and OpenGL ES twins: a template a kind, and a row a class with the heads of its
+// methods that take arguments. The contexts differ beyond their names too: each API names its
+// accessors after itself, and GLES has no visual and no surface.
+
+template <class View, FixedString CreateHead> const auto buffer_members = classMembers(familyUpcast<View>(),
+	method<CreateHead>(overload<"(Buffer.Flags flags, uint32_t target, uint32_t buffer_id) -> bool", "III">(
+		[](View &view, Buffer::Flags flags, uint32_t target, uint32_t buffer_id) { return view.create(flags, target, buffer_id); })),
+	accessor<"getTarget", "(void) -> uint32_t", "target">(memberCall<&View::getTarget>),
+	accessor<"getBufferID", "(void) -> uint32_t", "buffer_id">(memberCall<&View::getBufferID>));
+
+template <class View, FixedString CreateHead, FixedString ProcAddressHead, FixedString ErrorHead, FixedString CheckHead>
+auto contextMembers(const auto &accessors) {
+	return classMembers(familyUpcast<View>(),
+		method<CreateHead>(overload<"(void* context) -> bool", "n">([](View &view, void *context) { return view.create(context); })), accessors,
+		contextStatics<View, ProcAddressHead, ErrorHead>(), staticMethod<CheckHead>(overload<"(void) -> bool">([] { return View::check(); })));
+}
+
+template <class View, FixedString AttachShaderHead> const auto shader_members = classMembers(familyUpcast<View>(),
+	method<AttachShaderHead>(overload<"(uint32_t program_id) -> bool", "I">([](View &view, uint32_t program_id) { return view.attachShader(program_id); })),
+	accessor<"getShaderType", "(void) -> uint32_t", "shader_type">(memberCall<&View::getShaderType>),
+	accessor<"getShaderID", "(void) -> uint32_t", "shader_id">(memberCall<&View::getShaderID>));
+
+template <class View, FixedString SetColorHead, FixedString SetDepthHead, FixedString SetFramebufferHead>
+const auto surface_members = classMembers(familyUpcast<View>(), accessor<"getContext", "(void) -> void*", "context">(memberCall<&View::getContext>),
+	method<SetColorHead>(overload<"(uint32_t texture_id) -> void", "I">([](View &view, uint32_t texture_id) { view.setColorTextureID(texture_id); })),
+	method<SetDepthHead>(overload<"(uint32_t texture_id) -> void", "I">([](View &view, uint32_t texture_id) { view.setDepthTextureID(texture_id); })),
+	accessor<"getColorTextureID", "(void) -> uint32_t", "color_texture_id">(memberCall<&View::getColorTextureID>),
+	accessor<"getDepthTextureID", "(void) -> uint32_t", "depth_texture_id">(memberCall<&View::getDepthTextureID>),
+	method<SetFramebufferHead>(
+		overload<"(uint32_t framebuffer_id) -> void", "I">([](View &view, uint32_t framebuffer_id) { view.setFramebufferID(framebuffer_id); })),
+	accessor<"getFramebufferID", "(void) -> uint32_t", "framebuffer_id">(memberCall<&View::getFramebufferID>),
+	accessor<"getColorInternalFormat", "(void) -> uint32_t", "color_internal_format">(memberCall<&View::getColorInternalFormat>),
+	accessor<"getDepthInternalFormat", "(void) -> uint32_t", "depth_internal_format">(memberCall<&View::getDepthInternalFormat>));
+
+template <class View>
+const auto target_members =
+	classMembers(familyUpcast<View>(), accessor<"getFramebufferID", "(void) -> uint32_t", "framebuffer_id">(memberCall<&View::getFramebufferID>));
+
+template <class View, FixedString CreateHead> const auto texture_members = classMembers(familyUpcast<View>(),
+	method<CreateHead>(overload<"(uint32_t target, uint32_t texture_id, Texture.Flags flags, Format format) -> bool", "II|II", Texture::DefaultFlags,
+		FormatUnknown>([](View &view, uint32_t target, uint32_t texture_id, Texture::Flags flags, Format format) {
+		return view.create(target, texture_id, flags, format);
+	})),
+	accessor<"getTarget", "(void) -> uint32_t", "target">(memberCall<&View::getTarget>),
+	accessor<"getInternalFormat", "(void) -> uint32_t", "internal_format">(memberCall<&View::getInternalFormat>),
+	accessor<"getTextureID", "(void) -> uint32_t", "texture_id">(memberCall<&View::getTextureID>));
+
+// the rows
+const auto &GLBuffer_members = buffer_members<GLBuffer, "GLBuffer::create">;
+const auto &GLESBuffer_members = buffer_members<GLESBuffer, "GLESBuffer::create">;
+const auto GLContext_members = contextMembers<GLContext, "GLContext::create", "GLContext::getProcAddress", "GLContext::error", "GLContext::check">(
+	std::tuple{accessor<"getGLDisplay", "(void) -> void*", "gl_display">(memberCall<&GLContext::getGLDisplay>),
+		accessor<"getGLVisual", "(void) -> void*", "gl_visual">(memberCall<&GLContext::getGLVisual>),
+		accessor<"getGLConfig", "(void) -> void*", "gl_config">(memberCall<&GLContext::getGLConfig>),
+		accessor<"getGLSurface", "(void) -> void*", "gl_surface">(memberCall<&GLContext::getGLSurface>),
+		accessor<"getGLContext", "(void) -> void*", "gl_context">(memberCall<&GLContext::getGLContext>)});
+const auto GLESContext_members = contextMembers<GLESContext, "GLESContext::create", "GLESContext::getProcAddress", "GLESContext::error",
+	"GLESContext::check">(std::tuple{accessor<"getGLESDisplay", "(void) -> void*", "gles_display">(memberCall<&GLESContext::getGLESDisplay>),
+	accessor<"getGLESConfig", "(void) -> void*", "gles_config">(memberCall<&GLESContext::getGLESConfig>),
+	accessor<"getGLESContext", "(void) -> void*", "gles_context">(memberCall<&GLESContext::getGLESContext>)});
+const auto &GLShader_members = shader_members<GLShader, "GLShader::attachShader">;
+const auto &GLESShader_members = shader_members<GLESShader, "GLESShader::attachShader">;
+const auto &GLSurface_members = surface_members<GLSurface, "GLSurface::setColorTextureID", "GLSurface::setDepthTextureID", "GLSurface::setFramebufferID">;
+const auto &GLESSurface_members =
+	surface_members<GLESSurface, "GLESSurface::setColorTextureID", "GLESSurface::setDepthTextureID", "GLESSurface::setFramebufferID">;
+const auto &GLTarget_members = target_members<GLTarget>;
+const auto &GLESTarget_members = target_members<GLESTarget>;
+const auto &GLTexture_members = texture_members<GLTexture, "GLTexture::create">;
+const auto &GLESTexture_members = texture_members<GLESTexture, "GLESTexture::create">;
+
+const initproc GLSurface_init = viewConstructor<GLSurface>(overload<"(GLContext context)", "O">([](GLContext &context) { return GLSurface(context); }));
+const initproc GLESSurface_init =
+	viewConstructor<GLESSurface>(overload<"(GLESContext context)", "O">([](GLESContext &context) { return GLESSurface(context); }));
 
 } // namespace
 
 } // namespace Kalvoren
 
-// Both APIs' records of a kind, with the constructor of the kind.
-#define KALVOREN_GL_DEFINE(API, KIND, INIT) \
-	KALVOREN_VIEW_DEFINE(API##KIND, {.init = INIT, .methods = API##KIND##_methods, .getsets = API##KIND##_getsets})
-#define KALVOREN_GL_DEFINE_BOTH(KIND) \
-	KALVOREN_GL_DEFINE(GL, KIND, viewConstructor<GL##KIND>()) \
-	KALVOREN_GL_DEFINE(GLES, KIND, viewConstructor<GLES##KIND>())
-
-#if __has_include("graphics/Buffer.h")
-KALVOREN_GL_DEFINE_BOTH(Buffer)
-#endif
-#if __has_include("graphics/Context.h")
-KALVOREN_GL_DEFINE_BOTH(Context)
-#endif
-#if __has_include("graphics/Shader.h")
-KALVOREN_GL_DEFINE_BOTH(Shader)
-#endif
-#if __has_include("graphics/Surface.h")
-KALVOREN_GL_DEFINE(GL, Surface, (surfaceConstructor<GLSurface, GLContext>()))
-KALVOREN_GL_DEFINE(GLES, Surface, (surfaceConstructor<GLESSurface, GLESContext>()))
-#endif
-#if __has_include("graphics/Target.h")
-KALVOREN_GL_DEFINE_BOTH(Target)
-#endif
-#if __has_include("graphics/Texture.h")
-KALVOREN_GL_DEFINE_BOTH(Texture)
-#endif
+KALVOREN_HANDLE_DEFINE(GLBuffer, {.init = viewConstructor<GLBuffer>(), .methods = GLBuffer_members.methods, .getsets = GLBuffer_members.getsets})
+KALVOREN_HANDLE_DEFINE(GLESBuffer, {.init = viewConstructor<GLESBuffer>(), .methods = GLESBuffer_members.methods, .getsets = GLESBuffer_members.getsets})
+KALVOREN_HANDLE_DEFINE(GLContext, {.init = viewConstructor<GLContext>(), .methods = GLContext_members.methods, .getsets = GLContext_members.getsets})
+KALVOREN_HANDLE_DEFINE(GLESContext, {.init = viewConstructor<GLESContext>(), .methods = GLESContext_members.methods, .getsets = GLESContext_members.getsets})
+KALVOREN_HANDLE_DEFINE(GLShader, {.init = viewConstructor<GLShader>(), .methods = GLShader_members.methods, .getsets = GLShader_members.getsets})
+KALVOREN_HANDLE_DEFINE(GLESShader, {.init = viewConstructor<GLESShader>(), .methods = GLESShader_members.methods, .getsets = GLESShader_members.getsets})
+KALVOREN_HANDLE_DEFINE(GLSurface, {.init = GLSurface_init, .methods = GLSurface_members.methods, .getsets = GLSurface_members.getsets})
+KALVOREN_HANDLE_DEFINE(GLESSurface, {.init = GLESSurface_init, .methods = GLESSurface_members.methods, .getsets = GLESSurface_members.getsets})
+KALVOREN_HANDLE_DEFINE(GLTarget, {.init = viewConstructor<GLTarget>(), .methods = GLTarget_members.methods, .getsets = GLTarget_members.getsets})
+KALVOREN_HANDLE_DEFINE(GLESTarget, {.init = viewConstructor<GLESTarget>(), .methods = GLESTarget_members.methods, .getsets = GLESTarget_members.getsets})
+KALVOREN_HANDLE_DEFINE(GLTexture, {.init = viewConstructor<GLTexture>(), .methods = GLTexture_members.methods, .getsets = GLTexture_members.getsets})
+KALVOREN_HANDLE_DEFINE(GLESTexture, {.init = viewConstructor<GLESTexture>(), .methods = GLESTexture_members.methods, .getsets = GLESTexture_members.getsets})

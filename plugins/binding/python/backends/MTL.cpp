@@ -1,25 +1,5 @@
 #include "backends/MTL.h"
 
-// The queue objects and encoders of the context and the device, after their own first members.
-#define KALVOREN_MTL_ENCODER_METHODS(CLASS) \
-	viewGetter<&CLASS::getQueue, "getQueue", "void*">(), viewGetter<&CLASS::getCommand, "getCommand", "void*">(), \
-		viewGetter<&CLASS::getEncoder, "getEncoder", "void*">(), \
-		method<#CLASS "::getRenderEncoder">( \
-			overload<"(void* descriptor) -> void*", "n">([](CLASS &view, void *descriptor) { return view.getRenderEncoder(descriptor); })), \
-		viewGetter<&CLASS::getComputeEncoder, "getComputeEncoder", "void*">(), \
-		viewGetter<&CLASS::getTracingEncoder, "getTracingEncoder", "void*">(), \
-		viewGetter<&CLASS::getBlitEncoder, "getBlitEncoder", "void*">(), \
-		method<#CLASS "::endEncoder">(overload<"(void) -> void">([](CLASS &view) { view.endEncoder(); }))
-#define KALVOREN_MTL_ENCODER_PROPERTIES(CLASS) \
-	viewProperty<&CLASS::getQueue, "queue">(), viewProperty<&CLASS::getCommand, "command">(), viewProperty<&CLASS::getEncoder, "encoder">(), \
-		viewProperty<&CLASS::getComputeEncoder, "compute_encoder">(), viewProperty<&CLASS::getTracingEncoder, "tracing_encoder">(), \
-		viewProperty<&CLASS::getBlitEncoder, "blit_encoder">()
-
-// The indirect flag of the sampler, shader, pipeline and kernel, without a property.
-#define KALVOREN_MTL_INDIRECT_METHODS(CLASS) \
-	method<#CLASS "::setIndirect">(overload<"(bool enabled) -> void", "i">([](CLASS &view, bool enabled) { view.setIndirect(enabled); })), \
-		method<#CLASS "::isIndirect">(overload<"(void) -> bool">([](CLASS &view) { return view.isIndirect(); }))
-
 namespace Kalvoren {
 
 namespace {
@@ -37,155 +17,123 @@ template <class Form> struct AddressNotBool : Form {
 };
 template <class Form> constexpr AddressNotBool<Form> addressNotBool(Form) { return {}; }
 
-const PyMethodDef MTLContext_methods[] = {
-	viewUpcast<MTLContext>(),
+// The queue objects and encoders of the context and the device, after their own first members.
+template <class View, FixedString RenderEncoderHead, FixedString EndEncoderHead> auto encoderMembers() {
+	return std::tuple{accessor<"getQueue", "(void) -> void*", "queue">(memberCall<&View::getQueue>),
+		accessor<"getCommand", "(void) -> void*", "command">(memberCall<&View::getCommand>),
+		accessor<"getEncoder", "(void) -> void*", "encoder">(memberCall<&View::getEncoder>),
+		method<RenderEncoderHead>(
+			overload<"(void* descriptor) -> void*", "n">([](View &view, void *descriptor) { return view.getRenderEncoder(descriptor); })),
+		accessor<"getComputeEncoder", "(void) -> void*", "compute_encoder">(memberCall<&View::getComputeEncoder>),
+		accessor<"getTracingEncoder", "(void) -> void*", "tracing_encoder">(memberCall<&View::getTracingEncoder>),
+		accessor<"getBlitEncoder", "(void) -> void*", "blit_encoder">(memberCall<&View::getBlitEncoder>),
+		method<EndEncoderHead>(overload<"(void) -> void">([](View &view) { view.endEncoder(); }))};
+}
+
+// The indirect flag of the sampler, shader, pipeline and kernel, without a property.
+template <class View, FixedString SetIndirectHead, FixedString IsIndirectHead> auto indirectMembers() {
+	return std::tuple{method<SetIndirectHead>(overload<"(bool enabled) -> void", "i">([](View &view, bool enabled) { view.setIndirect(enabled); })),
+		method<IsIndirectHead>(overload<"(void) -> bool">([](View &view) { return view.isIndirect(); }))};
+}
+
+const auto MTLContext_members = classMembers(
+	familyUpcast<MTLContext>(),
 	method<"MTLContext::create">(
 		overload<"(void* device, void* queue) -> bool", "nn">([](MTLContext &view, void *device, void *queue) { return view.create(device, queue); })),
-	viewGetter<&MTLContext::getDevice, "getDevice", "void*">(),
-	KALVOREN_MTL_ENCODER_METHODS(MTLContext),
-};
-const PyGetSetDef MTLContext_getsets[] = {viewProperty<&MTLContext::getDevice, "device">(), KALVOREN_MTL_ENCODER_PROPERTIES(MTLContext)};
+	accessor<"getDevice", "(void) -> void*", "device">(memberCall<&MTLContext::getDevice>),
+	encoderMembers<MTLContext, "MTLContext::getRenderEncoder", "MTLContext::endEncoder">());
 
-const PyMethodDef MTLDevice_methods[] = {
-	viewUpcast<MTLDevice>(),
-	viewGetter<&MTLDevice::getMTLDevice, "getMTLDevice", "void*">(),
-	KALVOREN_MTL_ENCODER_METHODS(MTLDevice),
-};
-const PyGetSetDef MTLDevice_getsets[] = {viewProperty<&MTLDevice::getMTLDevice, "mtl_device">(), KALVOREN_MTL_ENCODER_PROPERTIES(MTLDevice)};
+const auto MTLDevice_members = classMembers(
+	familyUpcast<MTLDevice>(),
+	accessor<"getMTLDevice", "(void) -> void*", "mtl_device">(memberCall<&MTLDevice::getMTLDevice>),
+	encoderMembers<MTLDevice, "MTLDevice::getRenderEncoder", "MTLDevice::endEncoder">());
 
-const PyMethodDef MTLSurface_methods[] = {
-	viewUpcast<MTLSurface>(),
-	viewGetter<&MTLSurface::getDevice, "getDevice", "void*">(),
-	viewGetter<&MTLSurface::getQueue, "getQueue", "void*">(),
-	viewGetter<&MTLSurface::getCommand, "getCommand", "void*">(),
+const initproc MTLSurface_init = viewConstructor<MTLSurface>(overload<"(MTLContext context)", "O">([](MTLContext &context) { return MTLSurface(context); }));
+const auto MTLSurface_members = classMembers(
+	familyUpcast<MTLSurface>(),
+	accessor<"getDevice", "(void) -> void*", "device">(memberCall<&MTLSurface::getDevice>),
+	accessor<"getQueue", "(void) -> void*", "queue">(memberCall<&MTLSurface::getQueue>),
+	accessor<"getCommand", "(void) -> void*", "command">(memberCall<&MTLSurface::getCommand>),
 	method<"MTLSurface::setDescriptor">(
 		overload<"(void* descriptor) -> void", "n">([](MTLSurface &view, void *descriptor) { view.setDescriptor(descriptor); })),
-	viewGetter<&MTLSurface::getDescriptor, "getDescriptor", "void*">(),
-	viewGetter<&MTLSurface::getColorPixelFormat, "getColorPixelFormat", "uint32_t">(),
-	viewGetter<&MTLSurface::getDepthPixelFormat, "getDepthPixelFormat", "uint32_t">(),
-};
-const PyGetSetDef MTLSurface_getsets[] = {
-	viewProperty<&MTLSurface::getDevice, "device">(),
-	viewProperty<&MTLSurface::getQueue, "queue">(),
-	viewProperty<&MTLSurface::getCommand, "command">(),
-	viewProperty<&MTLSurface::getDescriptor, "descriptor">(),
-	viewProperty<&MTLSurface::getColorPixelFormat, "color_pixel_format">(),
-	viewProperty<&MTLSurface::getDepthPixelFormat, "depth_pixel_format">(),
-};
+	accessor<"getDescriptor", "(void) -> void*", "descriptor">(memberCall<&MTLSurface::getDescriptor>),
+	accessor<"getColorPixelFormat", "(void) -> uint32_t", "color_pixel_format">(memberCall<&MTLSurface::getColorPixelFormat>),
+	accessor<"getDepthPixelFormat", "(void) -> uint32_t", "depth_pixel_format">(memberCall<&MTLSurface::getDepthPixelFormat>));
 
-const PyMethodDef MTLTarget_methods[] = {
-	viewUpcast<MTLTarget>(),
-	viewGetter<&MTLTarget::getDescriptor, "getDescriptor", "void*">(),
-};
-const PyGetSetDef MTLTarget_getsets[] = {viewProperty<&MTLTarget::getDescriptor, "descriptor">()};
+const auto MTLTarget_members = classMembers(
+	familyUpcast<MTLTarget>(),
+	accessor<"getDescriptor", "(void) -> void*", "descriptor">(memberCall<&MTLTarget::getDescriptor>));
 
-const PyMethodDef MTLBuffer_methods[] = {
-	viewUpcast<MTLBuffer>(),
+const auto MTLBuffer_members = classMembers(
+	familyUpcast<MTLBuffer>(),
 	method<"MTLBuffer::create">(overload<"(Buffer.Flags flags, void* buffer) -> bool", "In">(
 		[](MTLBuffer &view, Buffer::Flags flags, void *buffer) { return view.create(flags, buffer); })),
-	viewGetter<&MTLBuffer::getMTLBuffer, "getMTLBuffer", "void*">(),
-	viewGetter<&MTLBuffer::getSharedPtr, "getSharedPtr", "void*">(),
-};
-const PyGetSetDef MTLBuffer_getsets[] = {
-	viewProperty<&MTLBuffer::getMTLBuffer, "mtl_buffer">(),
-	viewProperty<&MTLBuffer::getSharedPtr, "shared_ptr">(),
-};
+	accessor<"getMTLBuffer", "(void) -> void*", "mtl_buffer">(memberCall<&MTLBuffer::getMTLBuffer>),
+	accessor<"getSharedPtr", "(void) -> void*", "shared_ptr">(memberCall<&MTLBuffer::getSharedPtr>));
 
 // the flags come before the format here, unlike the generic Texture.create
-const PyMethodDef MTLTexture_methods[] = {
-	viewUpcast<MTLTexture>(),
+const auto MTLTexture_members = classMembers(
+	familyUpcast<MTLTexture>(),
 	method<"MTLTexture::create">(overload<"(void* texture, Texture.Flags flags, Format format) -> bool", "n|II", Texture::DefaultFlags, FormatUnknown>(
 		[](MTLTexture &view, void *texture, Texture::Flags flags, Format format) { return view.create(texture, flags, format); })),
-	viewGetter<&MTLTexture::getPixelFormat, "getPixelFormat", "uint32_t">(),
-	viewGetter<&MTLTexture::getTextureType, "getTextureType", "uint32_t">(),
-	viewGetter<&MTLTexture::getMTLTexture, "getMTLTexture", "void*">(),
-	viewGetter<&MTLTexture::getMTLBuffer, "getMTLBuffer", "void*">(),
-	viewGetter<&MTLTexture::getSharedPtr, "getSharedPtr", "void*">(),
-};
-const PyGetSetDef MTLTexture_getsets[] = {
-	viewProperty<&MTLTexture::getPixelFormat, "pixel_format">(),
-	viewProperty<&MTLTexture::getTextureType, "texture_type">(),
-	viewProperty<&MTLTexture::getMTLTexture, "mtl_texture">(),
-	viewProperty<&MTLTexture::getMTLBuffer, "mtl_buffer">(),
-	viewProperty<&MTLTexture::getSharedPtr, "shared_ptr">(),
-};
+	accessor<"getPixelFormat", "(void) -> uint32_t", "pixel_format">(memberCall<&MTLTexture::getPixelFormat>),
+	accessor<"getTextureType", "(void) -> uint32_t", "texture_type">(memberCall<&MTLTexture::getTextureType>),
+	accessor<"getMTLTexture", "(void) -> void*", "mtl_texture">(memberCall<&MTLTexture::getMTLTexture>),
+	accessor<"getMTLBuffer", "(void) -> void*", "mtl_buffer">(memberCall<&MTLTexture::getMTLBuffer>),
+	accessor<"getSharedPtr", "(void) -> void*", "shared_ptr">(memberCall<&MTLTexture::getSharedPtr>));
 
-const PyMethodDef MTLSampler_methods[] = {viewUpcast<MTLSampler>(), KALVOREN_MTL_INDIRECT_METHODS(MTLSampler)};
+const auto MTLSampler_members =
+	classMembers(familyUpcast<MTLSampler>(), indirectMembers<MTLSampler, "MTLSampler::setIndirect", "MTLSampler::isIndirect">());
 
-const PyMethodDef MTLShader_methods[] = {
-	viewUpcast<MTLShader>(),
-	KALVOREN_MTL_INDIRECT_METHODS(MTLShader),
-	viewGetter<&MTLShader::getLibrary, "getLibrary", "void*">(),
-	viewGetter<&MTLShader::getFunction, "getFunction", "void*">(),
-};
-const PyGetSetDef MTLShader_getsets[] = {
-	viewProperty<&MTLShader::getLibrary, "library">(),
-	viewProperty<&MTLShader::getFunction, "function">(),
-};
+const auto MTLShader_members = classMembers(
+	familyUpcast<MTLShader>(),
+	indirectMembers<MTLShader, "MTLShader::setIndirect", "MTLShader::isIndirect">(),
+	accessor<"getLibrary", "(void) -> void*", "library">(memberCall<&MTLShader::getLibrary>),
+	accessor<"getFunction", "(void) -> void*", "function">(memberCall<&MTLShader::getFunction>));
 
-const PyMethodDef MTLPipeline_methods[] = {
-	viewUpcast<MTLPipeline>(),
-	KALVOREN_MTL_INDIRECT_METHODS(MTLPipeline),
-	viewGetter<&MTLPipeline::getVertexFunction, "getVertexFunction", "void*">(),
-	viewGetter<&MTLPipeline::getFragmentFunction, "getFragmentFunction", "void*">(),
-};
-const PyGetSetDef MTLPipeline_getsets[] = {
-	viewProperty<&MTLPipeline::getVertexFunction, "vertex_function">(),
-	viewProperty<&MTLPipeline::getFragmentFunction, "fragment_function">(),
-};
+const auto MTLPipeline_members = classMembers(
+	familyUpcast<MTLPipeline>(),
+	indirectMembers<MTLPipeline, "MTLPipeline::setIndirect", "MTLPipeline::isIndirect">(),
+	accessor<"getVertexFunction", "(void) -> void*", "vertex_function">(memberCall<&MTLPipeline::getVertexFunction>),
+	accessor<"getFragmentFunction", "(void) -> void*", "fragment_function">(memberCall<&MTLPipeline::getFragmentFunction>));
 
-const PyMethodDef MTLKernel_methods[] = {
-	viewUpcast<MTLKernel>(),
-	KALVOREN_MTL_INDIRECT_METHODS(MTLKernel),
-	viewGetter<&MTLKernel::getComputeFunction, "getComputeFunction", "void*">(),
-};
-const PyGetSetDef MTLKernel_getsets[] = {viewProperty<&MTLKernel::getComputeFunction, "compute_function">()};
+const auto MTLKernel_members = classMembers(
+	familyUpcast<MTLKernel>(),
+	indirectMembers<MTLKernel, "MTLKernel::setIndirect", "MTLKernel::isIndirect">(),
+	accessor<"getComputeFunction", "(void) -> void*", "compute_function">(memberCall<&MTLKernel::getComputeFunction>));
 
 // The command and compute views: their encoder, its two flushes and update.
-template <class View> struct RecorderView {
-	static inline const PyMethodDef methods[] = {
-		viewUpcast<View>(),
-		viewGetter<&View::getEncoder, "getEncoder", "void*">(),
-		method<join<viewName<View>, "::flush">()>(
-			addressNotBool(overload<"(void* encoder, bool enqueue) -> void", "n|i", false>(
-				[](View &view, void *encoder, bool enqueue) { view.flush(encoder, enqueue); })),
-			overload<"(bool create, bool enqueue) -> void", "|ii", false, false>([](View &view, bool create, bool enqueue) { view.flush(create, enqueue); })),
-		method<join<viewName<View>, "::update">()>(overload<"(void) -> void">([](View &view) { view.update(); })),
-	};
-	static inline const PyGetSetDef getsets[] = {viewProperty<&View::getEncoder, "encoder">()};
-};
+template <class View, FixedString FlushHead, FixedString UpdateHead> const auto recorder_members = classMembers(familyUpcast<View>(),
+	accessor<"getEncoder", "(void) -> void*", "encoder">(memberCall<&View::getEncoder>),
+	method<FlushHead>(addressNotBool(overload<"(void* encoder, bool enqueue) -> void", "n|i", false>(
+						  [](View &view, void *encoder, bool enqueue) { view.flush(encoder, enqueue); })),
+		overload<"(bool create, bool enqueue) -> void", "|ii", false, false>([](View &view, bool create, bool enqueue) { view.flush(create, enqueue); })),
+	method<UpdateHead>(overload<"(void) -> void">([](View &view) { view.update(); })));
+const auto &MTLCommand_members = recorder_members<MTLCommand, "MTLCommand::flush", "MTLCommand::update">;
+const auto &MTLCompute_members = recorder_members<MTLCompute, "MTLCompute::flush", "MTLCompute::update">;
 
-const PyMethodDef MTLTracing_methods[] = {
-	viewUpcast<MTLTracing>(),
+const auto MTLTracing_members = classMembers(
+	familyUpcast<MTLTracing>(),
 	method<"MTLTracing::getGeometryDesc">(
 		overload<"(uint32_t index) -> void*", "I">([](MTLTracing &view, uint32_t index) { return view.getGeometryDesc(index); })),
-	viewGetter<&MTLTracing::getPrimitiveDesc, "getPrimitiveDesc", "void*">(),
-	viewGetter<&MTLTracing::getInstanceDesc, "getInstanceDesc", "void*">(),
-	viewGetter<&MTLTracing::getAccelerationStructure, "getAccelerationStructure", "void*">(),
-};
-const PyGetSetDef MTLTracing_getsets[] = {
-	viewProperty<&MTLTracing::getPrimitiveDesc, "primitive_desc">(),
-	viewProperty<&MTLTracing::getInstanceDesc, "instance_desc">(),
-	viewProperty<&MTLTracing::getAccelerationStructure, "acceleration_structure">(),
-};
+	accessor<"getPrimitiveDesc", "(void) -> void*", "primitive_desc">(memberCall<&MTLTracing::getPrimitiveDesc>),
+	accessor<"getInstanceDesc", "(void) -> void*", "instance_desc">(memberCall<&MTLTracing::getInstanceDesc>),
+	accessor<"getAccelerationStructure", "(void) -> void*", "acceleration_structure">(memberCall<&MTLTracing::getAccelerationStructure>));
 
 } // namespace
 
 } // namespace Kalvoren
 
-#define KALVOREN_MTL_DEFINE(CLASS, INIT) KALVOREN_VIEW_DEFINE(CLASS, {.init = INIT, .methods = CLASS##_methods, .getsets = CLASS##_getsets})
-
-KALVOREN_MTL_DEFINE(MTLContext, viewConstructor<MTLContext>())
-KALVOREN_MTL_DEFINE(MTLDevice, deviceConstructor<MTLDevice>())
-KALVOREN_MTL_DEFINE(MTLSurface, (surfaceConstructor<MTLSurface, MTLContext>()))
-KALVOREN_MTL_DEFINE(MTLTarget, viewConstructor<MTLTarget>())
-KALVOREN_MTL_DEFINE(MTLBuffer, viewConstructor<MTLBuffer>())
-KALVOREN_MTL_DEFINE(MTLTexture, viewConstructor<MTLTexture>())
-// no properties of its own
-KALVOREN_VIEW_DEFINE(MTLSampler, {.init = viewConstructor<MTLSampler>(), .methods = MTLSampler_methods})
-KALVOREN_MTL_DEFINE(MTLShader, viewConstructor<MTLShader>())
-KALVOREN_MTL_DEFINE(MTLPipeline, viewConstructor<MTLPipeline>())
-KALVOREN_MTL_DEFINE(MTLKernel, viewConstructor<MTLKernel>())
-KALVOREN_MTL_DEFINE(MTLTracing, viewConstructor<MTLTracing>())
-KALVOREN_VIEW_DEFINE(MTLCommand, {.init = viewConstructor<MTLCommand>(), .methods = RecorderView<MTLCommand>::methods, .getsets = RecorderView<MTLCommand>::getsets})
-KALVOREN_VIEW_DEFINE(MTLCompute, {.init = viewConstructor<MTLCompute>(), .methods = RecorderView<MTLCompute>::methods, .getsets = RecorderView<MTLCompute>::getsets})
+KALVOREN_HANDLE_DEFINE(MTLContext, {.init = viewConstructor<MTLContext>(), .methods = MTLContext_members.methods, .getsets = MTLContext_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLDevice, {.init = deviceConstructor<MTLDevice>(), .methods = MTLDevice_members.methods, .getsets = MTLDevice_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLSurface, {.init = MTLSurface_init, .methods = MTLSurface_members.methods, .getsets = MTLSurface_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLTarget, {.init = viewConstructor<MTLTarget>(), .methods = MTLTarget_members.methods, .getsets = MTLTarget_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLBuffer, {.init = viewConstructor<MTLBuffer>(), .methods = MTLBuffer_members.methods, .getsets = MTLBuffer_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLTexture, {.init = viewConstructor<MTLTexture>(), .methods = MTLTexture_members.methods, .getsets = MTLTexture_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLSampler, {.init = viewConstructor<MTLSampler>(), .methods = MTLSampler_members.methods, .getsets = MTLSampler_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLShader, {.init = viewConstructor<MTLShader>(), .methods = MTLShader_members.methods, .getsets = MTLShader_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLPipeline, {.init = viewConstructor<MTLPipeline>(), .methods = MTLPipeline_members.methods, .getsets = MTLPipeline_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLKernel, {.init = viewConstructor<MTLKernel>(), .methods = MTLKernel_members.methods, .getsets = MTLKernel_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLTracing, {.init = viewConstructor<MTLTracing>(), .methods = MTLTracing_members.methods, .getsets = MTLTracing_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLCommand, {.init = viewConstructor<MTLCommand>(), .methods = MTLCommand_members.methods, .getsets = MTLCommand_members.getsets})
+KALVOREN_HANDLE_DEFINE(MTLCompute, {.init = viewConstructor<MTLCompute>(), .methods = MTLCompute_members.methods, .getsets = MTLCompute_members.getsets})

@@ -6,19 +6,18 @@ namespace Kalvoren {
 
 namespace {
 
-#if __has_include("graphics/Context.h")
-const PyMethodDef VKContext_methods[] = {
-	viewUpcast<VKContext>(),
+const auto VKContext_members = classMembers(
+	familyUpcast<VKContext>(),
 	method<"VKContext::create">(overload<"(VkInstance instance, PFN_vkGetInstanceProcAddr func, VkPhysicalDevice adapter, VkDevice device, uint32_t family, uint32_t index) -> bool",
 		"nnnnII">([](VKContext &context, VkInstance instance, PFN_vkGetInstanceProcAddr func, VkPhysicalDevice adapter, VkDevice device, uint32_t family,
 					  uint32_t index) { return context.create(instance, func, adapter, device, family, index); })),
-	viewGetter<&VKContext::getInstance, "getInstance", "VkInstance">(),
-	viewGetter<&VKContext::getAdapter, "getAdapter", "VkPhysicalDevice">(),
-	viewGetter<&VKContext::getDevice, "getDevice", "VkDevice">(),
-	viewGetter<&VKContext::getQueue, "getQueue", "VkQueue">(),
-	viewGetter<&VKContext::getCommand, "getCommand", "VkCommandBuffer">(),
-	viewGetter<&VKContext::getFamily, "getFamily", "uint32_t">(),
-	viewGetter<&VKContext::getNumQueues, "getNumQueues", "uint32_t">(),
+	accessor<"getInstance", "(void) -> VkInstance", "instance">(memberCall<&VKContext::getInstance>),
+	accessor<"getAdapter", "(void) -> VkPhysicalDevice", "adapter">(memberCall<&VKContext::getAdapter>),
+	accessor<"getDevice", "(void) -> VkDevice", "device">(memberCall<&VKContext::getDevice>),
+	accessor<"getQueue", "(void) -> VkQueue", "queue">(memberCall<&VKContext::getQueue>),
+	accessor<"getCommand", "(void) -> VkCommandBuffer", "command">(memberCall<&VKContext::getCommand>),
+	accessor<"getFamily", "(void) -> uint32_t", "family">(memberCall<&VKContext::getFamily>),
+	accessor<"getNumQueues", "(void) -> uint32_t", "num_queues">(memberCall<&VKContext::getNumQueues>),
 	method<"VKContext::getQueueFlags">(
 		overload<"(uint32_t index) -> uint32_t", "I">([](VKContext &context, uint32_t index) { return context.getQueueFlags(index); })),
 	method<"VKContext::getQueueFamily">(
@@ -28,37 +27,16 @@ const PyMethodDef VKContext_methods[] = {
 	staticMethod<"VKContext::addAdapterFeatures">(overload<"(void* features) -> void", "n">([](void *features) { VKContext::addAdapterFeatures(features); })),
 	staticMethod<"VKContext::getInstanceProcAddress">(overload<"(void) -> PFN_vkGetInstanceProcAddr">([] { return VKContext::getInstanceProcAddress(); })),
 	staticMethod<"VKContext::getDeviceProcAddress">(overload<"(void) -> PFN_vkGetDeviceProcAddr">([] { return VKContext::getDeviceProcAddress(); })),
-	staticMethod<"VKContext::getProcAddress">(overload<"(const char* name) -> void*", "s">([](const char *name) { return VKContext::getProcAddress(name); })),
-	staticMethod<"VKContext::error">(overload<"(uint32_t result) -> bool", "I">([](uint32_t result) { return VKContext::error(result); })),
-};
-const PyGetSetDef VKContext_getsets[] = {
-	viewProperty<&VKContext::getInstance, "instance">(),
-	viewProperty<&VKContext::getAdapter, "adapter">(),
-	viewProperty<&VKContext::getDevice, "device">(),
-	viewProperty<&VKContext::getQueue, "queue">(),
-	viewProperty<&VKContext::getCommand, "command">(),
-	viewProperty<&VKContext::getFamily, "family">(),
-	viewProperty<&VKContext::getNumQueues, "num_queues">(),
+	contextStatics<VKContext, "VKContext::getProcAddress", "VKContext::error">(),
 	property<"instance_proc_address">([](VKContext &) { return VKContext::getInstanceProcAddress(); }),
-	property<"device_proc_address">([](VKContext &) { return VKContext::getDeviceProcAddress(); }),
-};
-#endif
+	property<"device_proc_address">([](VKContext &) { return VKContext::getDeviceProcAddress(); }));
 
-#if __has_include("graphics/Device.h")
-const PyMethodDef VKDevice_methods[] = {
-	viewUpcast<VKDevice>(),
-#if __has_include("graphics/Buffer.h")
+const auto VKDevice_members = classMembers(
+	familyUpcast<VKDevice>(),
 	method<"VKDevice::setBufferAccess">(overload<"(Buffer buffer, uint32_t access) -> void", "OI">(
 		[](VKDevice &device, Buffer &buffer, uint32_t access) { device.setBufferAccess(buffer, access); })),
-#else
-	method<"VKDevice::setBufferAccess">(errorLine<"(Buffer buffer, uint32_t access) -> void">()),
-#endif
-#if __has_include("graphics/Texture.h")
 	method<"VKDevice::setTextureLayout">(overload<"(Texture texture, uint32_t layout) -> void", "OI">(
 		[](VKDevice &device, Texture &texture, uint32_t layout) { device.setTextureLayout(texture, layout); })),
-#else
-	method<"VKDevice::setTextureLayout">(errorLine<"(Texture texture, uint32_t layout) -> void">()),
-#endif
 	method<"VKDevice::waitVKFence">(overload<"(void* fence, uint64_t timeout, bool reset) -> bool", "nKi">(
 		[](VKDevice &device, void *fence, uint64_t timeout, bool reset) { return device.waitVKFence(fence, timeout, reset); })),
 	method<"VKDevice::signalVKFence">(overload<"(void* fence) -> bool", "n">([](VKDevice &device, void *fence) { return device.signalVKFence(fence); })),
@@ -69,244 +47,126 @@ const PyMethodDef VKDevice_methods[] = {
 	method<"VKDevice::hasMemoryType">(overload<"(uint32_t flags) -> bool", "I">([](VKDevice &device, uint32_t flags) { return device.hasMemoryType(flags); })),
 	method<"VKDevice::getMemoryIndex">(overload<"(uint32_t types, uint32_t flags) -> uint32_t", "II">(
 		[](VKDevice &device, uint32_t types, uint32_t flags) { return device.getMemoryIndex(types, flags); })),
-	viewGetter<&VKDevice::getInstance, "getInstance", "VkInstance">(),
-	viewGetter<&VKDevice::getAdapter, "getAdapter", "VkPhysicalDevice">(),
-	viewGetter<&VKDevice::getVKDevice, "getVKDevice", "VkDevice">(),
-	viewGetter<&VKDevice::getQueue, "getQueue", "VkQueue">(),
-	viewGetter<&VKDevice::getCommand, "getCommand", "VkCommandBuffer">(),
-	viewGetter<&VKDevice::getFamily, "getFamily", "uint32_t">(),
-};
-const PyGetSetDef VKDevice_getsets[] = {
-	viewProperty<&VKDevice::getInstance, "instance">(),
-	viewProperty<&VKDevice::getAdapter, "adapter">(),
-	viewProperty<&VKDevice::getVKDevice, "vk_device">(),
-	viewProperty<&VKDevice::getQueue, "queue">(),
-	viewProperty<&VKDevice::getCommand, "command">(),
-	viewProperty<&VKDevice::getFamily, "family">(),
-};
-#endif
+	accessor<"getInstance", "(void) -> VkInstance", "instance">(memberCall<&VKDevice::getInstance>),
+	accessor<"getAdapter", "(void) -> VkPhysicalDevice", "adapter">(memberCall<&VKDevice::getAdapter>),
+	accessor<"getVKDevice", "(void) -> VkDevice", "vk_device">(memberCall<&VKDevice::getVKDevice>),
+	accessor<"getQueue", "(void) -> VkQueue", "queue">(memberCall<&VKDevice::getQueue>),
+	accessor<"getCommand", "(void) -> VkCommandBuffer", "command">(memberCall<&VKDevice::getCommand>),
+	accessor<"getFamily", "(void) -> uint32_t", "family">(memberCall<&VKDevice::getFamily>));
 
-#if __has_include("graphics/Fence.h")
-const PyMethodDef VKFence_methods[] = {
-	viewUpcast<VKFence>(),
-	viewGetter<&VKFence::getVKFence, "getVKFence", "VkFence">(),
-	viewGetter<&VKFence::getSemaphore, "getSemaphore", "VkSemaphore">(),
-	viewGetter<&VKFence::getSharedHandle, "getSharedHandle", "void*">(),
-};
-const PyGetSetDef VKFence_getsets[] = {
-	viewProperty<&VKFence::getVKFence, "vk_fence">(),
-	viewProperty<&VKFence::getSemaphore, "semaphore">(),
-	viewProperty<&VKFence::getSharedHandle, "shared_handle">(),
-};
-#endif
+const auto VKFence_members = classMembers(
+	familyUpcast<VKFence>(),
+	accessor<"getVKFence", "(void) -> VkFence", "vk_fence">(memberCall<&VKFence::getVKFence>),
+	accessor<"getSemaphore", "(void) -> VkSemaphore", "semaphore">(memberCall<&VKFence::getSemaphore>),
+	accessor<"getSharedHandle", "(void) -> void*", "shared_handle">(memberCall<&VKFence::getSharedHandle>));
 
-#if __has_include("graphics/Surface.h")
-// A setter of a native handle, "(<Type> <name>) -> void".
-template <class Native, void (VKSurface::*Setter)(Native), FixedString Method, FixedString Param> PyMethodDef surfaceSetter() {
-	return method<join<"VKSurface::", Method>()>(
-		overload<join<"(", Param, ") -> void">(), "n">([](VKSurface &surface, Native value) { (surface.*Setter)(value); }));
-}
+const initproc VKSurface_init = viewConstructor<VKSurface>(overload<"(VKContext context)", "O">([](VKContext &context) { return VKSurface(context); }));
+const auto VKSurface_members = classMembers(
+	familyUpcast<VKSurface>(),
+	accessor<"getInstance", "(void) -> VkInstance", "instance">(memberCall<&VKSurface::getInstance>),
+	accessor<"getAdapter", "(void) -> VkPhysicalDevice", "adapter">(memberCall<&VKSurface::getAdapter>),
+	accessor<"getDevice", "(void) -> VkDevice", "device">(memberCall<&VKSurface::getDevice>),
+	accessor<"getQueue", "(void) -> VkQueue", "queue">(memberCall<&VKSurface::getQueue>),
+	accessor<"getCommand", "(void) -> VkCommandBuffer", "command">(memberCall<&VKSurface::getCommand>),
+	accessor<"getFamily", "(void) -> uint32_t", "family">(memberCall<&VKSurface::getFamily>),
+	nativeSetter<&VKSurface::setColorImage, "VKSurface::setColorImage", "(VkImage image) -> void">(),
+	nativeSetter<&VKSurface::setDepthImage, "VKSurface::setDepthImage", "(VkImage image) -> void">(),
+	accessor<"getColorImage", "(void) -> VkImage", "color_image">(memberCall<&VKSurface::getColorImage>),
+	accessor<"getDepthImage", "(void) -> VkImage", "depth_image">(memberCall<&VKSurface::getDepthImage>),
+	nativeSetter<&VKSurface::setColorImageView, "VKSurface::setColorImageView", "(VkImageView image_view) -> void">(),
+	nativeSetter<&VKSurface::setDepthImageView, "VKSurface::setDepthImageView", "(VkImageView image_view) -> void">(),
+	accessor<"getColorImageView", "(void) -> VkImageView", "color_image_view">(memberCall<&VKSurface::getColorImageView>),
+	accessor<"getDepthImageView", "(void) -> VkImageView", "depth_image_view">(memberCall<&VKSurface::getDepthImageView>),
+	nativeSetter<&VKSurface::setRenderPass, "VKSurface::setRenderPass", "(VkRenderPass render_pass) -> void">(),
+	nativeSetter<&VKSurface::setFramebuffer, "VKSurface::setFramebuffer", "(VkFramebuffer framebuffer) -> void">(),
+	accessor<"getRenderPass", "(void) -> VkRenderPass", "render_pass">(memberCall<&VKSurface::getRenderPass>),
+	accessor<"getFramebuffer", "(void) -> VkFramebuffer", "framebuffer">(memberCall<&VKSurface::getFramebuffer>),
+	accessor<"getColorPixelFormat", "(void) -> uint32_t", "color_pixel_format">(memberCall<&VKSurface::getColorPixelFormat>),
+	accessor<"getDepthPixelFormat", "(void) -> uint32_t", "depth_pixel_format">(memberCall<&VKSurface::getDepthPixelFormat>));
 
-const PyMethodDef VKSurface_methods[] = {
-	viewUpcast<VKSurface>(),
-	viewGetter<&VKSurface::getInstance, "getInstance", "VkInstance">(),
-	viewGetter<&VKSurface::getAdapter, "getAdapter", "VkPhysicalDevice">(),
-	viewGetter<&VKSurface::getDevice, "getDevice", "VkDevice">(),
-	viewGetter<&VKSurface::getQueue, "getQueue", "VkQueue">(),
-	viewGetter<&VKSurface::getCommand, "getCommand", "VkCommandBuffer">(),
-	viewGetter<&VKSurface::getFamily, "getFamily", "uint32_t">(),
-	surfaceSetter<VkImage, &VKSurface::setColorImage, "setColorImage", "VkImage image">(),
-	surfaceSetter<VkImage, &VKSurface::setDepthImage, "setDepthImage", "VkImage image">(),
-	viewGetter<&VKSurface::getColorImage, "getColorImage", "VkImage">(),
-	viewGetter<&VKSurface::getDepthImage, "getDepthImage", "VkImage">(),
-	surfaceSetter<VkImageView, &VKSurface::setColorImageView, "setColorImageView", "VkImageView image_view">(),
-	surfaceSetter<VkImageView, &VKSurface::setDepthImageView, "setDepthImageView", "VkImageView image_view">(),
-	viewGetter<&VKSurface::getColorImageView, "getColorImageView", "VkImageView">(),
-	viewGetter<&VKSurface::getDepthImageView, "getDepthImageView", "VkImageView">(),
-	surfaceSetter<VkRenderPass, &VKSurface::setRenderPass, "setRenderPass", "VkRenderPass render_pass">(),
-	surfaceSetter<VkFramebuffer, &VKSurface::setFramebuffer, "setFramebuffer", "VkFramebuffer framebuffer">(),
-	viewGetter<&VKSurface::getRenderPass, "getRenderPass", "VkRenderPass">(),
-	viewGetter<&VKSurface::getFramebuffer, "getFramebuffer", "VkFramebuffer">(),
-	viewGetter<&VKSurface::getColorPixelFormat, "getColorPixelFormat", "uint32_t">(),
-	viewGetter<&VKSurface::getDepthPixelFormat, "getDepthPixelFormat", "uint32_t">(),
-};
-const PyGetSetDef VKSurface_getsets[] = {
-	viewProperty<&VKSurface::getInstance, "instance">(),
-	viewProperty<&VKSurface::getAdapter, "adapter">(),
-	viewProperty<&VKSurface::getDevice, "device">(),
-	viewProperty<&VKSurface::getQueue, "queue">(),
-	viewProperty<&VKSurface::getCommand, "command">(),
-	viewProperty<&VKSurface::getFamily, "family">(),
-	viewProperty<&VKSurface::getColorImage, "color_image">(),
-	viewProperty<&VKSurface::getDepthImage, "depth_image">(),
-	viewProperty<&VKSurface::getColorImageView, "color_image_view">(),
-	viewProperty<&VKSurface::getDepthImageView, "depth_image_view">(),
-	viewProperty<&VKSurface::getRenderPass, "render_pass">(),
-	viewProperty<&VKSurface::getFramebuffer, "framebuffer">(),
-	viewProperty<&VKSurface::getColorPixelFormat, "color_pixel_format">(),
-	viewProperty<&VKSurface::getDepthPixelFormat, "depth_pixel_format">(),
-};
-#endif
+const auto VKTarget_members = classMembers(
+	familyUpcast<VKTarget>(),
+	accessor<"getRenderPass", "(void) -> VkRenderPass", "render_pass">(memberCall<&VKTarget::getRenderPass>),
+	accessor<"getFramebuffer", "(void) -> VkFramebuffer", "framebuffer">(memberCall<&VKTarget::getFramebuffer>));
 
-#if __has_include("graphics/Target.h")
-const PyMethodDef VKTarget_methods[] = {
-	viewUpcast<VKTarget>(),
-	viewGetter<&VKTarget::getRenderPass, "getRenderPass", "VkRenderPass">(),
-	viewGetter<&VKTarget::getFramebuffer, "getFramebuffer", "VkFramebuffer">(),
-};
-const PyGetSetDef VKTarget_getsets[] = {
-	viewProperty<&VKTarget::getRenderPass, "render_pass">(),
-	viewProperty<&VKTarget::getFramebuffer, "framebuffer">(),
-};
-#endif
-
-#if __has_include("graphics/Buffer.h")
 constexpr FixedString buffer_create = "(Buffer.Flags flags, size_t size, VkBuffer buffer, uint32_t access) -> bool";
-const PyMethodDef VKBuffer_methods[] = {
-	viewUpcast<VKBuffer>(),
+const auto VKBuffer_members = classMembers(
+	familyUpcast<VKBuffer>(),
 	method<"VKBuffer::create">(
 		overload<buffer_create, "InnI">([](VKBuffer &view, Buffer::Flags flags, size_t size, VkBuffer buffer, uint32_t access) -> PyObject * {
 			// "n" reads a signed size: a negative one is no size
 			if(size > static_cast<size_t>(PY_SSIZE_T_MAX)) return refuseArguments<"VKBuffer::create", buffer_create>();
 			return PyLong_FromLong(view.create(flags, size, buffer, access) ? 1 : 0);
 		})),
-	viewGetter<&VKBuffer::getVKBuffer, "getVKBuffer", "VkBuffer">(),
-	viewGetter<&VKBuffer::getBufferView, "getBufferView", "VkBufferView">(),
-	viewGetter<&VKBuffer::getBufferAddress, "getBufferAddress", "uint64_t">(),
+	accessor<"getVKBuffer", "(void) -> VkBuffer", "vk_buffer">(memberCall<&VKBuffer::getVKBuffer>),
+	accessor<"getBufferView", "(void) -> VkBufferView", "buffer_view">(memberCall<&VKBuffer::getBufferView>),
+	accessor<"getBufferAddress", "(void) -> uint64_t", "buffer_address">(memberCall<&VKBuffer::getBufferAddress>),
 	method<"VKBuffer::setBufferAccess">(overload<"(uint32_t access) -> void", "I">([](VKBuffer &view, uint32_t access) { view.setBufferAccess(access); })),
-	viewGetter<&VKBuffer::getBufferAccess, "getBufferAccess", "uint32_t">(),
-	viewGetter<&VKBuffer::getSharedPtr, "getSharedPtr", "void*">(),
-	viewGetter<&VKBuffer::getInteropHandle, "getInteropHandle", "void*">(),
-};
-const PyGetSetDef VKBuffer_getsets[] = {
-	viewProperty<&VKBuffer::getVKBuffer, "vk_buffer">(),
-	viewProperty<&VKBuffer::getBufferView, "buffer_view">(),
-	viewProperty<&VKBuffer::getBufferAddress, "buffer_address">(),
-	viewProperty<&VKBuffer::getBufferAccess, "buffer_access">(),
-	viewProperty<&VKBuffer::getSharedPtr, "shared_ptr">(),
-	viewProperty<&VKBuffer::getInteropHandle, "interop_handle">(),
-};
-#endif
+	accessor<"getBufferAccess", "(void) -> uint32_t", "buffer_access">(memberCall<&VKBuffer::getBufferAccess>),
+	accessor<"getSharedPtr", "(void) -> void*", "shared_ptr">(memberCall<&VKBuffer::getSharedPtr>),
+	accessor<"getInteropHandle", "(void) -> void*", "interop_handle">(memberCall<&VKBuffer::getInteropHandle>));
 
-#if __has_include("graphics/Texture.h")
 constexpr FixedString texture_range = "(void* range, const Slice slice) -> void";
-const PyMethodDef VKTexture_methods[] = {
-	viewUpcast<VKTexture>(),
+const auto VKTexture_members = classMembers(
+	familyUpcast<VKTexture>(),
 	method<"VKTexture::create">(overload<"(Texture.Type type, uint32_t format, VkImage texture, uint32_t layout, Texture.Flags flags, Format texture_format) -> bool",
 		"IInI|II", Texture::DefaultFlags, FormatUnknown>([](VKTexture &view, Texture::Type type, uint32_t format, VkImage texture, uint32_t layout,
 															 Texture::Flags flags, Format texture_format) {
 		return view.create(type, format, texture, layout, flags, texture_format);
 	})),
-	viewGetter<&VKTexture::getPixelFormat, "getPixelFormat", "uint32_t">(),
-	viewGetter<&VKTexture::getVKTexture, "getVKTexture", "VkImage">(),
-	viewGetter<&VKTexture::getTextureView, "getTextureView", "VkImageView">(),
+	accessor<"getPixelFormat", "(void) -> uint32_t", "pixel_format">(memberCall<&VKTexture::getPixelFormat>),
+	accessor<"getVKTexture", "(void) -> VkImage", "vk_texture">(memberCall<&VKTexture::getVKTexture>),
+	accessor<"getTextureView", "(void) -> VkImageView", "texture_view">(memberCall<&VKTexture::getTextureView>),
 	method<"VKTexture::setTextureLayout">(overload<"(uint32_t layout) -> void", "I">([](VKTexture &view, uint32_t layout) { view.setTextureLayout(layout); })),
-	viewGetter<&VKTexture::getTextureLayout, "getTextureLayout", "uint32_t">(),
+	accessor<"getTextureLayout", "(void) -> uint32_t", "texture_layout">(memberCall<&VKTexture::getTextureLayout>),
 	method<"VKTexture::getTextureRange">(overload<texture_range, "nO">([](VKTexture &view, void *range, const Slice &slice) -> PyObject * {
 		// the engine writes the range there: no record at address 0
 		if(range == nullptr) return refuseArguments<"VKTexture::getTextureRange", texture_range>();
 		view.getTextureRange(range, slice);
 		Py_RETURN_NONE;
 	})),
-	viewGetter<&VKTexture::getSharedPtr, "getSharedPtr", "void*">(),
-	viewGetter<&VKTexture::getInteropHandle, "getInteropHandle", "void*">(),
-};
-const PyGetSetDef VKTexture_getsets[] = {
-	viewProperty<&VKTexture::getPixelFormat, "pixel_format">(),
-	viewProperty<&VKTexture::getVKTexture, "vk_texture">(),
-	viewProperty<&VKTexture::getTextureView, "texture_view">(),
-	viewProperty<&VKTexture::getTextureLayout, "texture_layout">(),
-	viewProperty<&VKTexture::getSharedPtr, "shared_ptr">(),
-	viewProperty<&VKTexture::getInteropHandle, "interop_handle">(),
-};
-#endif
+	accessor<"getSharedPtr", "(void) -> void*", "shared_ptr">(memberCall<&VKTexture::getSharedPtr>),
+	accessor<"getInteropHandle", "(void) -> void*", "interop_handle">(memberCall<&VKTexture::getInteropHandle>));
 
-#if __has_include("graphics/Shader.h")
-const PyMethodDef VKShader_methods[] = {
-	viewUpcast<VKShader>(),
-	viewGetter<&VKShader::getModule, "getModule", "VkShaderModule">(),
-};
-const PyGetSetDef VKShader_getsets[] = {viewProperty<&VKShader::getModule, "module">()};
-#endif
+const auto VKShader_members = classMembers(
+	familyUpcast<VKShader>(),
+	accessor<"getModule", "(void) -> VkShaderModule", "module">(memberCall<&VKShader::getModule>));
 
 // The command and compute views: their command buffer (named apart), descriptor sets and update.
-template <class View, auto CommandBuffer, FixedString CommandName, FixedString CommandProperty> struct RecorderView {
-	static inline const PyMethodDef methods[] = {
-		viewUpcast<View>(),
-		viewGetter<CommandBuffer, CommandName, "VkCommandBuffer">(),
-		viewGetter<&View::getSamplerDescriptor, "getSamplerDescriptor", "VkDescriptorSet">(),
-		viewGetter<&View::getImageDescriptor, "getImageDescriptor", "VkDescriptorSet">(),
-		viewGetter<&View::getBufferDescriptor, "getBufferDescriptor", "VkDescriptorSet">(),
-		viewGetter<&View::getTracingDescriptor, "getTracingDescriptor", "VkDescriptorSet">(),
-		viewGetter<&View::getTexelDescriptor, "getTexelDescriptor", "VkDescriptorSet">(),
-		method<join<viewName<View>, "::update">()>(overload<"(void) -> void">([](View &view) { view.update(); })),
-	};
-	static inline const PyGetSetDef getsets[] = {
-		viewProperty<CommandBuffer, CommandProperty>(),
-		viewProperty<&View::getSamplerDescriptor, "sampler_descriptor">(),
-		viewProperty<&View::getImageDescriptor, "image_descriptor">(),
-		viewProperty<&View::getBufferDescriptor, "buffer_descriptor">(),
-		viewProperty<&View::getTracingDescriptor, "tracing_descriptor">(),
-		viewProperty<&View::getTexelDescriptor, "texel_descriptor">(),
-	};
-};
-#if __has_include("graphics/Command.h")
-using VKCommandView = RecorderView<VKCommand, &VKCommand::getVKCommand, "getVKCommand", "vk_command">;
-#endif
-#if __has_include("graphics/Compute.h")
-using VKComputeView = RecorderView<VKCompute, &VKCompute::getCommand, "getCommand", "command">;
-#endif
+template <class View> auto recorderMembers(const AccessorRow &command_buffer, const PyMethodDef &update) {
+	return classMembers(familyUpcast<View>(), command_buffer,
+		accessor<"getSamplerDescriptor", "(void) -> VkDescriptorSet", "sampler_descriptor">(memberCall<&View::getSamplerDescriptor>),
+		accessor<"getImageDescriptor", "(void) -> VkDescriptorSet", "image_descriptor">(memberCall<&View::getImageDescriptor>),
+		accessor<"getBufferDescriptor", "(void) -> VkDescriptorSet", "buffer_descriptor">(memberCall<&View::getBufferDescriptor>),
+		accessor<"getTracingDescriptor", "(void) -> VkDescriptorSet", "tracing_descriptor">(memberCall<&View::getTracingDescriptor>),
+		accessor<"getTexelDescriptor", "(void) -> VkDescriptorSet", "texel_descriptor">(memberCall<&View::getTexelDescriptor>), update);
+}
+const auto VKCommand_members = recorderMembers<VKCommand>(
+	accessor<"getVKCommand", "(void) -> VkCommandBuffer", "vk_command">(memberCall<&VKCommand::getVKCommand>),
+	method<"VKCommand::update">(overload<"(void) -> void">([](VKCommand &view) { view.update(); })));
+const auto VKCompute_members = recorderMembers<VKCompute>(
+	accessor<"getCommand", "(void) -> VkCommandBuffer", "command">(memberCall<&VKCompute::getCommand>),
+	method<"VKCompute::update">(overload<"(void) -> void">([](VKCompute &view) { view.update(); })));
 
-#if __has_include("graphics/Tracing.h")
-const PyMethodDef VKTracing_methods[] = {
-	viewUpcast<VKTracing>(),
-	viewGetter<&VKTracing::getBuildGeometryInfo, "getBuildGeometryInfo", "void*">(),
-	viewGetter<&VKTracing::getBuildSizeInfo, "getBuildSizeInfo", "void*">(),
-	viewGetter<&VKTracing::getTracingBuffer, "getTracingBuffer", "Buffer">(),
-	viewGetter<&VKTracing::getAccelerationStructure, "getAccelerationStructure", "VkAccelerationStructureKHR">(),
-};
-const PyGetSetDef VKTracing_getsets[] = {
-	viewProperty<&VKTracing::getBuildGeometryInfo, "build_geometry_info">(),
-	viewProperty<&VKTracing::getBuildSizeInfo, "build_size_info">(),
-	viewProperty<&VKTracing::getTracingBuffer, "tracing_buffer">(),
-	viewProperty<&VKTracing::getAccelerationStructure, "acceleration_structure">(),
-};
-#endif
+const auto VKTracing_members = classMembers(
+	familyUpcast<VKTracing>(),
+	accessor<"getBuildGeometryInfo", "(void) -> void*", "build_geometry_info">(memberCall<&VKTracing::getBuildGeometryInfo>),
+	accessor<"getBuildSizeInfo", "(void) -> void*", "build_size_info">(memberCall<&VKTracing::getBuildSizeInfo>),
+	accessor<"getTracingBuffer", "(void) -> Buffer", "tracing_buffer">(memberCall<&VKTracing::getTracingBuffer>),
+	accessor<"getAccelerationStructure", "(void) -> VkAccelerationStructureKHR", "acceleration_structure">(memberCall<&VKTracing::getAccelerationStructure>));
 
 } // namespace
 
 } // namespace Kalvoren
 
-#if __has_include("graphics/Context.h")
-KALVOREN_VIEW_DEFINE(VKContext, {.init = viewConstructor<VKContext>(), .methods = VKContext_methods, .getsets = VKContext_getsets})
-#endif
-#if __has_include("graphics/Device.h")
-KALVOREN_VIEW_DEFINE(VKDevice, {.init = deviceConstructor<VKDevice>(), .methods = VKDevice_methods, .getsets = VKDevice_getsets})
-#endif
-#if __has_include("graphics/Fence.h")
-KALVOREN_VIEW_DEFINE(VKFence, {.init = viewConstructor<VKFence>(), .methods = VKFence_methods, .getsets = VKFence_getsets})
-#endif
-#if __has_include("graphics/Surface.h")
-KALVOREN_VIEW_DEFINE(VKSurface, {.init = surfaceConstructor<VKSurface, VKContext>(), .methods = VKSurface_methods, .getsets = VKSurface_getsets})
-#endif
-#if __has_include("graphics/Target.h")
-KALVOREN_VIEW_DEFINE(VKTarget, {.init = viewConstructor<VKTarget>(), .methods = VKTarget_methods, .getsets = VKTarget_getsets})
-#endif
-#if __has_include("graphics/Buffer.h")
-KALVOREN_VIEW_DEFINE(VKBuffer, {.init = viewConstructor<VKBuffer>(), .methods = VKBuffer_methods, .getsets = VKBuffer_getsets})
-#endif
-#if __has_include("graphics/Texture.h")
-KALVOREN_VIEW_DEFINE(VKTexture, {.init = viewConstructor<VKTexture>(), .methods = VKTexture_methods, .getsets = VKTexture_getsets})
-#endif
-#if __has_include("graphics/Shader.h")
-KALVOREN_VIEW_DEFINE(VKShader, {.init = viewConstructor<VKShader>(), .methods = VKShader_methods, .getsets = VKShader_getsets})
-#endif
-#if __has_include("graphics/Command.h")
-KALVOREN_VIEW_DEFINE(VKCommand, {.init = viewConstructor<VKCommand>(), .methods = VKCommandView::methods, .getsets = VKCommandView::getsets})
-#endif
-#if __has_include("graphics/Compute.h")
-KALVOREN_VIEW_DEFINE(VKCompute, {.init = viewConstructor<VKCompute>(), .methods = VKComputeView::methods, .getsets = VKComputeView::getsets})
-#endif
-#if __has_include("graphics/Tracing.h")
-KALVOREN_VIEW_DEFINE(VKTracing, {.init = viewConstructor<VKTracing>(), .methods = VKTracing_methods, .getsets = VKTracing_getsets})
-#endif
+KALVOREN_HANDLE_DEFINE(VKContext, {.init = viewConstructor<VKContext>(), .methods = VKContext_members.methods, .getsets = VKContext_members.getsets})
+KALVOREN_HANDLE_DEFINE(VKDevice, {.init = deviceConstructor<VKDevice>(), .methods = VKDevice_members.methods, .getsets = VKDevice_members.getsets})
+KALVOREN_HANDLE_DEFINE(VKFence, {.init = viewConstructor<VKFence>(), .methods = VKFence_members.methods, .getsets = VKFence_members.getsets})
+KALVOREN_HANDLE_DEFINE(VKSurface, {.init = VKSurface_init, .methods = VKSurface_members.methods, .getsets = VKSurface_members.getsets})
+KALVOREN_HANDLE_DEFINE(VKTarget, {.init = viewConstructor<VKTarget>(), .methods = VKTarget_members.methods, .getsets = VKTarget_members.getsets})
+KALVOREN_HANDLE_DEFINE(VKBuffer, {.init = viewConstructor<VKBuffer>(), .methods = VKBuffer_members.methods, .getsets = VKBuffer_members.getsets})
+KALVOREN_HANDLE_DEFINE(VKTexture, {.init = viewConstructor<VKTexture>(), .methods = VKTexture_members.methods, .getsets = VKTexture_members.getsets})
+KALVOREN_HANDLE_DEFINE(VKShader, {.init = viewConstructor<VKShader>(), .methods = VKShader_members.methods, .getsets = VKShader_members.getsets})
+KALVOREN_HANDLE_DEFINE(VKCommand, {.init = viewConstructor<VKCommand>(), .methods = VKCommand_members.methods, .getsets = VKCommand_members.getsets})
+KALVOREN_HANDLE_DEFINE(VKCompute, {.init = viewConstructor<VKCompute>(), .methods = VKCompute_members.methods, .getsets = VKCompute_members.getsets})
+KALVOREN_HANDLE_DEFINE(VKTracing, {.init = viewConstructor<VKTracing>(), .methods = VKTracing_members.methods, .getsets = VKTracing_members.getsets})

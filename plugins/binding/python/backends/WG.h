@@ -1,11 +1,8 @@
-// The WebGPU context view kalvoren.WGContext, present once the generic Context is.
+// The WebGPU context view kalvoren.WGContext.
 #pragma once
 
 #include <Kalvoren/BackendWG.h>
 
 #include "backends/Backend.h"
 
-#if __has_include("graphics/Context.h")
-#include "graphics/Context.h"
-KALVOREN_HANDLE_DECLARE(WGContext, Context)
-#endif
+KALVOREN_FAMILY_DECLARE(WGContext, Context)

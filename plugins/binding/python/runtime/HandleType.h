@@ -102,6 +102,12 @@ template <class Engine> struct HandleExtra {
 	using Type = void;
 };
 
+// The class whose family an equalPtr of the class takes: the class itself, or for a class of a
+// family (runtime/Family.h) the root of its chain, so that every object of the chain compares.
+template <class Engine> struct HandleEqualClass {
+	using Type = Engine;
+};
+
 template <class Base = void> struct HandleBaseOf {
 	using Type = Base;
 };
@@ -349,8 +355,10 @@ private:
 		return handle != nullptr ? answer(*handle) : nullptr;
 	}
 
-	// True for an object of the class's family holding the same engine object.
+	// True for an object of the family of the class (of its chain's root, for a class of a family)
+	// holding the same engine object.
 	static PyObject *equalPtr(PyObject *object, PyObject *args) {
+		using Equal = HandleType<typename HandleEqualClass<Engine>::Type>;
 		Engine *handle = self(object);
 		if(handle == nullptr) return nullptr;
 		if(!PyTuple_Check(args) || PyTuple_GET_SIZE(args) != 1) {
@@ -358,7 +366,7 @@ private:
 			return nullptr;
 		}
 		PyObject *other = PyTuple_GET_ITEM(args, 0);
-		Engine *other_handle = check(other) ? part(other) : nullptr;
+		auto *other_handle = Equal::check(other) ? Equal::part(other) : nullptr;
 		bool equal = other_handle != nullptr && handle->getInternalPtr() != nullptr && other_handle->getInternalPtr() == handle->getInternalPtr();
 		return PyBool_FromLong(equal ? 1 : 0);
 	}

@@ -186,6 +186,7 @@ def test_upcast_clone_and_text(view):
     assert generic.getInternalPtr() == obj.getInternalPtr() and obj.getCountPtr() == 2
     assert obj.equalPtr(generic) is True and generic.equalPtr(obj) is True
     assert view(generic).getInternalPtr() == obj.getInternalPtr()
+    assert view(generic, **{}).getInternalPtr() == obj.getInternalPtr()  # an empty keyword mapping still converts
     clone = obj.clonePtr()
     assert type(clone) is view and clone.getInternalPtr() != obj.getInternalPtr()
     assert carries_api(clone, view) and obj.equalPtr(clone) is False

@@ -13,11 +13,7 @@
 #include "runtime/Registration.h"
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
-
-#if __has_include("system/String.h")
 #include "system/String.h"
-#define KALVOREN_PROBE_STRING 1
-#endif
 
 #include <cstring>
 #include <cwchar>
@@ -264,12 +260,10 @@ const PyMethodDef Probe_methods[] = {
 	method<"Probe::takeKeywords">(overload<"(int32_t argc, char** argv) -> String", "O", Keywords{"argv"}>([](Probe &, const TextList &argv) {
 		return number(argv.size());
 	})),
-#ifdef KALVOREN_PROBE_STRING
 	method<"Probe::takeString">(
 		overload<"(const char* name, const String value) -> String", "s|O", nullptr>(
 			[](Probe &, const char *name, const String &value) { return text("%s=%s", name, value.get()); }),
 		overload<"(String dest) -> void", "O">([](Probe &, String &dest) { dest.append("!"); })),
-#endif
 	// trial order, keywords and the "(void)" rule
 	method<"Probe::pick">(
 		overload<"(int32_t value) -> String", "i">([](Probe &, int32_t value) { return text("int %d", value); }),
@@ -375,18 +369,22 @@ int ProbeRecord_setKept(PyObject *self, PyObject *value, void *) {
 }
 const PyGetSetDef ProbeRecord_first_getsets[] = {{"kept", &ProbeRecord_getKept, &ProbeRecord_setKept, "", nullptr}};
 
-// One statement for the whole family: the heads and the constructor's class name come from the name.
-template <class Engine, FixedString Name> struct ProbeKindBinding {
-	static inline const initproc init = constructor<Name>(overload<"(void)">([] { return Engine(); }),
-		overload<"(Probe probe)", "O">([](const Probe &probe) { return Engine(probe); }));
+// One statement for the whole family, and a row a class with its name and heads.
+template <class Engine, FixedString Name, FixedString DescribeKindHead> struct ProbeKindBinding {
+	static initproc init() {
+		return constructor<Name>(overload<"(void)">([] { return Engine(); }),
+			overload<"(Probe probe)", "O">([](const Probe &probe) { return Engine(probe); }));
+	}
 	static inline const PyMethodDef methods[] = {
-		method<join<Name, "::describeKind">()>(overload<"(uint32_t times) -> String", "I">([](Engine &, uint32_t times) {
+		method<DescribeKindHead>(overload<"(uint32_t times) -> String", "I">([](Engine &, uint32_t times) {
 			String ret;
 			for(uint32_t i = 0; i < times && i < 4; i++) ret.append(Engine::getKind());
 			return ret;
 		})),
 	};
 };
+using ProbeAlphaBinding = ProbeKindBinding<ProbeAlpha, "ProbeAlpha", "ProbeAlpha::describeKind">;
+using ProbeBetaBinding = ProbeKindBinding<ProbeBeta, "ProbeBeta", "ProbeBeta::describeKind">;
 
 // stands for a hand-written method that the class states first in its table
 PyObject *Probe_describe(PyObject *self, PyObject *) {
@@ -409,11 +407,8 @@ KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, Probe,
 KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, ProbeChild, {.init = ProbeChild_init, .methods = ProbeChild_methods})
 KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, ProbeGrandchild,
 	{.init = ProbeGrandchild_init, .methods = ProbeGrandchild_methods, .getsets = ProbeGrandchild_getsets})
-#define KALVOREN_PROBE_KIND(Class) \
-	KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, Class, \
-		{.init = ProbeKindBinding<Class, #Class>::init, .methods = ProbeKindBinding<Class, #Class>::methods})
-KALVOREN_PROBE_KIND(ProbeAlpha)
-KALVOREN_PROBE_KIND(ProbeBeta)
+KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, ProbeAlpha, {.init = ProbeAlphaBinding::init(), .methods = ProbeAlphaBinding::methods})
+KALVOREN_HANDLE_DEFINE_WITH(pyRegisterTestClass, ProbeBeta, {.init = ProbeBetaBinding::init(), .methods = ProbeBetaBinding::methods})
 KALVOREN_RECORD_DEFINE_WITH(pyRegisterTestClass, ProbePoint, {.fields = ProbePoint_fields, .log_name = "Probe::Point"})
 KALVOREN_RECORD_DEFINE_WITH(pyRegisterTestClass, ProbeRecord,
 	{.fields = ProbeRecord_fields, .first_getsets = ProbeRecord_first_getsets, .str = ProbeRecord_str})
