@@ -57,6 +57,7 @@ ADDRESS_METHODS = {
     ("VKTexture", "getTextureRange"),  # writes the range record at the address
     ("Device", "setBuffer"), ("Device", "getBuffer"), ("Device", "clearBuffer"), ("Device", "clearTexture"),
     ("Compute", "setBuffer"), ("Compute", "clearBuffer"), ("Compute", "clearTexture"),
+    ("Font", "getRect"), ("Font", "create"), ("Font", "draw"),  # a text of 32-bit codes at the address
 }
 
 
