@@ -167,6 +167,37 @@ def test_equal_ptr_compares_across_the_family_only():
     assert not element.equalPtr(button)
 
 
+def family(name):
+    """The classes whose objects the family test of the class accepts."""
+    return {other for other, chain in CHAINS.items() if other == name or name in chain}
+
+
+def test_exported_family_tests_and_unwraps(kv_test):
+    """isPY<Class> and py<Class>_get, as native code linked against the module calls them."""
+    probe = kv_test.InterfaceProbe
+    objects = {name: getattr(kv_test, name)() for name in list(CHAINS) + ["Font"]}
+
+    class Mine(kv_test.ControlText):
+        pass
+
+    mine = Mine()
+    for name in objects:
+        members = family(name) if name != "Font" else {"Font"}
+        assert {other for other, obj in objects.items() if probe.isPY(name, obj)} == members
+        assert not probe.isPY(name) and not probe.isPY(name, mine) and not probe.isPY(name, None)
+        for other, obj in objects.items():
+            if other in members:
+                assert probe.get(name, obj) == obj.getInternalPtr()
+            else:
+                with pytest.raises(TypeError) as raised:
+                    probe.get(name, obj)
+                assert str(raised.value) == "%s_get(): can't get %s from kalvoren.%s" % (name, name, other)
+        for given, shown in [((), "None"), ((None,), "NoneType"), ((mine,), "Mine")]:
+            with pytest.raises(TypeError) as raised:
+                probe.get(name, *given)
+            assert str(raised.value) == "%s_get(): can't get %s from %s" % (name, name, shown)
+
+
 # ---- constructors
 
 def forms(*cases):
