@@ -790,8 +790,13 @@ def test_calls_stay_flat(tmp_path):
     named = set(re.split(r"[\s,]+", os.environ.get("KALVOREN_SWEEP_CLASSES", "").strip())) - {""}
     if named and "functions" not in named:
         expected.discard("function")  # a sweep narrowed to classes calls no module function
-    if named and not any(exported.is_property(item) for cls in narrowed(named) for item in vars(cls).values()):
-        expected -= {"get", "set", "del"}  # nor property calls, when none of the classes has a property
+    if named:
+        # nor calls of a kind that none of the classes offers
+        offered = [item for cls in narrowed(named) for item in vars(cls).values()]
+        if not any(exported.is_property(item) for item in offered):
+            expected -= {"get", "set", "del"}
+        if not any(exported.is_static(item) for item in offered):
+            expected.discard("static")
     assert {family for family, _ in families} >= expected, text
 
 
