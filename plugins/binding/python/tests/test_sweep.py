@@ -768,6 +768,12 @@ def singleton(value):
         type(value) is int and -5 <= value <= 256) or (type(value) in (str, bytes, tuple) and len(value) <= 1)
 
 
+def narrowed(names):
+    """The classes of the module and the test build that a narrowed sweep names."""
+    import kalvorend
+    return [cls for module in (kalvorend, exported.test_build()) for cls in exported.types(module) if cls.__name__ in names]
+
+
 def test_calls_stay_flat(tmp_path):
     """Reference counts of the arguments, the engine's live counters and the traced memory stay
     as they were over repeated calls, for a returning and a raising call of every family on every
@@ -779,9 +785,13 @@ def test_calls_stay_flat(tmp_path):
     named = set(re.split(r"[\s,]+", os.environ.get("KALVOREN_SWEEP_CLASSES", "").strip())) - {""}
     if named and "functions" not in named:
         expected.discard("function")  # a sweep narrowed to classes calls no module function
-    if named and not any(exported.is_static(item) for module in (__import__("kalvorend"), exported.test_build())
-                         for cls in exported.types(module) if cls.__name__ in named for item in vars(cls).values()):
-        expected.discard("static")  # nor a static method, where the classes named have none
+    if named:
+        # nor calls of a kind that none of the classes offers
+        offered = [item for cls in narrowed(named) for item in vars(cls).values()]
+        if not any(exported.is_property(item) for item in offered):
+            expected -= {"get", "set", "del"}
+        if not any(exported.is_static(item) for item in offered):
+            expected.discard("static")
     assert {family for family, _ in families} >= expected, text
 
 
