@@ -12,22 +12,9 @@ namespace Kalvoren {
 
 namespace {
 
-// The engine's zero-terminated UTF-32 text, which the module never reads itself.
-struct Codes;
-
-} // namespace
-
-// A text given by its address: nothing is ever mapped below 65536, so such an address (0 included)
-// is a mistaken value, never a text, and fails the form like any other wrong argument instead of
-// reaching the engine.
-template <> struct WrapperDetail::AddressArgument<const Codes *> : AddressArgument<const void *> {
-	bool accept() { return AddressArgument<const void *>::accept() && address >= 65536; }
-	const Codes *get() const { return reinterpret_cast<const Codes *>(address); }
-};
-
-namespace {
-
-const uint32_t *codes(const Codes *text) { return reinterpret_cast<const uint32_t *>(text); }
+// A text given by its address is the engine's zero-terminated UTF-32 codes, which the module never
+// reads itself; nothing is ever mapped below 65536, so such an address (0 included) fails its form.
+using Codes = Address<const uint32_t *, "", false>;
 
 const initproc Font_init = constructor<"Font">(overload<"(void)">([] { return Font(); }));
 
@@ -45,18 +32,18 @@ const PyMethodDef Font_methods[] = {
 									return font.getRect(position, style, str);
 								}),
 		overload<"(const Vector3f position, const FontStyle style, const uint32_t* str) -> Rect", "OOn">(
-			[](Font &font, const Vector3f &position, const FontStyle &style, const Codes *str) { return font.getRect(position, style, codes(str)); })),
+			[](Font &font, const Vector3f &position, const FontStyle &style, Codes str) { return font.getRect(position, style, str); })),
 	method<"Font::create">(overload<"(const Device device, const FontStyle style, const char* str) -> void", "OOs">(
 							   [](Font &font, const Device &device, const FontStyle &style, const char *str) { font.create(device, style, str); }),
 		overload<"(const Device device, const FontStyle style, const uint32_t* str) -> void", "OOn">(
-			[](Font &font, const Device &device, const FontStyle &style, const Codes *str) { font.create(device, style, codes(str)); })),
+			[](Font &font, const Device &device, const FontStyle &style, Codes str) { font.create(device, style, str); })),
 	method<"Font::draw">(overload<"(Command command, const Vector3f position, const FontStyle style, const char* str) -> void", "OOOs">(
 							 [](Font &font, Command &command, const Vector3f &position, const FontStyle &style, const char *str) {
 								 font.draw(command, position, style, str);
 							 }),
 		overload<"(Command command, const Vector3f position, const FontStyle style, const uint32_t* str) -> void", "OOOn">(
-			[](Font &font, Command &command, const Vector3f &position, const FontStyle &style, const Codes *str) {
-				font.draw(command, position, style, codes(str));
+			[](Font &font, Command &command, const Vector3f &position, const FontStyle &style, Codes str) {
+				font.draw(command, position, style, str);
 			})),
 	method<"Font::flush">(overload<"(const Device device) -> bool", "O">([](Font &font, const Device &device) { return font.flush(device); })),
 };

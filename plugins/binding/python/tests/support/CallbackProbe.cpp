@@ -9,7 +9,7 @@
 
 #include "interface/Callbacks.h"
 #include "runtime/HandleType.h"
-#include "runtime/Registration.h"
+#include "runtime/Tables.h"
 #include "runtime/Wrapper.h"
 
 #include <optional>
