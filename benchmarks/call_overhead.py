@@ -1,51 +1,130 @@
 #!/usr/bin/env python3
-"""The cost of a call through the wrapper toolkit, against a bare C method with the same flags.
+"""The cost of a call through the wrapper toolkit against a bare C method with the same flags, and
+the cost of importing the module against a bare interpreter.
 
-Usage: /usr/bin/python3 benchmarks/call_overhead.py [build dir]   (default: build)
+Usage: taskset -c 2,3 /usr/bin/python3 benchmarks/call_overhead.py [build dir] [repetitions]
+       (default: build, 15)
 
-Measures, in one run: a method without arguments (METH_NOARGS), a method whose first overload
-matches and one whose third overload matches (METH_VARARGS | METH_KEYWORDS, each overload parsed in
-turn), all on the test build's Probe class, and the real Async.getNumThreads; each against the bare
-method of the tiny kalvoren_bench extension with the same flags. Prints ns per call and the ratios.
+Measures, in one run, with the two sides interleaved repetition by repetition and the median kept:
+- calls (200k per repetition): a method without arguments (the test build's Probe.benchNone, which
+  does what the bare one does); String.find(111, 2), taken by its first overload, and
+  String.find('o', 2), taken by its second after the first refused it, each against a bare method
+  that parses the same arguments and searches the same text; the static method App.getVersion()
+  (a constant, as the bare one returns); Async.getNumThreads(), whose call is marked to run without the interpreter
+  lock and lets it go because its receiver is a task pool (against the bare method without
+  arguments, and against one that lets the lock go around nothing). The bare method has the same
+  flags as the wrapper (read from the method's entry): METH_VARARGS | METH_KEYWORDS methods parse
+  with PyArg_ParseTupleAndKeywords, METH_FASTCALL | METH_KEYWORDS ones by hand;
+- import: `import kalvorend` in a fresh interpreter against `pass` in one, as CPU time (user and
+  system, which a loaded machine inflates least) and as wall time.
+Prints the module's figure, the peer's and their ratio (module / peer: below 1 is faster), with the
+aim of each row.
 """
+import ctypes
 import glob
 import importlib.util
 import os
+import resource
+import statistics
+import subprocess
 import sys
 import timeit
 
+CALLS = 200_000
 
-def load(name, directory):
-    path = glob.glob(os.path.join(directory, name.rsplit(".", 1)[-1] + "*.so"))[0]
+METH_VARARGS, METH_KEYWORDS, METH_NOARGS, METH_STATIC, METH_FASTCALL = 0x1, 0x2, 0x4, 0x20, 0x80
+
+
+def load(name, path):
     spec = importlib.util.spec_from_file_location(name, path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
 
 
-def nanoseconds(statement, names, number=1_000_000, repeat=7):
-    timeit.timeit(statement, globals=names, number=number // 10)  # let the interpreter specialise first
-    times = timeit.repeat(statement, globals=names, number=number, repeat=repeat)
-    return min(times) / number * 1e9
+def flags(function):
+    """ml_flags of a builtin method or function: its PyMethodDef follows the object header."""
+    entry = ctypes.c_void_p.from_address(id(function) + 16).value
+    return ctypes.c_int.from_address(entry + 16).value
+
+
+def peer_for(function, varargs, fastcall):
+    """The bare call with the same calling convention as the wrapper."""
+    kind = flags(function) & (METH_VARARGS | METH_FASTCALL | METH_NOARGS)
+    return {METH_VARARGS: varargs, METH_FASTCALL: fastcall}[kind]
+
+
+def nanoseconds(statement, names):
+    return timeit.timeit(statement, globals=names, number=CALLS) / CALLS * 1e9
+
+
+def cpu_of_children():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def run_child(code, env):
+    """CPU and wall milliseconds of a fresh interpreter running code."""
+    import time
+    cpu, wall = cpu_of_children(), time.perf_counter()
+    subprocess.run([sys.executable, "-c", code], env=env, check=True)
+    return (cpu_of_children() - cpu) * 1e3, (time.perf_counter() - wall) * 1e3
 
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    bench = load("kalvoren_bench", os.path.join(build, "benchmarks"))
-    module = load("kalvoren_test.kalvorend", os.path.join(build, "python-faulty"))
-    names = {"bare": bench.Bare(), "probe": module.Probe(), "pool": module.Async()}
+    repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 15
+    module_dir = os.path.join(build, "python")
+    sys.path.insert(0, module_dir)
+    import kalvorend as kv
+    bench = load("kalvoren_bench", glob.glob(os.path.join(build, "benchmarks", "kalvoren_bench*.so"))[0])
+    test_build = load("kalvoren_test.kalvorend", glob.glob(os.path.join(build, "python-faulty", "kalvorend*.so"))[0])
 
+    text = kv.String("hello world")
+    pool = kv.Async()
+    names = {"bare": bench.Bare(), "probe": test_build.Probe(), "text": text, "pool": pool, "App": kv.App,
+             "Bare": bench.Bare}
+    assert text.find(111, 2) == 4 and bench.Bare().find(111, 2) == 4 and bench.Bare().findFast(111, 2) == 4
+    assert text.find("o", 2) == 4 and bench.Bare().findText("o", 2) == 4 and bench.Bare().findTextFast("o", 2) == 4
+
+    # (title, wrapper call, bare call, aim)
     rows = [
-        ("no arguments", "probe.benchNone()", "bare.none()"),
-        ("first overload matches", "probe.bench(1)", "bare.value(1)"),
-        ("third overload matches", "probe.bench(1.5)", "bare.value(1)"),
-        ("Async.getNumThreads()", "pool.getNumThreads()", "bare.none()"),
+        ("method, no arguments", "probe.benchNone()", "bare.none()", 1.2),
+        ("String.find(111, 2), 1st form", "text.find(111, 2)",
+         peer_for(text.find, "bare.find(111, 2)", "bare.findFast(111, 2)"), 1.2),
+        ("String.find('o', 2), 2nd form", "text.find('o', 2)",
+         peer_for(text.find, "bare.findText('o', 2)", "bare.findTextFast('o', 2)"), 1.35),
+        ("static App.getVersion()", "App.getVersion()", "Bare.noneStatic()", 1.2),
+        ("Async.getNumThreads(), no lock", "pool.getNumThreads()", "bare.none()", None),
+        ("  against a bare lock release", "pool.getNumThreads()", "bare.noneUnlocked()", 1.2),
     ]
-    print(f"{'call':<26}{'wrapper ns':>12}{'bare ns':>10}{'ratio':>8}")
-    for title, wrapped, bare in rows:
-        wrapped_ns = nanoseconds(wrapped, names)
-        bare_ns = nanoseconds(bare, names)
-        print(f"{title:<26}{wrapped_ns:>12.1f}{bare_ns:>10.1f}{wrapped_ns / bare_ns:>8.2f}")
+    for _, ours, theirs, _ in rows:
+        for statement in (ours, theirs):
+            timeit.timeit(statement, globals=names, number=CALLS // 4)  # let the interpreter specialise first
+
+    env = dict(os.environ, PYTHONPATH=module_dir)
+    imports = ([], [], [], [])  # cpu module, cpu bare, wall module, wall bare
+    samples = [([], []) for _ in rows]
+    for _ in range(repetitions):
+        for (_, ours, theirs, _), (ours_ns, theirs_ns) in zip(rows, samples):
+            ours_ns.append(nanoseconds(ours, names))
+            theirs_ns.append(nanoseconds(theirs, names))
+        cpu, wall = run_child("import kalvorend", env)
+        bare_cpu, bare_wall = run_child("pass", env)
+        for store, value in zip(imports, (cpu, bare_cpu, wall, bare_wall)):
+            store.append(value)
+
+    types = sum(isinstance(value, type) for value in vars(kv).values())
+    print(f"{repetitions} interleaved repetitions of {CALLS} calls, medians; calls in ns")
+    print(f"{'call':<34}{'wrapper':>9}{'bare':>9}{'ratio':>8}{'aim':>8}")
+    for (title, _, _, aim), (ours_ns, theirs_ns) in zip(rows, samples):
+        ours, theirs = statistics.median(ours_ns), statistics.median(theirs_ns)
+        goal = f"<={aim}" if aim is not None else ""
+        print(f"{title:<34}{ours:>9.1f}{theirs:>9.1f}{ours / theirs:>8.2f}{goal:>8}")
+    cpu, bare_cpu, wall, bare_wall = (statistics.median(values) for values in imports)
+    print(f"import kalvorend ({types} types), ms    module     bare     over")
+    print(f"{'  CPU time':<34}{cpu:>9.1f}{bare_cpu:>9.1f}{cpu - bare_cpu:>+9.1f}  aim < +20")
+    print(f"{'  wall time':<34}{wall:>9.1f}{bare_wall:>9.1f}{wall - bare_wall:>+9.1f}")
 
 
 if __name__ == "__main__":
