@@ -125,7 +125,8 @@ bool ControlCombo::setCurrentText(const String &text, bool callback) {
 bool ControlCombo::setCurrentText(const char *text, bool callback) { return setCurrentText(String(text), callback); }
 String ControlCombo::getCurrentText() const { return getItemText(getCurrentIndex()); }
 
-// ControlSlider: values are kept linear; with exponent, they are the powers of the base.
+// ControlSlider: values are kept linear; with exponent, they are the powers of the base. The three
+// forms of a value and a range journal their type, as the numbers alone may read alike.
 TEXT_KIND(ControlSlider, TypeSlider)
 KIND_NEW(ControlSlider, TypeSlider, (Control * parent), "")
 KIND_END
@@ -153,20 +154,20 @@ setRange(min, max);
 setValue(value);
 KIND_END
 KIND_NEW(ControlSlider, TypeSlider, (Control * parent, const char *text, float64_t value, float64_t min, float64_t max),
-	", const char* %s, %g, %g, %g", journalText(text), value, min, max)
+	", const char* %s, float64_t %g, %g, %g", journalText(text), value, min, max)
 setText(text);
 setRange(min, max);
 setValue(value);
 KIND_END
-KIND_NEW(ControlSlider, TypeSlider, (Control * parent, const char *text, uint32_t value, uint32_t min, uint32_t max), ", const char* %s, %u, %u, %u",
-	journalText(text), value, min, max)
+KIND_NEW(ControlSlider, TypeSlider, (Control * parent, const char *text, uint32_t value, uint32_t min, uint32_t max),
+	", const char* %s, uint32_t %u, %u, %u", journalText(text), value, min, max)
 setText(text);
 setDigits(0);
 setRange(min, max);
 setValue(value);
 KIND_END
-KIND_NEW(ControlSlider, TypeSlider, (Control * parent, const char *text, int32_t value, int32_t min, int32_t max), ", const char* %s, %d, %d, %d",
-	journalText(text), value, min, max)
+KIND_NEW(ControlSlider, TypeSlider, (Control * parent, const char *text, int32_t value, int32_t min, int32_t max),
+	", const char* %s, int32_t %d, %d, %d", journalText(text), value, min, max)
 setText(text);
 setDigits(0);
 setRange(min, max);
@@ -343,8 +344,10 @@ KIND_NEW(ControlScroll, TypeScroll, (Control * parent, float64_t value, bool ver
 setVertical(vertical);
 setValue(value);
 KIND_END
+// The three forms of one count of numbers journal their type, as the numbers alone may read alike.
 #define SCROLL_NEW(TYPE, FORMAT) \
-	KIND_NEW(ControlScroll, TypeScroll, (Control * parent, TYPE value, TYPE frame, TYPE range, bool vertical), ", " FORMAT ", " FORMAT ", " FORMAT ", %u", \
+	KIND_NEW(ControlScroll, TypeScroll, (Control * parent, TYPE value, TYPE frame, TYPE range, bool vertical), \
+		", " #TYPE " " FORMAT ", " FORMAT ", " FORMAT ", %u", \
 		value, frame, range, uint32_t(vertical)) \
 	setVertical(vertical); \
 	setRange(range); \

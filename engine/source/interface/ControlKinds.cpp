@@ -172,6 +172,13 @@ KIND_FROM(ControlWindow, TypeWindow, ControlDialog)
 KIND_GET(ControlWindow, Window, getParentWindow, object->parent_window)
 KIND_GET(ControlWindow, Window, getDialogWindow, object->dialog_window)
 
+// The arguments of a window control's constructor, as the journal shows them.
+static String journalWindows(const ControlRoot *root, const Window &parent, const Window &window) {
+	const char *root_text = root == nullptr ? "null" : root->isValidPtr() ? root->getTypeName() : "invalid";
+	return String::format("ControlRoot* %s, Window %s, Window %s", root_text, parent.isValidPtr() ? "valid" : "invalid",
+		window.isValidPtr() ? "valid" : "invalid");
+}
+
 // A window control: the root's child with its two windows.
 static void setWindows(ControlWindow &control, ControlRoot *root, Window &parent, Window &window) {
 	ControlObject *object = Access::get<ControlObject>(control);
@@ -182,17 +189,17 @@ static void setWindows(ControlWindow &control, ControlRoot *root, Window &parent
 }
 
 ControlWindow::ControlWindow(ControlRoot *root, Window &parent, Window &window) : ControlWindow(newControl(TypeWindow)) {
-	Journal::record("ControlWindow::ControlWindow(ControlRoot*, Window, Window)");
+	Journal::record("ControlWindow::ControlWindow(%s)", journalWindows(root, parent, window).get());
 	setWindows(*this, root, parent, window);
 }
 ControlWindow::ControlWindow(ControlRoot *root, Window &parent, Window &window, uint32_t columns) : ControlWindow(newControl(TypeWindow)) {
-	Journal::record("ControlWindow::ControlWindow(ControlRoot*, Window, Window, %u)", columns);
+	Journal::record("ControlWindow::ControlWindow(%s, %u)", journalWindows(root, parent, window).get(), columns);
 	setWindows(*this, root, parent, window);
 	setColumns(columns);
 }
 ControlWindow::ControlWindow(ControlRoot *root, Window &parent, Window &window, uint32_t columns, float32_t x, float32_t y)
 	: ControlWindow(newControl(TypeWindow)) {
-	Journal::record("ControlWindow::ControlWindow(ControlRoot*, Window, Window, %u, %g, %g)", columns, x, y);
+	Journal::record("ControlWindow::ControlWindow(%s, %u, %g, %g)", journalWindows(root, parent, window).get(), columns, x, y);
 	setWindows(*this, root, parent, window);
 	setColumns(columns);
 	setSpacing(x, y);

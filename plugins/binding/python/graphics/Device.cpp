@@ -31,13 +31,6 @@ namespace {
 
 using Head = GraphicsHead<Device>;
 
-// ---- calls that wait: without the interpreter lock, on copies of the handles they need, as
-// another thread may change the Python objects meanwhile
-
-template <class Call, class... Handles> decltype(auto) waiting(Call call, const Handles &...handles) {
-	return [&](Handles... copies) -> decltype(auto) { return callUnlocked([&]() -> decltype(auto) { return call(copies...); }); }(handles...);
-}
-
 // the getters that a property shows too
 constexpr auto vendorOf = [](Device &device) { return device.getVendor(); };
 constexpr auto versionOf = [](Device &device) { return device.getVersion(); };
@@ -47,19 +40,8 @@ const initproc Device_init = graphicsConstructor<Device>(overload<"(Context cont
 	overload<"(Surface surface)", "O">([](Surface &surface) { return Device(surface); }),
 	overload<"(Window window)", "O">([](Window &window) { return Device(window); }));
 
-// Loads given a task pool wait for its threads: without the interpreter lock, on copies of the
-// handles. A stream that may wait for a peer is read without the lock too.
-template <class Source> Texture loading(Device &device, Source &source, Texture::Flags flags, Image::Flags image_flags, uint32_t offset, Async *async) {
-	auto load = [&](Device &copy, auto &from, Async *pool) { return copy.loadTexture(from, flags, image_flags, offset, pool); };
-	if(async != nullptr) {
-		Device copy = device;
-		Source from = source;
-		Async pool = *async;
-		return callUnlocked([&] { return load(copy, from, &pool); });
-	}
-	if constexpr(std::is_same_v<Source, Stream>) return pyStreamCall([&](Stream &from) { return load(device, from, nullptr); }, source);
-	else return load(device, source, nullptr);
-}
+// Loads given a task pool wait for its threads, and a stream may wait for a peer: they are marked
+// withoutLock, and so are the waits for the device.
 
 // The optional buffer of the tracing forms: omitted an empty handle; given, it must be of the
 // Buffer family, else its conversion's error ends the call.
@@ -132,7 +114,7 @@ const PyMethodDef Device_methods[] = {
 				return device.createTexture(type, format, size, flags);
 			}),
 		overload<"(const Image image, Texture.Flags flags, Async* async) -> Texture", "O|IO", Texture::FlagNone, nullptr>(
-			[](Device &device, const Image &image, Texture::Flags flags, Async *async) { return device.createTexture(image, flags, async); }),
+			withoutLock([](Device &device, const Image &image, Texture::Flags flags, Async *async) { return device.createTexture(image, flags, async); })),
 		overload<"(Texture shared) -> Texture", "O">([](Device &device, Texture &shared) { return device.createTexture(shared); }),
 		overload<"(void) -> Texture">([](Device &device) { return device.createTexture(); })),
 	method<"Device::createTexture2D">(
@@ -162,17 +144,14 @@ const PyMethodDef Device_methods[] = {
 			[](Device &device, Format format, uint32_t size, Texture::Flags flags) { return device.createTextureCube(format, size, flags); })),
 	method<"Device::loadTexture">(
 		overload<"(const char* name, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture", "s|IIIO", Texture::FlagNone,
-			Image::FlagNone, 0u, nullptr>([](Device &device, const char *name, Texture::Flags flags, Image::Flags image_flags, uint32_t offset,
-											  Async *async) { return loading(device, name, flags, image_flags, offset, async); }),
+			Image::FlagNone, 0u, nullptr>(withoutLock([](Device &device, const char *name, Texture::Flags flags, Image::Flags image_flags, uint32_t offset,
+											  Async *async) { return device.loadTexture(name, flags, image_flags, offset, async); })),
 		overload<"(const String name, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture", "O|IIIO",
-			Texture::FlagNone, Image::FlagNone, 0u, nullptr>([](Device &device, const String &name, Texture::Flags flags, Image::Flags image_flags,
-																 uint32_t offset, Async *async) {
-			String copy = name;
-			return loading(device, copy, flags, image_flags, offset, async);
-		}),
+			Texture::FlagNone, Image::FlagNone, 0u, nullptr>(withoutLock([](Device &device, const String &name, Texture::Flags flags, Image::Flags image_flags,
+																 uint32_t offset, Async *async) { return device.loadTexture(name, flags, image_flags, offset, async); })),
 		overload<"(Stream stream, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture", "O|IIIO", Texture::FlagNone,
-			Image::FlagNone, 0u, nullptr>([](Device &device, Stream &stream, Texture::Flags flags, Image::Flags image_flags, uint32_t offset,
-											  Async *async) { return loading(device, stream, flags, image_flags, offset, async); })),
+			Image::FlagNone, 0u, nullptr>(withoutLock([](Device &device, Stream &stream, Texture::Flags flags, Image::Flags image_flags, uint32_t offset,
+											  Async *async) { return device.loadTexture(stream, flags, image_flags, offset, async); }))),
 	method<"Device::createTracing">(
 		overload<"(uint32_t num_vertices, Format vertex_format, size_t vertex_stride, uint32_t num_indices, Format index_format, Tracing.Flags flags) -> Tracing",
 			"IInII|I", Tracing::FlagNone>([](Device &device, uint32_t num_vertices, Format vertex_format, size_t vertex_stride, uint32_t num_indices,
@@ -398,13 +377,13 @@ const PyMethodDef Device_methods[] = {
 			return device.copyQueries(queries, buffer, offset, stride);
 		})),
 	method<"Device::waitFence">(
-		overload<"(Fence fence) -> bool", "O">([](Device &device, Fence &fence) { return waiting([](Device &d, Fence &f) { return d.waitFence(f); }, device, fence); })),
+		overload<"(Fence fence) -> bool", "O">(withoutLock<always>([](Device &device, Fence &fence) { return device.waitFence(fence); }))),
 	method<"Device::signalFence">(overload<"(Fence fence) -> bool", "O">([](Device &device, Fence &fence) { return device.signalFence(fence); })),
 	method<"Device::execute">(overload<"(Device device) -> bool", "O">([](Device &device, Device &other) { return device.execute(other); })),
 	method<"Device::flip">(overload<"(Fence fence) -> bool", "O">([](Device &device, Fence &fence) { return device.flip(fence); }),
 		overload<"(void) -> bool">([](Device &device) { return device.flip(); })),
 	method<"Device::flush">(overload<"(void) -> bool">([](Device &device) { return device.flush(); })),
-	method<"Device::finish">(overload<"(void) -> bool">([](Device &device) { return waiting([](Device &d) { return d.finish(); }, device); })),
+	method<"Device::finish">(overload<"(void) -> bool">(withoutLock<always>([](Device &device) { return device.finish(); }))),
 	method<"Device::check">(overload<"(void) -> bool">([](Device &device) { return device.check(); })),
 };
 

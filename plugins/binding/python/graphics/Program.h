@@ -54,10 +54,7 @@ template <class Class> struct ProgramHead : GraphicsHead<Class> {
 			[](Class &program, const Class &other) { program.setParameters(other); }));
 	}
 	static PyMethodDef saveState() {
-		return method<head<"saveState">>(overload<"(Stream stream) -> bool", "O">([](Class &program, Stream &stream) {
-			Class saved = program;
-			return pyStreamCall([&](Stream &io) { return saved.saveState(io); }, stream);
-		}));
+		return method<head<"saveState">>(overload<"(Stream stream) -> bool", "O">(withoutLock([](Class &program, Stream &stream) { return program.saveState(stream); })));
 	}
 };
 

@@ -37,10 +37,8 @@ constexpr auto macrosOf = [](Shader &shader) { return shader.getMacros(); };
 
 // A cache goes through a stream, without the interpreter lock when the stream may wait for a peer.
 template <FixedString Head, bool (*Transfer)(const String &, Stream &)> PyMethodDef cacheTransfer() {
-	return staticMethod<Head>(overload<"(const String hash, Stream stream) -> bool", "OO">([](const String &hash, Stream &stream) {
-		String text = hash;
-		return pyStreamCall([&](Stream &io) { return Transfer(text, io); }, stream);
-	}));
+	return staticMethod<Head>(
+		overload<"(const String hash, Stream stream) -> bool", "OO">(withoutLock([](const String &hash, Stream &stream) { return Transfer(hash, stream); })));
 }
 
 const initproc Shader_init = graphicsConstructor<Shader>();
@@ -51,10 +49,7 @@ const PyMethodDef Shader_methods[] = {
 	Head::getIndex(),
 	Head::clear(),
 	Head::isCreated(),
-	method<"Shader::saveState">(overload<"(Stream stream) -> bool", "O">([](Shader &shader, Stream &stream) {
-		Shader saved = shader;
-		return pyStreamCall([&](Stream &io) { return saved.saveState(io); }, stream);
-	})),
+	method<"Shader::saveState">(overload<"(Stream stream) -> bool", "O">(withoutLock([](Shader &shader, Stream &stream) { return shader.saveState(stream); }))),
 	method<"Shader::getType">(overload<"(void) -> Shader::Type">(typeOf)),
 	// the name of any stage, else of the shader's own
 	method<"Shader::getTypeName">(

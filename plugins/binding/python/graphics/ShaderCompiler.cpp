@@ -14,10 +14,7 @@ const PyMethodDef ShaderCompiler_methods[] = {
 		[](ShaderCompiler &compiler, ShaderCompiler::Flags flags) { compiler.setFlags(flags); })),
 	method<"ShaderCompiler::getFlags">(overload<"(void) -> ShaderCompiler::Flags">(flagsOf)),
 	method<"ShaderCompiler::getBinary">(overload<"(Stream stream, Platform platform) -> bool", "O|I", PlatformUnknown>(
-		[](ShaderCompiler &compiler, Stream &stream, Platform platform) {
-			ShaderCompiler binary = compiler;
-			return pyStreamCall([&](Stream &io) { return binary.getBinary(io, platform); }, stream);
-		})),
+		withoutLock([](ShaderCompiler &compiler, Stream &stream, Platform platform) { return compiler.getBinary(stream, platform); }))),
 	method<"ShaderCompiler::getSource">(overload<"(Platform platform) -> String", "|I", PlatformUnknown>(
 		[](ShaderCompiler &compiler, Platform platform) { return compiler.getSource(platform); })),
 };

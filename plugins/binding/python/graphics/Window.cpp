@@ -2,11 +2,11 @@
 
 #include "graphics/Surface.h"
 #include "media/Image.h"
+#include "runtime/Callback.h"
 #include "system/String.h"
 #include "values/Color.h"
 
 #include <cstring>
-#include <type_traits>
 
 namespace Kalvoren {
 
@@ -17,57 +17,12 @@ using Head = GraphicsHead<Window>;
 // A dropped file's name is the platform's bytes, not always UTF-8: it reaches the script decoded
 // as the os module decodes file names (undecodable bytes as lone surrogates), so os.fsencode gives
 // the bytes back and the event is never lost.
-struct FileDroppedArguments {
-	template <class Type> static PyObject *make(const Type &value) {
-		if constexpr(std::is_same_v<Type, const char *>) {
-			const char *name = value != nullptr ? value : "";
-			return PyUnicode_DecodeUTF8(name, Py_ssize_t(std::strlen(name)), "surrogateescape");
-		} else {
-			return PyType<Type>::make(value);
-		}
-	}
-};
-using FileDroppedTrampoline = PyCallback<void(const char *, uint32_t), FileDroppedArguments>;
-
-// The setter's parameter: the engine's callback type, bound with the conversion above.
-struct FileDroppedFunction : Window::FileDroppedCallback {
-	FileDroppedFunction(const Window::FileDroppedCallback &function) : Window::FileDroppedCallback(function) {}
-};
-
-} // namespace
-
-template <> struct PyCallbackOf<FileDroppedFunction> : FileDroppedTrampoline {};
-template <> inline constexpr bool isPyCallbackArgument<FileDroppedFunction> = true;
-
-namespace {
-
-// The trampolines of the callback kinds: PyCallback's, named after each kind's callback type.
-[[maybe_unused]] constexpr auto pyWindow_MousePressedCallback = PyCallback<void(Window::Button)>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_MouseReleasedCallback = PyCallback<void(Window::Button)>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_MouseChangedCallback = PyCallback<void(int32_t, int32_t)>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_MouseRotatedCallback = PyCallback<void(Window::Axis, float32_t)>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_TouchChangedCallback = PyCallback<void()>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_KeyboardPressedCallback = PyCallback<void(uint32_t, uint32_t)>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_KeyboardReleasedCallback = PyCallback<void(uint32_t)>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_SizeChangedCallback = PyCallback<void(uint32_t, uint32_t)>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_FocusChangedCallback = PyCallback<void(bool)>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_CloseClickedCallback = PyCallback<void()>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_PauseChangedCallback = PyCallback<void(bool)>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_FileDroppedCallback = FileDroppedTrampoline::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_UpdateCallback = PyCallback<void()>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_PresentCallback = PyCallback<void()>::trampoline;
-[[maybe_unused]] constexpr auto pyWindow_MainLoopCallback = PyCallback<bool()>::trampoline;
-
-// A callback setter: the kind's name and its engine setter are all that differ.
-// Param is the callback type, or a type derived from it that binds the callable its own way.
-template <FixedString Kind, class Callback, void (Window::*Set)(const Callback &), class Param = Callback> PyMethodDef callbackSetter() {
-	return method<join<"Window::set", Kind, "Callback">()>(
-		overload<join<"(const Window.", Kind, "Callback func) -> void">(), "O">([](Window &window, const Param &func) { (window.*Set)(func); }));
+PyObject *fileName(const char *name) {
+	const char *text = name != nullptr ? name : "";
+	return PyUnicode_DecodeUTF8(text, Py_ssize_t(std::strlen(text)), "surrogateescape");
 }
-#define KALVOREN_WINDOW_CALLBACK(KIND, ...) callbackSetter<#KIND, Window::KIND##Callback, &Window::set##KIND##Callback __VA_OPT__(, ) __VA_ARGS__>()
 
-// A method without parameters giving its engine member's result, and a property over such a member.
-#define KALVOREN_WINDOW_GET(NAME, LINE) method<"Window::" #NAME>(overload<LINE>([](Window &window) { return window.NAME(); }))
+// A property over a member without parameters.
 #define KALVOREN_WINDOW_PROPERTY(PROPERTY, NAME) property<#PROPERTY>([](Window &window) { return window.NAME(); })
 
 const initproc Window_init = graphicsConstructor<Window>(
@@ -82,9 +37,9 @@ const PyMethodDef Window_methods[] = {
 	Head::getPlatformName(),
 	Head::getIndex(),
 	method<"Window::setSurface">(overload<"(Surface surface) -> void", "O">([](Window &window, Surface &surface) { window.setSurface(surface); })),
-	KALVOREN_WINDOW_GET(getSurface, "(void) -> Surface"),
-	KALVOREN_WINDOW_GET(getHandle, "(void) -> void*"),
-	KALVOREN_WINDOW_GET(isCreated, "(void) -> bool"),
+	method<"Window::getSurface">(overload<"(void) -> Surface">([](Window &window) { return window.getSurface(); })),
+	method<"Window::getHandle">(overload<"(void) -> void*">([](Window &window) { return window.getHandle(); })),
+	method<"Window::isCreated">(overload<"(void) -> bool">([](Window &window) { return window.isCreated(); })),
 	method<"Window::create">(
 		overload<"(const char* title, Window.Flags flags) -> bool", "s|I", Window::DefaultFlags>(
 			[](Window &window, const char *title, Window::Flags flags) { return window.create(title, flags); }),
@@ -98,33 +53,33 @@ const PyMethodDef Window_methods[] = {
 		if(!pyImageMayReallocate(image)) return nullptr;
 		return PyLong_FromLong(window.grab(image) ? 1 : 0);
 	})),
-	KALVOREN_WINDOW_GET(render, "(void) -> bool"),
-	KALVOREN_WINDOW_GET(present, "(void) -> bool"),
-	KALVOREN_WINDOW_GET(finish, "(void) -> bool"),
-	KALVOREN_WINDOW_GET(getColorFormat, "(void) -> Format"),
-	KALVOREN_WINDOW_GET(getDepthFormat, "(void) -> Format"),
-	KALVOREN_WINDOW_GET(getMultisample, "(void) -> uint32_t"),
-	KALVOREN_WINDOW_GET(hasMultisample, "(void) -> bool"),
+	method<"Window::render">(overload<"(void) -> bool">([](Window &window) { return window.render(); })),
+	method<"Window::present">(overload<"(void) -> bool">([](Window &window) { return window.present(); })),
+	method<"Window::finish">(overload<"(void) -> bool">([](Window &window) { return window.finish(); })),
+	method<"Window::getColorFormat">(overload<"(void) -> Format">([](Window &window) { return window.getColorFormat(); })),
+	method<"Window::getDepthFormat">(overload<"(void) -> Format">([](Window &window) { return window.getDepthFormat(); })),
+	method<"Window::getMultisample">(overload<"(void) -> uint32_t">([](Window &window) { return window.getMultisample(); })),
+	method<"Window::hasMultisample">(overload<"(void) -> bool">([](Window &window) { return window.hasMultisample(); })),
 	method<"Window::setFlags">(overload<"(Window.Flags flags) -> void", "I">([](Window &window, Window::Flags flags) { window.setFlags(flags); })),
-	KALVOREN_WINDOW_GET(getFlags, "(void) -> Window::Flags"),
+	method<"Window::getFlags">(overload<"(void) -> Window::Flags">([](Window &window) { return window.getFlags(); })),
 	Head::hasFlag(),
 	Head::hasFlags(),
 	method<"Window::setRefreshRate">(overload<"(uint32_t rate) -> void", "I">([](Window &window, uint32_t rate) { window.setRefreshRate(rate); })),
-	KALVOREN_WINDOW_GET(getRefreshRate, "(void) -> uint32_t"),
+	method<"Window::getRefreshRate">(overload<"(void) -> uint32_t">([](Window &window) { return window.getRefreshRate(); })),
 	method<"Window::setHidden">(overload<"(bool hidden) -> bool", "i">([](Window &window, bool hidden) { return window.setHidden(hidden); })),
-	KALVOREN_WINDOW_GET(isHidden, "(void) -> bool"),
+	method<"Window::isHidden">(overload<"(void) -> bool">([](Window &window) { return window.isHidden(); })),
 	method<"Window::setFocused">(overload<"(bool focused) -> bool", "i">([](Window &window, bool focused) { return window.setFocused(focused); })),
-	KALVOREN_WINDOW_GET(isFocused, "(void) -> bool"),
+	method<"Window::isFocused">(overload<"(void) -> bool">([](Window &window) { return window.isFocused(); })),
 	method<"Window::setMinimized">(overload<"(bool minimized) -> bool", "i">([](Window &window, bool minimized) { return window.setMinimized(minimized); })),
-	KALVOREN_WINDOW_GET(isMinimized, "(void) -> bool"),
+	method<"Window::isMinimized">(overload<"(void) -> bool">([](Window &window) { return window.isMinimized(); })),
 	method<"Window::setFullscreen">(overload<"(bool fullscreen) -> bool", "i">([](Window &window, bool fullscreen) { return window.setFullscreen(fullscreen); })),
-	KALVOREN_WINDOW_GET(isFullscreen, "(void) -> bool"),
-	KALVOREN_WINDOW_GET(isOccluded, "(void) -> bool"),
+	method<"Window::isFullscreen">(overload<"(void) -> bool">([](Window &window) { return window.isFullscreen(); })),
+	method<"Window::isOccluded">(overload<"(void) -> bool">([](Window &window) { return window.isOccluded(); })),
 	method<"Window::setTitle">(overload<"(const char* title) -> bool", "s">([](Window &window, const char *title) { return window.setTitle(title); }),
 		overload<"(const String title) -> bool", "O">([](Window &window, const String &title) { return window.setTitle(title); })),
-	KALVOREN_WINDOW_GET(getTitle, "(void) -> String"),
+	method<"Window::getTitle">(overload<"(void) -> String">([](Window &window) { return window.getTitle(); })),
 	method<"Window::setIcon">(overload<"(const Image image) -> bool", "O">([](Window &window, const Image &image) { return window.setIcon(image); })),
-	KALVOREN_WINDOW_GET(getIcon, "(void) -> Image"),
+	method<"Window::getIcon">(overload<"(void) -> Image">([](Window &window) { return window.getIcon(); })),
 	method<"Window::setGeometry">(overload<"(int32_t x, int32_t y, uint32_t width, uint32_t height, bool force) -> bool", "iiII|i", false>(
 		[](Window &window, int32_t x, int32_t y, uint32_t width, uint32_t height, bool force) { return window.setGeometry(x, y, width, height, force); })),
 	method<"Window::setPosition">(overload<"(int32_t x, int32_t y, bool force) -> bool", "ii|i", false>(
@@ -133,70 +88,71 @@ const PyMethodDef Window_methods[] = {
 	method<"Window::getPositionY">(overload<"(bool title) -> int32_t", "|i", false>([](Window &window, bool title) { return window.getPositionY(title); })),
 	method<"Window::setSize">(overload<"(uint32_t width, uint32_t height, bool force) -> bool", "II|i", false>(
 		[](Window &window, uint32_t width, uint32_t height, bool force) { return window.setSize(width, height, force); })),
-	KALVOREN_WINDOW_GET(getWidth, "(void) -> uint32_t"),
-	KALVOREN_WINDOW_GET(getHeight, "(void) -> uint32_t"),
-	KALVOREN_WINDOW_GET(getScale, "(void) -> float32_t"),
-	KALVOREN_WINDOW_GET(getDpiX, "(void) -> uint32_t"),
-	KALVOREN_WINDOW_GET(getDpiY, "(void) -> uint32_t"),
+	method<"Window::getWidth">(overload<"(void) -> uint32_t">([](Window &window) { return window.getWidth(); })),
+	method<"Window::getHeight">(overload<"(void) -> uint32_t">([](Window &window) { return window.getHeight(); })),
+	method<"Window::getScale">(overload<"(void) -> float32_t">([](Window &window) { return window.getScale(); })),
+	method<"Window::getDpiX">(overload<"(void) -> uint32_t">([](Window &window) { return window.getDpiX(); })),
+	method<"Window::getDpiY">(overload<"(void) -> uint32_t">([](Window &window) { return window.getDpiY(); })),
 	method<"Window::setMouse">(overload<"(int32_t x, int32_t y, bool force) -> bool", "ii|i", false>(
 		[](Window &window, int32_t x, int32_t y, bool force) { return window.setMouse(x, y, force); })),
-	KALVOREN_WINDOW_GET(getMouseX, "(void) -> int32_t"),
-	KALVOREN_WINDOW_GET(getMouseY, "(void) -> int32_t"),
+	method<"Window::getMouseX">(overload<"(void) -> int32_t">([](Window &window) { return window.getMouseX(); })),
+	method<"Window::getMouseY">(overload<"(void) -> int32_t">([](Window &window) { return window.getMouseY(); })),
 	method<"Window::setMouseDelta">(overload<"(int32_t dx, int32_t dy) -> bool", "ii">([](Window &window, int32_t dx, int32_t dy) { return window.setMouseDelta(dx, dy); })),
-	KALVOREN_WINDOW_GET(getMouseDX, "(void) -> int32_t"),
-	KALVOREN_WINDOW_GET(getMouseDY, "(void) -> int32_t"),
+	method<"Window::getMouseDX">(overload<"(void) -> int32_t">([](Window &window) { return window.getMouseDX(); })),
+	method<"Window::getMouseDY">(overload<"(void) -> int32_t">([](Window &window) { return window.getMouseDY(); })),
 	method<"Window::setMouseHidden">(overload<"(bool hidden, bool force) -> bool", "i|i", false>(
 		[](Window &window, bool hidden, bool force) { return window.setMouseHidden(hidden, force); })),
-	KALVOREN_WINDOW_GET(isMouseHidden, "(void) -> bool"),
+	method<"Window::isMouseHidden">(overload<"(void) -> bool">([](Window &window) { return window.isMouseHidden(); })),
 	method<"Window::setMouseClipped">(overload<"(bool clipped, bool force) -> bool", "i|i", false>(
 		[](Window &window, bool clipped, bool force) { return window.setMouseClipped(clipped, force); })),
-	KALVOREN_WINDOW_GET(isMouseClipped, "(void) -> bool"),
-	KALVOREN_WINDOW_GET(isMouseInside, "(void) -> bool"),
+	method<"Window::isMouseClipped">(overload<"(void) -> bool">([](Window &window) { return window.isMouseClipped(); })),
+	method<"Window::isMouseInside">(overload<"(void) -> bool">([](Window &window) { return window.isMouseInside(); })),
 	method<"Window::setMouseCursor">(overload<"(Window.Cursor cursor, bool force) -> bool", "I|i", false>(
 		[](Window &window, Window::Cursor cursor, bool force) { return window.setMouseCursor(cursor, force); })),
-	KALVOREN_WINDOW_GET(getMouseCursor, "(void) -> Window::Cursor"),
+	method<"Window::getMouseCursor">(overload<"(void) -> Window::Cursor">([](Window &window) { return window.getMouseCursor(); })),
 	method<"Window::setMouseButtons">(overload<"(Window.Button buttons) -> bool", "I">([](Window &window, Window::Button buttons) { return window.setMouseButtons(buttons); })),
-	KALVOREN_WINDOW_GET(getMouseButtons, "(void) -> Window::Button"),
+	method<"Window::getMouseButtons">(overload<"(void) -> Window::Button">([](Window &window) { return window.getMouseButtons(); })),
 	method<"Window::setMouseButton">(overload<"(Window.Button button, bool value) -> bool", "Ii">(
 		[](Window &window, Window::Button button, bool value) { return window.setMouseButton(button, value); })),
 	method<"Window::getMouseButton">(overload<"(Window.Button button, bool clear) -> bool", "I|i", false>(
 		[](Window &window, Window::Button button, bool clear) { return window.getMouseButton(button, clear); })),
 	method<"Window::releaseMouseButtons">(overload<"(Window.Button buttons) -> void", "I">([](Window &window, Window::Button buttons) { window.releaseMouseButtons(buttons); })),
-	KALVOREN_WINDOW_GET(clearMouseButtons, "(void) -> Window::Button"),
+	method<"Window::clearMouseButtons">(overload<"(void) -> Window::Button">([](Window &window) { return window.clearMouseButtons(); })),
 	method<"Window::setMouseAxis">(overload<"(Window.Axis axis, float32_t value) -> bool", "If">(
 		[](Window &window, Window::Axis axis, float32_t value) { return window.setMouseAxis(axis, value); })),
 	method<"Window::getMouseAxis">(overload<"(Window.Axis axis) -> float32_t", "I">([](Window &window, Window::Axis axis) { return window.getMouseAxis(axis); })),
 	method<"Window::clearMouseAxis">(overload<"(Window.Axis axis) -> float32_t", "I">([](Window &window, Window::Axis axis) { return window.clearMouseAxis(axis); })),
-	KALVOREN_WINDOW_CALLBACK(MousePressed),
-	KALVOREN_WINDOW_CALLBACK(MouseReleased),
-	KALVOREN_WINDOW_CALLBACK(MouseChanged),
-	KALVOREN_WINDOW_CALLBACK(MouseRotated),
-	KALVOREN_WINDOW_GET(getNumTouches, "(void) -> uint32_t"),
+	callbackSetter<"Window::setMousePressedCallback", "Window.MousePressedCallback", &Window::setMousePressedCallback>(),
+	callbackSetter<"Window::setMouseReleasedCallback", "Window.MouseReleasedCallback", &Window::setMouseReleasedCallback>(),
+	callbackSetter<"Window::setMouseChangedCallback", "Window.MouseChangedCallback", &Window::setMouseChangedCallback>(),
+	callbackSetter<"Window::setMouseRotatedCallback", "Window.MouseRotatedCallback", &Window::setMouseRotatedCallback>(),
+	method<"Window::getNumTouches">(overload<"(void) -> uint32_t">([](Window &window) { return window.getNumTouches(); })),
 	method<"Window::addTouch">(overload<"(int32_t x, int32_t y) -> uint32_t", "ii">([](Window &window, int32_t x, int32_t y) { return window.addTouch(x, y); })),
 	method<"Window::getTouchX">(overload<"(uint32_t touch) -> int32_t", "I">([](Window &window, uint32_t touch) { return window.getTouchX(touch); })),
 	method<"Window::getTouchY">(overload<"(uint32_t touch) -> int32_t", "I">([](Window &window, uint32_t touch) { return window.getTouchY(touch); })),
 	method<"Window::findTouch">(overload<"(int32_t x, int32_t y) -> uint32_t", "ii">([](Window &window, int32_t x, int32_t y) { return window.findTouch(x, y); })),
 	method<"Window::clearTouches">(overload<"(void) -> void">([](Window &window) { window.clearTouches(); })),
-	KALVOREN_WINDOW_CALLBACK(TouchChanged),
+	callbackSetter<"Window::setTouchChangedCallback", "Window.TouchChangedCallback", &Window::setTouchChangedCallback>(),
 	method<"Window::setKeyboardKey">(overload<"(uint32_t key, bool value) -> void", "Ii">([](Window &window, uint32_t key, bool value) { window.setKeyboardKey(key, value); })),
 	method<"Window::getKeyboardKey">(overload<"(uint32_t key, bool clear) -> bool", "I|i", false>(
 		[](Window &window, uint32_t key, bool clear) { return window.getKeyboardKey(key, clear); })),
-	KALVOREN_WINDOW_CALLBACK(KeyboardPressed),
-	KALVOREN_WINDOW_CALLBACK(KeyboardReleased),
-	KALVOREN_WINDOW_CALLBACK(SizeChanged),
-	KALVOREN_WINDOW_CALLBACK(FocusChanged),
-	KALVOREN_WINDOW_CALLBACK(CloseClicked),
-	KALVOREN_WINDOW_CALLBACK(PauseChanged),
-	KALVOREN_WINDOW_CALLBACK(FileDropped, FileDroppedFunction),
-	KALVOREN_WINDOW_CALLBACK(Update),
-	KALVOREN_WINDOW_CALLBACK(Present),
+	callbackSetter<"Window::setKeyboardPressedCallback", "Window.KeyboardPressedCallback", &Window::setKeyboardPressedCallback>(),
+	callbackSetter<"Window::setKeyboardReleasedCallback", "Window.KeyboardReleasedCallback", &Window::setKeyboardReleasedCallback>(),
+	callbackSetter<"Window::setSizeChangedCallback", "Window.SizeChangedCallback", &Window::setSizeChangedCallback>(),
+	callbackSetter<"Window::setFocusChangedCallback", "Window.FocusChangedCallback", &Window::setFocusChangedCallback>(),
+	callbackSetter<"Window::setCloseClickedCallback", "Window.CloseClickedCallback", &Window::setCloseClickedCallback>(),
+	callbackSetter<"Window::setPauseChangedCallback", "Window.PauseChangedCallback", &Window::setPauseChangedCallback>(),
+	callbackSetter<"Window::setFileDroppedCallback", "Window.FileDroppedCallback", &Window::setFileDroppedCallback,
+		PyCallbackTextArguments<fileName>>(),
+	callbackSetter<"Window::setUpdateCallback", "Window.UpdateCallback", &Window::setUpdateCallback>(),
+	callbackSetter<"Window::setPresentCallback", "Window.PresentCallback", &Window::setPresentCallback>(),
 	method<"Window::run">(overload<"(const Window.MainLoopCallback func) -> bool", "O">(
 		[](Window &window, const Window::MainLoopCallback &func) { return window.run(func); })),
-	KALVOREN_WINDOW_GET(isRunning, "(void) -> bool"),
+	method<"Window::isRunning">(overload<"(void) -> bool">([](Window &window) { return window.isRunning(); })),
 	method<"Window::stop">(overload<"(void) -> void">([](Window &window) { window.stop(); })),
 	method<"Window::setCopyText">(overload<"(const char* text) -> bool", "s">([](Window &window, const char *text) { return window.setCopyText(text); }),
 		overload<"(const String text) -> bool", "O">([](Window &window, const String &text) { return window.setCopyText(text); })),
-	KALVOREN_WINDOW_GET(getPasteText, "(void) -> String"),
+	method<"Window::getPasteText">(overload<"(void) -> String">([](Window &window) { return window.getPasteText(); })),
 };
 
 const PyGetSetDef Window_getsets[] = {
@@ -230,8 +186,6 @@ const PyGetSetDef Window_getsets[] = {
 	KALVOREN_WINDOW_PROPERTY(paste_text, getPasteText),
 };
 
-#undef KALVOREN_WINDOW_CALLBACK
-#undef KALVOREN_WINDOW_GET
 #undef KALVOREN_WINDOW_PROPERTY
 
 #define KALVOREN_WINDOW_CONSTANT(NAME) Constant(#NAME, Window::NAME)

@@ -43,21 +43,16 @@ const PyMethodDef DecoderJPEG_methods[] = {
 											  return PyLong_FromLong(DecoderJPEG::load(name, image, mode, size) ? 1 : 0);
 										  }),
 		overload<"(Stream stream, Image image, DecoderJPEG.Mode mode, Size size) -> bool", "OOIO">(
-			[](Stream &stream, Image &image, DecoderJPEG::Mode mode, Size &size) -> PyObject * {
-				if(!pyImageMayReallocate(image)) return nullptr;
-				Image target = image;
-				return PyLong_FromLong(pyStreamCall([&](Stream &source) { return DecoderJPEG::load(source, target, mode, size); }, stream) ? 1 : 0);
-			})),
+			withoutLock<imagesMayReallocate>(
+				[](Stream &stream, Image &image, DecoderJPEG::Mode mode, Size &size) { return DecoderJPEG::load(stream, image, mode, size); }))),
 	method<"DecoderJPEG::loadTexture">(overload<"(const Device device, const char* name, Texture.Flags flags) -> Texture", "Os|I", 0u>(
 										   [](DecoderJPEG &decoder, const Device &device, const char *name, Texture::Flags flags) {
 											   return decoder.loadTexture(device, name, flags);
 										   }),
 		overload<"(const Device device, Stream stream, Texture.Flags flags) -> Texture", "OO|I", 0u>(
-			[](DecoderJPEG &decoder, const Device &device, Stream &stream, Texture::Flags flags) {
-				DecoderJPEG target = decoder;
-				Device on = device;
-				return pyStreamCall([&](Stream &source) { return target.loadTexture(on, source, flags); }, stream);
-			})),
+			withoutLock([](DecoderJPEG &decoder, const Device &device, Stream &stream, Texture::Flags flags) {
+				return decoder.loadTexture(device, stream, flags);
+			}))),
 	KALVOREN_DECODER_DISPATCH(dispatch),
 	KALVOREN_DECODER_DISPATCH(dispatchYUV),
 };

@@ -10,14 +10,8 @@ namespace Kalvoren {
 
 namespace {
 
-// Loads, saves and conversions given a task pool run without the interpreter lock, on copies
-// of the handles: the pool's threads may call scripts back.
-template <class Call> auto withPool(Async *async, Image &image, Call call) {
-	if(async == nullptr) return call(image, async);
-	Image target = image;
-	Async pool = *async;
-	return callUnlocked([&] { return call(target, &pool); });
-}
+// Loads, saves and conversions are marked withoutLock: given a task pool, whose threads may call
+// scripts back, or a stream that may wait for a peer, they let the interpreter lock go.
 
 // The operations that free or move the pixels raise BufferError while views hold them.
 template <class Call> PyObject *reallocating(Image &image, Call call) {
@@ -28,54 +22,33 @@ template <class Call> PyObject *reallocating(Image &image, Call call) {
 const initproc Image_init = constructor<"Image">(overload<"(void)">([] { return Image(); }),
 	overload<"(const char* name, Image.Flags flags, uint32_t offset)", "s|II", 0u, 0u>(
 		[](const char *name, Image::Flags flags, uint32_t offset) { return Image(name, flags, offset); }),
-	overload<"(Stream stream, Image.Flags flags, uint32_t offset)", "O|II", 0u, 0u>([](Stream &stream, Image::Flags flags, uint32_t offset) {
-		return pyStreamCall([&](Stream &source) { return Image(source, flags, offset); }, stream);
-	}),
+	overload<"(Stream stream, Image.Flags flags, uint32_t offset)", "O|II", 0u, 0u>(
+		withoutLock([](Stream &stream, Image::Flags flags, uint32_t offset) { return Image(stream, flags, offset); })),
 	overload<"(Image.Type type, Format format, const Size size, Image.Flags flags)", "IIO|I", 0u>(
 		[](Image::Type type, Format format, const Size &size, Image::Flags flags) { return Image(type, format, size, flags); }),
 	overload<"(Image.Type type, Format format, const Size size, uint32_t layers, Image.Flags flags)", "IIOI|I", 0u>(
 		[](Image::Type type, Format format, const Size &size, uint32_t layers, Image::Flags flags) { return Image(type, format, size, layers, flags); }));
 
 // load and info share their six forms.
-template <bool (Image::*ByName)(const char *, Image::Flags, uint32_t, Async *), bool (Image::*ByString)(const String &, Image::Flags, uint32_t, Async *),
-	bool (Image::*ByStream)(Stream &, Image::Flags, uint32_t, Async *)>
-struct Reading {
-	static PyObject *name(Image &image, const char *name, Image::Flags flags, uint32_t offset, Async *async) {
-		return reallocating(image, [&] { return withPool(async, image, [&](Image &target, Async *pool) { return (target.*ByName)(name, flags, offset, pool); }); });
-	}
-	static PyObject *string(Image &image, const String &name, Image::Flags flags, uint32_t offset, Async *async) {
-		String copy = name;
-		return reallocating(image, [&] { return withPool(async, image, [&](Image &target, Async *pool) { return (target.*ByString)(copy, flags, offset, pool); }); });
-	}
-	// A stream is read through a copy of its handle; one that may wait for a peer, or a read
-	// given a task pool, runs without the interpreter lock.
-	static PyObject *stream(Image &image, Stream &stream, Image::Flags flags, uint32_t offset, Async *async) {
-		return reallocating(image, [&] {
-			if(async != nullptr) {
-				Stream source = stream;
-				return withPool(async, image, [&](Image &target, Async *pool) { return (target.*ByStream)(source, flags, offset, pool); });
-			}
-			Image target = image;
-			return pyStreamCall([&](Stream &source) { return (target.*ByStream)(source, flags, offset, nullptr); }, stream);
-		});
-	}
-};
-using Load = Reading<&Image::load, &Image::load, &Image::load>;
-using Info = Reading<&Image::info, &Image::info, &Image::info>;
-
-#define KALVOREN_IMAGE_READING(HEAD, KIND) \
+#define KALVOREN_IMAGE_READING(HEAD, NAME) \
 	method<HEAD>(overload<"(const char* name, Image.Flags flags, uint32_t offset, Async* async) -> bool", "s|IIO", 0u, 0u, nullptr>( \
-					 [](Image &image, const char *name, Image::Flags flags, uint32_t offset, Async *async) { return KIND::name(image, name, flags, offset, async); }), \
+					 withoutLock<imagesMayReallocate>([](Image &image, const char *name, Image::Flags flags, uint32_t offset, Async *async) { \
+						 return image.NAME(name, flags, offset, async); \
+					 })), \
 		overload<"(const String name, Image.Flags flags, uint32_t offset, Async* async) -> bool", "O|IIO", 0u, 0u, nullptr>( \
-			[](Image &image, const String &name, Image::Flags flags, uint32_t offset, Async *async) { return KIND::string(image, name, flags, offset, async); }), \
+			withoutLock<imagesMayReallocate>([](Image &image, const String &name, Image::Flags flags, uint32_t offset, Async *async) { \
+				return image.NAME(name, flags, offset, async); \
+			})), \
 		overload<"(Stream stream, Image.Flags flags, uint32_t offset, Async* async) -> bool", "O|IIO", 0u, 0u, nullptr>( \
-			[](Image &image, Stream &stream, Image::Flags flags, uint32_t offset, Async *async) { return KIND::stream(image, stream, flags, offset, async); }), \
-		overload<"(const char* name, Async* async) -> bool", "sO">( \
-			[](Image &image, const char *name, Async &async) { return KIND::name(image, name, Image::FlagNone, 0, &async); }), \
-		overload<"(const String name, Async* async) -> bool", "OO">( \
-			[](Image &image, const String &name, Async &async) { return KIND::string(image, name, Image::FlagNone, 0, &async); }), \
-		overload<"(Stream stream, Async* async) -> bool", "OO">( \
-			[](Image &image, Stream &stream, Async &async) { return KIND::stream(image, stream, Image::FlagNone, 0, &async); }))
+			withoutLock<imagesMayReallocate>([](Image &image, Stream &stream, Image::Flags flags, uint32_t offset, Async *async) { \
+				return image.NAME(stream, flags, offset, async); \
+			})), \
+		overload<"(const char* name, Async* async) -> bool", "sO">(withoutLock<imagesMayReallocate>( \
+			[](Image &image, const char *name, Async &async) { return image.NAME(name, Image::FlagNone, 0, &async); })), \
+		overload<"(const String name, Async* async) -> bool", "OO">(withoutLock<imagesMayReallocate>( \
+			[](Image &image, const String &name, Async &async) { return image.NAME(name, Image::FlagNone, 0, &async); })), \
+		overload<"(Stream stream, Async* async) -> bool", "OO">(withoutLock<imagesMayReallocate>( \
+			[](Image &image, Stream &stream, Async &async) { return image.NAME(stream, Image::FlagNone, 0, &async); })))
 
 #define KALVOREN_FORMAT_QUERY(NAME, CALL) method<"Image::" #NAME>(overload<"(void) -> bool">([](Image &image) { return CALL(image.getFormat()); }))
 #define KALVOREN_FORMAT_PREDICATE(NAME) KALVOREN_FORMAT_QUERY(NAME, NAME)
@@ -207,17 +180,14 @@ const PyMethodDef Image_methods[] = {
 		overload<"(Format format, uint32_t size, Image.Flags flags) -> bool", "II|I", 0u>([](Image &image, Format format, uint32_t size, Image::Flags flags) {
 			return reallocating(image, [&] { return image.createCube(format, size, flags); });
 		})),
-	KALVOREN_IMAGE_READING("Image::info", Info),
-	KALVOREN_IMAGE_READING("Image::load", Load),
+	KALVOREN_IMAGE_READING("Image::info", info),
+	KALVOREN_IMAGE_READING("Image::load", load),
 	method<"Image::save">(overload<"(const char* name, Image.Flags flags, uint32_t quality) -> bool", "s|II", 0u, 95u>(
 							  [](Image &image, const char *name, Image::Flags flags, uint32_t quality) { return image.save(name, flags, quality); }),
 		overload<"(const String name, Image.Flags flags, uint32_t quality) -> bool", "O|II", 0u, 95u>(
 			[](Image &image, const String &name, Image::Flags flags, uint32_t quality) { return image.save(String(name), flags, quality); }),
 		overload<"(Stream stream, Image.Flags flags, uint32_t quality) -> bool", "O|II", 0u, 95u>(
-			[](Image &image, Stream &stream, Image::Flags flags, uint32_t quality) {
-				Image source = image;
-				return pyStreamCall([&](Stream &dest) { return source.save(dest, flags, quality); }, stream);
-			})),
+			withoutLock([](Image &image, Stream &stream, Image::Flags flags, uint32_t quality) { return image.save(stream, flags, quality); }))),
 	method<"Image::swap">(overload<"(uint32_t component_0, uint32_t component_1) -> bool", "II">(
 		[](Image &image, uint32_t component_0, uint32_t component_1) { return image.swap(component_0, component_1); })),
 	method<"Image::copy">(
@@ -240,47 +210,25 @@ const PyMethodDef Image_methods[] = {
 	KALVOREN_IMAGE_FLIP(flipX),
 	KALVOREN_IMAGE_FLIP(flipY),
 	method<"Image::toType">(overload<"(Image.Type type, Image.Flags flags, Async* async) -> Image", "II|O", nullptr>(
-								[](Image &image, Image::Type type, Image::Flags flags, Async *async) {
-									return withPool(async, image, [&](Image &source, Async *pool) { return source.toType(type, flags, pool); });
-								}),
-		overload<"(Image.Type type, Async* async) -> Image", "I|O", nullptr>([](Image &image, Image::Type type, Async *async) {
-			return withPool(async, image, [&](Image &source, Async *pool) { return source.toType(type, Image::FlagNone, pool); });
-		})),
+								withoutLock([](Image &image, Image::Type type, Image::Flags flags, Async *async) { return image.toType(type, flags, async); })),
+		overload<"(Image.Type type, Async* async) -> Image", "I|O", nullptr>(withoutLock([](Image &image, Image::Type type, Async *async) { return image.toType(type, Image::FlagNone, async); }))),
 	method<"Image::toFormat">(overload<"(Format format, Image.Flags flags, Async* async) -> Image", "II|O", nullptr>(
-								  [](Image &image, Format format, Image::Flags flags, Async *async) {
-									  return withPool(async, image, [&](Image &source, Async *pool) { return source.toFormat(format, flags, pool); });
-								  }),
-		overload<"(Format format, Async* async) -> Image", "I|O", nullptr>([](Image &image, Format format, Async *async) {
-			return withPool(async, image, [&](Image &source, Async *pool) { return source.toFormat(format, Image::FlagNone, pool); });
-		})),
+								  withoutLock([](Image &image, Format format, Image::Flags flags, Async *async) { return image.toFormat(format, flags, async); })),
+		overload<"(Format format, Async* async) -> Image", "I|O", nullptr>(withoutLock([](Image &image, Format format, Async *async) { return image.toFormat(format, Image::FlagNone, async); }))),
 	method<"Image::getComponent">(overload<"(uint32_t component) -> Image", "I">([](Image &image, uint32_t component) { return image.getComponent(component); })),
 	method<"Image::getRotated">(overload<"(int32_t angle, const Slice slice) -> Image", "iO">(
 									[](Image &image, int32_t angle, const Slice &slice) { return image.getRotated(angle, slice); }),
 		overload<"(int32_t angle) -> Image", "i">([](Image &image, int32_t angle) { return image.getRotated(angle); })),
 	method<"Image::getResized">(
 		overload<"(const Size size, Image.Filter min, Image.Filter mag, Image.Flags flags, Async* async) -> Image", "OIII|O", nullptr>(
-			[](Image &image, const Size &size, Image::Filter min, Image::Filter mag, Image::Flags flags, Async *async) {
-				return withPool(async, image, [&](Image &source, Async *pool) { return source.getResized(size, min, mag, flags, pool); });
-			}),
+			withoutLock([](Image &image, const Size &size, Image::Filter min, Image::Filter mag, Image::Flags flags, Async *async) { return image.getResized(size, min, mag, flags, async); })),
 		overload<"(const Size size, Image.Filter min, Image.Filter mag, Async* async) -> Image", "OI|IO", Image::FilterCubic, nullptr>(
-			[](Image &image, const Size &size, Image::Filter min, Image::Filter mag, Async *async) {
-				return withPool(async, image, [&](Image &source, Async *pool) { return source.getResized(size, min, mag, Image::FlagNone, pool); });
-			}),
-		overload<"(const Size size, Async* async) -> Image", "O|O", nullptr>([](Image &image, const Size &size, Async *async) {
-			return withPool(async, image, [&](Image &source, Async *pool) {
-				return source.getResized(size, Image::FilterSinc, Image::FilterCubic, Image::FlagNone, pool);
-			});
-		})),
+			withoutLock([](Image &image, const Size &size, Image::Filter min, Image::Filter mag, Async *async) { return image.getResized(size, min, mag, Image::FlagNone, async); })),
+		overload<"(const Size size, Async* async) -> Image", "O|O", nullptr>(withoutLock([](Image &image, const Size &size, Async *async) { return image.getResized(size, Image::FilterSinc, Image::FilterCubic, Image::FlagNone, async); }))),
 	method<"Image::getMipmapped">(overload<"(Image.Filter filter, Image.Flags flags, Async* async) -> Image", "II|O", nullptr>(
-									  [](Image &image, Image::Filter filter, Image::Flags flags, Async *async) {
-										  return withPool(async, image, [&](Image &source, Async *pool) { return source.getMipmapped(filter, flags, pool); });
-									  }),
-		overload<"(Image.Filter filter, Async* async) -> Image", "I|O", nullptr>([](Image &image, Image::Filter filter, Async *async) {
-			return withPool(async, image, [&](Image &source, Async *pool) { return source.getMipmapped(filter, Image::FlagNone, pool); });
-		}),
-		overload<"(Async* async) -> Image", "|O", nullptr>([](Image &image, Async *async) {
-			return withPool(async, image, [&](Image &source, Async *pool) { return source.getMipmapped(Image::FilterMip, Image::FlagNone, pool); });
-		})),
+									  withoutLock([](Image &image, Image::Filter filter, Image::Flags flags, Async *async) { return image.getMipmapped(filter, flags, async); })),
+		overload<"(Image.Filter filter, Async* async) -> Image", "I|O", nullptr>(withoutLock([](Image &image, Image::Filter filter, Async *async) { return image.getMipmapped(filter, Image::FlagNone, async); })),
+		overload<"(Async* async) -> Image", "|O", nullptr>(withoutLock([](Image &image, Async *async) { return image.getMipmapped(Image::FilterMip, Image::FlagNone, async); }))),
 	method<"Image::compare">(overload<"(const Image image) -> int32_t", "O">([](Image &image, const Image &other) { return image.compare(other); })),
 	method<"Image::getMemory">(overload<"(void) -> size_t">([](Image &image) { return image.getMemory(); })),
 };

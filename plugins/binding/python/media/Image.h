@@ -5,6 +5,8 @@
 
 #include "runtime/HandleType.h"
 
+#include <type_traits>
+
 KALVOREN_HANDLE_DECLARE(Image)
 
 namespace Kalvoren {
@@ -16,5 +18,17 @@ extern PyBufferProcs PYImage_buffer;
 // BufferError while views or samplers hold the image's pixels: the operations that free or move
 // them ask first. True when the operation may go on.
 bool pyImageMayReallocate(const Image &image);
+
+// The same as the check of a call marked withoutLock (runtime/Wrapper.h): every Image the call is
+// given may have its pixels made anew.
+inline constexpr auto imagesMayReallocate = [](const auto &...arguments) {
+	bool may = true;
+	(
+		[&] {
+			if constexpr(std::is_same_v<std::remove_cvref_t<decltype(arguments)>, Image>) may = may && pyImageMayReallocate(arguments);
+		}(),
+		...);
+	return may;
+};
 
 } // namespace Kalvoren

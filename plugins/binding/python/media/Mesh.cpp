@@ -17,44 +17,23 @@ using Flags = Mesh::Flags;
 
 const initproc Mesh_init = constructor<"Mesh">(overload<"(void)">([] { return Mesh(); }));
 
-// Loads given a task pool run without the interpreter lock, on copies of the handles: the
-// pool's threads may wait for scripts meanwhile.
-template <class Name> bool loadWith(bool (Mesh::*load)(Name, Flags, Async *), Mesh &mesh, Name name, Flags flags, Async *async) {
-	if(async == nullptr) return (mesh.*load)(name, flags, nullptr);
-	Mesh target = mesh;
-	Async pool = *async;
-	return callUnlocked([&] { return (target.*load)(name, flags, &pool); });
-}
-
-// A stream is read through a copy of its handle, which shares the stream's object.
-bool loadStream(bool (Mesh::*load)(Stream &, Flags, Async *), Mesh &mesh, Stream &stream, Flags flags, Async *async) {
-	Stream source = stream;
-	if(async == nullptr) return (mesh.*load)(source, flags, nullptr);
-	Mesh target = mesh;
-	Async pool = *async;
-	return callUnlocked([&] { return (target.*load)(source, flags, &pool); });
-}
+// Loads and the whole-mesh operations are marked withoutLock: given a task pool, whose threads may
+// call scripts back, or a stream that may wait for a peer, they let the interpreter lock go.
 
 // load and info share their forms.
-#define KALVOREN_MESH_LOAD(NAME) \
-	method<"Mesh::" #NAME>( \
-		overload<"(const char* name, Mesh.Flags flags, Async* async) -> bool", "s|IO", 0u, nullptr>( \
-			[](Mesh &mesh, const char *name, Flags flags, Async *async) { return loadWith<const char *>(&Mesh::NAME, mesh, name, flags, async); }), \
+#define KALVOREN_MESH_LOAD(HEAD, NAME) \
+	method<HEAD>(overload<"(const char* name, Mesh.Flags flags, Async* async) -> bool", "s|IO", 0u, nullptr>( \
+					 withoutLock([](Mesh &mesh, const char *name, Flags flags, Async *async) { return mesh.NAME(name, flags, async); })), \
 		overload<"(const String name, Mesh.Flags flags, Async* async) -> bool", "O|IO", 0u, nullptr>( \
-			[](Mesh &mesh, const String &name, Flags flags, Async *async) { \
-				String copy = name; \
-				return loadWith<const String &>(&Mesh::NAME, mesh, copy, flags, async); \
-			}), \
+			withoutLock([](Mesh &mesh, const String &name, Flags flags, Async *async) { return mesh.NAME(name, flags, async); })), \
 		overload<"(Stream stream, Mesh.Flags flags, Async* async) -> bool", "O|IO", 0u, nullptr>( \
-			[](Mesh &mesh, Stream &stream, Flags flags, Async *async) { return loadStream(&Mesh::NAME, mesh, stream, flags, async); }), \
+			withoutLock([](Mesh &mesh, Stream &stream, Flags flags, Async *async) { return mesh.NAME(stream, flags, async); })), \
 		overload<"(const char* name, Async* async) -> bool", "sO">( \
-			[](Mesh &mesh, const char *name, Async &async) { return loadWith<const char *>(&Mesh::NAME, mesh, name, Mesh::FlagNone, &async); }), \
-		overload<"(const String name, Async* async) -> bool", "OO">([](Mesh &mesh, const String &name, Async &async) { \
-			String copy = name; \
-			return loadWith<const String &>(&Mesh::NAME, mesh, copy, Mesh::FlagNone, &async); \
-		}), \
+			withoutLock([](Mesh &mesh, const char *name, Async &async) { return mesh.NAME(name, Mesh::FlagNone, &async); })), \
+		overload<"(const String name, Async* async) -> bool", "OO">( \
+			withoutLock([](Mesh &mesh, const String &name, Async &async) { return mesh.NAME(name, Mesh::FlagNone, &async); })), \
 		overload<"(Stream stream, Async* async) -> bool", "OO">( \
-			[](Mesh &mesh, Stream &stream, Async &async) { return loadStream(&Mesh::NAME, mesh, stream, Mesh::FlagNone, &async); }))
+			withoutLock([](Mesh &mesh, Stream &stream, Async &async) { return mesh.NAME(stream, Mesh::FlagNone, &async); })))
 
 // The collections of nodes, geometries and animations share their shape.
 #define KALVOREN_MESH_LIST(Element, Single, Plural, single, plural) \
@@ -75,22 +54,14 @@ bool loadStream(bool (Mesh::*load)(Stream &, Flags, Async *), Mesh &mesh, Stream
 	method<"Mesh::get" #Single>(overload<"(uint32_t index) -> const " #Element, "I">([](Mesh &mesh, uint32_t index) { return mesh.get##Single(index); }), \
 		errorLine<"(uint32_t index) -> " #Element>())
 
-// The whole-mesh operations take a task pool last: run without the interpreter lock when given.
-template <class Call> bool withTasks(Mesh &mesh, Async *async, Call call) {
-	if(async == nullptr) return call(mesh, nullptr);
-	Mesh target = mesh;
-	Async pool = *async;
-	return callUnlocked([&] { return call(target, &pool); });
-}
-
 const PyMethodDef Mesh_methods[] = {
 	method<"Mesh::clear">(overload<"(void) -> void">([](Mesh &mesh) { mesh.clear(); })),
 	method<"Mesh::isLoaded">(overload<"(void) -> bool">([](Mesh &mesh) { return mesh.isLoaded(); })),
-	KALVOREN_MESH_LOAD(info),
-	KALVOREN_MESH_LOAD(load),
+	KALVOREN_MESH_LOAD("Mesh::info", info),
+	KALVOREN_MESH_LOAD("Mesh::load", load),
 	method<"Mesh::save">(overload<"(const char* name, Mesh.Flags flags) -> bool", "s|I", 0u>([](Mesh &mesh, const char *name, Flags flags) { return mesh.save(name, flags); }),
 		overload<"(const String name, Mesh.Flags flags) -> bool", "O|I", 0u>([](Mesh &mesh, const String &name, Flags flags) { return mesh.save(String(name), flags); }),
-		overload<"(Stream stream, Mesh.Flags flags) -> bool", "O|I", 0u>([](Mesh &mesh, Stream &stream, Flags flags) { return mesh.save(stream, flags); })),
+		overload<"(Stream stream, Mesh.Flags flags) -> bool", "O|I", 0u>(withoutLock([](Mesh &mesh, Stream &stream, Flags flags) { return mesh.save(stream, flags); }))),
 	method<"Mesh::setName">(overload<"(const char* name) -> void", "s">([](Mesh &mesh, const char *name) { mesh.setName(name); })),
 	method<"Mesh::getName">(overload<"(void) -> String">([](Mesh &mesh) { return mesh.getName(); })),
 	method<"Mesh::setBasis">(overload<"(Mesh.Axis front, Mesh.Axis right, Mesh.Axis up) -> bool", "III">(
@@ -144,57 +115,33 @@ const PyMethodDef Mesh_methods[] = {
 	method<"Mesh::getBoundBox">(overload<"(const MeshNode node) -> BoundBoxd", "O">([](Mesh &mesh, const MeshNode &node) { return mesh.getBoundBox(node); }),
 		overload<"(const MeshGeometry geometry) -> BoundBoxd", "O">([](Mesh &mesh, const MeshGeometry &geometry) { return mesh.getBoundBox(geometry); }),
 		overload<"(void) -> BoundBoxd">([](Mesh &mesh) { return mesh.getBoundBox(); })),
-	method<"Mesh::createBounds">(overload<"(bool force, Async* async) -> bool", "i|O", nullptr>([](Mesh &mesh, bool force, Async *async) {
-		return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBounds(force, pool); });
-	}),
+	method<"Mesh::createBounds">(overload<"(bool force, Async* async) -> bool", "i|O", nullptr>(withoutLock([](Mesh &mesh, bool force, Async *async) { return mesh.createBounds(force, async); })),
 		overload<"(Async* async) -> bool", "|O", nullptr>(
-			[](Mesh &mesh, Async *async) { return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBounds(false, pool); }); })),
-	method<"Mesh::createNormals">(overload<"(float32_t angle, bool force, Async* async) -> bool", "fi|O", nullptr>([](Mesh &mesh, float32_t angle, bool force, Async *async) {
-		return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createNormals(angle, force, pool); });
-	}),
-		overload<"(bool force, Async* async) -> bool", "i|O", nullptr>([](Mesh &mesh, bool force, Async *async) {
-			return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createNormals(force, pool); });
-		}),
-		overload<"(float32_t angle, Async* async) -> bool", "f|O", nullptr>([](Mesh &mesh, float32_t angle, Async *async) {
-			return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createNormals(angle, false, pool); });
-		}),
+			withoutLock([](Mesh &mesh, Async *async) { return mesh.createBounds(false, async); }))),
+	method<"Mesh::createNormals">(overload<"(float32_t angle, bool force, Async* async) -> bool", "fi|O", nullptr>(withoutLock([](Mesh &mesh, float32_t angle, bool force, Async *async) { return mesh.createNormals(angle, force, async); })),
+		overload<"(bool force, Async* async) -> bool", "i|O", nullptr>(withoutLock([](Mesh &mesh, bool force, Async *async) { return mesh.createNormals(force, async); })),
+		overload<"(float32_t angle, Async* async) -> bool", "f|O", nullptr>(withoutLock([](Mesh &mesh, float32_t angle, Async *async) { return mesh.createNormals(angle, false, async); })),
 		overload<"(Async* async) -> bool", "|O", nullptr>(
-			[](Mesh &mesh, Async *async) { return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createNormals(false, pool); }); })),
-	method<"Mesh::createTangents">(overload<"(bool force, Async* async) -> bool", "i|O", nullptr>([](Mesh &mesh, bool force, Async *async) {
-		return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createTangents(force, pool); });
-	}),
+			withoutLock([](Mesh &mesh, Async *async) { return mesh.createNormals(false, async); }))),
+	method<"Mesh::createTangents">(overload<"(bool force, Async* async) -> bool", "i|O", nullptr>(withoutLock([](Mesh &mesh, bool force, Async *async) { return mesh.createTangents(force, async); })),
 		overload<"(Async* async) -> bool", "|O", nullptr>(
-			[](Mesh &mesh, Async *async) { return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createTangents(false, pool); }); })),
-	method<"Mesh::createBasis">(overload<"(float32_t angle, bool force, Async* async) -> bool", "fi|O", nullptr>([](Mesh &mesh, float32_t angle, bool force, Async *async) {
-		return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(angle, force, pool); });
-	}),
-		overload<"(bool force, Async* async) -> bool", "i|O", nullptr>([](Mesh &mesh, bool force, Async *async) {
-			return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(force, pool); });
-		}),
-		overload<"(float32_t angle, Async* async) -> bool", "f|O", nullptr>([](Mesh &mesh, float32_t angle, Async *async) {
-			return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(angle, false, pool); });
-		}),
+			withoutLock([](Mesh &mesh, Async *async) { return mesh.createTangents(false, async); }))),
+	method<"Mesh::createBasis">(overload<"(float32_t angle, bool force, Async* async) -> bool", "fi|O", nullptr>(withoutLock([](Mesh &mesh, float32_t angle, bool force, Async *async) { return mesh.createBasis(angle, force, async); })),
+		overload<"(bool force, Async* async) -> bool", "i|O", nullptr>(withoutLock([](Mesh &mesh, bool force, Async *async) { return mesh.createBasis(force, async); })),
+		overload<"(float32_t angle, Async* async) -> bool", "f|O", nullptr>(withoutLock([](Mesh &mesh, float32_t angle, Async *async) { return mesh.createBasis(angle, false, async); })),
 		overload<"(Async* async) -> bool", "|O", nullptr>(
-			[](Mesh &mesh, Async *async) { return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(false, pool); }); })),
+			withoutLock([](Mesh &mesh, Async *async) { return mesh.createBasis(false, async); }))),
 	method<"Mesh::createIslands">(overload<"(uint32_t max_attributes, uint32_t max_primitives, bool force, Async* async) -> bool", "IIi|O", nullptr>(
-									  [](Mesh &mesh, uint32_t attributes, uint32_t primitives, bool force, Async *async) {
-										  return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createIslands(attributes, primitives, force, pool); });
-									  }),
+									  withoutLock([](Mesh &mesh, uint32_t attributes, uint32_t primitives, bool force, Async *async) { return mesh.createIslands(attributes, primitives, force, async); })),
 		overload<"(uint32_t max_attributes, uint32_t max_primitives, Async* async) -> bool", "II|O", nullptr>(
-			[](Mesh &mesh, uint32_t attributes, uint32_t primitives, Async *async) {
-				return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createIslands(attributes, primitives, false, pool); });
-			})),
+			withoutLock([](Mesh &mesh, uint32_t attributes, uint32_t primitives, Async *async) { return mesh.createIslands(attributes, primitives, false, async); }))),
 	method<"Mesh::optimizeIndices">(overload<"(uint32_t cache, bool transparent, Async* async) -> bool", "Ii|O", nullptr>(
-										[](Mesh &mesh, uint32_t cache, bool transparent, Async *async) {
-											return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.optimizeIndices(cache, transparent, pool); });
-										}),
-		overload<"(uint32_t cache, Async* async) -> bool", "I|O", nullptr>([](Mesh &mesh, uint32_t cache, Async *async) {
-			return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.optimizeIndices(cache, false, pool); });
-		}),
+										withoutLock([](Mesh &mesh, uint32_t cache, bool transparent, Async *async) { return mesh.optimizeIndices(cache, transparent, async); })),
+		overload<"(uint32_t cache, Async* async) -> bool", "I|O", nullptr>(withoutLock([](Mesh &mesh, uint32_t cache, Async *async) { return mesh.optimizeIndices(cache, false, async); })),
 		overload<"(Async* async) -> bool", "|O", nullptr>(
-			[](Mesh &mesh, Async *async) { return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.optimizeIndices(32, false, pool); }); })),
+			withoutLock([](Mesh &mesh, Async *async) { return mesh.optimizeIndices(32, false, async); }))),
 	method<"Mesh::optimizeAttributes">(overload<"(Async* async) -> bool", "|O", nullptr>(
-		[](Mesh &mesh, Async *async) { return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.optimizeAttributes(pool); }); })),
+		withoutLock([](Mesh &mesh, Async *async) { return mesh.optimizeAttributes(async); }))),
 	method<"Mesh::optimizeMaterials">(overload<"(void) -> void">([](Mesh &mesh) { mesh.optimizeMaterials(); })),
 	method<"Mesh::optimizeWinding">(overload<"(bool clockwise) -> bool", "|i", false>([](Mesh &mesh, bool clockwise) { return mesh.optimizeWinding(clockwise); })),
 	method<"Mesh::optimizeGeometries">(overload<"(float32_t threshold, uint32_t depth) -> void", "|fI", 0.001f, 16u>(

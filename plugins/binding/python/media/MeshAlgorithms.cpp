@@ -17,26 +17,23 @@ constexpr uint32_t Maxu32 = MeshGeometry::Maxu32;
 [[maybe_unused]] inline constexpr auto pyMeshReduce_ProgressCallback = PyCallback<bool(uint32_t)>::trampoline;
 [[maybe_unused]] inline constexpr auto pyMeshSolid_ProgressCallback = PyCallback<bool(uint32_t)>::trampoline;
 
-// The graph may call the progress function from the pool's threads: the call runs without the
-// interpreter lock, on copies of the handles, so that the trampolines there can take it.
+// The algorithms given a progress callback or a task pool run marked withoutLock: the graph may call
+// the progress function from the pool's threads, whose trampolines take the interpreter lock.
 const PyMethodDef MeshGraph_methods[] = {
 	staticMethod<"MeshGraph::create">(overload<"(Mesh dest, Mesh src, uint32_t max_attributes, uint32_t max_primitives, const MeshGraph.ProgressCallback* func, Async* async) -> bool",
-		"OOII|OO", nullptr, nullptr>([](Mesh &dest, Mesh &src, uint32_t max_attributes, uint32_t max_primitives, const Progress *func, Async *async) {
-		Mesh target = dest, source = src;
-		std::optional<Async> pool;
-		if(async != nullptr) pool.emplace(*async);
-		return callUnlocked([&] { return MeshGraph::create(target, source, max_attributes, max_primitives, func, pool ? &*pool : nullptr); });
-	})),
+		"OOII|OO", nullptr, nullptr>(withoutLock([](Mesh &dest, Mesh &src, uint32_t max_attributes, uint32_t max_primitives, const Progress *func, Async *async) {
+		return MeshGraph::create(dest, src, max_attributes, max_primitives, func, async);
+	}))),
 };
 
 const PyMethodDef MeshReduce_methods[] = {
 	staticMethod<"MeshReduce::collapse">(
 		overload<"(MeshGeometry dest, const MeshGeometry src, float32_t ratio, float32_t threshold, const MeshReduce.ProgressCallback* func, uint32_t position) -> bool",
-			"OOf|fOI", 0.0f, nullptr, Maxu32>([](MeshGeometry &dest, const MeshGeometry &src, float32_t ratio, float32_t threshold, const Progress *func, uint32_t position) {
+			"OOf|fOI", 0.0f, nullptr, Maxu32>(withoutLock([](MeshGeometry &dest, const MeshGeometry &src, float32_t ratio, float32_t threshold, const Progress *func, uint32_t position) {
 			return MeshReduce::collapse(dest, src, ratio, threshold, func, position);
-		}),
+		})),
 		overload<"(Mesh dest, const Mesh src, float32_t ratio, float32_t threshold, const MeshReduce.ProgressCallback* func) -> bool", "OOf|fO", 0.0f, nullptr>(
-			[](Mesh &dest, const Mesh &src, float32_t ratio, float32_t threshold, const Progress *func) { return MeshReduce::collapse(dest, src, ratio, threshold, func); })),
+			withoutLock([](Mesh &dest, const Mesh &src, float32_t ratio, float32_t threshold, const Progress *func) { return MeshReduce::collapse(dest, src, ratio, threshold, func); }))),
 };
 
 const PyMethodDef MeshRefine_methods[] = {
@@ -48,11 +45,11 @@ const PyMethodDef MeshRefine_methods[] = {
 const PyMethodDef MeshSolid_methods[] = {
 	staticMethod<"MeshSolid::create">(
 		overload<"(MeshGeometry dest, const MeshGeometry src, float32_t ratio, float32_t threshold, const MeshSolid.ProgressCallback* func, uint32_t position) -> bool",
-			"OO|ffOI", 1.0f, 0.9f, nullptr, Maxu32>([](MeshGeometry &dest, const MeshGeometry &src, float32_t ratio, float32_t threshold, const Progress *func, uint32_t position) {
+			"OO|ffOI", 1.0f, 0.9f, nullptr, Maxu32>(withoutLock([](MeshGeometry &dest, const MeshGeometry &src, float32_t ratio, float32_t threshold, const Progress *func, uint32_t position) {
 			return MeshSolid::create(dest, src, ratio, threshold, func, position);
-		}),
+		})),
 		overload<"(Mesh dest, const Mesh src, float32_t ratio, float32_t threshold, const MeshSolid.ProgressCallback* func) -> bool", "OO|ffO", 1.0f, 0.9f, nullptr>(
-			[](Mesh &dest, const Mesh &src, float32_t ratio, float32_t threshold, const Progress *func) { return MeshSolid::create(dest, src, ratio, threshold, func); })),
+			withoutLock([](Mesh &dest, const Mesh &src, float32_t ratio, float32_t threshold, const Progress *func) { return MeshSolid::create(dest, src, ratio, threshold, func); }))),
 };
 
 } // namespace

@@ -22,16 +22,7 @@ constexpr uint32_t Defaults = MeshModel::DefaultFlags;
 using Flags = MeshModel::Flags;
 
 // With a task pool the model is made on one of its threads, whose callbacks take the interpreter
-// lock: the call waits without it, on copies of the handles, as another thread may change the
-// Python objects meanwhile.
-template <class Source> bool loadModel(MeshModel &model, const Device &device, const Pipeline &pipeline, Source &source, uint32_t flags, Async *async) {
-	if(async == nullptr) return model.load(device, pipeline, source, Flags(flags), nullptr);
-	Device target = device;
-	Pipeline layout = pipeline;
-	Async pool = *async;
-	return callUnlocked([&] { return model.load(target, layout, source, Flags(flags), &pool); });
-}
-
+// lock: loads are marked withoutLock.
 const initproc MeshModel_init = constructor<"MeshModel">(overload<"(void)">([] { return MeshModel(); }));
 
 #define KALVOREN_MODEL_COUNT(NAME) method<"MeshModel::" #NAME>(overload<"(void) -> uint32_t">([](MeshModel &model) { return model.NAME(); }))
@@ -54,14 +45,13 @@ const PyMethodDef MeshModel_methods[] = {
 		overload<"(MeshModel.Flags flags) -> bool", "I">([](MeshModel &model, uint32_t flags) { return (model.getFlags() & flags) == flags; })),
 	method<"MeshModel::load">(
 		overload<"(const Device device, const Pipeline pipeline, const char* name, MeshModel.Flags flags, Async* async) -> bool", "OOs|IO", Defaults, nullptr>(
-			[](MeshModel &model, const Device &device, const Pipeline &pipeline, const char *name, uint32_t flags, Async *async) {
-				return loadModel(model, device, pipeline, name, flags, async);
-			}),
-		overload<"(const Device device, const Pipeline pipeline, Stream stream, MeshModel.Flags flags, Async* async) -> bool", "OOO|IO", Defaults, nullptr>(
-			[](MeshModel &model, const Device &device, const Pipeline &pipeline, Stream &stream, uint32_t flags, Async *async) {
-				Stream source = stream;
-				return loadModel(model, device, pipeline, source, flags, async);
+			withoutLock([](MeshModel &model, const Device &device, const Pipeline &pipeline, const char *name, uint32_t flags, Async *async) {
+				return model.load(device, pipeline, name, Flags(flags), async);
 			})),
+		overload<"(const Device device, const Pipeline pipeline, Stream stream, MeshModel.Flags flags, Async* async) -> bool", "OOO|IO", Defaults, nullptr>(
+			withoutLock([](MeshModel &model, const Device &device, const Pipeline &pipeline, Stream &stream, uint32_t flags, Async *async) {
+				return model.load(device, pipeline, stream, Flags(flags), async);
+			}))),
 	method<"MeshModel::create">(
 		overload<"(const Device device, const Pipeline pipeline, const char* name, MeshModel.Flags flags) -> bool", "OOs|I", Defaults>(
 			[](MeshModel &model, const Device &device, const Pipeline &pipeline, const char *name, uint32_t flags) {

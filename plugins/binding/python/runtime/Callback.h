@@ -1,208 +1,67 @@
-// Python callables as engine callbacks, written once for every callback signature.
+// Callback setters as rows. A setter of any class is one row: its head, the name of its callback
+// type (as its line shows it) and the engine setter, whose parameter names the callback's
+// signature:
 //
-// A setter taking a callback of signature S (the engine's Function<S>) tests the object first
-// and binds it only once the whole form has been accepted:
+//	callbackSetter<"Window::setMousePressedCallback", "Window.MousePressedCallback", &Window::setMousePressedCallback>(),
+//	callbackSetter<"ControlRect::setClicked2Callback", "ControlRect.ClickedCallback", &ControlRect::setClicked2Callback>(),
 //
-//	using Pressed = void(ControlButton, float32_t, float32_t);
-//	if(!pyCallbackCheck<Pressed>(func)) -> this form does not match (None and non-callables fail)
-//	button.setPressedCallback(pyCallbackBind<Pressed>(func));
+// The setter takes one callable, by position or as the keyword func, binds it for good through the
+// trampoline of its signature (runtime/Trampoline.h) and hands the engine its Function; anything
+// that is not callable, None included, fails the one line "(const <Type> func) -> void" and the
+// setter raises "<Class>::set<Name>Callback(): unknown arguments:" with it, the engine's callback
+// unchanged. A fourth argument gives the callback's own argument conversion:
 //
-// Binding takes one reference to the callable and never gives it back: the engine may call any
-// copy of the Function for as long as it likes, so every callable ever bound lives on until the
-// process ends. An optional callable (the mesh progress callbacks) comes as null when absent:
-// pyCallbackCheckOptional<S> accepts null, pyCallbackBindOptional<S> then gives an empty
-// Function that the engine does not call.
+//	callbackSetter<"Window::setFileDroppedCallback", "Window.FileDroppedCallback", &Window::setFileDroppedCallback,
+//		PyCallbackTextArguments<fileName>>(),
 //
-// When the engine calls back, PyCallback<S>::trampoline takes the interpreter lock (from any
-// thread), wraps each argument with PyType<Arg>::make, calls the callable with the argument tuple
-// and answers: a bool callback is true only for the True object itself; a String callback gets
-// the text of a str result, else an empty String; a void callback ignores the result. Any
-// exception, also one from making the arguments (then the callable is not called), is printed
-// and cleared; an exception the thread had pending before the call is kept. A SystemExit or
-// KeyboardInterrupt is the exception: inside a wrapper's engine call (PyCallbackCall below) it
-// is kept instead, the call's later callbacks answer their default result without running (so
-// an engine loop fed by a bool callback ends), and the wrapper raises it again when the engine
-// returns. A class names its trampoline after the callback type:
-//
-//	inline constexpr auto pyControlButton_PressedCallback = PyCallback<Pressed>::trampoline;
-//
-// and may pass its own argument conversion, a type with a static `make<Arg>(const Arg &)`:
-// PyCallback<S, Conversion>. The wrapper toolkit finds a callback parameter `const Function<S> &`
-// through PyCallbackOf<Function<S>>, which is PyCallback<S>.
+// A method that takes a callback beside other arguments (a pipeline and its draw callback, a menu
+// item and its click) states the Function<S> parameter in an ordinary overload: the callable test
+// is then part of matching that form.
 #pragma once
 
-#include <Python.h>
-
-#include <Kalvoren/Function.h>
-#include <Kalvoren/String.h>
-
-#include "runtime/PyType.h"
+#include "runtime/FixedString.h"
+#include "runtime/Trampoline.h"
+#include "runtime/Wrapper.h"
 
 #include <type_traits>
-#include <utility>
 
 namespace Kalvoren {
 
-// The default conversion of a callback's arguments: the module's one conversion trait.
-struct PyCallbackArguments {
-	template <class Type> static PyObject *make(const Type &value) { return PyType<Type>::make(value); }
+namespace CallbackDetail {
+
+template <class Setter> struct SetterOf;
+template <class Class, class Result, class Signature> struct SetterOf<Result (Class::*)(const Function<Signature> &)> {
+	using Receiver = Class;
+	using Callback = Signature;
 };
 
-// Prints the pending exception with its traceback to sys.stderr without recording it as the
-// interpreter's last exception, and clears it; a SystemExit is printed like any other error, as it
-// cannot end the process from inside an engine call. Inside a PyCallbackCall on this thread, a
-// SystemExit or KeyboardInterrupt is kept for the wrapper instead (the first one; a later one is
-// printed, as the script sees only the first).
-void pyCallbackPrintError();
-
-// An engine call made by a wrapper, around which the engine may call scripts back on this thread:
-// the script stops with Ctrl-C or sys.exit() in a callback as it would in its own code. Scopes
-// nest (a callback may call the engine again); each raises only what was kept during its own span.
-//
-//	PyCallbackCall call;
-//	bool ok = window.run(loop);
-//	if(call.raiseKept()) return nullptr;
-class PyCallbackCall {
-public:
-	PyCallbackCall();
-	~PyCallbackCall();
-	PyCallbackCall(const PyCallbackCall &) = delete;
-	PyCallbackCall &operator=(const PyCallbackCall &) = delete;
-
-	// Sets the SystemExit or KeyboardInterrupt kept during this call as the pending exception
-	// (replacing any other) and answers true; false when there is none. Holds the interpreter lock.
-	bool raiseKept();
-
-private:
-	bool kept_before;
-};
-
-// Whether this thread keeps a SystemExit or KeyboardInterrupt for a wrapper: callbacks then do
-// not run.
-bool pyCallbackInterrupted();
-
-// The text of a str; the empty String after printing the error of one that has none.
-String pyCallbackStrText(PyObject *result);
-
-// The text of a String callback's result: a str or a String object gives its text, anything else
-// the empty String. Never leaves an exception set. (The String object's conversion is the String
-// class's, known where a callback with a text result is bound.)
-template <class Text = String> String pyCallbackText(PyObject *result) {
-	if(PyUnicode_Check(result)) return pyCallbackStrText(result);
-	if(!PyType<Text>::check(result)) return String();
-	const String &text = PyType<Text>::get(result);
-	if(PyErr_Occurred() != nullptr) {
-		pyCallbackPrintError();
-		return String();
+consteval bool endsWith(const char *text, size_t length, const char *tail, size_t tail_length) {
+	if(length < tail_length) return false;
+	for(size_t i = 0; i < tail_length; i++) {
+		if(text[length - tail_length + i] != tail[i]) return false;
 	}
-	return text;
+	return true;
 }
 
-// The interpreter lock for one callback, from any thread; an exception that was pending on this
-// thread is set aside for the call and restored afterwards.
-class PyCallbackScope {
-public:
-	PyCallbackScope();
-	~PyCallbackScope();
-	PyCallbackScope(const PyCallbackScope &) = delete;
-	PyCallbackScope &operator=(const PyCallbackScope &) = delete;
-
-private:
-	PyGILState_STATE state;
-	PyObject *type = nullptr;
-	PyObject *value = nullptr;
-	PyObject *traceback = nullptr;
-};
-
-// What the engine receives from a callable's result (a new reference, or null after an
-// exception); the result is released.
-template <class Result> Result pyCallbackResult(PyObject *result) {
-	static_assert(std::is_void_v<Result> || std::is_same_v<Result, bool> || std::is_same_v<Result, String>,
-		"callbacks answer nothing, a bool or a String");
-	if(result == nullptr) {
-		pyCallbackPrintError();
-		return FunctionDetail::defaultResult<Result>();
-	}
-	if constexpr(std::is_void_v<Result>) {
-		Py_DECREF(result);
-	} else {
-		Result answer = [&] {
-			if constexpr(std::is_same_v<Result, bool>) return result == Py_True;
-			else return pyCallbackText(result);
-		}();
-		Py_DECREF(result);
-		return answer;
-	}
+// "<Class>::set<Name>Callback" and "<Class>.<Name>Callback"
+template <FixedString Head, FixedString Type> consteval bool isSetterRow() {
+	size_t name = WrapperDetail::nameOffset<Head>();
+	bool setter = name != 0 && Head.text[name] == 's' && Head.text[name + 1] == 'e' && Head.text[name + 2] == 't' &&
+		endsWith(Head.text, Head.length(), "Callback", 8);
+	bool dotted = false;
+	for(size_t i = 0; i < Type.length(); i++) dotted = dotted || Type.text[i] == '.';
+	return setter && dotted && endsWith(Type.text, Type.length(), "Callback", 8);
 }
 
-template <class Signature, class Conversion = PyCallbackArguments> struct PyCallback;
+} // namespace CallbackDetail
 
-template <class R, class... Args, class Conversion> struct PyCallback<R(Args...), Conversion> {
-	using Outer = Function<R(Args...)>;
-	using Inner = Function<R(Args..., PyObject *)>;
-
-	// Whether the object can be bound; never raises, takes no reference.
-	static bool check(PyObject *object) { return object != nullptr && PyCallable_Check(object); }
-	static bool checkOptional(PyObject *object) { return object == nullptr || check(object); }
-
-	// The Function the engine takes, calling the trampoline with the callable last. The object
-	// must have passed check; it gains one reference, kept for good.
-	static Outer bind(PyObject *callable) { return Outer(inner(callable)); }
-
-	// An empty Function when the callable is absent (null).
-	static Outer bindOptional(PyObject *callable) {
-		Outer outer;
-		if(callable != nullptr) outer = inner(callable);
-		return outer;
-	}
-
-	static R trampoline(Args... args, PyObject *callable) {
-		if(callable == nullptr || !Py_IsInitialized() || pyCallbackInterrupted()) return FunctionDetail::defaultResult<R>();
-		PyCallbackScope scope;
-		Reference arguments{PyTuple_New(sizeof...(Args))};
-		if(arguments.object == nullptr || !fill(arguments.object, std::index_sequence_for<Args...>(), args...)) {
-			pyCallbackPrintError();
-			return FunctionDetail::defaultResult<R>();
-		}
-		return pyCallbackResult<R>(PyObject_Call(callable, arguments.object, nullptr));
-	}
-
-private:
-	static Inner inner(PyObject *callable) {
-		Inner inner(&trampoline);
-		inner.template setArgument<sizeof...(Args)>(callable);
-		Py_INCREF(callable);
-		return inner;
-	}
-
-	struct Reference {
-		PyObject *object;
-		~Reference() { Py_XDECREF(object); }
-	};
-
-	// Stops at the first argument that cannot be made, so nothing after it is made.
-	template <size_t... Index> static bool fill([[maybe_unused]] PyObject *tuple, std::index_sequence<Index...>, const Args &...args) {
-		return (setItem(tuple, Index, Conversion::template make<Args>(args)) && ...);
-	}
-	static bool setItem(PyObject *tuple, Py_ssize_t index, PyObject *item) {
-		if(item == nullptr) return false;
-		PyTuple_SET_ITEM(tuple, index, item);
-		return true;
-	}
-};
-
-template <class Signature> bool pyCallbackCheck(PyObject *object) { return PyCallback<Signature>::check(object); }
-template <class Signature> bool pyCallbackCheckOptional(PyObject *object) { return PyCallback<Signature>::checkOptional(object); }
-template <class Signature> Function<Signature> pyCallbackBind(PyObject *callable) { return PyCallback<Signature>::bind(callable); }
-template <class Signature> Function<Signature> pyCallbackBindOptional(PyObject *callable) {
-	return PyCallback<Signature>::bindOptional(callable);
+template <FixedString Head, FixedString Type, auto Set, class Conversion = PyCallbackArguments> PyMethodDef callbackSetter() {
+	static_assert(CallbackDetail::isSetterRow<Head, Type>(), "a setter row is \"<Class>::set<Name>Callback\" with its type \"<Class>.<Name>Callback\"");
+	using Setter = CallbackDetail::SetterOf<decltype(Set)>;
+	using Signature = typename Setter::Callback;
+	using Param = std::conditional_t<std::is_same_v<Conversion, PyCallbackArguments>, Function<Signature>, PyConvertedCallback<Signature, Conversion>>;
+	return method<Head>(overload<join<"(const ", Type, " func) -> void">(), "O">(
+		[](typename Setter::Receiver &object, const Param &func) { (object.*Set)(func); }));
 }
-
-// A wrapper parameter of type Function<S> is a callback argument: PyCallbackOf<Function<S>> is
-// its PyCallback; isPyCallbackArgument<T> tells the toolkit which parameters those are.
-template <class Type> struct PyCallbackOf;
-template <class Signature> struct PyCallbackOf<Function<Signature>> : PyCallback<Signature> {};
-template <class Type> inline constexpr bool isPyCallbackArgument = false;
-template <class Signature> inline constexpr bool isPyCallbackArgument<Function<Signature>> = true;
 
 } // namespace Kalvoren

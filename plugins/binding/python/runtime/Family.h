@@ -102,8 +102,9 @@ template <class Class, EmptyKeywords Empty = EmptyKeywords::Forms, class... Form
 			if(status != 1) return status;
 		}
 		static constexpr FixedString<sizeof(HandleClass<Class>::name)> name{HandleClass<Class>::name};
-		static const initproc forms = constructor<name>(overload<"(void)">([] { return Class(); }), Forms{}...);
-		return forms(self, args, kwargs);
+		// No static initproc here: a function-local static of a template is one object in the whole
+		// process, so the test build loaded beside the module would run the module's forms.
+		return constructor<name>(overload<"(void)">([] { return Class(); }), Forms{}...)(self, args, kwargs);
 	};
 }
 

@@ -26,6 +26,16 @@ template <class Type, class Enable = void> struct PyType;
 // the call with the conversion's error instead of passing over the overload (the task pool).
 template <class Type> inline constexpr bool pyRefusalEndsCall = false;
 
+// A type whose objects, given to an engine call, may make it wait for threads that call scripts
+// back (the task pool): such a call runs without the interpreter lock (runtime/Wrapper.h), and does
+// not build unless it is marked so.
+template <class Type> inline constexpr bool pyWaitsForThreads = false;
+
+// Whether an object given to a call marked withoutLock makes that call wait, so that it lets the
+// interpreter lock go: a class specialises this with `static bool waits(const Class &)` (a stream
+// while it may wait for a peer); a derived class has its base's answer.
+template <class Type> struct PyWaits;
+
 // The failure texts of every conversion of the module: TypeError "<name>_get(): can't get <name>
 // from <type name>" ("from None" for null), and ValueError "<Class> object is not initialized",
 // named after the object's type.

@@ -40,8 +40,25 @@
 // Array<T> tuples; engine objects and values new objects of the declared type (PyType::make);
 // PyObject* as it is (a new reference, or null with an exception set).
 //
-// An engine call that may wait for worker threads runs in callUnlocked, on copies of the handles
-// it needs: another thread may change the Python objects while the lock is released.
+// Without the interpreter lock: an engine call that may wait for worker threads or for a peer, or
+// that may call scripts back from other threads, is marked so:
+//
+//	method<"Image::save">(overload<"(Stream stream, ...) -> bool", "O|II", 0u, 95u>(withoutLock([](Image &image, Stream &stream, ...) {...}))),
+//
+// It runs after every conversion, and when it is given something that makes it wait it lets the
+// lock go for the engine call alone: a task pool (a type of pyWaitsForThreads), a callback, or an
+// object whose class says it waits (PyWaits: a stream while it may wait for a peer). Otherwise it
+// keeps the lock, so that a call on an object that other threads use as well stays whole.
+// withoutLock<always>(call) lets it go on every call (a wait for the device); withoutLock<check>(call)
+// first runs check(first argument) with the lock held, whose false ends the call with the
+// exception it set (an image whose pixels are viewed refuses a load). Without the lock the lambda
+// runs on copies of what it is given inside Python objects (the receiver, engine objects, Strings,
+// values, the task pool), made before the release, as another thread may replace or change those
+// objects meanwhile: a handle's copy shares its engine object, a String or value given by non-const
+// reference is copied back afterwards; an engine object that cannot be copied is used in place. The lambda touches no Python object (PyObject* parameters and
+// results do not build under the marker), and its result is converted once the lock is back. A call
+// that takes a type of pyWaitsForThreads does not build without the marker, so that a release
+// cannot be forgotten.
 #pragma once
 
 #include <Python.h>
@@ -50,7 +67,7 @@
 #include <Kalvoren/Function.h>
 #include <Kalvoren/String.h>
 
-#include "runtime/Callback.h"
+#include "runtime/Trampoline.h"
 #include "runtime/Conversions.h"
 #include "runtime/FixedString.h"
 #include "runtime/HandleType.h"
@@ -85,14 +102,14 @@ struct WritableBytes {
 // A list of texts, each pointing into a str of the caller's list.
 using TextList = Array<const char *>;
 
-// Runs an engine call with the interpreter lock released.
-template <class Call> decltype(auto) callUnlocked(Call &&call) {
-	struct Relock {
-		PyThreadState *state;
-		~Relock() { PyEval_RestoreThread(state); }
-	} relock{PyEval_SaveThread()};
-	return call();
+// The marker of an overload whose engine call runs without the interpreter lock (see the top of
+// this file); Option is nothing, `always` or a check of the first argument.
+template <auto Option, class Call> struct WithoutLock {};
+template <auto Option = nullptr, class Call> constexpr WithoutLock<Option, Call> withoutLock(Call) {
+	return {};
 }
+struct Always {};
+inline constexpr Always always;
 
 // Shared pieces that need no template.
 PyObject *pyUnknownArguments(const char *head, bool constructor, const char *const *lines, size_t count);
@@ -279,6 +296,15 @@ template <class Class, class R, class... Args> struct Signature<R (Class::*)(Arg
 	using Params = std::tuple<Args...>;
 };
 template <class Class, class R, class... Args> struct Signature<R (Class::*)(Args...)> : Signature<R (Class::*)(Args...) const> {};
+template <auto Option, class Call> struct Signature<WithoutLock<Option, Call>> : Signature<Call> {};
+
+// the lambda itself, also of a call marked withoutLock
+template <class Call> struct LambdaOf {
+	using Type = Call;
+};
+template <auto Option, class Call> struct LambdaOf<WithoutLock<Option, Call>> {
+	using Type = Call;
+};
 
 // the Python arguments among the lambda's parameters: all, or those after the receiver
 template <bool WithReceiver, class Params> struct ArgumentParams {
@@ -658,6 +684,136 @@ template <class Receiver> decltype(auto) receiverArgument(auto pointer) {
 	else return static_cast<Receiver>(*pointer);
 }
 
+// ---- the engine call, with the interpreter lock or without it
+
+template <class Call> inline constexpr bool isWithoutLock = false;
+template <auto Option, class Call> inline constexpr bool isWithoutLock<WithoutLock<Option, Call>> = true;
+
+template <class Type> consteval bool sharesObject() {
+	if constexpr(requires { PyType<Type>::shared; }) return PyType<Type>::shared;
+	else return false;
+}
+
+// What an argument reaches inside a Python object: engine objects, Strings, values, task pools.
+template <class Type> concept InsideObject = Convertible<Type> && !isArray<Type> && !isPyCallbackArgument<Type>;
+
+// Whether an object makes a call marked withoutLock wait (PyWaits along the class's bases).
+template <class Type> bool objectWaits(const Type &object) {
+	if constexpr(pyWaitsForThreads<Type>) {
+		return true;
+	} else if constexpr(requires { PyWaits<Type>::waits(object); }) {
+		return PyWaits<Type>::waits(object);
+	} else if constexpr(requires { typename HandleClass<Type>::Base; }) {
+		using Base = typename HandleClass<Type>::Base;
+		if constexpr(std::is_void_v<Base>) return false;
+		else return objectWaits<Base>(object);
+	} else {
+		return false;
+	}
+}
+
+template <class Param> bool argumentWaits(const std::remove_reference_t<Param> &argument) {
+	using Type = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<Param>>>;
+	if constexpr(isPyCallbackArgument<Type>) {
+		if constexpr(std::is_pointer_v<std::remove_cvref_t<Param>>) return argument != nullptr && !argument->empty();
+		else return !argument.empty();
+	} else if constexpr(!InsideObject<Type>) {
+		return false;
+	} else if constexpr(std::is_pointer_v<std::remove_cvref_t<Param>>) {
+		return argument != nullptr && objectWaits<Type>(*argument);
+	} else {
+		return objectWaits<Type>(argument);
+	}
+}
+
+// One argument of a call made without the lock. What lies inside a Python object is copied while the
+// lock is held; everything else (numbers, the texts of str objects, held buffer views, the
+// argument's own lists, out-pointers and bound callbacks) passes as it is, and so does an engine
+// object that cannot be copied (a mesh model), which is used where it lies.
+template <class Param> struct Held {
+	static_assert(!std::is_same_v<std::remove_cvref_t<Param>, PyObject *>, "a call without the interpreter lock touches no Python object");
+	Param value;
+	Held(Param given) : value(std::forward<Param>(given)) {}
+	Param get() { return std::forward<Param>(value); }
+	void restore() {}
+};
+template <class Param>
+	requires(std::is_lvalue_reference_v<Param> && InsideObject<std::remove_cvref_t<Param>> && std::is_copy_constructible_v<std::remove_cvref_t<Param>>)
+struct Held<Param> {
+	using Type = std::remove_cvref_t<Param>;
+	Param original;
+	Type copy;
+	Held(Param given) : original(given), copy(given) {}
+	Param get() { return copy; }
+	// a String or value the engine filled goes back; a handle's copy shares its engine object
+	void restore() {
+		if constexpr(!std::is_const_v<std::remove_reference_t<Param>> && !sharesObject<Type>()) original = copy;
+	}
+};
+template <class Param>
+	requires(std::is_pointer_v<Param> && InsideObject<std::remove_cv_t<std::remove_pointer_t<Param>>>)
+struct Held<Param> {
+	std::optional<std::remove_cv_t<std::remove_pointer_t<Param>>> copy;
+	Held(Param given) {
+		if(given != nullptr) copy.emplace(*given);
+	}
+	Param get() { return copy ? &*copy : nullptr; }
+	void restore() {}
+};
+
+struct Unlocked {
+	PyThreadState *state = PyEval_SaveThread();
+	Unlocked() = default;
+	Unlocked(const Unlocked &) = delete;
+	Unlocked &operator=(const Unlocked &) = delete;
+	~Unlocked() { PyEval_RestoreThread(state); }
+};
+
+// Calls the lambda with the arguments: as they are, or, for a call marked withoutLock that lets the
+// lock go, through their copies with the lock released.
+template <class Call> struct Invoke {
+	template <class... Args> static decltype(auto) run(Args &&...args) { return Call{}(std::forward<Args>(args)...); }
+};
+template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
+	using Result = typename Signature<Call>::Result;
+	using Params = typename Signature<Call>::Params;
+	static constexpr bool always = std::is_same_v<std::remove_cv_t<decltype(Option)>, Always>;
+	static constexpr bool checked = !always && !std::is_same_v<decltype(Option), std::nullptr_t>;
+	static_assert(!std::is_same_v<std::remove_cvref_t<Result>, PyObject *>, "a call without the interpreter lock touches no Python object");
+
+	template <class... Args> static Result run(Args &&...args) {
+		if constexpr(checked) {
+			if(!Option(args...)) {
+				if constexpr(std::is_void_v<Result>) return;
+				else return Result{};
+			}
+		}
+		return [&]<size_t... Index>(std::index_sequence<Index...>) -> Result {
+			if(!always && !(argumentWaits<std::tuple_element_t<Index, Params>>(args) || ...)) return Call{}(std::forward<Args>(args)...);
+			std::tuple<Held<std::tuple_element_t<Index, Params>>...> held(std::forward<Args>(args)...);
+			if constexpr(std::is_void_v<Result>) {
+				{
+					Unlocked unlocked;
+					Call{}(std::get<Index>(held).get()...);
+				}
+				(std::get<Index>(held).restore(), ...);
+			} else {
+				Result result = [&]() -> Result {
+					Unlocked unlocked;
+					return Call{}(std::get<Index>(held).get()...);
+				}();
+				(std::get<Index>(held).restore(), ...);
+				return result;
+			}
+		}(std::index_sequence_for<Args...>());
+	}
+};
+
+template <class Params> struct TakesWaitingType;
+template <class... Params> struct TakesWaitingType<std::tuple<Params...>> {
+	static constexpr bool value = (pyWaitsForThreads<std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<Params>>>> || ...);
+};
+
 consteval bool sameText(const char *a, size_t length, const char *b) {
 	for(size_t i = 0; i < length; i++) {
 		if(a[i] != b[i]) return false;
@@ -700,7 +856,8 @@ template <class Action> struct AtExit {
 
 // One overload: see the top of this file.
 template <FixedString Line, FixedString Format, class Call, auto... Extra> struct Overload {
-	static_assert(std::is_empty_v<Call> && std::is_default_constructible_v<Call>, "the call is a lambda without captures");
+	static_assert(std::is_empty_v<typename WrapperDetail::LambdaOf<Call>::Type> && std::is_default_constructible_v<typename WrapperDetail::LambdaOf<Call>::Type>,
+		"the call is a lambda without captures");
 	using Units = WrapperDetail::Units<Format>;
 	using Signature = WrapperDetail::Signature<Call>;
 	using Lambda = Call;
@@ -709,6 +866,8 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 	static constexpr bool takes_arguments = Format.length() != 0;
 	static constexpr bool has_result = WrapperDetail::hasResult<Line>();
 	static_assert(takes_arguments != WrapperDetail::isVoidLine<Line>(), "the \"(void)\" line, and only it, has no format");
+	static_assert(WrapperDetail::isWithoutLock<Call> || !WrapperDetail::TakesWaitingType<typename Signature::Params>::value,
+		"an engine call given a task pool runs without the interpreter lock: mark it withoutLock");
 
 	template <bool WithReceiver> using Params = typename WrapperDetail::ArgumentParams<WithReceiver, typename Signature::Params>::Type;
 	template <bool WithReceiver> using Receiver = typename WrapperDetail::ArgumentParams<WithReceiver, typename Signature::Params>::Receiver;
@@ -755,8 +914,8 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 		if constexpr(!takes_arguments) {
 			if(args != nullptr && PyTuple_GET_SIZE(args) != 0) return WrapperDetail::Outcome::Rejected;
 			sink([&]() -> decltype(auto) {
-				if constexpr(WithReceiver) return Call{}(WrapperDetail::receiverArgument<Receiver<true>>(receiver));
-				else return Call{}();
+				if constexpr(WithReceiver) return WrapperDetail::Invoke<Call>::run(WrapperDetail::receiverArgument<Receiver<true>>(receiver));
+				else return WrapperDetail::Invoke<Call>::run();
 			});
 			return WrapperDetail::Outcome::Taken;
 		} else {
@@ -787,22 +946,24 @@ private:
 			using Result = typename Signature::Result;
 			auto call = [&]() -> Result {
 				if constexpr(WithReceiver) {
-					return Call{}(WrapperDetail::receiverArgument<Receiver<true>>(receiver), std::get<Index>(arguments).get()...);
+					return WrapperDetail::Invoke<Call>::run(WrapperDetail::receiverArgument<Receiver<true>>(receiver), std::get<Index>(arguments).get()...);
 				} else {
-					return Call{}(std::get<Index>(arguments).get()...);
+					return WrapperDetail::Invoke<Call>::run(std::get<Index>(arguments).get()...);
 				}
 			};
+			// out-pointers hand their values back unless the call ended with an exception
+			auto finish = [&] { return PyErr_Occurred() == nullptr && (std::get<Index>(arguments).finish() && ...); };
 			if constexpr(std::is_void_v<Result>) {
 				call();
-				(std::get<Index>(arguments).finish() && ...);
+				finish();
 			} else if constexpr(!std::is_move_constructible_v<Result>) {
 				// an engine object that cannot move (App) goes straight to its place, so the
 				// arguments finish as the call returns
-				WrapperDetail::AtExit finish{[&] { (std::get<Index>(arguments).finish() && ...); }};
+				WrapperDetail::AtExit done{finish};
 				return call();
 			} else {
 				Result result = call();
-				(std::get<Index>(arguments).finish() && ...);
+				finish();
 				return result;
 			}
 		});
@@ -927,7 +1088,7 @@ template <class Engine> struct ConstructSink {
 	template <class Invoke> void operator()(Invoke &&invoke) {
 		PyCallbackCall call;
 		status = PyType<Engine>::place(self, invoke);
-		if(call.raiseKept()) status = -1;
+		if(call.raiseKept() || PyErr_Occurred() != nullptr) status = -1;
 	}
 	void fail() { status = -1; }
 };

@@ -9,3 +9,6 @@ KALVOREN_HANDLE_DECLARE(Async)
 
 // Async* parameters take a task pool or nothing: another object ends the call with pyAsync_get's error.
 template <> inline constexpr bool Kalvoren::pyRefusalEndsCall<Kalvoren::Async> = true;
+// A call given a task pool may wait for its threads, whose callbacks take the interpreter lock: it
+// runs without the lock.
+template <> inline constexpr bool Kalvoren::pyWaitsForThreads<Kalvoren::Async> = true;

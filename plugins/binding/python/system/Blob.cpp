@@ -52,9 +52,8 @@ const initproc Blob_init = constructor<"Blob">(
 #define KALVOREN_BLOB_DIGEST(name) \
 	method<"Blob::" #name>( \
 		overload<"(const void* src, size_t size) -> String", "y*">([](Blob &, Bytes src) { return Blob::name(src.data, src.size); }), \
-		overload<"(Stream src, size_t size) -> String", "O|n", 0u>([](Blob &, Stream &src, size_t size) { \
-			return pyStreamCall([&](Stream &from) { return Blob::name(from, size); }, src); \
-		}), \
+		overload<"(Stream src, size_t size) -> String", "O|n", 0u>( \
+			withoutLock([](Blob &, Stream &src, size_t size) { return Blob::name(src, size); })), \
 		overload<"(size_t size) -> String", "|n", 0u>([](Blob &blob, size_t size) { return blob.name(size); }), \
 		overload<"(const String str) -> String", "O">([](Blob &, const String &str) { return Blob::name(str); }))
 

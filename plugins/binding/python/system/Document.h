@@ -4,7 +4,7 @@
 //
 // The sizes that scripts pass with lists and String outputs are limited to what they gave: a text
 // list to its items, a String output to its one string, a text to its bytes. Loads and saves through
-// a stream that may wait for a peer run without the interpreter lock, on copies of the handles.
+// a stream are marked withoutLock: one that may wait for a peer lets the interpreter lock go.
 #pragma once
 
 #include "runtime/Wrapper.h"
@@ -39,10 +39,7 @@ template <class Document, FixedString Name> struct DocumentLines {
 		return method<head<"load">()>(
 			overload<"(const char* name) -> bool", "s">([](Document &document, const char *name) { return document.load(name); }),
 			overload<"(const String name) -> bool", "O">([](Document &document, const String &name) { return document.load(name); }),
-			overload<"(Stream stream) -> bool", "O">([](Document &document, Stream &stream) {
-				Document node = document;
-				return pyStreamCall([&](Stream &from) { return node.load(from); }, stream);
-			}));
+			overload<"(Stream stream) -> bool", "O">(withoutLock([](Document &document, Stream &stream) { return document.load(stream); })));
 	}
 
 	static PyMethodDef save() {
@@ -51,10 +48,8 @@ template <class Document, FixedString Name> struct DocumentLines {
 				[](Document &document, const char *name, bool compact) { return document.save(name, compact); }),
 			overload<"(const String name, bool compact) -> bool", "O|i", false>(
 				[](Document &document, const String &name, bool compact) { return document.save(name, compact); }),
-			overload<"(Stream stream, bool compact) -> bool", "O|i", false>([](Document &document, Stream &stream, bool compact) {
-				Document node = document;
-				return pyStreamCall([&](Stream &to) { return node.save(to, compact); }, stream);
-			}));
+			overload<"(Stream stream, bool compact) -> bool", "O|i", false>(
+				withoutLock([](Document &document, Stream &stream, bool compact) { return document.save(stream, compact); })));
 	}
 
 	static PyMethodDef getRoot() {

@@ -7,7 +7,7 @@ namespace Kalvoren {
 namespace {
 
 // Calls that wait for the network (name look-ups, connections, handshakes, reads and writes) run
-// through pyStreamCall: without the interpreter lock, on copies of the socket handles.
+// marked withoutLock: a socket lets the interpreter lock go meanwhile.
 const initproc Socket_init = constructor<"Socket">(
 	overload<"(Socket.Type type)", "|I", Socket::TypeStream>([](Socket::Type type) { return Socket(type); }));
 
@@ -15,21 +15,16 @@ const PyMethodDef Socket_methods[] = {
 	method<"Socket::open">(
 		overload<"(uint16_t port, uint16_t num) -> bool", "H|H", uint16_t(32)>(
 			[](Socket &socket, uint16_t port, uint16_t num) { return socket.open(port, num); }),
-		overload<"(const char* name, uint16_t port) -> bool", "sH">([](Socket &socket, const char *name, uint16_t port) {
-			return pyStreamCall([&](Socket &io) { return io.open(name, port); }, socket);
-		}),
-		overload<"(const String name, uint16_t port) -> bool", "OH">([](Socket &socket, const String &name, uint16_t port) {
-			return pyStreamCall([&](Socket &io) { return io.open(name, port); }, socket);
-		})),
+		overload<"(const char* name, uint16_t port) -> bool", "sH">(
+			withoutLock([](Socket &socket, const char *name, uint16_t port) { return socket.open(name, port); })),
+		overload<"(const String name, uint16_t port) -> bool", "OH">(
+			withoutLock([](Socket &socket, const String &name, uint16_t port) { return socket.open(name, port); }))),
 	method<"Socket::close">(overload<"(void) -> void">([](Socket &socket) { socket.close(); })),
-	method<"Socket::connect">(overload<"(uint32_t sec, uint32_t usec) -> bool", "I|I", 0u>([](Socket &socket, uint32_t sec, uint32_t usec) {
-		return pyStreamCall([&](Socket &io) { return io.connect(sec, usec); }, socket);
-	})),
-	method<"Socket::accept">(overload<"(Socket socket) -> bool", "O">(
-		[](Socket &socket, Socket &peer) { return pyStreamCall([](Socket &io, Socket &into) { return io.accept(into); }, socket, peer); })),
-	method<"Socket::select">(overload<"(uint32_t sec, uint32_t usec) -> bool", "I|I", 0u>([](Socket &socket, uint32_t sec, uint32_t usec) {
-		return pyStreamCall([&](Socket &io) { return io.select(sec, usec); }, socket);
-	})),
+	method<"Socket::connect">(overload<"(uint32_t sec, uint32_t usec) -> bool", "I|I", 0u>(
+		withoutLock([](Socket &socket, uint32_t sec, uint32_t usec) { return socket.connect(sec, usec); }))),
+	method<"Socket::accept">(overload<"(Socket socket) -> bool", "O">(withoutLock([](Socket &socket, Socket &peer) { return socket.accept(peer); }))),
+	method<"Socket::select">(overload<"(uint32_t sec, uint32_t usec) -> bool", "I|I", 0u>(
+		withoutLock([](Socket &socket, uint32_t sec, uint32_t usec) { return socket.select(sec, usec); }))),
 	method<"Socket::setTimeout">(overload<"(uint32_t sec) -> bool", "I">([](Socket &socket, uint32_t sec) { return socket.setTimeout(sec); })),
 	method<"Socket::getTimeout">(overload<"(void) -> uint32_t">([](Socket &socket) { return socket.getTimeout(); })),
 	method<"Socket::setBlock">(overload<"(bool block) -> bool", "i">([](Socket &socket, bool block) { return socket.setBlock(block); })),

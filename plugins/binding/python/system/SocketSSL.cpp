@@ -25,20 +25,13 @@ int SocketSSL_init(PyObject *self, PyObject *args, PyObject *kwargs) {
 
 const PyMethodDef SocketSSL_methods[] = {
 	method<"SocketSSL::getSocket">(overload<"(void) -> Socket">([](SocketSSL &socket) { return socket.getSocket(); })),
-	method<"SocketSSL::handshake">(overload<"(const char* name) -> bool", "|s", nullptr>([](SocketSSL &socket, const char *name) {
-		return pyStreamCall([&](SocketSSL &io) { return io.handshake(name); }, socket);
-	})),
+	method<"SocketSSL::handshake">(overload<"(const char* name) -> bool", "|s", nullptr>(
+		withoutLock([](SocketSSL &socket, const char *name) { return socket.handshake(name); }))),
 	method<"SocketSSL::accept">(
-		overload<"(SocketSSL socket) -> bool", "O">([](SocketSSL &socket, SocketSSL &peer) {
-			return pyStreamCall([](SocketSSL &io, SocketSSL &into) { return io.accept(into); }, socket, peer);
-		}),
-		overload<"(Socket socket) -> bool", "O">([](SocketSSL &socket, Socket &peer) {
-			return pyStreamCall([](SocketSSL &io, Socket &into) { return io.accept(into); }, socket, peer);
-		})),
+		overload<"(SocketSSL socket) -> bool", "O">(withoutLock([](SocketSSL &socket, SocketSSL &peer) { return socket.accept(peer); })),
+		overload<"(Socket socket) -> bool", "O">(withoutLock([](SocketSSL &socket, Socket &peer) { return socket.accept(peer); }))),
 	method<"SocketSSL::load">(
-		overload<"(Stream stream) -> bool", "O">([](SocketSSL &socket, Stream &stream) {
-			return pyStreamCall([secure = socket](Stream &from) mutable { return secure.load(from); }, stream);
-		}),
+		overload<"(Stream stream) -> bool", "O">(withoutLock([](SocketSSL &socket, Stream &stream) { return socket.load(stream); })),
 		overload<"(const char* name) -> bool", "s">([](SocketSSL &socket, const char *name) { return socket.load(name); }),
 		overload<"(const String name) -> bool", "O">([](SocketSSL &socket, const String &name) { return socket.load(name); })),
 	method<"SocketSSL::isConnected">(overload<"(void) -> bool">([](SocketSSL &socket) { return socket.isConnected(); })),

@@ -11,13 +11,8 @@
 
 KALVOREN_HANDLE_DECLARE(Stream)
 
-namespace Kalvoren {
-
-// Runs call on copies of the stream handles: without the interpreter lock when any of them may
-// wait for a peer (a socket), so other threads go on meanwhile.
-template <class Call, class... Streams> decltype(auto) pyStreamCall(Call &&call, Streams &...streams) {
-	if(!(streams.isBlocking() || ...)) return call(streams...);
-	return [&](auto... copies) -> decltype(auto) { return callUnlocked([&]() -> decltype(auto) { return call(copies...); }); }(streams...);
-}
-
-} // namespace Kalvoren
+// A call marked withoutLock that is given a stream which may wait for a peer (a socket) lets the
+// interpreter lock go, so other threads go on meanwhile; the other streams keep it.
+template <> struct Kalvoren::PyWaits<Kalvoren::Stream> {
+	static bool waits(const Stream &stream) { return stream.isBlocking(); }
+};

@@ -57,6 +57,7 @@ ADDRESS_METHODS = {
     ("VKTexture", "getTextureRange"),  # writes the range record at the address
     ("Device", "setBuffer"), ("Device", "getBuffer"), ("Device", "clearBuffer"), ("Device", "clearTexture"),
     ("Compute", "setBuffer"), ("Compute", "clearBuffer"), ("Compute", "clearTexture"),
+    ("Font", "getRect"), ("Font", "create"), ("Font", "draw"),  # a text of 32-bit codes at the address
 }
 
 
@@ -772,6 +773,12 @@ def singleton(value):
         type(value) is int and -5 <= value <= 256) or (type(value) in (str, bytes, tuple) and len(value) <= 1)
 
 
+def narrowed(names):
+    """The classes of the module and the test build that a narrowed sweep names."""
+    import kalvorend
+    return [cls for module in (kalvorend, exported.test_build()) for cls in exported.types(module) if cls.__name__ in names]
+
+
 def test_calls_stay_flat(tmp_path):
     """Reference counts of the arguments, the engine's live counters and the traced memory stay
     as they were over repeated calls, for a returning and a raising call of every family on every
@@ -783,9 +790,10 @@ def test_calls_stay_flat(tmp_path):
     named = set(re.split(r"[\s,]+", os.environ.get("KALVOREN_SWEEP_CLASSES", "").strip())) - {""}
     if named and "functions" not in named:
         expected.discard("function")  # a sweep narrowed to classes calls no module function
-    if named and not any(exported.is_static(item) for module in (__import__("kalvorend"), exported.test_build())
-                         for cls in exported.types(module) if cls.__name__ in named for item in vars(cls).values()):
+    if named and not any(exported.is_static(item) for cls in narrowed(named) for item in vars(cls).values()):
         expected.discard("static")  # nor a static method, where the classes named have none
+    if named and not any(exported.is_property(item) for cls in narrowed(named) for item in vars(cls).values()):
+        expected -= {"get", "set", "del"}  # nor property calls, when none of the classes has a property
     assert {family for family, _ in families} >= expected, text
 
 

@@ -272,6 +272,40 @@ def test_tasks_argument_takes_the_pool(kt, probe):
     pool.shutdown()
 
 
+# ---- calls marked withoutLock: the lock goes only while the engine call may wait
+
+@pytest.fixture
+def pool(kt):
+    pool = kt.Async()
+    yield pool
+    pool.shutdown()
+
+
+@pytest.mark.parametrize("call, held", [
+    (lambda kt, pool: kt.ToolkitProbe.holdsLock(kt.Blob()), True),        # a stream in memory never waits
+    (lambda kt, pool: kt.ToolkitProbe.holdsLock(kt.Socket()), False),      # a socket may wait for its peer
+    (lambda kt, pool: kt.ToolkitProbe.holdsLock(kt.Blob(), pool), False),  # the pool's tasks may call scripts back
+    (lambda kt, pool: kt.ToolkitProbe.holdsLock(), True),                  # no callback given
+    (lambda kt, pool: kt.ToolkitProbe.holdsLock(print), False),
+    (lambda kt, pool: kt.ToolkitProbe.holdsLockAlways(), False),
+])
+def test_marked_calls_let_the_lock_go_when_they_may_wait(kt, pool, call, held):
+    assert call(kt, pool) == int(held)
+
+
+def test_marked_calls_hand_back_what_the_engine_filled_on_their_copies(kt):
+    for stream in (kt.Blob(), kt.Socket()):
+        text = kt.String("abc")
+        kt.ToolkitProbe.append(text, stream)
+        assert text.get() == "abc!"
+
+
+def test_the_check_of_a_marked_call_ends_it_before_the_engine_is_called(kt):
+    with pytest.raises(ValueError, match="^ToolkitProbe: refused before the engine call$"):
+        kt.ToolkitProbe.checked(kt.String(""), kt.Socket())
+    assert kt.ToolkitProbe.checked(kt.String("x"), kt.Socket()) == 0
+
+
 def test_bytes_views_are_released_on_every_path(kt, probe):
     data = bytearray(8)
     refused = [

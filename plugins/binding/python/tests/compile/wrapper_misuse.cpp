@@ -11,49 +11,55 @@ using namespace Kalvoren;
 
 const PyMethodDef methods[] = {
 #if MISUSE_CASE == 0
-	method<"Async::init">(overload<"(uint32_t num) -> bool", "|I", 0u>([](Async &async, uint32_t num) { return async.init(num); }),
-		overload<"(const char* name, const void* data) -> bool", "sn">([](Async &, const char *, const void *) { return true; }),
+	method<"Async::init">(overload<"(uint32_t num) -> bool", "|I", 0u>(withoutLock([](Async &async, uint32_t num) { return async.init(num); })),
+		overload<"(const char* name, const void* data) -> bool", "sn">(withoutLock([](Async &, const char *, const void *) { return true; })),
 		errorLine<"(void) -> bool">()),
 	staticMethod<"Async::make">(overload<"(int32_t argc, char** argv) -> bool", "O", Keywords{"argv"}>([](const TextList &) { return true; })),
 #elif MISUSE_CASE == 1
 	// text for a number
-	method<"Async::init">(overload<"(int32_t num) -> bool", "s">([](Async &, int32_t) { return true; })),
+	method<"Async::init">(overload<"(int32_t num) -> bool", "s">(withoutLock([](Async &, int32_t) { return true; }))),
 #elif MISUSE_CASE == 2
 	// an unsigned unit for a float
-	method<"Async::init">(overload<"(float32_t num) -> bool", "I">([](Async &, float) { return true; })),
+	method<"Async::init">(overload<"(float32_t num) -> bool", "I">(withoutLock([](Async &, float) { return true; }))),
 #elif MISUSE_CASE == 3
 	// two units, one parameter
-	method<"Async::init">(overload<"(int32_t a, int32_t b) -> bool", "ii">([](Async &, int32_t) { return true; })),
+	method<"Async::init">(overload<"(int32_t a, int32_t b) -> bool", "ii">(withoutLock([](Async &, int32_t) { return true; }))),
 #elif MISUSE_CASE == 4
 	// an optional unit without its default
-	method<"Async::init">(overload<"(int32_t a, uint32_t b) -> bool", "i|I">([](Async &, int32_t, uint32_t) { return true; })),
+	method<"Async::init">(overload<"(int32_t a, uint32_t b) -> bool", "i|I">(withoutLock([](Async &, int32_t, uint32_t) { return true; }))),
 #elif MISUSE_CASE == 5
 	// the line names one parameter, the format has two units
-	method<"Async::init">(overload<"(int32_t a) -> bool", "ii">([](Async &, int32_t, int32_t) { return true; })),
+	method<"Async::init">(overload<"(int32_t a) -> bool", "ii">(withoutLock([](Async &, int32_t, int32_t) { return true; }))),
 #elif MISUSE_CASE == 6
 	// a method of one class stated on another class's object
-	method<"Date::init">(overload<"(void) -> bool">([](Async &async) { return async.isInitialized(); })),
+	method<"Date::init">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.isInitialized(); }))),
 #elif MISUSE_CASE == 7
 	// an out-pointer that is not optional
-	method<"Async::init">(overload<"(bool* status) -> bool", "O">([](Async &, bool *) { return true; })),
+	method<"Async::init">(overload<"(bool* status) -> bool", "O">(withoutLock([](Async &, bool *) { return true; }))),
 #elif MISUSE_CASE == 8
 	// a task pool that is not optional
-	method<"Async::init">(overload<"(Async* async) -> bool", "O">([](Async &, Async *) { return true; })),
+	method<"Async::init">(overload<"(Async* async) -> bool", "O">(withoutLock([](Async &, Async *) { return true; }))),
 #elif MISUSE_CASE == 10
 	// a method line without its result
-	method<"Async::init">(overload<"(uint32_t num)", "I">([](Async &, uint32_t) { return true; })),
+	method<"Async::init">(overload<"(uint32_t num)", "I">(withoutLock([](Async &, uint32_t) { return true; }))),
 #elif MISUSE_CASE == 11
 	// a format on the "(void)" line
-	method<"Async::init">(overload<"(void) -> bool", "I">([](Async &, uint32_t) { return true; })),
+	method<"Async::init">(overload<"(void) -> bool", "I">(withoutLock([](Async &, uint32_t) { return true; }))),
 #elif MISUSE_CASE == 12
 	// a lambda that captures
-	method<"Async::init">(overload<"(void) -> bool">([captured = 1](Async &) { return captured != 0; })),
+	method<"Async::init">(overload<"(void) -> bool">(withoutLock([captured = 1](Async &) { return captured != 0; }))),
 #elif MISUSE_CASE == 13
 	// a unit the toolkit does not know
-	method<"Async::init">(overload<"(uint32_t num) -> bool", "z">([](Async &, uint32_t) { return true; })),
+	method<"Async::init">(overload<"(uint32_t num) -> bool", "z">(withoutLock([](Async &, uint32_t) { return true; }))),
 #elif MISUSE_CASE == 14
 	// text for a raw pointer
-	method<"Async::init">(overload<"(const void* data) -> bool", "s">([](Async &, const void *) { return true; })),
+	method<"Async::init">(overload<"(const void* data) -> bool", "s">(withoutLock([](Async &, const void *) { return true; }))),
+#elif MISUSE_CASE == 16
+	// a call given a task pool that keeps the interpreter lock
+	method<"Async::wait">(overload<"(void) -> bool">([](Async &async) { return async.wait(); })),
+#elif MISUSE_CASE == 17
+	// a call without the interpreter lock that takes a Python object
+	method<"Async::wait">(overload<"(PyObject* func) -> bool", "O">(withoutLock([](Async &, PyObject *) { return true; }))),
 #endif
 };
 

@@ -106,7 +106,7 @@ TEST(Wrapper, ModuleFunctionsTakeKeywordsAndRaiseTheirText) {
 
 TEST(Wrapper, KeywordsFollowTheLine) {
 	using Pair = Overload<"(const void* src, size_t size, int32_t level, Async* async) -> size_t", "y*|iO",
-		decltype([](Bytes, int32_t, Async *) { return size_t(0); }), -1, nullptr>;
+		decltype(withoutLock([](Bytes, int32_t, Async *) { return size_t(0); })), -1, nullptr>;
 	std::vector<std::string> names;
 	for(char **name = Pair::keywords(); *name != nullptr; name++) names.push_back(*name);
 	EXPECT_EQ(names, (std::vector<std::string>{"src", "level", "tasks"}));

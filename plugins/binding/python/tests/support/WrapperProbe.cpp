@@ -241,10 +241,10 @@ const PyMethodDef Probe_methods[] = {
 		if(count != nullptr) *count = 42;
 		return count != nullptr;
 	})),
-	method<"Probe::takeTasks">(overload<"(uint32_t num, Async* async) -> String", "I|O", nullptr>([](Probe &, uint32_t num, Async *async) {
+	method<"Probe::takeTasks">(overload<"(uint32_t num, Async* async) -> String", "I|O", nullptr>(withoutLock([](Probe &, uint32_t num, Async *async) {
 		if(async == nullptr) return text("%u null", num);
 		return text("%u %u", num, async->getNumThreads());
-	})),
+	}))),
 	method<"Probe::takeCallback">(
 		overload<"(const Probe.Callback func) -> bool", "O">([](Probe &, const Function<bool(int32_t)> &func) { return func(7); }),
 		overload<"(const Probe.Callback func, const Array<uint32_t> words) -> bool", "OO">(
@@ -302,17 +302,8 @@ const PyMethodDef Probe_methods[] = {
 	staticMethod<"Probe::make">(overload<"(int32_t value) -> Probe", "i">([](int32_t value) { return Probe(value); })),
 	staticMethod<"Probe::count">(overload<"(void) -> uint32_t">([] { return 3u; })),
 	// a task on the pool that calls a script back
-	staticMethod<"Probe::runTask">(overload<"(Async async, PyObject* func) -> bool", "OO">([](Async &async, PyObject *func) {
-		Py_INCREF(func);
-		return async.run([func] {
-			PyGILState_STATE state = PyGILState_Ensure();
-			PyObject *result = PyObject_CallNoArgs(func);
-			if(result == nullptr) PyErr_Print();
-			Py_XDECREF(result);
-			Py_DECREF(func);
-			PyGILState_Release(state);
-		});
-	})),
+	staticMethod<"Probe::runTask">(overload<"(Async async, const Probe.TaskCallback func) -> bool", "OO">(
+		withoutLock([](Async &async, const Function<void()> &func) { return async.run([func] { func(); }); }))),
 	// the same costs as the benchmark's bare functions
 	method<"Probe::benchNone">(overload<"(void) -> int32_t">([](Probe &) { return 1; })),
 	method<"Probe::bench">(

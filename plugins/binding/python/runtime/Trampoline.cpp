@@ -1,4 +1,4 @@
-#include "runtime/Callback.h"
+#include "runtime/Trampoline.h"
 
 namespace Kalvoren {
 

@@ -1,0 +1,17 @@
+#include "interface/ControlKind.h"
+
+namespace Kalvoren {
+
+namespace {
+
+const initproc ControlGrid_init = familyConstructor<ControlGrid>(parentForm<ControlGrid>(), columnsForm<ControlGrid>(),
+	overload<"(Control* parent, uint32_t columns, float32_t x, float32_t y)", "OIf|f", 0.0f>(
+		[](Control *parent, uint32_t columns, float32_t x, float32_t y) { return ControlGrid(parent, columns, x, y); }));
+
+const PyMethodDef ControlGrid_methods[] = {familyUpcast<ControlGrid>()};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(ControlGrid, {.init = ControlGrid_init, .methods = ControlGrid_methods})

@@ -1,0 +1,68 @@
+#include "interface/Font.h"
+
+#include "graphics/Command.h"
+#include "graphics/Device.h"
+#include "runtime/Wrapper.h"
+#include "system/Stream.h"
+#include "values/Image.h"
+#include "values/MathTypes.h"
+#include "values/Style.h"
+
+namespace Kalvoren {
+
+namespace {
+
+// The engine's zero-terminated UTF-32 text, which the module never reads itself.
+struct Codes;
+
+} // namespace
+
+// A text given by its address: nothing is ever mapped below 65536, so such an address (0 included)
+// is a mistaken value, never a text, and fails the form like any other wrong argument instead of
+// reaching the engine.
+template <> struct WrapperDetail::AddressArgument<const Codes *> : AddressArgument<const void *> {
+	bool accept() { return AddressArgument<const void *>::accept() && address >= 65536; }
+	const Codes *get() const { return reinterpret_cast<const Codes *>(address); }
+};
+
+namespace {
+
+const uint32_t *codes(const Codes *text) { return reinterpret_cast<const uint32_t *>(text); }
+
+const initproc Font_init = constructor<"Font">(overload<"(void)">([] { return Font(); }));
+
+// A text is a str (UTF-8) or the address of the engine's zero-terminated UTF-32 codes.
+const PyMethodDef Font_methods[] = {
+	method<"Font::clear">(overload<"(void) -> void">([](Font &font) { font.clear(); })),
+	method<"Font::isLoaded">(overload<"(void) -> bool">([](Font &font) { return font.isLoaded(); })),
+	method<"Font::load">(overload<"(const char* name) -> bool", "s">([](Font &font, const char *name) { return font.load(name); }),
+		// a socket may wait for its peer
+		overload<"(Stream stream) -> bool", "O">(withoutLock([](Font &font, Stream &stream) { return font.load(stream); }))),
+	method<"Font::getAdvance">(overload<"(const FontStyle style, uint32_t code) -> float32_t", "OI">(
+		[](Font &font, const FontStyle &style, uint32_t code) { return font.getAdvance(style, code); })),
+	method<"Font::getRect">(overload<"(const Vector3f position, const FontStyle style, const char* str) -> Rect", "OOs">(
+								[](Font &font, const Vector3f &position, const FontStyle &style, const char *str) {
+									return font.getRect(position, style, str);
+								}),
+		overload<"(const Vector3f position, const FontStyle style, const uint32_t* str) -> Rect", "OOn">(
+			[](Font &font, const Vector3f &position, const FontStyle &style, const Codes *str) { return font.getRect(position, style, codes(str)); })),
+	method<"Font::create">(overload<"(const Device device, const FontStyle style, const char* str) -> void", "OOs">(
+							   [](Font &font, const Device &device, const FontStyle &style, const char *str) { font.create(device, style, str); }),
+		overload<"(const Device device, const FontStyle style, const uint32_t* str) -> void", "OOn">(
+			[](Font &font, const Device &device, const FontStyle &style, const Codes *str) { font.create(device, style, codes(str)); })),
+	method<"Font::draw">(overload<"(Command command, const Vector3f position, const FontStyle style, const char* str) -> void", "OOOs">(
+							 [](Font &font, Command &command, const Vector3f &position, const FontStyle &style, const char *str) {
+								 font.draw(command, position, style, str);
+							 }),
+		overload<"(Command command, const Vector3f position, const FontStyle style, const uint32_t* str) -> void", "OOOn">(
+			[](Font &font, Command &command, const Vector3f &position, const FontStyle &style, const Codes *str) {
+				font.draw(command, position, style, codes(str));
+			})),
+	method<"Font::flush">(overload<"(const Device device) -> bool", "O">([](Font &font, const Device &device) { return font.flush(device); })),
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(Font, {.init = Font_init, .methods = Font_methods})

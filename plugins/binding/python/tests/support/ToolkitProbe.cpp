@@ -1,0 +1,44 @@
+// A test-only static class of the test build that shows what the wrapper toolkit decides by itself:
+// whether a call marked withoutLock let the interpreter lock go, what it hands back, and which
+// methods the toolkit marked as taking integer addresses.
+#include <Python.h>
+
+#include "runtime/ClassRecord.h"
+#include "runtime/Wrapper.h"
+#include "system/Async.h"
+#include "system/Stream.h"
+#include "system/String.h"
+
+namespace Kalvoren {
+
+namespace {
+
+// Called without the lock or with it: whether this thread holds the lock now.
+bool holdsLock() { return PyGILState_Check() == 1; }
+
+// The check of a marked call runs with the lock held, before anything else.
+constexpr auto refuseEmpty = [](const String &text, const auto &...) {
+	if(!text.empty()) return true;
+	PyErr_SetString(PyExc_ValueError, "ToolkitProbe: refused before the engine call");
+	return false;
+};
+
+const PyMethodDef ToolkitProbe_methods[] = {
+	staticMethod<"ToolkitProbe::holdsLock">(
+		overload<"(Stream stream, Async* async) -> bool", "O|O", nullptr>(withoutLock([](Stream &, Async *) { return holdsLock(); })),
+		overload<"(const ToolkitProbe.Callback* func) -> bool", "|O", nullptr>(
+			withoutLock([](const Function<void()> *) { return holdsLock(); }))),
+	staticMethod<"ToolkitProbe::holdsLockAlways">(overload<"(void) -> bool">(withoutLock<always>([] { return holdsLock(); }))),
+	staticMethod<"ToolkitProbe::append">(overload<"(String dest, Stream stream) -> bool", "OO">(withoutLock([](String &dest, Stream &) {
+		dest.append("!");
+		return holdsLock();
+	}))),
+	staticMethod<"ToolkitProbe::checked">(
+		overload<"(const String text, Stream stream) -> bool", "OO">(withoutLock<refuseEmpty>([](const String &, Stream &) { return holdsLock(); }))),
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_STATIC_DEFINE_WITH(pyRegisterTestClass, ToolkitProbe, {.methods = ToolkitProbe_methods})
