@@ -24,14 +24,6 @@ template <FixedString Class, class Algorithm> initproc algorithmConstructor() {
 	return constructor<Class>(overload<"(void)">([] { return Algorithm(); }));
 }
 
-// A create given a task pool waits for the pool's threads: it runs without the interpreter lock,
-// on copies of the handles it takes, since another thread may change the Python objects meanwhile.
-// Without a pool it runs as it is.
-template <class Call, class... Handles> bool createWithTasks(Async *async, Call call, Handles &...handles) {
-	if(async == nullptr) return call(handles..., nullptr);
-	return [&](std::remove_const_t<Handles>... copies, Async pool) { return callUnlocked([&] { return call(copies..., &pool); }); }(handles..., *async);
-}
-
 // An optional value that a form takes without a test: omitted, the given default; an object of
 // exactly the value's type, the value inside it; anything else (None included) its conversion's
 // TypeError, which ends the call (null).

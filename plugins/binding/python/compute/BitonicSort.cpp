@@ -19,8 +19,7 @@ constexpr auto maxRegionsOf = [](BitonicSort &sort) { return sort.getMaxRegions(
 
 // The mode and the flags forms differ only in their second argument.
 template <class Kind> bool createSort(BitonicSort &sort, const Device &device, Kind kind, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
-	return createWithTasks(
-		async, [&](BitonicSort &target, const Device &on, Async *pool) { return target.create(on, kind, size, groups, regions, pool); }, sort, device);
+	return sort.create(device, kind, size, groups, regions, async);
 }
 
 const initproc BitonicSort_init = algorithmConstructor<"BitonicSort", BitonicSort>();
@@ -36,13 +35,13 @@ const PyMethodDef BitonicSort_methods[] = {
 	// a second argument given by position is a mode: the flags are given as `flags`
 	method<"BitonicSort::create">(
 		overload<"(const Device device, BitonicSort.Mode mode, uint32_t size, uint32_t groups, uint32_t regions, Async* async) -> bool", "OII|IIO", 256u,
-			1u, nullptr>([](BitonicSort &sort, const Device &device, Mode mode, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
+			1u, nullptr>(withoutLock([](BitonicSort &sort, const Device &device, Mode mode, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
 			return createSort(sort, device, mode, size, groups, regions, async);
-		}),
-		overload<"(const Device device, BitonicSort.Flags flags, uint32_t size, uint32_t groups, uint32_t regions, Async* async) -> bool", "OII|IIO", 256u,
-			1u, nullptr>([](BitonicSort &sort, const Device &device, Flags flags, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
-			return createSort(sort, device, flags, size, groups, regions, async);
 		})),
+		overload<"(const Device device, BitonicSort.Flags flags, uint32_t size, uint32_t groups, uint32_t regions, Async* async) -> bool", "OII|IIO", 256u,
+			1u, nullptr>(withoutLock([](BitonicSort &sort, const Device &device, Flags flags, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
+			return createSort(sort, device, flags, size, groups, regions, async);
+		}))),
 	method<"BitonicSort::dispatch">(
 		overload<"(Compute compute, Buffer data, uint32_t count, const uint32_t* keys_offsets, const uint32_t* data_offsets, const uint32_t* sizes, "
 				 "BitonicSort.Flags flags) -> bool",

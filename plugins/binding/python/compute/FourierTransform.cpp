@@ -19,8 +19,7 @@ constexpr auto maxHeightOf = [](FourierTransform &transform) { return transform.
 
 // The mode and the flags forms differ only in their second argument.
 template <class Kind> bool createTransform(FourierTransform &transform, const Device &device, Kind kind, uint32_t width, uint32_t height, Async *async) {
-	return createWithTasks(
-		async, [&](FourierTransform &target, const Device &on, Async *pool) { return target.create(on, kind, width, height, pool); }, transform, device);
+	return transform.create(device, kind, width, height, async);
 }
 
 const initproc FourierTransform_init = algorithmConstructor<"FourierTransform", FourierTransform>();
@@ -35,13 +34,13 @@ const PyMethodDef FourierTransform_methods[] = {
 	method<"FourierTransform::getMaxHeight">(overload<"(void) -> uint32_t">(maxHeightOf)),
 	method<"FourierTransform::create">(
 		overload<"(const Device device, FourierTransform.Mode mode, uint32_t width, uint32_t height, Async* async) -> bool", "OIII|O", nullptr>(
-			[](FourierTransform &transform, const Device &device, Mode mode, uint32_t width, uint32_t height, Async *async) {
+			withoutLock([](FourierTransform &transform, const Device &device, Mode mode, uint32_t width, uint32_t height, Async *async) {
 				return createTransform(transform, device, mode, width, height, async);
-			}),
-		overload<"(const Device device, FourierTransform.Flags flags, uint32_t width, uint32_t height, Async* async) -> bool", "OIII|O", nullptr>(
-			[](FourierTransform &transform, const Device &device, Flags flags, uint32_t width, uint32_t height, Async *async) {
-				return createTransform(transform, device, flags, width, height, async);
 			})),
+		overload<"(const Device device, FourierTransform.Flags flags, uint32_t width, uint32_t height, Async* async) -> bool", "OIII|O", nullptr>(
+			withoutLock([](FourierTransform &transform, const Device &device, Flags flags, uint32_t width, uint32_t height, Async *async) {
+				return createTransform(transform, device, flags, width, height, async);
+			}))),
 	// seven, six or five arguments: one slice is the source's
 	method<"FourierTransform::dispatch">(
 		overload<"(Compute compute, FourierTransform.Mode mode, FourierTransform.Operation op, Texture dest, Texture src, const Slice dest_slice, "

@@ -19,8 +19,7 @@ constexpr auto maxRegionsOf = [](PrefixScan &scan) { return scan.getMaxRegions()
 
 // The mode and the flags forms differ only in their second argument.
 template <class Kind> bool createScan(PrefixScan &scan, const Device &device, Kind kind, uint32_t groups, uint32_t regions, Async *async) {
-	return createWithTasks(
-		async, [&](PrefixScan &target, const Device &on, Async *pool) { return target.create(on, kind, groups, regions, pool); }, scan, device);
+	return scan.create(device, kind, groups, regions, async);
 }
 
 const initproc PrefixScan_init = algorithmConstructor<"PrefixScan", PrefixScan>();
@@ -35,13 +34,13 @@ const PyMethodDef PrefixScan_methods[] = {
 	// a second argument given by position is a mode: the flags are given as `flags`
 	method<"PrefixScan::create">(
 		overload<"(const Device device, PrefixScan.Mode mode, uint32_t groups, uint32_t regions, Async* async) -> bool", "OI|IIO", 256u, 1u, nullptr>(
-			[](PrefixScan &scan, const Device &device, Mode mode, uint32_t groups, uint32_t regions, Async *async) {
+			withoutLock([](PrefixScan &scan, const Device &device, Mode mode, uint32_t groups, uint32_t regions, Async *async) {
 				return createScan(scan, device, mode, groups, regions, async);
-			}),
-		overload<"(const Device device, PrefixScan.Flags flags, uint32_t groups, uint32_t regions, Async* async) -> bool", "OI|IIO", 256u, 1u, nullptr>(
-			[](PrefixScan &scan, const Device &device, Flags flags, uint32_t groups, uint32_t regions, Async *async) {
-				return createScan(scan, device, flags, groups, regions, async);
 			})),
+		overload<"(const Device device, PrefixScan.Flags flags, uint32_t groups, uint32_t regions, Async* async) -> bool", "OI|IIO", 256u, 1u, nullptr>(
+			withoutLock([](PrefixScan &scan, const Device &device, Flags flags, uint32_t groups, uint32_t regions, Async *async) {
+				return createScan(scan, device, flags, groups, regions, async);
+			}))),
 	method<"PrefixScan::dispatch">(
 		overload<"(Compute compute, Buffer data, uint32_t count, const uint32_t* offsets, const uint32_t* sizes, PrefixScan.Flags flags) -> bool", "OOInn|I",
 			0u>([](PrefixScan &scan, Compute &compute, Buffer &data, uint32_t count, const uint32_t *offsets, const uint32_t *sizes, Flags flags) {

@@ -25,9 +25,7 @@ constexpr auto dataBufferOf = [](RadixSort &sort) { return sort.getDataBuffer();
 // The mode and the flags forms differ only in their second argument.
 template <class Kind>
 bool createSort(RadixSort &sort, const Device &device, Kind kind, PrefixScan &scan, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
-	return createWithTasks(
-		async, [&](RadixSort &target, const Device &on, PrefixScan &with, Async *pool) { return target.create(on, kind, with, size, groups, regions, pool); },
-		sort, device, scan);
+	return sort.create(device, kind, scan, size, groups, regions, async);
 }
 
 const initproc RadixSort_init = algorithmConstructor<"RadixSort", RadixSort>();
@@ -47,14 +45,14 @@ const PyMethodDef RadixSort_methods[] = {
 	method<"RadixSort::create">(
 		overload<"(const Device device, RadixSort.Mode mode, PrefixScan scan, uint32_t size, uint32_t groups, uint32_t regions, Async* async) -> bool",
 			"OIOI|IIO", 256u, 1u, nullptr>(
-			[](RadixSort &sort, const Device &device, Mode mode, PrefixScan &scan, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
+			withoutLock([](RadixSort &sort, const Device &device, Mode mode, PrefixScan &scan, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
 				return createSort(sort, device, mode, scan, size, groups, regions, async);
-			}),
+			})),
 		overload<"(const Device device, RadixSort.Flags flags, PrefixScan scan, uint32_t size, uint32_t groups, uint32_t regions, Async* async) -> bool",
 			"OIOI|IIO", 256u, 1u, nullptr>(
-			[](RadixSort &sort, const Device &device, Flags flags, PrefixScan &scan, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
+			withoutLock([](RadixSort &sort, const Device &device, Flags flags, PrefixScan &scan, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
 				return createSort(sort, device, flags, scan, size, groups, regions, async);
-			})),
+			}))),
 	method<"RadixSort::dispatch">(
 		overload<"(Compute compute, Buffer data, uint32_t count, const uint32_t* keys_offsets, const uint32_t* data_offsets, const uint32_t* sizes, "
 				 "RadixSort.Flags flags, uint32_t bits) -> bool",

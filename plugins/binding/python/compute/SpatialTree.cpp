@@ -28,9 +28,7 @@ constexpr auto counterBufferOf = [](SpatialTree &tree) { return tree.getCounterB
 // The mode and the flags forms differ only in their second argument.
 template <class Kind>
 bool createTree(SpatialTree &tree, const Device &device, Kind kind, RadixSort &sort, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
-	return createWithTasks(
-		async, [&](SpatialTree &target, const Device &on, RadixSort &with, Async *pool) { return target.create(on, kind, with, size, groups, regions, pool); },
-		tree, device, sort);
+	return tree.create(device, kind, sort, size, groups, regions, async);
 }
 
 const initproc SpatialTree_init = algorithmConstructor<"SpatialTree", SpatialTree>();
@@ -50,14 +48,14 @@ const PyMethodDef SpatialTree_methods[] = {
 	method<"SpatialTree::create">(
 		overload<"(const Device device, SpatialTree.Mode mode, RadixSort sort, uint32_t size, uint32_t groups, uint32_t regions, Async* async) -> bool",
 			"OIOI|IIO", 256u, 1u, nullptr>(
-			[](SpatialTree &tree, const Device &device, Mode mode, RadixSort &sort, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
+			withoutLock([](SpatialTree &tree, const Device &device, Mode mode, RadixSort &sort, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
 				return createTree(tree, device, mode, sort, size, groups, regions, async);
-			}),
+			})),
 		overload<"(const Device device, SpatialTree.Flags flags, RadixSort sort, uint32_t size, uint32_t groups, uint32_t regions, Async* async) -> bool",
 			"OIOI|IIO", 256u, 1u, nullptr>(
-			[](SpatialTree &tree, const Device &device, Flags flags, RadixSort &sort, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
+			withoutLock([](SpatialTree &tree, const Device &device, Flags flags, RadixSort &sort, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
 				return createTree(tree, device, flags, sort, size, groups, regions, async);
-			})),
+			}))),
 	// six or seven positional arguments take the several-region form: its fourth to sixth are a
 	// count and two addresses
 	method<"SpatialTree::dispatch">(

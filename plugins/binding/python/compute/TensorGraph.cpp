@@ -32,10 +32,9 @@ const PyMethodDef TensorGraph_methods[] = {
 	method<"TensorGraph::isCreated">(overload<"(void) -> bool">([](TensorGraph &graph) { return graph.isCreated(); })),
 	method<"TensorGraph::create">(
 		overload<"(const Device device, TensorGraph.Flags flags, TensorGraph.Masks masks, Async* async) -> bool", "O|IIO", 262142u, 67108863u, nullptr>(
-			[](TensorGraph &graph, const Device &device, Flags flags, Masks masks, Async *async) {
-				return createWithTasks(
-					async, [&](TensorGraph &target, const Device &on, Async *pool) { return target.create(on, flags, masks, pool); }, graph, device);
-			})),
+			withoutLock([](TensorGraph &graph, const Device &device, Flags flags, Masks masks, Async *async) {
+				return graph.create(device, flags, masks, async);
+			}))),
 	method<"TensorGraph::dispatch">(
 		overload<"(Compute compute, TensorGraph.Operation op, Tensor dest, const Tensor src_0, const Tensor src_1, const Tensor src_2, TensorGraph.Flags "
 				 "flags) -> bool",
