@@ -69,11 +69,14 @@ DialogObject::~DialogObject() {
 	dialogList().dialogs.erase(this);
 }
 
-// The result of a run: the one the hook chose, else the class's "nothing chosen".
-static uint32_t takeResult(DialogObject *object) {
+// The result of a run: the one the hook chose, else the class's "nothing chosen"; and the menu
+// item the hook chose, if any. Both are taken, as the hook may be called from another thread.
+static uint32_t takeResult(DialogObject *object, uint32_t *item = nullptr) {
 	std::lock_guard<std::mutex> guard(dialogList().mutex);
 	uint32_t ret = object->result != String::Maxu32 ? object->result : object->nothing;
 	object->result = String::Maxu32;
+	if(item != nullptr) *item = object->item;
+	object->item = String::Maxu32;
 	return ret;
 }
 
@@ -170,9 +173,8 @@ static void clickItem(DialogMenu &menu, uint32_t index);
 template <> uint32_t runDialog<DialogMenu>(DialogMenu &dialog, DialogObject *object) {
 	callBack(object->update);
 	if((object = Access::get<DialogObject>(dialog)) == nullptr) return DialogMenu::ResultCancel;
-	uint32_t item = object->item;
-	object->item = String::Maxu32;
-	uint32_t ret = takeResult(object);
+	uint32_t item = String::Maxu32;
+	uint32_t ret = takeResult(object, &item);
 	if(item == String::Maxu32) return ret;
 	clickItem(dialog, item);
 	return DialogMenu::ResultClick;
