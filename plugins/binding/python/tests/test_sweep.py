@@ -58,6 +58,7 @@ ADDRESS_METHODS = {
     ("Device", "setBuffer"), ("Device", "getBuffer"), ("Device", "clearBuffer"), ("Device", "clearTexture"),
     ("Compute", "setBuffer"), ("Compute", "clearBuffer"), ("Compute", "clearTexture"),
     ("Font", "getRect"), ("Font", "create"), ("Font", "draw"),  # a text of 32-bit codes at the address
+    ("CanvasMesh", "setIndices"), ("CanvasMesh", "addIndices"),  # indices at the address
 }
 
 
