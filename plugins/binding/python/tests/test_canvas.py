@@ -468,10 +468,12 @@ def test_draw_runs_the_callbacks_in_order_and_counts(journal, command):
     first, second, hidden, last = kv.CanvasText(canvas), kv.CanvasRect(canvas), kv.CanvasMesh(canvas), kv.CanvasStrip(canvas)
     first.setOrder(5)
     hidden.setEnabled(0)
-    child = kv.Canvas(canvas)
+    child, hidden_child = kv.Canvas(canvas), kv.Canvas(canvas)
+    hidden_child.setEnabled(0)
     steps = Steps()
     drawn(canvas, steps, first=first, second=second, hidden=hidden, last=last)
     child.setBeginCallback(steps("child"))
+    hidden_child.setBeginCallback(steps("hidden child"))
     journal.clear()
     canvas.draw(command)
     assert steps.names() == ["begin", "pipeline", "second", "pipeline", "last", "pipeline", "first", "draw", "child"]
