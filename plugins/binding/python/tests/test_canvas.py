@@ -313,7 +313,7 @@ def test_a_tree_keeps_to_its_depth():
     leaf.setBeginCallback(lambda command, canvas: calls.append(canvas) or True)
     root.draw(kv.Device().createCommand())
     assert len(calls) == 1
-    del root, calls
+    del root
     assert not leaf.parent
 
 

@@ -5,7 +5,7 @@ every method reaching the same engine element through a kind's object."""
 import pytest
 
 import exported
-from test_canvas import MAX, plain, rect, refused, table
+from test_canvas import MAX, plain, refused, table
 
 import kalvorend as kv
 
