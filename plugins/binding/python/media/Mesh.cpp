@@ -149,6 +149,17 @@ const PyMethodDef Mesh_methods[] = {
 	}),
 		overload<"(Async* async) -> bool", "|O", nullptr>(
 			[](Mesh &mesh, Async *async) { return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBounds(false, pool); }); })),
+	method<"Mesh::createBasis">(overload<"(float32_t angle, bool force, Async* async) -> bool", "fi|O", nullptr>([](Mesh &mesh, float32_t angle, bool force, Async *async) {
+		return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(angle, force, pool); });
+	}),
+		overload<"(bool force, Async* async) -> bool", "i|O", nullptr>([](Mesh &mesh, bool force, Async *async) {
+			return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(force, pool); });
+		}),
+		overload<"(float32_t angle, Async* async) -> bool", "f|O", nullptr>([](Mesh &mesh, float32_t angle, Async *async) {
+			return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(angle, false, pool); });
+		}),
+		overload<"(Async* async) -> bool", "|O", nullptr>(
+			[](Mesh &mesh, Async *async) { return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(false, pool); }); })),
 	method<"Mesh::createNormals">(overload<"(float32_t angle, bool force, Async* async) -> bool", "fi|O", nullptr>([](Mesh &mesh, float32_t angle, bool force, Async *async) {
 		return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createNormals(angle, force, pool); });
 	}),
@@ -165,17 +176,6 @@ const PyMethodDef Mesh_methods[] = {
 	}),
 		overload<"(Async* async) -> bool", "|O", nullptr>(
 			[](Mesh &mesh, Async *async) { return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createTangents(false, pool); }); })),
-	method<"Mesh::createBasis">(overload<"(float32_t angle, bool force, Async* async) -> bool", "fi|O", nullptr>([](Mesh &mesh, float32_t angle, bool force, Async *async) {
-		return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(angle, force, pool); });
-	}),
-		overload<"(bool force, Async* async) -> bool", "i|O", nullptr>([](Mesh &mesh, bool force, Async *async) {
-			return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(force, pool); });
-		}),
-		overload<"(float32_t angle, Async* async) -> bool", "f|O", nullptr>([](Mesh &mesh, float32_t angle, Async *async) {
-			return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(angle, false, pool); });
-		}),
-		overload<"(Async* async) -> bool", "|O", nullptr>(
-			[](Mesh &mesh, Async *async) { return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createBasis(false, pool); }); })),
 	method<"Mesh::createIslands">(overload<"(uint32_t max_attributes, uint32_t max_primitives, bool force, Async* async) -> bool", "IIi|O", nullptr>(
 									  [](Mesh &mesh, uint32_t attributes, uint32_t primitives, bool force, Async *async) {
 										  return withTasks(mesh, async, [&](Mesh &target, Async *pool) { return target.createIslands(attributes, primitives, force, pool); });
