@@ -614,3 +614,68 @@ def test_shader_arguments_take_the_shader_family(kv, journal):
         with pytest.raises(TypeError) as raised:
             kernel.setShader(shader)
         assert str(raised.value) == unknown("Kernel::setShader", "(Shader shader, bool owner) -> void")
+
+
+# ---- sources that glslang mishandles
+
+CRASHING_SOURCES = [
+    ("an rvalue given to atomicAdd", "Vertex", "#version 460\nvoid main() {\n\tuint a = 1u;\n\tatomicAdd(a * 2, 0);\n}\n"),
+    ("a bare STDGL pragma", "Fragment", "#version 460\n#pragma STDGL\nvoid main() {}\n"),
+    ("an STDGL pragma of two tokens", "Fragment", "#version 460\n#pragma STDGL invariant\nvoid main() {}\n"),
+    ("an STDGL pragma of three tokens", "Vertex", "#version 460\n#pragma STDGL invariant(\nvoid main() {}\n"),
+]
+
+
+@pytest.mark.parametrize("stage, src", [case[1:] for case in CRASHING_SOURCES], ids=[case[0] for case in CRASHING_SOURCES])
+def test_a_source_that_crashes_glslang_fails_its_compile(kv, journal, stage, src):
+    shader = compiled(kv, "Compute", COMPUTE)
+    journal.clear()
+    assert shader.createGLSL(getattr(kv.Shader, "Type" + stage), src) == 0
+    assert logged(journal, "Shader::createGLSL(): %s shader: the shader compiler ended" % stage), journal.entries()
+    assert (shader.isCreated(), shader.getType()) == (1, kv.Shader.TypeCompute)
+    # the next compile runs in a new compiler process
+    assert kv.Shader().createGLSL(kv.Shader.TypeFragment, FRAGMENT) == 1
+
+
+# each string holds escapes that the preprocessed text no longer shows as the compiler must see them
+ESCAPES = r"""#version 460
+#extension GL_EXT_debug_printf : enable
+layout(local_size_x = 1) in;
+void main() {
+	debugPrintfEXT("ASDF \\ \? \x5C %d", 1);
+	debugPrintfEXT("\x41\x000042\x41\x8Z");
+}
+"""
+
+
+def test_string_escapes_compile_as_with_glslang_validator(kv, tmp_path):
+    compiler = kv.ShaderCompiler()
+    assert compiler.createGLSL(kv.Shader.TypeCompute, ESCAPES) == 1
+    blob = kv.Blob()
+    assert compiler.getBinary(blob) == 1
+    source, words = tmp_path / "escapes.comp", tmp_path / "escapes.spv"
+    source.write_text(ESCAPES)
+    subprocess.run(["glslangValidator", "-V", "--target-env", "vulkan1.2", str(source), "-o", str(words)],
+                   check=True, capture_output=True)
+    assert blob_bytes(blob) == words.read_bytes()
+    assert b"ASDF \\ ? \\ %d\0" in words.read_bytes() and b"ABA\x08Z\0" in words.read_bytes()
+
+
+def doubling_macros(depth):
+    """A source of a few hundred bytes whose last macro expands to 2^depth tokens."""
+    return ("#version 460\n#define A0 1+\n" + "".join("#define A%d A%d A%d\n" % (i, i - 1, i - 1) for i in range(1, depth + 1))
+            + "void main() { int x = A%d 1; }\n" % depth)
+
+
+def test_macro_expansion_is_bounded(kv, journal):
+    src = doubling_macros(29)
+    assert len(src) < 650
+    shader = compiled(kv, "Compute", COMPUTE)
+    journal.clear()
+    assert shader.createGLSL(kv.Shader.TypeVertex, src) == 0
+    assert logged(journal, "Shader::createGLSL(): Vertex shader: the source expands to more than 4194304 bytes")
+    assert kv.Shader.preprocessor(src) == ""
+    assert logged(journal, "Shader::preprocessor(): the source expands to more than 4194304 bytes")
+    # what stays under the bound expands in full
+    assert kv.Shader.preprocessor(doubling_macros(12)).count("1 +") == 4096
+    assert kv.Shader().createGLSL(kv.Shader.TypeVertex, doubling_macros(8)) == 1
