@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs the main job: the Python demonstration script (and the console
-# sample, once it is built).
+# Builds what the main job runs (the Python module and, once it is there, the console sample;
+# not the tests) and runs it: the sample, then the short Python tour of the module.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
-"$root/scripts/setup.sh" "$build"
+targets=(--target kalvorend)
+if [ -f "$root/samples/features/CMakeLists.txt" ]; then
+  targets+=(--target sample)
+fi
+"$root/scripts/setup.sh" "$build" "${targets[@]}"
 if [ -x "$build/samples/features/sample" ]; then
   (cd "$build/samples/features" && ./sample)
 fi
