@@ -419,13 +419,19 @@ def test_a_failed_client_handshake_never_falls_back_to_plain_bytes(kv, certifica
         assert b"PLAINTEXT" not in received and b"more" not in received
 
 
-def test_a_failed_accept_leaves_nothing_to_read(kv, certificates, capfd):
+def accepting_server(kv, certificates):
+    """A secure listener with the server's certificate, accepting one peer on a thread."""
     server = kv.SocketSSL()
     assert server.load(str(certificates / "server.pem")) == 1 and server.load(str(certificates / "server.key")) == 1
     assert server.open(0) == 1
     server.setTimeout(10)
     peer = kv.SocketSSL()
-    accepting = Thread(lambda: server.accept(peer))
+    peer.setTimeout(5)
+    return server, peer, Thread(lambda: server.accept(peer))
+
+
+def test_a_failed_accept_leaves_nothing_to_read(kv, certificates, capfd):
+    server, peer, accepting = accepting_server(kv, certificates)
     with socket.create_connection(("127.0.0.1", server.port), timeout=10) as plain:
         plain.sendall(b"GET / HTTP/1.0\r\n\r\nplain request body\n")
         assert accepting.outcome() == 0
@@ -434,13 +440,7 @@ def test_a_failed_accept_leaves_nothing_to_read(kv, certificates, capfd):
 
 
 def test_handshake_after_a_successful_one_keeps_the_session(kv, certificates, capfd):
-    server = kv.SocketSSL()
-    assert server.load(str(certificates / "server.pem")) == 1 and server.load(str(certificates / "server.key")) == 1
-    assert server.open(0) == 1
-    server.setTimeout(10)
-    peer = kv.SocketSSL()
-    peer.setTimeout(5)
-    accepting = Thread(lambda: server.accept(peer))
+    server, peer, accepting = accepting_server(kv, certificates)
     context = ssl.create_default_context(cafile=str(certificates / "ca.pem"))
     with socket.create_connection(("127.0.0.1", server.port), timeout=10) as plain:
         with context.wrap_socket(plain, server_hostname="localhost") as secure:
