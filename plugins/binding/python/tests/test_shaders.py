@@ -2,6 +2,7 @@
 (stage, text, macro text, include strings, SPIR-V words) shared with the programs' stage methods,
 shaders compiled for real and refused with a line in the engine log, the process-wide macro,
 include and cache tables, and what a compiler gives out, checked against the SPIR-V tools."""
+import os
 import re
 import shutil
 import struct
@@ -618,21 +619,26 @@ def test_shader_arguments_take_the_shader_family(kv, journal):
 
 # ---- sources that glslang mishandles
 
+# glslang dereferences null on the first; on the pragmas it reads past the pragma's tokens, which
+# faults with the system's allocator and may read zeros (and compile) with the sanitizers' one
 CRASHING_SOURCES = [
-    ("an rvalue given to atomicAdd", "Vertex", "#version 460\nvoid main() {\n\tuint a = 1u;\n\tatomicAdd(a * 2, 0);\n}\n"),
-    ("a bare STDGL pragma", "Fragment", "#version 460\n#pragma STDGL\nvoid main() {}\n"),
-    ("an STDGL pragma of two tokens", "Fragment", "#version 460\n#pragma STDGL invariant\nvoid main() {}\n"),
-    ("an STDGL pragma of three tokens", "Vertex", "#version 460\n#pragma STDGL invariant(\nvoid main() {}\n"),
+    ("an rvalue given to atomicAdd", "Vertex", "#version 460\nvoid main() {\n\tuint a = 1u;\n\tatomicAdd(a * 2, 0);\n}\n", False),
+    ("a bare STDGL pragma", "Fragment", "#version 460\n#pragma STDGL\nvoid main() {}\n", True),
+    ("an STDGL pragma of two tokens", "Fragment", "#version 460\n#pragma STDGL invariant\nvoid main() {}\n", True),
+    ("an STDGL pragma of three tokens", "Vertex", "#version 460\n#pragma STDGL invariant(\nvoid main() {}\n", True),
 ]
 
 
-@pytest.mark.parametrize("stage, src", [case[1:] for case in CRASHING_SOURCES], ids=[case[0] for case in CRASHING_SOURCES])
-def test_a_source_that_crashes_glslang_fails_its_compile(kv, journal, stage, src):
+@pytest.mark.parametrize("stage, src, reads_past", [case[1:] for case in CRASHING_SOURCES], ids=[case[0] for case in CRASHING_SOURCES])
+def test_a_source_that_crashes_glslang_fails_its_compile(kv, journal, stage, src, reads_past):
     shader = compiled(kv, "Compute", COMPUTE)
     journal.clear()
-    assert shader.createGLSL(getattr(kv.Shader, "Type" + stage), src) == 0
-    assert logged(journal, "Shader::createGLSL(): %s shader: the shader compiler ended" % stage), journal.entries()
-    assert (shader.isCreated(), shader.getType()) == (1, kv.Shader.TypeCompute)
+    result = shader.createGLSL(getattr(kv.Shader, "Type" + stage), src)
+    sanitized = "asan" in os.environ.get("LD_PRELOAD", "")
+    assert result == 0 or (reads_past and sanitized)
+    if result == 0:
+        assert logged(journal, "Shader::createGLSL(): %s shader: the shader compiler ended" % stage), journal.entries()
+        assert (shader.isCreated(), shader.getType()) == (1, kv.Shader.TypeCompute)
     # the next compile runs in a new compiler process
     assert kv.Shader().createGLSL(kv.Shader.TypeFragment, FRAGMENT) == 1
 
