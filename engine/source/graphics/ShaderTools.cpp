@@ -122,6 +122,12 @@ public:
 			::close(fd);
 			fd = -1;
 		}
+		// a process that ended while idle (killed from outside) is replaced before it is asked
+		int status = 0;
+		if(fd >= 0 && waitpid(pid, &status, WNOHANG) == pid) {
+			::close(fd);
+			fd = -1;
+		}
 		if(fd < 0 && !start(error)) return false;
 		Request request = {RequestMagic, job, stage, uint32_t(source.preamble.size()), uint32_t(text.size())};
 		Answer answer = {};

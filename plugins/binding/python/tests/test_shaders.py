@@ -5,8 +5,10 @@ include and cache tables, and what a compiler gives out, checked against the SPI
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
+import time
 
 import pytest
 
@@ -685,3 +687,16 @@ def test_macro_expansion_is_bounded(kv, journal):
     # what stays under the bound expands in full
     assert kv.Shader.preprocessor(doubling_macros(12)).count("1 +") == 4096
     assert kv.Shader().createGLSL(kv.Shader.TypeVertex, doubling_macros(8)) == 1
+
+
+def test_a_compiler_process_ended_while_idle_is_replaced(kv):
+    assert kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+    children = [int(pid) for task in os.listdir("/proc/self/task")
+                for pid in open(f"/proc/self/task/{task}/children").read().split()]
+    compilers = [pid for pid in children if open(f"/proc/{pid}/comm").read().strip() == "kalvoren-glslan"]
+    assert len(compilers) == 1
+    os.kill(compilers[0], signal.SIGKILL)
+    # it stays a zombie until the engine reaps it
+    while open(f"/proc/{compilers[0]}/stat").read().rsplit(")", 1)[1].split()[0] != "Z":
+        time.sleep(0.001)
+    assert kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
