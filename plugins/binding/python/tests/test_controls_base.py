@@ -220,10 +220,21 @@ def test_flags_take_ints_and_give_ints(value, expected):
     for setter, getter in [("setEnabled", "isEnabled"), ("setDisabled", "isDisabled"), ("setCreated", "isCreated")]:
         getattr(control, setter)(value)
         assert getattr(control, getter)() == expected and type(getattr(control, getter)()) is int
-    with pytest.raises(TypeError, match="setEnabled"):
-        control.setEnabled(1.5)
-    with pytest.raises(TypeError, match="setEnabled"):
-        control.setEnabled(2**31)
+
+
+@pytest.mark.parametrize("wrong", [1.5, 2**31, "1", None])
+def test_a_flag_is_an_int32(wrong):
+    with pytest.raises(TypeError, match="Control::setEnabled"):
+        C().setEnabled(wrong)
+
+
+def test_parents_pass_on_their_state():
+    parent, child = C(), C()
+    parent.addChild(child)
+    assert (child.isParentEnabled(), child.isParentDisabled(), child.state) == (1, 0, C.StateNormal)
+    parent.setEnabled(0)
+    parent.setDisabled(1)
+    assert (child.isParentEnabled(), child.isParentDisabled(), child.state, child.isEnabled()) == (0, 1, C.StateDisabled, 1)
 
 
 def test_geometry_forms():
