@@ -8,10 +8,10 @@
 //
 // The members that several classes share (the column layout of grids, panels, groups and areas,
 // the drawing settings of rectangles and texts, the stroke and gradient styles, the tests of an
-// alignment), as pieces: tuples of methods and accessor rows for classMembers (runtime/Accessor.h),
+// alignment), as blocks: tuples of methods and accessor rows for classMembers (runtime/Accessor.h),
 // placed where the class's table has them. The class file gives the head of every method with
 // arguments as a literal, so that a search for the text of its TypeError finds the class file; the
-// piece checks that the head names its method:
+// block checks that the head names its method:
 //
 //	ControlDrawing<ControlRect>::mode<"ControlRect::setMode">(),
 //	controlColumns<ControlGrid, "ControlGrid::setColumns", "ControlGrid::setSpacing", "ControlGrid::setColumnRatio",
@@ -56,7 +56,7 @@ template <FixedString Head, auto Member> PyMethodDef controlFlag() { return meth
 template <FixedString Head, FixedString Method> consteval auto controlHead() {
 	constexpr size_t offset = WrapperDetail::nameOffset<Head>();
 	static_assert(offset != 0 && WrapperDetail::sameText(Method.text, Method.length(), Head.text + offset),
-		"the head names the method that the piece makes");
+		"the head names the method that the block makes");
 	return Head;
 }
 
