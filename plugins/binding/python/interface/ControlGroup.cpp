@@ -1,3 +1,4 @@
+#include "interface/Callbacks.h"
 #include "interface/ControlKind.h"
 
 namespace Kalvoren {
@@ -17,10 +18,34 @@ const initproc ControlGroup_init = familyConstructor<ControlGroup>(
 			return ControlGroup(parent, text, columns, x, y, above);
 		}));
 
-const PyMethodDef ControlGroup_methods[] = {familyUpcast<ControlGroup>()};
+const auto ControlGroup_members = classMembers(familyUpcast<ControlGroup>(),
+	method<"ControlGroup::setAbove">(
+		overload<"(bool above, bool text) -> void", "i|i", true>([](ControlGroup &group, bool above, bool text) { group.setAbove(above, text); })),
+	method<"ControlGroup::isAbove">(overload<"(void) -> bool">([](ControlGroup &group) { return group.isAbove(); })),
+	method<"ControlGroup::isBelow">(overload<"(void) -> bool">([](ControlGroup &group) { return group.isBelow(); })),
+	method<"ControlGroup::setFoldable">(overload<"(bool foldable) -> void", "i">([](ControlGroup &group, bool foldable) { group.setFoldable(foldable); })),
+	method<"ControlGroup::isFoldable">(overload<"(void) -> bool">([](ControlGroup &group) { return group.isFoldable(); })),
+	method<"ControlGroup::setExpanded">(overload<"(bool expanded) -> void", "i">([](ControlGroup &group, bool expanded) { group.setExpanded(expanded); })),
+	method<"ControlGroup::isExpanded">(overload<"(void) -> bool">([](ControlGroup &group) { return group.isExpanded(); })),
+	method<"ControlGroup::setBackground">(
+		overload<"(bool background) -> void", "i">([](ControlGroup &group, bool background) { group.setBackground(background); })),
+	accessor<"getBackground", "(void) -> bool", "background">(memberCall<&ControlGroup::getBackground>),
+	method<"ControlGroup::setGroupRadius">(overload<"(float32_t radius) -> void", "f">([](ControlGroup &group, float32_t radius) { group.setGroupRadius(radius); })),
+	accessor<"getGroupRadius", "(void) -> float32_t", "group_radius">(memberCall<&ControlGroup::getGroupRadius>),
+	method<"ControlGroup::setGroupColor">(colorForm<&ControlGroup::setGroupColor>()),
+	accessor<"getGroupColor", "(void) -> const Color", "group_color">(memberCall<&ControlGroup::getGroupColor>),
+	styleMembers<ControlGroup, "ControlGroup::setStrokeStyle", "ControlGroup::setGradientStyle">(),
+	textSetter<"ControlGroup::setFoldedText", ControlGroup>([](ControlGroup &group, const auto &text) { group.setFoldedText(text); }),
+	accessor<"getFoldedText", "(void) -> String", "folded_text">(memberCall<&ControlGroup::getFoldedText>),
+	textSetter<"ControlGroup::setExpandedText", ControlGroup>([](ControlGroup &group, const auto &text) { group.setExpandedText(text); }),
+	accessor<"getExpandedText", "(void) -> String", "expanded_text">(memberCall<&ControlGroup::getExpandedText>),
+	columnMembers<ControlGroup, "ControlGroup::setColumns", "ControlGroup::setSpacing", "ControlGroup::setColumnRatio", "ControlGroup::getColumnRatio">(),
+	interfaceSetter<"ControlGroup::setClickedCallback", "ControlGroup.ClickedCallback", &ControlGroup::setClickedCallback>(),
+	method<"ControlGroup::isClicked">(overload<"(void) -> bool">([](ControlGroup &group) { return group.isClicked(); })),
+	accessor<"getCanvasRect", "(void) -> CanvasRect", "canvas_rect">(memberCall<&ControlGroup::getCanvasRect>));
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(ControlGroup, {.init = ControlGroup_init, .methods = ControlGroup_methods})
+KALVOREN_HANDLE_DEFINE(ControlGroup, {.init = ControlGroup_init, .methods = ControlGroup_members.methods, .getsets = ControlGroup_members.getsets})
