@@ -205,35 +205,40 @@ ControlWindow::ControlWindow(ControlRoot *root, Window &parent, Window &window, 
 	setSpacing(x, y);
 }
 
-// ControlGroup
+// ControlGroup: where the title goes, as the constructors set it (setAbove journals its flags).
+static void placeTitle(ControlGroup &group, bool above) {
+	if(ControlObject *object = Access::get<ControlObject>(group)) object->above = above;
+}
+
 TEXT_KIND(ControlGroup, TypeGroup)
 KIND_NEW(ControlGroup, TypeGroup, (Control * parent, bool above), ", %u", uint32_t(above))
-setAbove(above);
+placeTitle(*this, above);
 KIND_END
 KIND_NEW(ControlGroup, TypeGroup, (Control * parent, const char *text, bool above), ", const char* %s, %u", journalText(text), uint32_t(above))
 setText(text);
-setAbove(above);
+placeTitle(*this, above);
 KIND_END
 KIND_NEW(ControlGroup, TypeGroup, (Control * parent, const String &text, bool above), ", String %s, %u", text.get(), uint32_t(above))
 setText(text);
-setAbove(above);
+placeTitle(*this, above);
 KIND_END
 KIND_NEW(ControlGroup, TypeGroup, (Control * parent, const char *text, uint32_t columns, bool above), ", const char* %s, %u, %u", journalText(text),
 	columns, uint32_t(above))
 setText(text);
 setColumns(columns);
-setAbove(above);
+placeTitle(*this, above);
 KIND_END
 KIND_NEW(ControlGroup, TypeGroup, (Control * parent, const char *text, uint32_t columns, float32_t x, float32_t y, bool above),
 	", const char* %s, %u, %g, %g, %u", journalText(text), columns, x, y, uint32_t(above))
 setText(text);
 setColumns(columns);
 setSpacing(x, y);
-setAbove(above);
+placeTitle(*this, above);
 KIND_END
 
 void ControlGroup::setAbove(bool above, bool text) {
-	if(ControlObject *object = Access::get<ControlObject>(*this)) object->above = above;
+	Journal::record("ControlGroup::setAbove(%u, %u)", uint32_t(above), uint32_t(text));
+	placeTitle(*this, above);
 }
 KIND_GET(ControlGroup, bool, isAbove, object->above)
 KIND_GET(ControlGroup, bool, isBelow, !object->above)

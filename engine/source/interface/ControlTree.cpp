@@ -270,6 +270,7 @@ void ControlTree::setCurrentItem(uint32_t item, bool select, bool view, bool cal
 	KIND_OBJECT();
 	if(object == nullptr || (item != String::Maxu32 && !checkIndex("ControlTree::setCurrentItem()", item, object->tree_items.size()))) return;
 	object->current_item = item;
+	if(view && item != String::Maxu32) viewItem(item);
 	if(select && item != String::Maxu32) {
 		if(!object->multi_selection) {
 			for(TreeItem &it : object->tree_items) it.selected = false;
