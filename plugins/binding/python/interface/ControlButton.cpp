@@ -1,5 +1,5 @@
-#include "interface/Callbacks.h"
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
 
 namespace Kalvoren {
 
@@ -8,25 +8,22 @@ namespace {
 const initproc ControlButton_init = textControlConstructor<ControlButton>();
 
 const auto ControlButton_members = classMembers(familyUpcast<ControlButton>(),
-	method<"ControlButton::setBackground">(
-		overload<"(bool background) -> void", "i">([](ControlButton &button, bool background) { button.setBackground(background); })),
+	method<"ControlButton::setBackground">(memberForm<"(bool background) -> void", "i", &ControlButton::setBackground>()),
 	accessor<"getBackground", "(void) -> bool", "background">(memberCall<&ControlButton::getBackground>),
-	method<"ControlButton::setButtonMode">(
-		overload<"(CanvasElement.Mode mode) -> void", "I">([](ControlButton &button, CanvasElement::Mode mode) { button.setButtonMode(mode); })),
+	method<"ControlButton::setButtonMode">(memberForm<"(CanvasElement.Mode mode) -> void", "I", &ControlButton::setButtonMode>()),
 	accessor<"getButtonMode", "(void) -> CanvasElement::Mode", "button_mode">(memberCall<&ControlButton::getButtonMode>),
-	method<"ControlButton::setButtonRadius">(
-		overload<"(float32_t radius) -> void", "f">([](ControlButton &button, float32_t radius) { button.setButtonRadius(radius); })),
+	method<"ControlButton::setButtonRadius">(memberForm<"(float32_t radius) -> void", "f", &ControlButton::setButtonRadius>()),
 	accessor<"getButtonRadius", "(void) -> float32_t", "button_radius">(memberCall<&ControlButton::getButtonRadius>),
-	// only a Color: the four floats are ControlText.setColor's
-	method<"ControlButton::setButtonColor">(colorForm<&ControlButton::setButtonColor>()),
+	// a Color only: the four floats are ControlText.setColor's
+	method<"ControlButton::setButtonColor">(memberForm<"(const Color color) -> void", "O", &ControlButton::setButtonColor>()),
 	accessor<"getButtonColor", "(void) -> const Color", "button_color">(memberCall<&ControlButton::getButtonColor>),
-	styleMembers<ControlButton, "ControlButton::setStrokeStyle", "ControlButton::setGradientStyle">(),
+	controlStyles<ControlButton, "ControlButton::setStrokeStyle", "ControlButton::setGradientStyle">(),
 	interfaceSetter<"ControlButton::setPressedCallback", "ControlButton.PressedCallback", &ControlButton::setPressedCallback>(),
-	method<"ControlButton::isPressed">(overload<"(void) -> bool">([](ControlButton &button) { return button.isPressed(); })),
+	controlFlag<"ControlButton::isPressed", &ControlButton::isPressed>(),
 	interfaceSetter<"ControlButton::setReleasedCallback", "ControlButton.ReleasedCallback", &ControlButton::setReleasedCallback>(),
-	method<"ControlButton::isReleased">(overload<"(void) -> bool">([](ControlButton &button) { return button.isReleased(); })),
+	controlFlag<"ControlButton::isReleased", &ControlButton::isReleased>(),
 	interfaceSetter<"ControlButton::setClickedCallback", "ControlButton.ClickedCallback", &ControlButton::setClickedCallback>(),
-	method<"ControlButton::isClicked">(overload<"(void) -> bool">([](ControlButton &button) { return button.isClicked(); })),
+	controlFlag<"ControlButton::isClicked", &ControlButton::isClicked>(),
 	accessor<"getCanvasRect", "(void) -> CanvasRect", "canvas_rect">(memberCall<&ControlButton::getCanvasRect>),
 	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlButton::getCanvasMesh>));
 

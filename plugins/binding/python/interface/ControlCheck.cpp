@@ -1,5 +1,5 @@
-#include "interface/Callbacks.h"
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
 
 namespace Kalvoren {
 
@@ -14,17 +14,15 @@ const initproc ControlCheck_init = textControlConstructor<ControlCheck>(
 const auto ControlCheck_members = classMembers(familyUpcast<ControlCheck>(),
 	textSetter<"ControlCheck::setCheckText", ControlCheck>([](ControlCheck &check, const auto &text) { check.setCheckText(text); }),
 	accessor<"getCheckText", "(void) -> String", "check_text">(memberCall<&ControlCheck::getCheckText>),
-	method<"ControlCheck::setCheckColor">(colorForm<&ControlCheck::setCheckColor>()),
+	method<"ControlCheck::setCheckColor">(memberForm<"(const Color color) -> void", "O", &ControlCheck::setCheckColor>()),
 	accessor<"getCheckColor", "(void) -> const Color", "check_color">(memberCall<&ControlCheck::getCheckColor>),
-	method<"ControlCheck::setCheckedColor">(colorForm<&ControlCheck::setCheckedColor>()),
+	method<"ControlCheck::setCheckedColor">(memberForm<"(const Color color) -> void", "O", &ControlCheck::setCheckedColor>()),
 	accessor<"getCheckedColor", "(void) -> const Color", "checked_color">(memberCall<&ControlCheck::getCheckedColor>),
-	method<"ControlCheck::switchChecked">(
-		overload<"(bool callback) -> bool", "|i", false>([](ControlCheck &check, bool callback) { return check.switchChecked(callback); })),
-	method<"ControlCheck::setChecked">(overload<"(bool checked, bool callback) -> void", "i|i", false>(
-		[](ControlCheck &check, bool checked, bool callback) { check.setChecked(checked, callback); })),
-	method<"ControlCheck::isChecked">(overload<"(void) -> bool">([](ControlCheck &check) { return check.isChecked(); })),
+	method<"ControlCheck::switchChecked">(memberForm<"(bool callback) -> bool", "|i", &ControlCheck::switchChecked, false>()),
+	method<"ControlCheck::setChecked">(memberForm<"(bool checked, bool callback) -> void", "i|i", &ControlCheck::setChecked, false>()),
+	controlFlag<"ControlCheck::isChecked", &ControlCheck::isChecked>(),
 	interfaceSetter<"ControlCheck::setClickedCallback", "ControlCheck.ClickedCallback", &ControlCheck::setClickedCallback>(),
-	method<"ControlCheck::isClicked">(overload<"(void) -> bool">([](ControlCheck &check) { return check.isClicked(); })),
+	controlFlag<"ControlCheck::isClicked", &ControlCheck::isClicked>(),
 	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlCheck::getCanvasMesh>));
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "interface/Callbacks.h"
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
 
 namespace Kalvoren {
 
@@ -19,29 +19,27 @@ const initproc ControlGroup_init = familyConstructor<ControlGroup>(
 		}));
 
 const auto ControlGroup_members = classMembers(familyUpcast<ControlGroup>(),
-	method<"ControlGroup::setAbove">(
-		overload<"(bool above, bool text) -> void", "i|i", true>([](ControlGroup &group, bool above, bool text) { group.setAbove(above, text); })),
-	method<"ControlGroup::isAbove">(overload<"(void) -> bool">([](ControlGroup &group) { return group.isAbove(); })),
-	method<"ControlGroup::isBelow">(overload<"(void) -> bool">([](ControlGroup &group) { return group.isBelow(); })),
-	method<"ControlGroup::setFoldable">(overload<"(bool foldable) -> void", "i">([](ControlGroup &group, bool foldable) { group.setFoldable(foldable); })),
-	method<"ControlGroup::isFoldable">(overload<"(void) -> bool">([](ControlGroup &group) { return group.isFoldable(); })),
-	method<"ControlGroup::setExpanded">(overload<"(bool expanded) -> void", "i">([](ControlGroup &group, bool expanded) { group.setExpanded(expanded); })),
-	method<"ControlGroup::isExpanded">(overload<"(void) -> bool">([](ControlGroup &group) { return group.isExpanded(); })),
-	method<"ControlGroup::setBackground">(
-		overload<"(bool background) -> void", "i">([](ControlGroup &group, bool background) { group.setBackground(background); })),
+	method<"ControlGroup::setAbove">(memberForm<"(bool above, bool text) -> void", "i|i", &ControlGroup::setAbove, true>()),
+	controlFlag<"ControlGroup::isAbove", &ControlGroup::isAbove>(),
+	controlFlag<"ControlGroup::isBelow", &ControlGroup::isBelow>(),
+	method<"ControlGroup::setFoldable">(memberForm<"(bool foldable) -> void", "i", &ControlGroup::setFoldable>()),
+	controlFlag<"ControlGroup::isFoldable", &ControlGroup::isFoldable>(),
+	method<"ControlGroup::setExpanded">(memberForm<"(bool expanded) -> void", "i", &ControlGroup::setExpanded>()),
+	controlFlag<"ControlGroup::isExpanded", &ControlGroup::isExpanded>(),
+	method<"ControlGroup::setBackground">(memberForm<"(bool background) -> void", "i", &ControlGroup::setBackground>()),
 	accessor<"getBackground", "(void) -> bool", "background">(memberCall<&ControlGroup::getBackground>),
-	method<"ControlGroup::setGroupRadius">(overload<"(float32_t radius) -> void", "f">([](ControlGroup &group, float32_t radius) { group.setGroupRadius(radius); })),
+	method<"ControlGroup::setGroupRadius">(memberForm<"(float32_t radius) -> void", "f", &ControlGroup::setGroupRadius>()),
 	accessor<"getGroupRadius", "(void) -> float32_t", "group_radius">(memberCall<&ControlGroup::getGroupRadius>),
-	method<"ControlGroup::setGroupColor">(colorForm<&ControlGroup::setGroupColor>()),
+	method<"ControlGroup::setGroupColor">(memberForm<"(const Color color) -> void", "O", &ControlGroup::setGroupColor>()),
 	accessor<"getGroupColor", "(void) -> const Color", "group_color">(memberCall<&ControlGroup::getGroupColor>),
-	styleMembers<ControlGroup, "ControlGroup::setStrokeStyle", "ControlGroup::setGradientStyle">(),
+	controlStyles<ControlGroup, "ControlGroup::setStrokeStyle", "ControlGroup::setGradientStyle">(),
 	textSetter<"ControlGroup::setFoldedText", ControlGroup>([](ControlGroup &group, const auto &text) { group.setFoldedText(text); }),
 	accessor<"getFoldedText", "(void) -> String", "folded_text">(memberCall<&ControlGroup::getFoldedText>),
 	textSetter<"ControlGroup::setExpandedText", ControlGroup>([](ControlGroup &group, const auto &text) { group.setExpandedText(text); }),
 	accessor<"getExpandedText", "(void) -> String", "expanded_text">(memberCall<&ControlGroup::getExpandedText>),
-	columnMembers<ControlGroup, "ControlGroup::setColumns", "ControlGroup::setSpacing", "ControlGroup::setColumnRatio", "ControlGroup::getColumnRatio">(),
+	controlColumns<ControlGroup, "ControlGroup::setColumns", "ControlGroup::setSpacing", "ControlGroup::setColumnRatio", "ControlGroup::getColumnRatio">(),
 	interfaceSetter<"ControlGroup::setClickedCallback", "ControlGroup.ClickedCallback", &ControlGroup::setClickedCallback>(),
-	method<"ControlGroup::isClicked">(overload<"(void) -> bool">([](ControlGroup &group) { return group.isClicked(); })),
+	controlFlag<"ControlGroup::isClicked", &ControlGroup::isClicked>(),
 	accessor<"getCanvasRect", "(void) -> CanvasRect", "canvas_rect">(memberCall<&ControlGroup::getCanvasRect>));
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "interface/Callbacks.h"
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
 
 namespace Kalvoren {
 
@@ -22,33 +22,30 @@ const initproc ControlScroll_init = familyConstructor<ControlScroll>(
 	errorLine<"(Control* parent, int32_t value, int32_t frame, int32_t range, bool vertical)">());
 
 const auto ControlScroll_members = classMembers(familyUpcast<ControlScroll>(),
-	method<"ControlScroll::setVertical">(
-		overload<"(bool vertical, bool text) -> void", "i|i", true>([](ControlScroll &scroll, bool vertical, bool text) { scroll.setVertical(vertical, text); })),
-	method<"ControlScroll::isHorizontal">(overload<"(void) -> bool">([](ControlScroll &scroll) { return scroll.isHorizontal(); })),
-	method<"ControlScroll::isVertical">(overload<"(void) -> bool">([](ControlScroll &scroll) { return scroll.isVertical(); })),
+	method<"ControlScroll::setVertical">(memberForm<"(bool vertical, bool text) -> void", "i|i", &ControlScroll::setVertical, true>()),
+	controlFlag<"ControlScroll::isHorizontal", &ControlScroll::isHorizontal>(),
+	controlFlag<"ControlScroll::isVertical", &ControlScroll::isVertical>(),
 	textSetter<"ControlScroll::setPrevText", ControlScroll>([](ControlScroll &scroll, const auto &text) { scroll.setPrevText(text); }),
 	accessor<"getPrevText", "(void) -> String", "prev_text">(memberCall<&ControlScroll::getPrevText>),
 	textSetter<"ControlScroll::setNextText", ControlScroll>([](ControlScroll &scroll, const auto &text) { scroll.setNextText(text); }),
 	accessor<"getNextText", "(void) -> String", "next_text">(memberCall<&ControlScroll::getNextText>),
-	method<"ControlScroll::setScrollColor">(colorForm<&ControlScroll::setScrollColor>()),
+	method<"ControlScroll::setScrollColor">(memberForm<"(const Color color) -> void", "O", &ControlScroll::setScrollColor>()),
 	accessor<"getScrollColor", "(void) -> const Color", "scroll_color">(memberCall<&ControlScroll::getScrollColor>),
-	method<"ControlScroll::setStep">(overload<"(float64_t step) -> void", "d">([](ControlScroll &scroll, float64_t step) { scroll.setStep(step); })),
+	method<"ControlScroll::setStep">(memberForm<"(float64_t step) -> void", "d", &ControlScroll::setStep>()),
 	accessor<"getStep", "(void) -> float64_t", "step">(memberCall<&ControlScroll::getStep>),
-	method<"ControlScroll::setValue">(
-		overload<"(float64_t value, bool callback) -> void", "d|i", false>([](ControlScroll &scroll, float64_t value, bool callback) { scroll.setValue(value, callback); })),
+	method<"ControlScroll::setValue">(memberForm<"(float64_t value, bool callback) -> void", "d|i", &ControlScroll::setValue, false>()),
 	accessor<"getValue", "(void) -> float64_t", "value">(memberCall<&ControlScroll::getValue>),
-	method<"ControlScroll::setFrame">(overload<"(float64_t frame) -> void", "d">([](ControlScroll &scroll, float64_t frame) { scroll.setFrame(frame); })),
+	method<"ControlScroll::setFrame">(memberForm<"(float64_t frame) -> void", "d", &ControlScroll::setFrame>()),
 	accessor<"getFrame", "(void) -> float64_t", "frame">(memberCall<&ControlScroll::getFrame>),
-	method<"ControlScroll::setRange">(overload<"(float64_t range) -> void", "d">([](ControlScroll &scroll, float64_t range) { scroll.setRange(range); })),
+	method<"ControlScroll::setRange">(memberForm<"(float64_t range) -> void", "d", &ControlScroll::setRange>()),
 	accessor<"getRange", "(void) -> float64_t", "range">(memberCall<&ControlScroll::getRange>),
-	method<"ControlScroll::setFrameAlign">(overload<"(Control.Align align) -> void", "I">([](ControlScroll &scroll, Control::Align align) { scroll.setFrameAlign(align); })),
+	method<"ControlScroll::setFrameAlign">(memberForm<"(Control.Align align) -> void", "I", &ControlScroll::setFrameAlign>()),
 	accessor<"getFrameAlign", "(void) -> Control::Align", "frame_align">(memberCall<&ControlScroll::getFrameAlign>),
-	method<"ControlScroll::hasFrameAlign">(anyAlignForm<&ControlScroll::getFrameAlign>()),
-	method<"ControlScroll::hasFrameAligns">(allAlignsForm<&ControlScroll::getFrameAlign>()),
+	controlAlignTests<ControlScroll, "ControlScroll::hasFrameAlign", "ControlScroll::hasFrameAligns", &ControlScroll::getFrameAlign>(),
 	interfaceSetter<"ControlScroll::setClickedCallback", "ControlScroll.ClickedCallback", &ControlScroll::setClickedCallback>(),
-	method<"ControlScroll::isClicked">(overload<"(void) -> bool">([](ControlScroll &scroll) { return scroll.isClicked(); })),
+	controlFlag<"ControlScroll::isClicked", &ControlScroll::isClicked>(),
 	interfaceSetter<"ControlScroll::setChangedCallback", "ControlScroll.ChangedCallback", &ControlScroll::setChangedCallback>(),
-	method<"ControlScroll::isChanged">(overload<"(bool clear) -> bool", "|i", true>([](ControlScroll &scroll, bool clear) { return scroll.isChanged(clear); })),
+	method<"ControlScroll::isChanged">(memberForm<"(bool clear) -> bool", "|i", &ControlScroll::isChanged, true>()),
 	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlScroll::getCanvasMesh>));
 
 } // namespace
