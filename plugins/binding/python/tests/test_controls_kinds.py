@@ -307,12 +307,13 @@ class Objects:
         self.text = kv.ControlText(self.root, "t")
         self.button = kv.ControlButton(self.root, "b")
         self.check = kv.ControlCheck(self.root, "c")
-        # a control alone would be the conversion from the Control family: the parent goes by keyword
-        self.tree = kv.ControlTree(parent=self.root)
+        # a control alone would be the conversion from the Control family, and keywords alone take
+        # "(void)": an empty keyword dictionary makes the parent the form's
+        self.tree = kv.ControlTree(self.root, **{})
         # a (0) holds b (1) and c (2, folded); d (3) stands alone
         for text, parent, expanded in [("a", NONE, 1), ("b", 0, 1), ("c", 0, 0), ("d", NONE, 1)]:
             self.tree.addItem(text, parent, expanded)
-        self.combo = kv.ControlCombo(parent=self.root)
+        self.combo = kv.ControlCombo(self.root, **{})
         for text in "abc":
             self.combo.addItem(text)
         self.slider = kv.ControlSlider(self.root, "s", 2, 0.0, 0.0, 100.0)
@@ -797,3 +798,100 @@ def test_update_keyboard_edits_the_text(o):
     edit.setEditMode(kv.ControlEdit.EditModeUnsigned)
     assert edit.updateKeyboard(root=root, key=2**32 + ord("7"), code=ord("7")) == 1 and edit.text == "7ello!"
     assert edit.updateKeyboard(root, ord("x"), ord("x")) == 0
+
+
+# ---- scripted interactions: the mouse and keys given to the root, each followed by its update
+
+def play(root, steps):
+    """down/up: the left button held or let go at a point; click: both; right: a right click;
+    wheel: the wheel turned over a point; key: a key pressed with its character code."""
+    left, none = kv.Control.ButtonLeft, kv.Control.ButtonNone
+    for step, *args in steps:
+        if step in ("down", "click"):
+            root.setMouse(*args, left)
+            root.update()
+        if step in ("up", "click"):
+            root.setMouse(*args, none)
+            root.update()
+        if step == "right":
+            for buttons in (kv.Control.ButtonRight, none):
+                root.setMouse(*args, buttons)
+                root.update()
+        if step == "wheel":
+            x, y, delta = args
+            root.setMouse(x, y, none)
+            root.setMouseAxis(kv.Control.AxisY, delta)
+            root.update()
+        if step == "key":
+            root.setKeyboardKey(*args, True)
+            root.update()
+            root.setKeyboardKey(*args, False)
+
+
+RECORDED = {
+    "button": ["Pressed", "Released", "Clicked"], "check": ["Clicked"], "slider": ["Pressed", "Released", "Clicked", "Changed"],
+    "scroll": ["Clicked", "Changed"], "tree": ["Changed", "Clicked", "ClickedRight", "Selected", "Expanded"],
+    "edit": ["Clicked", "Changed", "Returned"], "group": ["Clicked"], "combo": ["Clicked", "Changed"],
+}
+
+# (control: its constructor under the root, set-up, steps, callbacks in order, what is read afterwards,
+# what it gives); every control stands at 0, 0 with the size 100 x 20 unless its set-up says otherwise
+INTERACTIONS = [
+    ("button", "kv.ControlButton(root, 'b')", "", [("click", 15, 12), ("down", 5, 5), ("up", 300, 200)],
+     [("Pressed", "ControlButton", 15.0, 12.0), ("Released", "ControlButton", 15.0, 12.0), ("Clicked", "ControlButton"),
+      ("Pressed", "ControlButton", 5.0, 5.0), ("Released", "ControlButton", 300.0, 200.0)], "c.isReleased(), c.isClicked()", (1, 0)),
+    ("button", "kv.ControlButton(root, 'b')", "c.setPosition(50, 100)", [("click", 60, 110)],
+     [("Pressed", "ControlButton", 10.0, 10.0), ("Released", "ControlButton", 10.0, 10.0), ("Clicked", "ControlButton")],
+     "c.isClicked()", 1),
+    # a callback may destroy its control: the later callbacks of the click do not come
+    ("button", "kv.ControlButton(root, 'b')", "c.setPressedCallback(lambda button, x, y: button.destroyPtr())",
+     [("click", 5, 5), ("click", 5, 5)], [], "bool(c), o.root.getNumChildren()", (False, 0)),
+    ("check", "kv.ControlCheck(root, 'c')", "", [("click", 5, 5), ("down", 5, 5), ("up", 300, 200)],
+     [("Clicked", "ControlCheck")], "c.isChecked()", 1),
+    ("check", "kv.ControlCheck(root, 'c', True)", "", [("click", 5, 5)], [("Clicked", "ControlCheck")], "c.isChecked()", 0),
+    # a drag along the slider sets its value; the format callback's text becomes its text
+    ("slider", "kv.ControlSlider(root, 's', 2, 0.0, 0.0, 10.0)", "c.setFormatCallback(lambda s: 'at %.1f' % s.value)",
+     [("down", 10, 5), ("down", 50, 5), ("up", 50, 5)],
+     [("Pressed", "ControlSlider"), ("Changed", "ControlSlider"), ("Changed", "ControlSlider"), ("Released", "ControlSlider"),
+      ("Clicked", "ControlSlider")], "c.value, c.text, c.isChanged()", (5.0, "at 5.0", 1)),
+    ("slider", "kv.ControlSlider(root, 's', 2, 0.0, 0.0, 10.0)", "c.setStep(2.5)", [("down", 40, 5), ("up", 300, 5)],
+     [("Pressed", "ControlSlider"), ("Changed", "ControlSlider"), ("Released", "ControlSlider")], "c.value", 5.0),
+    ("slider", "kv.ControlSlider(root, 's', 2, 4.0, 0.0, 10.0)", "", [("wheel", 5, 5, 10)], [("Changed", "ControlSlider")], "c.value", 5.0),
+    ("scroll", "kv.ControlScroll(root, 0.0, 10.0, 100.0)", "", [("wheel", 5, 5, -3), ("click", 50, 5)],
+     [("Changed", "ControlScroll"), ("Changed", "ControlScroll"), ("Clicked", "ControlScroll")], "c.value", 50.0),
+    # the tree's lines run up from its bottom, one font size each: first, child, second
+    ("tree", "kv.ControlTree(root, **{})", "c.setSize(100, 200); c.setFontSize(20); c.addItem('first'); c.addItem('child', 0); "
+     "c.addItem('second')", [("click", 10, 1), ("click", 10, 41), ("right", 10, 41), ("click", 10, 61)],
+     [("Changed", "ControlTree", 0), ("Selected", "ControlTree"), ("Clicked", "ControlTree", 0),
+      ("Changed", "ControlTree", 2), ("Selected", "ControlTree"), ("Clicked", "ControlTree", 2), ("ClickedRight", "ControlTree", 2)],
+     "c.current_item, c.current_text, c.getSelectedItems()", (2, "second", (2,))),
+    ("tree", "kv.ControlTree(root, **{})", "c.setSize(100, 200); c.setFontSize(20); c.addItem('first'); c.addItem('child', 0); "
+     "c.addItem('second'); c.setItemExpanded(0, False); c.setSelectable(False)", [("click", 10, 21)],
+     [("Changed", "ControlTree", 2), ("Clicked", "ControlTree", 2)], "c.current_item, c.getSelectedItems()", (2, ())),
+    # a click makes the edit field take the keys
+    ("edit", "kv.ControlEdit(root, 'ab')", "", [("key", ord("x"), ord("x")), ("click", 5, 5), ("key", ord("c"), ord("c")),
+                                                 ("key", ord("d"), ord("d")), ("key", kv.Control.KeyBackspace, 0),
+                                                 ("key", kv.Control.KeyReturn, 0)],
+     [("Clicked", "ControlEdit"), ("Changed", "ControlEdit"), ("Changed", "ControlEdit"), ("Changed", "ControlEdit"),
+      ("Returned", "ControlEdit")], "c.text, c.num_codes, o.root.getInputControl().equalPtr(c)", ("abc", 3, True)),
+    ("group", "kv.ControlGroup(root, 'g')", "c.setFoldable(True)", [("click", 5, 5)], [("Clicked", "ControlGroup")],
+     "c.isExpanded(), c.isClicked()", (0, 1)),
+    ("combo", "kv.ControlCombo(root, **{})", "c.addItem('a'); c.addItem('b')", [("click", 5, 5)], [("Clicked", "ControlCombo")],
+     "c.num_items, c.isClicked()", (2, 1)),
+]
+
+
+@pytest.mark.parametrize("kind, make, setup, steps, calls, read, expected", INTERACTIONS,
+                         ids=["%s: %s" % (case[0], " ".join(step[0] for step in case[3])) for case in INTERACTIONS])
+def test_scripted_interaction(o, kind, make, setup, steps, calls, read, expected):
+    o.root = root = kv.ControlRoot(o.canvas)
+    root.setViewport(400, 300)
+    control = eval(make, dict(kv=kv, root=root))
+    control.setSize(100, 20)
+    for name in RECORDED[kind]:
+        getattr(control, "set%sCallback" % name)(o.record(name))
+    scope = dict(c=control, o=o, kv=kv)
+    exec(setup, scope)
+    play(root, steps)
+    assert o.calls == calls
+    assert plain(eval(read, scope)) == expected
