@@ -376,7 +376,7 @@ KIND_REF(ControlArea, Rect, getViewRect, view_rect)
 
 void ControlArea::setScale(float32_t scale) {
 	KIND_OBJECT();
-	if(object != nullptr) object->scale = std::min(std::max(scale, object->min_scale), object->max_scale);
+	if(object != nullptr && !std::isnan(scale)) object->scale = std::min(std::max(scale, object->min_scale), object->max_scale);
 }
 void ControlArea::setScaleRange(float32_t min, float32_t max) {
 	KIND_OBJECT();
@@ -388,18 +388,16 @@ void ControlArea::setStep(float64_t horizontal, float64_t vertical) {
 	setHorizontalStep(horizontal);
 	setVerticalStep(vertical);
 }
-void ControlArea::setHorizontalValue(float64_t value) {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	object->values[0] = value;
-	object->scrolls[0].setValue(value);
+// A value holds as given until the next layout keeps it inside the content; the scroll bar takes it
+// too, inside what it knows of the content.
+static void setAreaValue(ControlObject *object, uint32_t axis, float64_t value) {
+	if(object == nullptr || std::isnan(value)) return;
+	object->values[axis] = value;
+	object->scrolls[axis].setValue(value);
+	markControlsChanged();
 }
-void ControlArea::setVerticalValue(float64_t value) {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	object->values[1] = value;
-	object->scrolls[1].setValue(value);
-}
+void ControlArea::setHorizontalValue(float64_t value) { setAreaValue(Access::get<ControlObject>(*this), 0, value); }
+void ControlArea::setVerticalValue(float64_t value) { setAreaValue(Access::get<ControlObject>(*this), 1, value); }
 void ControlArea::setValue(float64_t horizontal, float64_t vertical) {
 	setHorizontalValue(horizontal);
 	setVerticalValue(vertical);

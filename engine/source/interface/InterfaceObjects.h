@@ -313,7 +313,7 @@ struct ControlData {
 	Rect mesh_regions[Control::NumMeshes][Control::NumStates];
 	float32_t group_radius = 4.0f, panel_radius = 4.0f, split_size = 4.0f;
 	Color group_color = Color::white, panel_color = Color::white, checked_color = Color::white;
-	Vector2f mouse = Vector2f::zero;
+	Vector2f mouse = Vector2f::zero, last_mouse = Vector2f::zero;
 	Control::Button buttons = Control::ButtonNone, last_buttons = Control::ButtonNone;
 	Control::Align mouse_align = Control::AlignNone;
 	float32_t axes[Control::NumAxes] = {};

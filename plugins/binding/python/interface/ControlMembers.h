@@ -1,9 +1,17 @@
-// The members that several control classes share (the column layout of grids, panels, groups and
-// areas, the drawing settings of rectangles and texts, the stroke and gradient styles, the tests of
-// an alignment), each stated once over the class that has them. A piece is a tuple of methods and
-// accessor rows for classMembers (runtime/Accessor.h), placed where the class's table has it. The
-// class file gives the head of every method with arguments as a literal, so that a search for the
-// text of its TypeError finds the class file; the piece checks that the head names its method:
+// What the control classes' tables are made of, each shape stated once.
+//
+// A form that hands the script's arguments to one engine member as they are, and a flag without a
+// property:
+//
+//	method<"ControlSplit::setValue">(memberForm<"(float32_t value) -> void", "f", &ControlSplit::setValue>()),
+//	controlFlag<"ControlSplit::isVertical", &ControlSplit::isVertical>(),
+//
+// The members that several classes share (the column layout of grids, panels, groups and areas,
+// the drawing settings of rectangles and texts, the stroke and gradient styles, the tests of an
+// alignment), as pieces: tuples of methods and accessor rows for classMembers (runtime/Accessor.h),
+// placed where the class's table has them. The class file gives the head of every method with
+// arguments as a literal, so that a search for the text of its TypeError finds the class file; the
+// piece checks that the head names its method:
 //
 //	ControlDrawing<ControlRect>::mode<"ControlRect::setMode">(),
 //	controlColumns<ControlGrid, "ControlGrid::setColumns", "ControlGrid::setSpacing", "ControlGrid::setColumnRatio",
