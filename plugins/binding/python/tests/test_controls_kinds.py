@@ -8,45 +8,40 @@ import sys
 
 import pytest
 
-import exported
 import kalvorend as kv
+from control_tables import check_refusal, check_tables, codes, refusal
 
 NONE = 2**32 - 1
 KINDS = ["ControlButton", "ControlCheck", "ControlCombo", "ControlEdit", "ControlGroup", "ControlScroll", "ControlSlider",
          "ControlTree"]
 
 
-def entries(text):
-    """A method table as (name, code) pairs from "getControl n, setMode a, ..."."""
-    return [tuple(item.split()) for item in text.split(", ")]
-
-
 STYLES = "setStrokeStyle a, getStrokeStyleConst n, getStrokeStyle n, setGradientStyle a, getGradientStyleConst n, getGradientStyle n"
-STYLE_PROPERTIES = ["stroke_style_const", "stroke_style", "gradient_style_const", "gradient_style"]
+STYLE_PROPERTIES = "stroke_style_const stroke_style gradient_style_const gradient_style"
 TABLES = {
     "ControlText": (
         "getControl n, setMode a, getMode n, setPipeline a, getPipeline n, setColor a, getColor n, setFilter a, getFilter n, "
         "setAnisotropy a, getAnisotropy n, setBlend a, getBlendOp n, getBlendSrcFunc n, getBlendDestFunc n, setFontName a, "
         "getFontName n, setFontColor a, getFontColor n, setFontSize a, getFontSize n, setFontStyle a, getFontStyleConst n, "
         "getFontStyle n, setFontAlign a, getFontAlign n, hasFontAlign a, hasFontAligns a, setText a, getText n, getCanvasText n",
-        ["mode", "pipeline", "color", "filter", "anisotropy", "blend_op", "blend_src_func", "blend_dest_func", "font_name", "font_color",
-         "font_size", "font_style_const", "font_style", "font_align", "text", "canvas_text"], []),
+        "mode pipeline color filter anisotropy blend_op blend_src_func blend_dest_func font_name font_color font_size "
+        "font_style_const font_style font_align text canvas_text", []),
     "ControlButton": (
         "getControlText n, setBackground a, getBackground n, setButtonMode a, getButtonMode n, setButtonRadius a, getButtonRadius n, "
         "setButtonColor a, getButtonColor n, " + STYLES + ", setPressedCallback a, isPressed n, setReleasedCallback a, "
         "isReleased n, setClickedCallback a, isClicked n, getCanvasRect n, getCanvasMesh n",
-        ["background", "button_mode", "button_radius", "button_color"] + STYLE_PROPERTIES + ["canvas_rect", "canvas_mesh"], []),
+        "background button_mode button_radius button_color " + STYLE_PROPERTIES + " canvas_rect canvas_mesh", []),
     "ControlCheck": (
         "getControlText n, setCheckText a, getCheckText n, setCheckColor a, getCheckColor n, setCheckedColor a, getCheckedColor n, "
         "switchChecked a, setChecked a, isChecked n, setClickedCallback a, isClicked n, getCanvasMesh n",
-        ["check_text", "check_color", "checked_color", "canvas_mesh"], []),
+        "check_text check_color checked_color canvas_mesh", []),
     "ControlCombo": (
         "getControlText n, setTextEnabled a, isTextEnabled n, setMultiSelection a, isMultiSelection n, setComboText a, "
         "getComboText n, setComboColor a, getComboColor n, setItemsSpacing a, getItemsSpacing n, clearItems n, addItem a, "
         "removeItem a, getNumItems n, switchItemSelected a, setItemSelected a, isItemSelected a, setItemText a, getItemText a, "
         "findItemText a, setItemColor a, getItemColor a, setCurrentIndex a, setCurrentText a, getCurrentIndex n, "
         "getCurrentText n, setClickedCallback a, isClicked n, setChangedCallback a, isChanged n, getCanvasMesh n",
-        ["combo_text", "combo_color", "items_spacing", "num_items", "current_index", "current_text", "canvas_mesh"], []),
+        "combo_text combo_color items_spacing num_items current_index current_text canvas_mesh", []),
     "ControlSlider": (
         "getControlText n, setConstrained a, isConstrained n, setTextEnabled a, isTextEnabled n, setSliderColor a, "
         "getSliderColor n, setDigits a, getDigits n, setStep a, getStep n, setBase a, getBase n, setFormat a, getFormat n, "
@@ -54,14 +49,13 @@ TABLES = {
         "setHandleSize a, getHandleSize n, setFormatCallback a, setPressedCallback a, isPressed n, setReleasedCallback a, "
         "isReleased n, setClickedCallback a, setClicked2Callback a, setClickedRightCallback a, isClicked n, "
         "setChangedCallback a, isChanged a, getCanvasMesh n",
-        ["slider_color", "digits", "step", "base", "format", "value", "valuef32", "valueu32", "valuei32", "min_range", "max_range",
-         "handle_size", "canvas_mesh"], []),
+        "slider_color digits step base format value valuef32 valueu32 valuei32 min_range max_range handle_size canvas_mesh", []),
     "ControlScroll": (
         "getControlText n, setVertical a, isHorizontal n, isVertical n, setPrevText a, getPrevText n, setNextText a, "
         "getNextText n, setScrollColor a, getScrollColor n, setStep a, getStep n, setValue a, getValue n, setFrame a, "
         "getFrame n, setRange a, getRange n, setFrameAlign a, getFrameAlign n, hasFrameAlign a, hasFrameAligns a, "
         "setClickedCallback a, isClicked n, setChangedCallback a, isChanged a, getCanvasMesh n",
-        ["prev_text", "next_text", "scroll_color", "step", "value", "frame", "range", "frame_align", "canvas_mesh"], []),
+        "prev_text next_text scroll_color step value frame range frame_align canvas_mesh", []),
     "ControlTree": (
         "getControlText n, setSelectable a, isSelectable n, setMultiSelection a, isMultiSelection n, setFoldedText a, "
         "getFoldedText n, setExpandedText a, getExpandedText n, setTexture a, getTexture n, setTextureName a, "
@@ -75,24 +69,23 @@ TABLES = {
         "setSelection n, clearSelection n, inverseSelection n, getNumSelectedItems n, getSelectedItem a, "
         "getSelectedItems n, setChangedCallback a, setDraggedCallback a, setDroppedCallback a, setClickedCallback a, "
         "setClicked2Callback a, setClickedRightCallback a, setExpandedCallback a, setSelectedCallback a",
-        ["folded_text", "expanded_text", "texture", "texture_name", "texture_rows", "texture_columns", "num_items", "current_item",
-         "current_text", "num_selected_items"], []),
+        "folded_text expanded_text texture texture_name texture_rows texture_columns num_items current_item current_text "
+        "num_selected_items", []),
     "ControlGroup": (
         "getControlText n, setAbove a, isAbove n, isBelow n, setFoldable a, isFoldable n, setExpanded a, isExpanded n, "
         "setBackground a, getBackground n, setGroupRadius a, getGroupRadius n, setGroupColor a, getGroupColor n, " + STYLES +
         ", setFoldedText a, getFoldedText n, setExpandedText a, getExpandedText n, setColumns a, getColumns n, setSpacing a, "
         "getSpacing n, setColumnRatio a, getColumnRatio a, getControlsSize n, setClickedCallback a, isClicked n, "
         "getCanvasRect n",
-        ["background", "group_radius", "group_color"] + STYLE_PROPERTIES + ["folded_text", "expanded_text", "columns", "spacing",
-                                                                             "controls_size", "canvas_rect"], []),
+        "background group_radius group_color " + STYLE_PROPERTIES + " folded_text expanded_text columns spacing controls_size "
+        "canvas_rect", []),
     "ControlEdit": (
         "getControlText n, setFrame a, getFrame n, setBackground a, getBackground n, setEditColor a, getEditColor n, "
         "setEditMode a, getEditMode n, setPasswordCode a, getPasswordCode n, getNumCodes n, getCodes n, setCurrentIndex a, "
         "getCurrentIndex n, getSelectionIndex n, setSelection a, clearSelection n, getSelectedText n, updateKeyboard a, "
         "setClickedCallback a, isClicked n, setChangedCallback a, isChanged n, setReturnedCallback a, isReturned n, "
         "getCanvasMesh n",
-        ["frame", "background", "edit_color", "edit_mode", "password_code", "num_codes", "codes", "current_index", "selection_index",
-         "selected_text", "canvas_mesh"],
+        "frame background edit_color edit_mode password_code num_codes codes current_index selection_index selected_text canvas_mesh",
         [("EditModeText", 0), ("EditModePassword", 1), ("EditModeNumber", 2), ("EditModeSigned", 3), ("EditModeUnsigned", 4),
          ("EditModeHexadecimal", 5)]),
 }
@@ -260,36 +253,28 @@ def lines(name, method):
 
 
 def unknown(name, method):
-    return "%s::%s(): unknown arguments:\n%s" % (name, method, "".join(line + "\n" for line in lines(name, method)))
+    return refusal(name, method, lines(name, method))
 
 
 @pytest.mark.parametrize("name", sorted(TABLES))
 def test_methods_properties_and_constants_in_order(name):
     cls = getattr(kv, name)
     methods, properties, constants = TABLES[name]
-    exported.check_method_table(cls, entries(methods))
-    assert [key for key, item in vars(cls).items() if type(item).__name__ == "getset_descriptor"] == properties
+    check_tables(cls, methods, properties, cls())
     assert [(key, value) for key, value in vars(cls).items() if type(value) is int] == constants
     # every method that takes arguments has its lines here
-    assert sorted(method for method, code in entries(methods) if code == "a") == sorted(LINES[name])
-
-
-class Sentinel:
-    pass
+    assert sorted(method for method, code in codes(methods) if code == "a") == sorted(LINES[name])
 
 
 @pytest.mark.parametrize("name, method", [(name, method) for name in sorted(LINES) for method in LINES[name]])
 def test_every_method_lists_its_forms(name, method):
-    control = getattr(kv, name)()
-    with pytest.raises(TypeError) as raised:
-        getattr(control, method)(Sentinel())
-    assert str(raised.value) == unknown(name, method)
+    check_refusal(getattr(kv, name)(), name, method, lines(name, method))
 
 
 def test_methods_without_arguments_refuse_one():
     for name, (methods, _, _) in TABLES.items():
         control = getattr(kv, name)()
-        for method, code in entries(methods):
+        for method, code in codes(methods):
             if code == "n":
                 with pytest.raises(TypeError, match="takes no arguments"):
                     getattr(control, method)(1)
@@ -556,7 +541,7 @@ CALLS = [
     ("edit", "c.setEditColor(%s)" % color(0, 1, 1, 1), "c.getEditColor(), c.edit_color", ((0.0, 1.0, 1.0, 1.0),) * 2),
     ("edit", "c.setEditMode(kv.ControlEdit.EditModeHexadecimal)", "c.getEditMode(), c.edit_mode", (5, 5)),
     ("edit", "c.setPasswordCode(ord('#'))", "c.getPasswordCode(), c.password_code", (35, 35)),
-    ("edit", "", "c.getNumCodes(), c.num_codes, c.getCodes() == c.codes != 0, codes(c)", (5, 5, True, "hello")),
+    ("edit", "", "c.getNumCodes(), c.num_codes, c.getCodes() == c.codes != 0, read_codes(c)", (5, 5, True, "hello")),
     ("edit", "c.setCurrentIndex(3)", "c.getCurrentIndex(), c.current_index, c.getSelectionIndex(), c.selection_index, c.selected_text",
      (3, 3, NONE, NONE, "")),
     ("edit", "c.setCurrentIndex(3, 1)", "c.selection_index, c.getSelectedText(), c.selected_text", (1, "el", "el")),
@@ -565,18 +550,18 @@ CALLS = [
     ("edit", "c.setChangedCallback(o.record('changed')); c.setSelection(True, True)", "c.current_index, c.selection_index, o.calls",
      (5, 0, [("changed", "ControlEdit")])),
     ("edit", "c.setSelection(); c.clearSelection()", "c.selection_index, c.selected_text", (NONE, "")),
-    ("edit", "c.setText('new text')", "c.num_codes, codes(c), c.current_index", (8, "new text", 5)),
+    ("edit", "c.setText('new text')", "c.num_codes, read_codes(c), c.current_index", (8, "new text", 5)),
     ("edit", "", "type(c.canvas_mesh).__name__, c.isClicked(), c.isChanged(), c.isReturned()", ("CanvasMesh", 0, 0, 0)),
 ]
 
 
-def codes(edit):
+def read_codes(edit):
     """The edit field's text read from the address of its UTF-32 codes."""
     return "".join(map(chr, (ctypes.c_uint32 * edit.num_codes).from_address(edit.codes)))
 
 
 def run(o, kind, statements, read):
-    scope = dict(c=getattr(o, kind), o=o, kv=kv, NONE=NONE, codes=codes)
+    scope = dict(c=getattr(o, kind), o=o, kv=kv, NONE=NONE, read_codes=read_codes)
     exec(statements, scope)
     return plain(eval(read, scope))
 
@@ -793,7 +778,7 @@ def test_update_keyboard_edits_the_text(o):
     for key, code, taken, text in steps:
         assert (edit.updateKeyboard(o.root, key, code), edit.text) == (taken, text)
     assert o.calls == [("changed", "ControlEdit")] * 4 + [("returned", "ControlEdit")]
-    assert edit.isChanged() == 1 and edit.isReturned() == 1 and codes(edit) == "ello!"
+    assert edit.isChanged() == 1 and edit.isReturned() == 1 and read_codes(edit) == "ello!"
     # by keyword, and modulo 2**32 like every uint32
     edit.setEditMode(kv.ControlEdit.EditModeUnsigned)
     assert edit.updateKeyboard(root=root, key=2**32 + ord("7"), code=ord("7")) == 1 and edit.text == "7ello!"
