@@ -367,7 +367,7 @@ struct ControlData {
 	Rect last_rect = Rect(0.0f, 0.0f, 0.0f, 0.0f);
 	Window parent_window = GraphicsAccess::empty<Window>(), dialog_window = GraphicsAccess::empty<Window>();
 
-	// the text kinds
+	// the text kinds (a group's radius and colour are group_radius and group_color above)
 	bool above = false, foldable = false, expanded = true, background = true;
 	String folded_text = "+", expanded_text = "-";
 	Stored<ControlGroup::ClickedCallback> group_clicked;
