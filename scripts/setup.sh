@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, then configures and builds.
-# Usage: scripts/setup.sh <build dir> [cmake options...]
+# Usage: scripts/setup.sh <build dir> [--target <name>]... [cmake options...]
+# Builds the named targets, or everything without one, on CMAKE_BUILD_PARALLEL_LEVEL jobs (all
+# cores when it is not set).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,5 +27,16 @@ fi
 
 build="$1"
 shift
-cmake -S "$root" -B "$build" -G Ninja -DPython3_EXECUTABLE=/usr/bin/python3 "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+targets=()
+options=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = "--target" ] && [ $# -ge 2 ]; then
+    targets+=(--target "$2")
+    shift 2
+  else
+    options+=("$1")
+    shift
+  fi
+done
+cmake -S "$root" -B "$build" -G Ninja -DPython3_EXECUTABLE=/usr/bin/python3 "${options[@]}" >/dev/null
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <strings.h>
@@ -18,6 +19,27 @@
 namespace Kalvoren {
 
 namespace {
+
+// The archive's libzip handle, shared by the archive and the streams of its large members, which
+// read on after the archive closed. libzip reads one archive from one thread at a time.
+struct ZipHandle {
+	~ZipHandle() {
+		if(zip != nullptr) zip_discard(zip);
+	}
+	zip_t *zip = nullptr;
+	std::mutex mutex;
+};
+
+// Members up to this size are read whole at open into a mapped stream; larger ones are inflated
+// as they are read, so a small archive of a huge member costs no more memory than a small one.
+constexpr uint64_t WholeMemberLimit = uint64_t(16) << 20;
+
+// A position after a relative move, or false past either end.
+bool movedBy(size_t position, size_t size, int64_t offset, size_t &result) {
+	if(offset < 0 ? static_cast<uint64_t>(-(offset + 1)) + 1 > position : static_cast<uint64_t>(offset) > size - position) return false;
+	result = static_cast<size_t>(static_cast<int64_t>(position) + offset);
+	return true;
+}
 
 // A member's bytes, read whole: a mapped, read-only stream. A member that cannot be read gives the
 // stream that holds nothing.
@@ -51,11 +73,7 @@ public:
 		position = size - offset;
 		return true;
 	}
-	bool seekCur(int64_t offset) override {
-		if(offset < 0 ? static_cast<uint64_t>(-(offset + 1)) + 1 > position : static_cast<uint64_t>(offset) > size - position) return false;
-		position = static_cast<size_t>(static_cast<int64_t>(position) + offset);
-		return true;
-	}
+	bool seekCur(int64_t offset) override { return movedBy(position, size, offset, position); }
 	size_t read(void *dest, size_t count) override {
 		if(dest == nullptr) return 0;
 		if(count > size - position) count = size - position;
@@ -68,6 +86,101 @@ private:
 	std::unique_ptr<uint8_t[]> bytes;
 	size_t size = 0;
 	size_t position = 0;
+};
+
+// A large member, inflated as it is read: a read-only stream of the member's stated size that
+// seeks by inflating (backwards from the start). The member must end exactly at its stated size
+// with its checksum: a member that ends early, runs on or fails its checksum fails the read that
+// finds it, and every later one (the stream is then no longer opened).
+class StreamedMemberObject final : public StreamObject {
+public:
+	StreamedMemberObject(std::shared_ptr<ZipHandle> archive, uint32_t index, size_t size) : archive(std::move(archive)), index(index), size(size) {}
+	~StreamedMemberObject() override { closeFile(); }
+
+	// Opens the member at its start; false when it cannot be read (encrypted, an unknown method).
+	bool start() {
+		closeFile();
+		file = locked([&] { return zip_fopen_index(archive->zip, index, 0); });
+		position = 0;
+		return file != nullptr;
+	}
+
+	StreamObject *clone() const override {
+		StreamedMemberObject *ret = new(std::nothrow) StreamedMemberObject(archive, index, size);
+		if(ret == nullptr) return nullptr;
+		ret->name = name;
+		if(failed || !ret->start() || !ret->inflate(nullptr, position)) ret->fail();
+		return ret;
+	}
+
+	bool isOpened() const override { return !failed; }
+	size_t getSize() const override { return size; }
+	size_t tell() const override { return position; }
+	bool isAvailable() const override { return !failed && position < size; }
+	bool seek(size_t offset) override { return moveTo(offset); }
+	bool seekBack(size_t offset) override { return offset <= size && moveTo(size - offset); }
+	bool seekCur(int64_t offset) override {
+		size_t target = 0;
+		return movedBy(position, size, offset, target) && moveTo(target);
+	}
+	size_t read(void *dest, size_t count) override {
+		if(dest == nullptr || failed) return 0;
+		if(count > size - position) count = size - position;
+		return inflate(static_cast<uint8_t *>(dest), count) ? count : 0;
+	}
+
+private:
+	template <class Call> auto locked(Call call) -> decltype(call()) {
+		std::lock_guard<std::mutex> guard(archive->mutex);
+		return call();
+	}
+
+	bool moveTo(size_t offset) {
+		if(failed || offset > size) return false;
+		if(offset < position && !start()) return fail();
+		return inflate(nullptr, offset - position);
+	}
+
+	// Inflates count bytes from the position into dest (or drops them); at the stated end the
+	// member must end.
+	bool inflate(uint8_t *dest, size_t count) {
+		uint8_t scratch[1 << 16];
+		while(count != 0) {
+			size_t step = std::min<size_t>(count, dest != nullptr ? size_t(1) << 20 : sizeof(scratch));
+			zip_int64_t got = locked([&] { return zip_fread(file, dest != nullptr ? dest : scratch, step); });
+			if(got <= 0) return fail();
+			if(dest != nullptr) dest += got;
+			count -= static_cast<size_t>(got);
+			position += static_cast<size_t>(got);
+		}
+		if(position == size && !ended) {
+			// one more read meets the end, where libzip tests the checksum
+			uint8_t extra = 0;
+			if(locked([&] { return zip_fread(file, &extra, 1); }) != 0) return fail();
+			ended = true;
+		}
+		return true;
+	}
+
+	bool fail() {
+		failed = true;
+		closeFile();
+		return false;
+	}
+	void closeFile() {
+		if(file == nullptr) return;
+		locked([&] { return zip_fclose(file); });
+		file = nullptr;
+		ended = false;
+	}
+
+	std::shared_ptr<ZipHandle> archive;
+	uint32_t index;
+	size_t size;
+	zip_file_t *file = nullptr;
+	size_t position = 0;
+	bool ended = false;
+	bool failed = false;
 };
 
 // Only a Stream can make a Stream of an object.
@@ -92,14 +205,10 @@ const char *text(const char *str) { return str != nullptr ? str : "(null)"; }
 } // namespace
 
 struct Archive::State {
-	zip_t *zip = nullptr;
+	std::shared_ptr<ZipHandle> archive = std::make_shared<ZipHandle>();
 	std::string name;
 	std::vector<Member> members;
 	std::unordered_map<std::string, uint32_t> index;
-
-	~State() {
-		if(zip != nullptr) zip_discard(zip);
-	}
 
 	// An archive whose bytes are in memory; libzip frees the block with its source.
 	bool openMemory(uint8_t *bytes, size_t size) {
@@ -108,8 +217,8 @@ struct Archive::State {
 			std::free(bytes);
 			return false;
 		}
-		zip = zip_open_from_source(source, ZIP_RDONLY, nullptr);
-		if(zip == nullptr) {
+		archive->zip = zip_open_from_source(source, ZIP_RDONLY, nullptr);
+		if(archive->zip == nullptr) {
 			zip_source_free(source);
 			return false;
 		}
@@ -118,14 +227,14 @@ struct Archive::State {
 
 	// Reads the member list; false for an archive too large to index.
 	bool load() {
-		zip_int64_t count = zip_get_num_entries(zip, 0);
+		zip_int64_t count = zip_get_num_entries(archive->zip, 0);
 		if(count < 0 || count >= String::Maxu32) return false;
 		members.resize(static_cast<size_t>(count));
 		index.reserve(static_cast<size_t>(count));
 		for(zip_int64_t i = 0; i < count; i++) {
 			zip_stat_t stat;
 			zip_stat_init(&stat);
-			if(zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0) return false;
+			if(zip_stat_index(archive->zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0) return false;
 			Member &member = members[static_cast<size_t>(i)];
 			if(stat.valid & ZIP_STAT_NAME) member.name = stat.name;
 			if(stat.valid & ZIP_STAT_SIZE) member.size = stat.size;
@@ -138,16 +247,25 @@ struct Archive::State {
 
 	Stream read(uint32_t number) const {
 		try {
-			return readWhole(number);
+			if(number >= members.size()) return Stream();
+			return members[number].size <= WholeMemberLimit ? readWhole(number) : readStreamed(number);
 		} catch(const std::bad_alloc &) {
 			return Stream();
 		}
 	}
 
+	Stream readStreamed(uint32_t number) const {
+		if(members[number].size > SIZE_MAX) return Stream();
+		std::unique_ptr<StreamedMemberObject> object(new StreamedMemberObject(archive, number, static_cast<size_t>(members[number].size)));
+		if(!object->start()) return Stream();
+		object->name = String(members[number].name.c_str(), static_cast<uint32_t>(members[number].name.size()));
+		return MemberStream(object.release());
+	}
+
 	Stream readWhole(uint32_t number) const {
-		if(number >= members.size() || members[number].size > SIZE_MAX - 1) return Stream();
 		size_t size = static_cast<size_t>(members[number].size);
-		zip_file_t *file = zip_fopen_index(zip, number, 0);
+		std::lock_guard<std::mutex> guard(archive->mutex);
+		zip_file_t *file = zip_fopen_index(archive->zip, number, 0);
 		if(file == nullptr) return Stream();
 		std::unique_ptr<uint8_t[]> bytes(new(std::nothrow) uint8_t[size != 0 ? size : 1]);
 		bool good = bytes != nullptr;
@@ -200,8 +318,8 @@ bool Archive::openPath(const char *name, const char *type) {
 			if(!next->openMemory(bytes, size)) return false;
 		} else {
 			int error = 0;
-			next->zip = zip_open(name, ZIP_RDONLY, &error);
-			if(next->zip == nullptr || !next->load()) return false;
+			next->archive->zip = zip_open(name, ZIP_RDONLY, &error);
+			if(next->archive->zip == nullptr || !next->load()) return false;
 		}
 		next->name = name;
 		state = next.release();

@@ -3,6 +3,7 @@
 #include <Kalvoren/Log.h>
 
 #include <condition_variable>
+#include <cxxabi.h>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,21 @@ struct Pool {
 	}
 };
 
+// Runs a task; false (and a log line) when it ended with an exception. A thread that the task
+// ends with pthread_exit (an interpreter that finalizes so ends the threads that call into it)
+// unwinds through: that unwind must never be caught and dropped.
+bool runTask(std::function<void()> &task) {
+	try {
+		task();
+		return true;
+	} catch(...) {
+		// a forced unwind is no exception of the program's and has no type
+		if(abi::__cxa_current_exception_type() == nullptr) throw;
+		Log::printf(Log::Error, "Async: a task ended with an exception\n");
+		return false;
+	}
+}
+
 void work(std::shared_ptr<Pool> pool, uint64_t generation) {
 	std::unique_lock<std::mutex> lock(pool->mutex);
 	for(;;) {
@@ -50,16 +66,20 @@ void work(std::shared_ptr<Pool> pool, uint64_t generation) {
 		pool->queue.pop_front();
 		pool->running++;
 		lock.unlock();
-		try {
-			task();
-		} catch(...) {
-			Log::printf(Log::Error, "Async: a task ended with an exception\n");
-		}
-		task = nullptr;
-		lock.lock();
-		pool->running--;
-		pool->finished++;
-		pool->idle.notify_all();
+		// the task counts as done however it leaves, its thread's end included
+		struct Done {
+			~Done() {
+				task = nullptr;
+				lock.lock();
+				pool.running--;
+				pool.finished++;
+				pool.idle.notify_all();
+			}
+			Pool &pool;
+			std::unique_lock<std::mutex> &lock;
+			std::function<void()> &task;
+		} done{*pool, lock, task};
+		runTask(task);
 	}
 }
 
@@ -235,11 +255,10 @@ bool Async::run(std::function<void()> task) {
 				return true;
 			}
 		}
-		task();
-		return true;
 	} catch(...) {
 		return false;
 	}
+	return runTask(task);
 }
 
 } // namespace Kalvoren

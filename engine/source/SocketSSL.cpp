@@ -10,8 +10,12 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <Kalvoren/Log.h>
+
 #include <arpa/inet.h>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <csignal>
 #include <new>
@@ -74,6 +78,21 @@ bool waitFor(int fd, short events, int64_t usec) {
 	return poll(&entry, 1, ms) > 0;
 }
 
+// Why a handshake step failed, in the TLS library's words where it has some.
+std::string handshakeFailure(SSL *ssl, int ret) {
+	long verified = SSL_get_verify_result(ssl);
+	if(verified != X509_V_OK) return std::string("certificate verify failed: ") + X509_verify_cert_error_string(verified);
+	int error = SSL_get_error(ssl, ret);
+	if(unsigned long code = ERR_peek_error()) {
+		char text[256] = {};
+		ERR_error_string_n(code, text, sizeof(text));
+		return text;
+	}
+	if(error == SSL_ERROR_SYSCALL) return errno != 0 ? std::strerror(errno) : "the peer closed the connection";
+	if(error == SSL_ERROR_ZERO_RETURN) return "the peer closed the connection";
+	return "error " + std::to_string(error);
+}
+
 } // namespace
 
 class SocketSSLObject : public SocketObject {
@@ -110,15 +129,22 @@ public:
 	SocketObject *core() override { return plain_object != nullptr ? plain_object->core() : this; }
 	const SocketObject *core() const override { return plain_object != nullptr ? plain_object->core() : this; }
 
-	bool isAvailable() const override { return hasPending() || SocketObject::isAvailable(); }
+	bool isAvailable() const override {
+		{
+			std::lock_guard<std::mutex> guard(session_mutex);
+			if(session == nullptr && isRefused()) return false;
+		}
+		return hasPending() || SocketObject::isAvailable();
+	}
 	bool hasPending() const override {
 		std::lock_guard<std::mutex> guard(session_mutex);
 		return session != nullptr && SSL_pending(session) > 0;
 	}
 
 	size_t read(void *dest, size_t size) override {
-		SSL *ssl = takeSession();
-		if(ssl == nullptr) return core()->receive(dest, size);
+		bool refused = false;
+		SSL *ssl = takeSession(refused);
+		if(ssl == nullptr) return refused ? 0 : core()->receive(dest, size);
 		uint8_t *to = static_cast<uint8_t *>(dest);
 		size_t total = 0;
 		while(total < size) {
@@ -130,8 +156,9 @@ public:
 		return total;
 	}
 	size_t write(const void *src, size_t size) override {
-		SSL *ssl = takeSession();
-		if(ssl == nullptr) return core()->send(src, size);
+		bool refused = false;
+		SSL *ssl = takeSession(refused);
+		if(ssl == nullptr) return refused ? 0 : core()->send(src, size);
 		NoSigPipe guard;
 		const uint8_t *from = static_cast<const uint8_t *>(src);
 		size_t total = 0;
@@ -144,12 +171,28 @@ public:
 		return total;
 	}
 	// A reference to the session for one read or write: a close on another thread cannot free it
-	// meanwhile (the descriptor under it is closed, so the call fails instead).
-	SSL *takeSession() {
+	// meanwhile (the descriptor under it is closed, so the call fails instead). Without a session,
+	// refused tells whether the connection's handshake failed, so no plain byte may pass.
+	SSL *takeSession(bool &refused) {
 		std::lock_guard<std::mutex> guard(session_mutex);
-		if(!activeSession()) return nullptr;
+		refused = false;
+		if(!activeSession()) {
+			refused = isRefused();
+			return nullptr;
+		}
 		SSL_up_ref(session);
 		return session;
+	}
+	SSL *takeSession() {
+		bool refused = false;
+		return takeSession(refused);
+	}
+	// The handshake over the present descriptor failed (guarded by session_mutex).
+	bool isRefused() const { return failed && failed_generation == core()->generation; }
+	void refuse(uint64_t generation) {
+		std::lock_guard<std::mutex> guard(session_mutex);
+		failed = true;
+		failed_generation = generation;
 	}
 	void close() override {
 		endSession(true);
@@ -178,45 +221,89 @@ public:
 		SSL_free(ssl);
 	}
 
-	// Runs one side of the handshake over the connected descriptor.
+	// The client's handshake. A connection whose handshake already succeeded (either side) keeps
+	// its session: a second handshake over it would read the peer's records as a new hello.
+	bool clientHandshake(const char *host) {
+		if(host != nullptr && *host == '\0') {
+			Log::printf(Log::Error, "SocketSSL::handshake(): an empty host name can't be verified\n");
+			std::lock_guard<std::mutex> guard(session_mutex);
+			if(!activeSession()) {
+				failed = true;
+				failed_generation = core()->generation;
+			}
+			return false;
+		}
+		SSL *ssl = takeSession();
+		if(ssl == nullptr) return startSession(context, true, host);
+		bool ok = host == nullptr || session_server || !verify || matchesPeer(ssl, host);
+		SSL_free(ssl);
+		if(!ok) Log::printf(Log::Error, "SocketSSL::handshake(): the connected peer is not \"%s\"\n", host);
+		return ok;
+	}
+	static bool matchesPeer(SSL *ssl, const char *host) {
+		X509 *peer = SSL_get1_peer_certificate(ssl);
+		bool ok = peer != nullptr && (isAddress(host) ? X509_check_ip_asc(peer, host, 0) : X509_check_host(peer, host, 0, 0, nullptr)) == 1;
+		X509_free(peer);
+		return ok;
+	}
+
+	// Runs one side of the handshake over the connected descriptor. On failure the connection
+	// carries nothing more: its reads and writes fail until the descriptor changes.
 	bool startSession(SSL_CTX *with, bool client, const char *host) {
 		endSession(false);
 		SocketObject *socket = core();
-		if(with == nullptr || socket->fd < 0 || socket->type != Socket::TypeStream) return false;
+		const char *function = client ? "SocketSSL::handshake()" : "SocketSSL::accept()";
+		uint64_t generation = socket->generation;
+		if(with == nullptr) return false;
+		if(socket->fd < 0 || socket->type != Socket::TypeStream) {
+			Log::printf(Log::Error, "%s: the socket is not a connected stream socket\n", function);
+			return false;
+		}
 		SSL *ssl = SSL_new(with);
 		if(ssl == nullptr || SSL_set_fd(ssl, socket->fd) != 1) {
 			SSL_free(ssl);
+			ERR_clear_error();
+			refuse(generation);
+			Log::printf(Log::Error, "%s: can't make a TLS session\n", function);
 			return false;
 		}
-		bool ok = true;
+		std::string reason;
 		if(client) {
 			SSL_set_verify(ssl, verify ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
-			if(host != nullptr && *host != '\0') {
+			if(host != nullptr) {
 				bool address = isAddress(host);
+				bool ok = true;
 				if(verify) {
 					if(address) ok = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host) == 1;
 					else ok = SSL_set1_host(ssl, host) == 1;
 				}
 				if(ok && !address) ok = SSL_set_tlsext_host_name(ssl, host) == 1;
+				if(!ok) reason = std::string("can't use the host name \"") + host + "\"";
 			}
 		}
 		NoSigPipe guard;
-		while(ok) {
+		while(reason.empty()) {
+			errno = 0;
 			int ret = client ? SSL_connect(ssl) : SSL_accept(ssl);
 			if(ret == 1) break;
 			int error = SSL_get_error(ssl, ret);
 			// a non-blocking socket waits here (up to its time-out): the handshake is one step
-			if(socket->block || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)) ok = false;
-			else ok = waitFor(socket->fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, socket->timeout != 0 ? static_cast<int64_t>(socket->timeout) * 1000000 : -1);
+			if(socket->block || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)) reason = handshakeFailure(ssl, ret);
+			else if(!waitFor(socket->fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, socket->timeout != 0 ? static_cast<int64_t>(socket->timeout) * 1000000 : -1))
+				reason = "timed out";
 		}
 		ERR_clear_error();
-		if(!ok) {
+		if(!reason.empty()) {
 			SSL_free(ssl);
+			refuse(generation);
+			Log::printf(Log::Error, "%s: %s\n", function, reason.c_str());
 			return false;
 		}
 		std::lock_guard<std::mutex> lock(session_mutex);
 		session = ssl;
 		session_generation = socket->generation;
+		session_server = !client;
+		failed = false;
 		return true;
 	}
 
@@ -270,6 +357,10 @@ public:
 	mutable std::mutex session_mutex;
 	SSL *session = nullptr;
 	uint64_t session_generation = 0;
+	bool session_server = false;
+	// the handshake over the descriptor of this generation failed
+	bool failed = false;
+	uint64_t failed_generation = 0;
 	bool verify = true;
 	EVP_PKEY *key = nullptr;
 	X509 *own = nullptr;
@@ -308,7 +399,7 @@ Socket SocketSSL::getSocket() const {
 bool SocketSSL::handshake(const char *name) {
 	Journal::record("SocketSSL::handshake(%s)", name != nullptr ? name : "null");
 	SocketSSLObject *object = getSecure();
-	return object != nullptr && object->startSession(object->context, true, name);
+	return object != nullptr && object->clientHandshake(name);
 }
 
 bool SocketSSL::accept(SocketSSL &socket) {

@@ -9,6 +9,8 @@
 
 #include <charconv>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 namespace Kalvoren {
 
@@ -23,6 +25,8 @@ using Document::view;
 namespace {
 
 constexpr uint32_t Maxu32 = String::Maxu32;
+// up to this many attributes of one element are checked for repeated names pairwise
+constexpr size_t FewAttributes = 16;
 
 // What a read found wrong, and where in the text.
 struct ReadError {
@@ -286,10 +290,17 @@ bool XmlNode::read(const char *function, Document::Input &input) {
 		size_t count = 0;
 		for(pugi::xml_attribute attribute : source.attributes()) count += attribute != nullptr;
 		target->attributes.reserve(count);
+		// a few names are compared in place; many go through a set, so one element's attributes
+		// cost time in proportion to their number
+		std::unordered_set<std::string_view> names;
+		if(count > FewAttributes) names.reserve(count);
 		for(pugi::xml_attribute attribute : source.attributes()) {
-			for(const auto &known : target->attributes) {
-				if(known.first.view() == attribute.name()) return fail("a repeated attribute", attribute.name());
+			bool repeated = false;
+			if(count > FewAttributes) repeated = !names.insert(attribute.name()).second;
+			else {
+				for(const auto &known : target->attributes) repeated = repeated || known.first.view() == attribute.name();
 			}
+			if(repeated) return fail("a repeated attribute", attribute.name());
 			value.clear();
 			if(const char *less = std::strchr(attribute.value(), '<')) return fail("a '<' in an attribute value", less);
 			if(!decode(attribute.value(), value, error)) return fail(error.what, error.where);

@@ -110,7 +110,9 @@ TEST_F(ControlRootTest, RootTablesAreBoundsChecked) {
 	EXPECT_EQ(root.getTextColor(Control::Type(40), Control::StateNormal).r, 1.0f);
 	root.setMeshColor(Control::MeshFrame, Control::StateNormal, Color(1.0f, 0.0f, 0.0f, 1.0f));
 	EXPECT_EQ(root.getMeshColor(Control::MeshFrame, Control::StateNormal), 0xff0000ffu);
-	EXPECT_EQ(root.getMeshColor(Control::Mesh(12), Control::StateNormal), 0u);
+	// out of range: the colour a mesh has before any is set
+	EXPECT_EQ(root.getMeshColor(Control::Mesh(12), Control::StateNormal), root.getMeshColor(Control::MeshCheck, Control::StateNormal));
+	EXPECT_EQ(root.getMeshColor(Control::Mesh(12), Control::StateNormal), 0xffffffffu);
 	root.setMeshRegions(Control::MeshButton, Rect(0, 1, 0, 1), Rect(0.0f, 40.0f, 0.0f, 10.0f), Vector2f(2.0f, 3.0f));
 	EXPECT_EQ(root.getMeshRegion(Control::MeshButton, Control::StateDisabled).left, 30.0f);
 	EXPECT_EQ(root.getMeshMargin(Control::MeshButton).top, 3.0f);

@@ -152,6 +152,19 @@ TEST(ShaderSources, RunawaySourcesFail) {
 			String(("#include \"" + next + "\"\n#include \"" + next + "\"\n").c_str())));
 	}
 	ASSERT_TRUE(Shader::setInclude("level15.h", String(("int value_of_the_last_level; // " + std::string(1024, '-') + "\n").c_str())));
+	// each macro doubles the one before: the last expands to 2^29 tokens from 600 bytes
+	std::string doubling = "#version 460\n#define A0 1+\n";
+	for(int level = 1; level <= 29; level++) {
+		doubling += "#define A" + std::to_string(level) + " A" + std::to_string(level - 1) + " A" + std::to_string(level - 1) + "\n";
+	}
+	doubling += "void main() { int x = A29 1; }\n";
+	{
+		JournalOn on;
+		Shader shader;
+		EXPECT_FALSE(shader.createGLSL(Shader::TypeVertex, doubling.c_str()));
+		EXPECT_TRUE(Shader::preprocessor(doubling.c_str()).empty());
+		EXPECT_TRUE(on.has("expands to more than")) << kalvoren_journal_text();
+	}
 	ASSERT_TRUE(Shader::setInclude("cycle_a.h", String("#include \"cycle_b.h\"\n")));
 	ASSERT_TRUE(Shader::setInclude("cycle_b.h", String("#include \"cycle_a.h\"\n")));
 	{

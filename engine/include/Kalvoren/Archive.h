@@ -5,8 +5,10 @@
 // of up to 256 MiB, are read into memory at open; a larger file is read where it lies.
 // Members are found by their exact names inside the archive: nothing is ever read or written
 // outside the archive's own bytes, whatever a name holds ("..", an absolute path, a link).
-// A member's stream holds its bytes itself, so it outlives the archive; a member that cannot be
-// read (missing, corrupt, encrypted) gives an empty stream. Times are seconds since 1970.
+// A member's stream outlives the archive. A member of up to 16 MiB is read whole into its
+// stream (mapped), and one that cannot be read (missing, corrupt, encrypted) gives an empty
+// stream; a larger member is inflated as it is read, and a read that finds it corrupt, shorter or
+// longer than its stated size fails, as does every later one. Times are seconds since 1970.
 #pragma once
 
 #include <Kalvoren/Stream.h>

@@ -7,6 +7,8 @@
 // element's draw callback, then the draw callback, then the enabled child canvases the same way,
 // and counts what it drew. An element whose draw callback returns true drew itself and takes no
 // draw command of the canvas; a pipeline callback that returns true chose the pipeline itself.
+// What the begin, draw and create callbacks answer leaves nothing else to see, so the journal
+// records it.
 //
 // Geometry is plain data: positions, vertices and indices live in arrays whose address getters
 // point at that storage until the next call that changes their size. Rectangles have left <=
@@ -42,6 +44,8 @@ class KALVOREN_API Canvas : public HandleBase {
 
 	// The most elements, children, positions, vertices and indices one object holds.
 	static constexpr uint32_t MaxItems = 1u << 24;
+	// The most levels of a tree of canvases: drawing and releasing a tree go down it level by level.
+	static constexpr uint32_t MaxDepth = 256;
 
 	// A new canvas that is the last child of the parent (none for a null or invalid parent).
 	explicit Canvas(Canvas *parent);
@@ -87,7 +91,8 @@ class KALVOREN_API Canvas : public HandleBase {
 	const Matrix4x4f &getTransform() const;
 
 	// The tree of canvases: a parent keeps its children alive; a child never becomes its own
-	// ancestor. Index results are Maxu32 when nothing was done.
+	// ancestor, and no tree grows past MaxDepth levels. Index results are Maxu32 when nothing was
+	// done.
 	uint32_t setParent(Canvas &parent);
 	Canvas getParent() const;
 	uint32_t addChild(Canvas &child);

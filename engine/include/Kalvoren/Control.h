@@ -952,6 +952,8 @@ class KALVOREN_API ControlTree : public ControlText {
 	// An address the tree keeps for the item and never reads.
 	void setItemData(uint32_t item, void *data);
 	void *getItemData(uint32_t item) const;
+	// select: the item becomes selected (the only one without multi-selection); view: viewItem;
+	// callback: the changed callback, and the selected one when selecting.
 	void setCurrentItem(uint32_t item, bool select = false, bool view = false, bool callback = false);
 	uint32_t getCurrentItem() const;
 	String getCurrentText() const;

@@ -5,6 +5,9 @@
 // that a test chose through the hook below, else its class's "nothing chosen" result (Cancel;
 // Close for a message box). A colour dialog's run calls its changed callback with its colour; a
 // menu's run clicks the item the hook chose (an item callback runs, a check item toggles).
+// The journal shows which constructor, text setter and addItem form ran (a C text as
+// "const char* <text>", "(null)" for none; a String as "String <text>"), and the values that
+// the setters of the colour, the progress and the menu items were given, refused ones included.
 #pragma once
 
 #include <Kalvoren/Function.h>

@@ -1,5 +1,6 @@
-// The shader tools behind Shader: include expansion, glslang preprocessing and compilation,
-// SPIR-V validation with SPIRV-Tools and translation with SPIRV-Cross. Internal.
+// The shader tools behind Shader: include expansion, glslang preprocessing and compilation (in
+// the compiler process, kalvoren-glslang), SPIR-V validation with SPIRV-Tools and translation
+// with SPIRV-Cross. Internal.
 #pragma once
 
 #include <Kalvoren/Shader.h>

@@ -1,14 +1,20 @@
 #include "ShaderCompiler.h"
+#include "ShaderProcess.h"
 
-#include <glslang/Include/glslang_c_interface.h>
-#include <glslang/Public/resource_limits_c.h>
 #include <spirv-tools/libspirv.h>
 #include <spirv_cross/spirv_cross_c.h>
 
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace Kalvoren {
 
@@ -17,32 +23,9 @@ bool findNamedInclude(const std::string &name, std::string &src);
 
 namespace {
 
-std::mutex glslang_mutex;
-bool glslang_ready = false;
-
 constexpr uint32_t MaxIncludeDepth = 32;
 // Includes repeated at every level multiply; the text they make stops here.
 constexpr size_t MaxExpandedSize = 16 << 20;
-
-glslang_stage_t glslangStage(Shader::Type type) {
-	switch(type) {
-		case Shader::TypeVertex: return GLSLANG_STAGE_VERTEX;
-		case Shader::TypeControl: return GLSLANG_STAGE_TESSCONTROL;
-		case Shader::TypeEvaluate: return GLSLANG_STAGE_TESSEVALUATION;
-		case Shader::TypeGeometry: return GLSLANG_STAGE_GEOMETRY;
-		case Shader::TypeFragment: return GLSLANG_STAGE_FRAGMENT;
-		case Shader::TypeCompute: return GLSLANG_STAGE_COMPUTE;
-		case Shader::TypeTask: return GLSLANG_STAGE_TASK;
-		case Shader::TypeMesh: return GLSLANG_STAGE_MESH;
-		case Shader::TypeRayGen: return GLSLANG_STAGE_RAYGEN;
-		case Shader::TypeRayMiss: return GLSLANG_STAGE_MISS;
-		case Shader::TypeClosest: return GLSLANG_STAGE_CLOSESTHIT;
-		case Shader::TypeFirstHit: return GLSLANG_STAGE_ANYHIT;
-		case Shader::TypeIntersection: return GLSLANG_STAGE_INTERSECT;
-		case Shader::TypeCallable: return GLSLANG_STAGE_CALLABLE;
-		default: return GLSLANG_STAGE_COUNT;
-	}
-}
 
 // An include file larger than a whole expanded source (or an endless device) is not read to its end.
 bool readFile(const std::string &name, std::string &text) {
@@ -114,37 +97,126 @@ bool expand(const std::string &text, const std::vector<std::string> &directories
 	return true;
 }
 
-// A glslang shader run over a source; the caller holds glslang_mutex.
-struct GlslangShader {
-	GlslangShader(glslang_stage_t stage, const std::string &code, const std::string &preamble) {
-		if(!glslang_ready) glslang_ready = glslang_initialize_process() != 0;
-		input.language = GLSLANG_SOURCE_GLSL;
-		input.stage = stage;
-		input.client = GLSLANG_CLIENT_VULKAN;
-		input.client_version = GLSLANG_TARGET_VULKAN_1_2;
-		input.target_language = GLSLANG_TARGET_SPV;
-		input.target_language_version = GLSLANG_TARGET_SPV_1_5;
-		input.code = code.c_str();
-		input.default_version = 460;
-		input.default_profile = GLSLANG_NO_PROFILE;
-		input.force_default_version_and_profile = 0;
-		input.forward_compatible = 0;
-		input.messages = static_cast<glslang_messages_t>(GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RULES_BIT);
-		input.resource = glslang_default_resource();
-		shader = glslang_shader_create(&input);
-		if(shader != nullptr && !preamble.empty()) glslang_shader_set_preamble(shader, preamble.c_str());
+// The GLSL compiler runs in a process of its own (as browsers run their shader translators): a
+// source on which glslang crashes, or that expands without end, ends that process and fails its
+// compile, and the next request starts the process anew. Requests take turns, as they would
+// over glslang's process-wide state anyway.
+class CompilerProcess {
+public:
+	static CompilerProcess &get() {
+		// never destroyed: a shader compiled while the program ends still finds it, and the
+		// process ends when its socket closes with this one
+		static CompilerProcess *ret = new CompilerProcess();
+		return *ret;
 	}
-	~GlslangShader() {
-		if(program != nullptr) glslang_program_delete(program);
-		if(shader != nullptr) glslang_shader_delete(shader);
+
+	bool run(ShaderProcess::Job job, uint32_t stage, const ShaderSource &source, const std::string &text, std::string &payload, std::string &error) {
+		using namespace ShaderProcess;
+		if(source.preamble.size() > MaxSourceSize || text.size() > MaxSourceSize) {
+			error = "the source is larger than " + std::to_string(MaxSourceSize) + " bytes";
+			return false;
+		}
+		std::lock_guard<std::mutex> guard(mutex);
+		// a forked copy of the program shares the parent's process and socket: it starts its own
+		if(fd >= 0 && owner != getpid()) {
+			::close(fd);
+			fd = -1;
+		}
+		// a process that ended while idle (killed from outside) is replaced before it is asked
+		int status = 0;
+		if(fd >= 0 && waitpid(pid, &status, WNOHANG) == pid) {
+			::close(fd);
+			fd = -1;
+		}
+		if(fd < 0 && !start(error)) return false;
+		Request request = {RequestMagic, job, stage, uint32_t(source.preamble.size()), uint32_t(text.size())};
+		Answer answer = {};
+		std::string log;
+		bool answered = sendAll(fd, &request, sizeof(request)) && sendAll(fd, source.preamble.data(), source.preamble.size()) &&
+			sendAll(fd, text.data(), text.size()) && receiveAll(fd, &answer, sizeof(answer)) && answer.magic == AnswerMagic &&
+			answer.log_size <= MaxAnswerSize && answer.payload_size <= MaxAnswerSize;
+		if(answered) {
+			log.resize(answer.log_size);
+			payload.resize(answer.payload_size);
+			answered = receiveAll(fd, log.data(), log.size()) && receiveAll(fd, payload.data(), payload.size());
+		}
+		if(!answered || answer.ending) {
+			std::string end = stop();
+			if(!answered) {
+				error = "the shader compiler " + end;
+				return false;
+			}
+		}
+		if(!answer.ok) error = log.empty() ? std::string("the shader compiler failed") : log;
+		return answer.ok != 0;
 	}
-	std::string log() const {
-		const char *text = shader != nullptr ? glslang_shader_get_info_log(shader) : nullptr;
-		return text != nullptr ? text : "";
+
+private:
+	static constexpr size_t MaxAnswerSize = 256u << 20;
+
+	// The compiler program beside the engine library.
+	static std::string programPath() {
+		Dl_info info = {};
+		if(dladdr(reinterpret_cast<void *>(&CompilerProcess::get), &info) == 0 || info.dli_fname == nullptr) return ShaderProcess::ProgramName;
+		std::error_code error;
+		std::filesystem::path library = std::filesystem::absolute(info.dli_fname, error);
+		return (library.parent_path() / ShaderProcess::ProgramName).string();
 	}
-	glslang_input_t input = {};
-	glslang_shader_t *shader = nullptr;
-	glslang_program_t *program = nullptr;
+
+	bool start(std::string &error) {
+		int ends[2];
+		if(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+			error = std::string("can't make a socket for the shader compiler: ") + std::strerror(errno);
+			return false;
+		}
+		std::string path = programPath();
+		char *argv[] = {path.data(), nullptr};
+		posix_spawn_file_actions_t actions;
+		posix_spawnattr_t attributes;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawnattr_init(&attributes);
+		// the socket is its standard input; what glslang might print goes nowhere
+		posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+		// no signal the caller's thread holds back is held back there, and a terminal's
+		// interrupt reaches only this program, which owns the compiler
+		sigset_t none;
+		sigemptyset(&none);
+		posix_spawnattr_setsigmask(&attributes, &none);
+		posix_spawnattr_setpgroup(&attributes, 0);
+		posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+		int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+		posix_spawn_file_actions_destroy(&actions);
+		posix_spawnattr_destroy(&attributes);
+		::close(ends[1]);
+		if(failed != 0) {
+			::close(ends[0]);
+			error = "can't start the shader compiler \"" + path + "\": " + std::strerror(failed);
+			return false;
+		}
+		fd = ends[0];
+		owner = getpid();
+		return true;
+	}
+
+	// Closes the socket (the process ends on it) and tells how the process ended.
+	std::string stop() {
+		::close(fd);
+		fd = -1;
+		int status = 0;
+		pid_t done;
+		do {
+			done = waitpid(pid, &status, 0);
+		} while(done < 0 && errno == EINTR);
+		if(done != pid) return "ended";
+		if(WIFSIGNALED(status)) return "ended with signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+		return "ended with exit status " + std::to_string(WEXITSTATUS(status));
+	}
+
+	std::mutex mutex;
+	int fd = -1;
+	pid_t pid = -1;
+	pid_t owner = 0;
 };
 
 } // namespace
@@ -158,44 +230,20 @@ bool expandIncludes(const ShaderSource &source, std::string &result, std::string
 bool preprocessShader(const ShaderSource &source, std::string &result, std::string &error) {
 	std::string text;
 	if(!expandIncludes(source, text, error)) return false;
-	std::lock_guard<std::mutex> guard(glslang_mutex);
-	GlslangShader shader(GLSLANG_STAGE_VERTEX, text, source.preamble);
-	if(shader.shader == nullptr || !glslang_shader_preprocess(shader.shader, &shader.input)) {
-		error = shader.log();
-		return false;
-	}
-	const char *code = glslang_shader_get_preprocessed_code(shader.shader);
-	result = code != nullptr ? code : "";
-	return true;
+	return CompilerProcess::get().run(ShaderProcess::JobPreprocess, 0, source, text, result, error);
 }
 
 bool compileShader(Shader::Type type, const ShaderSource &source, std::vector<uint32_t> &words, std::string &error) {
-	glslang_stage_t stage = glslangStage(type);
-	if(stage == GLSLANG_STAGE_COUNT) {
+	if(type == Shader::TypeUnknown || type >= Shader::NumTypes) {
 		error = "unknown shader type " + std::to_string(uint32_t(type));
 		return false;
 	}
-	std::string text;
+	std::string text, bytes;
 	if(!expandIncludes(source, text, error)) return false;
-	std::lock_guard<std::mutex> guard(glslang_mutex);
-	GlslangShader shader(stage, text, source.preamble);
-	if(shader.shader == nullptr || !glslang_shader_preprocess(shader.shader, &shader.input) ||
-		!glslang_shader_parse(shader.shader, &shader.input)) {
-		error = shader.log();
-		return false;
-	}
-	shader.program = glslang_program_create();
-	glslang_program_add_shader(shader.program, shader.shader);
-	if(!glslang_program_link(shader.program, GLSLANG_MSG_SPV_RULES_BIT | GLSLANG_MSG_VULKAN_RULES_BIT)) {
-		const char *log = glslang_program_get_info_log(shader.program);
-		error = log != nullptr ? log : "link failed";
-		return false;
-	}
-	glslang_program_SPIRV_generate(shader.program, stage);
-	size_t size = glslang_program_SPIRV_get_size(shader.program);
-	words.resize(size);
-	if(size != 0) glslang_program_SPIRV_get(shader.program, words.data());
-	return size != 0;
+	if(!CompilerProcess::get().run(ShaderProcess::JobCompile, uint32_t(type), source, text, bytes, error)) return false;
+	words.resize(bytes.size() / sizeof(uint32_t));
+	std::memcpy(words.data(), bytes.data(), words.size() * sizeof(uint32_t));
+	return !words.empty();
 }
 
 bool validateShader(Shader::Type type, const std::vector<uint32_t> &words, std::string &error) {

@@ -114,7 +114,10 @@ static bool createCanvas(Canvas &canvas, const Device &device, Format color, For
 	object->color_format = color, object->depth_format = depth, object->multisample = multisample;
 	object->created = true;
 	Canvas self = canvas;
-	callBack(object->create_callback, Device(device), self, scale);
+	if(!object->create_callback.empty()) {
+		bool answer = callBack(object->create_callback, Device(device), self, scale);
+		Journal::record("Canvas::create(): create callback %s", answer ? "true" : "false");
+	}
 	return true;
 }
 
@@ -207,6 +210,21 @@ static bool isAncestor(const CanvasObject *canvas, const CanvasObject *other) {
 	return false;
 }
 
+// The levels from the root down to the canvas, and from the canvas down to its deepest child
+// (1 for a canvas alone); trees never grow past MaxDepth, so neither walk goes deeper.
+static uint32_t levelsAbove(const CanvasObject *canvas) {
+	uint32_t ret = 0;
+	for(const CanvasObject *it = canvas; it != nullptr; it = Access::get<CanvasObject>(it->parent)) ret++;
+	return ret;
+}
+static uint32_t levelsBelow(const CanvasObject *canvas) {
+	uint32_t ret = 0;
+	for(const Canvas &child : canvas->children) {
+		if(const CanvasObject *item = Access::get<CanvasObject>(child)) ret = std::max(ret, levelsBelow(item));
+	}
+	return ret + 1;
+}
+
 uint32_t Canvas::addChild(Canvas &child) {
 	CANVAS_OBJECT();
 	CanvasObject *item = Access::get<CanvasObject>(child);
@@ -217,6 +235,10 @@ uint32_t Canvas::addChild(Canvas &child) {
 	}
 	size_t index = findHandle(object->children, item);
 	if(index < object->children.size()) return uint32_t(index);
+	if(levelsAbove(object) + levelsBelow(item) > MaxDepth) {
+		graphicsError("Canvas::addChild(): the tree would have more than %u levels", MaxDepth);
+		return String::Maxu32;
+	}
 	if(object->children.size() >= MaxItems) return String::Maxu32;
 	// a handle of its own keeps the child valid while its old parent lets go
 	Canvas kept = Access::share<Canvas>(child);
@@ -473,13 +495,20 @@ template <class Handle, class Object> std::vector<Handle> drawingOrder(const std
 	return ret;
 }
 
+// A callback of the canvas itself, whose answer only the journal shows.
+template <class Callback> static void journalAnswer(const char *name, const Callback &callback, Command &command, Canvas &self) {
+	if(callback.empty()) return;
+	bool answer = callBack(callback, command, self);
+	Journal::record("Canvas::draw(): %s callback %s", name, answer ? "true" : "false");
+}
+
 // One canvas and its children; each callback gets handles of its own, and every step checks
 // that the canvas is still there, since a callback may have released it.
 static void drawCanvas(Canvas self, Command &command) {
 	CanvasObject *object = Access::get<CanvasObject>(self);
 	if(object == nullptr || !object->enabled) return;
 	object->draw_pipelines = object->draw_elements = object->draw_commands = 0;
-	callBack(object->begin_callback, command, self);
+	journalAnswer("begin", object->begin_callback, command, self);
 	std::set<const void *> pipelines;
 	for(CanvasElement &element : drawingOrder<CanvasElement, ElementObject>(object->elements)) {
 		object = Access::get<CanvasObject>(self);
@@ -498,7 +527,7 @@ static void drawCanvas(Canvas self, Command &command) {
 		object->draw_elements++;
 		if(!drawn) object->draw_commands++;
 	}
-	callBack(object->draw_callback, command, self);
+	journalAnswer("draw", object->draw_callback, command, self);
 	object = Access::get<CanvasObject>(self);
 	if(object == nullptr) return;
 	for(Canvas &child : drawingOrder<Canvas, CanvasObject>(object->children)) drawCanvas(child, command);

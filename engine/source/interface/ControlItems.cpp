@@ -335,13 +335,18 @@ bool sliderFromMouse(ControlSlider &slider, float32_t x) {
 	return object != nullptr && object->value != before;
 }
 
-// ControlScroll: the value runs from 0 to range - frame.
+// ControlScroll: the value runs from 0 to range - frame. The constructors set the direction as
+// it is (setVertical journals its flags).
+static void placeScroll(ControlScroll &scroll, bool vertical) {
+	if(ControlObject *object = Access::get<ControlObject>(scroll)) object->vertical = vertical;
+}
+
 TEXT_KIND(ControlScroll, TypeScroll)
 KIND_NEW(ControlScroll, TypeScroll, (Control * parent, bool vertical), ", %u", uint32_t(vertical))
-setVertical(vertical);
+placeScroll(*this, vertical);
 KIND_END
 KIND_NEW(ControlScroll, TypeScroll, (Control * parent, float64_t value, bool vertical), ", %g, %u", value, uint32_t(vertical))
-setVertical(vertical);
+placeScroll(*this, vertical);
 setValue(value);
 KIND_END
 // The three forms of one count of numbers journal their type, as the numbers alone may read alike.
@@ -349,7 +354,7 @@ KIND_END
 	KIND_NEW(ControlScroll, TypeScroll, (Control * parent, TYPE value, TYPE frame, TYPE range, bool vertical), \
 		", " #TYPE " " FORMAT ", " FORMAT ", " FORMAT ", %u", \
 		value, frame, range, uint32_t(vertical)) \
-	setVertical(vertical); \
+	placeScroll(*this, vertical); \
 	setRange(range); \
 	setFrame(frame); \
 	setValue(value); \
@@ -359,7 +364,8 @@ SCROLL_NEW(uint32_t, "%u")
 SCROLL_NEW(int32_t, "%d")
 
 void ControlScroll::setVertical(bool vertical, bool text) {
-	if(ControlObject *object = Access::get<ControlObject>(*this)) object->vertical = vertical;
+	Journal::record("ControlScroll::setVertical(%u, %u)", uint32_t(vertical), uint32_t(text));
+	placeScroll(*this, vertical);
 }
 KIND_GET(ControlScroll, bool, isHorizontal, !object->vertical)
 KIND_GET(ControlScroll, bool, isVertical, object->vertical)

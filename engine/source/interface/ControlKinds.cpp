@@ -205,43 +205,49 @@ ControlWindow::ControlWindow(ControlRoot *root, Window &parent, Window &window, 
 	setSpacing(x, y);
 }
 
-// ControlGroup
+// ControlGroup: where the title goes, as the constructors set it (setAbove journals its flags).
+static void placeTitle(ControlGroup &group, bool above) {
+	if(ControlObject *object = Access::get<ControlObject>(group)) object->above = above;
+}
+
 TEXT_KIND(ControlGroup, TypeGroup)
 KIND_NEW(ControlGroup, TypeGroup, (Control * parent, bool above), ", %u", uint32_t(above))
-setAbove(above);
+placeTitle(*this, above);
 KIND_END
 KIND_NEW(ControlGroup, TypeGroup, (Control * parent, const char *text, bool above), ", const char* %s, %u", journalText(text), uint32_t(above))
 setText(text);
-setAbove(above);
+placeTitle(*this, above);
 KIND_END
 KIND_NEW(ControlGroup, TypeGroup, (Control * parent, const String &text, bool above), ", String %s, %u", text.get(), uint32_t(above))
 setText(text);
-setAbove(above);
+placeTitle(*this, above);
 KIND_END
 KIND_NEW(ControlGroup, TypeGroup, (Control * parent, const char *text, uint32_t columns, bool above), ", const char* %s, %u, %u", journalText(text),
 	columns, uint32_t(above))
 setText(text);
 setColumns(columns);
-setAbove(above);
+placeTitle(*this, above);
 KIND_END
 KIND_NEW(ControlGroup, TypeGroup, (Control * parent, const char *text, uint32_t columns, float32_t x, float32_t y, bool above),
 	", const char* %s, %u, %g, %g, %u", journalText(text), columns, x, y, uint32_t(above))
 setText(text);
 setColumns(columns);
 setSpacing(x, y);
-setAbove(above);
+placeTitle(*this, above);
 KIND_END
 
 void ControlGroup::setAbove(bool above, bool text) {
-	if(ControlObject *object = Access::get<ControlObject>(*this)) object->above = above;
+	Journal::record("ControlGroup::setAbove(%u, %u)", uint32_t(above), uint32_t(text));
+	placeTitle(*this, above);
 }
 KIND_GET(ControlGroup, bool, isAbove, object->above)
 KIND_GET(ControlGroup, bool, isBelow, !object->above)
 KIND_FIELD(ControlGroup, bool, setFoldable, isFoldable, foldable)
 KIND_FIELD(ControlGroup, bool, setExpanded, isExpanded, expanded)
 KIND_FIELD(ControlGroup, bool, setBackground, getBackground, background)
-KIND_FIELD(ControlGroup, float32_t, setGroupRadius, getGroupRadius, radius)
-KIND_COLOR(ControlGroup, setGroupColor, getGroupColor, color)
+// a colour of its own: color is the text's
+KIND_FIELD(ControlGroup, float32_t, setGroupRadius, getGroupRadius, group_radius)
+KIND_COLOR(ControlGroup, setGroupColor, getGroupColor, group_color)
 KIND_STYLES(ControlGroup)
 KIND_TEXT(ControlGroup, setFoldedText, getFoldedText, folded_text)
 KIND_TEXT(ControlGroup, setExpandedText, getExpandedText, expanded_text)
@@ -370,7 +376,7 @@ KIND_REF(ControlArea, Rect, getViewRect, view_rect)
 
 void ControlArea::setScale(float32_t scale) {
 	KIND_OBJECT();
-	if(object != nullptr) object->scale = std::min(std::max(scale, object->min_scale), object->max_scale);
+	if(object != nullptr && !std::isnan(scale)) object->scale = std::min(std::max(scale, object->min_scale), object->max_scale);
 }
 void ControlArea::setScaleRange(float32_t min, float32_t max) {
 	KIND_OBJECT();
@@ -382,18 +388,16 @@ void ControlArea::setStep(float64_t horizontal, float64_t vertical) {
 	setHorizontalStep(horizontal);
 	setVerticalStep(vertical);
 }
-void ControlArea::setHorizontalValue(float64_t value) {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	object->values[0] = value;
-	object->scrolls[0].setValue(value);
+// A value holds as given until the next layout keeps it inside the content; the scroll bar takes it
+// too, inside what it knows of the content.
+static void setAreaValue(ControlObject *object, uint32_t axis, float64_t value) {
+	if(object == nullptr || std::isnan(value)) return;
+	object->values[axis] = value;
+	object->scrolls[axis].setValue(value);
+	markControlsChanged();
 }
-void ControlArea::setVerticalValue(float64_t value) {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	object->values[1] = value;
-	object->scrolls[1].setValue(value);
-}
+void ControlArea::setHorizontalValue(float64_t value) { setAreaValue(Access::get<ControlObject>(*this), 0, value); }
+void ControlArea::setVerticalValue(float64_t value) { setAreaValue(Access::get<ControlObject>(*this), 1, value); }
 void ControlArea::setValue(float64_t horizontal, float64_t vertical) {
 	setHorizontalValue(horizontal);
 	setVerticalValue(vertical);

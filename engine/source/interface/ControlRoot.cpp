@@ -123,9 +123,18 @@ bool ControlRoot::setFontBlob(const uint8_t (*blob)[256], const char *name, uint
 	return true;
 }
 
-// The texture of the style: by name from the canvas, its size as given or the image's.
+// The texture of the style: by name from the canvas, its size as given or, for 0, the size of the
+// canvas's texture of that name.
 static bool setStyleTexture(ControlObject *object, const char *name, uint32_t width, uint32_t height, float32_t border) {
 	if(object == nullptr || name == nullptr) return false;
+	if(const CanvasObject *canvas = Access::get<CanvasObject>(object->canvas); canvas != nullptr && (width == 0 || height == 0)) {
+		auto it = canvas->textures.find(name);
+		if(it != canvas->textures.end()) {
+			const CanvasData::TextureEntry &entry = it->second;
+			if(width == 0) width = entry.image.isLoaded() ? entry.image.getWidth() : entry.texture.getWidth();
+			if(height == 0) height = entry.image.isLoaded() ? entry.image.getHeight() : entry.texture.getHeight();
+		}
+	}
 	object->texture_name = name;
 	object->texture_width = float32_t(width), object->texture_height = float32_t(height), object->texture_border = border;
 	return true;
@@ -176,7 +185,8 @@ void ControlRoot::setMeshColor(Mesh mesh, State state, const Color &color) {
 }
 uint32_t ControlRoot::getMeshColor(Mesh mesh, State state) const {
 	ROOT_OBJECT(const);
-	return object != nullptr && mesh < NumMeshes && state < NumStates ? object->mesh_colors[mesh][state].getRGBAu8() : 0;
+	if(object == nullptr || mesh >= NumMeshes || state >= NumStates) return controlDefaults().mesh_colors[0][0].getRGBAu8();
+	return object->mesh_colors[mesh][state].getRGBAu8();
 }
 
 static void setMeshGeometry(ControlObject *object, uint32_t mesh, const Rect &grid, const Vector2f &border) {
@@ -203,13 +213,13 @@ void ControlRoot::setMeshRegions(Mesh mesh, const Rect &grid, const Rect &region
 	object->mesh_regions[mesh][StateUnknown] = object->mesh_regions[mesh][StateNormal];
 }
 
-#define ROOT_MESH_REF(NAME, EXPR) \
+#define ROOT_MESH_REF(NAME, FIELD) \
 	const Rect &ControlRoot::NAME(Mesh mesh) const { \
 		ROOT_OBJECT(const); \
-		return object != nullptr && mesh < NumMeshes ? object->EXPR : controlDefaults().EXPR; \
+		return object != nullptr && mesh < NumMeshes ? object->FIELD[mesh] : controlDefaults().FIELD[0]; \
 	}
-ROOT_MESH_REF(getMeshGrid, mesh_grids[mesh < NumMeshes ? mesh : 0])
-ROOT_MESH_REF(getMeshMargin, mesh_margins[mesh < NumMeshes ? mesh : 0])
+ROOT_MESH_REF(getMeshGrid, mesh_grids)
+ROOT_MESH_REF(getMeshMargin, mesh_margins)
 const Rect &ControlRoot::getMeshRegion(Mesh mesh, State state) const {
 	ROOT_OBJECT(const);
 	return object != nullptr && mesh < NumMeshes && state < NumStates ? object->mesh_regions[mesh][state] : controlDefaults().mesh_regions[0][0];
@@ -271,9 +281,16 @@ enum Tracked : uint32_t { TrackedCurrent = 0, TrackedFocused, TrackedMouse, Trac
 		ROOT_OBJECT(const); \
 		return object != nullptr && object->tracked[SLOT].isValidPtr(); \
 	}
+// A slot keeps its control alive, but not a root: roots that held each other would never go.
+static Control trackedHandle(const Control &control) {
+	ControlObject *object = Access::get<ControlObject>(control);
+	if(object != nullptr && object->type == Control::TypeRoot) return Access::weak<Control>(object);
+	return Access::share<Control>(control);
+}
+
 #define ROOT_TRACKED_SET(NAME, SLOT) \
 	void ControlRoot::set##NAME##Control(Control control) { \
-		if(ControlObject *object = Access::get<ControlObject>(*this)) object->tracked[SLOT] = Access::share<Control>(control); \
+		if(ControlObject *object = Access::get<ControlObject>(*this)) object->tracked[SLOT] = trackedHandle(control); \
 	}
 ROOT_TRACKED(Current, TrackedCurrent)
 ROOT_TRACKED(Focused, TrackedFocused)
@@ -288,7 +305,7 @@ ROOT_TRACKED_SET(Modal, TrackedModal)
 void ControlRoot::setCurrentControl(Control control, bool grab) {
 	ROOT_OBJECT();
 	if(object == nullptr) return;
-	object->tracked[TrackedCurrent] = Access::share<Control>(control);
+	object->tracked[TrackedCurrent] = trackedHandle(control);
 	object->grab = grab && control.isValidPtr();
 }
 
@@ -297,27 +314,73 @@ static bool hasColumns(Control::Type type) {
 	return type == Control::TypeGrid || type == Control::TypeGroup || type == Control::TypeArea || isControlKind(type, Control::TypePanel);
 }
 
+static Vector2f naturalSize(ControlObject *object);
+
+// A child's natural size with its margin.
+static Vector2f outerSize(ControlObject *item) {
+	Vector2f size = naturalSize(item);
+	return Vector2f(size.x + item->margin.left + item->margin.right, size.y + item->margin.bottom + item->margin.top);
+}
+
+// The enabled children that a layout places.
+static std::vector<ControlObject *> laidOutChildren(ControlObject *object) {
+	std::vector<ControlObject *> items;
+	for(Control &child : object->children) {
+		ControlObject *item = Access::get<ControlObject>(child);
+		if(item != nullptr && item->enabled) items.push_back(item);
+	}
+	return items;
+}
+
+static Vector2f columnsContent(ControlObject *object) {
+	uint32_t columns = std::max(object->columns, 1u);
+	std::vector<float32_t> widths(columns, 0.0f);
+	float32_t height = 0.0f, row = 0.0f;
+	uint32_t index = 0;
+	for(ControlObject *item : laidOutChildren(object)) {
+		Vector2f size = outerSize(item);
+		uint32_t column = index % columns;
+		widths[column] = std::max(widths[column], size.x);
+		row = std::max(row, size.y);
+		if(column + 1 == columns) height += row + (height > 0.0f ? object->spacing.y : 0.0f), row = 0.0f;
+		index++;
+	}
+	if(row > 0.0f) height += row + (height > 0.0f ? object->spacing.y : 0.0f);
+	Vector2f content(0.0f, height);
+	for(uint32_t i = 0; i < columns; i++) content.x += widths[i] + (i > 0 ? object->spacing.x : 0.0f);
+	return content;
+}
+
+// A split's two first children side by side (above each other when vertical), the handle between.
+static Vector2f splitContent(ControlObject *object) {
+	std::vector<ControlObject *> items = laidOutChildren(object);
+	items.resize(std::min<size_t>(items.size(), 2));
+	float32_t along = items.size() == 2 ? object->handle_size : 0.0f, across = 0.0f;
+	for(ControlObject *item : items) {
+		Vector2f size = outerSize(item);
+		along += object->vertical ? size.y : size.x;
+		across = std::max(across, object->vertical ? size.x : size.y);
+	}
+	return object->vertical ? Vector2f(across, along) : Vector2f(along, across);
+}
+
+// Children at their positions.
+static Vector2f freeContent(ControlObject *object) {
+	Vector2f content = Vector2f::zero;
+	for(ControlObject *item : laidOutChildren(object)) {
+		Vector2f size = outerSize(item);
+		content.x = std::max(content.x, item->position.x + item->offset.x + size.x);
+		content.y = std::max(content.y, item->position.y + item->offset.y + size.y);
+	}
+	return content;
+}
+
 static Vector2f naturalSize(ControlObject *object) {
 	Vector2f content = Vector2f::zero;
 	if(hasColumns(object->type)) {
-		uint32_t columns = std::max(object->columns, 1u);
-		std::vector<float32_t> widths(columns, 0.0f);
-		float32_t height = 0.0f, row = 0.0f;
-		uint32_t index = 0;
-		for(Control &child : object->children) {
-			ControlObject *item = Access::get<ControlObject>(child);
-			if(item == nullptr || !item->enabled) continue;
-			Vector2f size = naturalSize(item);
-			uint32_t column = index % columns;
-			widths[column] = std::max(widths[column], size.x + item->margin.left + item->margin.right);
-			row = std::max(row, size.y + item->margin.bottom + item->margin.top);
-			if(column + 1 == columns) height += row + (height > 0.0f ? object->spacing.y : 0.0f), row = 0.0f;
-			index++;
-		}
-		if(row > 0.0f) height += row + (height > 0.0f ? object->spacing.y : 0.0f);
-		for(uint32_t i = 0; i < columns; i++) content.x += widths[i] + (i > 0 ? object->spacing.x : 0.0f);
-		content.y = height;
-		object->controls_size = content;
+		content = object->controls_size = columnsContent(object);
+	} else if(object->type == Control::TypeSplit) {
+		content = object->controls_size = splitContent(object);
 	} else if(isControlKind(object->type, Control::TypeText)) {
 		const ElementObject *text = Access::get<ElementObject>(object->canvas_text);
 		if(text != nullptr) {
@@ -325,8 +388,84 @@ static Vector2f naturalSize(ControlObject *object) {
 			Rect rect = fixed.getRect(Vector3f::zero, text->font_style, decodeText(text->text.get()));
 			content = Vector2f(rect.right - rect.left, rect.top - rect.bottom);
 		}
+	} else if(object->type != Control::TypeRoot) {
+		content = freeContent(object);
+	}
+	// an area of a size shows part of its content and scrolls over the rest
+	if(object->type == Control::TypeArea) {
+		return Vector2f(object->size.x > 0.0f ? object->size.x : content.x, object->size.y > 0.0f ? object->size.y : content.y);
 	}
 	return Vector2f(std::max(object->size.x, content.x), std::max(object->size.y, content.y));
+}
+
+static void place(ControlObject *object, const Rect &box, bool free);
+
+// The whole tree, in the root's viewport.
+static void layOut(ControlObject *root) {
+	const Viewport &v = root->viewport;
+	place(root, Rect(v.x, v.x + v.width, v.y, v.y + v.height), false);
+}
+
+// What an area shows of its content: the frame is its rectangle, the range its content; the values
+// stay inside and move the content, and the scroll bars follow.
+static Vector2f scrollArea(ControlObject *object, const Rect &rect) {
+	float64_t frames[2] = {rect.right - rect.left, rect.top - rect.bottom};
+	float64_t ranges[2] = {object->controls_size.x, object->controls_size.y};
+	for(uint32_t i = 0; i < 2; i++) {
+		object->frames[i] = frames[i];
+		object->ranges[i] = ranges[i];
+		object->values[i] = std::min(std::max(object->values[i], 0.0), std::max(ranges[i] - frames[i], 0.0));
+		ControlScroll &scroll = object->scrolls[i];
+		scroll.setRange(ranges[i]);
+		scroll.setFrame(frames[i]);
+		scroll.setValue(object->values[i]);
+	}
+	object->view_rect = rect;
+	object->controls_offset = Vector2f(-float32_t(object->values[0]), -float32_t(object->values[1]));
+	return object->controls_offset;
+}
+
+// The rows of a control with columns, from its bottom, each child at its natural size.
+static void placeColumns(ControlObject *object, const Rect &rect) {
+	Vector2f origin(rect.left, rect.bottom);
+	if(object->type == Control::TypeArea) origin += scrollArea(object, rect);
+	uint32_t columns = std::max(object->columns, 1u);
+	std::vector<float32_t> widths(columns, 0.0f);
+	std::vector<ControlObject *> items = laidOutChildren(object);
+	for(size_t i = 0; i < items.size(); i++) widths[i % columns] = std::max(widths[i % columns], outerSize(items[i]).x);
+	// one column fills the control's width
+	if(columns == 1) widths[0] = std::max(widths[0], rect.right - rect.left);
+	float32_t row_y = origin.y;
+	for(size_t first = 0; first < items.size(); first += columns) {
+		float32_t row = 0.0f, cell_x = origin.x;
+		size_t last = std::min(items.size(), first + columns);
+		for(size_t i = first; i < last; i++) row = std::max(row, outerSize(items[i]).y);
+		for(size_t i = first; i < last; i++) {
+			uint32_t column = uint32_t(i - first);
+			place(items[i], Rect(cell_x, cell_x + widths[column], row_y, row_y + row), false);
+			cell_x += widths[column] + object->spacing.x;
+		}
+		row_y += row + object->spacing.y;
+	}
+}
+
+// The two halves of a split: the first takes the value's share of the room beside the handle (or
+// the value itself when absolute); children past the second stand at their positions.
+static void placeSplit(ControlObject *object, const Rect &rect) {
+	std::vector<ControlObject *> items = laidOutChildren(object);
+	float32_t length = object->vertical ? rect.top - rect.bottom : rect.right - rect.left;
+	float32_t room = std::max(length - (items.size() >= 2 ? object->handle_size : 0.0f), 0.0f);
+	float32_t first = object->absolute ? object->value : object->value * room;
+	first = std::isnan(first) ? 0.0f : std::min(std::max(first, 0.0f), room);
+	for(size_t i = 0; i < items.size(); i++) {
+		if(i >= 2) {
+			place(items[i], rect, true);
+			continue;
+		}
+		float32_t begin = i == 0 ? 0.0f : first + object->handle_size, end = i == 0 ? first : length;
+		if(object->vertical) place(items[i], Rect(rect.left, rect.right, rect.top - end, rect.top - begin), false);
+		else place(items[i], Rect(rect.left + begin, rect.left + end, rect.bottom, rect.top), false);
+	}
 }
 
 // Places a control in the box its parent gives it (free: the parent's rectangle, from which
@@ -347,56 +486,82 @@ static void place(ControlObject *object, const Rect &box, bool free) {
 	else if(object->align & Control::AlignBottom) y = box.bottom + m.bottom;
 	x += object->offset.x, y += object->offset.y;
 	Rect rect(x, x + size.x, y, y + size.y);
-	object->was_updated = object->laid_out && std::memcmp(&rect, &object->rect, sizeof(Rect)) != 0;
+	// several layouts of one update: changed at any of them
+	if(object->laid_out && std::memcmp(&rect, &object->rect, sizeof(Rect)) != 0) object->was_updated = true;
 	object->rect = rect;
 	object->laid_out = true;
 	object->was_enabled = object->enabled;
-	if(!hasColumns(object->type)) {
-		for(Control &child : object->children) {
-			if(ControlObject *item = Access::get<ControlObject>(child)) {
-				if(item->enabled) place(item, rect, true);
-			}
-		}
-		return;
-	}
-	uint32_t columns = std::max(object->columns, 1u);
-	std::vector<float32_t> widths(columns, 0.0f);
-	std::vector<ControlObject *> items;
-	for(Control &child : object->children) {
-		ControlObject *item = Access::get<ControlObject>(child);
-		if(item == nullptr || !item->enabled) continue;
-		Vector2f item_size = naturalSize(item);
-		uint32_t column = uint32_t(items.size() % columns);
-		widths[column] = std::max(widths[column], item_size.x + item->margin.left + item->margin.right);
-		items.push_back(item);
-	}
-	// one column fills the control's width
-	if(columns == 1) widths[0] = std::max(widths[0], rect.right - rect.left);
-	float32_t row_y = rect.bottom;
-	for(size_t first = 0; first < items.size(); first += columns) {
-		float32_t row = 0.0f, cell_x = rect.left;
-		size_t last = std::min(items.size(), first + columns);
-		for(size_t i = first; i < last; i++) row = std::max(row, naturalSize(items[i]).y + items[i]->margin.bottom + items[i]->margin.top);
-		for(size_t i = first; i < last; i++) {
-			uint32_t column = uint32_t(i - first);
-			place(items[i], Rect(cell_x, cell_x + widths[column], row_y, row_y + row), false);
-			cell_x += widths[column] + object->spacing.x;
-		}
-		row_y += row + object->spacing.y;
+	if(hasColumns(object->type)) {
+		placeColumns(object, rect);
+	} else if(object->type == Control::TypeSplit) {
+		placeSplit(object, rect);
+	} else {
+		for(ControlObject *item : laidOutChildren(object)) place(item, rect, true);
 	}
 }
 
-// The enabled, not disabled control deepest under the point (later children lie on top).
+static bool inside(const Rect &rect, const Vector2f &point) {
+	return point.x >= rect.left && point.x < rect.right && point.y >= rect.bottom && point.y < rect.top;
+}
+
+// The enabled, not disabled control deepest under the point (later children lie on top); an area
+// hides what it scrolled out of its rectangle.
 static Control hitTest(const Control &control, const Vector2f &point) {
 	const ControlObject *object = Access::get<ControlObject>(control);
 	if(object == nullptr || !object->enabled || object->disabled) return Access::empty<Control>();
+	if(object->type == Control::TypeArea && !inside(object->rect, point)) return Access::empty<Control>();
 	for(size_t i = object->children.size(); i-- > 0;) {
 		Control hit = hitTest(object->children[i], point);
 		if(hit.isValidPtr()) return hit;
 	}
-	const Rect &r = object->rect;
-	if(object->type != Control::TypeRoot && point.x >= r.left && point.x < r.right && point.y >= r.bottom && point.y < r.top) return control;
+	if(object->type != Control::TypeRoot && inside(object->rect, point)) return control;
 	return Access::empty<Control>();
+}
+
+// The edges of a resizable dialog that the point is within the resize area of.
+static Control::Align resizeEdges(const ControlObject *dialog, const Vector2f &point) {
+	if(!dialog->resizable) return Control::AlignNone;
+	const Rect &r = dialog->rect;
+	float32_t area = dialog->resize_area;
+	uint32_t align = Control::AlignNone;
+	if(point.x < r.left + area) align |= Control::AlignLeft;
+	else if(point.x >= r.right - area) align |= Control::AlignRight;
+	if(point.y < r.bottom + area) align |= Control::AlignBottom;
+	else if(point.y >= r.top - area) align |= Control::AlignTop;
+	return Control::Align(align);
+}
+
+// A drag of the left button that pressed a dialog: resizes it at the edges the press was on, or
+// moves it (inside the root's viewport when it is constrained). False when nothing moved.
+static bool dragDialog(const ControlObject *root, ControlObject *dialog, Vector2f delta) {
+	if(!std::isfinite(delta.x) || !std::isfinite(delta.y) || (delta.x == 0.0f && delta.y == 0.0f)) return false;
+	const Rect &r = dialog->rect;
+	uint32_t edges = dialog->resizable ? dialog->resize_align : Control::AlignNone;
+	if(edges != Control::AlignNone) {
+		float32_t width = r.right - r.left, height = r.top - r.bottom;
+		if(edges & Control::AlignLeft) {
+			delta.x = std::min(delta.x, width);
+			dialog->position.x += delta.x, width -= delta.x;
+		} else if(edges & Control::AlignRight) {
+			width = std::max(width + delta.x, 0.0f);
+		}
+		if(edges & Control::AlignBottom) {
+			delta.y = std::min(delta.y, height);
+			dialog->position.y += delta.y, height -= delta.y;
+		} else if(edges & Control::AlignTop) {
+			height = std::max(height + delta.y, 0.0f);
+		}
+		dialog->size = Vector2f(width, height);
+	} else {
+		if(dialog->constrained) {
+			const Viewport &v = root->viewport;
+			delta.x = std::min(std::max(delta.x, v.x - r.left), v.x + v.width - r.right);
+			delta.y = std::min(std::max(delta.y, v.y - r.bottom), v.y + v.height - r.top);
+		}
+		dialog->position.x += delta.x, dialog->position.y += delta.y;
+	}
+	markControlsChanged();
+	return true;
 }
 
 // Calls the updated callback of every dialog whose rectangle changed.
@@ -428,8 +593,8 @@ static void pressControl(ControlRoot &root, Control &control, const Vector2f &mo
 	Control::Type type = object->type;
 	if(type == Control::TypeButton) callBack(object->button_pressed, kindOf<ControlButton>(control, Control::TypeButton), local.x, local.y);
 	else if(isControlKind(type, Control::TypeRect)) {
-		if(object->callback) callBack(object->rect_pressed, kindOf<ControlRect>(control, Control::TypeRect), local.x, local.y);
 		if(isControlKind(type, Control::TypeDialog)) object->mouse_position = local;
+		if(object->callback) callBack(object->rect_pressed, kindOf<ControlRect>(control, Control::TypeRect), local.x, local.y);
 	} else if(type == Control::TypeSlider) {
 		ControlSlider slider = kindOf<ControlSlider>(control, Control::TypeSlider);
 		callBack(object->slider_pressed, slider);
@@ -528,7 +693,7 @@ static void wheelControl(Control control, float32_t delta) {
 static void clearEvents(const Control &control) {
 	ControlObject *object = Access::get<ControlObject>(control);
 	if(object == nullptr) return;
-	object->pressed = object->released = object->clicked = object->returned = false;
+	object->pressed = object->released = object->clicked = object->returned = object->was_updated = false;
 	for(Control &child : object->children) clearEvents(child);
 }
 
@@ -611,21 +776,22 @@ bool ControlRoot::update(uint32_t scale, int32_t order) {
 	if(object == nullptr) return false;
 	uint64_t changes = controlChanges();
 	clearEvents(self);
-	place(object, Rect(object->viewport.x, object->viewport.x + object->viewport.width, object->viewport.y, object->viewport.y + object->viewport.height),
-		false);
+	layOut(object);
 	for(Control &slot : object->tracked) {
 		if(slot.isValidPtr() && slot.getRoot().getInternalPtr() != object) slot = Access::empty<Control>();
 	}
-	updateDialogs(self);
 	playScripted(self);
 
-	object = Access::get<ControlObject>(self);
-	if(object == nullptr) return false;
-	Vector2f mouse = object->mouse;
+	Vector2f mouse = object->mouse, last_mouse = object->last_mouse;
 	uint32_t buttons = object->buttons, last = object->last_buttons;
 	object->last_buttons = object->buttons;
+	object->last_mouse = mouse;
 	Control hit = hitTest(self, mouse);
 	object->tracked[TrackedMouse] = hit;
+	// the edges of a dialog the mouse is over, kept while a press drags them
+	ControlObject *hovered = Access::get<ControlObject>(hit);
+	if(hovered != nullptr && isControlKind(hovered->type, TypeDialog) && !(last & ButtonLeft)) hovered->resize_align = resizeEdges(hovered, mouse);
+	bool moved = false;
 	if((buttons & ButtonLeft) && !(last & ButtonLeft) && hit.isValidPtr()) {
 		object->tracked[TrackedCurrent] = hit;
 		object->tracked[TrackedFocused] = hit;
@@ -634,6 +800,8 @@ bool ControlRoot::update(uint32_t scale, int32_t order) {
 	} else if((buttons & ButtonLeft) && (object->tracked[TrackedCurrent].getType() == TypeSlider)) {
 		ControlSlider slider = kindOf<ControlSlider>(object->tracked[TrackedCurrent], Control::TypeSlider);
 		sliderFromMouse(slider, mouse.x);
+	} else if((buttons & ButtonLeft) && object->grab && isControlKind(object->tracked[TrackedCurrent].getType(), TypeDialog)) {
+		moved = dragDialog(object, Access::get<ControlObject>(object->tracked[TrackedCurrent]), mouse - last_mouse);
 	}
 	object = Access::get<ControlObject>(self);
 	if(object == nullptr) return false;
@@ -665,6 +833,11 @@ bool ControlRoot::update(uint32_t scale, int32_t order) {
 		ControlEdit edit = kindOf<ControlEdit>(object->tracked[TrackedInput], Control::TypeEdit);
 		if(edit.isValidPtr()) edit.updateKeyboard(self, key, event.second);
 	}
+
+	// a dragged dialog is laid out where it went; then the dialogs whose rectangle changed hear of it
+	if((object = Access::get<ControlObject>(self)) == nullptr) return false;
+	if(moved) layOut(object);
+	updateDialogs(self);
 	return controlChanges() != changes;
 }
 

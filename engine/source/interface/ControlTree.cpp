@@ -1,7 +1,6 @@
 #include "ControlKind.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace Kalvoren {
 
@@ -77,10 +76,17 @@ uint32_t ControlTree::addItem(const String &text, uint32_t parent, bool expanded
 }
 uint32_t ControlTree::addItem(const char *text, uint32_t parent, bool expanded) { return addItem(String(text), parent, expanded); }
 
-// The item and its descendants, depth first.
+// The item and its descendants, depth first: a walk of its own, as a chain of items may run as
+// deep as the tree holds items.
 static void collect(const std::vector<TreeItem> &items, uint32_t item, std::vector<uint32_t> &ret) {
-	ret.push_back(item);
-	for(uint32_t child : items[item].children) collect(items, child, ret);
+	std::vector<uint32_t> pending(1, item);
+	while(!pending.empty()) {
+		uint32_t next = pending.back();
+		pending.pop_back();
+		ret.push_back(next);
+		const std::vector<uint32_t> &children = items[next].children;
+		pending.insert(pending.end(), children.rbegin(), children.rend());
+	}
 }
 
 void ControlTree::removeItem(uint32_t item, bool children) {
@@ -264,6 +270,7 @@ void ControlTree::setCurrentItem(uint32_t item, bool select, bool view, bool cal
 	KIND_OBJECT();
 	if(object == nullptr || (item != String::Maxu32 && !checkIndex("ControlTree::setCurrentItem()", item, object->tree_items.size()))) return;
 	object->current_item = item;
+	if(view && item != String::Maxu32) viewItem(item);
 	if(select && item != String::Maxu32) {
 		if(!object->multi_selection) {
 			for(TreeItem &it : object->tree_items) it.selected = false;
@@ -306,19 +313,19 @@ uint32_t ControlTree::getItemAt(float32_t x, float32_t y) const {
 	float32_t line = std::max(fontPixels(getFontStyleConst()), 1.0f);
 	uint32_t row = uint32_t((y - object->rect.bottom) / line);
 	// the shown items in order: top-level items, each followed by its expanded children
-	std::vector<uint32_t> shown;
-	std::function<void(uint32_t)> walk = [&](uint32_t item) {
-		const TreeItem &it = object->tree_items[item];
-		if(it.hidden) return;
-		shown.push_back(item);
-		if(it.expanded) {
-			for(uint32_t child : it.children) walk(child);
-		}
-	};
-	for(uint32_t i = 0; i < object->tree_items.size(); i++) {
-		if(object->tree_items[i].parent == String::Maxu32) walk(i);
+	std::vector<uint32_t> pending;
+	for(uint32_t i = uint32_t(object->tree_items.size()); i-- > 0;) {
+		if(object->tree_items[i].parent == String::Maxu32) pending.push_back(i);
 	}
-	return row < shown.size() ? shown[row] : String::Maxu32;
+	for(uint32_t shown = 0; !pending.empty();) {
+		uint32_t item = pending.back();
+		pending.pop_back();
+		const TreeItem &it = object->tree_items[item];
+		if(it.hidden) continue;
+		if(shown++ == row) return item;
+		if(it.expanded) pending.insert(pending.end(), it.children.rbegin(), it.children.rend());
+	}
+	return String::Maxu32;
 }
 
 // ControlEdit: the text as codes, a cursor and the other end of a selection.
@@ -402,8 +409,10 @@ String ControlEdit::getSelectedText() const {
 	return encodeText(object->codes.data() + begin, end - begin);
 }
 
-// Whether the mode takes the character.
+// Whether the mode takes the character; a code that is no character (a surrogate, past U+10FFFF)
+// has no text to go into.
 static bool acceptsCode(ControlEdit::EditMode mode, uint32_t code) {
+	if(code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
 	bool digit = code >= '0' && code <= '9';
 	switch(mode) {
 		case ControlEdit::EditModeNumber: return digit || code == '.' || code == '-' || code == '+' || code == 'e' || code == 'E';

@@ -69,11 +69,14 @@ DialogObject::~DialogObject() {
 	dialogList().dialogs.erase(this);
 }
 
-// The result of a run: the one the hook chose, else the class's "nothing chosen".
-static uint32_t takeResult(DialogObject *object) {
+// The result of a run: the one the hook chose, else the class's "nothing chosen"; and the menu
+// item the hook chose, if any. Both are taken, as the hook may be called from another thread.
+static uint32_t takeResult(DialogObject *object, uint32_t *item = nullptr) {
 	std::lock_guard<std::mutex> guard(dialogList().mutex);
 	uint32_t ret = object->result != String::Maxu32 ? object->result : object->nothing;
 	object->result = String::Maxu32;
+	if(item != nullptr) *item = object->item;
+	object->item = String::Maxu32;
 	return ret;
 }
 
@@ -93,9 +96,16 @@ static const DialogData &dialogDefaults() {
 	void CLASS::NAME(TYPE value) { \
 		if(DialogObject *object = Access::get<DialogObject>(*this)) object->FIELD = value; \
 	}
+// A text member: both setters record which of them ran.
 #define DIALOG_TEXT(CLASS, SET, GET, FIELD) \
-	DIALOG_SET(CLASS, SET, const String &, FIELD) \
-	void CLASS::SET(const char *value) { SET(String(value)); } \
+	void CLASS::SET(const String &value) { \
+		Journal::record(#CLASS "::" #SET "(String %s)", value.get()); \
+		if(DialogObject *object = Access::get<DialogObject>(*this)) object->FIELD = value; \
+	} \
+	void CLASS::SET(const char *value) { \
+		Journal::record(#CLASS "::" #SET "(const char* %s)", journalText(value)); \
+		if(DialogObject *object = Access::get<DialogObject>(*this)) object->FIELD = String(value); \
+	} \
 	DIALOG_GET(CLASS, String, GET, object->FIELD)
 // The members every dialog has: the new object, position and run.
 #define DIALOG_CLASS(CLASS, NOTHING) \
@@ -117,18 +127,30 @@ static const DialogData &dialogDefaults() {
 #define DIALOG_TITLE(CLASS) \
 	DIALOG_TEXT(CLASS, setTitle, getTitle, title) \
 	DIALOG_SET(CLASS, setUpdateCallback, const UpdateCallback &, update)
-// The four constructors from two texts.
+// The four constructors from two texts; each records which of them ran.
 #define DIALOG_TEXTS(CLASS, SECOND) \
-	CLASS::CLASS(const String &title, const String &SECOND) : CLASS(new(std::nothrow) DialogObject(NumResults, nothingChosen<CLASS>())) { \
-		Journal::record(#CLASS "::" #CLASS "(%s, %s)", title.get(), SECOND.get()); \
-		if(DialogObject *object = Access::get<DialogObject>(*this)) object->title = title, object->text = SECOND; \
+	CLASS::CLASS(const char *title, const char *SECOND) : CLASS(newTextsDialog<CLASS>(String(title), String(SECOND))) { \
+		Journal::record(#CLASS "::" #CLASS "(const char* %s, const char* %s)", journalText(title), journalText(SECOND)); \
 	} \
-	CLASS::CLASS(const char *title, const char *SECOND) : CLASS(String(title), String(SECOND)) {} \
-	CLASS::CLASS(const String &title, const char *SECOND) : CLASS(title, String(SECOND)) {} \
-	CLASS::CLASS(const char *title, const String &SECOND) : CLASS(String(title), SECOND) {}
+	CLASS::CLASS(const String &title, const char *SECOND) : CLASS(newTextsDialog<CLASS>(title, String(SECOND))) { \
+		Journal::record(#CLASS "::" #CLASS "(String %s, const char* %s)", title.get(), journalText(SECOND)); \
+	} \
+	CLASS::CLASS(const char *title, const String &SECOND) : CLASS(newTextsDialog<CLASS>(String(title), SECOND)) { \
+		Journal::record(#CLASS "::" #CLASS "(const char* %s, String %s)", journalText(title), SECOND.get()); \
+	} \
+	CLASS::CLASS(const String &title, const String &SECOND) : CLASS(newTextsDialog<CLASS>(title, SECOND)) { \
+		Journal::record(#CLASS "::" #CLASS "(String %s, String %s)", title.get(), SECOND.get()); \
+	}
 
 template <class Dialog> uint32_t nothingChosen() { return Dialog::ResultCancel; }
 template <> uint32_t nothingChosen<DialogMessage>() { return DialogMessage::ResultClose; }
+
+// The object of a dialog made from a title and a second text (its message, file or directory).
+template <class Dialog> SharedObject *newTextsDialog(const String &title, const String &text) {
+	DialogObject *object = new(std::nothrow) DialogObject(Dialog::NumResults, nothingChosen<Dialog>());
+	if(object != nullptr) object->title = title, object->text = text;
+	return object;
+}
 
 // What every run does: the update callback once, then the class's own step.
 template <class Dialog> uint32_t runDialog(Dialog &dialog, DialogObject *object) {
@@ -151,9 +173,8 @@ static void clickItem(DialogMenu &menu, uint32_t index);
 template <> uint32_t runDialog<DialogMenu>(DialogMenu &dialog, DialogObject *object) {
 	callBack(object->update);
 	if((object = Access::get<DialogObject>(dialog)) == nullptr) return DialogMenu::ResultCancel;
-	uint32_t item = object->item;
-	object->item = String::Maxu32;
-	uint32_t ret = takeResult(object);
+	uint32_t item = String::Maxu32;
+	uint32_t ret = takeResult(object, &item);
 	if(item == String::Maxu32) return ret;
 	clickItem(dialog, item);
 	return DialogMenu::ResultClick;
@@ -161,17 +182,24 @@ template <> uint32_t runDialog<DialogMenu>(DialogMenu &dialog, DialogObject *obj
 
 DIALOG_CLASS(DialogColor, ResultCancel)
 DIALOG_TITLE(DialogColor)
-DialogColor::DialogColor(const String &title, const Color &color) : DialogColor(new(std::nothrow) DialogObject(NumResults, ResultCancel)) {
-	Journal::record("DialogColor::DialogColor(%s, %g %g %g %g)", title.get(), color.r, color.g, color.b, color.a);
-	if(DialogObject *object = Access::get<DialogObject>(*this)) object->title = title, object->color = color;
+static SharedObject *newColorDialog(const String &title, const Color &color) {
+	DialogObject *object = new(std::nothrow) DialogObject(DialogColor::NumResults, DialogColor::ResultCancel);
+	if(object != nullptr) object->title = title, object->color = color;
+	return object;
 }
-DialogColor::DialogColor(const char *title, const Color &color) : DialogColor(String(title), color) {}
+DialogColor::DialogColor(const char *title, const Color &color) : DialogColor(newColorDialog(String(title), color)) {
+	Journal::record("DialogColor::DialogColor(const char* %s, Color %g %g %g %g)", journalText(title), color.r, color.g, color.b, color.a);
+}
+DialogColor::DialogColor(const String &title, const Color &color) : DialogColor(newColorDialog(title, color)) {
+	Journal::record("DialogColor::DialogColor(String %s, Color %g %g %g %g)", title.get(), color.r, color.g, color.b, color.a);
+}
 DIALOG_SET(DialogColor, setChangedCallback, const ChangedCallback &, changed)
 const Color &DialogColor::getColor() const {
 	DIALOG_OBJECT(const);
 	return object != nullptr ? object->color : dialogDefaults().color;
 }
 void DialogColor::setColor(const Color &color, bool callback) {
+	Journal::record("DialogColor::setColor(%g %g %g %g, %d)", color.r, color.g, color.b, color.a, callback ? 1 : 0);
 	DIALOG_OBJECT();
 	if(object == nullptr) return;
 	object->color = color;
@@ -207,6 +235,7 @@ DIALOG_TEXT(DialogProgress, setMessage, getMessage, text)
 DIALOG_GET(DialogProgress, uint32_t, getProgress, object->progress)
 DIALOG_GET(DialogProgress, bool, isShown, object->shown)
 void DialogProgress::setProgress(uint32_t progress) {
+	Journal::record("DialogProgress::setProgress(%u)", progress);
 	DIALOG_OBJECT();
 	if(object != nullptr && checkEnum("DialogProgress::setProgress()", progress, 101)) object->progress = progress;
 }
@@ -227,14 +256,19 @@ static MenuItem *menuItem(const DialogMenu &menu, uint32_t index, const char *fu
 }
 
 void DialogMenu::setItemText(uint32_t index, const String &text) {
+	Journal::record("DialogMenu::setItemText(%u, String %s)", index, text.get());
 	if(MenuItem *item = menuItem(*this, index, "DialogMenu::setItemText()")) item->text = text;
 }
-void DialogMenu::setItemText(uint32_t index, const char *text) { setItemText(index, String(text)); }
+void DialogMenu::setItemText(uint32_t index, const char *text) {
+	Journal::record("DialogMenu::setItemText(%u, const char* %s)", index, journalText(text));
+	if(MenuItem *item = menuItem(*this, index, "DialogMenu::setItemText()")) item->text = String(text);
+}
 String DialogMenu::getItemText(uint32_t index) const {
 	const MenuItem *item = menuItem(*this, index);
 	return item != nullptr ? item->text : String();
 }
 void DialogMenu::setItemKey(uint32_t index, const char *key) {
+	Journal::record("DialogMenu::setItemKey(%u, %s)", index, journalText(key));
 	if(MenuItem *item = menuItem(*this, index, "DialogMenu::setItemKey()")) item->key = key;
 }
 String DialogMenu::getItemKey(uint32_t index) const {
@@ -246,6 +280,7 @@ String DialogMenu::getItemKey(uint32_t index) const {
 static Image copyImage(const Image &image) { return image.isAllocated() ? image.clonePtr() : ImageAccess::empty(); }
 
 void DialogMenu::setItemImage(uint32_t index, const Image &image) {
+	Journal::record("DialogMenu::setItemImage(%u, Image)", index);
 	if(MenuItem *item = menuItem(*this, index, "DialogMenu::setItemImage()")) item->image = copyImage(image);
 }
 Image DialogMenu::getItemImage(uint32_t index) const {
@@ -254,12 +289,15 @@ Image DialogMenu::getItemImage(uint32_t index) const {
 }
 
 void DialogMenu::setItemChecked(uint32_t index, bool checked, bool callback) {
+	Journal::record("DialogMenu::setItemChecked(%u, %d, %d)", index, checked ? 1 : 0, callback ? 1 : 0);
 	DIALOG_OBJECT();
 	MenuItem *item = menuItem(*this, index, "DialogMenu::setItemChecked()");
 	if(item == nullptr) return;
-	// one item of a group is checked at a time
+	// one item of a group is checked at a time; a later group may have taken some of its range
 	if(checked && item->group_index != String::Maxu32) {
-		for(uint32_t i = item->group_index; i < item->group_index + item->group_size && i < object->items.size(); i++) object->items[i].checked = false;
+		for(uint32_t i = item->group_index; i < item->group_index + item->group_size && i < object->items.size(); i++) {
+			if(object->items[i].group_index == item->group_index) object->items[i].checked = false;
+		}
 	}
 	item->checked = checked;
 	if(callback) callBack(DialogMenu::ChangedCallback(item->changed), checked);
@@ -270,6 +308,7 @@ bool DialogMenu::isItemChecked(uint32_t index) const {
 }
 #define MENU_FLAG(SET, IS, FIELD) \
 	void DialogMenu::SET(uint32_t index, bool value) { \
+		Journal::record("DialogMenu::" #SET "(%u, %d)", index, value ? 1 : 0); \
 		if(MenuItem *item = menuItem(*this, index, "DialogMenu::" #SET "()")) item->FIELD = value; \
 	} \
 	bool DialogMenu::IS(uint32_t index) const { \
@@ -280,6 +319,7 @@ MENU_FLAG(setItemEnabled, isItemEnabled, enabled)
 MENU_FLAG(setItemHidden, isItemHidden, hidden)
 
 void DialogMenu::setItemsGroup(uint32_t index, uint32_t size) {
+	Journal::record("DialogMenu::setItemsGroup(%u, %u)", index, size);
 	DIALOG_OBJECT();
 	if(object == nullptr || !checkIndex("DialogMenu::setItemsGroup()", index, object->items.size()) || size > object->items.size() - index) return;
 	for(uint32_t i = index; i < index + size; i++) {
@@ -297,53 +337,55 @@ uint32_t DialogMenu::getItemGroupSize(uint32_t index) const {
 	return item != nullptr ? item->group_size : 0;
 }
 
-// Every addItem form: the item with what the form gives.
-static uint32_t addMenuItem(DialogMenu &menu, MenuItem &&item) {
+// What an addItem form gives beside its text and key.
+struct ItemParts {
+	const Image *image = nullptr;
+	const DialogMenu::ChangedCallback *changed = nullptr;
+	const DialogMenu::ClickedCallback *clicked = nullptr;
+	bool checked = false;
+};
+
+// Every addItem form: records which form ran (the text's type, then what it gives), then adds the
+// item. A check item is one added with a ChangedCallback.
+static uint32_t addMenuItem(DialogMenu &menu, const char *text_type, const String &text, const char *key, const ItemParts &parts) {
+	Journal::record("DialogMenu::addItem(%s %s%s%s%s, %s)", text_type, text.get(), parts.image != nullptr ? ", Image" : "",
+		parts.changed != nullptr ? (parts.checked ? ", 1, ChangedCallback" : ", 0, ChangedCallback") : "",
+		parts.clicked != nullptr ? ", ClickedCallback" : "", journalText(key));
 	DialogObject *object = Access::get<DialogObject>(menu);
 	if(object == nullptr || object->items.size() >= DialogMenu::MaxItems) return String::Maxu32;
-	object->items.push_back(std::move(item));
-	return uint32_t(object->items.size() - 1);
-}
-static MenuItem newItem(const String &text, const Image *image, const char *key) {
 	MenuItem item;
 	item.text = text;
 	item.key = key;
-	if(image != nullptr) item.image = copyImage(*image);
-	return item;
-}
-static MenuItem checkItem(MenuItem &&item, bool checked, const DialogMenu::ChangedCallback &func) {
-	item.check = true, item.checked = checked, item.changed = func;
-	return std::move(item);
-}
-static MenuItem clickItem(MenuItem &&item, const DialogMenu::ClickedCallback &func) {
-	item.clicked = func;
-	return std::move(item);
+	if(parts.image != nullptr) item.image = copyImage(*parts.image);
+	if(parts.changed != nullptr) item.check = true, item.checked = parts.checked, item.changed = *parts.changed;
+	if(parts.clicked != nullptr) item.clicked = *parts.clicked;
+	try {
+		object->items.push_back(std::move(item));
+	} catch(const std::bad_alloc &) {
+		return String::Maxu32;
+	}
+	return uint32_t(object->items.size() - 1);
 }
 
-uint32_t DialogMenu::addItem(const String &text, const Image &image, bool checked, const ChangedCallback &func, const char *key) {
-	return addMenuItem(*this, checkItem(newItem(text, &image, key), checked, func));
-}
-uint32_t DialogMenu::addItem(const String &text, const Image &image, const ClickedCallback &func, const char *key) {
-	return addMenuItem(*this, clickItem(newItem(text, &image, key), func));
-}
-uint32_t DialogMenu::addItem(const String &text, bool checked, const ChangedCallback &func, const char *key) {
-	return addMenuItem(*this, checkItem(newItem(text, nullptr, key), checked, func));
-}
-uint32_t DialogMenu::addItem(const String &text, const Image &image, const char *key) { return addMenuItem(*this, newItem(text, &image, key)); }
-uint32_t DialogMenu::addItem(const String &text, const ClickedCallback &func, const char *key) {
-	return addMenuItem(*this, clickItem(newItem(text, nullptr, key), func));
-}
-uint32_t DialogMenu::addItem(const String &text, const char *key) { return addMenuItem(*this, newItem(text, nullptr, key)); }
-uint32_t DialogMenu::addItem(const char *text, const Image &image, bool checked, const ChangedCallback &func, const char *key) {
-	return addItem(String(text), image, checked, func, key);
-}
-uint32_t DialogMenu::addItem(const char *text, const Image &image, const ClickedCallback &func, const char *key) {
-	return addItem(String(text), image, func, key);
-}
-uint32_t DialogMenu::addItem(const char *text, bool checked, const ChangedCallback &func, const char *key) { return addItem(String(text), checked, func, key); }
-uint32_t DialogMenu::addItem(const char *text, const Image &image, const char *key) { return addItem(String(text), image, key); }
-uint32_t DialogMenu::addItem(const char *text, const ClickedCallback &func, const char *key) { return addItem(String(text), func, key); }
-uint32_t DialogMenu::addItem(const char *text, const char *key) { return addItem(String(text), key); }
+#define MENU_ADD_ITEM(TEXT, TEXT_TYPE, TEXT_VALUE) \
+	uint32_t DialogMenu::addItem(TEXT text, const Image &image, bool checked, const ChangedCallback &func, const char *key) { \
+		return addMenuItem(*this, TEXT_TYPE, TEXT_VALUE, key, {.image = &image, .changed = &func, .checked = checked}); \
+	} \
+	uint32_t DialogMenu::addItem(TEXT text, const Image &image, const ClickedCallback &func, const char *key) { \
+		return addMenuItem(*this, TEXT_TYPE, TEXT_VALUE, key, {.image = &image, .clicked = &func}); \
+	} \
+	uint32_t DialogMenu::addItem(TEXT text, bool checked, const ChangedCallback &func, const char *key) { \
+		return addMenuItem(*this, TEXT_TYPE, TEXT_VALUE, key, {.changed = &func, .checked = checked}); \
+	} \
+	uint32_t DialogMenu::addItem(TEXT text, const Image &image, const char *key) { \
+		return addMenuItem(*this, TEXT_TYPE, TEXT_VALUE, key, {.image = &image}); \
+	} \
+	uint32_t DialogMenu::addItem(TEXT text, const ClickedCallback &func, const char *key) { \
+		return addMenuItem(*this, TEXT_TYPE, TEXT_VALUE, key, {.clicked = &func}); \
+	} \
+	uint32_t DialogMenu::addItem(TEXT text, const char *key) { return addMenuItem(*this, TEXT_TYPE, TEXT_VALUE, key, {}); }
+MENU_ADD_ITEM(const char *, "const char*", String(text))
+MENU_ADD_ITEM(const String &, "String", text)
 
 // A click on an item: a check item toggles and tells its new state, any other calls its callback.
 static void clickItem(DialogMenu &menu, uint32_t index) {

@@ -313,7 +313,7 @@ struct ControlData {
 	Rect mesh_regions[Control::NumMeshes][Control::NumStates];
 	float32_t group_radius = 4.0f, panel_radius = 4.0f, split_size = 4.0f;
 	Color group_color = Color::white, panel_color = Color::white, checked_color = Color::white;
-	Vector2f mouse = Vector2f::zero;
+	Vector2f mouse = Vector2f::zero, last_mouse = Vector2f::zero;
 	Control::Button buttons = Control::ButtonNone, last_buttons = Control::ButtonNone;
 	Control::Align mouse_align = Control::AlignNone;
 	float32_t axes[Control::NumAxes] = {};
@@ -367,7 +367,7 @@ struct ControlData {
 	Rect last_rect = Rect(0.0f, 0.0f, 0.0f, 0.0f);
 	Window parent_window = GraphicsAccess::empty<Window>(), dialog_window = GraphicsAccess::empty<Window>();
 
-	// the text kinds
+	// the text kinds (a group's radius and colour are group_radius and group_color above)
 	bool above = false, foldable = false, expanded = true, background = true;
 	String folded_text = "+", expanded_text = "-";
 	Stored<ControlGroup::ClickedCallback> group_clicked;

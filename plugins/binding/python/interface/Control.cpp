@@ -1,6 +1,8 @@
 #include "interface/Control.h"
 
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
+#include "values/Image.h"
 
 namespace Kalvoren {
 
@@ -10,6 +12,99 @@ namespace {
 const initproc Control_init = constructor<"Control">(overload<"(void)">([] { return Control(); }), parentForm<Control>(),
 	overload<"(Control* parent, float32_t width, float32_t height)", "Of|f", 0.0f>(
 		[](Control *parent, float32_t width, float32_t height) { return Control(parent, width, height); }));
+
+// A test of the engine control's type number, whatever the class of the object that holds it.
+template <FixedString Head, Control::Type Type> PyMethodDef kindTest() {
+	return method<Head>(overload<"(void) -> bool">([](Control &control) { return control.getType() == Type; }));
+}
+
+// Every control object passes its Control part: its own handle, or the base part of a kind. Results
+// are objects of the declared class, whatever kind the engine's control is.
+const auto Control_members = classMembers(
+	accessor<"getType", "(void) -> Control::Type", "type">(memberCall<&Control::getType>),
+	method<"Control::getTypeName">(
+		overload<"(Control.Type type) -> const char*", "I">([](Control &, Control::Type type) { return Control::getTypeName(type); }),
+		overload<"(void) -> const char*">([](Control &control) { return control.getTypeName(); })),
+	kindTest<"Control::isUnknown", Control::TypeUnknown>(),
+	kindTest<"Control::isRoot", Control::TypeRoot>(),
+	kindTest<"Control::isText", Control::TypeText>(),
+	kindTest<"Control::isRect", Control::TypeRect>(),
+	kindTest<"Control::isGrid", Control::TypeGrid>(),
+	kindTest<"Control::isGroup", Control::TypeGroup>(),
+	kindTest<"Control::isPanel", Control::TypePanel>(),
+	kindTest<"Control::isDialog", Control::TypeDialog>(),
+	kindTest<"Control::isWindow", Control::TypeWindow>(),
+	kindTest<"Control::isCheck", Control::TypeCheck>(),
+	kindTest<"Control::isCombo", Control::TypeCombo>(),
+	kindTest<"Control::isButton", Control::TypeButton>(),
+	kindTest<"Control::isSlider", Control::TypeSlider>(),
+	kindTest<"Control::isScroll", Control::TypeScroll>(),
+	kindTest<"Control::isSplit", Control::TypeSplit>(),
+	kindTest<"Control::isArea", Control::TypeArea>(),
+	kindTest<"Control::isTree", Control::TypeTree>(),
+	kindTest<"Control::isEdit", Control::TypeEdit>(),
+	method<"Control::setAlign">(memberForm<"(Control.Align align) -> void", "I", &Control::setAlign>()),
+	accessor<"getAlign", "(void) -> Control::Align", "align">(memberCall<&Control::getAlign>),
+	controlAlignTests<Control, "Control::hasAlign", "Control::hasAligns", &Control::getAlign>(),
+	// a spacer is a control of no kind that says so; the alignment of a kind is not asked
+	method<"Control::isSpacer">(overload<"(void) -> bool">([](Control &control) {
+		return control.getType() == Control::TypeUnknown && (control.getAlign() & Control::AlignSpacer) != 0;
+	})),
+	method<"Control::setCreated">(memberForm<"(bool created) -> void", "i", &Control::setCreated>()),
+	controlFlag<"Control::isCreated", &Control::isCreated>(),
+	method<"Control::setEnabled">(memberForm<"(bool enabled) -> void", "i", &Control::setEnabled>()),
+	controlFlag<"Control::isEnabled", &Control::isEnabled>(),
+	controlFlag<"Control::wasEnabled", &Control::wasEnabled>(),
+	controlFlag<"Control::wasUpdated", &Control::wasUpdated>(),
+	method<"Control::setDisabled">(memberForm<"(bool disabled) -> void", "i", &Control::setDisabled>()),
+	controlFlag<"Control::isDisabled", &Control::isDisabled>(),
+	accessor<"getCanvas", "(void) -> Canvas", "canvas">(memberCall<&Control::getCanvas>),
+	accessor<"getRoot", "(void) -> ControlRoot", "root">(memberCall<&Control::getRoot>),
+	accessor<"getPanel", "(void) -> ControlPanel", "panel">(memberCall<&Control::getPanel>),
+	method<"Control::setParent">(memberForm<"(Control parent) -> uint32_t", "O", &Control::setParent>()),
+	accessor<"getParent", "(void) -> Control", "parent">(memberCall<&Control::getParent>),
+	controlFlag<"Control::isParentEnabled", &Control::isParentEnabled>(),
+	controlFlag<"Control::isParentDisabled", &Control::isParentDisabled>(),
+	method<"Control::addChild">(memberForm<"(Control child) -> uint32_t", "O", &Control::addChild>()),
+	method<"Control::setChild">(memberForm<"(uint32_t index, Control child) -> Control", "IO", &Control::setChild>()),
+	method<"Control::raiseChild">(memberForm<"(Control child) -> bool", "O", &Control::raiseChild>()),
+	method<"Control::lowerChild">(memberForm<"(Control child) -> bool", "O", &Control::lowerChild>()),
+	method<"Control::removeChild">(memberForm<"(Control child) -> bool", "O", &Control::removeChild>()),
+	method<"Control::releaseChildren">(overload<"(void) -> void">(memberCall<&Control::releaseChildren>)),
+	method<"Control::findChild">(memberForm<"(const Control child) -> uint32_t", "O", &Control::findChild>()),
+	method<"Control::isChild">(memberForm<"(const Control child, bool hierarchy) -> bool", "O|i", &Control::isChild, false>()),
+	accessor<"getNumChildren", "(void) -> uint32_t", "num_children">(memberCall<&Control::getNumChildren>),
+	method<"Control::getChildren">(overload<"(void) -> Array<Control>">(memberCall<&Control::getChildren>)),
+	// one form, listed in the text under both of the engine's getters
+	method<"Control::getChild">(memberForm<"(uint32_t index) -> const Control", "I", &Control::getChild>(), errorLine<"(uint32_t index) -> Control">()),
+	method<"Control::setSize">(
+		overload<"(float32_t width, float32_t height) -> void", "ff">([](Control &control, float32_t width, float32_t height) { control.setSize(width, height); }),
+		overload<"(const Vector2f size) -> void", "O">([](Control &control, const Vector2f &size) { control.setSize(size); })),
+	accessor<"getSize", "(void) -> const Vector2f", "size">(memberCall<&Control::getSize>),
+	accessor<"getWidth", "(void) -> float32_t", "width">(memberCall<&Control::getWidth>),
+	accessor<"getHeight", "(void) -> float32_t", "height">(memberCall<&Control::getHeight>),
+	method<"Control::setPosition">(overload<"(float32_t x, float32_t y, float32_t z) -> void", "ff|f", 0.0f>(
+									   [](Control &control, float32_t x, float32_t y, float32_t z) { control.setPosition(x, y, z); }),
+		overload<"(const Vector3f position) -> void", "O">([](Control &control, const Vector3f &position) { control.setPosition(position); })),
+	accessor<"getPosition", "(void) -> const Vector3f", "position">(memberCall<&Control::getPosition>),
+	accessor<"getPositionX", "(void) -> float32_t", "position_x">(memberCall<&Control::getPositionX>),
+	accessor<"getPositionY", "(void) -> float32_t", "position_y">(memberCall<&Control::getPositionY>),
+	method<"Control::setOffset">(overload<"(float32_t x, float32_t y, float32_t z) -> void", "ff|f", 0.0f>(
+									 [](Control &control, float32_t x, float32_t y, float32_t z) { control.setOffset(x, y, z); }),
+		overload<"(const Vector3f offset) -> void", "O">([](Control &control, const Vector3f &offset) { control.setOffset(offset); })),
+	accessor<"getOffset", "(void) -> const Vector3f", "offset">(memberCall<&Control::getOffset>),
+	accessor<"getOffsetX", "(void) -> float32_t", "offset_x">(memberCall<&Control::getOffsetX>),
+	accessor<"getOffsetY", "(void) -> float32_t", "offset_y">(memberCall<&Control::getOffsetY>),
+	method<"Control::setMargin">(
+		overload<"(float32_t left, float32_t right, float32_t bottom, float32_t top) -> void", "ffff">(
+			[](Control &control, float32_t left, float32_t right, float32_t bottom, float32_t top) { control.setMargin(left, right, bottom, top); }),
+		overload<"(float32_t horizontal, float32_t vertical) -> void", "ff">(
+			[](Control &control, float32_t horizontal, float32_t vertical) { control.setMargin(horizontal, vertical); }),
+		overload<"(float32_t value) -> void", "f">([](Control &control, float32_t value) { control.setMargin(value); }),
+		overload<"(const Rect margin) -> void", "O">([](Control &control, const Rect &margin) { control.setMargin(margin); })),
+	accessor<"getMargin", "(void) -> const Rect", "margin">(memberCall<&Control::getMargin>),
+	accessor<"getRect", "(void) -> const Rect", "rect">(memberCall<&Control::getRect>),
+	accessor<"getState", "(void) -> Control::State", "state">(memberCall<&Control::getState>));
 
 const Constant Control_constants[] = {
 	{"TypeUnknown", Control::TypeUnknown},
@@ -108,4 +203,5 @@ const Constant Control_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Control, {.init = Control_init, .constants = Control_constants})
+KALVOREN_HANDLE_DEFINE(Control, {.init = Control_init, .methods = Control_members.methods, .getsets = Control_members.getsets,
+	.constants = Control_constants})

@@ -1,4 +1,5 @@
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
 
 namespace Kalvoren {
 
@@ -6,10 +7,28 @@ namespace {
 
 const initproc ControlButton_init = textControlConstructor<ControlButton>();
 
-const PyMethodDef ControlButton_methods[] = {familyUpcast<ControlButton>()};
+const auto ControlButton_members = classMembers(familyUpcast<ControlButton>(),
+	method<"ControlButton::setBackground">(memberForm<"(bool background) -> void", "i", &ControlButton::setBackground>()),
+	accessor<"getBackground", "(void) -> bool", "background">(memberCall<&ControlButton::getBackground>),
+	method<"ControlButton::setButtonMode">(memberForm<"(CanvasElement.Mode mode) -> void", "I", &ControlButton::setButtonMode>()),
+	accessor<"getButtonMode", "(void) -> CanvasElement::Mode", "button_mode">(memberCall<&ControlButton::getButtonMode>),
+	method<"ControlButton::setButtonRadius">(memberForm<"(float32_t radius) -> void", "f", &ControlButton::setButtonRadius>()),
+	accessor<"getButtonRadius", "(void) -> float32_t", "button_radius">(memberCall<&ControlButton::getButtonRadius>),
+	// a Color only: the four floats are ControlText.setColor's
+	method<"ControlButton::setButtonColor">(memberForm<"(const Color color) -> void", "O", &ControlButton::setButtonColor>()),
+	accessor<"getButtonColor", "(void) -> const Color", "button_color">(memberCall<&ControlButton::getButtonColor>),
+	controlStyles<ControlButton, "ControlButton::setStrokeStyle", "ControlButton::setGradientStyle">(),
+	interfaceSetter<"ControlButton::setPressedCallback", "ControlButton.PressedCallback", &ControlButton::setPressedCallback>(),
+	controlFlag<"ControlButton::isPressed", &ControlButton::isPressed>(),
+	interfaceSetter<"ControlButton::setReleasedCallback", "ControlButton.ReleasedCallback", &ControlButton::setReleasedCallback>(),
+	controlFlag<"ControlButton::isReleased", &ControlButton::isReleased>(),
+	interfaceSetter<"ControlButton::setClickedCallback", "ControlButton.ClickedCallback", &ControlButton::setClickedCallback>(),
+	controlFlag<"ControlButton::isClicked", &ControlButton::isClicked>(),
+	accessor<"getCanvasRect", "(void) -> CanvasRect", "canvas_rect">(memberCall<&ControlButton::getCanvasRect>),
+	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlButton::getCanvasMesh>));
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(ControlButton, {.init = ControlButton_init, .methods = ControlButton_methods})
+KALVOREN_HANDLE_DEFINE(ControlButton, {.init = ControlButton_init, .methods = ControlButton_members.methods, .getsets = ControlButton_members.getsets})

@@ -1,4 +1,5 @@
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
 
 namespace Kalvoren {
 
@@ -6,7 +7,36 @@ namespace {
 
 const initproc ControlEdit_init = textControlConstructor<ControlEdit>();
 
-const PyMethodDef ControlEdit_methods[] = {familyUpcast<ControlEdit>()};
+const auto ControlEdit_members = classMembers(familyUpcast<ControlEdit>(),
+	method<"ControlEdit::setFrame">(memberForm<"(bool frame) -> void", "i", &ControlEdit::setFrame>()),
+	accessor<"getFrame", "(void) -> bool", "frame">(memberCall<&ControlEdit::getFrame>),
+	method<"ControlEdit::setBackground">(memberForm<"(bool background) -> void", "i", &ControlEdit::setBackground>()),
+	accessor<"getBackground", "(void) -> bool", "background">(memberCall<&ControlEdit::getBackground>),
+	method<"ControlEdit::setEditColor">(memberForm<"(const Color color) -> void", "O", &ControlEdit::setEditColor>()),
+	accessor<"getEditColor", "(void) -> const Color", "edit_color">(memberCall<&ControlEdit::getEditColor>),
+	method<"ControlEdit::setEditMode">(memberForm<"(ControlEdit.EditMode mode) -> void", "I", &ControlEdit::setEditMode>()),
+	accessor<"getEditMode", "(void) -> ControlEdit::EditMode", "edit_mode">(memberCall<&ControlEdit::getEditMode>),
+	method<"ControlEdit::setPasswordCode">(memberForm<"(uint32_t code) -> void", "I", &ControlEdit::setPasswordCode>()),
+	accessor<"getPasswordCode", "(void) -> uint32_t", "password_code">(memberCall<&ControlEdit::getPasswordCode>),
+	accessor<"getNumCodes", "(void) -> uint32_t", "num_codes">(memberCall<&ControlEdit::getNumCodes>),
+	// the address of the text's UTF-32 codes, valid until the text changes
+	accessor<"getCodes", "(void) -> const uint32_t*", "codes">(memberCall<&ControlEdit::getCodes>),
+	method<"ControlEdit::setCurrentIndex">(
+		memberForm<"(uint32_t index, uint32_t selection_index) -> void", "I|I", &ControlEdit::setCurrentIndex, 0xffffffffu>()),
+	accessor<"getCurrentIndex", "(void) -> uint32_t", "current_index">(memberCall<&ControlEdit::getCurrentIndex>),
+	accessor<"getSelectionIndex", "(void) -> uint32_t", "selection_index">(memberCall<&ControlEdit::getSelectionIndex>),
+	method<"ControlEdit::setSelection">(memberForm<"(bool current, bool changed) -> void", "|ii", &ControlEdit::setSelection, false, false>()),
+	method<"ControlEdit::clearSelection">(memberForm<"(void) -> void", "", &ControlEdit::clearSelection>()),
+	accessor<"getSelectedText", "(void) -> String", "selected_text">(memberCall<&ControlEdit::getSelectedText>),
+	// exactly a root, whose own handle the edit field reads the keys with
+	method<"ControlEdit::updateKeyboard">(memberForm<"(ControlRoot root, uint32_t key, uint32_t code) -> bool", "OII", &ControlEdit::updateKeyboard>()),
+	interfaceSetter<"ControlEdit::setClickedCallback", "ControlEdit.ClickedCallback", &ControlEdit::setClickedCallback>(),
+	controlFlag<"ControlEdit::isClicked", &ControlEdit::isClicked>(),
+	interfaceSetter<"ControlEdit::setChangedCallback", "ControlEdit.ChangedCallback", &ControlEdit::setChangedCallback>(),
+	controlFlag<"ControlEdit::isChanged", &ControlEdit::isChanged>(),
+	interfaceSetter<"ControlEdit::setReturnedCallback", "ControlEdit.ReturnedCallback", &ControlEdit::setReturnedCallback>(),
+	controlFlag<"ControlEdit::isReturned", &ControlEdit::isReturned>(),
+	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlEdit::getCanvasMesh>));
 
 const Constant ControlEdit_constants[] = {
 	{"EditModeText", ControlEdit::EditModeText},
@@ -21,4 +51,4 @@ const Constant ControlEdit_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(ControlEdit, {.init = ControlEdit_init, .methods = ControlEdit_methods, .constants = ControlEdit_constants})
+KALVOREN_HANDLE_DEFINE(ControlEdit, {.init = ControlEdit_init, .methods = ControlEdit_members.methods, .getsets = ControlEdit_members.getsets, .constants = ControlEdit_constants})

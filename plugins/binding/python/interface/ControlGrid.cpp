@@ -1,4 +1,5 @@
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
 
 namespace Kalvoren {
 
@@ -8,10 +9,11 @@ const initproc ControlGrid_init = familyConstructor<ControlGrid>(parentForm<Cont
 	overload<"(Control* parent, uint32_t columns, float32_t x, float32_t y)", "OIf|f", 0.0f>(
 		[](Control *parent, uint32_t columns, float32_t x, float32_t y) { return ControlGrid(parent, columns, x, y); }));
 
-const PyMethodDef ControlGrid_methods[] = {familyUpcast<ControlGrid>()};
+const auto ControlGrid_members = classMembers(familyUpcast<ControlGrid>(),
+	controlColumns<ControlGrid, "ControlGrid::setColumns", "ControlGrid::setSpacing", "ControlGrid::setColumnRatio", "ControlGrid::getColumnRatio">());
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(ControlGrid, {.init = ControlGrid_init, .methods = ControlGrid_methods})
+KALVOREN_HANDLE_DEFINE(ControlGrid, {.init = ControlGrid_init, .methods = ControlGrid_members.methods, .getsets = ControlGrid_members.getsets})

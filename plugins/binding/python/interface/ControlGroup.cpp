@@ -1,4 +1,5 @@
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
 
 namespace Kalvoren {
 
@@ -17,10 +18,32 @@ const initproc ControlGroup_init = familyConstructor<ControlGroup>(
 			return ControlGroup(parent, text, columns, x, y, above);
 		}));
 
-const PyMethodDef ControlGroup_methods[] = {familyUpcast<ControlGroup>()};
+const auto ControlGroup_members = classMembers(familyUpcast<ControlGroup>(),
+	method<"ControlGroup::setAbove">(memberForm<"(bool above, bool text) -> void", "i|i", &ControlGroup::setAbove, true>()),
+	controlFlag<"ControlGroup::isAbove", &ControlGroup::isAbove>(),
+	controlFlag<"ControlGroup::isBelow", &ControlGroup::isBelow>(),
+	method<"ControlGroup::setFoldable">(memberForm<"(bool foldable) -> void", "i", &ControlGroup::setFoldable>()),
+	controlFlag<"ControlGroup::isFoldable", &ControlGroup::isFoldable>(),
+	method<"ControlGroup::setExpanded">(memberForm<"(bool expanded) -> void", "i", &ControlGroup::setExpanded>()),
+	controlFlag<"ControlGroup::isExpanded", &ControlGroup::isExpanded>(),
+	method<"ControlGroup::setBackground">(memberForm<"(bool background) -> void", "i", &ControlGroup::setBackground>()),
+	accessor<"getBackground", "(void) -> bool", "background">(memberCall<&ControlGroup::getBackground>),
+	method<"ControlGroup::setGroupRadius">(memberForm<"(float32_t radius) -> void", "f", &ControlGroup::setGroupRadius>()),
+	accessor<"getGroupRadius", "(void) -> float32_t", "group_radius">(memberCall<&ControlGroup::getGroupRadius>),
+	method<"ControlGroup::setGroupColor">(memberForm<"(const Color color) -> void", "O", &ControlGroup::setGroupColor>()),
+	accessor<"getGroupColor", "(void) -> const Color", "group_color">(memberCall<&ControlGroup::getGroupColor>),
+	controlStyles<ControlGroup, "ControlGroup::setStrokeStyle", "ControlGroup::setGradientStyle">(),
+	textSetter<"ControlGroup::setFoldedText", ControlGroup>([](ControlGroup &group, const auto &text) { group.setFoldedText(text); }),
+	accessor<"getFoldedText", "(void) -> String", "folded_text">(memberCall<&ControlGroup::getFoldedText>),
+	textSetter<"ControlGroup::setExpandedText", ControlGroup>([](ControlGroup &group, const auto &text) { group.setExpandedText(text); }),
+	accessor<"getExpandedText", "(void) -> String", "expanded_text">(memberCall<&ControlGroup::getExpandedText>),
+	controlColumns<ControlGroup, "ControlGroup::setColumns", "ControlGroup::setSpacing", "ControlGroup::setColumnRatio", "ControlGroup::getColumnRatio">(),
+	interfaceSetter<"ControlGroup::setClickedCallback", "ControlGroup.ClickedCallback", &ControlGroup::setClickedCallback>(),
+	controlFlag<"ControlGroup::isClicked", &ControlGroup::isClicked>(),
+	accessor<"getCanvasRect", "(void) -> CanvasRect", "canvas_rect">(memberCall<&ControlGroup::getCanvasRect>));
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(ControlGroup, {.init = ControlGroup_init, .methods = ControlGroup_methods})
+KALVOREN_HANDLE_DEFINE(ControlGroup, {.init = ControlGroup_init, .methods = ControlGroup_members.methods, .getsets = ControlGroup_members.getsets})

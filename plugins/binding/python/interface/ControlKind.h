@@ -1,6 +1,6 @@
-// The constructor forms that several control classes share, each stated once. A class's
-// constructor lists its forms in its own order; the frame (runtime/Family.h) puts the conversion
-// from a base's family and "(void)" before them.
+// The constructor forms that several control classes share, each stated once, and the text setter
+// of the text kinds. A class's constructor lists its forms in its own order; the frame
+// (runtime/Family.h) puts the conversion from a base's family and "(void)" before them.
 #pragma once
 
 #include "interface/Control.h"
@@ -33,6 +33,13 @@ template <class Kind> auto spacingForm() {
 // A control under a parent with an optional text, then the kind's own forms.
 template <class Kind, class... Forms> initproc textControlConstructor(Forms... forms) {
 	return familyConstructor<Kind>(parentForm<Kind>(), textForm<Kind>(), stringForm<Kind>(), forms...);
+}
+
+// A text setter of the engine's two forms, called by Set(control, text) with the UTF-8 text or
+// the String: a str takes the first form, a String object the second.
+template <FixedString Head, class Kind, class Set> PyMethodDef textSetter(Set) {
+	return method<Head>(overload<"(const char* text) -> void", "s">([](Kind &control, const char *text) { Set{}(control, text); }),
+		overload<"(const String text) -> void", "O">([](Kind &control, const String &text) { Set{}(control, text); }));
 }
 
 } // namespace Kalvoren

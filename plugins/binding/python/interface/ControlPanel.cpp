@@ -1,4 +1,5 @@
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
 
 namespace Kalvoren {
 
@@ -6,10 +7,11 @@ namespace {
 
 const initproc ControlPanel_init = familyConstructor<ControlPanel>(parentForm<ControlPanel>(), columnsForm<ControlPanel>(), spacingForm<ControlPanel>());
 
-const PyMethodDef ControlPanel_methods[] = {familyUpcast<ControlPanel>()};
+const auto ControlPanel_members = classMembers(familyUpcast<ControlPanel>(),
+	controlColumns<ControlPanel, "ControlPanel::setColumns", "ControlPanel::setSpacing", "ControlPanel::setColumnRatio", "ControlPanel::getColumnRatio">());
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(ControlPanel, {.init = ControlPanel_init, .methods = ControlPanel_methods})
+KALVOREN_HANDLE_DEFINE(ControlPanel, {.init = ControlPanel_init, .methods = ControlPanel_members.methods, .getsets = ControlPanel_members.getsets})

@@ -1,6 +1,8 @@
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
 
 #include "graphics/Texture.h"
+#include "values/Image.h"
 
 namespace Kalvoren {
 
@@ -12,10 +14,59 @@ const initproc ControlRect_init = familyConstructor<ControlRect>(parentForm<Cont
 	overload<"(Control* parent, CanvasElement.Mode mode)", "OI">(
 		[](Control *parent, CanvasElement::Mode mode) { return ControlRect(parent, mode); }));
 
-const PyMethodDef ControlRect_methods[] = {familyUpcast<ControlRect>()};
+using Drawing = ControlDrawing<ControlRect>;
+
+// The callbacks of a panel, dialog or window receive it as a ControlRect.
+const auto ControlRect_members = classMembers(familyUpcast<ControlRect>(),
+	// whether clicks reach the callbacks: a flag, not a callable
+	method<"ControlRect::setCallback">(memberForm<"(bool callback) -> void", "i", &ControlRect::setCallback>()),
+	accessor<"getCallback", "(void) -> bool", "callback">(memberCall<&ControlRect::getCallback>),
+	method<"ControlRect::setFullscreen">(memberForm<"(bool fullscreen) -> void", "i", &ControlRect::setFullscreen>()),
+	controlFlag<"ControlRect::isFullscreen", &ControlRect::isFullscreen>(),
+	Drawing::mode<"ControlRect::setMode">(),
+	Drawing::pipeline<"ControlRect::setPipeline">(),
+	method<"ControlRect::setRadius">(memberForm<"(float32_t radius) -> void", "f", &ControlRect::setRadius>()),
+	accessor<"getRadius", "(void) -> float32_t", "radius">(memberCall<&ControlRect::getRadius>),
+	Drawing::color<"ControlRect::setColor">(),
+	controlStyles<ControlRect, "ControlRect::setStrokeStyle", "ControlRect::setGradientStyle">(),
+	method<"ControlRect::setMipmap">(memberForm<"(float32_t mipmap) -> void", "f", &ControlRect::setMipmap>()),
+	accessor<"getMipmap", "(void) -> float32_t", "mipmap">(memberCall<&ControlRect::getMipmap>),
+	Drawing::filter<"ControlRect::setFilter">(),
+	Drawing::anisotropy<"ControlRect::setAnisotropy">(),
+	method<"ControlRect::setWrapMode">(memberForm<"(Sampler.WrapMode mode) -> void", "I", &ControlRect::setWrapMode>()),
+	accessor<"getWrapMode", "(void) -> Sampler::WrapMode", "wrap_mode">(memberCall<&ControlRect::getWrapMode>),
+	Drawing::blend<"ControlRect::setBlend">(),
+	method<"ControlRect::setTexture">(memberForm<"(Texture texture, bool linear) -> void", "O|i", &ControlRect::setTexture, false>()),
+	accessor<"getTexture", "(void) -> Texture", "texture">(memberCall<&ControlRect::getTexture>),
+	accessor<"getTextureLinear", "(void) -> bool", "texture_linear">(memberCall<&ControlRect::getTextureLinear>),
+	method<"ControlRect::setTextureName">(
+		overload<"(const char* name) -> void", "s">([](ControlRect &rect, const char *name) { rect.setTextureName(name); }),
+		overload<"(const String name) -> void", "O">([](ControlRect &rect, const String &name) { rect.setTextureName(name); })),
+	accessor<"getTextureName", "(void) -> String", "texture_name">(memberCall<&ControlRect::getTextureName>),
+	method<"ControlRect::setTextureScale">(memberForm<"(float32_t scale_x, float32_t scale_y) -> void", "ff", &ControlRect::setTextureScale>()),
+	accessor<"getTextureScaleX", "(void) -> float32_t", "texture_scale_x">(memberCall<&ControlRect::getTextureScaleX>),
+	accessor<"getTextureScaleY", "(void) -> float32_t", "texture_scale_y">(memberCall<&ControlRect::getTextureScaleY>),
+	method<"ControlRect::setTextureFlip">(memberForm<"(bool flip_x, bool flip_y) -> void", "ii", &ControlRect::setTextureFlip>()),
+	accessor<"getTextureFlipX", "(void) -> bool", "texture_flip_x">(memberCall<&ControlRect::getTextureFlipX>),
+	accessor<"getTextureFlipY", "(void) -> bool", "texture_flip_y">(memberCall<&ControlRect::getTextureFlipY>),
+	method<"ControlRect::setTextureProj">(memberForm<"(bool projection) -> void", "i", &ControlRect::setTextureProj>()),
+	accessor<"getTextureProj", "(void) -> bool", "texture_proj">(memberCall<&ControlRect::getTextureProj>),
+	method<"ControlRect::setTexCoord">(overload<"(float32_t left, float32_t right, float32_t bottom, float32_t top) -> void", "ffff">(
+										   [](ControlRect &rect, float32_t left, float32_t right, float32_t bottom, float32_t top) {
+											   rect.setTexCoord(left, right, bottom, top);
+										   }),
+		overload<"(const Rect texcoord) -> void", "O">([](ControlRect &rect, const Rect &texcoord) { rect.setTexCoord(texcoord); })),
+	accessor<"getTexCoord", "(void) -> const Rect", "tex_coord">(memberCall<&ControlRect::getTexCoord>),
+	interfaceSetter<"ControlRect::setPressedCallback", "ControlRect.PressedCallback", &ControlRect::setPressedCallback>(),
+	interfaceSetter<"ControlRect::setReleasedCallback", "ControlRect.ReleasedCallback", &ControlRect::setReleasedCallback>(),
+	interfaceSetter<"ControlRect::setClickedCallback", "ControlRect.ClickedCallback", &ControlRect::setClickedCallback>(),
+	interfaceSetter<"ControlRect::setClicked2Callback", "ControlRect.ClickedCallback", &ControlRect::setClicked2Callback>(),
+	interfaceSetter<"ControlRect::setClickedRightCallback", "ControlRect.ClickedCallback", &ControlRect::setClickedRightCallback>(),
+	accessor<"getCanvasRect", "(void) -> CanvasRect", "canvas_rect">(memberCall<&ControlRect::getCanvasRect>),
+	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlRect::getCanvasMesh>));
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(ControlRect, {.init = ControlRect_init, .methods = ControlRect_methods})
+KALVOREN_HANDLE_DEFINE(ControlRect, {.init = ControlRect_init, .methods = ControlRect_members.methods, .getsets = ControlRect_members.getsets})

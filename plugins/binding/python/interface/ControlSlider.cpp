@@ -1,4 +1,7 @@
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
+
+#include <tuple>
 
 namespace Kalvoren {
 
@@ -21,10 +24,56 @@ const initproc ControlSlider_init = textControlConstructor<ControlSlider>(
 	// every call it would take is taken by the floating-point form
 	errorLine<"(Control* parent, const char* text, int32_t value, int32_t min, int32_t max)">());
 
-const PyMethodDef ControlSlider_methods[] = {familyUpcast<ControlSlider>()};
+// A getter of the value or the range, with or without the exponent, and its property without it.
+template <FixedString Head, FixedString Line, FixedString Property, auto Get> auto exponentGetter() {
+	return std::tuple{method<Head>(memberForm<Line, "|i", Get, false>()),
+		property<Property>([](ControlSlider &slider) { return (slider.*Get)(false); })};
+}
+
+const auto ControlSlider_members = classMembers(familyUpcast<ControlSlider>(),
+	method<"ControlSlider::setConstrained">(memberForm<"(bool contrained) -> void", "i", &ControlSlider::setConstrained>()),
+	controlFlag<"ControlSlider::isConstrained", &ControlSlider::isConstrained>(),
+	method<"ControlSlider::setTextEnabled">(memberForm<"(bool enabled) -> void", "i", &ControlSlider::setTextEnabled>()),
+	controlFlag<"ControlSlider::isTextEnabled", &ControlSlider::isTextEnabled>(),
+	method<"ControlSlider::setSliderColor">(memberForm<"(const Color color) -> void", "O", &ControlSlider::setSliderColor>()),
+	accessor<"getSliderColor", "(void) -> const Color", "slider_color">(memberCall<&ControlSlider::getSliderColor>),
+	method<"ControlSlider::setDigits">(memberForm<"(uint32_t digits) -> void", "I", &ControlSlider::setDigits>()),
+	accessor<"getDigits", "(void) -> uint32_t", "digits">(memberCall<&ControlSlider::getDigits>),
+	method<"ControlSlider::setStep">(memberForm<"(float64_t step) -> void", "d", &ControlSlider::setStep>()),
+	accessor<"getStep", "(void) -> float64_t", "step">(memberCall<&ControlSlider::getStep>),
+	method<"ControlSlider::setBase">(memberForm<"(float64_t base) -> void", "d", &ControlSlider::setBase>()),
+	accessor<"getBase", "(void) -> float64_t", "base">(memberCall<&ControlSlider::getBase>),
+	method<"ControlSlider::setFormat">(
+		overload<"(const char* format) -> void", "s">([](ControlSlider &slider, const char *format) { slider.setFormat(format); }),
+		overload<"(const String format) -> void", "O">([](ControlSlider &slider, const String &format) { slider.setFormat(format); })),
+	accessor<"getFormat", "(void) -> String", "format">(memberCall<&ControlSlider::getFormat>),
+	method<"ControlSlider::setValue">(
+		memberForm<"(float64_t value, bool callback, bool exponent) -> void", "d|ii", &ControlSlider::setValue, false, false>()),
+	exponentGetter<"ControlSlider::getValue", "(bool exponent) -> float64_t", "value", &ControlSlider::getValue>(),
+	exponentGetter<"ControlSlider::getValuef32", "(bool exponent) -> float32_t", "valuef32", &ControlSlider::getValuef32>(),
+	exponentGetter<"ControlSlider::getValueu32", "(bool exponent) -> uint32_t", "valueu32", &ControlSlider::getValueu32>(),
+	exponentGetter<"ControlSlider::getValuei32", "(bool exponent) -> int32_t", "valuei32", &ControlSlider::getValuei32>(),
+	method<"ControlSlider::setRange">(memberForm<"(float64_t min, float64_t max, bool exponent) -> void", "dd|i", &ControlSlider::setRange, false>()),
+	exponentGetter<"ControlSlider::getMinRange", "(bool exponent) -> float64_t", "min_range", &ControlSlider::getMinRange>(),
+	exponentGetter<"ControlSlider::getMaxRange", "(bool exponent) -> float64_t", "max_range", &ControlSlider::getMaxRange>(),
+	method<"ControlSlider::setHandleSize">(memberForm<"(float32_t size) -> void", "f", &ControlSlider::setHandleSize>()),
+	accessor<"getHandleSize", "(void) -> float32_t", "handle_size">(memberCall<&ControlSlider::getHandleSize>),
+	// the text of what it returns becomes the slider's text
+	interfaceSetter<"ControlSlider::setFormatCallback", "ControlSlider.FormatCallback", &ControlSlider::setFormatCallback>(),
+	interfaceSetter<"ControlSlider::setPressedCallback", "ControlSlider.PressedCallback", &ControlSlider::setPressedCallback>(),
+	controlFlag<"ControlSlider::isPressed", &ControlSlider::isPressed>(),
+	interfaceSetter<"ControlSlider::setReleasedCallback", "ControlSlider.ReleasedCallback", &ControlSlider::setReleasedCallback>(),
+	controlFlag<"ControlSlider::isReleased", &ControlSlider::isReleased>(),
+	interfaceSetter<"ControlSlider::setClickedCallback", "ControlSlider.ClickedCallback", &ControlSlider::setClickedCallback>(),
+	interfaceSetter<"ControlSlider::setClicked2Callback", "ControlSlider.ClickedCallback", &ControlSlider::setClicked2Callback>(),
+	interfaceSetter<"ControlSlider::setClickedRightCallback", "ControlSlider.ClickedCallback", &ControlSlider::setClickedRightCallback>(),
+	controlFlag<"ControlSlider::isClicked", &ControlSlider::isClicked>(),
+	interfaceSetter<"ControlSlider::setChangedCallback", "ControlSlider.ChangedCallback", &ControlSlider::setChangedCallback>(),
+	method<"ControlSlider::isChanged">(memberForm<"(bool clear) -> bool", "|i", &ControlSlider::isChanged, true>()),
+	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlSlider::getCanvasMesh>));
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(ControlSlider, {.init = ControlSlider_init, .methods = ControlSlider_methods})
+KALVOREN_HANDLE_DEFINE(ControlSlider, {.init = ControlSlider_init, .methods = ControlSlider_members.methods, .getsets = ControlSlider_members.getsets})

@@ -1,4 +1,5 @@
 #include "interface/ControlKind.h"
+#include "interface/ControlMembers.h"
 
 namespace Kalvoren {
 
@@ -9,10 +10,20 @@ const initproc ControlSplit_init = familyConstructor<ControlSplit>(
 	overload<"(Control* parent, float32_t value, bool vertical)", "Of|i", false>(
 		[](Control *parent, float32_t value, bool vertical) { return ControlSplit(parent, value, vertical); }));
 
-const PyMethodDef ControlSplit_methods[] = {familyUpcast<ControlSplit>()};
+const auto ControlSplit_members = classMembers(familyUpcast<ControlSplit>(),
+	method<"ControlSplit::setAbsolute">(memberForm<"(bool absolute) -> void", "i", &ControlSplit::setAbsolute>()),
+	controlFlag<"ControlSplit::isAbsolute", &ControlSplit::isAbsolute>(),
+	method<"ControlSplit::setVertical">(memberForm<"(bool vertical) -> void", "i", &ControlSplit::setVertical>()),
+	controlFlag<"ControlSplit::isHorizontal", &ControlSplit::isHorizontal>(),
+	controlFlag<"ControlSplit::isVertical", &ControlSplit::isVertical>(),
+	method<"ControlSplit::setValue">(memberForm<"(float32_t value) -> void", "f", &ControlSplit::setValue>()),
+	accessor<"getValue", "(void) -> float32_t", "value">(memberCall<&ControlSplit::getValue>),
+	method<"ControlSplit::setHandleSize">(memberForm<"(float32_t size) -> void", "f", &ControlSplit::setHandleSize>()),
+	accessor<"getHandleSize", "(void) -> float32_t", "handle_size">(memberCall<&ControlSplit::getHandleSize>),
+	accessor<"getControlsSize", "(void) -> const Vector2f", "controls_size">(memberCall<&ControlSplit::getControlsSize>));
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(ControlSplit, {.init = ControlSplit_init, .methods = ControlSplit_methods})
+KALVOREN_HANDLE_DEFINE(ControlSplit, {.init = ControlSplit_init, .methods = ControlSplit_members.methods, .getsets = ControlSplit_members.getsets})

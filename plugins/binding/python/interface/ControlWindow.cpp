@@ -1,6 +1,7 @@
 #include "interface/ControlKind.h"
 
 #include "graphics/Window.h"
+#include "runtime/Accessor.h"
 
 namespace Kalvoren {
 
@@ -16,10 +17,13 @@ const initproc ControlWindow_init = familyConstructor<ControlWindow>(
 			return ControlWindow(root, parent, window, columns, x, y);
 		}));
 
-const PyMethodDef ControlWindow_methods[] = {familyUpcast<ControlWindow>()};
+// The two windows as the engine keeps them, each a new Window object on every call.
+const auto ControlWindow_members = classMembers(familyUpcast<ControlWindow>(),
+	accessor<"getParentWindow", "(void) -> Window", "parent_window">(memberCall<&ControlWindow::getParentWindow>),
+	accessor<"getDialogWindow", "(void) -> Window", "dialog_window">(memberCall<&ControlWindow::getDialogWindow>));
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(ControlWindow, {.init = ControlWindow_init, .methods = ControlWindow_methods})
+KALVOREN_HANDLE_DEFINE(ControlWindow, {.init = ControlWindow_init, .methods = ControlWindow_members.methods, .getsets = ControlWindow_members.getsets})

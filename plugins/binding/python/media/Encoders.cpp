@@ -70,7 +70,8 @@ template <class Encoder, class Texts, bool Components> struct EncoderTable {
 		}
 	}
 
-	static inline const initproc init = constructor<HandleClass<Encoder>::name>(overload<"(void)">([] { return Encoder(); }));
+	// a function, not a static member: the record reads it while statics are still being initialized
+	static initproc init() { return constructor<HandleClass<Encoder>::name>(overload<"(void)">([] { return Encoder(); })); }
 
 	static inline const PyMethodDef methods[] = {
 		method<Texts::clear>(overload<"(void) -> void">([](Encoder &encoder) { encoder.clear(); })),
@@ -111,6 +112,6 @@ const Constant EncoderASTC_constants[] = {
 } // namespace
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(EncoderBC15, {.init = Kalvoren::BC15::init, .methods = Kalvoren::BC15::methods, .constants = Kalvoren::EncoderBC15_constants})
-KALVOREN_HANDLE_DEFINE(EncoderBC67, {.init = Kalvoren::BC67::init, .methods = Kalvoren::BC67::methods, .constants = Kalvoren::EncoderBC67_constants})
-KALVOREN_HANDLE_DEFINE(EncoderASTC, {.init = Kalvoren::ASTC::init, .methods = Kalvoren::ASTC::methods, .constants = Kalvoren::EncoderASTC_constants})
+KALVOREN_HANDLE_DEFINE(EncoderBC15, {.init = Kalvoren::BC15::init(), .methods = Kalvoren::BC15::methods, .constants = Kalvoren::EncoderBC15_constants})
+KALVOREN_HANDLE_DEFINE(EncoderBC67, {.init = Kalvoren::BC67::init(), .methods = Kalvoren::BC67::methods, .constants = Kalvoren::EncoderBC67_constants})
+KALVOREN_HANDLE_DEFINE(EncoderASTC, {.init = Kalvoren::ASTC::init(), .methods = Kalvoren::ASTC::methods, .constants = Kalvoren::EncoderASTC_constants})

@@ -127,6 +127,11 @@ const PyMethodDef Mesh_methods[] = {
 	method<"Mesh::createBounds">(overload<"(bool force, Async* async) -> bool", "i|O", nullptr>(withoutLock([](Mesh &mesh, bool force, Async *async) { return mesh.createBounds(force, async); })),
 		overload<"(Async* async) -> bool", "|O", nullptr>(
 			withoutLock([](Mesh &mesh, Async *async) { return mesh.createBounds(false, async); }))),
+	method<"Mesh::createBasis">(overload<"(float32_t angle, bool force, Async* async) -> bool", "fi|O", nullptr>(withoutLock([](Mesh &mesh, float32_t angle, bool force, Async *async) { return mesh.createBasis(angle, force, async); })),
+		overload<"(bool force, Async* async) -> bool", "i|O", nullptr>(withoutLock([](Mesh &mesh, bool force, Async *async) { return mesh.createBasis(force, async); })),
+		overload<"(float32_t angle, Async* async) -> bool", "f|O", nullptr>(withoutLock([](Mesh &mesh, float32_t angle, Async *async) { return mesh.createBasis(angle, false, async); })),
+		overload<"(Async* async) -> bool", "|O", nullptr>(
+			withoutLock([](Mesh &mesh, Async *async) { return mesh.createBasis(false, async); }))),
 	method<"Mesh::createNormals">(overload<"(float32_t angle, bool force, Async* async) -> bool", "fi|O", nullptr>(withoutLock([](Mesh &mesh, float32_t angle, bool force, Async *async) { return mesh.createNormals(angle, force, async); })),
 		overload<"(bool force, Async* async) -> bool", "i|O", nullptr>(withoutLock([](Mesh &mesh, bool force, Async *async) { return mesh.createNormals(force, async); })),
 		overload<"(float32_t angle, Async* async) -> bool", "f|O", nullptr>(withoutLock([](Mesh &mesh, float32_t angle, Async *async) { return mesh.createNormals(angle, false, async); })),
@@ -135,11 +140,6 @@ const PyMethodDef Mesh_methods[] = {
 	method<"Mesh::createTangents">(overload<"(bool force, Async* async) -> bool", "i|O", nullptr>(withoutLock([](Mesh &mesh, bool force, Async *async) { return mesh.createTangents(force, async); })),
 		overload<"(Async* async) -> bool", "|O", nullptr>(
 			withoutLock([](Mesh &mesh, Async *async) { return mesh.createTangents(false, async); }))),
-	method<"Mesh::createBasis">(overload<"(float32_t angle, bool force, Async* async) -> bool", "fi|O", nullptr>(withoutLock([](Mesh &mesh, float32_t angle, bool force, Async *async) { return mesh.createBasis(angle, force, async); })),
-		overload<"(bool force, Async* async) -> bool", "i|O", nullptr>(withoutLock([](Mesh &mesh, bool force, Async *async) { return mesh.createBasis(force, async); })),
-		overload<"(float32_t angle, Async* async) -> bool", "f|O", nullptr>(withoutLock([](Mesh &mesh, float32_t angle, Async *async) { return mesh.createBasis(angle, false, async); })),
-		overload<"(Async* async) -> bool", "|O", nullptr>(
-			withoutLock([](Mesh &mesh, Async *async) { return mesh.createBasis(false, async); }))),
 	method<"Mesh::createIslands">(overload<"(uint32_t max_attributes, uint32_t max_primitives, bool force, Async* async) -> bool", "IIi|O", nullptr>(
 									  withoutLock([](Mesh &mesh, uint32_t attributes, uint32_t primitives, bool force, Async *async) { return mesh.createIslands(attributes, primitives, force, async); })),
 		overload<"(uint32_t max_attributes, uint32_t max_primitives, Async* async) -> bool", "II|O", nullptr>(

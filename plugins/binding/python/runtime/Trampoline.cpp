@@ -84,6 +84,7 @@ PyCallbackScope::PyCallbackScope() : state(PyGILState_Ensure()) {
 }
 
 PyCallbackScope::~PyCallbackScope() {
+	if(!pyLockHeld()) return;
 	PyErr_Restore(type, value, traceback);
 	PyGILState_Release(state);
 }

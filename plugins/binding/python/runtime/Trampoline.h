@@ -111,6 +111,11 @@ template <class Text = String> String pyCallbackText(PyObject *result) {
 
 // The interpreter lock for one callback, from any thread; an exception that was pending on this
 // thread is set aside for the call and restored afterwards.
+// Whether this thread holds the interpreter lock. A thread that waits for the lock while the
+// interpreter finalises is ended by an unwind from inside the interpreter: the destructors on its
+// way find the lock gone and must leave Python alone.
+inline bool pyLockHeld() { return PyGILState_Check() != 0; }
+
 class PyCallbackScope {
 public:
 	PyCallbackScope();
@@ -188,7 +193,9 @@ private:
 
 	struct Reference {
 		PyObject *object;
-		~Reference() { Py_XDECREF(object); }
+		~Reference() {
+			if(object != nullptr && pyLockHeld()) Py_DECREF(object);
+		}
 	};
 
 	// Stops at the first argument that cannot be made, so nothing after it is made.

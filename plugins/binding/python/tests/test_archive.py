@@ -246,3 +246,80 @@ def test_open_from_any_stream(kv, zipped, journal):
         archive.open(ScriptStream())
     with pytest.raises(TypeError, match=r"^Archive::open\(\): unknown arguments:\n"):
         archive.open(blob, None)
+
+
+# ---- large members are inflated as they are read
+
+MiB = 1 << 20
+
+
+def resident_mib():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") // MiB
+
+
+def zeros_member(path, size):
+    """A zip of one deflated member of size zero bytes, written as a stream: a few hundred KiB."""
+    info = zipfile.ZipInfo("zeros.bin", date_time=DATED)
+    info.compress_type = zipfile.ZIP_DEFLATED
+    with zipfile.ZipFile(path, "w") as archive:
+        with archive.open(info, "w") as member:
+            for _ in range(size // MiB):
+                member.write(bytes(MiB))
+    return str(path)
+
+
+def forge_size(path, size):
+    """Makes the one member of a zip claim size bytes, in its local and its central header."""
+    with zipfile.ZipFile(path) as archive:
+        central = archive.start_dir
+    data = bytearray(open(path, "rb").read())
+    data[22:26] = size.to_bytes(4, "little")
+    data[central + 24:central + 28] = size.to_bytes(4, "little")
+    open(path, "wb").write(data)
+
+
+def test_a_huge_member_streams_without_its_size_in_memory(kv, tmp_path):
+    archive = kv.Archive()
+    assert archive.open(zeros_member(tmp_path / "huge.zip", 512 * MiB)) == 1
+    assert os.path.getsize(tmp_path / "huge.zip") < MiB
+    before = resident_mib()
+    member = archive.openFile("zeros.bin")
+    assert (member.isOpened(), member.size) == (1, 512 * MiB)
+    head = bytearray(MiB)
+    assert member.read(head) == MiB and head == bytes(MiB)
+    assert member.seekBack(16) == 1 and member.tell() == 512 * MiB - 16
+    tail = bytearray(32)
+    assert member.read(tail) == 16 and tail == bytes(32)
+    assert resident_mib() - before < 64
+    assert member.isMapped() == 0
+    # a copy reads from its own place; the original reads on after the archive is gone
+    assert member.seek(MiB) == 1
+    copy = member.clonePtr()
+    del archive
+    assert (copy.tell(), copy.readu32(), member.seekCur(-4), member.readu32()) == (MiB, 0, 1, 0)
+    assert member.isOpened() == 1 and copy.isOpened() == 1
+
+
+@pytest.mark.parametrize("holds, states, readable", [
+    (MiB, 512 * MiB, MiB),             # ends before its stated size
+    (32 * MiB, 17 * MiB, 16 * MiB),     # runs on past it: the read that reaches the end fails
+    (100 * 1024, 50 * 1024, None),      # small members are read whole: no stream at all
+    (100 * 1024, 200 * 1024, None),
+])
+def test_a_member_whose_stated_size_is_wrong_fails_its_reads(kv, tmp_path, holds, states, readable):
+    path = zeros_member(tmp_path / "forged.zip", holds) if holds >= MiB else build(
+        tmp_path / "forged.zip", [("zeros.bin", bytes(holds), zipfile.ZIP_DEFLATED)])
+    forge_size(path, states)
+    archive = kv.Archive()
+    assert archive.open(path) == 1 and archive.getFileSize(0) == states
+    member = archive.openFile("zeros.bin")
+    if readable is None:
+        assert (member.isOpened(), member.size, member.read(bytearray(16))) == (0, 0, 0)
+        return
+    assert (member.isOpened(), member.size) == (1, states)
+    chunk, total = bytearray(MiB), 0
+    while member.read(chunk) == MiB:
+        total += MiB
+    assert total == readable and chunk == bytes(MiB)
+    assert (member.isOpened(), member.read(chunk), member.seek(0), member.clonePtr().isOpened()) == (0, 0, 0, 0)

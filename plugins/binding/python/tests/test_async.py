@@ -2,6 +2,7 @@
 import faulthandler
 import os
 import re
+import subprocess
 import sys
 import threading
 import time
@@ -175,3 +176,26 @@ def test_init_while_a_shutdown_joins(kv_test, watchdog):
     assert results == {"shutdown": 1, "wait": 1}
     assert pool.num_threads == 2
     assert pool.shutdown() == 1
+
+
+@pytest.mark.parametrize("task", [
+    "while True:\n        time.sleep(0.001)",   # leaves the interpreter lock and takes it again
+    "while True:\n        pass",                # holds it until the interpreter asks for it
+])
+def test_the_interpreter_ends_cleanly_while_tasks_run(tmp_path, task):
+    script = tmp_path / "script.py"
+    script.write_text(
+        "import threading, time\n"
+        "import kalvorend as kv\n"
+        "pool = kv.Async()\n"
+        "assert pool.init(2) == 1\n"
+        "started = threading.Event()\n"
+        "def task():\n"
+        "    started.set()\n"
+        f"    {task}\n"
+        "assert kv.Probe.runTask(pool, task) == 1\n"
+        "started.wait()\n"
+        "print('leaving')\n")
+    env = dict(os.environ, PYTHONPATH=os.environ["KALVOREN_FAULTY_DIR"])
+    done = subprocess.run([sys.executable, str(script)], env=env, capture_output=True, text=True, timeout=120)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "leaving\n", "")

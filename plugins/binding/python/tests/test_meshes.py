@@ -299,6 +299,24 @@ def test_type_error_texts(kv, call, text):
     assert str(error.value) == text
 
 
+MESH_METHODS = (
+    "equalPtr clonePtr clearPtr destroyPtr acquirePtr unacquirePtr isValidPtr isOwnerPtr isConstPtr getCountPtr "
+    "getInternalPtr clear isLoaded info load save setName getName setBasis getFrontAxis getRightAxis getUpAxis "
+    "getBasis getFrontAxisName getRightAxisName getUpAxisName getBasisName clearNodes reserveNodes addNode "
+    "removeNode findNode getNumNodes getNodes getNode createLocalTransforms createGlobalTransforms clearGeometries "
+    "reserveGeometries addGeometry removeGeometry replaceGeometry findGeometry getNumGeometries getGeometries "
+    "getGeometry hasGeometryIndices hasGeometryAttribute getNumGeometryPositions getNumGeometryPrimitives "
+    "clearAnimations reserveAnimations addAnimation removeAnimation replaceAnimation findAnimation getNumAnimations "
+    "getAnimations getAnimation getBoundBox createBounds createBasis createNormals createTangents createIslands "
+    "optimizeIndices optimizeAttributes optimizeMaterials optimizeWinding optimizeGeometries optimizeAnimations "
+    "optimizeOrder mergeGeometries packAttributes unpackAttributes setTransform getMemory").split()
+
+
+def test_mesh_methods_in_registration_order(kv):
+    methods = [name for name, item in vars(kv.Mesh).items() if type(item).__name__ == "method_descriptor"]
+    assert methods == MESH_METHODS
+
+
 def test_forms_chosen_by_order(kv):
     geometry = kv.MeshGeometry("g")
     position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 3)

@@ -2,10 +2,13 @@
 (stage, text, macro text, include strings, SPIR-V words) shared with the programs' stage methods,
 shaders compiled for real and refused with a line in the engine log, the process-wide macro,
 include and cache tables, and what a compiler gives out, checked against the SPIR-V tools."""
+import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
+import time
 
 import pytest
 
@@ -612,3 +615,86 @@ def test_shader_arguments_take_the_shader_family(kv, journal):
         with pytest.raises(TypeError) as raised:
             kernel.setShader(shader)
         assert str(raised.value) == unknown("Kernel::setShader", "(Shader shader, bool owner) -> void")
+
+
+# ---- sources that glslang mishandles
+
+# glslang dereferences null on the first; on the pragmas it reads past the pragma's tokens, which
+# faults with the system's allocator and may read zeros (and compile) with the sanitizers' one
+CRASHING_SOURCES = [
+    ("an rvalue given to atomicAdd", "Vertex", "#version 460\nvoid main() {\n\tuint a = 1u;\n\tatomicAdd(a * 2, 0);\n}\n", False),
+    ("a bare STDGL pragma", "Fragment", "#version 460\n#pragma STDGL\nvoid main() {}\n", True),
+    ("an STDGL pragma of two tokens", "Fragment", "#version 460\n#pragma STDGL invariant\nvoid main() {}\n", True),
+    ("an STDGL pragma of three tokens", "Vertex", "#version 460\n#pragma STDGL invariant(\nvoid main() {}\n", True),
+]
+
+
+@pytest.mark.parametrize("stage, src, reads_past", [case[1:] for case in CRASHING_SOURCES], ids=[case[0] for case in CRASHING_SOURCES])
+def test_a_source_that_crashes_glslang_fails_its_compile(kv, journal, stage, src, reads_past):
+    shader = compiled(kv, "Compute", COMPUTE)
+    journal.clear()
+    result = shader.createGLSL(getattr(kv.Shader, "Type" + stage), src)
+    sanitized = "asan" in os.environ.get("LD_PRELOAD", "")
+    assert result == 0 or (reads_past and sanitized)
+    if result == 0:
+        assert logged(journal, "Shader::createGLSL(): %s shader: the shader compiler ended" % stage), journal.entries()
+        assert (shader.isCreated(), shader.getType()) == (1, kv.Shader.TypeCompute)
+    # the next compile runs in a new compiler process
+    assert kv.Shader().createGLSL(kv.Shader.TypeFragment, FRAGMENT) == 1
+
+
+# each string holds escapes that the preprocessed text no longer shows as the compiler must see them
+ESCAPES = r"""#version 460
+#extension GL_EXT_debug_printf : enable
+layout(local_size_x = 1) in;
+void main() {
+	debugPrintfEXT("ASDF \\ \? \x5C %d", 1);
+	debugPrintfEXT("\x41\x000042\x41\x8Z");
+}
+"""
+
+
+def test_string_escapes_compile_as_with_glslang_validator(kv, tmp_path):
+    compiler = kv.ShaderCompiler()
+    assert compiler.createGLSL(kv.Shader.TypeCompute, ESCAPES) == 1
+    blob = kv.Blob()
+    assert compiler.getBinary(blob) == 1
+    source, words = tmp_path / "escapes.comp", tmp_path / "escapes.spv"
+    source.write_text(ESCAPES)
+    subprocess.run(["glslangValidator", "-V", "--target-env", "vulkan1.2", str(source), "-o", str(words)],
+                   check=True, capture_output=True)
+    assert blob_bytes(blob) == words.read_bytes()
+    assert b"ASDF \\ ? \\ %d\0" in words.read_bytes() and b"ABA\x08Z\0" in words.read_bytes()
+
+
+def doubling_macros(depth):
+    """A source of a few hundred bytes whose last macro expands to 2^depth tokens."""
+    return ("#version 460\n#define A0 1+\n" + "".join("#define A%d A%d A%d\n" % (i, i - 1, i - 1) for i in range(1, depth + 1))
+            + "void main() { int x = A%d 1; }\n" % depth)
+
+
+def test_macro_expansion_is_bounded(kv, journal):
+    src = doubling_macros(29)
+    assert len(src) < 650
+    shader = compiled(kv, "Compute", COMPUTE)
+    journal.clear()
+    assert shader.createGLSL(kv.Shader.TypeVertex, src) == 0
+    assert logged(journal, "Shader::createGLSL(): Vertex shader: the source expands to more than 4194304 bytes")
+    assert kv.Shader.preprocessor(src) == ""
+    assert logged(journal, "Shader::preprocessor(): the source expands to more than 4194304 bytes")
+    # what stays under the bound expands in full
+    assert kv.Shader.preprocessor(doubling_macros(12)).count("1 +") == 4096
+    assert kv.Shader().createGLSL(kv.Shader.TypeVertex, doubling_macros(8)) == 1
+
+
+def test_a_compiler_process_ended_while_idle_is_replaced(kv):
+    assert kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+    children = [int(pid) for task in os.listdir("/proc/self/task")
+                for pid in open(f"/proc/self/task/{task}/children").read().split()]
+    compilers = [pid for pid in children if open(f"/proc/{pid}/comm").read().strip() == "kalvoren-glslan"]
+    assert len(compilers) == 1
+    os.kill(compilers[0], signal.SIGKILL)
+    # it stays a zombie until the engine reaps it
+    while open(f"/proc/{compilers[0]}/stat").read().rsplit(")", 1)[1].split()[0] != "Z":
+        time.sleep(0.001)
+    assert kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1

@@ -373,3 +373,91 @@ def test_load_refuses_what_is_no_pem(kv, certificates):
     assert t.load(blob) == 0
     assert t.load(str(certificates / "ca.pem")) == 1
     assert t.handshake("localhost") == 0  # nothing connected
+
+
+# ---- a failed handshake leaves a connection that carries nothing
+
+def plain_server(greeting):
+    """A server that speaks no TLS: it sends its greeting and keeps every byte it then receives."""
+    server = listener()
+
+    def serve():
+        connection, _ = server.accept()
+        with connection:
+            connection.sendall(greeting)
+            data = b""
+            while chunk := connection.recv(4096):
+                data += chunk
+        server.close()
+        return data
+
+    return server.getsockname()[1], Thread(serve)
+
+
+@pytest.mark.parametrize("peer, host, logged", [
+    ("plain", "localhost", "SocketSSL::handshake(): error:"),
+    ("untrusted", "localhost", "SocketSSL::handshake(): certificate verify failed: unable to get local issuer certificate"),
+    ("trusted", "example.org", "SocketSSL::handshake(): certificate verify failed: hostname mismatch"),
+    ("trusted", "", "SocketSSL::handshake(): an empty host name can't be verified"),
+])
+def test_a_failed_client_handshake_never_falls_back_to_plain_bytes(kv, certificates, capfd, peer, host, logged):
+    if peer == "plain":
+        port, serving = plain_server(b"HTTP/1.1 400 Bad Request\r\n\r\nplain bytes the client must not read\n")
+    else:
+        port, serving = python_tls_server(certificates)
+    client = connected(kv, port, cls=kv.SocketSSL)
+    if peer == "trusted":
+        assert client.load(str(certificates / "ca.pem")) == 1
+    assert client.handshake(host) == 0
+    assert logged in capfd.readouterr().err
+    buffer = bytearray(64)
+    assert (client.read(buffer), client.isAvailable(), client.write(b"PLAINTEXT"), client.puts("more")) == (0, 0, 0, 0)
+    assert client.isConnected() == 0
+    client.close()
+    received = serving.outcome()
+    if peer == "plain":
+        assert b"PLAINTEXT" not in received and b"more" not in received
+
+
+def accepting_server(kv, certificates):
+    """A secure listener with the server's certificate, accepting one peer on a thread."""
+    server = kv.SocketSSL()
+    assert server.load(str(certificates / "server.pem")) == 1 and server.load(str(certificates / "server.key")) == 1
+    assert server.open(0) == 1
+    server.setTimeout(10)
+    peer = kv.SocketSSL()
+    peer.setTimeout(5)
+    return server, peer, Thread(lambda: server.accept(peer))
+
+
+def test_a_failed_accept_leaves_nothing_to_read(kv, certificates, capfd):
+    server, peer, accepting = accepting_server(kv, certificates)
+    with socket.create_connection(("127.0.0.1", server.port), timeout=10) as plain:
+        plain.sendall(b"GET / HTTP/1.0\r\n\r\nplain request body\n")
+        assert accepting.outcome() == 0
+        assert "SocketSSL::accept(): error:" in capfd.readouterr().err
+        assert (peer.read(bytearray(16)), peer.write(b"x"), peer.isConnected()) == (0, 0, 0)
+
+
+def test_handshake_after_a_successful_one_keeps_the_session(kv, certificates, capfd):
+    server, peer, accepting = accepting_server(kv, certificates)
+    context = ssl.create_default_context(cafile=str(certificates / "ca.pem"))
+    with socket.create_connection(("127.0.0.1", server.port), timeout=10) as plain:
+        with context.wrap_socket(plain, server_hostname="localhost") as secure:
+            assert accepting.outcome() == 1
+            # the server's accept did the handshake: a second call answers for it
+            assert peer.handshake() == 1 and peer.handshake("localhost") == 1
+            secure.sendall(b"from the client\n")
+            assert peer.readLine() == "from the client"
+            assert peer.puts("from the server") == 1
+            assert receive(secure, 16) == b"from the server\n"
+    # a client asked again checks the name against the peer it verified, without a new handshake
+    port, serving = python_tls_server(certificates)
+    client = connected(kv, port, cls=kv.SocketSSL)
+    assert client.load(str(certificates / "ca.pem")) == 1
+    assert (client.handshake("localhost"), client.handshake(), client.handshake("127.0.0.1")) == (1, 1, 1)
+    assert client.handshake("example.org") == 0
+    assert 'SocketSSL::handshake(): the connected peer is not "example.org"' in capfd.readouterr().err
+    assert client.readString(0) == "hello over tls"
+    assert client.writeu64(7) == 1 and client.readu64() == 7
+    assert serving.outcome() is True

@@ -238,6 +238,30 @@ def test_malformed_and_hostile_documents_leave_the_element(kv, journal, tmp_path
     assert node.create(f"<!DOCTYPE a SYSTEM '{dtd}'><a>plain</a>") == 1 and node.data == "plain"
 
 
+@pytest.mark.parametrize("count, repeat, parsed", [
+    (100000, None, True),
+    (100000, 0, False),       # the last name repeats the first
+    (100000, 99998, False),   # ... or its neighbour
+    (17, 3, False),
+    (16, 14, False),
+])
+def test_many_attributes_of_one_element(kv, journal, count, repeat, parsed):
+    names = [f"n{i}" for i in range(count)]
+    if repeat is not None:
+        names[-1] = names[repeat]
+    text = "<e " + " ".join(f'{name}="{i}"' for i, name in enumerate(names)) + "/>"
+    node = kv.Xml()
+    assert node.create(text) == int(parsed)
+    if parsed:
+        assert node.num_attributes == count
+        assert (node.getAttributeName(count - 1), node.getAttribute(count - 1)) == (names[-1], str(count - 1))
+        assert node.findAttribute(names[count // 2]) == count // 2
+    else:
+        assert f"a repeated attribute at byte {text.rindex(names[-1] + '=')}" in "\n".join(journal.entries())
+    other = kv.Xml("other")
+    assert other.setAttributes(text[3:-2]) == int(parsed)
+
+
 def test_create_sizes_are_limited_to_the_text(kv, journal):
     node = kv.Xml()
     assert node.create("<a/> and more", 4) == 1 and node.name == "a"

@@ -1,0 +1,74 @@
+// What the engine and its GLSL compiler process (kalvoren-glslang) say to each other over a
+// socket pair: one request, then one answer, each a header followed by its texts. Internal.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Kalvoren::ShaderProcess {
+
+// The name of the compiler program, found beside the engine library.
+constexpr const char *ProgramName = "kalvoren-glslang";
+
+constexpr uint32_t RequestMagic = 0x5152564bu;
+constexpr uint32_t AnswerMagic = 0x4152564bu;
+
+enum Job : uint32_t {
+	JobPreprocess = 0,
+	// compiles to SPIR-V for the stage (a Shader::Type)
+	JobCompile,
+};
+
+// The text with includes resolved and macros expanded stops here: a few lines of macros can
+// expand to more than any memory, and what stays under it compiles in a bounded time.
+constexpr size_t MaxPreprocessedSize = 4 << 20;
+// Sources and preambles are at most this long (the engine refuses longer ones before asking).
+constexpr size_t MaxSourceSize = 32 << 20;
+
+struct Request {
+	uint32_t magic;
+	uint32_t job;
+	uint32_t stage;
+	uint32_t preamble_size;
+	uint32_t text_size;
+};
+
+struct Answer {
+	uint32_t magic;
+	uint32_t ok;
+	// the process ends after this answer (it stopped a runaway job and holds no sound state)
+	uint32_t ending;
+	uint32_t log_size;
+	// the preprocessed text or the SPIR-V words
+	uint32_t payload_size;
+};
+
+// Whole transfers over a stream socket; false on an error or the other side's end.
+inline bool sendAll(int fd, const void *src, size_t size) {
+	const char *from = static_cast<const char *>(src);
+	while(size != 0) {
+		ssize_t count = ::send(fd, from, size, MSG_NOSIGNAL);
+		if(count < 0 && errno == EINTR) continue;
+		if(count <= 0) return false;
+		from += count;
+		size -= size_t(count);
+	}
+	return true;
+}
+
+inline bool receiveAll(int fd, void *dest, size_t size) {
+	char *to = static_cast<char *>(dest);
+	while(size != 0) {
+		ssize_t count = ::recv(fd, to, size, 0);
+		if(count < 0 && errno == EINTR) continue;
+		if(count <= 0) return false;
+		to += count;
+		size -= size_t(count);
+	}
+	return true;
+}
+
+} // namespace Kalvoren::ShaderProcess

@@ -1,0 +1,148 @@
+// What the control classes' tables are made of, each shape stated once.
+//
+// A form that hands the script's arguments to one engine member as they are, and a flag without a
+// property:
+//
+//	method<"ControlSplit::setValue">(memberForm<"(float32_t value) -> void", "f", &ControlSplit::setValue>()),
+//	controlFlag<"ControlSplit::isVertical", &ControlSplit::isVertical>(),
+//
+// The members that several classes share (the column layout of grids, panels, groups and areas,
+// the drawing settings of rectangles and texts, the stroke and gradient styles, the tests of an
+// alignment), as blocks: tuples of methods and accessor rows for classMembers (runtime/Accessor.h),
+// placed where the class's table has them. The class file gives the head of every method with
+// arguments as a literal, so that a search for the text of its TypeError finds the class file; the
+// block checks that the head names its method:
+//
+//	ControlDrawing<ControlRect>::mode<"ControlRect::setMode">(),
+//	controlColumns<ControlGrid, "ControlGrid::setColumns", "ControlGrid::setSpacing", "ControlGrid::setColumnRatio",
+//		"ControlGrid::getColumnRatio">(),
+#pragma once
+
+#include "graphics/Pipeline.h"
+#include "interface/Callbacks.h"
+#include "interface/Control.h"
+#include "runtime/Accessor.h"
+#include "runtime/Wrapper.h"
+#include "values/Color.h"
+#include "values/MathTypes.h"
+#include "values/Style.h"
+
+#include <tuple>
+
+namespace Kalvoren {
+
+namespace ControlMembersDetail {
+
+template <auto Member, class Type = decltype(Member)> struct Forward;
+template <auto Member, class Class, class Result, class... Args> struct Forward<Member, Result (Class::*)(Args...)> {
+	static constexpr auto call = [](Class &object, Args... args) -> Result { return (object.*Member)(args...); };
+};
+template <auto Member, class Class, class Result, class... Args> struct Forward<Member, Result (Class::*)(Args...) const> {
+	static constexpr auto call = [](Class &object, Args... args) -> Result { return (object.*Member)(args...); };
+};
+
+} // namespace ControlMembersDetail
+
+// The form that hands the script's arguments to an engine member as they are: its parameters are
+// the member's (a member of one name only; the forms of an overloaded one are written out).
+template <FixedString Line, FixedString Format, auto Member, auto... Defaults> constexpr auto memberForm() {
+	return overload<Line, Format, Defaults...>(ControlMembersDetail::Forward<Member>::call);
+}
+
+// A flag of the control without a property.
+template <FixedString Head, auto Member> PyMethodDef controlFlag() { return method<Head>(overload<"(void) -> bool">(memberCall<Member>)); }
+
+// The head, once it is checked to name the method: "ControlGrid::setColumns" for "setColumns".
+template <FixedString Head, FixedString Method> consteval auto controlHead() {
+	constexpr size_t offset = WrapperDetail::nameOffset<Head>();
+	static_assert(offset != 0 && WrapperDetail::sameText(Method.text, Method.length(), Head.text + offset),
+		"the head names the method that the block makes");
+	return Head;
+}
+
+// hasX: the alignment that Get reads shares a bit with the argument (so never for 0); hasXs: every
+// bit of the argument is set in it (so always for 0).
+template <class Class, FixedString HasOne, FixedString HasAll, Control::Align (Class::*Get)() const> auto controlAlignTests() {
+	return std::tuple{
+		method<HasOne>(overload<"(Control.Align align) -> bool", "I">(
+			[](Class &object, Control::Align align) { return ((object.*Get)() & align) != 0; })),
+		method<HasAll>(overload<"(Control.Align aligns) -> bool", "I">(
+			[](Class &object, Control::Align aligns) { return ((object.*Get)() & aligns) == aligns; }))};
+}
+
+// The column layout: columns, the spacing between the controls, a ratio per column and the size
+// the controls take.
+template <class Class, FixedString SetColumns, FixedString SetSpacing, FixedString SetColumnRatio, FixedString GetColumnRatio>
+auto controlColumns() {
+	return std::tuple{
+		method<controlHead<SetColumns, "setColumns">()>(
+			memberForm<"(uint32_t columns) -> void", "I", &Class::setColumns>()),
+		accessor<"getColumns", "(void) -> uint32_t", "columns">(memberCall<&Class::getColumns>),
+		method<controlHead<SetSpacing, "setSpacing">()>(
+			overload<"(float32_t x, float32_t y) -> void", "ff">([](Class &object, float32_t x, float32_t y) { object.setSpacing(x, y); }),
+			overload<"(const Vector2f spacing) -> void", "O">([](Class &object, const Vector2f &spacing) { object.setSpacing(spacing); })),
+		accessor<"getSpacing", "(void) -> const Vector2f", "spacing">(memberCall<&Class::getSpacing>),
+		method<controlHead<SetColumnRatio, "setColumnRatio">()>(memberForm<"(uint32_t index, float32_t ratio) -> void", "If", &Class::setColumnRatio>()),
+		method<controlHead<GetColumnRatio, "getColumnRatio">()>(memberForm<"(uint32_t index) -> float32_t", "I", &Class::getColumnRatio>()),
+		accessor<"getControlsSize", "(void) -> const Vector2f", "controls_size">(memberCall<&Class::getControlsSize>)};
+}
+
+// The stroke and gradient styles, each with its constant getter and its getter of the control's
+// own (both give a copy).
+template <class Class, FixedString SetStroke, FixedString SetGradient> auto controlStyles() {
+	return std::tuple{
+		method<controlHead<SetStroke, "setStrokeStyle">()>(memberForm<"(const StrokeStyle style) -> void", "O", &Class::setStrokeStyle>()),
+		accessor<"getStrokeStyleConst", "(void) -> const StrokeStyle", "stroke_style_const">(memberCall<&Class::getStrokeStyleConst>),
+		accessor<"getStrokeStyle", "(void) -> StrokeStyle", "stroke_style">(memberCall<&Class::getStrokeStyle>),
+		method<controlHead<SetGradient, "setGradientStyle">()>(memberForm<"(const GradientStyle style) -> void", "O", &Class::setGradientStyle>()),
+		accessor<"getGradientStyleConst", "(void) -> const GradientStyle", "gradient_style_const">(memberCall<&Class::getGradientStyleConst>),
+		accessor<"getGradientStyle", "(void) -> GradientStyle", "gradient_style">(memberCall<&Class::getGradientStyle>)};
+}
+
+// How a rectangle or a text is drawn: its mode, pipeline, colour, filter, anisotropy and blending.
+template <class Class> struct ControlDrawing {
+	template <FixedString SetMode> static auto mode() {
+		return std::tuple{method<controlHead<SetMode, "setMode">()>(memberForm<"(CanvasElement.Mode mode) -> void", "I", &Class::setMode>()),
+			accessor<"getMode", "(void) -> CanvasElement::Mode", "mode">(memberCall<&Class::getMode>)};
+	}
+
+	// The draw callback comes with the pipeline or not at all: a func that is not callable fails
+	// the first form, and the second refuses two arguments.
+	template <FixedString SetPipeline> static auto pipeline() {
+		return std::tuple{
+			method<controlHead<SetPipeline, "setPipeline">()>(
+				overload<"(Pipeline pipeline, const CanvasElement.DrawCallback func) -> void", "OO">(
+					[](Class &object, Pipeline &pipeline, const InterfaceFunction<"CanvasElement.DrawCallback"> &func) { object.setPipeline(pipeline, func); }),
+				overload<"(Pipeline pipeline) -> void", "O">([](Class &object, Pipeline &pipeline) { object.setPipeline(pipeline); })),
+			accessor<"getPipeline", "(void) -> Pipeline", "pipeline">(memberCall<&Class::getPipeline>)};
+	}
+
+	template <FixedString SetColor> static auto color() {
+		return std::tuple{method<controlHead<SetColor, "setColor">()>(
+							  overload<"(float32_t r, float32_t g, float32_t b, float32_t a) -> void", "ffff">(
+								  [](Class &object, float32_t r, float32_t g, float32_t b, float32_t a) { object.setColor(r, g, b, a); }),
+							  overload<"(const Color color) -> void", "O">([](Class &object, const Color &color) { object.setColor(color); })),
+			accessor<"getColor", "(void) -> const Color", "color">(memberCall<&Class::getColor>)};
+	}
+
+	template <FixedString SetFilter> static auto filter() {
+		return std::tuple{method<controlHead<SetFilter, "setFilter">()>(memberForm<"(Sampler.Filter filter) -> void", "I", &Class::setFilter>()),
+			accessor<"getFilter", "(void) -> Sampler::Filter", "filter">(memberCall<&Class::getFilter>)};
+	}
+
+	template <FixedString SetAnisotropy> static auto anisotropy() {
+		return std::tuple{method<controlHead<SetAnisotropy, "setAnisotropy">()>(memberForm<"(uint32_t anisotropy) -> void", "I", &Class::setAnisotropy>()),
+			accessor<"getAnisotropy", "(void) -> uint32_t", "anisotropy">(memberCall<&Class::getAnisotropy>)};
+	}
+
+	template <FixedString SetBlend> static auto blend() {
+		return std::tuple{
+			method<controlHead<SetBlend, "setBlend">()>(
+				memberForm<"(Pipeline.BlendOp op, Pipeline.BlendFunc src, Pipeline.BlendFunc dest) -> void", "III", &Class::setBlend>()),
+			accessor<"getBlendOp", "(void) -> Pipeline::BlendOp", "blend_op">(memberCall<&Class::getBlendOp>),
+			accessor<"getBlendSrcFunc", "(void) -> Pipeline::BlendFunc", "blend_src_func">(memberCall<&Class::getBlendSrcFunc>),
+			accessor<"getBlendDestFunc", "(void) -> Pipeline::BlendFunc", "blend_dest_func">(memberCall<&Class::getBlendDestFunc>)};
+	}
+};
+
+} // namespace Kalvoren

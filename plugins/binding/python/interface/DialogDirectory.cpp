@@ -1,0 +1,33 @@
+#include "interface/DialogDirectory.h"
+
+#include "interface/Dialog.h"
+
+namespace Kalvoren {
+
+namespace {
+
+const initproc DialogDirectory_init = dialogConstructor<DialogDirectory, "DialogDirectory", DialogNameConstructor>();
+
+const auto DialogDirectory_members = classMembers(dialogPosition<DialogDirectory, "DialogDirectory::setPosition">(),
+	dialogTitle<DialogDirectory, "DialogDirectory::setTitle">(),
+	dialogText<DialogDirectory, "DialogDirectory::setDirectory", DialogNameLines, "getDirectory", "directory">(
+		[](DialogDirectory &dialog, const auto &name) { dialog.setDirectory(name); }, memberCall<&DialogDirectory::getDirectory>),
+	interfaceSetter<"DialogDirectory::setUpdateCallback", "DialogDirectory.UpdateCallback", &DialogDirectory::setUpdateCallback>(),
+	dialogRun<DialogDirectory, "DialogDirectory::run", "(DialogDirectory.Flags flags) -> DialogDirectory::Result">());
+
+const Constant DialogDirectory_constants[] = {
+	{"FlagNone", DialogDirectory::FlagNone},
+	{"FlagMouse", DialogDirectory::FlagMouse},
+	{"DefaultFlags", DialogDirectory::DefaultFlags},
+	{"NumFlags", DialogDirectory::NumFlags},
+	{"ResultCancel", DialogDirectory::ResultCancel},
+	{"ResultOk", DialogDirectory::ResultOk},
+	{"NumResults", DialogDirectory::NumResults},
+};
+
+} // namespace
+
+} // namespace Kalvoren
+
+KALVOREN_HANDLE_DEFINE(DialogDirectory, {.init = DialogDirectory_init, .methods = DialogDirectory_members.methods,
+	.getsets = DialogDirectory_members.getsets, .constants = DialogDirectory_constants})

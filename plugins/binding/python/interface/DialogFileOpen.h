@@ -1,0 +1,9 @@
+// The engine's file chooser as kalvoren.DialogFileOpen: a title, a filter of file patterns and the
+// file, which run lets the user choose.
+#pragma once
+
+#include <Kalvoren/Dialog.h>
+
+#include "runtime/HandleType.h"
+
+KALVOREN_HANDLE_DECLARE(DialogFileOpen)
