@@ -10,9 +10,11 @@ Measures, in one run, with the two sides interleaved repetition by repetition an
   does what the bare one does); String.find(111, 2), taken by its first overload, and
   String.find('o', 2), taken by its second after the first refused it, each against a bare method
   that parses the same arguments and searches the same text; the static method App.getVersion()
-  (a constant, as the bare one returns); Async.getNumThreads(), whose call is marked to run without the interpreter
-  lock and lets it go because its receiver is a task pool (against the bare method without
-  arguments, and against one that lets the lock go around nothing). The bare method has the same
+  against a bare static method handing out the same number; Async.getNumThreads(), which reads the
+  pool's thread count under the pool's mutex with the interpreter lock held, against a bare
+  method reading a count under a mutex, and against the bare method without arguments; Async.wait()
+  on a pool without threads, which lets the interpreter lock go, against a bare method that lets
+  it go around nothing. The bare method has the same
   flags as the wrapper (read from the method's entry): METH_VARARGS | METH_KEYWORDS methods parse
   with PyArg_ParseTupleAndKeywords, METH_FASTCALL | METH_KEYWORDS ones by hand;
 - import: `import kalvorend` in a fresh interpreter against `pass` in one, as CPU time (user and
@@ -82,6 +84,7 @@ def main():
 
     text = kv.String("hello world")
     pool = kv.Async()
+    bench.Bare.setNumber(kv.App.getVersion())
     names = {"bare": bench.Bare(), "probe": test_build.Probe(), "text": text, "pool": pool, "App": kv.App,
              "Bare": bench.Bare}
     assert text.find(111, 2) == 4 and bench.Bare().find(111, 2) == 4 and bench.Bare().findFast(111, 2) == 4
@@ -94,9 +97,10 @@ def main():
          peer_for(text.find, "bare.find(111, 2)", "bare.findFast(111, 2)"), 1.2),
         ("String.find('o', 2), 2nd form", "text.find('o', 2)",
          peer_for(text.find, "bare.findText('o', 2)", "bare.findTextFast('o', 2)"), 1.35),
-        ("static App.getVersion()", "App.getVersion()", "Bare.noneStatic()", 1.2),
-        ("Async.getNumThreads(), no lock", "pool.getNumThreads()", "bare.none()", None),
-        ("  against a bare lock release", "pool.getNumThreads()", "bare.noneUnlocked()", 1.2),
+        ("static App.getVersion()", "App.getVersion()", "Bare.numberStatic()", 1.2),
+        ("Async.getNumThreads(), its mutex", "pool.getNumThreads()", "bare.poolCount()", 1.2),
+        ("  against no work at all", "pool.getNumThreads()", "bare.none()", None),
+        ("Async.wait(), lets the lock go", "pool.wait()", "bare.noneUnlocked()", 1.2),
     ]
     for _, ours, theirs, _ in rows:
         for statement in (ours, theirs):

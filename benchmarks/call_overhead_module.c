@@ -7,6 +7,7 @@
 #include <Python.h>
 
 #include <limits.h>
+#include <pthread.h>
 #include <string.h>
 
 static const char text[] = "hello world";
@@ -14,6 +15,30 @@ static const char text[] = "hello world";
 #define NOT_FOUND 0xffffffffu
 
 static PyObject *bare_none(PyObject *self, PyObject *unused) { return PyLong_FromLong(1); }
+
+/* The number a static getter hands out (App.getVersion's, given by the benchmark), so that both
+   sides build the same int. */
+static unsigned long static_number = 1;
+
+static PyObject *bare_number_static(PyObject *self, PyObject *unused) { return PyLong_FromUnsignedLong(static_number); }
+
+static PyObject *bare_set_number(PyObject *self, PyObject *arg) {
+	static_number = PyLong_AsUnsignedLong(arg);
+	if(static_number == (unsigned long)-1 && PyErr_Occurred()) return NULL;
+	Py_RETURN_NONE;
+}
+
+/* What a task pool's getter does: read a count under the pool's own mutex. */
+static pthread_mutex_t pool_mutex = PTHREAD_MUTEX_INITIALIZER;
+static unsigned int pool_threads = 0;
+
+static PyObject *bare_pool_count(PyObject *self, PyObject *unused) {
+	unsigned int count;
+	pthread_mutex_lock(&pool_mutex);
+	count = pool_threads;
+	pthread_mutex_unlock(&pool_mutex);
+	return PyLong_FromUnsignedLong(count);
+}
 
 static PyObject *bare_none_unlocked(PyObject *self, PyObject *unused) {
 	long value;
@@ -143,6 +168,9 @@ static PyMethodDef bare_methods[] = {
 	{"none", bare_none, METH_NOARGS, ""},
 	{"noneStatic", bare_none, METH_NOARGS | METH_STATIC, ""},
 	{"noneUnlocked", bare_none_unlocked, METH_NOARGS, ""},
+	{"numberStatic", bare_number_static, METH_NOARGS | METH_STATIC, ""},
+	{"setNumber", bare_set_number, METH_O | METH_STATIC, ""},
+	{"poolCount", bare_pool_count, METH_NOARGS, ""},
 	{"value", KEYWORDS(bare_value), METH_VARARGS | METH_KEYWORDS, ""},
 	{"valueFast", KEYWORDS(bare_value_fast), METH_FASTCALL | METH_KEYWORDS, ""},
 	{"find", KEYWORDS(bare_find), METH_VARARGS | METH_KEYWORDS, ""},

@@ -22,8 +22,9 @@ template <class View, FixedString Line> struct FusedListForm {
 		char **keywords = WrapperDetail::KeywordArray<names, std::make_index_sequence<Units::count>>::list;
 		PyObject *list = nullptr;
 		int owner = 0;
-		if(args == nullptr || !pyCanParse(args, kwargs != nullptr, "O|i", 2, 1)) return WrapperDetail::Outcome::Rejected;
-		if(!PyArg_ParseTupleAndKeywords(args, kwargs, "O|i", keywords, &list, &owner) || !isPYArray(list)) {
+		PyObject *given[2];
+		if(args == nullptr || !pyGatherArguments(args, kwargs, keywords, 2, 1, given)) return WrapperDetail::Outcome::Rejected;
+		if(!WrapperDetail::convertUnit<'O'>(given[0], &list) || !WrapperDetail::convertUnit<'i'>(given[1], &owner) || !isPYArray(list)) {
 			return WrapperDetail::Outcome::Rejected;
 		}
 		Array<Kind> members;

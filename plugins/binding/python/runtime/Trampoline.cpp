@@ -2,16 +2,9 @@
 
 namespace Kalvoren {
 
-namespace {
+constinit thread_local PyInterruption pyInterruption;
 
-// What this thread keeps for the wrappers in whose engine calls it runs callbacks.
-struct Interruption {
-	uint32_t depth = 0;
-	PyObject *type = nullptr;
-	PyObject *value = nullptr;
-	PyObject *traceback = nullptr;
-};
-thread_local Interruption interruption;
+namespace {
 
 bool isInterruption() { return PyErr_ExceptionMatches(PyExc_SystemExit) || PyErr_ExceptionMatches(PyExc_KeyboardInterrupt); }
 
@@ -19,8 +12,8 @@ bool isInterruption() { return PyErr_ExceptionMatches(PyExc_SystemExit) || PyErr
 
 void pyCallbackPrintError() {
 	if(PyErr_Occurred() == nullptr) return;
-	if(isInterruption() && interruption.depth != 0 && interruption.type == nullptr) {
-		PyErr_Fetch(&interruption.type, &interruption.value, &interruption.traceback);
+	if(isInterruption() && pyInterruption.depth != 0 && pyInterruption.type == nullptr) {
+		PyErr_Fetch(&pyInterruption.type, &pyInterruption.value, &pyInterruption.traceback);
 		return;
 	}
 	if(PyErr_ExceptionMatches(PyExc_SystemExit)) {
@@ -40,28 +33,20 @@ void pyCallbackPrintError() {
 	PyErr_Clear();
 }
 
-bool pyCallbackInterrupted() { return interruption.type != nullptr; }
+bool pyCallbackInterrupted() { return pyInterruption.type != nullptr; }
 
-PyCallbackCall::PyCallbackCall() : kept_before(interruption.type != nullptr) { interruption.depth++; }
-
-PyCallbackCall::~PyCallbackCall() {
-	interruption.depth--;
-	// not raised by its wrapper: an outer call raises it, else it is printed as before
-	if(interruption.depth == 0 && !kept_before && interruption.type != nullptr) {
-		PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-		PyErr_Fetch(&type, &value, &traceback);
-		PyErr_Restore(interruption.type, interruption.value, interruption.traceback);
-		interruption.type = interruption.value = interruption.traceback = nullptr;
-		pyCallbackPrintError();
-		PyErr_Restore(type, value, traceback);
-	}
+void PyCallbackCall::printKept() {
+	PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+	PyErr_Fetch(&type, &value, &traceback);
+	PyErr_Restore(state->type, state->value, state->traceback);
+	state->type = state->value = state->traceback = nullptr;
+	pyCallbackPrintError();
+	PyErr_Restore(type, value, traceback);
 }
 
-bool PyCallbackCall::raiseKept() {
-	if(kept_before || interruption.type == nullptr) return false;
-	PyErr_Restore(interruption.type, interruption.value, interruption.traceback);
-	interruption.type = interruption.value = interruption.traceback = nullptr;
-	return true;
+void PyCallbackCall::restoreKept() {
+	PyErr_Restore(state->type, state->value, state->traceback);
+	state->type = state->value = state->traceback = nullptr;
 }
 
 String pyCallbackStrText(PyObject *result) {

@@ -73,18 +73,39 @@ void pyCallbackPrintError();
 //	PyCallbackCall call;
 //	bool ok = window.run(loop);
 //	if(call.raiseKept()) return nullptr;
+// What a thread keeps for the wrappers in whose engine calls it runs callbacks.
+struct PyInterruption {
+	uint32_t depth = 0;
+	PyObject *type = nullptr;
+	PyObject *value = nullptr;
+	PyObject *traceback = nullptr;
+};
+extern constinit thread_local PyInterruption pyInterruption;
+
 class PyCallbackCall {
 public:
-	PyCallbackCall();
-	~PyCallbackCall();
+	PyCallbackCall() : state(&pyInterruption), kept_before(state->type != nullptr) { state->depth++; }
+	~PyCallbackCall() {
+		state->depth--;
+		// not raised by its wrapper: an outer call raises it, else it is printed as before
+		if(state->depth == 0 && !kept_before && state->type != nullptr) printKept();
+	}
 	PyCallbackCall(const PyCallbackCall &) = delete;
 	PyCallbackCall &operator=(const PyCallbackCall &) = delete;
 
 	// Sets the SystemExit or KeyboardInterrupt kept during this call as the pending exception
 	// (replacing any other) and answers true; false when there is none. Holds the interpreter lock.
-	bool raiseKept();
+	bool raiseKept() {
+		if(kept_before || state->type == nullptr) return false;
+		restoreKept();
+		return true;
+	}
 
 private:
+	void printKept();
+	void restoreKept();
+
+	PyInterruption *state;
 	bool kept_before;
 };
 

@@ -29,42 +29,30 @@ PyObject *pyUnknownArguments(const char *head, bool constructor, const char *con
 	return nullptr;
 }
 
-// False only where the interpreter's parser would surely refuse the positional arguments: too
-// many or too few of them, a float, str or None for an integer unit, a str or None for a number,
-// anything but a str for text, a str or an object without buffer for "y*". Mismatched overloads
-// are then passed over without an exception being raised and cleared.
-bool pyCanParse(PyObject *args, bool keywords, const char *format, size_t units, size_t required) {
-	size_t given = static_cast<size_t>(PyTuple_GET_SIZE(args));
-	if(given > units || (!keywords && given < required)) return false;
-	const char *unit = format;
-	for(size_t i = 0; i < given; i++, unit++) {
-		if(*unit == '|') unit++;
-		PyObject *arg = PyTuple_GET_ITEM(args, i);
-		switch(*unit) {
-			case 'b':
-			case 'h':
-			case 'H':
-			case 'i':
-			case 'I':
-			case 'L':
-			case 'K':
-			case 'n':
-				if(PyFloat_Check(arg) || PyUnicode_Check(arg) || arg == Py_None) return false;
-				break;
-			case 'f':
-			case 'd':
-				if(PyUnicode_Check(arg) || arg == Py_None) return false;
-				break;
-			case 's':
-				if(!PyUnicode_Check(arg)) return false;
-				break;
-			case 'y':
-				if(PyUnicode_Check(arg) || !PyObject_CheckBuffer(arg)) return false;
-				unit++;
-				break;
-			default:
-				break;
+bool pyGatherArguments(PyObject *args, PyObject *kwargs, char *const *names, size_t units, size_t required, PyObject **given) {
+	size_t count = static_cast<size_t>(PyTuple_GET_SIZE(args));
+	if(count > units) return false;
+	for(size_t i = 0; i < count; i++) given[i] = PyTuple_GET_ITEM(args, i);
+	for(size_t i = count; i < units; i++) given[i] = nullptr;
+	if(kwargs != nullptr && PyDict_GET_SIZE(kwargs) != 0) {
+		if(count + static_cast<size_t>(PyDict_GET_SIZE(kwargs)) > units) return false;
+		Py_ssize_t position = 0;
+		PyObject *key = nullptr, *value = nullptr;
+		while(PyDict_Next(kwargs, &position, &key, &value)) {
+			if(!PyUnicode_Check(key)) return false;
+			const char *name = PyUnicode_AsUTF8(key);
+			if(name == nullptr) {
+				PyErr_Clear();
+				return false;
+			}
+			size_t unit = 0;
+			while(unit < units && std::strcmp(names[unit], name) != 0) unit++;
+			if(unit < count || unit == units) return false;
+			given[unit] = value;
 		}
+	}
+	for(size_t i = 0; i < required; i++) {
+		if(given[i] == nullptr) return false;
 	}
 	return true;
 }

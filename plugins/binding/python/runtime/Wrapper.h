@@ -77,6 +77,8 @@
 #include "runtime/PyType.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <iterator>
 #include <cstddef>
 #include <cstdint>
@@ -133,6 +135,13 @@ template <auto Option = nullptr, class Call> constexpr WithoutLock<Option, Call>
 }
 struct Always {};
 inline constexpr Always always;
+// The marker of an engine call on a task pool that keeps the interpreter lock: the call only reads
+// or clears the pool's state under the pool's own lock, which the pool never holds while its tasks
+// run or while it waits for a thread, so it is short and cannot wait for a script.
+struct Keep {};
+template <class Call> constexpr WithoutLock<Keep{}, Call> withLock(Call) {
+	return {};
+}
 
 // Shared pieces that need no template.
 PyObject *pyUnknownArguments(const char *head, bool constructor, const char *const *lines, size_t count);
@@ -141,7 +150,11 @@ bool pyAddressArgument(PyObject *object, uintptr_t &address);
 // native handle, marked as the module sets up its tables.
 void pyMarkAddressHead(const char *head);
 std::span<const char *const> pyAddressHeads();
-bool pyCanParse(PyObject *args, bool keywords, const char *format, size_t units, size_t required);
+// Places the arguments of a call on the units of a form as the interpreter's parser does: given[i]
+// is the object of the i-th unit or null when it is left out. False, with no exception, where the
+// parser refuses the call: more arguments than units, a keyword that is not a str, names no unit
+// or names one given by position, a required unit left out.
+bool pyGatherArguments(PyObject *args, PyObject *kwargs, char *const *names, size_t units, size_t required, PyObject **given);
 wchar_t *pyWideArgument(PyObject *object);
 bool pyStoreOut(PyObject *target, PyObject *value);
 // Whether a buffer exporter describes its items as Python objects (format "O").
@@ -690,6 +703,109 @@ template <class Param, char code, bool optional> consteval auto selectArgument()
 
 template <class Param, char Code, bool Optional> using ArgumentFor = typename decltype(selectArgument<Param, Code, Optional>())::type;
 
+// ---- the units, converted as the interpreter's parser converts them
+
+// An int for the signed units; a float, str or None, which the parser surely refuses, is refused
+// without raising an exception.
+inline bool longUnit(PyObject *arg, long &value) {
+	if(PyFloat_Check(arg) || PyUnicode_Check(arg) || arg == Py_None) return false;
+	value = PyLong_AsLong(arg);
+	return value != -1 || PyErr_Occurred() == nullptr;
+}
+
+template <class Slot> bool rangedUnit(PyObject *arg, void *target) {
+	long value = 0;
+	if(!longUnit(arg, value) || value < static_cast<long>(std::numeric_limits<Slot>::min()) || value > static_cast<long>(std::numeric_limits<Slot>::max())) {
+		return false;
+	}
+	*static_cast<Slot *>(target) = static_cast<Slot>(value);
+	return true;
+}
+
+// Any int, its low bits kept ("H", "I").
+template <class Slot> bool maskedUnit(PyObject *arg, void *target) {
+	if(PyFloat_Check(arg) || PyUnicode_Check(arg) || arg == Py_None) return false;
+	unsigned long value = PyLong_AsUnsignedLongMask(arg);
+	if(value == static_cast<unsigned long>(-1) && PyErr_Occurred() != nullptr) return false;
+	*static_cast<Slot *>(target) = static_cast<Slot>(value);
+	return true;
+}
+
+// Fills the unit's target from its object (left as preset when the unit was left out); false when
+// the object does not fit the unit, an exception may then be set.
+template <char Code> bool convertUnit(PyObject *arg, void *target) {
+	if(arg == nullptr) return true;
+	if constexpr(Code == 'O') {
+		*static_cast<PyObject **>(target) = arg;
+		return true;
+	} else if constexpr(Code == 'b') {
+		return rangedUnit<unsigned char>(arg, target);
+	} else if constexpr(Code == 'h') {
+		return rangedUnit<short>(arg, target);
+	} else if constexpr(Code == 'i') {
+		return rangedUnit<int>(arg, target);
+	} else if constexpr(Code == 'H') {
+		return maskedUnit<unsigned short>(arg, target);
+	} else if constexpr(Code == 'I') {
+		return maskedUnit<unsigned int>(arg, target);
+	} else if constexpr(Code == 'L') {
+		if(PyFloat_Check(arg) || PyUnicode_Check(arg) || arg == Py_None) return false;
+		long long value = PyLong_AsLongLong(arg);
+		if(value == -1 && PyErr_Occurred() != nullptr) return false;
+		*static_cast<long long *>(target) = value;
+		return true;
+	} else if constexpr(Code == 'K') {
+		// an int itself: the parser takes no __index__ here
+		if(!PyLong_Check(arg)) return false;
+		unsigned long long value = PyLong_AsUnsignedLongLongMask(arg);
+		if(value == static_cast<unsigned long long>(-1) && PyErr_Occurred() != nullptr) return false;
+		*static_cast<unsigned long long *>(target) = value;
+		return true;
+	} else if constexpr(Code == 'n') {
+		if(PyFloat_Check(arg) || PyUnicode_Check(arg) || arg == Py_None) return false;
+		PyObject *index = PyNumber_Index(arg);
+		if(index == nullptr) return false;
+		Py_ssize_t value = PyLong_AsSsize_t(index);
+		Py_DECREF(index);
+		if(value == -1 && PyErr_Occurred() != nullptr) return false;
+		*static_cast<Py_ssize_t *>(target) = value;
+		return true;
+	} else if constexpr(Code == 'f' || Code == 'd') {
+		if(PyUnicode_Check(arg) || arg == Py_None) return false;
+		double value = PyFloat_AsDouble(arg);
+		if(value == -1.0 && PyErr_Occurred() != nullptr) return false;
+		if constexpr(Code == 'd') {
+			*static_cast<double *>(target) = value;
+		} else {
+			// past float's range the value is an infinity of its sign, as the parser's cast gives
+			float narrowed = std::fabs(value) > std::numeric_limits<float>::max() && std::isfinite(value)
+				? std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(value > 0 ? 1 : -1))
+				: static_cast<float>(value);
+			*static_cast<float *>(target) = narrowed;
+		}
+		return true;
+	} else if constexpr(Code == 's') {
+		if(!PyUnicode_Check(arg)) return false;
+		Py_ssize_t size = 0;
+		const char *text = PyUnicode_AsUTF8AndSize(arg, &size);
+		// no UTF-8 form, or a NUL inside that would cut the text short
+		if(text == nullptr || std::strlen(text) != static_cast<size_t>(size)) return false;
+		*static_cast<const char **>(target) = text;
+		return true;
+	} else if constexpr(Code == 'y') {
+		if(PyUnicode_Check(arg) || !PyObject_CheckBuffer(arg)) return false;
+		Py_buffer *view = static_cast<Py_buffer *>(target);
+		if(PyObject_GetBuffer(arg, view, PyBUF_SIMPLE) != 0) return false;
+		if(!PyBuffer_IsContiguous(view, 'C')) {
+			PyBuffer_Release(view);
+			return false;
+		}
+		return true;
+	} else {
+		static_assert(Code != Code, "no conversion for this unit");
+	}
+}
+
 // ---- results
 
 template <class Value> PyObject *pyResult(Value &&value) {
@@ -831,10 +947,12 @@ template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
 	using Result = typename Signature<Call>::Result;
 	using Params = typename Signature<Call>::Params;
 	static constexpr bool always = std::is_same_v<std::remove_cv_t<decltype(Option)>, Always>;
-	static constexpr bool checked = !always && !std::is_same_v<decltype(Option), std::nullptr_t>;
+	static constexpr bool keeps = std::is_same_v<std::remove_cv_t<decltype(Option)>, Keep>;
+	static constexpr bool checked = !always && !keeps && !std::is_same_v<decltype(Option), std::nullptr_t>;
 	static_assert(!std::is_same_v<std::remove_cvref_t<Result>, PyObject *>, "a call without the interpreter lock touches no Python object");
 
 	template <class... Args> static Result run(Args &&...args) {
+		if constexpr(keeps) return Call{}(std::forward<Args>(args)...);
 		if constexpr(checked) {
 			if(!Option(args...)) {
 				if constexpr(std::is_void_v<Result>) return;
@@ -1021,11 +1139,11 @@ private:
 		using Parsed = Arguments<WithReceiver>;
 		typename Parsed::Tuple arguments;
 		presetDefaults(arguments, std::make_index_sequence<Units::optional>());
-		// a call the parser would refuse is refused without raising and clearing its error
-		if(args == nullptr || !pyCanParse(args, kwargs != nullptr, Parsed::format.data(), Units::count, Units::count - Units::optional)) {
+		PyObject *given[Units::count == 0 ? 1 : Units::count];
+		if(args == nullptr || !pyGatherArguments(args, kwargs, keywords(), Units::count, Units::count - Units::optional, given)) {
 			return Outcome::Rejected;
 		}
-		if(!PyArg_ParseTupleAndKeywords(args, kwargs, Parsed::format.data(), keywords(), std::get<Index>(arguments).target()...)) {
+		if(!(WrapperDetail::convertUnit<Parsed::parser_units[Index]>(given[Index], std::get<Index>(arguments).target()) && ...)) {
 			return Outcome::Rejected;
 		}
 		if(!(std::get<Index>(arguments).accept() && ...)) return Outcome::Rejected;

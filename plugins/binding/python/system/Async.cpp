@@ -8,17 +8,18 @@ namespace {
 
 const initproc Async_init = constructor<"Async">(overload<"(void)">([] { return Async(); }));
 
-// Every call on the pool runs without the interpreter lock: shutdown, check and wait wait for its
-// tasks, which may call scripts back.
+// init (which joins the threads it started when the system refuses more), shutdown, clear, check and
+// wait run without the interpreter lock, as they may wait for the pool's tasks, which may call
+// scripts back; the getters only read the pool's state and keep it.
 const PyMethodDef Async_methods[] = {
 	method<"Async::init">(overload<"(uint32_t num) -> bool", "|I", 0u>(withoutLock([](Async &async, uint32_t num) { return async.init(num); }))),
 	method<"Async::shutdown">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.shutdown(); }))),
-	method<"Async::isInitialized">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.isInitialized(); }))),
+	method<"Async::isInitialized">(overload<"(void) -> bool">(withLock([](Async &async) { return async.isInitialized(); }))),
 	staticMethod<"Async::getNumCores">(overload<"(void) -> uint32_t">([] { return Async::getNumCores(); })),
-	method<"Async::getNumThreads">(overload<"(void) -> uint32_t">(withoutLock([](Async &async) { return async.getNumThreads(); }))),
+	method<"Async::getNumThreads">(overload<"(void) -> uint32_t">(withLock([](Async &async) { return async.getNumThreads(); }))),
 	method<"Async::clear">(overload<"(void) -> void">(withoutLock([](Async &async) { async.clear(); }))),
 	method<"Async::getNumTasks">(
-		overload<"(bool check) -> uint32_t", "|i", false>(withoutLock([](Async &async, bool check) { return async.getNumTasks(check); }))),
+		overload<"(bool check) -> uint32_t", "|i", false>(withLock([](Async &async, bool check) { return async.getNumTasks(check); }))),
 	method<"Async::check">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.check(); }))),
 	method<"Async::wait">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.wait(); }))),
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,40 +41,117 @@ std::string errorText() {
 	return text;
 }
 
+union UnitSlot {
+	unsigned char byte;
+	short small;
+	unsigned short small_unsigned;
+	int integer;
+	unsigned int integer_unsigned;
+	long long wide;
+	unsigned long long wide_unsigned;
+	Py_ssize_t size;
+	float single;
+	double real;
+	const char *text;
+	Py_buffer buffer;
+	PyObject *any;
+};
+
+bool convertByUnit(const char *unit, PyObject *object, UnitSlot &slot) {
+	using WrapperDetail::convertUnit;
+	switch(unit[0]) {
+		case 'b': return convertUnit<'b'>(object, &slot);
+		case 'h': return convertUnit<'h'>(object, &slot);
+		case 'H': return convertUnit<'H'>(object, &slot);
+		case 'i': return convertUnit<'i'>(object, &slot);
+		case 'I': return convertUnit<'I'>(object, &slot);
+		case 'L': return convertUnit<'L'>(object, &slot);
+		case 'K': return convertUnit<'K'>(object, &slot);
+		case 'n': return convertUnit<'n'>(object, &slot);
+		case 'f': return convertUnit<'f'>(object, &slot);
+		case 'd': return convertUnit<'d'>(object, &slot);
+		case 's': return convertUnit<'s'>(object, &slot);
+		case 'y': return convertUnit<'y'>(object, &slot);
+		default: return convertUnit<'O'>(object, &slot);
+	}
+}
+
+bool sameValue(const char *unit, const UnitSlot &ours, const UnitSlot &theirs) {
+	switch(unit[0]) {
+		case 'b': return ours.byte == theirs.byte;
+		case 'h': return ours.small == theirs.small;
+		case 'H': return ours.small_unsigned == theirs.small_unsigned;
+		case 'i': return ours.integer == theirs.integer;
+		case 'I': return ours.integer_unsigned == theirs.integer_unsigned;
+		case 'L': return ours.wide == theirs.wide;
+		case 'K': return ours.wide_unsigned == theirs.wide_unsigned;
+		case 'n': return ours.size == theirs.size;
+		case 'f': return std::memcmp(&ours.single, &theirs.single, sizeof(float)) == 0;
+		case 'd': return std::memcmp(&ours.real, &theirs.real, sizeof(double)) == 0;
+		case 's': return ours.text == theirs.text;
+		case 'y': return ours.buffer.buf == theirs.buffer.buf && ours.buffer.len == theirs.buffer.len;
+		default: return ours.any == theirs.any;
+	}
+}
+
 } // namespace
 
-// The shortcut that skips overloads before parsing must never refuse what the parser accepts.
-TEST(Wrapper, PrescreenRefusesOnlyWhatTheParserRefuses) {
-	const char *values[] = {"0", "-1", "2**40", "True", "1.5", "float('nan')", "'text'", "'a\\0b'", "b'raw'", "bytearray(2)",
-		"memoryview(b'xy')", "None", "[1]", "(1,)", "object()", "1j", "__import__('decimal').Decimal(2)",
-		"type('I', (), {'__index__': lambda self: 3})()", "type('F', (), {'__float__': lambda self: 3.0})()"};
+// The toolkit converts arguments itself; every unit must take exactly what the interpreter's
+// parser takes, and store the same value.
+TEST(Wrapper, UnitsTakeWhatTheInterpretersParserTakes) {
+	const char *values[] = {"0", "-1", "1", "255", "256", "-129", "32767", "32768", "-32769", "65535", "65536", "2**31 - 1", "2**31",
+		"-2**31", "-2**31 - 1", "2**32 - 1", "2**32", "2**63 - 1", "2**63", "-2**63", "-2**63 - 1", "2**64 - 1", "2**64", "-2**64",
+		"2**100", "True", "False", "1.5", "-0.0", "1e39", "-1e39", "1e308", "float('nan')", "float('inf')", "'text'", "'a\\0b'", "''",
+		"'\\u00e9'", "'\\ud800'", "b'raw'", "b''", "bytearray(2)", "memoryview(b'xy')", "memoryview(b'abcd')[::2]", "None", "[1]",
+		"(1,)", "object()", "1j", "__import__('decimal').Decimal(2)", "__import__('fractions').Fraction(1, 2)",
+		"type('I', (), {'__index__': lambda self: 3})()", "type('F', (), {'__float__': lambda self: 3.0})()",
+		"type('B', (), {'__index__': lambda self: 1 / 0})()", "type('S', (int,), {})(7)", "type('T', (str,), {})('sub')"};
 	const char *units[] = {"b", "h", "H", "i", "I", "L", "K", "n", "f", "d", "s", "y*", "O"};
 	for(const char *unit : units) {
 		for(const char *value : values) {
 			Reference object(evaluate(value));
 			ASSERT_NE(object.object, nullptr) << value;
 			Reference args(PyTuple_Pack(1, object.object));
-			union {
-				long long number;
-				double real;
-				const char *text;
-				Py_buffer buffer;
-				PyObject *any;
-			} slot{};
-			bool parsed = PyArg_ParseTuple(args, unit, &slot) != 0;
-			if(parsed && unit[0] == 'y') PyBuffer_Release(&slot.buffer);
+			UnitSlot theirs{}, ours{};
+			bool parsed = PyArg_ParseTuple(args, unit, &theirs) != 0;
 			PyErr_Clear();
-			if(parsed) {
-				EXPECT_TRUE(pyCanParse(args, false, unit, 1, 1)) << unit << " " << value;
+			bool converted = convertByUnit(unit, object, ours);
+			PyErr_Clear();
+			EXPECT_EQ(converted, parsed) << unit << " " << value;
+			if(parsed && converted) {
+				EXPECT_TRUE(sameValue(unit, ours, theirs)) << unit << " " << value;
 			}
+			if(parsed && unit[0] == 'y') PyBuffer_Release(&theirs.buffer);
+			if(converted && unit[0] == 'y') PyBuffer_Release(&ours.buffer);
 		}
 	}
-	Reference two(evaluate("(1, 2)"));
-	EXPECT_FALSE(pyCanParse(two, false, "i", 1, 1)) << "too many";
-	EXPECT_FALSE(pyCanParse(two, false, "iii", 3, 3)) << "too few";
-	EXPECT_TRUE(pyCanParse(two, true, "iii", 3, 3)) << "the rest may come as keywords";
-	EXPECT_TRUE(pyCanParse(two, false, "ii|i", 3, 2));
-	EXPECT_FALSE(pyCanParse(two, false, "is", 2, 2)) << "an int for text";
+}
+
+// Positions and keywords go where the parser puts them, and what it refuses is refused.
+TEST(Wrapper, ArgumentsArePlacedAsTheParserPlacesThem) {
+	struct Case {
+		const char *args, *kwargs;
+	} cases[] = {{"(1,)", nullptr}, {"(1, 2, 3)", nullptr}, {"(1, 2, 3, 4)", nullptr}, {"()", nullptr}, {"()", "{'a': 1}"},
+		{"()", "{'a': 1, 'c': 3}"}, {"()", "{'b': 2}"}, {"(1,)", "{'a': 1}"}, {"(1,)", "{'c': 3}"}, {"(1,)", "{'d': 3}"},
+		{"(1, 2, 3)", "{'c': 3}"}, {"(1, 2)", "{'c': 3}"}, {"(1,)", "{}"}, {"()", "{}"}, {"(1,)", "{1: 2}"},
+		{"(1,)", "{'b': 2, 'c': 3, 'd': 4}"}, {"(1,)", "{'\\ud800': 2}"}};
+	static char a[] = "a", b[] = "b", c[] = "c";
+	char *names[] = {a, b, c, nullptr};
+	for(const Case &test : cases) {
+		Reference args(evaluate(test.args));
+		Reference kwargs(test.kwargs != nullptr ? evaluate(test.kwargs) : nullptr);
+		int theirs[3] = {-7, -7, -7}, ours[3] = {-7, -7, -7};
+		bool parsed = PyArg_ParseTupleAndKeywords(args, kwargs, "i|ii", names, &theirs[0], &theirs[1], &theirs[2]) != 0;
+		PyErr_Clear();
+		PyObject *given[3];
+		bool placed = pyGatherArguments(args, kwargs, names, 3, 1, given);
+		EXPECT_EQ(PyErr_Occurred(), nullptr) << test.args << " " << (test.kwargs ? test.kwargs : "");
+		for(int i = 0; placed && i < 3; i++) placed = WrapperDetail::convertUnit<'i'>(given[i], &ours[i]);
+		EXPECT_EQ(placed, parsed) << test.args << " " << (test.kwargs ? test.kwargs : "");
+		if(parsed && placed) {
+			for(int i = 0; i < 3; i++) EXPECT_EQ(ours[i], theirs[i]) << test.args << " " << (test.kwargs ? test.kwargs : "");
+		}
+	}
 }
 
 TEST(Wrapper, ModuleFunctionsTakeKeywordsAndRaiseTheirText) {
