@@ -89,3 +89,29 @@ private:
 };
 
 } // namespace Kalvoren
+
+// The members of a reference-counted engine class over BASE (HandleBase or a base class), whose
+// engine sources reach its object through ACCESS: see HandleClass.h and Interface.h.
+#define KALVOREN_HANDLE_MEMBERS(CLASS, BASE, ACCESS) \
+public: \
+	CLASS(); \
+	CLASS(const CLASS &other) noexcept = default; \
+	CLASS(CLASS &&other) noexcept = default; \
+	CLASS &operator=(const CLASS &other) noexcept = default; \
+	CLASS &operator=(CLASS &&other) noexcept = default; \
+	virtual ~CLASS(); \
+	CLASS clonePtr() const; \
+	CLASS &acquirePtr() { \
+		HandleBase::acquirePtr(); \
+		return *this; \
+	} \
+	CLASS &unacquirePtr() { \
+		HandleBase::unacquirePtr(); \
+		return *this; \
+	} \
+\
+protected: \
+	friend struct ::Kalvoren::ACCESS; \
+	explicit CLASS(SharedObject *object) noexcept : BASE(object) {} \
+\
+public:

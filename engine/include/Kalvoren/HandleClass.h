@@ -17,25 +17,5 @@ struct GraphicsAccess;
 
 #define KALVOREN_HANDLE_CLASS(CLASS) \
 public: \
-	CLASS(); \
-	CLASS(const CLASS &other) noexcept = default; \
-	CLASS(CLASS &&other) noexcept = default; \
-	CLASS &operator=(const CLASS &other) noexcept = default; \
-	CLASS &operator=(CLASS &&other) noexcept = default; \
-	virtual ~CLASS(); \
 	virtual const char *getClassName() const; \
-	CLASS clonePtr() const; \
-	CLASS &acquirePtr() { \
-		HandleBase::acquirePtr(); \
-		return *this; \
-	} \
-	CLASS &unacquirePtr() { \
-		HandleBase::unacquirePtr(); \
-		return *this; \
-	} \
-\
-protected: \
-	friend struct ::Kalvoren::GraphicsAccess; \
-	explicit CLASS(SharedObject *object) noexcept : HandleBase(object) {} \
-\
-public:
+	KALVOREN_HANDLE_MEMBERS(CLASS, HandleBase, GraphicsAccess)

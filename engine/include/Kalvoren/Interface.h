@@ -21,26 +21,4 @@ struct InterfaceAccess;
 
 } // namespace Kalvoren
 
-#define KALVOREN_INTERFACE_CLASS(CLASS, BASE) \
-public: \
-	CLASS(); \
-	CLASS(const CLASS &other) noexcept = default; \
-	CLASS(CLASS &&other) noexcept = default; \
-	CLASS &operator=(const CLASS &other) noexcept = default; \
-	CLASS &operator=(CLASS &&other) noexcept = default; \
-	virtual ~CLASS(); \
-	CLASS clonePtr() const; \
-	CLASS &acquirePtr() { \
-		HandleBase::acquirePtr(); \
-		return *this; \
-	} \
-	CLASS &unacquirePtr() { \
-		HandleBase::unacquirePtr(); \
-		return *this; \
-	} \
-\
-protected: \
-	friend struct ::Kalvoren::InterfaceAccess; \
-	explicit CLASS(SharedObject *object) noexcept : BASE(object) {} \
-\
-public:
+#define KALVOREN_INTERFACE_CLASS(CLASS, BASE) KALVOREN_HANDLE_MEMBERS(CLASS, BASE, InterfaceAccess)
