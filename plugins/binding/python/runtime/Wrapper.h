@@ -705,10 +705,13 @@ template <class Param, char Code, bool Optional> using ArgumentFor = typename de
 
 // ---- the units, converted as the interpreter's parser converts them
 
-// An int for the signed units; a float, str or None, which the parser surely refuses, is refused
-// without raising an exception.
+// A float, str or None, which the parser surely refuses for an integer unit: refused without an
+// exception being raised and cleared.
+inline bool surelyNoInt(PyObject *arg) { return PyFloat_Check(arg) || PyUnicode_Check(arg) || arg == Py_None; }
+
+// An int for the signed units.
 inline bool longUnit(PyObject *arg, long &value) {
-	if(PyFloat_Check(arg) || PyUnicode_Check(arg) || arg == Py_None) return false;
+	if(surelyNoInt(arg)) return false;
 	value = PyLong_AsLong(arg);
 	return value != -1 || PyErr_Occurred() == nullptr;
 }
@@ -724,7 +727,7 @@ template <class Slot> bool rangedUnit(PyObject *arg, void *target) {
 
 // Any int, its low bits kept ("H", "I").
 template <class Slot> bool maskedUnit(PyObject *arg, void *target) {
-	if(PyFloat_Check(arg) || PyUnicode_Check(arg) || arg == Py_None) return false;
+	if(surelyNoInt(arg)) return false;
 	unsigned long value = PyLong_AsUnsignedLongMask(arg);
 	if(value == static_cast<unsigned long>(-1) && PyErr_Occurred() != nullptr) return false;
 	*static_cast<Slot *>(target) = static_cast<Slot>(value);
@@ -749,7 +752,7 @@ template <char Code> bool convertUnit(PyObject *arg, void *target) {
 	} else if constexpr(Code == 'I') {
 		return maskedUnit<unsigned int>(arg, target);
 	} else if constexpr(Code == 'L') {
-		if(PyFloat_Check(arg) || PyUnicode_Check(arg) || arg == Py_None) return false;
+		if(surelyNoInt(arg)) return false;
 		long long value = PyLong_AsLongLong(arg);
 		if(value == -1 && PyErr_Occurred() != nullptr) return false;
 		*static_cast<long long *>(target) = value;
@@ -762,7 +765,7 @@ template <char Code> bool convertUnit(PyObject *arg, void *target) {
 		*static_cast<unsigned long long *>(target) = value;
 		return true;
 	} else if constexpr(Code == 'n') {
-		if(PyFloat_Check(arg) || PyUnicode_Check(arg) || arg == Py_None) return false;
+		if(surelyNoInt(arg)) return false;
 		PyObject *index = PyNumber_Index(arg);
 		if(index == nullptr) return false;
 		Py_ssize_t value = PyLong_AsSsize_t(index);
@@ -778,9 +781,9 @@ template <char Code> bool convertUnit(PyObject *arg, void *target) {
 			*static_cast<double *>(target) = value;
 		} else {
 			// past float's range the value is an infinity of its sign, as the parser's cast gives
-			float narrowed = std::fabs(value) > std::numeric_limits<float>::max() && std::isfinite(value)
-				? std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(value > 0 ? 1 : -1))
-				: static_cast<float>(value);
+			constexpr float infinity = std::numeric_limits<float>::infinity();
+			float narrowed = std::fabs(value) > std::numeric_limits<float>::max() && std::isfinite(value) ? (value > 0 ? infinity : -infinity)
+																									   : static_cast<float>(value);
 			*static_cast<float *>(target) = narrowed;
 		}
 		return true;
