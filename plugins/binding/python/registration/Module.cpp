@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include "registration/Registration.h"
+#include "runtime/Trampoline.h"
 
 using namespace Kalvoren;
 
@@ -18,6 +19,7 @@ PyModuleDef module_definition = {PyModuleDef_HEAD_INIT};
 
 extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
 	pyUseRegistrationSteps(pyModuleSteps());
+	if(!pyNoteMainThread()) return nullptr;
 	Array<PyMethodDef> methods;
 	methods.reserve(ReservedFunctions);
 

@@ -1,5 +1,7 @@
 #include "runtime/Trampoline.h"
 
+#include <atomic>
+
 namespace Kalvoren {
 
 constinit thread_local PyInterruption pyInterruption;
@@ -62,6 +64,33 @@ String pyCallbackStrText(PyObject *result) {
 		return String();
 	}
 	return String(text, static_cast<uint32_t>(size));
+}
+
+namespace {
+
+std::atomic<unsigned long> main_thread{0};
+
+} // namespace
+
+bool pyNoteMainThread() {
+	if(_PyOS_IsMainThread()) {
+		main_thread = PyThread_get_thread_ident();
+		return true;
+	}
+	// imported on another thread: the threading module knows the main one
+	PyObject *threading = PyImport_ImportModule("threading");
+	PyObject *thread = threading != nullptr ? PyObject_CallMethod(threading, "main_thread", nullptr) : nullptr;
+	PyObject *ident = thread != nullptr ? PyObject_GetAttrString(thread, "ident") : nullptr;
+	if(ident != nullptr) main_thread = PyLong_AsUnsignedLong(ident);
+	Py_XDECREF(ident);
+	Py_XDECREF(thread);
+	Py_XDECREF(threading);
+	return PyErr_Occurred() == nullptr;
+}
+
+bool pyLockHeld() {
+	if(_Py_IsFinalizing() && PyThread_get_thread_ident() != main_thread) return false;
+	return PyGILState_Check() != 0;
 }
 
 PyCallbackScope::PyCallbackScope() : state(PyGILState_Ensure()) {

@@ -134,8 +134,13 @@ template <class Text = String> String pyCallbackText(PyObject *result) {
 // thread is set aside for the call and restored afterwards.
 // Whether this thread holds the interpreter lock. A thread that waits for the lock while the
 // interpreter finalises is ended by an unwind from inside the interpreter: the destructors on its
-// way find the lock gone and must leave Python alone.
-inline bool pyLockHeld() { return PyGILState_Check() != 0; }
+// way find the lock gone and must leave Python alone. Once finalising has begun no thread but the
+// main one holds the lock again, and neither the lock's test (late in finalising it answers yes to
+// every thread) nor the interpreter's own main-thread test (it needs a thread state) can be asked
+// there, so another thread is told no by its identity alone.
+bool pyLockHeld();
+// Notes the interpreter's main thread, for pyLockHeld; the module calls it as it is imported.
+bool pyNoteMainThread();
 
 class PyCallbackScope {
 public:

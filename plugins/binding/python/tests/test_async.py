@@ -178,15 +178,19 @@ def test_init_while_a_shutdown_joins(kv_test, watchdog):
     assert pool.shutdown() == 1
 
 
+@pytest.mark.parametrize("imported", ["import kalvorend as kv",
+                                      # the module then learns the main thread from the threading module
+                                      "kv = None\ndef load():\n    global kv\n    import kalvorend as kv\n"
+                                      "loader = threading.Thread(target=load)\nloader.start()\nloader.join()"])
 @pytest.mark.parametrize("task", [
     "while True:\n        time.sleep(0.001)",   # leaves the interpreter lock and takes it again
     "while True:\n        pass",                # holds it until the interpreter asks for it
 ])
-def test_the_interpreter_ends_cleanly_while_tasks_run(tmp_path, task):
+def test_the_interpreter_ends_cleanly_while_tasks_run(tmp_path, task, imported):
     script = tmp_path / "script.py"
     script.write_text(
         "import threading, time\n"
-        "import kalvorend as kv\n"
+        f"{imported}\n"
         "pool = kv.Async()\n"
         "assert pool.init(2) == 1\n"
         "started = threading.Event()\n"
@@ -197,5 +201,9 @@ def test_the_interpreter_ends_cleanly_while_tasks_run(tmp_path, task):
         "started.wait()\n"
         "print('leaving')\n")
     env = dict(os.environ, PYTHONPATH=os.environ["KALVOREN_FAULTY_DIR"])
-    done = subprocess.run([sys.executable, str(script)], env=env, capture_output=True, text=True, timeout=120)
-    assert (done.returncode, done.stdout, done.stderr) == (0, "leaving\n", "")
+    # the tasks' threads race the interpreter's end: several runs at once give the race its chances
+    runs = [subprocess.Popen([sys.executable, str(script)], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            for _ in range(6)]
+    for run in runs:
+        stdout, stderr = run.communicate(timeout=120)
+        assert (run.returncode, stdout, stderr) == (0, "leaving\n", "")
