@@ -1,2 +1,2 @@
 find_package(astcenc REQUIRED)
-target_link_libraries(Kalvoren PRIVATE astcenc::astcenc)
+kalvoren_link_on_first_use(astcenc::astcenc)

@@ -1,3 +1,3 @@
 # font faces of the interface stand-in
 find_package(Freetype REQUIRED)
-target_link_libraries(Kalvoren PRIVATE Freetype::Freetype)
+kalvoren_link_on_first_use(Freetype::Freetype)

@@ -1,5 +1,5 @@
 find_package(JPEG REQUIRED)
-target_link_libraries(Kalvoren PRIVATE JPEG::JPEG)
+kalvoren_link_on_first_use(JPEG::JPEG)
 # The engine tests write CMYK and YCCK files through the library itself.
 function(kalvoren_link_jpeg_tests)
   if(TARGET kalvoren_engine_tests)

@@ -1,3 +1,3 @@
 # Index order, vertex fetch and simplification of meshes.
 find_package(meshoptimizer REQUIRED)
-target_link_libraries(Kalvoren PRIVATE meshoptimizer::meshoptimizer)
+kalvoren_link_on_first_use(meshoptimizer::meshoptimizer)

@@ -1,3 +1,3 @@
 # digests (EVP), Base64 and the secure socket
 find_package(OpenSSL REQUIRED)
-target_link_libraries(Kalvoren PRIVATE OpenSSL::SSL OpenSSL::Crypto)
+kalvoren_link_on_first_use(OpenSSL::SSL OpenSSL::Crypto)

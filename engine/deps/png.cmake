@@ -1,2 +1,2 @@
 find_package(PNG REQUIRED)
-target_link_libraries(Kalvoren PRIVATE PNG::PNG)
+kalvoren_link_on_first_use(PNG::PNG)

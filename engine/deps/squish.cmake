@@ -2,4 +2,4 @@
 find_path(SQUISH_INCLUDE_DIR squish.h REQUIRED)
 find_library(SQUISH_LIBRARY squish REQUIRED)
 target_include_directories(Kalvoren PRIVATE ${SQUISH_INCLUDE_DIR})
-target_link_libraries(Kalvoren PRIVATE ${SQUISH_LIBRARY})
+kalvoren_link_on_first_use(${SQUISH_LIBRARY})

@@ -1,3 +1,3 @@
 # OBJ files: the mesh loader reads them through tinyobjloader.
 find_package(tinyobjloader REQUIRED)
-target_link_libraries(Kalvoren PRIVATE tinyobjloader::tinyobjloader)
+kalvoren_link_on_first_use(tinyobjloader::tinyobjloader)

@@ -1,5 +1,7 @@
 #include "runtime/PyType.h"
 
+#include <vector>
+
 namespace Kalvoren {
 
 void pyConversionError(PyObject *object, const char *name) {
@@ -9,6 +11,27 @@ void pyConversionError(PyObject *object, const char *name) {
 
 void pyNotInitialized(PyObject *object) {
 	PyErr_Format(PyExc_ValueError, "%s object is not initialized", _PyType_Name(Py_TYPE(object)));
+}
+
+namespace {
+
+struct FallbackStore {
+	std::vector<PyFallbackSlot> slots;
+	~FallbackStore() {
+		for(PyFallbackSlot &slot : slots) {
+			if(slot.value != nullptr) slot.destroy(slot.value);
+		}
+	}
+};
+thread_local FallbackStore fallbacks;
+
+} // namespace
+
+PyFallbackSlot &pyFallbackSlot(const void *key) {
+	for(PyFallbackSlot &slot : fallbacks.slots) {
+		if(slot.key == key) return slot;
+	}
+	return fallbacks.slots.emplace_back(PyFallbackSlot{key, nullptr, nullptr});
 }
 
 int pyNoView() {

@@ -15,7 +15,6 @@
 #include <Python.h>
 
 #include <cstdint>
-#include <optional>
 #include <type_traits>
 
 namespace Kalvoren {
@@ -46,18 +45,32 @@ int pyNoView();
 
 // What a failed py<Class>_get hands out with its error: one object per type and thread, made anew
 // (by make, or by the default constructor) on every failure, so a caller that writes through it
-// cannot change what the next failed conversion returns.
+// cannot change what the next failed conversion returns. The objects live in one store per thread
+// (runtime/PyType.cpp), freed with the thread; the module keeps a few bytes of thread-local storage,
+// so the loader can place them with the process's own and reaching them stays a load.
+struct PyFallbackSlot {
+	const void *key;
+	void *value;
+	void (*destroy)(void *value) noexcept;
+};
+// this thread's slot for a key, empty the first time; the reference lasts until the next call
+PyFallbackSlot &pyFallbackSlot(const void *key);
+template <class Type> inline constexpr char PyFallbackKey = 0;
+
 template <class Type, class Make> Type &pyFallback(Make &&make) {
-	static thread_local std::optional<Type> value;
-	value.reset();
-	value.emplace(make());
+	PyFallbackSlot &slot = pyFallbackSlot(&PyFallbackKey<Type>);
+	if(slot.value != nullptr) {
+		void *old = slot.value;
+		slot.value = nullptr;
+		slot.destroy(old);
+	}
+	Type *value = new Type(make());
+	slot.value = value;
+	slot.destroy = [](void *object) noexcept { delete static_cast<Type *>(object); };
 	return *value;
 }
 template <class Type> Type &pyFallback() {
-	static thread_local std::optional<Type> value;
-	value.reset();
-	value.emplace();
-	return *value;
+	return pyFallback<Type>([] { return Type(); });
 }
 
 template <> struct PyType<bool> {

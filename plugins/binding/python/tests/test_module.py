@@ -1,4 +1,5 @@
 """The module entry: name, documentation, function table and failing registration steps."""
+import hashlib
 import os
 import subprocess
 import sys
@@ -61,3 +62,26 @@ def test_failing_step_ends_the_import(switch, name, error, log):
     assert stdout == ["RuntimeError: " + error, "False"]
     failures = [line for line in stderr if "can't" in line]
     assert failures == ([log] if log else [])
+
+
+# the libraries the engine loads when a call first needs one, never at import
+FIRST_USE = ("libssl", "libcrypto", "libzip", "libfreetype", "libpng16", "libjpeg", "liblz4", "libspirv-cross-c-shared",
+             "libmeshoptimizer", "libsquish", "libastcenc", "libpugixml", "libtinyobjloader")
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads the process's memory map")
+def test_import_maps_no_library_the_engine_loads_on_first_use():
+    script = (
+        "import re, kalvorend as kv\n"
+        "def mapped():\n"
+        "    return set(re.findall(r'/(lib[\\w+-]+?)\\.so', open('/proc/self/maps').read()))\n"
+        "print(sorted(mapped()))\n"
+        "print(kv.Blob().getMD5(b'hello'))\n"
+        "print(sorted(mapped()))\n"
+    )
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    before, digest, after = done.stdout.splitlines()
+    assert not [name for name in FIRST_USE if f"'{name}'" in before]
+    assert digest == hashlib.md5(b"hello").hexdigest()
+    assert "'libcrypto'" in after and "'libssl'" not in after
