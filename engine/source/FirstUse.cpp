@@ -51,7 +51,7 @@ extern "C" __attribute__((visibility("hidden"))) void *kalvoren_first_use_resolv
 // registers (and rax, the vector-register count of a variadic call) are kept across the search,
 // then the call goes on to the function found as if it had been called directly.
 __asm__(
-	".text\n"
+	".pushsection .text\n"
 	".globl kalvoren_first_use_enter\n"
 	".hidden kalvoren_first_use_enter\n"
 	".type kalvoren_first_use_enter, @function\n"
@@ -95,5 +95,6 @@ __asm__(
 	"\tpopq %rdi\n"
 	"\tpopq %rbp\n"
 	"\tjmpq *%r11\n"
-	".size kalvoren_first_use_enter, .-kalvoren_first_use_enter\n");
+	".size kalvoren_first_use_enter, .-kalvoren_first_use_enter\n"
+	".popsection\n");
 #endif

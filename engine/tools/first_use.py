@@ -95,7 +95,7 @@ def main():
     lines.append("extern const uint8_t symbol_libraries[] = {" + (", ".join(str(i) for _, i in symbols) or "0") + "};")
     lines += ["", "} // namespace Kalvoren::FirstUse", ""]
     lines.append(f"void *kalvoren_first_use_slots[{max(len(symbols), 1)}];")
-    lines += ["", "__asm__(", '\t".text\\n"']
+    lines += ["", "__asm__(", '\t".pushsection .text\\n"']
     for index, (name, _) in enumerate(symbols):
         lines += [
             f'\t".globl {name}\\n"',
@@ -110,7 +110,7 @@ def main():
             '\t"\\tjmp kalvoren_first_use_enter\\n"',
             f'\t".size {name}, .-{name}\\n"',
         ]
-    lines.append(");")
+    lines += ['\t".popsection\\n"', ");"]
     text = "\n".join(lines) + "\n"
     text = text.replace("{slots}", "kalvoren_first_use_slots")
     os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
