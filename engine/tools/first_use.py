@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""Writes the engine's entry points into the libraries it loads on first use.
+"""Writes entries into shared libraries that are looked up on first use rather than at load.
 
-Usage: first_use.py <nm> <readelf> <output.cpp> <library file>...
+Usage: first_use.py <nm> <readelf> <prefix> <output.cpp> <library file>...
 
 For every function a library exports (strong definitions only: the weak ones are template and
-inline code the engine has its own copies of), the output defines a hidden function of the same
-name inside the engine. Its first call loads the library by its SONAME and looks the function up
-(engine/source/FirstUse.cpp); every later call jumps through the address found. The engine links
-against these definitions instead of the library, so loading the engine maps none of them.
+inline code the caller has its own copies of), the output defines a hidden function of the same
+name. Its first call loads the library by its SONAME (or finds it loaded), looks the function up
+and keeps its address; every later call jumps through the address kept. A program or library that
+links the output instead of the library maps none of it until a call needs it; one that links
+both (for the library's data) binds none of its calls when it is loaded.
+
+The output is self-contained: its tables, the lookup and the common entry path are named after
+the prefix, so several of them can live in one process. x86-64 (System V) only.
 """
 
 import os
@@ -28,91 +32,192 @@ def soname(readelf, path):
 
 def functions(nm, path):
     output = subprocess.run([nm, "-D", "--defined-only", path], check=True, capture_output=True, text=True).stdout
-    names = []
+    names = set()
     for line in output.splitlines():
         fields = line.split()
         if len(fields) == 3 and fields[1] == "T":
             name = fields[2].split("@")[0]
             if NAME.match(name):
-                names.append(name)
-    return sorted(set(names))
+                names.add(name)
+    return sorted(names)
 
 
 def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '\\0"'
 
 
+def offsets(names):
+    result, offset = [], 0
+    for name in names:
+        result.append(offset)
+        offset += len(name) + 1
+    return result
+
+
+# The lookup: loads the library once, finds the function and keeps its address. A library that
+# cannot be loaded or a function it lacks ends the process with the reason: the caller cannot go on
+# without the function.
+RESOLVE = """
+namespace {
+
+std::mutex loading;
+void *handles[LibraryCount];
+
+[[noreturn]] void cannotLoad(const char *what, const char *name) {
+	const char *reason = dlerror();
+	std::fprintf(stderr, "Kalvoren: can't %s %s: %s\\n", what, name, reason != nullptr ? reason : "not found");
+	std::abort();
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("hidden"), used)) void *PREFIX_resolve(uint32_t index) noexcept {
+	std::lock_guard lock(loading);
+	void *address = __atomic_load_n(&PREFIX_slots[index], __ATOMIC_ACQUIRE);
+	if(address != nullptr) return address;
+	uint32_t library = symbol_libraries[index];
+	const char *library_name = library_names + library_offsets[library];
+	const char *name = symbol_names + symbol_offsets[index];
+	void *&handle = handles[library];
+	if(handle == nullptr) {
+		handle = dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
+		if(handle == nullptr) cannotLoad("load", library_name);
+	}
+	address = dlsym(handle, name);
+	if(address == nullptr) cannotLoad("find", name);
+	__atomic_store_n(&PREFIX_slots[index], address, __ATOMIC_RELEASE);
+	return address;
+}
+"""
+
+# The common path of every function's first call, r11 holding its number: the arguments in
+# registers (and rax, the vector-register count of a variadic call) are kept across the lookup,
+# then the call goes on to the function found as if it had been called directly.
+ENTER = """\
+.globl PREFIX_enter
+.hidden PREFIX_enter
+.type PREFIX_enter, @function
+PREFIX_enter:
+\tpushq %rbp
+\tmovq %rsp, %rbp
+\tpushq %rdi
+\tpushq %rsi
+\tpushq %rdx
+\tpushq %rcx
+\tpushq %r8
+\tpushq %r9
+\tpushq %rax
+\tsubq $136, %rsp
+\tmovdqu %xmm0, 0(%rsp)
+\tmovdqu %xmm1, 16(%rsp)
+\tmovdqu %xmm2, 32(%rsp)
+\tmovdqu %xmm3, 48(%rsp)
+\tmovdqu %xmm4, 64(%rsp)
+\tmovdqu %xmm5, 80(%rsp)
+\tmovdqu %xmm6, 96(%rsp)
+\tmovdqu %xmm7, 112(%rsp)
+\tmovl %r11d, %edi
+\tcall PREFIX_resolve
+\tmovq %rax, %r11
+\tmovdqu 0(%rsp), %xmm0
+\tmovdqu 16(%rsp), %xmm1
+\tmovdqu 32(%rsp), %xmm2
+\tmovdqu 48(%rsp), %xmm3
+\tmovdqu 64(%rsp), %xmm4
+\tmovdqu 80(%rsp), %xmm5
+\tmovdqu 96(%rsp), %xmm6
+\tmovdqu 112(%rsp), %xmm7
+\taddq $136, %rsp
+\tpopq %rax
+\tpopq %r9
+\tpopq %r8
+\tpopq %rcx
+\tpopq %rdx
+\tpopq %rsi
+\tpopq %rdi
+\tpopq %rbp
+\tjmpq *%r11
+.size PREFIX_enter, .-PREFIX_enter
+"""
+
+# One function: its address once found, else the common path with its number.
+STUB = """\
+.globl {name}
+.hidden {name}
+.type {name}, @function
+{name}:
+\tmovq PREFIX_slots+{offset}(%rip), %r11
+\ttestq %r11, %r11
+\tjz 1f
+\tjmpq *%r11
+1:\tmovl ${index}, %r11d
+\tjmp PREFIX_enter
+.size {name}, .-{name}
+"""
+
+
+def asm_lines(text):
+    return ['\t"' + line.replace('"', '\\"') + '\\n"' for line in text.splitlines()]
+
+
 def main():
-    if len(sys.argv) < 4:
+    if len(sys.argv) < 5:
         sys.exit(__doc__)
-    nm, readelf, output = sys.argv[1:4]
-    libraries = []
+    nm, readelf, prefix, output = sys.argv[1:5]
+    libraries = []  # (soname, real path)
     symbols = []  # (name, library index)
-    taken = {}
-    for path in sys.argv[4:]:
+    taken = set()
+    for path in sys.argv[5:]:
         real = os.path.realpath(path)
         name = soname(readelf, real)
-        if name in (library for library, _ in libraries):
+        if any(name == known for known, _ in libraries):
             continue
         index = len(libraries)
         libraries.append((name, real))
         for function in functions(nm, real):
-            if function in taken:
-                continue  # the first library that exports a name serves it
-            taken[function] = index
-            symbols.append((function, index))
+            if function not in taken:  # the first library that exports a name serves it
+                taken.add(function)
+                symbols.append((function, index))
 
-    lines = [
-        "// Generated by engine/tools/first_use.py from the libraries the engine loads on first use:",
-    ]
+    lines = ["// Generated by engine/tools/first_use.py: the entries into"]
     lines += [f"//   {name} ({real})" for name, real in libraries]
     lines += [
-        "#include \"FirstUse.h\"",
+        "// which look each function up on its first call.",
+        "#include <dlfcn.h>",
         "",
-        "namespace Kalvoren::FirstUse {",
+        "#include <cstdint>",
+        "#include <cstdio>",
+        "#include <cstdlib>",
+        "#include <mutex>",
         "",
-        f"extern const uint32_t library_count = {len(libraries)};",
-        f"extern const uint32_t symbol_count = {len(symbols)};",
-        "extern const char library_names[] =",
+        'extern "C" {',
+        f'__attribute__((visibility("hidden"))) void *PREFIX_slots[{max(len(symbols), 1)}];',
+        "}",
+        "",
+        "namespace {",
+        "",
+        f"constexpr uint32_t LibraryCount = {max(len(libraries), 1)};",
+        "const char library_names[] =",
     ]
-    lines += [f"\t{c_string(name)}" for name, _ in libraries]
+    lines += [f"\t{c_string(name)}" for name, _ in libraries] or ['\t""']
     lines[-1] += ";"
-    offset, library_offsets = 0, []
-    for name, _ in libraries:
-        library_offsets.append(offset)
-        offset += len(name) + 1
-    lines.append("extern const uint32_t library_offsets[] = {" + ", ".join(map(str, library_offsets)) + "};")
-    lines.append("extern const char symbol_names[] =")
-    offset, symbol_offsets = 0, []
-    for name, _ in symbols:
-        symbol_offsets.append(offset)
-        offset += len(name) + 1
-        lines.append(f"\t{c_string(name)}")
-    if not symbols:
-        lines.append('\t""')
+    lines.append("const uint32_t library_offsets[] = {" + (", ".join(map(str, offsets(n for n, _ in libraries))) or "0") + "};")
+    lines.append("const char symbol_names[] =")
+    lines += [f"\t{c_string(name)}" for name, _ in symbols] or ['\t""']
     lines[-1] += ";"
-    lines.append("extern const uint32_t symbol_offsets[] = {" + (", ".join(map(str, symbol_offsets)) or "0") + "};")
-    lines.append("extern const uint8_t symbol_libraries[] = {" + (", ".join(str(i) for _, i in symbols) or "0") + "};")
-    lines += ["", "} // namespace Kalvoren::FirstUse", ""]
-    lines.append(f"void *kalvoren_first_use_slots[{max(len(symbols), 1)}];")
+    lines.append("const uint32_t symbol_offsets[] = {" + (", ".join(map(str, offsets(n for n, _ in symbols))) or "0") + "};")
+    lines.append("const uint8_t symbol_libraries[] = {" + (", ".join(str(i) for _, i in symbols) or "0") + "};")
+    lines += ["", "} // namespace"]
+    lines += RESOLVE.splitlines()
     lines += ["", "__asm__(", '\t".pushsection .text\\n"']
+    lines += asm_lines(ENTER)
     for index, (name, _) in enumerate(symbols):
-        lines += [
-            f'\t".globl {name}\\n"',
-            f'\t".hidden {name}\\n"',
-            f'\t".type {name}, @function\\n"',
-            f'\t"{name}:\\n"',
-            f'\t"\\tmovq {{slots}}+{8 * index}(%rip), %r11\\n"',
-            '\t"\\ttestq %r11, %r11\\n"',
-            '\t"\\tjz 1f\\n"',
-            '\t"\\tjmpq *%r11\\n"',
-            f'\t"1:\\tmovl ${index}, %r11d\\n"',
-            '\t"\\tjmp kalvoren_first_use_enter\\n"',
-            f'\t".size {name}, .-{name}\\n"',
-        ]
+        lines += asm_lines(STUB.format(name=name, offset=8 * index, index=index))
     lines += ['\t".popsection\\n"', ");"]
-    text = "\n".join(lines) + "\n"
-    text = text.replace("{slots}", "kalvoren_first_use_slots")
+    if len(libraries) > 255:
+        sys.exit("at most 255 libraries")
+    text = ("\n".join(lines) + "\n").replace("PREFIX", prefix)
+
     os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
     previous = None
     if os.path.exists(output):
