@@ -1,3 +1,3 @@
 # The JSON parser under the Json document class.
 find_package(simdjson REQUIRED)
-target_link_libraries(Kalvoren PRIVATE simdjson::simdjson)
+kalvoren_link_on_first_use(simdjson::simdjson)

@@ -609,15 +609,19 @@ struct Count {
 void count(element value, Count &total) {
 	total.nodes++;
 	switch(value.type()) {
-		case element_type::OBJECT:
-			for(simdjson::dom::key_value_pair field : simdjson::dom::object(value)) {
+		case element_type::OBJECT: {
+			simdjson::dom::object object = value.get_object().value_unsafe();
+			for(simdjson::dom::key_value_pair field : object) {
 				total.text_bytes += field.key.size() + 1 + sizeof(uint32_t);
 				count(field.value, total);
 			}
 			break;
-		case element_type::ARRAY:
-			for(element item : simdjson::dom::array(value)) count(item, total);
+		}
+		case element_type::ARRAY: {
+			simdjson::dom::array array = value.get_array().value_unsafe();
+			for(element item : array) count(item, total);
 			break;
+		}
 		case element_type::STRING: total.text_bytes += value.get_string_length().value_unsafe() + 1; break;
 		default: break;
 	}
@@ -643,6 +647,30 @@ void advisePages(const void *data, size_t size, int advice) {
 }
 
 // The large buffers of a parser, each by the least size the parser gives it.
+// What a parse that failed says went wrong. The parser's own table of texts is data of its
+// library, which the engine loads on first use and so can only call into; for the same reason
+// the elements are read by the calls that cannot throw (the type is known beforehand).
+const char *parseError(simdjson::error_code error) {
+	switch(error) {
+		case simdjson::CAPACITY: return "the document is larger than the parser can take";
+		case simdjson::MEMALLOC: return "out of memory";
+		case simdjson::DEPTH_ERROR: return "the document nests deeper than allowed";
+		case simdjson::STRING_ERROR: return "malformed string";
+		case simdjson::T_ATOM_ERROR: return "malformed literal beginning with 't'";
+		case simdjson::F_ATOM_ERROR: return "malformed literal beginning with 'f'";
+		case simdjson::N_ATOM_ERROR: return "malformed literal beginning with 'n'";
+		case simdjson::NUMBER_ERROR: return "malformed number";
+		case simdjson::UTF8_ERROR: return "the text is not valid UTF-8";
+		case simdjson::EMPTY: return "the document is empty";
+		case simdjson::UNESCAPED_CHARS: return "control character not escaped in a string";
+		case simdjson::UNCLOSED_STRING: return "string not closed";
+		case simdjson::INCOMPLETE_ARRAY_OR_OBJECT: return "the document ends inside an array or object";
+		case simdjson::TRAILING_CONTENT: return "content after the document";
+		case simdjson::UNSUPPORTED_ARCHITECTURE: return "the processor is not supported";
+		default: return "malformed document";
+	}
+}
+
 void adviseParser(simdjson::dom::parser &json, int advice) {
 	size_t document = json.doc.capacity(), indexes = json.capacity();
 	if(document > KeptParserCapacity) {
@@ -673,36 +701,36 @@ void JsonStore::fill(uint32_t s, element value) {
 	switch(value.type()) {
 		case element_type::OBJECT: {
 			slots[s].type = Json::TypeObject;
-			simdjson::dom::object object(value);
+			simdjson::dom::object object = value.get_object().value_unsafe();
 			reserveChildren(s, static_cast<uint32_t>(object.size()));
 			for(simdjson::dom::key_value_pair field : object) append(s, build(field.value, field.key));
 			break;
 		}
 		case element_type::ARRAY: {
 			slots[s].type = Json::TypeArray;
-			simdjson::dom::array array(value);
+			simdjson::dom::array array = value.get_array().value_unsafe();
 			reserveChildren(s, static_cast<uint32_t>(array.size()));
 			for(element item : array) append(s, build(item, {}));
 			break;
 		}
 		case element_type::INT64:
 			slots[s].type = Json::TypeNumber;
-			slots[s].value.integer = int64_t(value);
+			slots[s].value.integer = value.get_int64().value_unsafe();
 			break;
 		case element_type::UINT64:
 			slots[s].type = Json::TypeNumber;
 			slots[s].kind = Unsigned;
-			slots[s].value.unsigned_integer = uint64_t(value);
+			slots[s].value.unsigned_integer = value.get_uint64().value_unsafe();
 			break;
 		case element_type::DOUBLE:
 			slots[s].type = Json::TypeNumber;
 			slots[s].kind = Real;
-			slots[s].value.real = double(value);
+			slots[s].value.real = value.get_double().value_unsafe();
 			break;
-		case element_type::STRING: setText(s, Json::TypeString, Integer, std::string_view(value)); break;
+		case element_type::STRING: setText(s, Json::TypeString, Integer, value.get_string().value_unsafe()); break;
 		case element_type::BOOL:
 			slots[s].type = Json::TypeBool;
-			slots[s].value.integer = bool(value);
+			slots[s].value.integer = value.get_bool().value_unsafe();
 			break;
 		case element_type::NULL_VALUE: slots[s].type = Json::TypeNull; break;
 	}
@@ -746,7 +774,7 @@ bool JsonNode::read(const char *function, Document::Input &input) {
 	element root;
 	simdjson::error_code error = json.parse(input.data(), input.size(), false).get(root);
 	if(error != simdjson::SUCCESS) {
-		Log::printf(Log::Error, "%s: %s\n", function, simdjson::error_message(error));
+		Log::printf(Log::Error, "%s: %s\n", function, parseError(error));
 		return false;
 	}
 	Count total;

@@ -19,7 +19,8 @@ struct FallbackStore {
 	std::vector<PyFallbackSlot> slots;
 	~FallbackStore() {
 		for(PyFallbackSlot &slot : slots) {
-			if(slot.value != nullptr) slot.destroy(slot.value);
+			if(slot.destroy != nullptr) slot.destroy(slot.storage);
+			::operator delete(slot.storage, std::align_val_t(slot.align));
 		}
 	}
 };
@@ -27,11 +28,12 @@ thread_local FallbackStore fallbacks;
 
 } // namespace
 
-PyFallbackSlot &pyFallbackSlot(const void *key) {
+PyFallbackSlot &pyFallbackSlot(const void *key, std::size_t size, std::size_t align) {
 	for(PyFallbackSlot &slot : fallbacks.slots) {
 		if(slot.key == key) return slot;
 	}
-	return fallbacks.slots.emplace_back(PyFallbackSlot{key, nullptr, nullptr});
+	void *storage = ::operator new(size, std::align_val_t(align));
+	return fallbacks.slots.emplace_back(PyFallbackSlot{key, storage, align, nullptr});
 }
 
 int pyNoView() {

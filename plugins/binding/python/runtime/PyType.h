@@ -14,7 +14,9 @@
 
 #include <Python.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 namespace Kalvoren {
@@ -43,30 +45,30 @@ void pyNotInitialized(PyObject *object);
 // BufferError for a buffer request without a view to fill; -1.
 int pyNoView();
 
-// What a failed py<Class>_get hands out with its error: one object per type and thread, made anew
-// (by make, or by the default constructor) on every failure, so a caller that writes through it
-// cannot change what the next failed conversion returns. The objects live in one store per thread
-// (runtime/PyType.cpp), freed with the thread; the module keeps a few bytes of thread-local storage,
-// so the loader can place them with the process's own and reaching them stays a load.
+// What a failed py<Class>_get hands out with its error: one place per type and thread, where an
+// object is made anew (by make, or by the default constructor) on every failure, so a caller that
+// writes through it cannot change what the next failed conversion returns. The places live in one
+// store per thread (runtime/PyType.cpp), freed with the thread; the module keeps a few bytes of
+// thread-local storage, so the loader places them with the process's own and reaching them
+// stays a load.
 struct PyFallbackSlot {
 	const void *key;
-	void *value;
-	void (*destroy)(void *value) noexcept;
+	void *storage;                          // room for one object, kept for the thread's life
+	std::size_t align;
+	void (*destroy)(void *object) noexcept; // ends the object there; null while none lives there
 };
-// this thread's slot for a key, empty the first time; the reference lasts until the next call
-PyFallbackSlot &pyFallbackSlot(const void *key);
+// this thread's slot for a key, its room made the first time
+PyFallbackSlot &pyFallbackSlot(const void *key, std::size_t size, std::size_t align);
 template <class Type> inline constexpr char PyFallbackKey = 0;
 
 template <class Type, class Make> Type &pyFallback(Make &&make) {
-	PyFallbackSlot &slot = pyFallbackSlot(&PyFallbackKey<Type>);
-	if(slot.value != nullptr) {
-		void *old = slot.value;
-		slot.value = nullptr;
-		slot.destroy(old);
+	PyFallbackSlot &slot = pyFallbackSlot(&PyFallbackKey<Type>, sizeof(Type), alignof(Type));
+	if(void (*destroy)(void *) noexcept = slot.destroy) {
+		slot.destroy = nullptr;
+		destroy(slot.storage);
 	}
-	Type *value = new Type(make());
-	slot.value = value;
-	slot.destroy = [](void *object) noexcept { delete static_cast<Type *>(object); };
+	Type *value = ::new(slot.storage) Type(make());
+	slot.destroy = [](void *object) noexcept { static_cast<Type *>(object)->~Type(); };
 	return *value;
 }
 template <class Type> Type &pyFallback() {

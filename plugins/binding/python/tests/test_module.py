@@ -66,7 +66,7 @@ def test_failing_step_ends_the_import(switch, name, error, log):
 
 # the libraries the engine loads when a call first needs one, never at import
 FIRST_USE = ("libssl", "libcrypto", "libzip", "libfreetype", "libpng16", "libjpeg", "liblz4", "libspirv-cross-c-shared",
-             "libmeshoptimizer", "libsquish", "libastcenc", "libpugixml", "libtinyobjloader")
+             "libmeshoptimizer", "libsquish", "libastcenc", "libpugixml", "libtinyobjloader", "libsimdjson")
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads the process's memory map")
