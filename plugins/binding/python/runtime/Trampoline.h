@@ -80,7 +80,10 @@ struct PyInterruption {
 	PyObject *value = nullptr;
 	PyObject *traceback = nullptr;
 };
-extern constinit thread_local PyInterruption pyInterruption;
+// Reached on every wrapper call, so it is placed with the process's own thread-local storage
+// when the module is loaded (the module's storage is a few dozen bytes, well inside the room the
+// loader keeps for libraries loaded later) and read without a call.
+extern constinit thread_local PyInterruption pyInterruption __attribute__((tls_model("initial-exec")));
 
 class PyCallbackCall {
 public:

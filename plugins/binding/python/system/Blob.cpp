@@ -3,6 +3,7 @@
 #include "runtime/Wrapper.h"
 
 #include <cstring>
+#include <memory>
 
 namespace Kalvoren {
 
@@ -31,9 +32,11 @@ template <> struct PyType<BlobBlock> {
 		return whole ? &block() : nullptr;
 	}
 	static BlobBlock &get(PyObject *) { return block(); }
+	// one block per thread, kept on the heap: the module's thread-local storage stays small
 	static BlobBlock &block() {
-		static thread_local BlobBlock value;
-		return value;
+		static thread_local std::unique_ptr<BlobBlock> value;
+		if(value == nullptr) value = std::make_unique<BlobBlock>();
+		return *value;
 	}
 };
 
