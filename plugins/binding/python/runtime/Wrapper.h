@@ -1043,6 +1043,8 @@ template <FixedString Line> consteval bool isVoidLine() {
 }
 
 enum class Outcome { Rejected, Taken };
+// The tag of a call that only calls the engine (see Overload::run).
+struct EngineOnly {};
 
 template <class Action> struct AtExit {
 	Action action;
@@ -1125,10 +1127,23 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, PyObject *args, PyObject *kwargs, Sink &&sink) {
 		if constexpr(!takes_arguments) {
 			if(args != nullptr && PyTuple_GET_SIZE(args) != 0) return WrapperDetail::Outcome::Rejected;
-			sink([&]() -> decltype(auto) {
+			auto invoke = [&]() -> decltype(auto) {
 				if constexpr(WithReceiver) return WrapperDetail::Invoke<Call>::run(WrapperDetail::receiverArgument<Receiver<true>>(receiver));
 				else return WrapperDetail::Invoke<Call>::run();
-			});
+			};
+			// a call given no Python object, whose result is no Python object of its own making,
+			// only calls the engine: nothing it does leaves an exception pending (the callbacks
+			// that the engine makes print or keep theirs), so the sink need not ask
+			constexpr bool engine_only = [] {
+				if constexpr(std::is_same_v<std::remove_cvref_t<typename Signature::Result>, PyObject *>) return false;
+				else if constexpr(WithReceiver) return !std::is_same_v<Receiver<true>, PyObject *>;
+				else return true;
+			}();
+			if constexpr(engine_only) {
+				sink(invoke, WrapperDetail::EngineOnly{});
+			} else {
+				sink(invoke);
+			}
 			return WrapperDetail::Outcome::Taken;
 		} else {
 			return parse<WithReceiver>(std::make_index_sequence<Units::count>(), receiver, args, kwargs, sink);
@@ -1273,7 +1288,9 @@ template <FixedString Head, bool Constructor, class... Overloads> PyObject *unkn
 // callback raised during the call is raised from here.
 struct ResultSink {
 	PyObject *result = nullptr;
-	template <class Invoke> void operator()(Invoke &&invoke) {
+	template <class Invoke> void operator()(Invoke &&invoke) { make<true>(invoke); }
+	template <class Invoke> void operator()(Invoke &&invoke, EngineOnly) { make<false>(invoke); }
+	template <bool MayLeaveError, class Invoke> void make(Invoke &invoke) {
 		using Result = decltype(invoke());
 		PyCallbackCall call;
 		if constexpr(std::is_void_v<Result>) {
@@ -1282,8 +1299,10 @@ struct ResultSink {
 		} else {
 			result = pyResult(invoke());
 		}
-		// an out-pointer that could not be handed back
-		if(result != nullptr && PyErr_Occurred() != nullptr) Py_CLEAR(result);
+		// an out-pointer that could not be handed back, or a lambda that raised
+		if constexpr(MayLeaveError) {
+			if(result != nullptr && PyErr_Occurred() != nullptr) Py_CLEAR(result);
+		}
 		if(call.raiseKept()) Py_CLEAR(result);
 	}
 	void fail() { result = nullptr; }
@@ -1347,6 +1366,7 @@ template <class Engine> struct ConstructSink {
 		status = PyType<Engine>::place(self, invoke);
 		if(call.raiseKept() || PyErr_Occurred() != nullptr) status = -1;
 	}
+	template <class Invoke> void operator()(Invoke &&invoke, EngineOnly) { (*this)(invoke); }
 	void fail() { status = -1; }
 };
 
