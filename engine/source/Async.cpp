@@ -2,6 +2,7 @@
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cxxabi.h>
 #include <deque>
@@ -30,12 +31,16 @@ struct Pool {
 	uint32_t finished = 0;
 	uint64_t generation = 0;
 	bool initialized = false;
+	// the threads of the running generation (0 while none runs), written under the mutex and
+	// read without it: asking a pool its size never waits for one that is busy starting or stopping
+	std::atomic<uint32_t> num_threads{0};
 
 	bool busy() const { return !queue.empty() || running != 0; }
 	// Ends the current generation of threads and hands them over; under the mutex.
 	std::vector<std::thread> stop() {
 		generation++;
 		initialized = false;
+		num_threads.store(0, std::memory_order_release);
 		std::vector<std::thread> ret;
 		ret.swap(threads);
 		return ret;
@@ -158,6 +163,7 @@ bool Async::init(uint32_t num) {
 	}
 	pool->threads = std::move(threads);
 	pool->initialized = true;
+	pool->num_threads.store(static_cast<uint32_t>(pool->threads.size()), std::memory_order_release);
 	return true;
 }
 
@@ -180,8 +186,7 @@ bool Async::shutdown() {
 bool Async::isInitialized() const {
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr) return false;
-	std::lock_guard<std::mutex> guard(object->pool->mutex);
-	return object->pool->initialized;
+	return object->pool->num_threads.load(std::memory_order_acquire) != 0;
 }
 
 uint32_t Async::getNumCores() {
@@ -192,8 +197,7 @@ uint32_t Async::getNumCores() {
 uint32_t Async::getNumThreads() const {
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr) return 0;
-	std::lock_guard<std::mutex> guard(object->pool->mutex);
-	return object->pool->initialized ? static_cast<uint32_t>(object->pool->threads.size()) : 0;
+	return object->pool->num_threads.load(std::memory_order_acquire);
 }
 
 void Async::clear() {
