@@ -11,8 +11,9 @@ Measures, in one run, with the two sides interleaved repetition by repetition an
   String.find('o', 2), taken by its second after the first refused it, each against a bare method
   that parses the same arguments and searches the same text; the static method App.getVersion()
   against a bare static method handing out the same number; Async.getNumThreads(), which reads the
-  pool's thread count under the pool's mutex with the interpreter lock held, against a bare
-  method reading a count under a mutex, and against the bare method without arguments; Async.wait()
+  pool's thread count (kept in an atomic beside the pool's mutex) with the interpreter lock held,
+  against a bare method reading a count under a mutex, as a pool without that atomic would, and
+  against the bare method without arguments; Async.wait()
   on a pool without threads, which lets the interpreter lock go, against a bare method that lets
   it go around nothing. The bare method has the same
   flags as the wrapper (read from the method's entry): METH_VARARGS | METH_KEYWORDS methods parse
@@ -98,7 +99,7 @@ def main():
         ("String.find('o', 2), 2nd form", "text.find('o', 2)",
          peer_for(text.find, "bare.findText('o', 2)", "bare.findTextFast('o', 2)"), 1.35),
         ("static App.getVersion()", "App.getVersion()", "Bare.numberStatic()", 1.2),
-        ("Async.getNumThreads(), its mutex", "pool.getNumThreads()", "bare.poolCount()", 1.2),
+        ("Async.getNumThreads(), a count", "pool.getNumThreads()", "bare.poolCount()", 1.2),
         ("  against no work at all", "pool.getNumThreads()", "bare.none()", None),
         ("Async.wait(), lets the lock go", "pool.wait()", "bare.noneUnlocked()", 1.2),
     ]
