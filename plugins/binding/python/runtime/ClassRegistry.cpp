@@ -12,7 +12,13 @@ std::span<const PyMethodDef> &moduleFunctions() {
 } // namespace
 
 std::vector<RegisteredClass> &pyRegisteredClasses() {
-	static std::vector<RegisteredClass> records;
+	// room for the 198 classes and the test build's own from the start: the records are large,
+	// and growing the list one registration at a time copied them over and over while loading
+	static std::vector<RegisteredClass> records = [] {
+		std::vector<RegisteredClass> made;
+		made.reserve(256);
+		return made;
+	}();
 	return records;
 }
 
