@@ -15,7 +15,8 @@ Measures, in one run, with the two sides interleaved repetition by repetition an
   against a bare method reading a count under a mutex, as a pool without that atomic would, and
   against the bare method without arguments; Async.wait()
   on a pool without threads, which lets the interpreter lock go, against a bare method that lets
-  it go around nothing. The bare method has the same
+  it go around the same check of a count under a mutex, and against one that lets it go around
+  nothing. The bare method has the same
   flags as the wrapper (read from the method's entry): METH_VARARGS | METH_KEYWORDS methods parse
   with PyArg_ParseTupleAndKeywords, METH_FASTCALL | METH_KEYWORDS ones by hand;
 - import: `import kalvorend` in a fresh interpreter against `pass` in one, as CPU time (user and
@@ -101,7 +102,8 @@ def main():
         ("static App.getVersion()", "App.getVersion()", "Bare.numberStatic()", 1.2),
         ("Async.getNumThreads(), a count", "pool.getNumThreads()", "bare.poolCount()", 1.2),
         ("  against no work at all", "pool.getNumThreads()", "bare.none()", None),
-        ("Async.wait(), lets the lock go", "pool.wait()", "bare.noneUnlocked()", 1.2),
+        ("Async.wait(), lets the lock go", "pool.wait()", "bare.waitIdle()", 1.2),
+        ("  against a release around nothing", "pool.wait()", "bare.noneUnlocked()", None),
     ]
     for _, ours, theirs, _ in rows:
         for statement in (ours, theirs):

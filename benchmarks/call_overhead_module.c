@@ -40,6 +40,18 @@ static PyObject *bare_pool_count(PyObject *self, PyObject *unused) {
 	return PyLong_FromUnsignedLong(count);
 }
 
+/* What waiting on an idle pool does: let the interpreter lock go, see under the pool's mutex that
+   nothing runs, take the lock again. */
+static PyObject *bare_wait_idle(PyObject *self, PyObject *unused) {
+	int idle;
+	Py_BEGIN_ALLOW_THREADS
+	pthread_mutex_lock(&pool_mutex);
+	idle = pool_threads == 0;
+	pthread_mutex_unlock(&pool_mutex);
+	Py_END_ALLOW_THREADS
+	return PyBool_FromLong(idle);
+}
+
 static PyObject *bare_none_unlocked(PyObject *self, PyObject *unused) {
 	long value;
 	Py_BEGIN_ALLOW_THREADS
@@ -168,6 +180,7 @@ static PyMethodDef bare_methods[] = {
 	{"none", bare_none, METH_NOARGS, ""},
 	{"noneStatic", bare_none, METH_NOARGS | METH_STATIC, ""},
 	{"noneUnlocked", bare_none_unlocked, METH_NOARGS, ""},
+	{"waitIdle", bare_wait_idle, METH_NOARGS, ""},
 	{"numberStatic", bare_number_static, METH_NOARGS | METH_STATIC, ""},
 	{"setNumber", bare_set_number, METH_O | METH_STATIC, ""},
 	{"poolCount", bare_pool_count, METH_NOARGS, ""},
