@@ -48,9 +48,8 @@ int pyNoView();
 // What a failed py<Class>_get hands out with its error: one place per type and thread, where an
 // object is made anew (by make, or by the default constructor) on every failure, so a caller that
 // writes through it cannot change what the next failed conversion returns. The places live in one
-// store per thread (runtime/PyType.cpp), freed with the thread; the module keeps a few bytes of
-// thread-local storage, so the loader places them with the process's own and reaching them
-// stays a load.
+// store per thread (runtime/PyType.cpp), freed with the thread, so that the module's own
+// thread-local storage stays a few dozen bytes (runtime/Trampoline.h says why that matters).
 struct PyFallbackSlot {
 	const void *key;
 	void *storage;                          // room for one object, kept for the thread's life
