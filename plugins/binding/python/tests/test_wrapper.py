@@ -386,6 +386,21 @@ def test_interruption_in_a_callback_is_raised_from_the_call(probe, capfd, stop, 
     assert probe.takeCallback(lambda value: value == 7) == 1
 
 
+@pytest.mark.parametrize("stop, kind", [(quit_with_code, SystemExit), (interrupt, KeyboardInterrupt)])
+def test_a_call_without_arguments_raises_what_its_callbacks_stop_with(probe, capfd, stop, kind):
+    # a method that takes nothing runs a callback kept earlier: the call's short way out must still
+    # raise the interruption, print any other error and leave nothing pending
+    probe.keepCallback(lambda value: stop())
+    with pytest.raises(kind):
+        probe.runKept()
+    probe.keepCallback(lambda value: 1 / 0)
+    assert probe.runKept() == 0
+    assert "ZeroDivisionError" in capfd.readouterr().err
+    probe.keepCallback(lambda value: value == 7)
+    assert probe.runKept() == 1
+    probe.keepCallback(lambda value: None)  # the kept callables go with the probe
+
+
 def test_other_exceptions_in_a_callback_are_printed(probe, capfd):
     def callback(value):
         raise ValueError("wrong %d" % value)

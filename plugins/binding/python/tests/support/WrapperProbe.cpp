@@ -25,6 +25,7 @@ namespace {
 
 struct ProbeState : SharedObject {
 	int32_t value = 0;
+	Function<bool(int32_t)> kept;  // a callback that a later call without arguments runs
 	SharedObject *clone() const override {
 		ProbeState *copy = new ProbeState();
 		copy->value = value;
@@ -65,6 +66,13 @@ public:
 	int32_t getValue() const {
 		ProbeState *state = get<ProbeState>();
 		return state != nullptr ? state->value : -1;
+	}
+	void keepCallback(const Function<bool(int32_t)> &func) {
+		if(ProbeState *state = get<ProbeState>()) state->kept = func;
+	}
+	bool runKept() const {
+		ProbeState *state = get<ProbeState>();
+		return state != nullptr && state->kept && state->kept(7);
 	}
 	void setValue(int32_t value) {
 		if(ProbeState *state = get<ProbeState>()) state->value = value;
@@ -249,6 +257,9 @@ const PyMethodDef Probe_methods[] = {
 		overload<"(const Probe.Callback func) -> bool", "O">([](Probe &, const Function<bool(int32_t)> &func) { return func(7); }),
 		overload<"(const Probe.Callback func, const Array<uint32_t> words) -> bool", "OO">(
 			[](Probe &, const Function<bool(int32_t)> &func, const Array<uint32_t> &words) { return func(words.size()); })),
+	method<"Probe::keepCallback">(overload<"(const Probe.Callback func) -> void", "O">(
+		[](Probe &probe, const Function<bool(int32_t)> &func) { probe.keepCallback(func); })),
+	method<"Probe::runKept">(overload<"(void) -> bool">([](Probe &probe) { return probe.runKept(); })),
 	method<"Probe::takeObject">(overload<"(PyObject* object) -> String", "|O", nullptr>([](Probe &, PyObject *object) {
 		return String(object != nullptr ? Py_TYPE(object)->tp_name : "null");
 	})),
