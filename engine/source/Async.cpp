@@ -30,16 +30,16 @@ struct Pool {
 	uint32_t running = 0;
 	uint32_t finished = 0;
 	uint64_t generation = 0;
-	bool initialized = false;
-	// the threads of the running generation (0 while none runs), written under the mutex and
-	// read without it: asking a pool its size never waits for one that is busy starting or stopping
+	// the threads of the running generation, 0 while none runs (an initialised pool has at least
+	// one): written under the mutex and read without it, so asking a pool its size never waits for
+	// one that is busy starting or stopping
 	std::atomic<uint32_t> num_threads{0};
 
+	bool initialized() const { return num_threads.load(std::memory_order_acquire) != 0; }
 	bool busy() const { return !queue.empty() || running != 0; }
 	// Ends the current generation of threads and hands them over; under the mutex.
 	std::vector<std::thread> stop() {
 		generation++;
-		initialized = false;
 		num_threads.store(0, std::memory_order_release);
 		std::vector<std::thread> ret;
 		ret.swap(threads);
@@ -66,7 +66,7 @@ void work(std::shared_ptr<Pool> pool, uint64_t generation) {
 	std::unique_lock<std::mutex> lock(pool->mutex);
 	for(;;) {
 		pool->work.wait(lock, [&] { return pool->generation != generation || !pool->queue.empty(); });
-		if(pool->generation != generation && (pool->queue.empty() || pool->initialized)) return;
+		if(pool->generation != generation && (pool->queue.empty() || pool->initialized())) return;
 		std::function<void()> task = std::move(pool->queue.front());
 		pool->queue.pop_front();
 		pool->running++;
@@ -147,7 +147,7 @@ bool Async::init(uint32_t num) {
 	if(num > MaxThreads) return false;
 	std::shared_ptr<Pool> pool = object->pool;
 	std::unique_lock<std::mutex> lock(pool->mutex);
-	if(pool->initialized) return false;
+	if(pool->initialized()) return false;
 	uint64_t generation = ++pool->generation;
 	std::vector<std::thread> threads;
 	try {
@@ -162,7 +162,6 @@ bool Async::init(uint32_t num) {
 		return false;
 	}
 	pool->threads = std::move(threads);
-	pool->initialized = true;
 	pool->num_threads.store(static_cast<uint32_t>(pool->threads.size()), std::memory_order_release);
 	return true;
 }
@@ -175,7 +174,7 @@ bool Async::shutdown() {
 	std::vector<std::thread> threads;
 	{
 		std::lock_guard<std::mutex> guard(pool->mutex);
-		if(!pool->initialized) return false;
+		if(!pool->initialized()) return false;
 		threads = pool->stop();
 	}
 	pool->work.notify_all();
@@ -186,7 +185,7 @@ bool Async::shutdown() {
 bool Async::isInitialized() const {
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr) return false;
-	return object->pool->num_threads.load(std::memory_order_acquire) != 0;
+	return object->pool->initialized();
 }
 
 uint32_t Async::getNumCores() {
@@ -229,7 +228,7 @@ bool Async::check() {
 	if(object == nullptr) return false;
 	Pool &pool = *object->pool;
 	std::lock_guard<std::mutex> guard(pool.mutex);
-	if(!pool.initialized) return false;
+	if(!pool.initialized()) return false;
 	pool.finished = 0;
 	return !pool.busy();
 }
@@ -240,7 +239,7 @@ bool Async::wait() {
 	if(object == nullptr) return false;
 	std::shared_ptr<Pool> pool = object->pool;
 	std::unique_lock<std::mutex> lock(pool->mutex);
-	if(!pool->initialized) return false;
+	if(!pool->initialized()) return false;
 	pool->idle.wait(lock, [&] { return !pool->busy(); });
 	pool->finished = 0;
 	return true;
@@ -253,7 +252,7 @@ bool Async::run(std::function<void()> task) {
 	try {
 		{
 			std::lock_guard<std::mutex> guard(pool->mutex);
-			if(pool->initialized) {
+			if(pool->initialized()) {
 				pool->queue.push_back(std::move(task));
 				pool->work.notify_one();
 				return true;

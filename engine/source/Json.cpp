@@ -646,7 +646,6 @@ void advisePages(const void *data, size_t size, int advice) {
 	if(data != nullptr && end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, advice);
 }
 
-// The large buffers of a parser, each by the least size the parser gives it.
 // What a parse that failed says went wrong. The parser's own table of texts is data of its
 // library, which the engine loads on first use and so can only call into; for the same reason
 // the elements are read by the calls that cannot throw (the type is known beforehand).
@@ -671,6 +670,7 @@ const char *parseError(simdjson::error_code error) {
 	}
 }
 
+// The large buffers of a parser, each by the least size the parser gives it.
 void adviseParser(simdjson::dom::parser &json, int advice) {
 	size_t document = json.doc.capacity(), indexes = json.capacity();
 	if(document > KeptParserCapacity) {

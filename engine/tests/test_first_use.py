@@ -19,7 +19,7 @@ int sum_of_ten(int a, int b, int c, int d, int e, int f, int g, int h, int i, in
     return a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h + 9 * i + 10 * j;
 }
 double mixed(int a, double x, float y, long b, double z) { return a * x + y * b - z; }
-long total(int count, ...) {
+long sum_of_longs(int count, ...) {
     va_list args;
     va_start(args, count);
     long sum = 0;
@@ -27,7 +27,7 @@ long total(int count, ...) {
     va_end(args);
     return sum;
 }
-double scaled(int count, ...) {
+double sum_of_doubles(int count, ...) {
     va_list args;
     va_start(args, count);
     double sum = 0;
@@ -44,8 +44,8 @@ PROGRAM = r"""
 #include <string.h>
 int sum_of_ten(int, int, int, int, int, int, int, int, int, int);
 double mixed(int, double, float, long, double);
-long total(int, ...);
-double scaled(int, ...);
+long sum_of_longs(int, ...);
+double sum_of_doubles(int, ...);
 
 static int mapped(void) {
     char line[4096];
@@ -59,9 +59,9 @@ static int mapped(void) {
 int main(int argc, char **argv) {
     setvbuf(stdout, NULL, _IONBF, 0);
     printf("%d\n", mapped());
-    if(argc > 1 && strcmp(argv[1], "double") == 0) { printf("%g\n", scaled(3, 0.5, 1.25, 2.0)); return 0; }
+    if(argc > 1 && strcmp(argv[1], "double") == 0) { printf("%g\n", sum_of_doubles(3, 0.5, 1.25, 2.0)); return 0; }
     if(argc > 1 && strcmp(argv[1], "mixed") == 0) { printf("%g\n", mixed(2, 1.5, 0.5f, 4, 0.25)); return 0; }
-    if(argc > 1 && strcmp(argv[1], "total") == 0) { printf("%ld\n", total(4, 1L, 20L, 300L, 4000L)); return 0; }
+    if(argc > 1 && strcmp(argv[1], "total") == 0) { printf("%ld\n", sum_of_longs(4, 1L, 20L, 300L, 4000L)); return 0; }
     printf("%d\n", sum_of_ten(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
     printf("%d\n", mapped());
     printf("%d\n", sum_of_ten(1, 1, 1, 1, 1, 1, 1, 1, 1, 1));
@@ -115,7 +115,7 @@ def test_every_kind_of_argument_reaches_the_first_call(program, case, printed):
 
 def test_only_strong_functions_get_entries(program):
     entries = program[2]
-    assert ".globl sum_of_ten\\n" in entries and ".globl total\\n" in entries
+    assert ".globl sum_of_ten\\n" in entries and ".globl sum_of_longs\\n" in entries
     assert "weak_one" not in entries and "data_value" not in entries
 
 
