@@ -12,7 +12,7 @@
 //	KALVOREN_FAMILY_DECLARE(CUBuffer, Buffer)
 //
 //	// backends/CU.cpp
-//	const auto CUBuffer_members = classMembers(familyUpcast<CUBuffer>(),
+//	constexpr auto CUBuffer_members = classMembers(familyUpcast<CUBuffer>(),
 //		accessor<"getBufferPtr", "(void) -> size_t", "buffer_ptr">(memberCall<&CUBuffer::getBufferPtr>));
 //	KALVOREN_HANDLE_DEFINE(CUBuffer, {.init = viewConstructor<CUBuffer>(), .methods = CUBuffer_members.methods,
 //		.getsets = CUBuffer_members.getsets})
@@ -81,12 +81,12 @@ KALVOREN_FAMILY_UPCAST(Traversal, getTraversal)
 
 namespace Kalvoren {
 
-template <class View, class... Forms> initproc viewConstructor(Forms... forms) {
+template <class View, class... Forms> constexpr initproc viewConstructor(Forms... forms) {
 	return familyConstructor<View, EmptyKeywords::Convert>(forms...);
 }
 
 // The Device views: a Context or Surface of any API (their families), or exactly a Window.
-template <class View> initproc deviceConstructor() {
+template <class View> constexpr initproc deviceConstructor() {
 	return viewConstructor<View>(overload<"(Context context)", "O">([](Context &context) { return View(context); }),
 		overload<"(Surface surface)", "O">([](Surface &surface) { return View(surface); }),
 		overload<"(Window window)", "O">([](Window &window) { return View(window); }));
@@ -118,7 +118,7 @@ template <class Class, class Arg> struct SetterOf<void (Class::*)(Arg)> {
 
 // A setter of one native value, "(<Type> <name>) -> void" with "n": a pointer, or a value the engine
 // declares as an integer (a descriptor handle), read by the address rule alike.
-template <auto Setter, FixedString Head, FixedString Line> PyMethodDef nativeSetter() {
+template <auto Setter, FixedString Head, FixedString Line> constexpr MethodDef nativeSetter() {
 	using View = typename ViewDetail::SetterOf<decltype(Setter)>::View;
 	using Value = typename ViewDetail::SetterOf<decltype(Setter)>::Value;
 	return method<Head>(overload<Line, "n">([](View &view, void *value) {
@@ -128,7 +128,7 @@ template <auto Setter, FixedString Head, FixedString Line> PyMethodDef nativeSet
 }
 
 // The static getProcAddress and error of a context view.
-template <class View, FixedString ProcAddressHead, FixedString ErrorHead> auto contextStatics() {
+template <class View, FixedString ProcAddressHead, FixedString ErrorHead> constexpr auto contextStatics() {
 	return std::tuple{staticMethod<ProcAddressHead>(overload<"(const char* name) -> void*", "s">([](const char *name) { return View::getProcAddress(name); })),
 		staticMethod<ErrorHead>(overload<"(uint32_t result) -> bool", "I">([](uint32_t result) { return View::error(result); }))};
 }

@@ -4,7 +4,7 @@ namespace Kalvoren {
 
 namespace {
 
-const auto D3D11Buffer_members = classMembers(
+constexpr auto D3D11Buffer_members = classMembers(
 	familyUpcast<D3D11Buffer>(),
 	method<"D3D11Buffer::create">(overload<"(Buffer.Flags flags, ID3D11Buffer* buffer) -> bool", "In">(
 		[](D3D11Buffer &view, Buffer::Flags flags, ID3D11Buffer *buffer) { return view.create(flags, buffer); })),
@@ -13,7 +13,7 @@ const auto D3D11Buffer_members = classMembers(
 	accessor<"getShaderResourceView", "(void) -> ID3D11ShaderResourceView*", "shader_resource_view">(memberCall<&D3D11Buffer::getShaderResourceView>),
 	accessor<"getInteropHandle", "(void) -> void*", "interop_handle">(memberCall<&D3D11Buffer::getInteropHandle>));
 
-const auto D3D11Context_members = classMembers(
+constexpr auto D3D11Context_members = classMembers(
 	familyUpcast<D3D11Context>(),
 	method<"D3D11Context::create">(
 		overload<"(ID3D11Device* device) -> bool", "n">([](D3D11Context &view, ID3D11Device *device) { return view.create(device); })),
@@ -22,18 +22,18 @@ const auto D3D11Context_members = classMembers(
 	accessor<"getD3D11Context", "(void) -> ID3D11DeviceContext*", "d3d11_context">(memberCall<&D3D11Context::getD3D11Context>),
 	contextStatics<D3D11Context, "D3D11Context::getProcAddress", "D3D11Context::error">());
 
-const auto D3D11Device_members = classMembers(
+constexpr auto D3D11Device_members = classMembers(
 	familyUpcast<D3D11Device>(),
 	accessor<"getD3D11Device", "(void) -> ID3D11Device*", "d3d11_device">(memberCall<&D3D11Device::getD3D11Device>),
 	accessor<"getCommand", "(void) -> ID3D11DeviceContext*", "command">(memberCall<&D3D11Device::getCommand>));
 
-const auto D3D11Shader_members = classMembers(
+constexpr auto D3D11Shader_members = classMembers(
 	familyUpcast<D3D11Shader>(),
 	accessor<"getD3D11Shader", "(void) -> void*", "d3d11_shader">(memberCall<&D3D11Shader::getD3D11Shader>),
 	accessor<"getShaderBlob", "(void) -> ID3DBlob*", "shader_blob">(memberCall<&D3D11Shader::getShaderBlob>));
 
-const initproc D3D11Surface_init = viewConstructor<D3D11Surface>(overload<"(D3D11Context context)", "O">([](D3D11Context &context) { return D3D11Surface(context); }));
-const auto D3D11Surface_members = classMembers(
+constexpr initproc D3D11Surface_init = viewConstructor<D3D11Surface>(overload<"(D3D11Context context)", "O">([](D3D11Context &context) { return D3D11Surface(context); }));
+constexpr auto D3D11Surface_members = classMembers(
 	familyUpcast<D3D11Surface>(),
 	accessor<"getFactory", "(void) -> IDXGIFactory*", "factory">(memberCall<&D3D11Surface::getFactory>),
 	accessor<"getDevice", "(void) -> ID3D11Device*", "device">(memberCall<&D3D11Surface::getDevice>),
@@ -51,12 +51,12 @@ const auto D3D11Surface_members = classMembers(
 	accessor<"getColorDXGIFormat", "(void) -> uint32_t", "color_dxgi_format">(memberCall<&D3D11Surface::getColorDXGIFormat>),
 	accessor<"getDepthDXGIFormat", "(void) -> uint32_t", "depth_dxgi_format">(memberCall<&D3D11Surface::getDepthDXGIFormat>));
 
-const auto D3D11Target_members = classMembers(
+constexpr auto D3D11Target_members = classMembers(
 	familyUpcast<D3D11Target>(),
 	accessor<"getRenderTargetViews", "(void) -> ID3D11RenderTargetView**", "render_target_views">(memberCall<&D3D11Target::getRenderTargetViews>),
 	accessor<"getDepthStencilView", "(void) -> ID3D11DepthStencilView*", "depth_stencil_view">(memberCall<&D3D11Target::getDepthStencilView>));
 
-const auto D3D11Texture_members = classMembers(
+constexpr auto D3D11Texture_members = classMembers(
 	familyUpcast<D3D11Texture>(),
 	method<"D3D11Texture::create">(overload<"(Texture.Type type, ID3D11Texture2D* texture, Texture.Flags flags, Format format) -> bool", "In|II",
 		Texture::DefaultFlags, FormatUnknown>([](D3D11Texture &view, Texture::Type type, ID3D11Texture2D *texture, Texture::Flags flags,

@@ -7,7 +7,7 @@ namespace {
 /*
  * Context, device, surface, target
  */
-const auto D3D12Context_members = classMembers(
+constexpr auto D3D12Context_members = classMembers(
 	familyUpcast<D3D12Context>(),
 	method<"D3D12Context::create">(overload<"(ID3D12Device* device, ID3D12CommandQueue* queue) -> bool", "nn">(
 		[](D3D12Context &view, ID3D12Device *device, ID3D12CommandQueue *queue) { return view.create(device, queue); })),
@@ -17,7 +17,7 @@ const auto D3D12Context_members = classMembers(
 	accessor<"getCommand", "(void) -> ID3D12GraphicsCommandList*", "command">(memberCall<&D3D12Context::getCommand>),
 	contextStatics<D3D12Context, "D3D12Context::getProcAddress", "D3D12Context::error">());
 
-const auto D3D12Device_members = classMembers(
+constexpr auto D3D12Device_members = classMembers(
 	familyUpcast<D3D12Device>(),
 	method<"D3D12Device::setBufferState">(overload<"(Buffer buffer, uint32_t state) -> void", "OI">(
 		[](D3D12Device &device, Buffer &buffer, uint32_t state) { device.setBufferState(buffer, state); })),
@@ -27,8 +27,8 @@ const auto D3D12Device_members = classMembers(
 	accessor<"getQueue", "(void) -> ID3D12CommandQueue*", "queue">(memberCall<&D3D12Device::getQueue>),
 	accessor<"getCommand", "(void) -> ID3D12GraphicsCommandList*", "command">(memberCall<&D3D12Device::getCommand>));
 
-const initproc D3D12Surface_init = viewConstructor<D3D12Surface>(overload<"(D3D12Context context)", "O">([](D3D12Context &context) { return D3D12Surface(context); }));
-const auto D3D12Surface_members = classMembers(
+constexpr initproc D3D12Surface_init = viewConstructor<D3D12Surface>(overload<"(D3D12Context context)", "O">([](D3D12Context &context) { return D3D12Surface(context); }));
+constexpr auto D3D12Surface_members = classMembers(
 	familyUpcast<D3D12Surface>(),
 	accessor<"getFactory", "(void) -> IDXGIFactory4*", "factory">(memberCall<&D3D12Surface::getFactory>),
 	accessor<"getDevice", "(void) -> ID3D12Device*", "device">(memberCall<&D3D12Surface::getDevice>),
@@ -47,7 +47,7 @@ const auto D3D12Surface_members = classMembers(
 	accessor<"getColorDXGIFormat", "(void) -> uint32_t", "color_dxgi_format">(memberCall<&D3D12Surface::getColorDXGIFormat>),
 	accessor<"getDepthDXGIFormat", "(void) -> uint32_t", "depth_dxgi_format">(memberCall<&D3D12Surface::getDepthDXGIFormat>));
 
-const auto D3D12Target_members = classMembers(
+constexpr auto D3D12Target_members = classMembers(
 	familyUpcast<D3D12Target>(),
 	accessor<"getRenderTargetViews", "(void) -> size_t*", "render_target_views">(memberCall<&D3D12Target::getRenderTargetViews>),
 	accessor<"getDepthStencilView", "(void) -> size_t", "depth_stencil_view">(memberCall<&D3D12Target::getDepthStencilView>));
@@ -55,7 +55,7 @@ const auto D3D12Target_members = classMembers(
 /*
  * Resources
  */
-const auto D3D12Buffer_members = classMembers(
+constexpr auto D3D12Buffer_members = classMembers(
 	familyUpcast<D3D12Buffer>(),
 	method<"D3D12Buffer::create">(overload<"(Buffer.Flags flags, ID3D12Resource* buffer, uint32_t state) -> bool", "InI">(
 		[](D3D12Buffer &view, Buffer::Flags flags, ID3D12Resource *buffer, uint32_t state) { return view.create(flags, buffer, state); })),
@@ -68,7 +68,7 @@ const auto D3D12Buffer_members = classMembers(
 	accessor<"getSharedHandle", "(void) -> void*", "shared_handle">(memberCall<&D3D12Buffer::getSharedHandle>),
 	accessor<"getInteropHandle", "(void) -> void*", "interop_handle">(memberCall<&D3D12Buffer::getInteropHandle>));
 
-const auto D3D12Texture_members = classMembers(
+constexpr auto D3D12Texture_members = classMembers(
 	familyUpcast<D3D12Texture>(),
 	method<"D3D12Texture::create">(
 		overload<"(Texture.Type type, ID3D12Resource* texture, uint32_t state, Texture.Flags flags, Format format) -> bool", "InI|II",
@@ -86,7 +86,7 @@ const auto D3D12Texture_members = classMembers(
 	accessor<"getSharedHandle", "(void) -> void*", "shared_handle">(memberCall<&D3D12Texture::getSharedHandle>),
 	accessor<"getInteropHandle", "(void) -> void*", "interop_handle">(memberCall<&D3D12Texture::getInteropHandle>));
 
-const auto D3D12Shader_members = classMembers(
+constexpr auto D3D12Shader_members = classMembers(
 	familyUpcast<D3D12Shader>(),
 	accessor<"getShaderBlob", "(void) -> ID3DBlob*", "shader_blob">(memberCall<&D3D12Shader::getShaderBlob>));
 
@@ -94,22 +94,22 @@ const auto D3D12Shader_members = classMembers(
  * Command, compute, kernel, pipeline, traversal, tracing
  */
 // The command and compute views: their command list (named apart) and update.
-template <class View> auto recorderMembers(const AccessorRow &command_list, const PyMethodDef &update) {
+template <class View> constexpr auto recorderMembers(const AccessorRow &command_list, const MethodDef &update) {
 	return classMembers(familyUpcast<View>(), command_list, update);
 }
-const auto D3D12Command_members = recorderMembers<D3D12Command>(
+constexpr auto D3D12Command_members = recorderMembers<D3D12Command>(
 	accessor<"getD3D12Command", "(void) -> ID3D12GraphicsCommandList*", "d3d12_command">(memberCall<&D3D12Command::getD3D12Command>),
 	method<"D3D12Command::update">(overload<"(void) -> void">([](D3D12Command &view) { view.update(); })));
-const auto D3D12Compute_members = recorderMembers<D3D12Compute>(
+constexpr auto D3D12Compute_members = recorderMembers<D3D12Compute>(
 	accessor<"getCommand", "(void) -> ID3D12GraphicsCommandList*", "command">(memberCall<&D3D12Compute::getCommand>),
 	method<"D3D12Compute::update">(overload<"(void) -> void">([](D3D12Compute &view) { view.update(); })));
 
 // The kernel, pipeline and traversal views: a root signature each.
 template <class View>
-const auto signed_members = classMembers(familyUpcast<View>(),
+constexpr auto signed_members = classMembers(familyUpcast<View>(),
 	accessor<"getRootSignature", "(void) -> ID3D12RootSignature*", "root_signature">(memberCall<&View::getRootSignature>));
 
-const auto D3D12Tracing_members = classMembers(
+constexpr auto D3D12Tracing_members = classMembers(
 	familyUpcast<D3D12Tracing>(),
 	method<"D3D12Tracing::getGeometryDesc">(
 		overload<"(uint32_t index) -> void*", "I">([](D3D12Tracing &view, uint32_t index) { return view.getGeometryDesc(index); })),

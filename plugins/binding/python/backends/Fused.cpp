@@ -94,12 +94,12 @@ template <class View, class Row> struct FusedView {
 	static constexpr auto const_member = overload<Row::const_member_line, "I">([](View &view, uint32_t index) { return member(view, index); });
 	static constexpr auto plain_member = errorLine<Row::member_line>();
 
-	static inline const auto members = classMembers(method<Row::member_head>(const_member, plain_member, upcast),
+	static inline constexpr auto members = classMembers(method<Row::member_head>(const_member, plain_member, upcast),
 		method<Row::set_mask_head>(overload<"(uint32_t mask) -> void", "I">([](View &view, uint32_t mask) { view.setMask(mask); })),
 		accessor<"getMask", "(void) -> uint32_t", "mask">([](View &view) { return view.getMask(); }),
 		accessor<Row::count_name, "(void) -> uint32_t", Row::count_property>([](View &view) { return Row::count(view); }),
 		method<Row::member_head>(const_member, plain_member));
-	static initproc init() { return viewConstructor<View>(FusedListForm<View, Row::list_line>{}); }
+	static constexpr initproc init() { return viewConstructor<View>(FusedListForm<View, Row::list_line>{}); }
 };
 
 // the rows

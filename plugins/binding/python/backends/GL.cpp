@@ -8,26 +8,26 @@ namespace {
 // methods that take arguments. The contexts differ beyond their names too: each API names its
 // accessors after itself, and GLES has no visual and no surface.
 
-template <class View, FixedString CreateHead> const auto buffer_members = classMembers(familyUpcast<View>(),
+template <class View, FixedString CreateHead> constexpr auto buffer_members = classMembers(familyUpcast<View>(),
 	method<CreateHead>(overload<"(Buffer.Flags flags, uint32_t target, uint32_t buffer_id) -> bool", "III">(
 		[](View &view, Buffer::Flags flags, uint32_t target, uint32_t buffer_id) { return view.create(flags, target, buffer_id); })),
 	accessor<"getTarget", "(void) -> uint32_t", "target">(memberCall<&View::getTarget>),
 	accessor<"getBufferID", "(void) -> uint32_t", "buffer_id">(memberCall<&View::getBufferID>));
 
 template <class View, FixedString CreateHead, FixedString ProcAddressHead, FixedString ErrorHead, FixedString CheckHead>
-auto contextMembers(const auto &accessors) {
+constexpr auto contextMembers(const auto &accessors) {
 	return classMembers(familyUpcast<View>(),
 		method<CreateHead>(overload<"(void* context) -> bool", "n">([](View &view, void *context) { return view.create(context); })), accessors,
 		contextStatics<View, ProcAddressHead, ErrorHead>(), staticMethod<CheckHead>(overload<"(void) -> bool">([] { return View::check(); })));
 }
 
-template <class View, FixedString AttachShaderHead> const auto shader_members = classMembers(familyUpcast<View>(),
+template <class View, FixedString AttachShaderHead> constexpr auto shader_members = classMembers(familyUpcast<View>(),
 	method<AttachShaderHead>(overload<"(uint32_t program_id) -> bool", "I">([](View &view, uint32_t program_id) { return view.attachShader(program_id); })),
 	accessor<"getShaderType", "(void) -> uint32_t", "shader_type">(memberCall<&View::getShaderType>),
 	accessor<"getShaderID", "(void) -> uint32_t", "shader_id">(memberCall<&View::getShaderID>));
 
 template <class View, FixedString SetColorHead, FixedString SetDepthHead, FixedString SetFramebufferHead>
-const auto surface_members = classMembers(familyUpcast<View>(), accessor<"getContext", "(void) -> void*", "context">(memberCall<&View::getContext>),
+constexpr auto surface_members = classMembers(familyUpcast<View>(), accessor<"getContext", "(void) -> void*", "context">(memberCall<&View::getContext>),
 	method<SetColorHead>(overload<"(uint32_t texture_id) -> void", "I">([](View &view, uint32_t texture_id) { view.setColorTextureID(texture_id); })),
 	method<SetDepthHead>(overload<"(uint32_t texture_id) -> void", "I">([](View &view, uint32_t texture_id) { view.setDepthTextureID(texture_id); })),
 	accessor<"getColorTextureID", "(void) -> uint32_t", "color_texture_id">(memberCall<&View::getColorTextureID>),
@@ -39,10 +39,10 @@ const auto surface_members = classMembers(familyUpcast<View>(), accessor<"getCon
 	accessor<"getDepthInternalFormat", "(void) -> uint32_t", "depth_internal_format">(memberCall<&View::getDepthInternalFormat>));
 
 template <class View>
-const auto target_members =
+constexpr auto target_members =
 	classMembers(familyUpcast<View>(), accessor<"getFramebufferID", "(void) -> uint32_t", "framebuffer_id">(memberCall<&View::getFramebufferID>));
 
-template <class View, FixedString CreateHead> const auto texture_members = classMembers(familyUpcast<View>(),
+template <class View, FixedString CreateHead> constexpr auto texture_members = classMembers(familyUpcast<View>(),
 	method<CreateHead>(overload<"(uint32_t target, uint32_t texture_id, Texture.Flags flags, Format format) -> bool", "II|II", Texture::DefaultFlags,
 		FormatUnknown>([](View &view, uint32_t target, uint32_t texture_id, Texture::Flags flags, Format format) {
 		return view.create(target, texture_id, flags, format);
@@ -52,30 +52,30 @@ template <class View, FixedString CreateHead> const auto texture_members = class
 	accessor<"getTextureID", "(void) -> uint32_t", "texture_id">(memberCall<&View::getTextureID>));
 
 // the rows
-const auto &GLBuffer_members = buffer_members<GLBuffer, "GLBuffer::create">;
-const auto &GLESBuffer_members = buffer_members<GLESBuffer, "GLESBuffer::create">;
-const auto GLContext_members = contextMembers<GLContext, "GLContext::create", "GLContext::getProcAddress", "GLContext::error", "GLContext::check">(
+constexpr auto &GLBuffer_members = buffer_members<GLBuffer, "GLBuffer::create">;
+constexpr auto &GLESBuffer_members = buffer_members<GLESBuffer, "GLESBuffer::create">;
+constexpr auto GLContext_members = contextMembers<GLContext, "GLContext::create", "GLContext::getProcAddress", "GLContext::error", "GLContext::check">(
 	std::tuple{accessor<"getGLDisplay", "(void) -> void*", "gl_display">(memberCall<&GLContext::getGLDisplay>),
 		accessor<"getGLVisual", "(void) -> void*", "gl_visual">(memberCall<&GLContext::getGLVisual>),
 		accessor<"getGLConfig", "(void) -> void*", "gl_config">(memberCall<&GLContext::getGLConfig>),
 		accessor<"getGLSurface", "(void) -> void*", "gl_surface">(memberCall<&GLContext::getGLSurface>),
 		accessor<"getGLContext", "(void) -> void*", "gl_context">(memberCall<&GLContext::getGLContext>)});
-const auto GLESContext_members = contextMembers<GLESContext, "GLESContext::create", "GLESContext::getProcAddress", "GLESContext::error",
+constexpr auto GLESContext_members = contextMembers<GLESContext, "GLESContext::create", "GLESContext::getProcAddress", "GLESContext::error",
 	"GLESContext::check">(std::tuple{accessor<"getGLESDisplay", "(void) -> void*", "gles_display">(memberCall<&GLESContext::getGLESDisplay>),
 	accessor<"getGLESConfig", "(void) -> void*", "gles_config">(memberCall<&GLESContext::getGLESConfig>),
 	accessor<"getGLESContext", "(void) -> void*", "gles_context">(memberCall<&GLESContext::getGLESContext>)});
-const auto &GLShader_members = shader_members<GLShader, "GLShader::attachShader">;
-const auto &GLESShader_members = shader_members<GLESShader, "GLESShader::attachShader">;
-const auto &GLSurface_members = surface_members<GLSurface, "GLSurface::setColorTextureID", "GLSurface::setDepthTextureID", "GLSurface::setFramebufferID">;
-const auto &GLESSurface_members =
+constexpr auto &GLShader_members = shader_members<GLShader, "GLShader::attachShader">;
+constexpr auto &GLESShader_members = shader_members<GLESShader, "GLESShader::attachShader">;
+constexpr auto &GLSurface_members = surface_members<GLSurface, "GLSurface::setColorTextureID", "GLSurface::setDepthTextureID", "GLSurface::setFramebufferID">;
+constexpr auto &GLESSurface_members =
 	surface_members<GLESSurface, "GLESSurface::setColorTextureID", "GLESSurface::setDepthTextureID", "GLESSurface::setFramebufferID">;
-const auto &GLTarget_members = target_members<GLTarget>;
-const auto &GLESTarget_members = target_members<GLESTarget>;
-const auto &GLTexture_members = texture_members<GLTexture, "GLTexture::create">;
-const auto &GLESTexture_members = texture_members<GLESTexture, "GLESTexture::create">;
+constexpr auto &GLTarget_members = target_members<GLTarget>;
+constexpr auto &GLESTarget_members = target_members<GLESTarget>;
+constexpr auto &GLTexture_members = texture_members<GLTexture, "GLTexture::create">;
+constexpr auto &GLESTexture_members = texture_members<GLESTexture, "GLESTexture::create">;
 
-const initproc GLSurface_init = viewConstructor<GLSurface>(overload<"(GLContext context)", "O">([](GLContext &context) { return GLSurface(context); }));
-const initproc GLESSurface_init =
+constexpr initproc GLSurface_init = viewConstructor<GLSurface>(overload<"(GLContext context)", "O">([](GLContext &context) { return GLSurface(context); }));
+constexpr initproc GLESSurface_init =
 	viewConstructor<GLESSurface>(overload<"(GLESContext context)", "O">([](GLESContext &context) { return GLESSurface(context); }));
 
 } // namespace

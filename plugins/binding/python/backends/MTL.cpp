@@ -18,7 +18,7 @@ template <class Form> struct AddressNotBool : Form {
 template <class Form> constexpr AddressNotBool<Form> addressNotBool(Form) { return {}; }
 
 // The queue objects and encoders of the context and the device, after their own first members.
-template <class View, FixedString RenderEncoderHead, FixedString EndEncoderHead> auto encoderMembers() {
+template <class View, FixedString RenderEncoderHead, FixedString EndEncoderHead> constexpr auto encoderMembers() {
 	return std::tuple{accessor<"getQueue", "(void) -> void*", "queue">(memberCall<&View::getQueue>),
 		accessor<"getCommand", "(void) -> void*", "command">(memberCall<&View::getCommand>),
 		accessor<"getEncoder", "(void) -> void*", "encoder">(memberCall<&View::getEncoder>),
@@ -31,25 +31,25 @@ template <class View, FixedString RenderEncoderHead, FixedString EndEncoderHead>
 }
 
 // The indirect flag of the sampler, shader, pipeline and kernel, without a property.
-template <class View, FixedString SetIndirectHead, FixedString IsIndirectHead> auto indirectMembers() {
+template <class View, FixedString SetIndirectHead, FixedString IsIndirectHead> constexpr auto indirectMembers() {
 	return std::tuple{method<SetIndirectHead>(overload<"(bool enabled) -> void", "i">([](View &view, bool enabled) { view.setIndirect(enabled); })),
 		method<IsIndirectHead>(overload<"(void) -> bool">([](View &view) { return view.isIndirect(); }))};
 }
 
-const auto MTLContext_members = classMembers(
+constexpr auto MTLContext_members = classMembers(
 	familyUpcast<MTLContext>(),
 	method<"MTLContext::create">(
 		overload<"(void* device, void* queue) -> bool", "nn">([](MTLContext &view, void *device, void *queue) { return view.create(device, queue); })),
 	accessor<"getDevice", "(void) -> void*", "device">(memberCall<&MTLContext::getDevice>),
 	encoderMembers<MTLContext, "MTLContext::getRenderEncoder", "MTLContext::endEncoder">());
 
-const auto MTLDevice_members = classMembers(
+constexpr auto MTLDevice_members = classMembers(
 	familyUpcast<MTLDevice>(),
 	accessor<"getMTLDevice", "(void) -> void*", "mtl_device">(memberCall<&MTLDevice::getMTLDevice>),
 	encoderMembers<MTLDevice, "MTLDevice::getRenderEncoder", "MTLDevice::endEncoder">());
 
-const initproc MTLSurface_init = viewConstructor<MTLSurface>(overload<"(MTLContext context)", "O">([](MTLContext &context) { return MTLSurface(context); }));
-const auto MTLSurface_members = classMembers(
+constexpr initproc MTLSurface_init = viewConstructor<MTLSurface>(overload<"(MTLContext context)", "O">([](MTLContext &context) { return MTLSurface(context); }));
+constexpr auto MTLSurface_members = classMembers(
 	familyUpcast<MTLSurface>(),
 	accessor<"getDevice", "(void) -> void*", "device">(memberCall<&MTLSurface::getDevice>),
 	accessor<"getQueue", "(void) -> void*", "queue">(memberCall<&MTLSurface::getQueue>),
@@ -60,11 +60,11 @@ const auto MTLSurface_members = classMembers(
 	accessor<"getColorPixelFormat", "(void) -> uint32_t", "color_pixel_format">(memberCall<&MTLSurface::getColorPixelFormat>),
 	accessor<"getDepthPixelFormat", "(void) -> uint32_t", "depth_pixel_format">(memberCall<&MTLSurface::getDepthPixelFormat>));
 
-const auto MTLTarget_members = classMembers(
+constexpr auto MTLTarget_members = classMembers(
 	familyUpcast<MTLTarget>(),
 	accessor<"getDescriptor", "(void) -> void*", "descriptor">(memberCall<&MTLTarget::getDescriptor>));
 
-const auto MTLBuffer_members = classMembers(
+constexpr auto MTLBuffer_members = classMembers(
 	familyUpcast<MTLBuffer>(),
 	method<"MTLBuffer::create">(overload<"(Buffer.Flags flags, void* buffer) -> bool", "In">(
 		[](MTLBuffer &view, Buffer::Flags flags, void *buffer) { return view.create(flags, buffer); })),
@@ -72,7 +72,7 @@ const auto MTLBuffer_members = classMembers(
 	accessor<"getSharedPtr", "(void) -> void*", "shared_ptr">(memberCall<&MTLBuffer::getSharedPtr>));
 
 // the flags come before the format here, unlike the generic Texture.create
-const auto MTLTexture_members = classMembers(
+constexpr auto MTLTexture_members = classMembers(
 	familyUpcast<MTLTexture>(),
 	method<"MTLTexture::create">(overload<"(void* texture, Texture.Flags flags, Format format) -> bool", "n|II", Texture::DefaultFlags, FormatUnknown>(
 		[](MTLTexture &view, void *texture, Texture::Flags flags, Format format) { return view.create(texture, flags, format); })),
@@ -82,37 +82,37 @@ const auto MTLTexture_members = classMembers(
 	accessor<"getMTLBuffer", "(void) -> void*", "mtl_buffer">(memberCall<&MTLTexture::getMTLBuffer>),
 	accessor<"getSharedPtr", "(void) -> void*", "shared_ptr">(memberCall<&MTLTexture::getSharedPtr>));
 
-const auto MTLSampler_members =
+constexpr auto MTLSampler_members =
 	classMembers(familyUpcast<MTLSampler>(), indirectMembers<MTLSampler, "MTLSampler::setIndirect", "MTLSampler::isIndirect">());
 
-const auto MTLShader_members = classMembers(
+constexpr auto MTLShader_members = classMembers(
 	familyUpcast<MTLShader>(),
 	indirectMembers<MTLShader, "MTLShader::setIndirect", "MTLShader::isIndirect">(),
 	accessor<"getLibrary", "(void) -> void*", "library">(memberCall<&MTLShader::getLibrary>),
 	accessor<"getFunction", "(void) -> void*", "function">(memberCall<&MTLShader::getFunction>));
 
-const auto MTLPipeline_members = classMembers(
+constexpr auto MTLPipeline_members = classMembers(
 	familyUpcast<MTLPipeline>(),
 	indirectMembers<MTLPipeline, "MTLPipeline::setIndirect", "MTLPipeline::isIndirect">(),
 	accessor<"getVertexFunction", "(void) -> void*", "vertex_function">(memberCall<&MTLPipeline::getVertexFunction>),
 	accessor<"getFragmentFunction", "(void) -> void*", "fragment_function">(memberCall<&MTLPipeline::getFragmentFunction>));
 
-const auto MTLKernel_members = classMembers(
+constexpr auto MTLKernel_members = classMembers(
 	familyUpcast<MTLKernel>(),
 	indirectMembers<MTLKernel, "MTLKernel::setIndirect", "MTLKernel::isIndirect">(),
 	accessor<"getComputeFunction", "(void) -> void*", "compute_function">(memberCall<&MTLKernel::getComputeFunction>));
 
 // The command and compute views: their encoder, its two flushes and update.
-template <class View, FixedString FlushHead, FixedString UpdateHead> const auto recorder_members = classMembers(familyUpcast<View>(),
+template <class View, FixedString FlushHead, FixedString UpdateHead> constexpr auto recorder_members = classMembers(familyUpcast<View>(),
 	accessor<"getEncoder", "(void) -> void*", "encoder">(memberCall<&View::getEncoder>),
 	method<FlushHead>(addressNotBool(overload<"(void* encoder, bool enqueue) -> void", "n|i", false>(
 						  [](View &view, void *encoder, bool enqueue) { view.flush(encoder, enqueue); })),
 		overload<"(bool create, bool enqueue) -> void", "|ii", false, false>([](View &view, bool create, bool enqueue) { view.flush(create, enqueue); })),
 	method<UpdateHead>(overload<"(void) -> void">([](View &view) { view.update(); })));
-const auto &MTLCommand_members = recorder_members<MTLCommand, "MTLCommand::flush", "MTLCommand::update">;
-const auto &MTLCompute_members = recorder_members<MTLCompute, "MTLCompute::flush", "MTLCompute::update">;
+constexpr auto &MTLCommand_members = recorder_members<MTLCommand, "MTLCommand::flush", "MTLCommand::update">;
+constexpr auto &MTLCompute_members = recorder_members<MTLCompute, "MTLCompute::flush", "MTLCompute::update">;
 
-const auto MTLTracing_members = classMembers(
+constexpr auto MTLTracing_members = classMembers(
 	familyUpcast<MTLTracing>(),
 	method<"MTLTracing::getGeometryDesc">(
 		overload<"(uint32_t index) -> void*", "I">([](MTLTracing &view, uint32_t index) { return view.getGeometryDesc(index); })),

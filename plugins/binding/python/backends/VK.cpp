@@ -6,7 +6,7 @@ namespace Kalvoren {
 
 namespace {
 
-const auto VKContext_members = classMembers(
+constexpr auto VKContext_members = classMembers(
 	familyUpcast<VKContext>(),
 	method<"VKContext::create">(overload<"(VkInstance instance, PFN_vkGetInstanceProcAddr func, VkPhysicalDevice adapter, VkDevice device, uint32_t family, uint32_t index) -> bool",
 		"nnnnII">([](VKContext &context, VkInstance instance, PFN_vkGetInstanceProcAddr func, VkPhysicalDevice adapter, VkDevice device, uint32_t family,
@@ -31,7 +31,7 @@ const auto VKContext_members = classMembers(
 	property<"instance_proc_address">([](VKContext &) { return VKContext::getInstanceProcAddress(); }),
 	property<"device_proc_address">([](VKContext &) { return VKContext::getDeviceProcAddress(); }));
 
-const auto VKDevice_members = classMembers(
+constexpr auto VKDevice_members = classMembers(
 	familyUpcast<VKDevice>(),
 	method<"VKDevice::setBufferAccess">(overload<"(Buffer buffer, uint32_t access) -> void", "OI">(
 		[](VKDevice &device, Buffer &buffer, uint32_t access) { device.setBufferAccess(buffer, access); })),
@@ -54,14 +54,14 @@ const auto VKDevice_members = classMembers(
 	accessor<"getCommand", "(void) -> VkCommandBuffer", "command">(memberCall<&VKDevice::getCommand>),
 	accessor<"getFamily", "(void) -> uint32_t", "family">(memberCall<&VKDevice::getFamily>));
 
-const auto VKFence_members = classMembers(
+constexpr auto VKFence_members = classMembers(
 	familyUpcast<VKFence>(),
 	accessor<"getVKFence", "(void) -> VkFence", "vk_fence">(memberCall<&VKFence::getVKFence>),
 	accessor<"getSemaphore", "(void) -> VkSemaphore", "semaphore">(memberCall<&VKFence::getSemaphore>),
 	accessor<"getSharedHandle", "(void) -> void*", "shared_handle">(memberCall<&VKFence::getSharedHandle>));
 
-const initproc VKSurface_init = viewConstructor<VKSurface>(overload<"(VKContext context)", "O">([](VKContext &context) { return VKSurface(context); }));
-const auto VKSurface_members = classMembers(
+constexpr initproc VKSurface_init = viewConstructor<VKSurface>(overload<"(VKContext context)", "O">([](VKContext &context) { return VKSurface(context); }));
+constexpr auto VKSurface_members = classMembers(
 	familyUpcast<VKSurface>(),
 	accessor<"getInstance", "(void) -> VkInstance", "instance">(memberCall<&VKSurface::getInstance>),
 	accessor<"getAdapter", "(void) -> VkPhysicalDevice", "adapter">(memberCall<&VKSurface::getAdapter>),
@@ -84,13 +84,13 @@ const auto VKSurface_members = classMembers(
 	accessor<"getColorPixelFormat", "(void) -> uint32_t", "color_pixel_format">(memberCall<&VKSurface::getColorPixelFormat>),
 	accessor<"getDepthPixelFormat", "(void) -> uint32_t", "depth_pixel_format">(memberCall<&VKSurface::getDepthPixelFormat>));
 
-const auto VKTarget_members = classMembers(
+constexpr auto VKTarget_members = classMembers(
 	familyUpcast<VKTarget>(),
 	accessor<"getRenderPass", "(void) -> VkRenderPass", "render_pass">(memberCall<&VKTarget::getRenderPass>),
 	accessor<"getFramebuffer", "(void) -> VkFramebuffer", "framebuffer">(memberCall<&VKTarget::getFramebuffer>));
 
 constexpr FixedString buffer_create = "(Buffer.Flags flags, size_t size, VkBuffer buffer, uint32_t access) -> bool";
-const auto VKBuffer_members = classMembers(
+constexpr auto VKBuffer_members = classMembers(
 	familyUpcast<VKBuffer>(),
 	method<"VKBuffer::create">(
 		overload<buffer_create, "InnI">([](VKBuffer &view, Buffer::Flags flags, size_t size, VkBuffer buffer, uint32_t access) -> PyObject * {
@@ -107,7 +107,7 @@ const auto VKBuffer_members = classMembers(
 	accessor<"getInteropHandle", "(void) -> void*", "interop_handle">(memberCall<&VKBuffer::getInteropHandle>));
 
 constexpr FixedString texture_range = "(void* range, const Slice slice) -> void";
-const auto VKTexture_members = classMembers(
+constexpr auto VKTexture_members = classMembers(
 	familyUpcast<VKTexture>(),
 	method<"VKTexture::create">(overload<"(Texture.Type type, uint32_t format, VkImage texture, uint32_t layout, Texture.Flags flags, Format texture_format) -> bool",
 		"IInI|II", Texture::DefaultFlags, FormatUnknown>([](VKTexture &view, Texture::Type type, uint32_t format, VkImage texture, uint32_t layout,
@@ -128,12 +128,12 @@ const auto VKTexture_members = classMembers(
 	accessor<"getSharedPtr", "(void) -> void*", "shared_ptr">(memberCall<&VKTexture::getSharedPtr>),
 	accessor<"getInteropHandle", "(void) -> void*", "interop_handle">(memberCall<&VKTexture::getInteropHandle>));
 
-const auto VKShader_members = classMembers(
+constexpr auto VKShader_members = classMembers(
 	familyUpcast<VKShader>(),
 	accessor<"getModule", "(void) -> VkShaderModule", "module">(memberCall<&VKShader::getModule>));
 
 // The command and compute views: their command buffer (named apart), descriptor sets and update.
-template <class View> auto recorderMembers(const AccessorRow &command_buffer, const PyMethodDef &update) {
+template <class View> constexpr auto recorderMembers(const AccessorRow &command_buffer, const MethodDef &update) {
 	return classMembers(familyUpcast<View>(), command_buffer,
 		accessor<"getSamplerDescriptor", "(void) -> VkDescriptorSet", "sampler_descriptor">(memberCall<&View::getSamplerDescriptor>),
 		accessor<"getImageDescriptor", "(void) -> VkDescriptorSet", "image_descriptor">(memberCall<&View::getImageDescriptor>),
@@ -141,14 +141,14 @@ template <class View> auto recorderMembers(const AccessorRow &command_buffer, co
 		accessor<"getTracingDescriptor", "(void) -> VkDescriptorSet", "tracing_descriptor">(memberCall<&View::getTracingDescriptor>),
 		accessor<"getTexelDescriptor", "(void) -> VkDescriptorSet", "texel_descriptor">(memberCall<&View::getTexelDescriptor>), update);
 }
-const auto VKCommand_members = recorderMembers<VKCommand>(
+constexpr auto VKCommand_members = recorderMembers<VKCommand>(
 	accessor<"getVKCommand", "(void) -> VkCommandBuffer", "vk_command">(memberCall<&VKCommand::getVKCommand>),
 	method<"VKCommand::update">(overload<"(void) -> void">([](VKCommand &view) { view.update(); })));
-const auto VKCompute_members = recorderMembers<VKCompute>(
+constexpr auto VKCompute_members = recorderMembers<VKCompute>(
 	accessor<"getCommand", "(void) -> VkCommandBuffer", "command">(memberCall<&VKCompute::getCommand>),
 	method<"VKCompute::update">(overload<"(void) -> void">([](VKCompute &view) { view.update(); })));
 
-const auto VKTracing_members = classMembers(
+constexpr auto VKTracing_members = classMembers(
 	familyUpcast<VKTracing>(),
 	accessor<"getBuildGeometryInfo", "(void) -> void*", "build_geometry_info">(memberCall<&VKTracing::getBuildGeometryInfo>),
 	accessor<"getBuildSizeInfo", "(void) -> void*", "build_size_info">(memberCall<&VKTracing::getBuildSizeInfo>),

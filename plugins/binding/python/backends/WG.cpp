@@ -7,7 +7,7 @@ namespace {
 // open and create take the same three handles; open is static.
 constexpr FixedString handles_line = "(WGPUInstance instance, WGPUAdapter adapter, WGPUDevice device) -> bool";
 
-const auto WGContext_members = classMembers(
+constexpr auto WGContext_members = classMembers(
 	familyUpcast<WGContext>(),
 	staticMethod<"WGContext::open">(overload<handles_line, "nnn">(
 		[](WGPUInstance instance, WGPUAdapter adapter, WGPUDevice device) { return WGContext::open(instance, adapter, device); })),

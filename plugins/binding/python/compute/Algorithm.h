@@ -3,8 +3,8 @@
 // script can subclass; a class file states its own methods, properties and constants:
 //
 //	// compute/PrefixScan.cpp
-//	const initproc PrefixScan_init = algorithmConstructor<"PrefixScan", PrefixScan>();
-//	const PyMethodDef PrefixScan_methods[] = {method<"PrefixScan::clear">(...), ...};
+//	constexpr initproc PrefixScan_init = algorithmConstructor<"PrefixScan", PrefixScan>();
+//	constexpr MethodDef PrefixScan_methods[] = {method<"PrefixScan::clear">(...), ...};
 //	KALVOREN_HANDLE_DEFINE(PrefixScan, {.init = PrefixScan_init, .methods = PrefixScan_methods, ...})
 //
 // and its records, each with the record frame of runtime/RecordType.h.
@@ -20,7 +20,7 @@ namespace Kalvoren {
 
 // "(void)" alone: a positional argument fails with the text that lists it, and keywords alone are
 // not looked at (PrefixScan(size=4) builds a new scan).
-template <FixedString Class, class Algorithm> initproc algorithmConstructor() {
+template <FixedString Class, class Algorithm> constexpr initproc algorithmConstructor() {
 	return constructor<Class>(overload<"(void)">([] { return Algorithm(); }));
 }
 

@@ -22,9 +22,9 @@ template <class Kind> bool createSort(BitonicSort &sort, const Device &device, K
 	return sort.create(device, kind, size, groups, regions, async);
 }
 
-const initproc BitonicSort_init = algorithmConstructor<"BitonicSort", BitonicSort>();
+constexpr initproc BitonicSort_init = algorithmConstructor<"BitonicSort", BitonicSort>();
 
-const PyMethodDef BitonicSort_methods[] = {
+constexpr MethodDef BitonicSort_methods[] = {
 	method<"BitonicSort::clear">(overload<"(void) -> void">([](BitonicSort &sort) { sort.clear(); })),
 	method<"BitonicSort::isCreated">(
 		overload<"(BitonicSort.Flags flags) -> bool", "I">([](BitonicSort &sort, Flags flags) { return sort.isCreated(flags); })),
@@ -68,7 +68,7 @@ const PyMethodDef BitonicSort_methods[] = {
 			})),
 };
 
-const PyGetSetDef BitonicSort_getsets[] = {
+constexpr PyGetSetDef BitonicSort_getsets[] = {
 	property<"data_size">(dataSizeOf),
 	property<"group_size">(groupSizeOf),
 	property<"sort_elements">(sortElementsOf),

@@ -19,9 +19,9 @@ constexpr auto maxOrderOf = [](CubeFilter &filter) { return filter.getMaxOrder()
 constexpr auto maxSizeOf = [](CubeFilter &filter) { return filter.getMaxSize(); };
 constexpr auto harmonicsOf = [](CubeFilter &filter) { return filter.getHarmonics(); };
 
-const initproc CubeFilter_init = algorithmConstructor<"CubeFilter", CubeFilter>();
+constexpr initproc CubeFilter_init = algorithmConstructor<"CubeFilter", CubeFilter>();
 
-const PyMethodDef CubeFilter_methods[] = {
+constexpr MethodDef CubeFilter_methods[] = {
 	method<"CubeFilter::clear">(overload<"(void) -> void">([](CubeFilter &filter) { filter.clear(); })),
 	method<"CubeFilter::isCreated">(overload<"(CubeFilter.Mode mode) -> bool", "I">([](CubeFilter &filter, Mode mode) { return filter.isCreated(mode); })),
 	method<"CubeFilter::getGroupSize">(overload<"(void) -> uint32_t">(groupSizeOf)),
@@ -58,7 +58,7 @@ const PyMethodDef CubeFilter_methods[] = {
 			})),
 };
 
-const PyGetSetDef CubeFilter_getsets[] = {
+constexpr PyGetSetDef CubeFilter_getsets[] = {
 	property<"group_size">(groupSizeOf),
 	property<"max_order">(maxOrderOf),
 	property<"max_size">(maxSizeOf),

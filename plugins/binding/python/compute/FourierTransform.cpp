@@ -22,9 +22,9 @@ template <class Kind> bool createTransform(FourierTransform &transform, const De
 	return transform.create(device, kind, width, height, async);
 }
 
-const initproc FourierTransform_init = algorithmConstructor<"FourierTransform", FourierTransform>();
+constexpr initproc FourierTransform_init = algorithmConstructor<"FourierTransform", FourierTransform>();
 
-const PyMethodDef FourierTransform_methods[] = {
+constexpr MethodDef FourierTransform_methods[] = {
 	method<"FourierTransform::clear">(overload<"(void) -> void">([](FourierTransform &transform) { transform.clear(); })),
 	// an argument given by position is a mode: the flags are given as `flags`
 	method<"FourierTransform::isCreated">(
@@ -57,7 +57,7 @@ const PyMethodDef FourierTransform_methods[] = {
 			})),
 };
 
-const PyGetSetDef FourierTransform_getsets[] = {property<"max_width">(maxWidthOf), property<"max_height">(maxHeightOf)};
+constexpr PyGetSetDef FourierTransform_getsets[] = {property<"max_width">(maxWidthOf), property<"max_height">(maxHeightOf)};
 
 const Constant FourierTransform_constants[] = {
 	{"ModeRf16i", FourierTransform::ModeRf16i},

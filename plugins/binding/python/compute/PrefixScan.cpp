@@ -22,9 +22,9 @@ template <class Kind> bool createScan(PrefixScan &scan, const Device &device, Ki
 	return scan.create(device, kind, groups, regions, async);
 }
 
-const initproc PrefixScan_init = algorithmConstructor<"PrefixScan", PrefixScan>();
+constexpr initproc PrefixScan_init = algorithmConstructor<"PrefixScan", PrefixScan>();
 
-const PyMethodDef PrefixScan_methods[] = {
+constexpr MethodDef PrefixScan_methods[] = {
 	method<"PrefixScan::clear">(overload<"(void) -> void">([](PrefixScan &scan) { scan.clear(); })),
 	method<"PrefixScan::isCreated">(overload<"(PrefixScan.Flags flags) -> bool", "I">([](PrefixScan &scan, Flags flags) { return scan.isCreated(flags); })),
 	method<"PrefixScan::getGroupSize">(overload<"(void) -> uint32_t">(groupSizeOf)),
@@ -66,7 +66,7 @@ const PyMethodDef PrefixScan_methods[] = {
 		})),
 };
 
-const PyGetSetDef PrefixScan_getsets[] = {
+constexpr PyGetSetDef PrefixScan_getsets[] = {
 	property<"group_size">(groupSizeOf),
 	property<"scan_elements">(scanElementsOf),
 	property<"max_elements">(maxElementsOf),

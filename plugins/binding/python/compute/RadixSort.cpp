@@ -28,9 +28,9 @@ bool createSort(RadixSort &sort, const Device &device, Kind kind, PrefixScan &sc
 	return sort.create(device, kind, scan, size, groups, regions, async);
 }
 
-const initproc RadixSort_init = algorithmConstructor<"RadixSort", RadixSort>();
+constexpr initproc RadixSort_init = algorithmConstructor<"RadixSort", RadixSort>();
 
-const PyMethodDef RadixSort_methods[] = {
+constexpr MethodDef RadixSort_methods[] = {
 	method<"RadixSort::clear">(overload<"(void) -> void">([](RadixSort &sort) { sort.clear(); })),
 	method<"RadixSort::isCreated">(overload<"(RadixSort.Flags flags) -> bool", "I">([](RadixSort &sort, Flags flags) { return sort.isCreated(flags); })),
 	method<"RadixSort::getDataSize">(overload<"(void) -> uint32_t">(dataSizeOf)),
@@ -83,7 +83,7 @@ const PyMethodDef RadixSort_methods[] = {
 			})),
 };
 
-const PyGetSetDef RadixSort_getsets[] = {
+constexpr PyGetSetDef RadixSort_getsets[] = {
 	property<"data_size">(dataSizeOf),
 	property<"group_size">(groupSizeOf),
 	property<"sort_elements">(sortElementsOf),

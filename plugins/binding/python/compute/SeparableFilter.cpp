@@ -40,9 +40,9 @@ template <class Dispatch> PyObject *withValues(PyObject *values, Dispatch dispat
 	return given != nullptr ? pyTruth(dispatch(*given)) : nullptr;
 }
 
-const initproc SeparableFilter_init = algorithmConstructor<"SeparableFilter", SeparableFilter>();
+constexpr initproc SeparableFilter_init = algorithmConstructor<"SeparableFilter", SeparableFilter>();
 
-const PyMethodDef SeparableFilter_methods[] = {
+constexpr MethodDef SeparableFilter_methods[] = {
 	method<"SeparableFilter::clear">(overload<"(void) -> void">([](SeparableFilter &filter) { filter.clear(); })),
 	method<"SeparableFilter::isCreated">(overload<"(Format format, uint32_t size) -> bool", "II">(
 		[](SeparableFilter &filter, Format format, uint32_t size) { return filter.isCreated(format, size); })),

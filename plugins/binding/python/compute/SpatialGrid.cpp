@@ -13,9 +13,9 @@ namespace {
 constexpr auto groupSizeOf = [](SpatialGrid &grid) { return grid.getGroupSize(); };
 constexpr auto radixSortOf = [](SpatialGrid &grid) { return grid.getRadixSort(); };
 
-const initproc SpatialGrid_init = algorithmConstructor<"SpatialGrid", SpatialGrid>();
+constexpr initproc SpatialGrid_init = algorithmConstructor<"SpatialGrid", SpatialGrid>();
 
-const PyMethodDef SpatialGrid_methods[] = {
+constexpr MethodDef SpatialGrid_methods[] = {
 	method<"SpatialGrid::clear">(overload<"(void) -> void">([](SpatialGrid &grid) { grid.clear(); })),
 	method<"SpatialGrid::isCreated">(overload<"(void) -> bool">([](SpatialGrid &grid) { return grid.isCreated(); })),
 	method<"SpatialGrid::getGroupSize">(overload<"(void) -> uint32_t">(groupSizeOf)),
@@ -33,7 +33,7 @@ const PyMethodDef SpatialGrid_methods[] = {
 			})),
 };
 
-const PyGetSetDef SpatialGrid_getsets[] = {property<"group_size">(groupSizeOf), property<"radix_sort">(radixSortOf)};
+constexpr PyGetSetDef SpatialGrid_getsets[] = {property<"group_size">(groupSizeOf), property<"radix_sort">(radixSortOf)};
 
 const RecordField SpatialGridDispatchParameters_fields[] = {
 	KALVOREN_RECORD_FIELD(SpatialGrid::DispatchParameters, offset),

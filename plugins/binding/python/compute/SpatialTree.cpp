@@ -31,9 +31,9 @@ bool createTree(SpatialTree &tree, const Device &device, Kind kind, RadixSort &s
 	return tree.create(device, kind, sort, size, groups, regions, async);
 }
 
-const initproc SpatialTree_init = algorithmConstructor<"SpatialTree", SpatialTree>();
+constexpr initproc SpatialTree_init = algorithmConstructor<"SpatialTree", SpatialTree>();
 
-const PyMethodDef SpatialTree_methods[] = {
+constexpr MethodDef SpatialTree_methods[] = {
 	method<"SpatialTree::clear">(overload<"(void) -> void">([](SpatialTree &tree) { tree.clear(); })),
 	method<"SpatialTree::isCreated">(overload<"(SpatialTree.Flags flags) -> bool", "I">([](SpatialTree &tree, Flags flags) { return tree.isCreated(flags); })),
 	method<"SpatialTree::getGroupSize">(overload<"(void) -> uint32_t">(groupSizeOf)),
@@ -77,7 +77,7 @@ const PyMethodDef SpatialTree_methods[] = {
 		})),
 };
 
-const PyGetSetDef SpatialTree_getsets[] = {
+constexpr PyGetSetDef SpatialTree_getsets[] = {
 	property<"group_size">(groupSizeOf),
 	property<"bounds_nodes">(boundsNodesOf),
 	property<"max_nodes">(maxNodesOf),

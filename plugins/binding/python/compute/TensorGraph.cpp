@@ -23,11 +23,11 @@ template <class Dispatch> PyObject *withSlice(PyObject *slice, Dispatch dispatch
 	return given != nullptr ? pyTruth(dispatch(*given)) : nullptr;
 }
 
-const initproc TensorGraph_init = algorithmConstructor<"TensorGraph", TensorGraph>();
+constexpr initproc TensorGraph_init = algorithmConstructor<"TensorGraph", TensorGraph>();
 
 // The destination of the first three forms is the Tensor inside the script's object, so what the
 // engine writes into it (a size query's answer) is seen there.
-const PyMethodDef TensorGraph_methods[] = {
+constexpr MethodDef TensorGraph_methods[] = {
 	method<"TensorGraph::clear">(overload<"(void) -> void">([](TensorGraph &graph) { graph.clear(); })),
 	method<"TensorGraph::isCreated">(overload<"(void) -> bool">([](TensorGraph &graph) { return graph.isCreated(); })),
 	method<"TensorGraph::create">(

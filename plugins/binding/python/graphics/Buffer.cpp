@@ -16,9 +16,9 @@ constexpr auto sizeOf = [](Buffer &buffer) { return buffer.getSize(); };
 constexpr auto pageSizeOf = [](Buffer &buffer) { return buffer.getPageSize(); };
 constexpr auto descriptionOf = [](Buffer &buffer) { return buffer.getDescription(); };
 
-const initproc Buffer_init = graphicsConstructor<Buffer>();
+constexpr initproc Buffer_init = graphicsConstructor<Buffer>();
 
-const PyMethodDef Buffer_methods[] = {
+constexpr MethodDef Buffer_methods[] = {
 	Head::getPlatform<"Buffer::getPlatform">(),
 	Head::getPlatformName<"Buffer::getPlatformName">(),
 	Head::getIndex<"Buffer::getIndex">(),
@@ -42,7 +42,7 @@ const PyMethodDef Buffer_methods[] = {
 	method<"Buffer::getDescription">(overload<"(void) -> String">(descriptionOf)),
 };
 
-const PyGetSetDef Buffer_getsets[] = {
+constexpr PyGetSetDef Buffer_getsets[] = {
 	Head::platform(),
 	Head::platform_name(),
 	Head::index(),

@@ -9,9 +9,9 @@ using Head = GraphicsHead<BufferTable>;
 constexpr auto sizeOf = [](BufferTable &table) { return table.getSize(); };
 constexpr auto memoryOf = [](BufferTable &table) { return table.getMemory(); };
 
-const initproc BufferTable_init = graphicsConstructor<BufferTable>();
+constexpr initproc BufferTable_init = graphicsConstructor<BufferTable>();
 
-const PyMethodDef BufferTable_methods[] = {
+constexpr MethodDef BufferTable_methods[] = {
 	Head::getPlatform<"BufferTable::getPlatform">(),
 	Head::getPlatformName<"BufferTable::getPlatformName">(),
 	Head::getIndex<"BufferTable::getIndex">(),
@@ -27,7 +27,7 @@ const PyMethodDef BufferTable_methods[] = {
 	method<"BufferTable::getMemory">(overload<"(void) -> size_t">(memoryOf)),
 };
 
-const PyGetSetDef BufferTable_getsets[] = {
+constexpr PyGetSetDef BufferTable_getsets[] = {
 	Head::platform(), Head::platform_name(), Head::index(), Head::name(), property<"size">(sizeOf), property<"memory">(memoryOf),
 };
 

@@ -30,10 +30,10 @@ using Shared = Recording<Command, Command_heads>;
 
 constexpr auto pipelineOf = [](Command &command) { return command.getPipeline(); };
 
-const initproc Command_init = graphicsConstructor<Command>();
+constexpr initproc Command_init = graphicsConstructor<Command>();
 
 // The raw data setters, ahead of the pointer methods.
-const PyMethodDef Command_first_methods[] = {
+constexpr MethodDef Command_first_methods[] = {
 	KALVOREN_RAW_DATA_SETTER(Command, setUniform, Uniform),
 	KALVOREN_RAW_DATA_SETTER(Command, setStorage, Storage),
 	KALVOREN_RAW_DATA_SETTER(Command, setVertices, Vertex),
@@ -52,7 +52,7 @@ const PyMethodDef Command_first_methods[] = {
 		overload<"(uint32_t num_draws, size_t stride) -> void", "I|n", sizeof(Command::Record)>( \
 			[](Command &command, uint32_t num_draws, size_t stride) { command.name(num_draws, stride); }))
 
-const PyMethodDef Command_methods[] = {
+constexpr MethodDef Command_methods[] = {
 	Head::getPlatform<"Command::getPlatform">(),
 	Head::getPlatformName<"Command::getPlatformName">(),
 	Head::getIndex<"Command::getIndex">(),
@@ -141,7 +141,7 @@ const PyMethodDef Command_methods[] = {
 
 #undef KALVOREN_INDIRECT_DRAW
 
-const PyGetSetDef Command_getsets[] = {Head::platform(), Head::platform_name(), Head::index(), property<"pipeline">(pipelineOf)};
+constexpr PyGetSetDef Command_getsets[] = {Head::platform(), Head::platform_name(), Head::index(), property<"pipeline">(pipelineOf)};
 
 // The indirect draw records, as the device reads them from a buffer.
 const RecordField CommandDrawArraysIndirect_fields[] = {

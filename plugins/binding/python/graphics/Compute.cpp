@@ -30,16 +30,16 @@ using Shared = Recording<Compute, Compute_heads>;
 constexpr auto kernelOf = [](Compute &compute) { return compute.getKernel(); };
 constexpr auto traversalOf = [](Compute &compute) { return compute.getTraversal(); };
 
-const initproc Compute_init = graphicsConstructor<Compute>();
+constexpr initproc Compute_init = graphicsConstructor<Compute>();
 
 // The raw data setters, ahead of the pointer methods.
-const PyMethodDef Compute_first_methods[] = {
+constexpr MethodDef Compute_first_methods[] = {
 	KALVOREN_RAW_DATA_SETTER(Compute, setUniform, Uniform),
 	KALVOREN_RAW_DATA_SETTER(Compute, setStorage, Storage),
 	KALVOREN_RAW_INDIRECT_SETTER(Compute),
 };
 
-const PyMethodDef Compute_methods[] = {
+constexpr MethodDef Compute_methods[] = {
 	Head::getPlatform<"Compute::getPlatform">(),
 	Head::getPlatformName<"Compute::getPlatformName">(),
 	Head::getIndex<"Compute::getIndex">(),
@@ -153,7 +153,7 @@ const PyMethodDef Compute_methods[] = {
 	Shared::endQuery(),
 };
 
-const PyGetSetDef Compute_getsets[] = {
+constexpr PyGetSetDef Compute_getsets[] = {
 	Head::platform(), Head::platform_name(), Head::index(), property<"kernel">(kernelOf), property<"traversal">(traversalOf)};
 
 // The indirect dispatch record, as the device reads it from a buffer.

@@ -6,10 +6,10 @@ namespace {
 
 using Head = GraphicsHead<Context>;
 
-const initproc Context_init = graphicsConstructor<Context>(overload<"(Platform platform, uint32_t index)", "I|I", 4294967295u>(
+constexpr initproc Context_init = graphicsConstructor<Context>(overload<"(Platform platform, uint32_t index)", "I|I", 4294967295u>(
 	[](Platform platform, uint32_t index) { return Context(platform, index); }));
 
-const PyMethodDef Context_methods[] = {
+constexpr MethodDef Context_methods[] = {
 	Head::getPlatform<"Context::getPlatform">(),
 	Head::getPlatformName<"Context::getPlatformName">(),
 	Head::getIndex<"Context::getIndex">(),
@@ -19,7 +19,7 @@ const PyMethodDef Context_methods[] = {
 	method<"Context::finish">(overload<"(void) -> bool">([](Context &context) { return context.finish(); })),
 };
 
-const PyGetSetDef Context_getsets[] = {Head::platform(), Head::platform_name(), Head::index()};
+constexpr PyGetSetDef Context_getsets[] = {Head::platform(), Head::platform_name(), Head::index()};
 
 } // namespace
 

@@ -36,7 +36,7 @@ constexpr auto vendorOf = [](Device &device) { return device.getVendor(); };
 constexpr auto versionOf = [](Device &device) { return device.getVersion(); };
 constexpr auto featuresOf = [](Device &device) { return device.getFeatures(); };
 
-const initproc Device_init = graphicsConstructor<Device>(overload<"(Context context)", "O">([](Context &context) { return Device(context); }),
+constexpr initproc Device_init = graphicsConstructor<Device>(overload<"(Context context)", "O">([](Context &context) { return Device(context); }),
 	overload<"(Surface surface)", "O">([](Surface &surface) { return Device(surface); }),
 	overload<"(Window window)", "O">([](Window &window) { return Device(window); }));
 
@@ -59,11 +59,11 @@ constexpr auto readBackWhole = [](Device &device, Texture &texture, Image &image
 };
 
 // The release methods: one object each, its handle by reference.
-template <FixedString Head, FixedString Line, class Class, void (Device::*Release)(Class &) const> PyMethodDef release() {
+template <FixedString Head, FixedString Line, class Class, void (Device::*Release)(Class &) const> constexpr MethodDef release() {
 	return method<Head>(overload<Line, "O">([](Device &device, Class &object) { (device.*Release)(object); }));
 }
 
-const PyMethodDef Device_methods[] = {
+constexpr MethodDef Device_methods[] = {
 	// identity and capabilities
 	Head::getPlatform<"Device::getPlatform">(),
 	Head::getPlatformName<"Device::getPlatformName">(),
@@ -387,7 +387,7 @@ const PyMethodDef Device_methods[] = {
 	method<"Device::check">(overload<"(void) -> bool">([](Device &device) { return device.check(); })),
 };
 
-const PyGetSetDef Device_getsets[] = {
+constexpr PyGetSetDef Device_getsets[] = {
 	Head::platform(),
 	Head::platform_name(),
 	Head::index(),

@@ -10,9 +10,9 @@ constexpr auto flagsOf = [](Fence &fence) { return fence.getFlags(); };
 constexpr auto flagsNameOf = [](Fence &fence) { return fence.getFlagsName(); };
 constexpr auto descriptionOf = [](Fence &fence) { return fence.getDescription(); };
 
-const initproc Fence_init = graphicsConstructor<Fence>();
+constexpr initproc Fence_init = graphicsConstructor<Fence>();
 
-const PyMethodDef Fence_methods[] = {
+constexpr MethodDef Fence_methods[] = {
 	Head::getPlatform<"Fence::getPlatform">(),
 	Head::getPlatformName<"Fence::getPlatformName">(),
 	Head::getIndex<"Fence::getIndex">(),
@@ -27,7 +27,7 @@ const PyMethodDef Fence_methods[] = {
 	method<"Fence::getDescription">(overload<"(void) -> String">(descriptionOf)),
 };
 
-const PyGetSetDef Fence_getsets[] = {
+constexpr PyGetSetDef Fence_getsets[] = {
 	Head::platform(),
 	Head::platform_name(),
 	Head::index(),

@@ -21,7 +21,7 @@ namespace {
 #define KALVOREN_FIND_NAME(HEAD, NAME, RESULT) \
 	function<headFor<HEAD, #NAME>()>(overload<"(const char* name) -> " RESULT, "s">([](const char *name) { return NAME(name); }))
 
-const PyMethodDef format_functions[] = {
+constexpr MethodDef format_functions[] = {
 	function<"::getPlatformName">(overload<"(Platform platform) -> const char*", "I">([](Platform platform) { return getPlatformName(platform); })),
 	KALVOREN_FIND_NAME("::findPlatformName", findPlatformName, "Platform"),
 	function<"::isPlatformAvailable">(overload<"(Platform platform) -> bool", "I">([](Platform platform) { return isPlatformAvailable(platform); })),

@@ -6,9 +6,9 @@
 //	KALVOREN_HANDLE_DECLARE(Kernel)
 //
 //	// graphics/Kernel.cpp
-//	const initproc Kernel_init = graphicsConstructor<Kernel>();
-//	const PyMethodDef Kernel_methods[] = {GraphicsHead<Kernel>::getPlatform(), ..., method<"Kernel::...">(...)};
-//	const PyGetSetDef Kernel_getsets[] = {GraphicsHead<Kernel>::platform(), ...};
+//	constexpr initproc Kernel_init = graphicsConstructor<Kernel>();
+//	constexpr MethodDef Kernel_methods[] = {GraphicsHead<Kernel>::getPlatform(), ..., method<"Kernel::...">(...)};
+//	constexpr PyGetSetDef Kernel_getsets[] = {GraphicsHead<Kernel>::platform(), ...};
 //	KALVOREN_HANDLE_DEFINE(Kernel, {.init = Kernel_init, .methods = Kernel_methods, .getsets = Kernel_getsets})
 //
 // A per-API class names its platform class as its base (KALVOREN_HANDLE_DECLARE(VKBuffer, Buffer))
@@ -83,7 +83,7 @@ template <class Class> inline constexpr FixedString<sizeof(HandleClass<Class>::n
 
 // The constructor of a graphics class: "(void)" whenever no positional argument is given (keywords
 // alone are not looked at), then the class's own forms in order.
-template <class Class, class... Forms> initproc graphicsConstructor(Forms... forms) {
+template <class Class, class... Forms> constexpr initproc graphicsConstructor(Forms... forms) {
 	return constructor<className<Class>>(overload<"(void)">([] { return Class(); }), forms...);
 }
 
@@ -111,44 +111,44 @@ template <class Class, class Base> int fromBaseConstructor(PyObject *self, PyObj
 // free functions to the object's platform and format. The class file gives each head as a literal:
 // GraphicsHead<Buffer>::getPlatform<"Buffer::getPlatform">().
 template <class Class> struct GraphicsHead {
-	template <FixedString Head> static PyMethodDef getPlatform() {
+	template <FixedString Head> static constexpr MethodDef getPlatform() {
 		return method<headFor<Head, "getPlatform">()>(overload<"(void) -> Platform">(platformOf<>));
 	}
-	template <FixedString Head> static PyMethodDef getPlatformName() {
+	template <FixedString Head> static constexpr MethodDef getPlatformName() {
 		return method<headFor<Head, "getPlatformName">()>(overload<"(void) -> const char*">(platformNameOf<>));
 	}
-	template <FixedString Head> static PyMethodDef getIndex() { return method<headFor<Head, "getIndex">()>(overload<"(void) -> uint32_t">(indexOf<>)); }
-	template <FixedString Head> static PyMethodDef clear() {
+	template <FixedString Head> static constexpr MethodDef getIndex() { return method<headFor<Head, "getIndex">()>(overload<"(void) -> uint32_t">(indexOf<>)); }
+	template <FixedString Head> static constexpr MethodDef clear() {
 		return method<headFor<Head, "clear">()>(overload<"(void) -> void">([](Class &object) { object.clear(); }));
 	}
-	template <FixedString Head> static PyMethodDef isCreated() {
+	template <FixedString Head> static constexpr MethodDef isCreated() {
 		return method<headFor<Head, "isCreated">()>(overload<"(void) -> bool">([](Class &object) { return object.isCreated(); }));
 	}
-	template <FixedString Head> static PyMethodDef setName() {
+	template <FixedString Head> static constexpr MethodDef setName() {
 		return method<headFor<Head, "setName">()>(
 			overload<"(const char* name) -> void", "s">([](Class &object, const char *name) { object.setName(name); }));
 	}
-	template <FixedString Head> static PyMethodDef getName() { return method<headFor<Head, "getName">()>(overload<"(void) -> String">(nameOf<>)); }
-	template <FixedString Head> static PyMethodDef getFormatName() {
+	template <FixedString Head> static constexpr MethodDef getName() { return method<headFor<Head, "getName">()>(overload<"(void) -> String">(nameOf<>)); }
+	template <FixedString Head> static constexpr MethodDef getFormatName() {
 		return method<headFor<Head, "getFormatName">()>(overload<"(void) -> const char*">(formatNameOf<>));
 	}
 
 	// hasFlag: the flags share a bit with the argument; hasFlags: every bit of the argument is set.
 	// Line is "(<Class>.Flags flags) -> bool".
-	template <FixedString Head, FixedString Line> static PyMethodDef hasFlag() {
+	template <FixedString Head, FixedString Line> static constexpr MethodDef hasFlag() {
 		return method<headFor<Head, "hasFlag">()>(
 			overload<Line, "I">([](Class &object, typename Class::Flags flags) { return (object.getFlags() & flags) != 0; }));
 	}
-	template <FixedString Head, FixedString Line> static PyMethodDef hasFlags() {
+	template <FixedString Head, FixedString Line> static constexpr MethodDef hasFlags() {
 		return method<headFor<Head, "hasFlags">()>(
 			overload<Line, "I">([](Class &object, typename Class::Flags flags) { return (object.getFlags() & flags) == flags; }));
 	}
 
-	static PyGetSetDef platform() { return property<"platform">(platformOf<>); }
-	static PyGetSetDef platform_name() { return property<"platform_name">(platformNameOf<>); }
-	static PyGetSetDef index() { return property<"index">(indexOf<>); }
-	static PyGetSetDef name() { return property<"name">(nameOf<>); }
-	static PyGetSetDef format_name() { return property<"format_name">(formatNameOf<>); }
+	static constexpr PyGetSetDef platform() { return property<"platform">(platformOf<>); }
+	static constexpr PyGetSetDef platform_name() { return property<"platform_name">(platformNameOf<>); }
+	static constexpr PyGetSetDef index() { return property<"index">(indexOf<>); }
+	static constexpr PyGetSetDef name() { return property<"name">(nameOf<>); }
+	static constexpr PyGetSetDef format_name() { return property<"format_name">(formatNameOf<>); }
 
 private:
 	// instantiated only for the classes that use them

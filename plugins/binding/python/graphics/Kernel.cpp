@@ -25,7 +25,7 @@ constexpr const char *Kernel_heads[] = {
 	"Kernel::getTableType", "Kernel::getTableSize", "Kernel::setTableFlags", "Kernel::getTableFlags",
 };
 
-const PyMethodDef Kernel_methods[] = {
+constexpr MethodDef Kernel_methods[] = {
 	KALVOREN_PROGRAM_HEAD_METHODS(Kernel, Kernel_heads, "(const Kernel kernel) -> void")
 	KALVOREN_PROGRAM_STAGES(Kernel, Kernel_heads) KALVOREN_BINDING_LAYOUT(Kernel, Kernel_heads, Unmasked)
 	// width alone makes a group of width x 1 x 1
@@ -36,7 +36,7 @@ const PyMethodDef Kernel_methods[] = {
 	method<"Kernel::getGroupSizeZ">(overload<"(void) -> uint32_t">([](Kernel &kernel) { return kernel.getGroupSizeZ(); })),
 };
 
-const PyGetSetDef Kernel_getsets[] = {
+constexpr PyGetSetDef Kernel_getsets[] = {
 	KALVOREN_PROGRAM_HEAD_PROPERTIES(Kernel) KALVOREN_PROGRAM_STAGE_PROPERTIES(Kernel) KALVOREN_BINDING_PROPERTIES(Kernel)
 	property<"group_size_x">([](Kernel &kernel) { return kernel.getGroupSizeX(); }),
 	property<"group_size_y">([](Kernel &kernel) { return kernel.getGroupSizeY(); }),

@@ -96,7 +96,7 @@ constexpr const char *Pipeline_heads[] = {
 	"Pipeline::getStencilFrontDepthFailOp", "Pipeline::getStencilFrontDepthPassOp",
 };
 
-const PyMethodDef Pipeline_methods[] = {
+constexpr MethodDef Pipeline_methods[] = {
 	KALVOREN_PROGRAM_HEAD_METHODS(Pipeline, Pipeline_heads, "(const Pipeline pipeline) -> void")
 	KALVOREN_PROGRAM_STAGES(Pipeline, Pipeline_heads) KALVOREN_BINDING_LAYOUT(Pipeline, Pipeline_heads, Masked)
 	// vertex input
@@ -196,7 +196,7 @@ const PyMethodDef Pipeline_methods[] = {
 	KALVOREN_PIPELINE_GET(StencilFrontDepthPassOp, "Pipeline::StencilOp"),
 };
 
-const PyGetSetDef Pipeline_getsets[] = {
+constexpr PyGetSetDef Pipeline_getsets[] = {
 	KALVOREN_PROGRAM_HEAD_PROPERTIES(Pipeline) KALVOREN_PROGRAM_STAGE_PROPERTIES(Pipeline) KALVOREN_BINDING_PROPERTIES(Pipeline)
 	KALVOREN_PIPELINE_PROPERTY(num_vertices, NumVertices),
 	KALVOREN_PIPELINE_PROPERTY(num_attributes, NumAttributes),

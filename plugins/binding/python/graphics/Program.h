@@ -4,12 +4,12 @@
 // heads of the methods it is given (a method the list lacks does not build):
 //
 //	constexpr const char *Kernel_heads[] = {"Kernel::getPlatform", ..., "Kernel::getTableFlags"};
-//	const PyMethodDef Kernel_methods[] = {
+//	constexpr MethodDef Kernel_methods[] = {
 //		KALVOREN_PROGRAM_HEAD_METHODS(Kernel, Kernel_heads) KALVOREN_PROGRAM_STAGES(Kernel, Kernel_heads)
 //		KALVOREN_BINDING_LAYOUT(Kernel, Kernel_heads, Unmasked)
 //		method<"Kernel::setGroupSize">(...),
 //	};
-//	const PyGetSetDef Kernel_getsets[] = {
+//	constexpr PyGetSetDef Kernel_getsets[] = {
 //		KALVOREN_PROGRAM_HEAD_PROPERTIES(Kernel) KALVOREN_PROGRAM_STAGE_PROPERTIES(Kernel) KALVOREN_BINDING_PROPERTIES(Kernel)
 //		property<"group_size_x">(...),
 //	};
@@ -39,19 +39,19 @@ template <class Class, const auto &Heads> struct ProgramHead : GraphicsHead<Clas
 	using Head = GraphicsHead<Class>;
 	template <FixedString Method> static constexpr auto head = listedHead<Heads, Method>;
 
-	static PyMethodDef getPlatform() { return Head::template getPlatform<head<"getPlatform">>(); }
-	static PyMethodDef getPlatformName() { return Head::template getPlatformName<head<"getPlatformName">>(); }
-	static PyMethodDef getIndex() { return Head::template getIndex<head<"getIndex">>(); }
-	static PyMethodDef clear() { return Head::template clear<head<"clear">>(); }
-	static PyMethodDef isCreated() { return Head::template isCreated<head<"isCreated">>(); }
-	static PyMethodDef setName() { return Head::template setName<head<"setName">>(); }
-	static PyMethodDef getName() { return Head::template getName<head<"getName">>(); }
-	static PyMethodDef create() { return method<head<"create">>(overload<"(void) -> bool">([](Class &program) { return program.create(); })); }
+	static constexpr MethodDef getPlatform() { return Head::template getPlatform<head<"getPlatform">>(); }
+	static constexpr MethodDef getPlatformName() { return Head::template getPlatformName<head<"getPlatformName">>(); }
+	static constexpr MethodDef getIndex() { return Head::template getIndex<head<"getIndex">>(); }
+	static constexpr MethodDef clear() { return Head::template clear<head<"clear">>(); }
+	static constexpr MethodDef isCreated() { return Head::template isCreated<head<"isCreated">>(); }
+	static constexpr MethodDef setName() { return Head::template setName<head<"setName">>(); }
+	static constexpr MethodDef getName() { return Head::template getName<head<"getName">>(); }
+	static constexpr MethodDef create() { return method<head<"create">>(overload<"(void) -> bool">([](Class &program) { return program.create(); })); }
 	// the other program must be of the class's family
-	template <FixedString Line> static PyMethodDef setParameters() {
+	template <FixedString Line> static constexpr MethodDef setParameters() {
 		return method<head<"setParameters">>(overload<Line, "O">([](Class &program, const Class &other) { program.setParameters(other); }));
 	}
-	static PyMethodDef saveState() {
+	static constexpr MethodDef saveState() {
 		return method<head<"saveState">>(overload<"(Stream stream) -> bool", "O">(withoutLock([](Class &program, Stream &stream) { return program.saveState(stream); })));
 	}
 };
@@ -93,7 +93,7 @@ template <class Class, const auto &Heads> struct ProgramHead : GraphicsHead<Clas
 
 // ---- shader stages
 
-template <class Class, const auto &Heads, auto Member, FixedString Name> PyMethodDef programAttach() {
+template <class Class, const auto &Heads, auto Member, FixedString Name> constexpr MethodDef programAttach() {
 	return method<listedHead<Heads, Name>>(overload<"(Shader shader, bool owner) -> void", "O|i", false>(
 		[](Class &program, Shader &shader, bool owner) { (program.*Member)(shader, owner); }));
 }
@@ -229,11 +229,14 @@ template <Text Built> consteval auto fixed() {
 	return ret;
 }
 
+template <class Class, FixedString Names, class Result, class... Args> constexpr auto member_line = fixed<line<Class, Names, Result, Args...>()>();
+template <size_t Optional, class... Args> constexpr auto member_format = fixed<format<Optional, Args...>()>();
+
 template <class Class, FixedString Head, FixedString Names, size_t Optional, auto Member, class Result, class... Args, size_t... Zero>
-PyMethodDef member(std::type_identity<Result(Args...)>, std::index_sequence<Zero...>) {
+constexpr MethodDef member(std::type_identity<Result(Args...)>, std::index_sequence<Zero...>) {
 	static_assert(Optional <= sizeof...(Args), "no more optional parameters than parameters");
-	static constexpr auto text = fixed<line<Class, Names, Result, Args...>()>();
-	static constexpr auto units = fixed<format<Optional, Args...>()>();
+	constexpr auto &text = member_line<Class, Names, Result, Args...>;
+	constexpr auto &units = member_format<Optional, Args...>;
 	// a changing member returns the program by reference: the script gets a new object over it
 	using Returned = std::conditional_t<std::is_same_v<Result, Class &>, Class, Result>;
 	return method<Head>(overload<text, units, ((void)Zero, 0u)...>([](Class &program, Args... args) -> Returned { return (program.*Member)(args...); }));
@@ -243,7 +246,7 @@ PyMethodDef member(std::type_identity<Result(Args...)>, std::index_sequence<Zero
 
 // One member of the layout, its head from the class's list, its line and format made from the engine
 // member's types.
-template <class Class, const auto &Heads, FixedString Name, FixedString Names, size_t Optional, auto Member> PyMethodDef bindingMember() {
+template <class Class, const auto &Heads, FixedString Name, FixedString Names, size_t Optional, auto Member> constexpr MethodDef bindingMember() {
 	using Function = typename BindingDetail::MemberTraits<decltype(Member)>::Function;
 	return BindingDetail::member<Class, listedHead<Heads, Name>, Names, Optional, Member>(std::type_identity<Function>(), std::make_index_sequence<Optional>());
 }

@@ -23,7 +23,7 @@ constexpr auto statisticsOf = [](Query &query, bool wait = true, PyObject * = nu
 		return false; \
 	}))
 
-const initproc Query_init = graphicsConstructor<Query>();
+constexpr initproc Query_init = graphicsConstructor<Query>();
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Query_heads[] = {
@@ -31,7 +31,7 @@ constexpr const char *Query_heads[] = {
 	"Query::isSamplesType",
 };
 
-const PyMethodDef Query_methods[] = {
+constexpr MethodDef Query_methods[] = {
 	Head::getPlatform<"Query::getPlatform">(),
 	Head::getPlatformName<"Query::getPlatformName">(),
 	Head::getIndex<"Query::getIndex">(),
@@ -62,7 +62,7 @@ const PyMethodDef Query_methods[] = {
 
 #undef KALVOREN_QUERY_TYPE
 
-const PyGetSetDef Query_getsets[] = {
+constexpr PyGetSetDef Query_getsets[] = {
 	Head::platform(),
 	Head::platform_name(),
 	Head::index(),

@@ -15,7 +15,7 @@ namespace Kalvoren {
 
 // Memory is (Recorder &, uint32_t index, size_t size) -> void*, Copy (Recorder &, uint32_t index,
 // const void *src, size_t size); First names the first keyword.
-template <class Recorder, FixedString Name, FixedString First, auto Memory, auto Copy> PyMethodDef rawDataSetter() {
+template <class Recorder, FixedString Name, FixedString First, auto Memory, auto Copy> constexpr MethodDef rawDataSetter() {
 	PyCFunctionWithKeywords call = [](PyObject *self, PyObject *args, PyObject *kwargs) -> PyObject * {
 		Recorder *recorder = PyType<Recorder>::self(self);
 		if(recorder == nullptr) return nullptr;
@@ -36,7 +36,7 @@ template <class Recorder, FixedString Name, FixedString First, auto Memory, auto
 		PyBuffer_Release(&view);
 		Py_RETURN_NONE;
 	};
-	return {Name.text, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call)), METH_VARARGS | METH_KEYWORDS, ""};
+	return {Name.text, call, METH_VARARGS | METH_KEYWORDS, ""};
 }
 
 // The uniform and storage setters of both recorders: Kind is the engine's data kind.

@@ -29,9 +29,9 @@ template <class Recorder, const auto &Heads> struct Recording {
 	// set<Kind>Buffers: the buffers are converted before the offsets are looked at, so a wrong
 	// buffer ends the call whatever the offsets are; offsets that are no list leave no overload
 	// that fits three arguments.
-	template <FixedString Method, auto Both, auto Buffers> static PyMethodDef setBuffers() {
-		static constexpr FixedString both = "(uint32_t index, Array<Buffer> buffers, Array<size_t> offsets) -> void";
-		static constexpr FixedString buffers_only = "(uint32_t index, Array<Buffer> buffers) -> void";
+	static constexpr FixedString both = "(uint32_t index, Array<Buffer> buffers, Array<size_t> offsets) -> void";
+	static constexpr FixedString buffers_only = "(uint32_t index, Array<Buffer> buffers) -> void";
+	template <FixedString Method, auto Both, auto Buffers> static constexpr MethodDef setBuffers() {
 		return method<head<Method>>(
 			overload<both, "IOO">([](Recorder &recorder, uint32_t index, Array<Buffer> &buffers, PyObject *offsets) -> PyObject * {
 				if(!isPYArray(offsets)) {
@@ -47,61 +47,61 @@ template <class Recorder, const auto &Heads> struct Recording {
 			overload<buffers_only, "IO">([](Recorder &recorder, uint32_t index, Array<Buffer> &buffers) { Buffers(recorder, index, buffers); }));
 	}
 
-	static PyMethodDef setTexelBuffer() {
+	static constexpr MethodDef setTexelBuffer() {
 		return method<head<"setTexelBuffer">>(overload<"(uint32_t index, Buffer buffer) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, Buffer &buffer) { recorder.setTexelBuffer(index, buffer); }));
 	}
-	static PyMethodDef setTexelBuffers() {
+	static constexpr MethodDef setTexelBuffers() {
 		return method<head<"setTexelBuffers">>(overload<"(uint32_t index, Array<Buffer> buffers) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, Array<Buffer> &buffers) { recorder.setTexelBuffers(index, buffers); }));
 	}
-	static PyMethodDef setStorageTable() {
+	static constexpr MethodDef setStorageTable() {
 		return method<head<"setStorageTable">>(overload<"(uint32_t index, BufferTable table) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, BufferTable &table) { recorder.setStorageTable(index, table); }));
 	}
-	static PyMethodDef setStorageTables() {
+	static constexpr MethodDef setStorageTables() {
 		return method<head<"setStorageTables">>(overload<"(uint32_t index, Array<BufferTable> tables) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, Array<BufferTable> &tables) { recorder.setStorageTables(index, tables); }));
 	}
 
-	static PyMethodDef getIndirectData() {
+	static constexpr MethodDef getIndirectData() {
 		return method<head<"getIndirectData">>(
 			overload<"(size_t size) -> void*", "n">([](Recorder &recorder, size_t size) { return recorder.getIndirectData(size); }));
 	}
-	static PyMethodDef setIndirectData() {
+	static constexpr MethodDef setIndirectData() {
 		return method<head<"setIndirectData">>(overload<"(const void* src, size_t size) -> void", "y*">(
 			[](Recorder &recorder, Bytes src) { recorder.setIndirectData(src.data, src.size); }));
 	}
-	static PyMethodDef setIndirectBuffer() {
+	static constexpr MethodDef setIndirectBuffer() {
 		return method<head<"setIndirectBuffer">>(overload<"(Buffer buffer, size_t offset) -> void", "O|n", size_t(0)>(
 			[](Recorder &recorder, Buffer &buffer, size_t offset) { recorder.setIndirectBuffer(buffer, offset); }));
 	}
-	static PyMethodDef setIndirectOffset() {
+	static constexpr MethodDef setIndirectOffset() {
 		return method<head<"setIndirectOffset">>(overload<"(size_t offset, bool relative) -> void", "n|i", false>(
 			[](Recorder &recorder, size_t offset, bool relative) { recorder.setIndirectOffset(offset, relative); }));
 	}
 
-	static PyMethodDef beginConditional() {
+	static constexpr MethodDef beginConditional() {
 		return method<head<"beginConditional">>(overload<"(Buffer buffer, size_t offset) -> void", "On">(
 			[](Recorder &recorder, Buffer &buffer, size_t offset) { recorder.beginConditional(buffer, offset); }));
 	}
-	static PyMethodDef endConditional() {
+	static constexpr MethodDef endConditional() {
 		return method<head<"endConditional">>(overload<"(void) -> void">([](Recorder &recorder) { recorder.endConditional(); }));
 	}
 
-	static PyMethodDef setSampler() {
+	static constexpr MethodDef setSampler() {
 		return method<head<"setSampler">>(overload<"(uint32_t index, Sampler sampler) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, Sampler &sampler) { recorder.setSampler(index, sampler); }));
 	}
-	static PyMethodDef setSamplers() {
+	static constexpr MethodDef setSamplers() {
 		return method<head<"setSamplers">>(overload<"(uint32_t index, Array<Sampler> samplers) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, Array<Sampler> &samplers) { recorder.setSamplers(index, samplers); }));
 	}
-	static PyMethodDef setTextures() {
+	static constexpr MethodDef setTextures() {
 		return method<head<"setTextures">>(overload<"(uint32_t index, Array<Texture> textures) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, Array<Texture> &textures) { recorder.setTextures(index, textures); }));
 	}
-	static PyMethodDef setSurfaceTexture() {
+	static constexpr MethodDef setSurfaceTexture() {
 		return method<head<"setSurfaceTexture">>(
 			overload<"(uint32_t index, Texture texture, const Slice slice, Format format) -> void", "IOO|I", FormatUnknown>(
 				[](Recorder &recorder, uint32_t index, Texture &texture, const Slice &slice, Format format) {
@@ -110,31 +110,31 @@ template <class Recorder, const auto &Heads> struct Recording {
 			overload<"(uint32_t index, Texture texture) -> void", "IO">(
 				[](Recorder &recorder, uint32_t index, Texture &texture) { recorder.setSurfaceTexture(index, texture); }));
 	}
-	static PyMethodDef setSurfaceTextures() {
+	static constexpr MethodDef setSurfaceTextures() {
 		return method<head<"setSurfaceTextures">>(overload<"(uint32_t index, Array<Texture> textures) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, Array<Texture> &textures) { recorder.setSurfaceTextures(index, textures); }));
 	}
-	static PyMethodDef setTracing() {
+	static constexpr MethodDef setTracing() {
 		return method<head<"setTracing">>(overload<"(uint32_t index, Tracing tracing) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, Tracing &tracing) { recorder.setTracing(index, tracing); }));
 	}
-	static PyMethodDef setTracings() {
+	static constexpr MethodDef setTracings() {
 		return method<head<"setTracings">>(overload<"(uint32_t index, Array<Tracing> tracings) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, Array<Tracing> &tracings) { recorder.setTracings(index, tracings); }));
 	}
-	static PyMethodDef setTextureTable() {
+	static constexpr MethodDef setTextureTable() {
 		return method<head<"setTextureTable">>(overload<"(uint32_t index, TextureTable table) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, TextureTable &table) { recorder.setTextureTable(index, table); }));
 	}
-	static PyMethodDef setTextureTables() {
+	static constexpr MethodDef setTextureTables() {
 		return method<head<"setTextureTables">>(overload<"(uint32_t index, Array<TextureTable> tables) -> void", "IO">(
 			[](Recorder &recorder, uint32_t index, Array<TextureTable> &tables) { recorder.setTextureTables(index, tables); }));
 	}
-	static PyMethodDef beginQuery() {
+	static constexpr MethodDef beginQuery() {
 		return method<head<"beginQuery">>(
 			overload<"(Query query) -> bool", "O">([](Recorder &recorder, Query &query) { return recorder.beginQuery(query); }));
 	}
-	static PyMethodDef endQuery() {
+	static constexpr MethodDef endQuery() {
 		return method<head<"endQuery">>(overload<"(Query query) -> void", "O">([](Recorder &recorder, Query &query) { recorder.endQuery(query); }));
 	}
 };

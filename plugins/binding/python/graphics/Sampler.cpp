@@ -26,7 +26,7 @@ KALVOREN_SAMPLER_GETTER(reductionModeOf, getReductionMode)
 #define KALVOREN_SAMPLER_SETTER(NAME, LINE, FORMAT, TYPE) \
 	method<listedHead<Sampler_heads, #NAME>>(overload<LINE, FORMAT>([](Sampler &sampler, TYPE value) { sampler.NAME(value); }))
 
-const initproc Sampler_init = graphicsConstructor<Sampler>();
+constexpr initproc Sampler_init = graphicsConstructor<Sampler>();
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Sampler_heads[] = {
@@ -34,7 +34,7 @@ constexpr const char *Sampler_heads[] = {
 	"Sampler::setLodMin", "Sampler::setLodMax", "Sampler::setLodBias", "Sampler::setCompareFunc", "Sampler::setReductionMode",
 };
 
-const PyMethodDef Sampler_methods[] = {
+constexpr MethodDef Sampler_methods[] = {
 	Head::getPlatform<"Sampler::getPlatform">(),
 	Head::getPlatformName<"Sampler::getPlatformName">(),
 	Head::getIndex<"Sampler::getIndex">(),
@@ -82,7 +82,7 @@ const PyMethodDef Sampler_methods[] = {
 
 #undef KALVOREN_SAMPLER_SETTER
 
-const PyGetSetDef Sampler_getsets[] = {
+constexpr PyGetSetDef Sampler_getsets[] = {
 	Head::platform(),
 	Head::platform_name(),
 	Head::index(),

@@ -36,7 +36,7 @@ constexpr auto macrosOf = [](Shader &shader) { return shader.getMacros(); };
 	staticMethod<listedHead<Shader_heads, #SERVICE>>(overload<"(const char* name) -> bool", "s">([](const char *name) { return Shader::SERVICE(name); }))
 
 // A cache goes through a stream, without the interpreter lock when the stream may wait for a peer.
-template <FixedString Head, bool (*Transfer)(const String &, Stream &)> PyMethodDef cacheTransfer() {
+template <FixedString Head, bool (*Transfer)(const String &, Stream &)> constexpr MethodDef cacheTransfer() {
 	return staticMethod<Head>(
 		overload<"(const String hash, Stream stream) -> bool", "OO">(withoutLock([](const String &hash, Stream &stream) { return Transfer(hash, stream); })));
 }
@@ -55,9 +55,9 @@ constexpr const char *Shader_heads[] = {
 	"Shader::setCache", "Shader::isMacro", "Shader::removeMacro", "Shader::isInclude", "Shader::removeInclude",
 };
 
-const initproc Shader_init = graphicsConstructor<Shader>();
+constexpr initproc Shader_init = graphicsConstructor<Shader>();
 
-const PyMethodDef Shader_methods[] = {
+constexpr MethodDef Shader_methods[] = {
 	Head::getPlatform<"Shader::getPlatform">(),
 	Head::getPlatformName<"Shader::getPlatformName">(),
 	Head::getIndex<"Shader::getIndex">(),
@@ -135,7 +135,7 @@ const PyMethodDef Shader_methods[] = {
 
 #define KALVOREN_SHADER_PROPERTY(NAME, GETTER) property<NAME>([](Shader &shader) { return shader.GETTER(); })
 
-const PyGetSetDef Shader_getsets[] = {
+constexpr PyGetSetDef Shader_getsets[] = {
 	Head::platform(),
 	Head::platform_name(),
 	Head::index(),

@@ -8,7 +8,7 @@ namespace {
 
 constexpr auto flagsOf = [](ShaderCompiler &compiler) { return compiler.getFlags(); };
 
-const PyMethodDef ShaderCompiler_methods[] = {
+constexpr MethodDef ShaderCompiler_methods[] = {
 	method<"ShaderCompiler::getShader">(overload<"(void) -> Shader">([](ShaderCompiler &compiler) { return compiler.getShader(); })),
 	method<"ShaderCompiler::setFlags">(overload<"(ShaderCompiler.Flags flags) -> void", "I">(
 		[](ShaderCompiler &compiler, ShaderCompiler::Flags flags) { compiler.setFlags(flags); })),
@@ -19,7 +19,7 @@ const PyMethodDef ShaderCompiler_methods[] = {
 		[](ShaderCompiler &compiler, Platform platform) { return compiler.getSource(platform); })),
 };
 
-const PyGetSetDef ShaderCompiler_getsets[] = {
+constexpr PyGetSetDef ShaderCompiler_getsets[] = {
 	property<"flags">(flagsOf),
 	property<"source">([](ShaderCompiler &compiler) { return compiler.getSource(PlatformUnknown); }),
 };

@@ -39,17 +39,26 @@ template <bool Staged> constexpr auto stage() {
 	else return FixedString{""};
 }
 
+// the lines, formats and keywords of the forms below
+template <bool Staged, FixedString Text>
+constexpr auto text_line = join<open<Staged>(), "const char* ", Text, ", const String macros, const char** includes, uint32_t size) -> bool">();
+template <bool Staged> constexpr auto text_format = join<stage<Staged>(), "s|OO">();
+template <bool Staged, FixedString Text> constexpr auto text_names = join<keywords<Staged>(), Text, " macros includes">();
+template <bool Staged> constexpr auto file_line = join<open<Staged>(), "const char* name) -> bool">();
+template <bool Staged> constexpr auto file_format = join<stage<Staged>(), "s">();
+template <bool Staged> constexpr auto words_line = join<open<Staged>(), "Array<uint32_t> data) -> bool">();
+template <bool Staged> constexpr auto words_format = join<stage<Staged>(), "O">();
+
 } // namespace ShaderSourceDetail
 
 // load, create, loadGLSL, createGLSL and their program forms: Text names the text parameter
 // ("name" of a file or "src").
-template <FixedString Head, FixedString Text, auto Member> PyMethodDef shaderTextForm() {
+template <FixedString Head, FixedString Text, auto Member> constexpr MethodDef shaderTextForm() {
 	using Of = ShaderSourceDetail::MemberOf<decltype(Member)>;
 	using Receiver = typename Of::Receiver;
-	static constexpr auto line =
-		join<ShaderSourceDetail::open<Of::staged>(), "const char* ", Text, ", const String macros, const char** includes, uint32_t size) -> bool">();
-	static constexpr auto format = join<ShaderSourceDetail::stage<Of::staged>(), "s|OO">();
-	static constexpr auto names = join<ShaderSourceDetail::keywords<Of::staged>(), Text, " macros includes">();
+	constexpr auto &line = ShaderSourceDetail::text_line<Of::staged, Text>;
+	constexpr auto &format = ShaderSourceDetail::text_format<Of::staged>;
+	constexpr auto &names = ShaderSourceDetail::text_names<Of::staged, Text>;
 	if constexpr(Of::staged) {
 		return method<Head>(overload<line, format, Keywords<sizeof(names.text)>(names.text), nullptr, nullptr>(
 			[](Receiver &object, Shader::Type type, const char *text, const String &macros, TextList &includes) {
@@ -64,11 +73,11 @@ template <FixedString Head, FixedString Text, auto Member> PyMethodDef shaderTex
 }
 
 // loadSPIRV and its program form: a file of SPIR-V words.
-template <FixedString Head, auto Member> PyMethodDef shaderFileForm() {
+template <FixedString Head, auto Member> constexpr MethodDef shaderFileForm() {
 	using Of = ShaderSourceDetail::MemberOf<decltype(Member)>;
 	using Receiver = typename Of::Receiver;
-	static constexpr auto line = join<ShaderSourceDetail::open<Of::staged>(), "const char* name) -> bool">();
-	static constexpr auto format = join<ShaderSourceDetail::stage<Of::staged>(), "s">();
+	constexpr auto &line = ShaderSourceDetail::file_line<Of::staged>;
+	constexpr auto &format = ShaderSourceDetail::file_format<Of::staged>;
 	if constexpr(Of::staged) {
 		return method<Head>(overload<line, format>(
 			[](Receiver &object, Shader::Type type, const char *name) { return (object.*Member)(type, name); }));
@@ -78,11 +87,11 @@ template <FixedString Head, auto Member> PyMethodDef shaderFileForm() {
 }
 
 // createSPIRV and its program form: the words themselves.
-template <FixedString Head, auto Member> PyMethodDef shaderWordsForm() {
+template <FixedString Head, auto Member> constexpr MethodDef shaderWordsForm() {
 	using Of = ShaderSourceDetail::MemberOf<decltype(Member)>;
 	using Receiver = typename Of::Receiver;
-	static constexpr auto line = join<ShaderSourceDetail::open<Of::staged>(), "Array<uint32_t> data) -> bool">();
-	static constexpr auto format = join<ShaderSourceDetail::stage<Of::staged>(), "O">();
+	constexpr auto &line = ShaderSourceDetail::words_line<Of::staged>;
+	constexpr auto &format = ShaderSourceDetail::words_format<Of::staged>;
 	if constexpr(Of::staged) {
 		return method<Head>(overload<line, format>(
 			[](Receiver &object, Shader::Type type, const Array<uint32_t> &data) { return (object.*Member)(type, data); }));

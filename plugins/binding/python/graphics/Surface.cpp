@@ -12,7 +12,7 @@ using Head = GraphicsHead<Surface>;
 #define KALVOREN_SURFACE_GET(NAME, LINE) method<listedHead<Surface_heads, #NAME>>(overload<LINE>([](Surface &surface) { return surface.NAME(); }))
 #define KALVOREN_SURFACE_PROPERTY(PROPERTY, NAME) property<#PROPERTY>([](Surface &surface) { return surface.NAME(); })
 
-const initproc Surface_init = graphicsConstructor<Surface>(
+constexpr initproc Surface_init = graphicsConstructor<Surface>(
 	overload<"(Context context)", "O">([](Context &context) { return Surface(context); }),
 	overload<"(Platform platform)", "I">([](Platform platform) { return Surface(platform); }));
 
@@ -23,7 +23,7 @@ constexpr const char *Surface_heads[] = {
 	"Surface::hasDepthLayers", "Surface::getColorFormat", "Surface::getDepthFormat",
 };
 
-const PyMethodDef Surface_methods[] = {
+constexpr MethodDef Surface_methods[] = {
 	Head::getPlatform<"Surface::getPlatform">(),
 	Head::getPlatformName<"Surface::getPlatformName">(),
 	Head::getIndex<"Surface::getIndex">(),
@@ -51,7 +51,7 @@ const PyMethodDef Surface_methods[] = {
 	KALVOREN_SURFACE_GET(getDepthFormat, "(void) -> Format"),
 };
 
-const PyGetSetDef Surface_getsets[] = {
+constexpr PyGetSetDef Surface_getsets[] = {
 	Head::platform(),
 	Head::platform_name(),
 	Head::index(),

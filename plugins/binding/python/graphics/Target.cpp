@@ -34,7 +34,7 @@ template <class Call> PyObject *withSlice(PyObject *slice, Call &&call) {
 	method<listedHead<Target_heads, #NAME>>(overload<"(uint32_t index) -> " RESULT, FORMAT __VA_OPT__(, ) __VA_ARGS__>( \
 		[](Target &target, uint32_t index) { return target.NAME(index); }))
 
-const initproc Target_init = graphicsConstructor<Target>();
+constexpr initproc Target_init = graphicsConstructor<Target>();
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Target_heads[] = {
@@ -47,7 +47,7 @@ constexpr const char *Target_heads[] = {
 	"Target::getDepthResolveSlice",
 };
 
-const PyMethodDef Target_methods[] = {
+constexpr MethodDef Target_methods[] = {
 	Head::getPlatform<"Target::getPlatform">(),
 	Head::getPlatformName<"Target::getPlatformName">(),
 	Head::getIndex<"Target::getIndex">(),
@@ -119,7 +119,7 @@ const PyMethodDef Target_methods[] = {
 	KALVOREN_TARGET_GET(getDepthResolveSlice, "(void) -> const Slice"),
 };
 
-const PyGetSetDef Target_getsets[] = {
+constexpr PyGetSetDef Target_getsets[] = {
 	Head::platform(),
 	Head::platform_name(),
 	Head::index(),

@@ -42,7 +42,7 @@ constexpr auto memoryOf = [](Texture &texture) { return texture.getMemory(); };
 // A property: the no-argument form of a level getter.
 #define KALVOREN_TEXTURE_WHOLE(NAME, GETTER) property<NAME>([](Texture &texture) { return texture.GETTER(); })
 
-const initproc Texture_init = graphicsConstructor<Texture>();
+constexpr initproc Texture_init = graphicsConstructor<Texture>();
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Texture_heads[] = {
@@ -57,7 +57,7 @@ constexpr const char *Texture_heads[] = {
 	"Texture::getRegion", "Texture::getSlice",
 };
 
-const PyMethodDef Texture_methods[] = {
+constexpr MethodDef Texture_methods[] = {
 	Head::getPlatform<"Texture::getPlatform">(),
 	Head::getPlatformName<"Texture::getPlatformName">(),
 	Head::getIndex<"Texture::getIndex">(),
@@ -169,7 +169,7 @@ const PyMethodDef Texture_methods[] = {
 	method<"Texture::getMemory">(overload<"(void) -> size_t">(memoryOf)),
 };
 
-const PyGetSetDef Texture_getsets[] = {
+constexpr PyGetSetDef Texture_getsets[] = {
 	Head::platform(),
 	Head::platform_name(),
 	Head::index(),

@@ -11,9 +11,9 @@ constexpr auto typeNameOf = [](TextureTable &table) { return table.getTypeName()
 constexpr auto sizeOf = [](TextureTable &table) { return table.getSize(); };
 constexpr auto memoryOf = [](TextureTable &table) { return table.getMemory(); };
 
-const initproc TextureTable_init = graphicsConstructor<TextureTable>();
+constexpr initproc TextureTable_init = graphicsConstructor<TextureTable>();
 
-const PyMethodDef TextureTable_methods[] = {
+constexpr MethodDef TextureTable_methods[] = {
 	Head::getPlatform<"TextureTable::getPlatform">(),
 	Head::getPlatformName<"TextureTable::getPlatformName">(),
 	Head::getIndex<"TextureTable::getIndex">(),
@@ -32,7 +32,7 @@ const PyMethodDef TextureTable_methods[] = {
 	method<"TextureTable::getMemory">(overload<"(void) -> size_t">(memoryOf)),
 };
 
-const PyGetSetDef TextureTable_getsets[] = {
+constexpr PyGetSetDef TextureTable_getsets[] = {
 	Head::platform(),
 	Head::platform_name(),
 	Head::index(),

@@ -53,7 +53,7 @@ template <class Add> PyObject *addGeometry(PyObject *object, Add &&add) {
 #define KALVOREN_TRACING_GEOMETRY(NAME, RESULT) \
 	method<listedHead<Tracing_heads, #NAME>>(overload<"(uint32_t index) -> " RESULT, "I">([](Tracing &tracing, uint32_t index) { return tracing.NAME(index); }))
 
-const initproc Tracing_init = graphicsConstructor<Tracing>();
+constexpr initproc Tracing_init = graphicsConstructor<Tracing>();
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Tracing_heads[] = {
@@ -65,7 +65,7 @@ constexpr const char *Tracing_heads[] = {
 	"Tracing::getBoundStride", "Tracing::getBoundBuffer", "Tracing::getBoundOffset",
 };
 
-const PyMethodDef Tracing_methods[] = {
+constexpr MethodDef Tracing_methods[] = {
 	Head::getPlatform<"Tracing::getPlatform">(),
 	Head::getPlatformName<"Tracing::getPlatformName">(),
 	Head::getIndex<"Tracing::getIndex">(),
@@ -141,7 +141,7 @@ const PyMethodDef Tracing_methods[] = {
 #undef KALVOREN_TRACING_BUFFER
 #undef KALVOREN_TRACING_GEOMETRY
 
-const PyGetSetDef Tracing_getsets[] = {
+constexpr PyGetSetDef Tracing_getsets[] = {
 	Head::platform(),
 	Head::platform_name(),
 	Head::index(),

@@ -34,7 +34,7 @@ constexpr const char *Traversal_heads[] = {
 	"Traversal::getTableFlags",
 };
 
-const PyMethodDef Traversal_methods[] = {
+constexpr MethodDef Traversal_methods[] = {
 	KALVOREN_PROGRAM_HEAD_METHODS(Traversal, Traversal_heads, "(const Traversal traversal) -> void")
 	KALVOREN_PROGRAM_STAGES(Traversal, Traversal_heads) KALVOREN_BINDING_LAYOUT(Traversal, Traversal_heads, Masked)
 	method<"Traversal::setRecursionDepth">(
@@ -42,7 +42,7 @@ const PyMethodDef Traversal_methods[] = {
 	method<"Traversal::getRecursionDepth">(overload<"(void) -> uint32_t">([](Traversal &traversal) { return traversal.getRecursionDepth(); })),
 };
 
-const PyGetSetDef Traversal_getsets[] = {
+constexpr PyGetSetDef Traversal_getsets[] = {
 	KALVOREN_PROGRAM_HEAD_PROPERTIES(Traversal) KALVOREN_PROGRAM_STAGE_PROPERTIES(Traversal) KALVOREN_BINDING_PROPERTIES(Traversal)
 	property<"recursion_depth">([](Traversal &traversal) { return traversal.getRecursionDepth(); }),
 };

@@ -25,11 +25,11 @@ PyObject *fileName(const char *name) {
 // A property over a member without parameters.
 #define KALVOREN_WINDOW_PROPERTY(PROPERTY, NAME) property<#PROPERTY>([](Window &window) { return window.NAME(); })
 
-const initproc Window_init = graphicsConstructor<Window>(
+constexpr initproc Window_init = graphicsConstructor<Window>(
 	overload<"(Platform platform, uint32_t index)", "I|I", 4294967295u>([](Platform platform, uint32_t index) { return Window(platform, index); }),
 	overload<"(Surface surface)", "O">([](Surface &surface) { return Window(surface); }));
 
-const PyMethodDef Window_methods[] = {
+constexpr MethodDef Window_methods[] = {
 	staticMethod<"Window::getNumWindows">(overload<"(void) -> uint32_t">([] { return Window::getNumWindows(); })),
 	staticMethod<"Window::getWindow">(overload<"(uint32_t index) -> Window", "I">([](uint32_t index) { return Window::getWindow(index); })),
 	staticMethod<"Window::update">(overload<"(bool wait) -> void", "|i", false>([](bool wait) { Window::update(wait); })),
@@ -155,7 +155,7 @@ const PyMethodDef Window_methods[] = {
 	method<"Window::getPasteText">(overload<"(void) -> String">([](Window &window) { return window.getPasteText(); })),
 };
 
-const PyGetSetDef Window_getsets[] = {
+constexpr PyGetSetDef Window_getsets[] = {
 	property<"num_windows">([](Window &) { return Window::getNumWindows(); }),
 	Head::platform(),
 	Head::platform_name(),

@@ -138,7 +138,7 @@ template <FixedString Name> using InterfaceCallbackOf = typename InterfaceCallba
 template <FixedString Name> using InterfaceFunction = typename InterfaceCallbackOf<Name>::Parameter;
 
 // A callback setter of an interface class: see the top of this file.
-template <FixedString Head, FixedString Type, auto Set> PyMethodDef interfaceSetter() {
+template <FixedString Head, FixedString Type, auto Set> constexpr MethodDef interfaceSetter() {
 	using Row = InterfaceCallbackOf<Type>;
 	static_assert(std::is_same_v<Function<typename CallbackDetail::SetterOf<decltype(Set)>::Callback>, typename Row::Callback>,
 		"the engine setter takes the Function of the row's callback type");

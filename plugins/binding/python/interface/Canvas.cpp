@@ -36,7 +36,7 @@ BlobRows PyType<BlobRows>::get(PyObject *object) {
 
 namespace {
 
-const initproc Canvas_init = constructor<"Canvas">(overload<"(void)">([] { return Canvas(); }),
+constexpr initproc Canvas_init = constructor<"Canvas">(overload<"(void)">([] { return Canvas(); }),
 	overload<"(Canvas* parent)", "O">([](Canvas *parent) { return Canvas(parent); }));
 
 // A font or an image from a stream: a socket may wait for its peer.
@@ -51,7 +51,7 @@ template <auto Add> constexpr auto blobForm() {
 using AddFromStream = bool (Canvas::*)(const char *, Stream &);
 using AddFromRows = bool (Canvas::*)(const char *, const uint8_t (*)[256], uint32_t);
 
-const auto Canvas_members = classMembers(
+constexpr auto Canvas_members = classMembers(
 	method<"Canvas::clear">(overload<"(void) -> void">(memberCall<&Canvas::clear>)),
 	method<"Canvas::isCreated">(overload<"(void) -> bool">(memberCall<&Canvas::isCreated>)),
 	method<"Canvas::getScale">(overload<"(const Target target, uint32_t scale) -> uint32_t", "O|I", 100u>(

@@ -10,7 +10,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc CanvasElement_init = constructor<"CanvasElement">(overload<"(void)">([] { return CanvasElement(); }));
+constexpr initproc CanvasElement_init = constructor<"CanvasElement">(overload<"(void)">([] { return CanvasElement(); }));
 
 // The kind tests: no test for TypeUnknown.
 template <CanvasElement::Type Type> constexpr auto isType = [](CanvasElement &element) { return element.getType() == Type; };
@@ -23,7 +23,7 @@ template <void (CanvasElement::*Set)(CanvasElement::Stack)> constexpr auto stack
 	(element.*Set)(op);
 };
 
-const auto CanvasElement_members = classMembers(
+constexpr auto CanvasElement_members = classMembers(
 	accessor<"getType", "(void) -> CanvasElement.Type", "type">(memberCall<&CanvasElement::getType>),
 	method<"CanvasElement::getTypeName">(overload<"(CanvasElement.Type type) -> const char*", "I">(
 											 [](CanvasElement &, CanvasElement::Type type) { return CanvasElement::getTypeName(type); }),

@@ -4,9 +4,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc CanvasEllipse_init = canvasKindConstructor<CanvasEllipse>(radiusForm<CanvasEllipse>());
+constexpr initproc CanvasEllipse_init = canvasKindConstructor<CanvasEllipse>(radiusForm<CanvasEllipse>());
 
-const auto CanvasEllipse_members = classMembers(familyUpcast<CanvasEllipse>(), radiusGroup<CanvasEllipse, "CanvasEllipse::setRadius">(),
+constexpr auto CanvasEllipse_members = classMembers(familyUpcast<CanvasEllipse>(), radiusGroup<CanvasEllipse, "CanvasEllipse::setRadius">(),
 	textureNameGroup<CanvasEllipse, "CanvasEllipse::setTextureName">(),
 	strokeGroup<CanvasEllipse, "CanvasEllipse::setStrokeColor", "CanvasEllipse::setStrokeStyle">(),
 	gradientGroup<CanvasEllipse, "CanvasEllipse::setGradientStyle">(),

@@ -3,7 +3,7 @@
 // accessor groups that several kinds carry. A group gives its methods and properties in table
 // order as one entry of classMembers (runtime/Accessor.h):
 //
-//	const auto CanvasRect_members = classMembers(familyUpcast<CanvasRect>(),
+//	constexpr auto CanvasRect_members = classMembers(familyUpcast<CanvasRect>(),
 //		radiusGroup<CanvasRect, "CanvasRect::setRadius">(), ...);
 #pragma once
 
@@ -20,12 +20,12 @@
 
 namespace Kalvoren {
 
-template <class Kind, class... Forms> initproc canvasKindConstructor(Forms... forms) {
+template <class Kind, class... Forms> constexpr initproc canvasKindConstructor(Forms... forms) {
 	return familyConstructor<Kind>(overload<"(Canvas canvas)", "O">([](Canvas &canvas) { return Kind(canvas); }), forms...);
 }
 
 // The rectangle's, the triangle's and the ellipse's rounding or radius.
-template <class Kind> auto radiusForm() {
+template <class Kind> constexpr auto radiusForm() {
 	return overload<"(Canvas canvas, float32_t radius)", "Of">([](Canvas &canvas, float32_t radius) { return Kind(canvas, radius); });
 }
 
@@ -56,21 +56,21 @@ template <FixedString Head, FixedString Method> consteval bool headNames() {
 
 // A method of one argument that calls one engine member with it and gives the member's result:
 // the setters of a number ("I", "i", "f"), a value or an object ("O") or a name ("s").
-template <FixedString Head, FixedString Line, FixedString Format, auto Member> PyMethodDef memberMethod() {
+template <FixedString Head, FixedString Line, FixedString Format, auto Member> constexpr MethodDef memberMethod() {
 	return method<Head>(overload<Line, Format>(
 		[](CanvasDetail::KindOf<Member> &object, CanvasDetail::ValueOf<Member, 0> value) { return (object.*Member)(value); }));
 }
 
 // A getter by index. Its second line, of the engine's other overload, parses as the first: the
 // TypeError lists it, and no call reaches it.
-template <FixedString Head, FixedString Line, FixedString OtherLine, auto Member> PyMethodDef indexGetter() {
+template <FixedString Head, FixedString Line, FixedString OtherLine, auto Member> constexpr MethodDef indexGetter() {
 	return method<Head>(overload<Line, "I">([](CanvasDetail::KindOf<Member> &object, uint32_t index) { return (object.*Member)(index); }),
 		errorLine<OtherLine>());
 }
 
 // A point: three floats (z 0 when left out) or a Vector3f, given to the engine's two setters.
 template <FixedString Head, class Kind, void (Kind::*SetPoint)(float32_t, float32_t, float32_t), void (Kind::*SetPosition)(const Vector3f &)>
-PyMethodDef positionSetter() {
+constexpr MethodDef positionSetter() {
 	return method<Head>(overload<"(float32_t x, float32_t y, float32_t z) -> void", "ff|f", 0.0f>(
 							[](Kind &kind, float32_t x, float32_t y, float32_t z) { (kind.*SetPoint)(x, y, z); }),
 		overload<"(const Vector3f position) -> void", "O">([](Kind &kind, const Vector3f &position) { (kind.*SetPosition)(position); }));
@@ -79,14 +79,14 @@ PyMethodDef positionSetter() {
 // A text: a str (its UTF-8 text) or a String object.
 template <FixedString Head, FixedString TextLine, FixedString StringLine, class Kind, void (Kind::*SetText)(const char *),
 	void (Kind::*SetString)(const String &)>
-PyMethodDef textSetter() {
+constexpr MethodDef textSetter() {
 	return method<Head>(overload<TextLine, "s">([](Kind &kind, const char *text) { (kind.*SetText)(text); }),
 		overload<StringLine, "O">([](Kind &kind, const String &text) { (kind.*SetString)(text); }));
 }
 
 // A list of values, exactly a list or a tuple, handed to the engine as its items and their count.
 // An item of another type ends the call with its conversion's TypeError before the engine is called.
-template <FixedString Head, FixedString Line, auto Member> PyMethodDef listSetter() {
+template <FixedString Head, FixedString Line, auto Member> constexpr MethodDef listSetter() {
 	using Item = std::remove_cv_t<std::remove_pointer_t<CanvasDetail::ValueOf<Member, 0>>>;
 	return method<Head>(overload<Line, "O">(
 		[](CanvasDetail::KindOf<Member> &object, const Array<Item> &items) { (object.*Member)(items.get(), items.size()); }));
@@ -94,20 +94,20 @@ template <FixedString Head, FixedString Line, auto Member> PyMethodDef listSette
 
 // ---- the groups
 
-template <class Kind, FixedString SetRadius> auto radiusGroup() {
+template <class Kind, FixedString SetRadius> constexpr auto radiusGroup() {
 	static_assert(CanvasDetail::headNames<SetRadius, "setRadius">());
 	return std::tuple{memberMethod<SetRadius, "(float32_t radius) -> void", "f", &Kind::setRadius>(),
 		accessor<"getRadius", "(void) -> float32_t", "radius">(memberCall<&Kind::getRadius>)};
 }
 
-template <class Kind, FixedString SetTextureName> auto textureNameGroup() {
+template <class Kind, FixedString SetTextureName> constexpr auto textureNameGroup() {
 	static_assert(CanvasDetail::headNames<SetTextureName, "setTextureName">());
 	return std::tuple{textSetter<SetTextureName, "(const char* name) -> void", "(const String name) -> void", Kind, &Kind::setTextureName,
 						  &Kind::setTextureName>(),
 		accessor<"getTextureName", "(void) -> String", "texture_name">(memberCall<&Kind::getTextureName>)};
 }
 
-template <class Kind, FixedString SetStrokeColor, FixedString SetStrokeStyle> auto strokeGroup() {
+template <class Kind, FixedString SetStrokeColor, FixedString SetStrokeStyle> constexpr auto strokeGroup() {
 	static_assert(CanvasDetail::headNames<SetStrokeColor, "setStrokeColor">() && CanvasDetail::headNames<SetStrokeStyle, "setStrokeStyle">());
 	return std::tuple{memberMethod<SetStrokeColor, "(const Color color) -> void", "O", &Kind::setStrokeColor>(),
 		accessor<"getStrokeColor", "(void) -> Color", "stroke_color">(memberCall<&Kind::getStrokeColor>),
@@ -116,14 +116,14 @@ template <class Kind, FixedString SetStrokeColor, FixedString SetStrokeStyle> au
 		accessor<"getStrokeStyle", "(void) -> StrokeStyle", "stroke_style">(memberCall<&Kind::getStrokeStyle>)};
 }
 
-template <class Kind, FixedString SetGradientStyle> auto gradientGroup() {
+template <class Kind, FixedString SetGradientStyle> constexpr auto gradientGroup() {
 	static_assert(CanvasDetail::headNames<SetGradientStyle, "setGradientStyle">());
 	return std::tuple{memberMethod<SetGradientStyle, "(const GradientStyle style) -> void", "O", &Kind::setGradientStyle>(),
 		accessor<"getGradientStyleConst", "(void) -> GradientStyle", "gradient_style_const">(memberCall<&Kind::getGradientStyleConst>),
 		accessor<"getGradientStyle", "(void) -> GradientStyle", "gradient_style">(memberCall<&Kind::getGradientStyle>)};
 }
 
-template <class Kind, FixedString SetTexCoord> auto texCoordGroup() {
+template <class Kind, FixedString SetTexCoord> constexpr auto texCoordGroup() {
 	static_assert(CanvasDetail::headNames<SetTexCoord, "setTexCoord">());
 	return std::tuple{method<SetTexCoord>(overload<"(float32_t left, float32_t right, float32_t bottom, float32_t top) -> void", "ffff">(
 												  [](Kind &kind, float32_t left, float32_t right, float32_t bottom, float32_t top) {
@@ -136,7 +136,7 @@ template <class Kind, FixedString SetTexCoord> auto texCoordGroup() {
 // The position list of shapes and strips: the positions by index, as a whole and by count.
 template <class Kind, FixedString ClearPositions, FixedString SetNumPositions, FixedString ReservePositions, FixedString SetPositions,
 	FixedString AddPositions, FixedString SetPosition, FixedString GetPosition, FixedString AddPosition>
-auto positionListGroup() {
+constexpr auto positionListGroup() {
 	static_assert(CanvasDetail::headNames<ClearPositions, "clearPositions">() && CanvasDetail::headNames<SetNumPositions, "setNumPositions">() &&
 		CanvasDetail::headNames<ReservePositions, "reservePositions">() && CanvasDetail::headNames<SetPositions, "setPositions">() &&
 		CanvasDetail::headNames<AddPositions, "addPositions">() && CanvasDetail::headNames<SetPosition, "setPosition">() &&

@@ -6,7 +6,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc CanvasMesh_init = canvasKindConstructor<CanvasMesh>(
+constexpr initproc CanvasMesh_init = canvasKindConstructor<CanvasMesh>(
 	overload<"(Canvas canvas, CanvasElement.Mode mode)", "OI">([](Canvas &canvas, CanvasElement::Mode mode) { return CanvasMesh(canvas, mode); }));
 
 // Indices at an address the script gives ("nI": the address, the count), which the engine reads.
@@ -30,7 +30,7 @@ constexpr auto setIndicesAt = [](CanvasMesh &mesh, Address<const uint32_t *, "nu
 constexpr auto addIndicesAt = [](CanvasMesh &mesh, Address<const uint32_t *, "num_indices"> indices, uint32_t num_indices) { mesh.addIndices(indices, num_indices); };
 
 // The colour of a vertex is packed (0xffffffff when left out) or a Color.
-const auto CanvasMesh_members = classMembers(familyUpcast<CanvasMesh>(), textureNameGroup<CanvasMesh, "CanvasMesh::setTextureName">(),
+constexpr auto CanvasMesh_members = classMembers(familyUpcast<CanvasMesh>(), textureNameGroup<CanvasMesh, "CanvasMesh::setTextureName">(),
 	gradientGroup<CanvasMesh, "CanvasMesh::setGradientStyle">(),
 	method<"CanvasMesh::clearVertices">(overload<"(void) -> void">(memberCall<&CanvasMesh::clearVertices>)),
 	memberMethod<"CanvasMesh::setNumVertices", "(uint32_t num_vertices) -> void", "I", &CanvasMesh::setNumVertices>(),

@@ -4,11 +4,11 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc CanvasRect_init = canvasKindConstructor<CanvasRect>(radiusForm<CanvasRect>(),
+constexpr initproc CanvasRect_init = canvasKindConstructor<CanvasRect>(radiusForm<CanvasRect>(),
 	overload<"(Canvas canvas, float32_t radius, const Vector2f size)", "OfO">(
 		[](Canvas &canvas, float32_t radius, const Vector2f &size) { return CanvasRect(canvas, radius, size); }));
 
-const auto CanvasRect_members = classMembers(familyUpcast<CanvasRect>(), radiusGroup<CanvasRect, "CanvasRect::setRadius">(),
+constexpr auto CanvasRect_members = classMembers(familyUpcast<CanvasRect>(), radiusGroup<CanvasRect, "CanvasRect::setRadius">(),
 	textureNameGroup<CanvasRect, "CanvasRect::setTextureName">(),
 	strokeGroup<CanvasRect, "CanvasRect::setStrokeColor", "CanvasRect::setStrokeStyle">(),
 	gradientGroup<CanvasRect, "CanvasRect::setGradientStyle">(),

@@ -4,10 +4,10 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc CanvasShape_init = canvasKindConstructor<CanvasShape>(
+constexpr initproc CanvasShape_init = canvasKindConstructor<CanvasShape>(
 	overload<"(Canvas canvas, bool cubic)", "Oi">([](Canvas &canvas, bool cubic) { return CanvasShape(canvas, cubic); }));
 
-const auto CanvasShape_members = classMembers(familyUpcast<CanvasShape>(),
+constexpr auto CanvasShape_members = classMembers(familyUpcast<CanvasShape>(),
 	memberMethod<"CanvasShape::setCubic", "(bool cubic) -> void", "i", &CanvasShape::setCubic>(),
 	method<"CanvasShape::isCubic">(overload<"(void) -> bool">(memberCall<&CanvasShape::isCubic>)),
 	memberMethod<"CanvasShape::setThreshold", "(float32_t threshold) -> void", "f", &CanvasShape::setThreshold>(),

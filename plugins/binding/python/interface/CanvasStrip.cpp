@@ -4,7 +4,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc CanvasStrip_init = canvasKindConstructor<CanvasStrip>(
+constexpr initproc CanvasStrip_init = canvasKindConstructor<CanvasStrip>(
 	overload<"(Canvas canvas, float32_t width)", "Of">([](Canvas &canvas, float32_t width) { return CanvasStrip(canvas, width); }));
 
 // A curve through points of one type, the threshold 1 when left out: two-component points first,
@@ -15,7 +15,7 @@ template <class Point> constexpr auto quadratic = [](CanvasStrip &strip, const P
 template <class Point> constexpr auto cubic = [](CanvasStrip &strip, const Point &p0, const Point &p1, const Point &p2, const Point &p3,
 												  float32_t threshold) { strip.createCubic(p0, p1, p2, p3, threshold); };
 
-const auto CanvasStrip_members = classMembers(familyUpcast<CanvasStrip>(),
+constexpr auto CanvasStrip_members = classMembers(familyUpcast<CanvasStrip>(),
 	memberMethod<"CanvasStrip::setWidth", "(float32_t width) -> void", "f", &CanvasStrip::setWidth>(),
 	accessor<"getWidth", "(void) -> float32_t", "width">(memberCall<&CanvasStrip::getWidth>),
 	memberMethod<"CanvasStrip::setOffset", "(float32_t offset) -> void", "f", &CanvasStrip::setOffset>(),

@@ -4,12 +4,12 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc CanvasText_init = canvasKindConstructor<CanvasText>(
+constexpr initproc CanvasText_init = canvasKindConstructor<CanvasText>(
 	overload<"(Canvas canvas, const char* text)", "Os">([](Canvas &canvas, const char *text) { return CanvasText(canvas, text); }),
 	overload<"(Canvas canvas, const String text)", "OO">([](Canvas &canvas, const String &text) { return CanvasText(canvas, text); }));
 
 // The font setters answer the engine's bool, which the wrappers give unchanged.
-const auto CanvasText_members = classMembers(familyUpcast<CanvasText>(),
+constexpr auto CanvasText_members = classMembers(familyUpcast<CanvasText>(),
 	textSetter<"CanvasText::setFontName", "(const char* name) -> void", "(const String name) -> void", CanvasText, &CanvasText::setFontName,
 		&CanvasText::setFontName>(),
 	accessor<"getFontName", "(void) -> String", "font_name">(memberCall<&CanvasText::getFontName>),

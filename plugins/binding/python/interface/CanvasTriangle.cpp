@@ -4,9 +4,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc CanvasTriangle_init = canvasKindConstructor<CanvasTriangle>(radiusForm<CanvasTriangle>());
+constexpr initproc CanvasTriangle_init = canvasKindConstructor<CanvasTriangle>(radiusForm<CanvasTriangle>());
 
-const auto CanvasTriangle_members = classMembers(familyUpcast<CanvasTriangle>(), radiusGroup<CanvasTriangle, "CanvasTriangle::setRadius">(),
+constexpr auto CanvasTriangle_members = classMembers(familyUpcast<CanvasTriangle>(), radiusGroup<CanvasTriangle, "CanvasTriangle::setRadius">(),
 	strokeGroup<CanvasTriangle, "CanvasTriangle::setStrokeColor", "CanvasTriangle::setStrokeStyle">(),
 	gradientGroup<CanvasTriangle, "CanvasTriangle::setGradientStyle">(),
 	positionSetter<"CanvasTriangle::setPosition0", CanvasTriangle, &CanvasTriangle::setPosition0, &CanvasTriangle::setPosition0>(),

@@ -9,18 +9,18 @@ namespace Kalvoren {
 namespace {
 
 // Control has no conversion: one control object builds a child of it.
-const initproc Control_init = constructor<"Control">(overload<"(void)">([] { return Control(); }), parentForm<Control>(),
+constexpr initproc Control_init = constructor<"Control">(overload<"(void)">([] { return Control(); }), parentForm<Control>(),
 	overload<"(Control* parent, float32_t width, float32_t height)", "Of|f", 0.0f>(
 		[](Control *parent, float32_t width, float32_t height) { return Control(parent, width, height); }));
 
 // A test of the engine control's type number, whatever the class of the object that holds it.
-template <FixedString Head, Control::Type Type> PyMethodDef kindTest() {
+template <FixedString Head, Control::Type Type> constexpr MethodDef kindTest() {
 	return method<Head>(overload<"(void) -> bool">([](Control &control) { return control.getType() == Type; }));
 }
 
 // Every control object passes its Control part: its own handle, or the base part of a kind. Results
 // are objects of the declared class, whatever kind the engine's control is.
-const auto Control_members = classMembers(
+constexpr auto Control_members = classMembers(
 	accessor<"getType", "(void) -> Control::Type", "type">(memberCall<&Control::getType>),
 	method<"Control::getTypeName">(
 		overload<"(Control.Type type) -> const char*", "I">([](Control &, Control::Type type) { return Control::getTypeName(type); }),

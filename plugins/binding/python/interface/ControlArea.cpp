@@ -6,14 +6,14 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlArea_init = familyConstructor<ControlArea>(parentForm<ControlArea>(), columnsForm<ControlArea>(),
+constexpr initproc ControlArea_init = familyConstructor<ControlArea>(parentForm<ControlArea>(), columnsForm<ControlArea>(),
 	overload<"(Control* parent, bool horizontal, bool vertical)", "Oii">(
 		[](Control *parent, bool horizontal, bool vertical) { return ControlArea(parent, horizontal, vertical); }),
 	spacingForm<ControlArea>());
 
 // Steps, values, frames and ranges are float64; the scale is float32. The scroll bars are full
 // ControlScroll objects over the area's own.
-const auto ControlArea_members = classMembers(familyUpcast<ControlArea>(),
+constexpr auto ControlArea_members = classMembers(familyUpcast<ControlArea>(),
 	method<"ControlArea::setAbsolute">(memberForm<"(bool absolute) -> void", "i", &ControlArea::setAbsolute>()),
 	controlFlag<"ControlArea::isAbsolute", &ControlArea::isAbsolute>(),
 	method<"ControlArea::setScalable">(memberForm<"(bool scalable) -> void", "i", &ControlArea::setScalable>()),

@@ -5,9 +5,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlButton_init = textControlConstructor<ControlButton>();
+constexpr initproc ControlButton_init = textControlConstructor<ControlButton>();
 
-const auto ControlButton_members = classMembers(familyUpcast<ControlButton>(),
+constexpr auto ControlButton_members = classMembers(familyUpcast<ControlButton>(),
 	method<"ControlButton::setBackground">(memberForm<"(bool background) -> void", "i", &ControlButton::setBackground>()),
 	accessor<"getBackground", "(void) -> bool", "background">(memberCall<&ControlButton::getBackground>),
 	method<"ControlButton::setButtonMode">(memberForm<"(CanvasElement.Mode mode) -> void", "I", &ControlButton::setButtonMode>()),

@@ -5,13 +5,13 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlCheck_init = textControlConstructor<ControlCheck>(
+constexpr initproc ControlCheck_init = textControlConstructor<ControlCheck>(
 	overload<"(Control* parent, const char* text, bool checked)", "Osi">(
 		[](Control *parent, const char *text, bool checked) { return ControlCheck(parent, text, checked); }),
 	overload<"(Control* parent, const String text, bool checked)", "OOi">(
 		[](Control *parent, const String &text, bool checked) { return ControlCheck(parent, text, checked); }));
 
-const auto ControlCheck_members = classMembers(familyUpcast<ControlCheck>(),
+constexpr auto ControlCheck_members = classMembers(familyUpcast<ControlCheck>(),
 	textSetter<"ControlCheck::setCheckText", ControlCheck>([](ControlCheck &check, const auto &text) { check.setCheckText(text); }),
 	accessor<"getCheckText", "(void) -> String", "check_text">(memberCall<&ControlCheck::getCheckText>),
 	method<"ControlCheck::setCheckColor">(memberForm<"(const Color color) -> void", "O", &ControlCheck::setCheckColor>()),

@@ -5,10 +5,10 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlCombo_init = familyConstructor<ControlCombo>(parentForm<ControlCombo>());
+constexpr initproc ControlCombo_init = familyConstructor<ControlCombo>(parentForm<ControlCombo>());
 
 // Items are positions, passed as they are: what a position past the items does is the combo box's.
-const auto ControlCombo_members = classMembers(familyUpcast<ControlCombo>(),
+constexpr auto ControlCombo_members = classMembers(familyUpcast<ControlCombo>(),
 	method<"ControlCombo::setTextEnabled">(memberForm<"(bool enabled) -> void", "i", &ControlCombo::setTextEnabled>()),
 	controlFlag<"ControlCombo::isTextEnabled", &ControlCombo::isTextEnabled>(),
 	method<"ControlCombo::setMultiSelection">(memberForm<"(bool multi_selection) -> void", "i", &ControlCombo::setMultiSelection>()),

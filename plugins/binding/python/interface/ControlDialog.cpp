@@ -5,9 +5,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlDialog_init = familyConstructor<ControlDialog>(parentForm<ControlDialog>(), columnsForm<ControlDialog>(), spacingForm<ControlDialog>());
+constexpr initproc ControlDialog_init = familyConstructor<ControlDialog>(parentForm<ControlDialog>(), columnsForm<ControlDialog>(), spacingForm<ControlDialog>());
 
-const auto ControlDialog_members = classMembers(familyUpcast<ControlDialog>(),
+constexpr auto ControlDialog_members = classMembers(familyUpcast<ControlDialog>(),
 	// the keyword is spelled as the engine's parameter
 	method<"ControlDialog::setConstrained">(memberForm<"(bool contrained) -> void", "i", &ControlDialog::setConstrained>()),
 	controlFlag<"ControlDialog::isConstrained", &ControlDialog::isConstrained>(),

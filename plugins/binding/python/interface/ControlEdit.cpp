@@ -5,9 +5,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlEdit_init = textControlConstructor<ControlEdit>();
+constexpr initproc ControlEdit_init = textControlConstructor<ControlEdit>();
 
-const auto ControlEdit_members = classMembers(familyUpcast<ControlEdit>(),
+constexpr auto ControlEdit_members = classMembers(familyUpcast<ControlEdit>(),
 	method<"ControlEdit::setFrame">(memberForm<"(bool frame) -> void", "i", &ControlEdit::setFrame>()),
 	accessor<"getFrame", "(void) -> bool", "frame">(memberCall<&ControlEdit::getFrame>),
 	method<"ControlEdit::setBackground">(memberForm<"(bool background) -> void", "i", &ControlEdit::setBackground>()),

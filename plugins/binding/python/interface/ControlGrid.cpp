@@ -5,11 +5,11 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlGrid_init = familyConstructor<ControlGrid>(parentForm<ControlGrid>(), columnsForm<ControlGrid>(),
+constexpr initproc ControlGrid_init = familyConstructor<ControlGrid>(parentForm<ControlGrid>(), columnsForm<ControlGrid>(),
 	overload<"(Control* parent, uint32_t columns, float32_t x, float32_t y)", "OIf|f", 0.0f>(
 		[](Control *parent, uint32_t columns, float32_t x, float32_t y) { return ControlGrid(parent, columns, x, y); }));
 
-const auto ControlGrid_members = classMembers(familyUpcast<ControlGrid>(),
+constexpr auto ControlGrid_members = classMembers(familyUpcast<ControlGrid>(),
 	controlColumns<ControlGrid, "ControlGrid::setColumns", "ControlGrid::setSpacing", "ControlGrid::setColumnRatio", "ControlGrid::getColumnRatio">());
 
 } // namespace

@@ -5,7 +5,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlGroup_init = familyConstructor<ControlGroup>(
+constexpr initproc ControlGroup_init = familyConstructor<ControlGroup>(
 	overload<"(Control* parent, bool above)", "O|i", false>([](Control *parent, bool above) { return ControlGroup(parent, above); }),
 	overload<"(Control* parent, const char* text, bool above)", "Os|i", false>(
 		[](Control *parent, const char *text, bool above) { return ControlGroup(parent, text, above); }),
@@ -18,7 +18,7 @@ const initproc ControlGroup_init = familyConstructor<ControlGroup>(
 			return ControlGroup(parent, text, columns, x, y, above);
 		}));
 
-const auto ControlGroup_members = classMembers(familyUpcast<ControlGroup>(),
+constexpr auto ControlGroup_members = classMembers(familyUpcast<ControlGroup>(),
 	method<"ControlGroup::setAbove">(memberForm<"(bool above, bool text) -> void", "i|i", &ControlGroup::setAbove, true>()),
 	controlFlag<"ControlGroup::isAbove", &ControlGroup::isAbove>(),
 	controlFlag<"ControlGroup::isBelow", &ControlGroup::isBelow>(),

@@ -50,7 +50,7 @@ template <FixedString Line, FixedString Format, auto Member, auto... Defaults> c
 }
 
 // A flag of the control without a property.
-template <FixedString Head, auto Member> PyMethodDef controlFlag() { return method<Head>(overload<"(void) -> bool">(memberCall<Member>)); }
+template <FixedString Head, auto Member> constexpr MethodDef controlFlag() { return method<Head>(overload<"(void) -> bool">(memberCall<Member>)); }
 
 // The head, once it is checked to name the method: "ControlGrid::setColumns" for "setColumns".
 template <FixedString Head, FixedString Method> consteval auto controlHead() {
@@ -62,7 +62,7 @@ template <FixedString Head, FixedString Method> consteval auto controlHead() {
 
 // hasX: the alignment that Get reads shares a bit with the argument (so never for 0); hasXs: every
 // bit of the argument is set in it (so always for 0).
-template <class Class, FixedString HasOne, FixedString HasAll, Control::Align (Class::*Get)() const> auto controlAlignTests() {
+template <class Class, FixedString HasOne, FixedString HasAll, Control::Align (Class::*Get)() const> constexpr auto controlAlignTests() {
 	return std::tuple{
 		method<HasOne>(overload<"(Control.Align align) -> bool", "I">(
 			[](Class &object, Control::Align align) { return ((object.*Get)() & align) != 0; })),
@@ -73,7 +73,7 @@ template <class Class, FixedString HasOne, FixedString HasAll, Control::Align (C
 // The column layout: columns, the spacing between the controls, a ratio per column and the size
 // the controls take.
 template <class Class, FixedString SetColumns, FixedString SetSpacing, FixedString SetColumnRatio, FixedString GetColumnRatio>
-auto controlColumns() {
+constexpr auto controlColumns() {
 	return std::tuple{
 		method<controlHead<SetColumns, "setColumns">()>(
 			memberForm<"(uint32_t columns) -> void", "I", &Class::setColumns>()),
@@ -89,7 +89,7 @@ auto controlColumns() {
 
 // The stroke and gradient styles, each with its constant getter and its getter of the control's
 // own (both give a copy).
-template <class Class, FixedString SetStroke, FixedString SetGradient> auto controlStyles() {
+template <class Class, FixedString SetStroke, FixedString SetGradient> constexpr auto controlStyles() {
 	return std::tuple{
 		method<controlHead<SetStroke, "setStrokeStyle">()>(memberForm<"(const StrokeStyle style) -> void", "O", &Class::setStrokeStyle>()),
 		accessor<"getStrokeStyleConst", "(void) -> const StrokeStyle", "stroke_style_const">(memberCall<&Class::getStrokeStyleConst>),
@@ -101,14 +101,14 @@ template <class Class, FixedString SetStroke, FixedString SetGradient> auto cont
 
 // How a rectangle or a text is drawn: its mode, pipeline, colour, filter, anisotropy and blending.
 template <class Class> struct ControlDrawing {
-	template <FixedString SetMode> static auto mode() {
+	template <FixedString SetMode> static constexpr auto mode() {
 		return std::tuple{method<controlHead<SetMode, "setMode">()>(memberForm<"(CanvasElement.Mode mode) -> void", "I", &Class::setMode>()),
 			accessor<"getMode", "(void) -> CanvasElement::Mode", "mode">(memberCall<&Class::getMode>)};
 	}
 
 	// The draw callback comes with the pipeline or not at all: a func that is not callable fails
 	// the first form, and the second refuses two arguments.
-	template <FixedString SetPipeline> static auto pipeline() {
+	template <FixedString SetPipeline> static constexpr auto pipeline() {
 		return std::tuple{
 			method<controlHead<SetPipeline, "setPipeline">()>(
 				overload<"(Pipeline pipeline, const CanvasElement.DrawCallback func) -> void", "OO">(
@@ -117,7 +117,7 @@ template <class Class> struct ControlDrawing {
 			accessor<"getPipeline", "(void) -> Pipeline", "pipeline">(memberCall<&Class::getPipeline>)};
 	}
 
-	template <FixedString SetColor> static auto color() {
+	template <FixedString SetColor> static constexpr auto color() {
 		return std::tuple{method<controlHead<SetColor, "setColor">()>(
 							  overload<"(float32_t r, float32_t g, float32_t b, float32_t a) -> void", "ffff">(
 								  [](Class &object, float32_t r, float32_t g, float32_t b, float32_t a) { object.setColor(r, g, b, a); }),
@@ -125,17 +125,17 @@ template <class Class> struct ControlDrawing {
 			accessor<"getColor", "(void) -> const Color", "color">(memberCall<&Class::getColor>)};
 	}
 
-	template <FixedString SetFilter> static auto filter() {
+	template <FixedString SetFilter> static constexpr auto filter() {
 		return std::tuple{method<controlHead<SetFilter, "setFilter">()>(memberForm<"(Sampler.Filter filter) -> void", "I", &Class::setFilter>()),
 			accessor<"getFilter", "(void) -> Sampler::Filter", "filter">(memberCall<&Class::getFilter>)};
 	}
 
-	template <FixedString SetAnisotropy> static auto anisotropy() {
+	template <FixedString SetAnisotropy> static constexpr auto anisotropy() {
 		return std::tuple{method<controlHead<SetAnisotropy, "setAnisotropy">()>(memberForm<"(uint32_t anisotropy) -> void", "I", &Class::setAnisotropy>()),
 			accessor<"getAnisotropy", "(void) -> uint32_t", "anisotropy">(memberCall<&Class::getAnisotropy>)};
 	}
 
-	template <FixedString SetBlend> static auto blend() {
+	template <FixedString SetBlend> static constexpr auto blend() {
 		return std::tuple{
 			method<controlHead<SetBlend, "setBlend">()>(
 				memberForm<"(Pipeline.BlendOp op, Pipeline.BlendFunc src, Pipeline.BlendFunc dest) -> void", "III", &Class::setBlend>()),

@@ -5,9 +5,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlPanel_init = familyConstructor<ControlPanel>(parentForm<ControlPanel>(), columnsForm<ControlPanel>(), spacingForm<ControlPanel>());
+constexpr initproc ControlPanel_init = familyConstructor<ControlPanel>(parentForm<ControlPanel>(), columnsForm<ControlPanel>(), spacingForm<ControlPanel>());
 
-const auto ControlPanel_members = classMembers(familyUpcast<ControlPanel>(),
+constexpr auto ControlPanel_members = classMembers(familyUpcast<ControlPanel>(),
 	controlColumns<ControlPanel, "ControlPanel::setColumns", "ControlPanel::setSpacing", "ControlPanel::setColumnRatio", "ControlPanel::getColumnRatio">());
 
 } // namespace

@@ -8,7 +8,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlRect_init = familyConstructor<ControlRect>(parentForm<ControlRect>(),
+constexpr initproc ControlRect_init = familyConstructor<ControlRect>(parentForm<ControlRect>(),
 	overload<"(Control* parent, Texture texture)", "OO">([](Control *parent, Texture &texture) { return ControlRect(parent, texture); }),
 	overload<"(Control* parent, const char* name)", "Os">([](Control *parent, const char *name) { return ControlRect(parent, name); }),
 	overload<"(Control* parent, CanvasElement.Mode mode)", "OI">(
@@ -17,7 +17,7 @@ const initproc ControlRect_init = familyConstructor<ControlRect>(parentForm<Cont
 using Drawing = ControlDrawing<ControlRect>;
 
 // The callbacks of a panel, dialog or window receive it as a ControlRect.
-const auto ControlRect_members = classMembers(familyUpcast<ControlRect>(),
+constexpr auto ControlRect_members = classMembers(familyUpcast<ControlRect>(),
 	// whether clicks reach the callbacks: a flag, not a callable
 	method<"ControlRect::setCallback">(memberForm<"(bool callback) -> void", "i", &ControlRect::setCallback>()),
 	accessor<"getCallback", "(void) -> bool", "callback">(memberCall<&ControlRect::getCallback>),

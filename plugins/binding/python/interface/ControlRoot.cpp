@@ -8,7 +8,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlRoot_init = familyConstructor<ControlRoot>(
+constexpr initproc ControlRoot_init = familyConstructor<ControlRoot>(
 	overload<"(Canvas canvas, bool blob)", "O|i", false>([](Canvas &canvas, bool blob) { return ControlRoot(canvas, blob); }));
 
 // A style blob is rows of 256 bytes: a bytes-like object of a whole, non-zero number of them, whose
@@ -26,17 +26,17 @@ StyleRows styleRows(const Bytes &blob, uint32_t &count) {
 // One of the five controls the root tracks: its clear, set, get (with its property) and is methods.
 template <FixedString Clear, FixedString Get, FixedString Property, FixedString Is, void (ControlRoot::*ClearMember)(),
 	Control (ControlRoot::*GetMember)() const, bool (ControlRoot::*IsMember)() const>
-auto trackedControl(PyMethodDef set) {
+constexpr auto trackedControl(MethodDef set) {
 	return std::tuple{method<Clear>(overload<"(void) -> void">([](ControlRoot &root) { (root.*ClearMember)(); })), set,
 		accessor<Get, "(void) -> Control", Property>(memberCall<GetMember>), controlFlag<Is, IsMember>()};
 }
 
 // The setter of a tracked control: any object of the eighteen control classes.
-template <FixedString Set, void (ControlRoot::*Member)(Control)> PyMethodDef trackedSetter() {
+template <FixedString Set, void (ControlRoot::*Member)(Control)> constexpr MethodDef trackedSetter() {
 	return method<Set>(overload<"(Control control) -> void", "O">([](ControlRoot &root, Control &control) { (root.*Member)(control); }));
 }
 
-const auto ControlRoot_members = classMembers(familyUpcast<ControlRoot>(),
+constexpr auto ControlRoot_members = classMembers(familyUpcast<ControlRoot>(),
 	method<"ControlRoot::setViewport">(overload<"(uint32_t width, uint32_t height) -> void", "II">(
 										   [](ControlRoot &root, uint32_t width, uint32_t height) { root.setViewport(width, height); }),
 		overload<"(float32_t width, float32_t height) -> void", "ff">(

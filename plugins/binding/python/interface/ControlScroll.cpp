@@ -5,7 +5,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlScroll_init = familyConstructor<ControlScroll>(
+constexpr initproc ControlScroll_init = familyConstructor<ControlScroll>(
 	overload<"(Control* parent, bool vertical)", "O|i", false>([](Control *parent, bool vertical) { return ControlScroll(parent, vertical); }),
 	overload<"(Control* parent, float64_t value, bool vertical)", "Od|i", false>(
 		[](Control *parent, float64_t value, bool vertical) { return ControlScroll(parent, value, vertical); }),
@@ -21,7 +21,7 @@ const initproc ControlScroll_init = familyConstructor<ControlScroll>(
 	// every call it would take is taken by the floating-point form
 	errorLine<"(Control* parent, int32_t value, int32_t frame, int32_t range, bool vertical)">());
 
-const auto ControlScroll_members = classMembers(familyUpcast<ControlScroll>(),
+constexpr auto ControlScroll_members = classMembers(familyUpcast<ControlScroll>(),
 	method<"ControlScroll::setVertical">(memberForm<"(bool vertical, bool text) -> void", "i|i", &ControlScroll::setVertical, true>()),
 	controlFlag<"ControlScroll::isHorizontal", &ControlScroll::isHorizontal>(),
 	controlFlag<"ControlScroll::isVertical", &ControlScroll::isVertical>(),

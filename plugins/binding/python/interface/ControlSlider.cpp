@@ -7,7 +7,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlSlider_init = textControlConstructor<ControlSlider>(
+constexpr initproc ControlSlider_init = textControlConstructor<ControlSlider>(
 	overload<"(Control* parent, const char* text, uint32_t digits)", "OsI">(
 		[](Control *parent, const char *text, uint32_t digits) { return ControlSlider(parent, text, digits); }),
 	overload<"(Control* parent, const char* text, uint32_t digits, float64_t value)", "OsId">(
@@ -25,12 +25,12 @@ const initproc ControlSlider_init = textControlConstructor<ControlSlider>(
 	errorLine<"(Control* parent, const char* text, int32_t value, int32_t min, int32_t max)">());
 
 // A getter of the value or the range, with or without the exponent, and its property without it.
-template <FixedString Head, FixedString Line, FixedString Property, auto Get> auto exponentGetter() {
+template <FixedString Head, FixedString Line, FixedString Property, auto Get> constexpr auto exponentGetter() {
 	return std::tuple{method<Head>(memberForm<Line, "|i", Get, false>()),
 		property<Property>([](ControlSlider &slider) { return (slider.*Get)(false); })};
 }
 
-const auto ControlSlider_members = classMembers(familyUpcast<ControlSlider>(),
+constexpr auto ControlSlider_members = classMembers(familyUpcast<ControlSlider>(),
 	method<"ControlSlider::setConstrained">(memberForm<"(bool contrained) -> void", "i", &ControlSlider::setConstrained>()),
 	controlFlag<"ControlSlider::isConstrained", &ControlSlider::isConstrained>(),
 	method<"ControlSlider::setTextEnabled">(memberForm<"(bool enabled) -> void", "i", &ControlSlider::setTextEnabled>()),

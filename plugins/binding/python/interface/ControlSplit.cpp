@@ -5,12 +5,12 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlSplit_init = familyConstructor<ControlSplit>(
+constexpr initproc ControlSplit_init = familyConstructor<ControlSplit>(
 	overload<"(Control* parent, bool vertical)", "O|i", false>([](Control *parent, bool vertical) { return ControlSplit(parent, vertical); }),
 	overload<"(Control* parent, float32_t value, bool vertical)", "Of|i", false>(
 		[](Control *parent, float32_t value, bool vertical) { return ControlSplit(parent, value, vertical); }));
 
-const auto ControlSplit_members = classMembers(familyUpcast<ControlSplit>(),
+constexpr auto ControlSplit_members = classMembers(familyUpcast<ControlSplit>(),
 	method<"ControlSplit::setAbsolute">(memberForm<"(bool absolute) -> void", "i", &ControlSplit::setAbsolute>()),
 	controlFlag<"ControlSplit::isAbsolute", &ControlSplit::isAbsolute>(),
 	method<"ControlSplit::setVertical">(memberForm<"(bool vertical) -> void", "i", &ControlSplit::setVertical>()),

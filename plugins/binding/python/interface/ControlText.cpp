@@ -5,12 +5,12 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlText_init = textControlConstructor<ControlText>();
+constexpr initproc ControlText_init = textControlConstructor<ControlText>();
 
 using Drawing = ControlDrawing<ControlText>;
 
 // The text kinds reach every member here through their ControlText part.
-const auto ControlText_members = classMembers(familyUpcast<ControlText>(),
+constexpr auto ControlText_members = classMembers(familyUpcast<ControlText>(),
 	Drawing::mode<"ControlText::setMode">(),
 	Drawing::pipeline<"ControlText::setPipeline">(),
 	Drawing::color<"ControlText::setColor">(),

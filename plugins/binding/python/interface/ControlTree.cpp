@@ -7,11 +7,11 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlTree_init = familyConstructor<ControlTree>(parentForm<ControlTree>());
+constexpr initproc ControlTree_init = familyConstructor<ControlTree>(parentForm<ControlTree>());
 
 // Items are numbers of the engine's, passed as they are: what an item that is not there does is the
 // tree's. Lists of items cross as lists or tuples of ints by the full uint32 range.
-const auto ControlTree_members = classMembers(familyUpcast<ControlTree>(),
+constexpr auto ControlTree_members = classMembers(familyUpcast<ControlTree>(),
 	method<"ControlTree::setSelectable">(memberForm<"(bool selectable) -> void", "i", &ControlTree::setSelectable>()),
 	controlFlag<"ControlTree::isSelectable", &ControlTree::isSelectable>(),
 	method<"ControlTree::setMultiSelection">(memberForm<"(bool multi_selection) -> void", "i", &ControlTree::setMultiSelection>()),

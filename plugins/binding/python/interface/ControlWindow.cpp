@@ -7,7 +7,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ControlWindow_init = familyConstructor<ControlWindow>(
+constexpr initproc ControlWindow_init = familyConstructor<ControlWindow>(
 	overload<"(ControlRoot* root, Window parent, Window window)", "OOO">(
 		[](ControlRoot *root, Window &parent, Window &window) { return ControlWindow(root, parent, window); }),
 	overload<"(ControlRoot* root, Window parent, Window window, uint32_t columns)", "OOOI">(
@@ -18,7 +18,7 @@ const initproc ControlWindow_init = familyConstructor<ControlWindow>(
 		}));
 
 // The two windows as the engine keeps them, each a new Window object on every call.
-const auto ControlWindow_members = classMembers(familyUpcast<ControlWindow>(),
+constexpr auto ControlWindow_members = classMembers(familyUpcast<ControlWindow>(),
 	accessor<"getParentWindow", "(void) -> Window", "parent_window">(memberCall<&ControlWindow::getParentWindow>),
 	accessor<"getDialogWindow", "(void) -> Window", "dialog_window">(memberCall<&ControlWindow::getDialogWindow>));
 

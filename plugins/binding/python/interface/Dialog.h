@@ -3,7 +3,7 @@
 // constructor forms of the dialogs made from two texts. Each dialog's file lists its members as
 // rows of these, in its registration order, with its own heads and lines:
 //
-//	const auto DialogMessage_members = classMembers(dialogPosition<DialogMessage, "DialogMessage::setPosition">(),
+//	constexpr auto DialogMessage_members = classMembers(dialogPosition<DialogMessage, "DialogMessage::setPosition">(),
 //		dialogTitle<DialogMessage, "DialogMessage::setTitle">(), ...,
 //		dialogRun<DialogMessage, "DialogMessage::run", "(DialogMessage.Flags flags) -> DialogMessage::Result">());
 //
@@ -49,7 +49,7 @@ using DialogMessageConstructor = DialogConstructorLines<"(const char* title, con
 
 // Both texts optional (a missing one is null; no argument at all takes this form), then a String
 // title with an optional str, a str title with a String, two Strings.
-template <class Dialog, FixedString Class, class Lines> initproc dialogConstructor() {
+template <class Dialog, FixedString Class, class Lines> constexpr initproc dialogConstructor() {
 	return constructor<Class>(
 		overload<Lines::texts, "|ss", nullptr, nullptr>([](const char *title, const char *second) { return Dialog(title, second); }),
 		overload<Lines::string_text, "O|s", nullptr>([](const String &title, const char *second) { return Dialog(title, second); }),
@@ -58,7 +58,7 @@ template <class Dialog, FixedString Class, class Lines> initproc dialogConstruct
 }
 
 // setPosition, getPositionX and getPositionY with the properties position_x and position_y.
-template <class Dialog, FixedString Head> auto dialogPosition() {
+template <class Dialog, FixedString Head> constexpr auto dialogPosition() {
 	return std::tuple{
 		method<Head>(overload<"(int32_t x, int32_t y) -> void", "ii">([](Dialog &dialog, int32_t x, int32_t y) { dialog.setPosition(x, y); })),
 		accessor<"getPositionX", "(void) -> int32_t", "position_x">(memberCall<&Dialog::getPositionX>),
@@ -68,27 +68,27 @@ template <class Dialog, FixedString Head> auto dialogPosition() {
 // A text member: its setter, given a str or an exact String object under one keyword, then its
 // getter with the property Property. Set calls the engine setter with either.
 template <class Dialog, FixedString Head, class Lines, FixedString Getter, FixedString Property, class Set, class Get>
-auto dialogText(Set, Get get) {
+constexpr auto dialogText(Set, Get get) {
 	return std::tuple{method<Head>(overload<Lines::text, "s">([](Dialog &dialog, const char *text) { Set{}(dialog, text); }),
 						  overload<Lines::string, "O">([](Dialog &dialog, const String &text) { Set{}(dialog, text); })),
 		accessor<Getter, "(void) -> String", Property>(get)};
 }
 
 // The title of every dialog but the menu: setTitle, getTitle and the property title.
-template <class Dialog, FixedString Head> auto dialogTitle() {
+template <class Dialog, FixedString Head> constexpr auto dialogTitle() {
 	return dialogText<Dialog, Head, DialogTitleLines, "getTitle", "title">(
 		[](Dialog &dialog, const auto &title) { dialog.setTitle(title); }, memberCall<&Dialog::getTitle>);
 }
 
 // The message of the message box and the progress window: setMessage, getMessage, message.
-template <class Dialog, FixedString Head> auto dialogMessage() {
+template <class Dialog, FixedString Head> constexpr auto dialogMessage() {
 	return dialogText<Dialog, Head, DialogMessageLines, "getMessage", "message">(
 		[](Dialog &dialog, const auto &message) { dialog.setMessage(message); }, memberCall<&Dialog::getMessage>);
 }
 
 // The filter and the chosen file of the two file dialogs: setFilter, getFilter, setFile, getFile
 // and the properties filter and file.
-template <class Dialog, FixedString FilterHead, FixedString FileHead> auto dialogFile() {
+template <class Dialog, FixedString FilterHead, FixedString FileHead> constexpr auto dialogFile() {
 	return std::tuple_cat(dialogText<Dialog, FilterHead, DialogFilterLines, "getFilter", "filter">(
 							  [](Dialog &dialog, const auto &filter) { dialog.setFilter(filter); }, memberCall<&Dialog::getFilter>),
 		dialogText<Dialog, FileHead, DialogNameLines, "getFile", "file">(
@@ -96,7 +96,7 @@ template <class Dialog, FixedString FilterHead, FixedString FileHead> auto dialo
 }
 
 // run(flags): the class's DefaultFlags when flags is omitted, any int by its low 32 bits.
-template <class Dialog, FixedString Head, FixedString Line> PyMethodDef dialogRun() {
+template <class Dialog, FixedString Head, FixedString Line> constexpr MethodDef dialogRun() {
 	return method<Head>(overload<Line, "|I", Dialog::DefaultFlags>([](Dialog &dialog, typename Dialog::Flags flags) { return dialog.run(flags); }));
 }
 

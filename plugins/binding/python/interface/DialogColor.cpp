@@ -8,12 +8,12 @@ namespace Kalvoren {
 namespace {
 
 // An omitted colour is all zeros, as the Color conversion gives for none.
-const initproc DialogColor_init = constructor<"DialogColor">(
+constexpr initproc DialogColor_init = constructor<"DialogColor">(
 	overload<"(const char* title, const Color color)", "|sO", nullptr, nullptr>(
 		[](const char *title, const Color &color) { return DialogColor(title, color); }),
 	overload<"(const String title, const Color color)", "O|O", nullptr>([](const String &title, const Color &color) { return DialogColor(title, color); }));
 
-const auto DialogColor_members = classMembers(dialogPosition<DialogColor, "DialogColor::setPosition">(),
+constexpr auto DialogColor_members = classMembers(dialogPosition<DialogColor, "DialogColor::setPosition">(),
 	dialogTitle<DialogColor, "DialogColor::setTitle">(),
 	method<"DialogColor::setColor">(overload<"(const Color color, bool callback) -> void", "O|i", false>(
 		[](DialogColor &dialog, const Color &color, bool callback) { dialog.setColor(color, callback); })),

@@ -6,9 +6,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc DialogDirectory_init = dialogConstructor<DialogDirectory, "DialogDirectory", DialogNameConstructor>();
+constexpr initproc DialogDirectory_init = dialogConstructor<DialogDirectory, "DialogDirectory", DialogNameConstructor>();
 
-const auto DialogDirectory_members = classMembers(dialogPosition<DialogDirectory, "DialogDirectory::setPosition">(),
+constexpr auto DialogDirectory_members = classMembers(dialogPosition<DialogDirectory, "DialogDirectory::setPosition">(),
 	dialogTitle<DialogDirectory, "DialogDirectory::setTitle">(),
 	dialogText<DialogDirectory, "DialogDirectory::setDirectory", DialogNameLines, "getDirectory", "directory">(
 		[](DialogDirectory &dialog, const auto &name) { dialog.setDirectory(name); }, memberCall<&DialogDirectory::getDirectory>),

@@ -6,9 +6,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc DialogFileOpen_init = dialogConstructor<DialogFileOpen, "DialogFileOpen", DialogNameConstructor>();
+constexpr initproc DialogFileOpen_init = dialogConstructor<DialogFileOpen, "DialogFileOpen", DialogNameConstructor>();
 
-const auto DialogFileOpen_members = classMembers(dialogPosition<DialogFileOpen, "DialogFileOpen::setPosition">(),
+constexpr auto DialogFileOpen_members = classMembers(dialogPosition<DialogFileOpen, "DialogFileOpen::setPosition">(),
 	dialogTitle<DialogFileOpen, "DialogFileOpen::setTitle">(), dialogFile<DialogFileOpen, "DialogFileOpen::setFilter", "DialogFileOpen::setFile">(),
 	interfaceSetter<"DialogFileOpen::setUpdateCallback", "DialogFileOpen.UpdateCallback", &DialogFileOpen::setUpdateCallback>(),
 	dialogRun<DialogFileOpen, "DialogFileOpen::run", "(DialogFileOpen.Flags flags) -> DialogFileOpen::Result">());

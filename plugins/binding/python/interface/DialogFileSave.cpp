@@ -6,10 +6,10 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc DialogFileSave_init = dialogConstructor<DialogFileSave, "DialogFileSave", DialogNameConstructor>();
+constexpr initproc DialogFileSave_init = dialogConstructor<DialogFileSave, "DialogFileSave", DialogNameConstructor>();
 
 // run without flags asks before overwriting (DefaultFlags is FlagOverwrite)
-const auto DialogFileSave_members = classMembers(dialogPosition<DialogFileSave, "DialogFileSave::setPosition">(),
+constexpr auto DialogFileSave_members = classMembers(dialogPosition<DialogFileSave, "DialogFileSave::setPosition">(),
 	dialogTitle<DialogFileSave, "DialogFileSave::setTitle">(), dialogFile<DialogFileSave, "DialogFileSave::setFilter", "DialogFileSave::setFile">(),
 	interfaceSetter<"DialogFileSave::setUpdateCallback", "DialogFileSave.UpdateCallback", &DialogFileSave::setUpdateCallback>(),
 	dialogRun<DialogFileSave, "DialogFileSave::run", "(DialogFileSave.Flags flags) -> DialogFileSave::Result">());

@@ -10,11 +10,11 @@ namespace {
 using ChangedFunction = InterfaceFunction<"DialogMenu.ChangedCallback">;
 using ClickedFunction = InterfaceFunction<"DialogMenu.ClickedCallback">;
 
-const initproc DialogMenu_init = constructor<"DialogMenu">(overload<"(void)">([] { return DialogMenu(); }));
+constexpr initproc DialogMenu_init = constructor<"DialogMenu">(overload<"(void)">([] { return DialogMenu(); }));
 
 // A callable is bound only when its whole form was taken. Forms 7 and 9 (and 8 and 10) share
 // their format: the second object decides, an Image or a callable.
-const PyMethodDef DialogMenu_addItem = method<"DialogMenu::addItem">(
+constexpr MethodDef DialogMenu_addItem = method<"DialogMenu::addItem">(
 	overload<"(const char* text, const Image image, bool checked, const DialogMenu.ChangedCallback func, const char* key) -> uint32_t", "sOiO|s",
 		nullptr>([](DialogMenu &menu, const char *text, const Image &image, bool checked, const ChangedFunction &func, const char *key) {
 		return menu.addItem(text, image, checked, func, key);
@@ -53,7 +53,7 @@ const PyMethodDef DialogMenu_addItem = method<"DialogMenu::addItem">(
 		[](DialogMenu &menu, const String &text, const char *key) { return menu.addItem(text, key); }));
 
 // Indices reach the engine by their low 32 bits (-1 is 4294967295); flags are true when not 0.
-const auto DialogMenu_members = classMembers(dialogPosition<DialogMenu, "DialogMenu::setPosition">(),
+constexpr auto DialogMenu_members = classMembers(dialogPosition<DialogMenu, "DialogMenu::setPosition">(),
 	accessor<"getNumItems", "(void) -> uint32_t", "num_items">(memberCall<&DialogMenu::getNumItems>),
 	method<"DialogMenu::setItemText">(overload<"(uint32_t index, const char* text) -> void", "Is">(
 										  [](DialogMenu &menu, uint32_t index, const char *text) { menu.setItemText(index, text); }),

@@ -6,9 +6,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc DialogMessage_init = dialogConstructor<DialogMessage, "DialogMessage", DialogMessageConstructor>();
+constexpr initproc DialogMessage_init = dialogConstructor<DialogMessage, "DialogMessage", DialogMessageConstructor>();
 
-const auto DialogMessage_members = classMembers(dialogPosition<DialogMessage, "DialogMessage::setPosition">(),
+constexpr auto DialogMessage_members = classMembers(dialogPosition<DialogMessage, "DialogMessage::setPosition">(),
 	dialogTitle<DialogMessage, "DialogMessage::setTitle">(), dialogMessage<DialogMessage, "DialogMessage::setMessage">(),
 	interfaceSetter<"DialogMessage::setUpdateCallback", "DialogMessage.UpdateCallback", &DialogMessage::setUpdateCallback>(),
 	dialogRun<DialogMessage, "DialogMessage::run", "(DialogMessage.Flags flags) -> DialogMessage::Result">());

@@ -6,9 +6,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc DialogProgress_init = dialogConstructor<DialogProgress, "DialogProgress", DialogMessageConstructor>();
+constexpr initproc DialogProgress_init = dialogConstructor<DialogProgress, "DialogProgress", DialogMessageConstructor>();
 
-const auto DialogProgress_members = classMembers(dialogPosition<DialogProgress, "DialogProgress::setPosition">(),
+constexpr auto DialogProgress_members = classMembers(dialogPosition<DialogProgress, "DialogProgress::setPosition">(),
 	dialogTitle<DialogProgress, "DialogProgress::setTitle">(), dialogMessage<DialogProgress, "DialogProgress::setMessage">(),
 	method<"DialogProgress::setProgress">(
 		overload<"(uint32_t progress) -> void", "I">([](DialogProgress &dialog, uint32_t progress) { dialog.setProgress(progress); })),

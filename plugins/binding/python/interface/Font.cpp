@@ -16,10 +16,10 @@ namespace {
 // reads itself; nothing is ever mapped below 65536, so such an address (0 included) fails its form.
 using Codes = Address<const uint32_t *, "", false>;
 
-const initproc Font_init = constructor<"Font">(overload<"(void)">([] { return Font(); }));
+constexpr initproc Font_init = constructor<"Font">(overload<"(void)">([] { return Font(); }));
 
 // A text is a str (UTF-8) or the address of the engine's zero-terminated UTF-32 codes.
-const PyMethodDef Font_methods[] = {
+constexpr MethodDef Font_methods[] = {
 	method<"Font::clear">(overload<"(void) -> void">([](Font &font) { font.clear(); })),
 	method<"Font::isLoaded">(overload<"(void) -> bool">([](Font &font) { return font.isLoaded(); })),
 	method<"Font::load">(overload<"(const char* name) -> bool", "s">([](Font &font, const char *name) { return font.load(name); }),

@@ -11,7 +11,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc DecoderJPEG_init = constructor<"DecoderJPEG">(overload<"(void)">([] { return DecoderJPEG(); }));
+constexpr initproc DecoderJPEG_init = constructor<"DecoderJPEG">(overload<"(void)">([] { return DecoderJPEG(); }));
 
 // dispatch and dispatchYUV share their three forms.
 #define KALVOREN_DECODER_DISPATCH(NAME) \
@@ -31,7 +31,7 @@ constexpr const char *DecoderJPEG_heads[] = {
 	"DecoderJPEG::dispatch", "DecoderJPEG::dispatchYUV",
 };
 
-const PyMethodDef DecoderJPEG_methods[] = {
+constexpr MethodDef DecoderJPEG_methods[] = {
 	method<"DecoderJPEG::clear">(overload<"(void) -> void">([](DecoderJPEG &decoder) { decoder.clear(); })),
 	method<"DecoderJPEG::isCreated">(
 		overload<"(DecoderJPEG.Mode mode) -> bool", "I">([](DecoderJPEG &decoder, DecoderJPEG::Mode mode) { return decoder.isCreated(mode); })),

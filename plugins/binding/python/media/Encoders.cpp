@@ -41,7 +41,7 @@ struct EncoderASTCTexts {
 template <class Encoder, class Texts, bool Components> struct EncoderTable {
 	using Mode = typename Encoder::Mode;
 	// EncoderBC67 and EncoderASTC take a trailing component count in each form.
-	static PyMethodDef dispatch() {
+	static constexpr MethodDef dispatch() {
 		constexpr FixedString Head = Texts::dispatch;
 		constexpr FixedString Full = Texts::full;
 		constexpr FixedString Source = Texts::source;
@@ -71,9 +71,9 @@ template <class Encoder, class Texts, bool Components> struct EncoderTable {
 	}
 
 	// a function, not a static member: the record reads it while statics are still being initialized
-	static initproc init() { return constructor<HandleClass<Encoder>::name>(overload<"(void)">([] { return Encoder(); })); }
+	static constexpr initproc init() { return constructor<HandleClass<Encoder>::name>(overload<"(void)">([] { return Encoder(); })); }
 
-	static inline const PyMethodDef methods[] = {
+	static inline constexpr MethodDef methods[] = {
 		method<Texts::clear>(overload<"(void) -> void">([](Encoder &encoder) { encoder.clear(); })),
 		method<Texts::isCreated>(overload<Texts::mode, "I">([](Encoder &encoder, typename Encoder::Mode mode) { return encoder.isCreated(mode); })),
 		method<Texts::create>(

@@ -19,7 +19,7 @@ template <class Call> PyObject *reallocating(Image &image, Call call) {
 	return PyLong_FromLong(call() ? 1 : 0);
 }
 
-const initproc Image_init = constructor<"Image">(overload<"(void)">([] { return Image(); }),
+constexpr initproc Image_init = constructor<"Image">(overload<"(void)">([] { return Image(); }),
 	overload<"(const char* name, Image.Flags flags, uint32_t offset)", "s|II", 0u, 0u>(
 		[](const char *name, Image::Flags flags, uint32_t offset) { return Image(name, flags, offset); }),
 	overload<"(Stream stream, Image.Flags flags, uint32_t offset)", "O|II", 0u, 0u>(
@@ -75,7 +75,7 @@ constexpr const char *Image_heads[] = {
 	"Image::getWidth", "Image::getHeight", "Image::getDepth", "Image::flipX", "Image::flipY",
 };
 
-const PyMethodDef Image_methods[] = {
+constexpr MethodDef Image_methods[] = {
 	method<"Image::clear">(overload<"(void) -> void">([](Image &image) -> PyObject * {
 		if(!pyImageMayReallocate(image)) return nullptr;
 		image.clear();
@@ -253,7 +253,7 @@ const PyMethodDef Image_methods[] = {
 #undef KALVOREN_IMAGE_EXTENT
 #undef KALVOREN_IMAGE_FLIP
 
-const PyGetSetDef Image_getsets[] = {
+constexpr PyGetSetDef Image_getsets[] = {
 	property<"type">([](Image &image) { return uint32_t(image.getType()); }),
 	property<"format">([](Image &image) { return uint32_t(image.getFormat()); }),
 	property<"format_name">([](Image &image) { return getFormatName(image.getFormat()); }),

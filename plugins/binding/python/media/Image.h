@@ -12,7 +12,12 @@ KALVOREN_HANDLE_DECLARE(Image)
 namespace Kalvoren {
 
 // The hand-written data methods and buffer view (media/ImageData.cpp).
-extern const PyMethodDef Image_data_methods[2];
+PyObject *pyImage_setData(PyObject *self, PyObject *args, PyObject *kwargs);
+PyObject *pyImage_getData(PyObject *self, PyObject *args, PyObject *kwargs);
+inline constexpr MethodDef Image_data_methods[2] = {
+	{"setData", &pyImage_setData, METH_VARARGS | METH_KEYWORDS, ""},
+	{"getData", &pyImage_getData, METH_VARARGS | METH_KEYWORDS, ""},
+};
 extern PyBufferProcs PYImage_buffer;
 
 // BufferError while views or samplers hold the image's pixels: the operations that free or move

@@ -158,10 +158,8 @@ void releaseBuffer(PyObject *, Py_buffer *view) {
 
 } // namespace
 
-const PyMethodDef Image_data_methods[2] = {
-	{"setData", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&copyData<false>)), METH_VARARGS | METH_KEYWORDS, ""},
-	{"getData", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&copyData<true>)), METH_VARARGS | METH_KEYWORDS, ""},
-};
+PyObject *pyImage_setData(PyObject *self, PyObject *args, PyObject *kwargs) { return copyData<false>(self, args, kwargs); }
+PyObject *pyImage_getData(PyObject *self, PyObject *args, PyObject *kwargs) { return copyData<true>(self, args, kwargs); }
 
 PyBufferProcs PYImage_buffer = {&getBuffer, &releaseBuffer};
 

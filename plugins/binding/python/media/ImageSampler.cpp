@@ -123,7 +123,7 @@ template <class Value> PyObject *fill(PyObject *self, const Value &value) {
 // A second construction over a sampler whose texels are viewed would leave the views behind.
 int ImageSampler_construct(PyObject *self, PyObject *args, PyObject *kwargs);
 
-const initproc ImageSampler_build = constructor<"ImageSampler">(overload<"(void)">([] { return ImageSampler(); }),
+constexpr initproc ImageSampler_build = constructor<"ImageSampler">(overload<"(void)">([] { return ImageSampler(); }),
 	overload<"(Image image, const Slice slice)", "O|O", nullptr>([](Image &image, PyObject *slice) -> ImageSampler {
 		return ImageSampler(image, slice != nullptr ? pySlice_get(slice) : Slice());
 	}),
@@ -150,7 +150,7 @@ constexpr const char *ImageSampler_heads[] = {
 	"ImageSampler::getDepth", "ImageSampler::getFaces", "ImageSampler::getPixelSize", "ImageSampler::getComponents",
 };
 
-const PyMethodDef ImageSampler_methods[] = {
+constexpr MethodDef ImageSampler_methods[] = {
 	method<"ImageSampler::clear">(
 		overload<"(const Color color) -> bool", "O">([](PyObject *self, const Color &color) { return fill(self, color); }),
 		overload<"(const ImageColor color) -> bool", "O">([](PyObject *self, const ImageColor &color) { return fill(self, color); }),
@@ -253,7 +253,7 @@ const PyMethodDef ImageSampler_methods[] = {
 
 #undef KALVOREN_SAMPLER_GET
 
-const PyGetSetDef ImageSampler_getsets[] = {
+constexpr PyGetSetDef ImageSampler_getsets[] = {
 	property<"type">([](ImageSampler &sampler) { return uint32_t(sampler.getType()); }),
 	property<"format">([](ImageSampler &sampler) { return uint32_t(sampler.getFormat()); }),
 	property<"format_name">([](ImageSampler &sampler) { return getFormatName(sampler.getFormat()); }),

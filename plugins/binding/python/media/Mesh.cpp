@@ -15,7 +15,7 @@ namespace {
 
 using Flags = Mesh::Flags;
 
-const initproc Mesh_init = constructor<"Mesh">(overload<"(void)">([] { return Mesh(); }));
+constexpr initproc Mesh_init = constructor<"Mesh">(overload<"(void)">([] { return Mesh(); }));
 
 // Loads and the whole-mesh operations are marked withoutLock: given a task pool, whose threads may
 // call scripts back, or a stream that may wait for a peer, they let the interpreter lock go.
@@ -63,7 +63,7 @@ constexpr const char *Mesh_heads[] = {
 	"Mesh::getNumAnimations", "Mesh::getAnimations", "Mesh::getAnimation",
 };
 
-const PyMethodDef Mesh_methods[] = {
+constexpr MethodDef Mesh_methods[] = {
 	method<"Mesh::clear">(overload<"(void) -> void">([](Mesh &mesh) { mesh.clear(); })),
 	method<"Mesh::isLoaded">(overload<"(void) -> bool">([](Mesh &mesh) { return mesh.isLoaded(); })),
 	KALVOREN_MESH_LOAD("Mesh::info", info),
@@ -164,7 +164,7 @@ const PyMethodDef Mesh_methods[] = {
 	method<"Mesh::getMemory">(overload<"(void) -> size_t">([](Mesh &mesh) { return mesh.getMemory(); })),
 };
 
-const PyGetSetDef Mesh_getsets[] = {
+constexpr PyGetSetDef Mesh_getsets[] = {
 	property<"name">([](Mesh &mesh) { return mesh.getName(); }),
 	property<"front_axis">([](Mesh &mesh) { return uint32_t(mesh.getFrontAxis()); }),
 	property<"right_axis">([](Mesh &mesh) { return uint32_t(mesh.getRightAxis()); }),

@@ -11,7 +11,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc MeshAnimation_init = constructor<"MeshAnimation">(
+constexpr initproc MeshAnimation_init = constructor<"MeshAnimation">(
 	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return MeshAnimation(name); }),
 	overload<"(Mesh mesh, const char* name)", "O|s", nullptr>([](Mesh &mesh, const char *name) { return MeshAnimation(mesh, name); }));
 
@@ -33,7 +33,7 @@ constexpr const char *MeshAnimation_heads[] = {
 	"MeshAnimation::getLocalTransform", "MeshAnimation::getGlobalTransform",
 };
 
-const PyMethodDef MeshAnimation_methods[] = {
+constexpr MethodDef MeshAnimation_methods[] = {
 	method<"MeshAnimation::clear">(overload<"(void) -> void">([](MeshAnimation &animation) { animation.clear(); })),
 	method<"MeshAnimation::getIndex">(overload<"(void) -> uint32_t">([](MeshAnimation &animation) { return animation.getIndex(); })),
 	method<"MeshAnimation::setName">(overload<"(const char* name) -> void", "s">([](MeshAnimation &animation, const char *name) { animation.setName(name); })),
@@ -94,7 +94,7 @@ const PyMethodDef MeshAnimation_methods[] = {
 #undef KALVOREN_ANIMATION_KEY
 #undef KALVOREN_ANIMATION_TRANSFORM
 
-const PyGetSetDef MeshAnimation_getsets[] = {
+constexpr PyGetSetDef MeshAnimation_getsets[] = {
 	property<"index">([](MeshAnimation &animation) { return animation.getIndex(); }),
 	property<"name">([](MeshAnimation &animation) { return animation.getName(); }),
 	property<"mesh">([](MeshAnimation &animation) { return animation.getMesh(); }),

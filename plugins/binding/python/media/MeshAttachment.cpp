@@ -10,7 +10,7 @@ namespace {
 
 using Type = MeshAttachment::Type;
 
-const initproc MeshAttachment_init = constructor<"MeshAttachment">(
+constexpr initproc MeshAttachment_init = constructor<"MeshAttachment">(
 	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return MeshAttachment(name); }),
 	overload<"(MeshAttachment.Type type, const char* name)", "I|s", nullptr>([](Type type, const char *name) { return MeshAttachment(type, name); }),
 	overload<"(MeshNode node, const char* name)", "O|s", nullptr>([](MeshNode &node, const char *name) { return MeshAttachment(node, name); }));
@@ -30,7 +30,7 @@ constexpr const char *MeshAttachment_heads[] = {
 	"MeshAttachment::getParameterVector4f", "MeshAttachment::getParameterColor", "MeshAttachment::getParameterName",
 };
 
-const PyMethodDef MeshAttachment_methods[] = {
+constexpr MethodDef MeshAttachment_methods[] = {
 	method<"MeshAttachment::clear">(overload<"(void) -> void">([](MeshAttachment &attachment) { attachment.clear(); })),
 	method<"MeshAttachment::setType">(overload<"(MeshAttachment.Type type) -> void", "I">([](MeshAttachment &attachment, Type type) { attachment.setType(type); })),
 	method<"MeshAttachment::getType">(overload<"(void) -> MeshAttachment::Type">([](MeshAttachment &attachment) { return uint32_t(attachment.getType()); })),
@@ -76,7 +76,7 @@ const PyMethodDef MeshAttachment_methods[] = {
 	method<"MeshAttachment::getMemory">(overload<"(void) -> size_t">([](MeshAttachment &attachment) { return attachment.getMemory(); })),
 };
 
-const PyGetSetDef MeshAttachment_getsets[] = {
+constexpr PyGetSetDef MeshAttachment_getsets[] = {
 	property<"type">([](MeshAttachment &attachment) { return uint32_t(attachment.getType()); }),
 	property<"name">([](MeshAttachment &attachment) { return attachment.getName(); }),
 	property<"node">([](MeshAttachment &attachment) { return attachment.getNode(); }),

@@ -107,8 +107,8 @@ template <bool Write> PyObject *copyData(PyObject *self, PyObject *args, PyObjec
 }
 
 #define KALVOREN_DATA_METHOD(NAME, FUNCTION) \
-	{NAME, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(FUNCTION)), METH_VARARGS | METH_KEYWORDS, ""}
-const PyMethodDef MeshAttribute_first_methods[] = {
+	{NAME, FUNCTION, METH_VARARGS | METH_KEYWORDS, ""}
+constexpr MethodDef MeshAttribute_first_methods[] = {
 	KALVOREN_DATA_METHOD("setData", &copyData<true>),
 	KALVOREN_DATA_METHOD("getData", &copyData<false>),
 	KALVOREN_DATA_METHOD("set", &MeshAttribute_set),
@@ -145,7 +145,7 @@ int getBuffer(PyObject *object, Py_buffer *view, int flags) {
 
 PyBufferProcs MeshAttribute_buffer = {&getBuffer, &pyReleaseView<MeshAttribute>};
 
-const initproc MeshAttribute_init = constructor<"MeshAttribute">(
+constexpr initproc MeshAttribute_init = constructor<"MeshAttribute">(
 	overload<"(const char* name, uint32_t index)", "|sI", nullptr, 0u>([](const char *name, uint32_t index) { return MeshAttribute(name, index); }),
 	overload<"(MeshAttribute.Type type, Format format, const char* name, uint32_t index)", "II|sI", nullptr, 0u>(
 		[](Type type, Format format, const char *name, uint32_t index) { return MeshAttribute(type, format, name, index); }),
@@ -178,7 +178,7 @@ constexpr const char *MeshAttribute_heads[] = {
 	"MeshAttribute::isCrease",
 };
 
-const PyMethodDef MeshAttribute_methods[] = {
+constexpr MethodDef MeshAttribute_methods[] = {
 	method<"MeshAttribute::clear">(overload<"(void) -> void">([](MeshAttribute &attribute) -> PyObject * {
 		if(pyStoragePinned(attribute)) return nullptr;
 		attribute.clear();
@@ -292,7 +292,7 @@ const PyMethodDef MeshAttribute_methods[] = {
 };
 #undef KALVOREN_ATTRIBUTE_PREDICATE
 
-const PyGetSetDef MeshAttribute_getsets[] = {
+constexpr PyGetSetDef MeshAttribute_getsets[] = {
 	property<"name">([](MeshAttribute &attribute) { return attribute.getName(); }),
 	property<"type">([](MeshAttribute &attribute) { return uint32_t(attribute.getType()); }),
 	property<"format">([](MeshAttribute &attribute) { return uint32_t(attribute.getFormat()); }),

@@ -17,7 +17,7 @@ constexpr uint32_t Maxu32 = MeshGeometry::Maxu32;
 using AttributeType = MeshAttribute::Type;
 using IndicesType = MeshIndices::Type;
 
-const initproc MeshGeometry_init = constructor<"MeshGeometry">(
+constexpr initproc MeshGeometry_init = constructor<"MeshGeometry">(
 	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return MeshGeometry(name); }),
 	overload<"(Mesh mesh, const char* name)", "O|s", nullptr>([](Mesh &mesh, const char *name) { return MeshGeometry(mesh, name); }));
 
@@ -76,7 +76,7 @@ constexpr const char *MeshGeometry_heads[] = {
 	"MeshGeometry::setMaxVisibility", "MeshGeometry::setVisibilityError",
 };
 
-const PyMethodDef MeshGeometry_methods[] = {
+constexpr MethodDef MeshGeometry_methods[] = {
 	method<"MeshGeometry::clear">(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.clear(); })),
 	method<"MeshGeometry::setName">(overload<"(const char* name) -> void", "s">([](MeshGeometry &geometry, const char *name) { geometry.setName(name); })),
 	method<"MeshGeometry::getName">(overload<"(void) -> String">([](MeshGeometry &geometry) { return geometry.getName(); })),
@@ -226,7 +226,7 @@ const PyMethodDef MeshGeometry_methods[] = {
 	method<"MeshGeometry::getMemory">(overload<"(void) -> size_t">([](MeshGeometry &geometry) { return geometry.getMemory(); })),
 };
 
-const PyGetSetDef MeshGeometry_getsets[] = {
+constexpr PyGetSetDef MeshGeometry_getsets[] = {
 	property<"name">([](MeshGeometry &geometry) { return geometry.getName(); }),
 	property<"index">([](MeshGeometry &geometry) { return geometry.getIndex(); }),
 	property<"mesh">([](MeshGeometry &geometry) { return geometry.getMesh(); }),

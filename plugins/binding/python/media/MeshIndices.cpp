@@ -94,12 +94,12 @@ PyObject *MeshIndices_getData(PyObject *self, PyObject *args, PyObject *kwargs) 
 	Py_RETURN_NONE;
 }
 
-const PyMethodDef MeshIndices_first_methods[] = {
-	{"setData", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&MeshIndices_setData)), METH_VARARGS | METH_KEYWORDS, ""},
-	{"getData", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&MeshIndices_getData)), METH_VARARGS | METH_KEYWORDS, ""},
+constexpr MethodDef MeshIndices_first_methods[] = {
+	{"setData", &MeshIndices_setData, METH_VARARGS | METH_KEYWORDS, ""},
+	{"getData", &MeshIndices_getData, METH_VARARGS | METH_KEYWORDS, ""},
 };
 
-const initproc MeshIndices_init = constructor<"MeshIndices">(
+constexpr initproc MeshIndices_init = constructor<"MeshIndices">(
 	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return MeshIndices(name); }),
 	overload<"(MeshIndices.Type type, Format format, const char* name)", "II|s", nullptr>(
 		[](Type type, Format format, const char *name) { return MeshIndices(type, format, name); }),
@@ -122,7 +122,7 @@ constexpr const char *MeshIndices_heads[] = {
 	"MeshIndices::isEdge",
 };
 
-const PyMethodDef MeshIndices_methods[] = {
+constexpr MethodDef MeshIndices_methods[] = {
 	method<"MeshIndices::clear">(overload<"(void) -> void">([](MeshIndices &indices) -> PyObject * {
 		if(pyStoragePinned(indices)) return nullptr;
 		indices.clear();
@@ -245,7 +245,7 @@ const PyMethodDef MeshIndices_methods[] = {
 };
 #undef KALVOREN_INDICES_PREDICATE
 
-const PyGetSetDef MeshIndices_getsets[] = {
+constexpr PyGetSetDef MeshIndices_getsets[] = {
 	property<"name">([](MeshIndices &indices) { return indices.getName(); }),
 	property<"type">([](MeshIndices &indices) { return uint32_t(indices.getType()); }),
 	property<"primitive_size">([](MeshIndices &indices) { return indices.getPrimitiveSize(); }),

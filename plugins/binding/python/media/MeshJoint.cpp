@@ -9,7 +9,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc MeshJoint_init = constructor<"MeshJoint">(
+constexpr initproc MeshJoint_init = constructor<"MeshJoint">(
 	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return MeshJoint(name); }),
 	overload<"(MeshGeometry geometry, const char* name)", "O|s", nullptr>([](MeshGeometry &geometry, const char *name) { return MeshJoint(geometry, name); }));
 
@@ -24,7 +24,7 @@ constexpr const char *MeshJoint_heads[] = {
 	"MeshJoint::setITransform", "MeshJoint::getITransform",
 };
 
-const PyMethodDef MeshJoint_methods[] = {
+constexpr MethodDef MeshJoint_methods[] = {
 	method<"MeshJoint::clear">(overload<"(void) -> void">([](MeshJoint &joint) { joint.clear(); })),
 	method<"MeshJoint::setName">(overload<"(const char* name) -> void", "s">([](MeshJoint &joint, const char *name) { joint.setName(name); })),
 	method<"MeshJoint::getName">(overload<"(void) -> String">([](MeshJoint &joint) { return joint.getName(); })),
@@ -47,7 +47,7 @@ const PyMethodDef MeshJoint_methods[] = {
 };
 #undef KALVOREN_JOINT_VALUE
 
-const PyGetSetDef MeshJoint_getsets[] = {
+constexpr PyGetSetDef MeshJoint_getsets[] = {
 	property<"name">([](MeshJoint &joint) { return joint.getName(); }),
 	property<"node">([](MeshJoint &joint) { return joint.getNode(); }),
 	property<"node_index">([](MeshJoint &joint) { return joint.getNodeIndex(); }),

@@ -11,7 +11,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc MeshMaterial_init = constructor<"MeshMaterial">(
+constexpr initproc MeshMaterial_init = constructor<"MeshMaterial">(
 	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return MeshMaterial(name); }),
 	overload<"(MeshGeometry geometry, const char* name)", "O|s", nullptr>([](MeshGeometry &geometry, const char *name) { return MeshMaterial(geometry, name); }));
 
@@ -25,7 +25,7 @@ constexpr const char *MeshMaterial_heads[] = {
 	"MeshMaterial::getParameterName", "MeshMaterial::getParameterLayout",
 };
 
-const PyMethodDef MeshMaterial_methods[] = {
+constexpr MethodDef MeshMaterial_methods[] = {
 	method<"MeshMaterial::clear">(overload<"(void) -> void">([](MeshMaterial &material) { material.clear(); })),
 	method<"MeshMaterial::setName">(overload<"(const char* name) -> void", "s">([](MeshMaterial &material, const char *name) { material.setName(name); })),
 	method<"MeshMaterial::getName">(overload<"(void) -> String">([](MeshMaterial &material) { return material.getName(); })),
@@ -76,7 +76,7 @@ const PyMethodDef MeshMaterial_methods[] = {
 	method<"MeshMaterial::getMemory">(overload<"(void) -> size_t">([](MeshMaterial &material) { return material.getMemory(); })),
 };
 
-const PyGetSetDef MeshMaterial_getsets[] = {
+constexpr PyGetSetDef MeshMaterial_getsets[] = {
 	property<"name">([](MeshMaterial &material) { return material.getName(); }),
 	property<"index">([](MeshMaterial &material) { return material.getIndex(); }),
 	property<"indices">([](MeshMaterial &material) { return material.getIndices(); }),

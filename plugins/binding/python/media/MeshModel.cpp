@@ -21,7 +21,7 @@ using Create = bool(const void *, size_t, bool);
 constexpr uint32_t Defaults = MeshModel::DefaultFlags;
 using Flags = MeshModel::Flags;
 
-const initproc MeshModel_init = constructor<"MeshModel">(overload<"(void)">([] { return MeshModel(); }));
+constexpr initproc MeshModel_init = constructor<"MeshModel">(overload<"(void)">([] { return MeshModel(); }));
 
 #define KALVOREN_MODEL_COUNT(NAME) method<listedHead<MeshModel_heads, #NAME>>(overload<"(void) -> uint32_t">([](MeshModel &model) { return model.NAME(); }))
 #define KALVOREN_MODEL_BUFFER(NAME) method<listedHead<MeshModel_heads, #NAME>>(overload<"(void) -> Buffer">([](MeshModel &model) { return model.NAME(); }))
@@ -42,7 +42,7 @@ constexpr const char *MeshModel_heads[] = {
 	"MeshModel::getMaterialBaseMeshlet",
 };
 
-const PyMethodDef MeshModel_methods[] = {
+constexpr MethodDef MeshModel_methods[] = {
 	method<"MeshModel::clear">(overload<"(void) -> void">([](MeshModel &model) { model.clear(); })),
 	method<"MeshModel::isCreated">(overload<"(void) -> bool">([](MeshModel &model) { return model.isCreated(); })),
 	method<"MeshModel::getFlags">(overload<"(void) -> MeshModel.Flags">([](MeshModel &model) { return model.getFlags(); })),
@@ -138,7 +138,7 @@ const PyMethodDef MeshModel_methods[] = {
 #undef KALVOREN_MODEL_GEOMETRY
 #undef KALVOREN_MODEL_MATERIAL
 
-const PyGetSetDef MeshModel_getsets[] = {
+constexpr PyGetSetDef MeshModel_getsets[] = {
 	property<"flags">([](MeshModel &model) { return model.getFlags(); }),
 	property<"num_vertices">([](MeshModel &model) { return model.getNumVertices(); }),
 	property<"num_vertex_buffers">([](MeshModel &model) { return model.getNumVertexBuffers(); }),

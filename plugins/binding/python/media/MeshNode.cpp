@@ -10,7 +10,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc MeshNode_init = constructor<"MeshNode">(
+constexpr initproc MeshNode_init = constructor<"MeshNode">(
 	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return MeshNode(name); }),
 	overload<"(Mesh mesh, const char* name)", "O|s", nullptr>([](Mesh &mesh, const char *name) { return MeshNode(mesh, name); }),
 	overload<"(MeshNode* parent, const char* name)", "O|s", nullptr>([](MeshNode &parent, const char *name) { return MeshNode(&parent, name); }),
@@ -52,7 +52,7 @@ constexpr const char *MeshNode_heads[] = {
 	"MeshNode::setMorphTransform", "MeshNode::getMorphTransform",
 };
 
-const PyMethodDef MeshNode_methods[] = {
+constexpr MethodDef MeshNode_methods[] = {
 	method<"MeshNode::clear">(overload<"(void) -> void">([](MeshNode &node) { node.clear(); })),
 	method<"MeshNode::clone">(overload<"(Mesh mesh) -> MeshNode", "O">([](MeshNode &node, Mesh &mesh) { return node.clone(mesh); })),
 	method<"MeshNode::setName">(overload<"(const char* name) -> void", "s">([](MeshNode &node, const char *name) { node.setName(name); })),
@@ -105,7 +105,7 @@ const PyMethodDef MeshNode_methods[] = {
 #undef KALVOREN_NODE_GET
 #undef KALVOREN_NODE_TRANSFORM
 
-const PyGetSetDef MeshNode_getsets[] = {
+constexpr PyGetSetDef MeshNode_getsets[] = {
 	property<"name">([](MeshNode &node) { return node.getName(); }),
 	property<"index">([](MeshNode &node) { return node.getIndex(); }),
 	property<"mesh">([](MeshNode &node) { return node.getMesh(); }),

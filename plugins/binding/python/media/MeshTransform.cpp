@@ -6,7 +6,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc MeshTransform_init = constructor<"MeshTransform">(overload<"(void)">([] { return MeshTransform(); }));
+constexpr initproc MeshTransform_init = constructor<"MeshTransform">(overload<"(void)">([] { return MeshTransform(); }));
 
 // The keys of one kind: the setter at a time, the sampler at a time.
 #define KALVOREN_TRANSFORM_KEY(Name, Type, name) \
@@ -22,7 +22,7 @@ constexpr const char *MeshTransform_heads[] = {
 	"MeshTransform::getMorph",
 };
 
-const PyMethodDef MeshTransform_methods[] = {
+constexpr MethodDef MeshTransform_methods[] = {
 	method<"MeshTransform::clear">(overload<"(void) -> void">([](MeshTransform &track) { track.clear(); })),
 	method<"MeshTransform::getMinTime">(overload<"(void) -> float64_t">([](MeshTransform &track) { return track.getMinTime(); })),
 	method<"MeshTransform::getMaxTime">(overload<"(void) -> float64_t">([](MeshTransform &track) { return track.getMaxTime(); })),
@@ -50,7 +50,7 @@ const PyMethodDef MeshTransform_methods[] = {
 #undef KALVOREN_TRANSFORM_KEY
 #undef KALVOREN_TRANSFORM_SAMPLE
 
-const PyGetSetDef MeshTransform_getsets[] = {
+constexpr PyGetSetDef MeshTransform_getsets[] = {
 	property<"min_time">([](MeshTransform &track) { return track.getMinTime(); }),
 	property<"max_time">([](MeshTransform &track) { return track.getMaxTime(); }),
 	property<"memory">([](MeshTransform &track) { return track.getMemory(); }),

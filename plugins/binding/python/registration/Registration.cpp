@@ -87,6 +87,9 @@ static_assert(std::size(registration_order) == 198);
 // the module functions go between this class and the static-only classes
 constexpr const char *FunctionsAfter = "Desktop";
 
+// the method table of a record type, which has no methods
+constexpr MethodDef empty_methods[1] = {};
+
 // Vendor, Platform, binding flag, table type and Format constants, in the order they are added
 constexpr Constant module_constants[] = {
 	{"VendorARM", 5045}, {"VendorAMD", 4098}, {"VendorApple", 4203}, {"VendorIntel", 32902},
@@ -215,9 +218,10 @@ bool readyClass(Registered &entry, const OrderEntry *order) {
 		return fail(log_name);
 	}
 
-	if(!fillTable(*record.methods, record.first_methods, record.pointer_methods, record.own_methods)) return fail(log_name);
-	if(record.kind != ClassKind::StaticOnly && !fillTable(*record.getsets, record.first_getsets, record.own_getsets)) return fail(log_name);
-	if(record.kind == ClassKind::Record && !fillTable(*record.members, record.own_members)) return fail(log_name);
+	if(record.kind == ClassKind::Record) {
+		if(!fillTable(*record.getsets, record.first_getsets, record.own_getsets)) return fail(log_name);
+		if(!fillTable(*record.members, record.own_members)) return fail(log_name);
+	}
 
 	type.tp_name = record.type_name;
 	type.tp_basicsize = record.basicsize;
@@ -246,10 +250,14 @@ bool readyClass(Registered &entry, const OrderEntry *order) {
 			break;
 	}
 
-	// the storage passes to the type object for good
-	type.tp_methods = record.methods->release();
-	if(record.kind != ClassKind::StaticOnly) type.tp_getset = record.getsets->release();
-	if(record.kind == ClassKind::Record) type.tp_members = record.members->release();
+	// the tables written when the module was compiled; a record type's storage passes to the
+	// type object for good
+	type.tp_methods = record.method_table.empty() ? pyMethodTable(empty_methods) : pyMethodTable(record.method_table);
+	if(record.kind == ClassKind::Handle) type.tp_getset = const_cast<PyGetSetDef *>(record.getset_table.data());
+	if(record.kind == ClassKind::Record) {
+		type.tp_getset = record.getsets->release();
+		type.tp_members = record.members->release();
+	}
 
 	if(pyReadyType(&type) < 0) return fail(log_name);
 	if(!pyAddConstants(reinterpret_cast<PyObject *>(&type), record.constants)) return fail(log_name);
@@ -259,14 +267,14 @@ bool readyClass(Registered &entry, const OrderEntry *order) {
 }
 
 bool appendModuleFunctions(Array<PyMethodDef> &functions) {
-	std::span<const PyMethodDef> entries = pyRegisteredModuleFunctions();
+	std::span<const MethodDef> entries = pyRegisteredModuleFunctions();
 	if(entries.empty()) return true;
 	if(!functions.reserve(functions.size() + static_cast<uint32_t>(entries.size()) + 1)) {
 		PyErr_NoMemory();
 		return false;
 	}
-	for(const PyMethodDef &entry : entries) {
-		if(!pyAppend(functions, entry)) return false;
+	for(const MethodDef &entry : entries) {
+		if(!pyAppend(functions, *pyMethodTable(&entry))) return false;
 	}
 	return true;
 }

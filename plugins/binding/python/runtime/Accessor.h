@@ -11,9 +11,9 @@
 // classMembers(entries...) lays a class's methods, properties and accessor rows out into its
 // method table and its property table, each in the order given; a std::tuple of entries stands
 // for its entries, so that a template stating members that several classes share can hand them
-// out as one entry:
+// out as one entry (the tables are constant data, built when the module is compiled):
 //
-//	const auto VKFence_members = classMembers(familyUpcast<VKFence>(),
+//	constexpr auto VKFence_members = classMembers(familyUpcast<VKFence>(),
 //		accessor<"getVKFence", "(void) -> VkFence", "vk_fence">(memberCall<&VKFence::getVKFence>),
 //		method<"VKFence::...">(...));
 //	KALVOREN_HANDLE_DEFINE(VKFence, {.methods = VKFence_members.methods, .getsets = VKFence_members.getsets})
@@ -32,7 +32,7 @@
 namespace Kalvoren {
 
 struct AccessorRow {
-	PyMethodDef method;
+	MethodDef method;
 	PyGetSetDef property;
 };
 
@@ -54,7 +54,7 @@ template <FixedString Name> consteval bool isHead() {
 }
 
 template <class Entry> struct Count {
-	static constexpr size_t methods = std::is_same_v<Entry, PyMethodDef> || std::is_same_v<Entry, AccessorRow>;
+	static constexpr size_t methods = std::is_same_v<Entry, MethodDef> || std::is_same_v<Entry, AccessorRow>;
 	static constexpr size_t getsets = std::is_same_v<Entry, PyGetSetDef> || std::is_same_v<Entry, AccessorRow>;
 	static_assert(methods + getsets != 0, "a member table takes methods, properties, accessor rows and tuples of them");
 };
@@ -69,7 +69,7 @@ template <class... Entries> struct Count<std::tuple<Entries...>> {
 template <auto Member>
 inline constexpr auto memberCall = [](typename AccessorDetail::MemberClass<decltype(Member)>::Type &object) { return (object.*Member)(); };
 
-template <FixedString Name, FixedString Line, FixedString Property, class Call> AccessorRow accessor(Call call) {
+template <FixedString Name, FixedString Line, FixedString Property, class Call> constexpr AccessorRow accessor(Call call) {
 	static_assert(!AccessorDetail::isHead<Name>(), "an accessor row gives its method's name, not a head");
 	static_assert(WrapperDetail::isVoidLine<Line>() && WrapperDetail::hasResult<Line>(), "an accessor's line is \"(void) -> <result>\"");
 	PyCFunction method = [](PyObject *self, PyObject *) { return property<Property>(Call{}).get(self, nullptr); };
@@ -77,17 +77,17 @@ template <FixedString Name, FixedString Line, FixedString Property, class Call> 
 }
 
 template <size_t Methods, size_t Getsets> struct ClassMembers {
-	std::array<PyMethodDef, Methods> methods;
+	std::array<MethodDef, Methods> methods;
 	std::array<PyGetSetDef, Getsets> getsets;
 };
 
-template <class... Entries> auto classMembers(const Entries &...entries) {
+template <class... Entries> constexpr auto classMembers(const Entries &...entries) {
 	using Total = AccessorDetail::Count<std::tuple<Entries...>>;
 	ClassMembers<Total::methods, Total::getsets> tables{};
 	size_t method = 0, getset = 0;
 	auto place = [&](const auto &self, const auto &entry) -> void {
 		using Entry = std::remove_cvref_t<decltype(entry)>;
-		if constexpr(std::is_same_v<Entry, PyMethodDef>) {
+		if constexpr(std::is_same_v<Entry, MethodDef>) {
 			tables.methods[method++] = entry;
 		} else if constexpr(std::is_same_v<Entry, PyGetSetDef>) {
 			tables.getsets[getset++] = entry;

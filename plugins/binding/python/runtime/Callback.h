@@ -55,7 +55,7 @@ template <FixedString Head, FixedString Type> consteval bool isSetterRow() {
 
 } // namespace CallbackDetail
 
-template <FixedString Head, FixedString Type, auto Set, class Conversion = PyCallbackArguments> PyMethodDef callbackSetter() {
+template <FixedString Head, FixedString Type, auto Set, class Conversion = PyCallbackArguments> constexpr MethodDef callbackSetter() {
 	static_assert(CallbackDetail::isSetterRow<Head, Type>(), "a setter row is \"<Class>::set<Name>Callback\" with its type \"<Class>.<Name>Callback\"");
 	using Setter = CallbackDetail::SetterOf<decltype(Set)>;
 	using Signature = typename Setter::Callback;

@@ -4,8 +4,8 @@ namespace Kalvoren {
 
 namespace {
 
-std::span<const PyMethodDef> &moduleFunctions() {
-	static std::span<const PyMethodDef> functions;
+std::span<const MethodDef> &moduleFunctions() {
+	static std::span<const MethodDef> functions;
 	return functions;
 }
 
@@ -22,9 +22,9 @@ std::vector<RegisteredClass> &pyRegisteredClasses() {
 	return records;
 }
 
-std::span<const PyMethodDef> pyRegisteredModuleFunctions() { return moduleFunctions(); }
+std::span<const MethodDef> pyRegisteredModuleFunctions() { return moduleFunctions(); }
 
-ClassRecord pyStaticRecord(const char *name, const char *type_name, PyTypeObject &type, Array<PyMethodDef> &methods,
+ClassRecord pyStaticRecord(const char *name, const char *type_name, PyTypeObject &type, std::span<const MethodDef> method_table,
 	const StaticMembers &members) {
 	ClassRecord record;
 	record.name = name;
@@ -32,9 +32,7 @@ ClassRecord pyStaticRecord(const char *name, const char *type_name, PyTypeObject
 	record.kind = ClassKind::StaticOnly;
 	record.type = &type;
 	record.basicsize = sizeof(PyObject);
-	record.methods = &methods;
-	record.first_methods = members.first_methods;
-	record.own_methods = members.methods;
+	record.method_table = method_table;
 	record.constants = members.constants;
 	return record;
 }
@@ -49,7 +47,7 @@ bool pyRegisterTestClass(const ClassRecord &record) {
 	return true;
 }
 
-bool pyRegisterModuleFunctions(std::span<const PyMethodDef> functions) {
+bool pyRegisterModuleFunctions(std::span<const MethodDef> functions) {
 	moduleFunctions() = functions;
 	return true;
 }

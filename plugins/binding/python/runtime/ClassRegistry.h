@@ -17,6 +17,6 @@ struct RegisteredClass {
 };
 
 std::vector<RegisteredClass> &pyRegisteredClasses();
-std::span<const PyMethodDef> pyRegisteredModuleFunctions();
+std::span<const MethodDef> pyRegisteredModuleFunctions();
 
 } // namespace Kalvoren

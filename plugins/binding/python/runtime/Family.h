@@ -19,7 +19,7 @@
 //	KALVOREN_FAMILY_UPCAST(ControlPanel, getControlPanel)
 //	KALVOREN_FAMILY_DECLARE(ControlDialog, ControlPanel)
 //
-//	const PyMethodDef ControlDialog_methods[] = {familyUpcast<ControlDialog>(), method<"ControlDialog::...">(...)};
+//	constexpr MethodDef ControlDialog_methods[] = {familyUpcast<ControlDialog>(), method<"ControlDialog::...">(...)};
 //	KALVOREN_HANDLE_DEFINE(ControlDialog, {.init = familyConstructor<ControlDialog>(
 //		overload<"(Control* parent)", "O">([](Control *parent) { return ControlDialog(parent); })), .methods = ControlDialog_methods})
 //
@@ -82,7 +82,7 @@ template <class Class, class Ancestor> int convert(PyObject *self, PyObject *ite
 } // namespace FamilyDetail
 
 // The upcast getter of a class of a family, for the first entry of its method table.
-template <class Class> PyMethodDef familyUpcast() {
+template <class Class> constexpr MethodDef familyUpcast() {
 	static_assert(inFamily<Class>, "the class is declared with KALVOREN_FAMILY_DECLARE");
 	using Base = typename HandleClass<Class>::Base;
 	PyCFunction get = [](PyObject *self, PyObject *) -> PyObject * {
@@ -94,7 +94,7 @@ template <class Class> PyMethodDef familyUpcast() {
 }
 
 // The constructor of a class of a family: the conversion, "(void)", then the class's own forms.
-template <class Class, EmptyKeywords Empty = EmptyKeywords::Forms, class... Forms> initproc familyConstructor(Forms...) {
+template <class Class, EmptyKeywords Empty = EmptyKeywords::Forms, class... Forms> constexpr initproc familyConstructor(Forms...) {
 	static_assert(inFamily<Class>, "the class is declared with KALVOREN_FAMILY_DECLARE");
 	return [](PyObject *self, PyObject *args, PyObject *kwargs) -> int {
 		if(PyObject *item = FamilyDetail::conversionArgument(args, kwargs, Empty)) {

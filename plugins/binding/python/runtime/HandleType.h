@@ -17,15 +17,15 @@
 //	#include "runtime/Wrapper.h"
 //	namespace Kalvoren {
 //	namespace {
-//	const initproc Blob_init = constructor<"Blob">(
+//	constexpr initproc Blob_init = constructor<"Blob">(
 //		overload<"(const char* name)", "|s", nullptr>([](const char *name) { return Blob(name); }),
 //		overload<"(const Blob blob, bool move)", "Oi">([](Blob &blob, bool move) { return Blob(blob, move); }));
-//	const PyMethodDef Blob_methods[] = {
+//	constexpr MethodDef Blob_methods[] = {
 //		method<"Blob::setSize">(overload<"(size_t size) -> void", "n">([](Blob &blob, size_t size) { blob.setSize(size); })),
 //		staticMethod<"Blob::getMD5">(overload<"(const void* src, size_t size) -> String", "y*">(
 //			[](Bytes src) { return Blob::getMD5(src.data, src.size); })),
 //	};
-//	const PyGetSetDef Blob_getsets[] = {property<"capacity">([](Blob &blob) { return blob.getCapacity(); })};
+//	constexpr PyGetSetDef Blob_getsets[] = {property<"capacity">([](Blob &blob) { return blob.getCapacity(); })};
 //	const Constant Blob_constants[] = {{"MaxSize", Blob::MaxSize}};
 //	} // namespace
 //	} // namespace Kalvoren
@@ -33,11 +33,12 @@
 //	KALVOREN_HANDLE_DEFINE(Blob, {.init = Blob_init, .methods = Blob_methods, .getsets = Blob_getsets,
 //		.constants = Blob_constants})
 //
-// That gives PYBlob_Type, PYBlob_methods, PYBlob_getsets, PYBlob_number, isPYBlob, pyBlob_get,
-// both pyBlob_new and PyType<Blob>, and registers the record that pyInitAPI walks at the class's
-// place in the registration order (registration/Registration.cpp lists every class): the
-// hand-written methods of `.first_methods` first, then the eleven pointer methods for a
-// reference-counted handle, then `.methods`; `.buffer` gives a data view's procedures. tp_init,
+// That gives PYBlob_Type, PYBlob_number, isPYBlob, pyBlob_get, both pyBlob_new and PyType<Blob>,
+// and registers the record that pyInitAPI walks at the class's place in the registration order
+// (registration/Registration.cpp lists every class). Its method table is joined when the module is
+// compiled (the tables are constexpr, runtime/MethodTable.h): the hand-written methods of
+// `.first_methods` first, then the eleven pointer methods for a reference-counted handle, then
+// `.methods`; `.buffer` gives a data view's procedures. tp_init,
 // tp_dealloc, tp_str and nb_bool come from here; flags 256, or 1280 for a class that another
 // class names as its base. A by-value class that only scripts construct (App, Archive) uses the
 // _WITHOUT_NEW forms: it has no py<Class>_new, and its engine object need not move.
@@ -123,11 +124,12 @@ template <class... Names> consteval auto handleFamily(Names... names) {
 	return std::array<std::string_view, sizeof...(Names)>{std::string_view(names)...};
 }
 
-// What a class file gives its record; everything else follows from the class.
+// What a class file gives its record; everything else follows from the class. It is constant data,
+// read when the module is compiled.
 struct HandleMembers {
 	initproc init = nullptr;
-	std::span<const PyMethodDef> first_methods;
-	std::span<const PyMethodDef> methods;
+	std::span<const MethodDef> first_methods;
+	std::span<const MethodDef> methods;
 	std::span<const PyGetSetDef> getsets;
 	std::span<const Constant> constants;
 	PyBufferProcs *buffer = nullptr;
@@ -284,7 +286,7 @@ public:
 		else return 1;
 	}
 
-	static ClassRecord record(const HandleMembers &members) {
+	static ClassRecord record(const HandleMembers &members, std::span<const MethodDef> methods, std::span<const PyGetSetDef> getsets) {
 		ClassRecord record;
 		record.name = Class::name;
 		record.type_name = Class::type_name;
@@ -297,12 +299,8 @@ public:
 			joinFamilies<Base>();
 		}
 		record.basicsize = sizeof(Object);
-		record.methods = &Class::methods();
-		record.first_methods = members.first_methods;
-		if constexpr(shared) record.pointer_methods = pointer_methods;
-		record.own_methods = members.methods;
-		record.getsets = &Class::getsets();
-		record.own_getsets = members.getsets;
+		record.method_table = methods;
+		record.getset_table = getsets;
 		record.number = &Class::number();
 		record.nb_bool = &truth;
 		record.buffer = members.buffer;
@@ -401,7 +399,7 @@ private:
 		return ask(object, [](Engine &handle) { return PyLong_FromVoidPtr(const_cast<void *>(static_cast<const void *>(handle.getInternalPtr()))); });
 	}
 
-	static inline const PyMethodDef pointer_methods[] = {
+	static constexpr MethodDef pointer_methods[] = {
 		{"equalPtr", &equalPtr, METH_VARARGS, ""},
 		{"clonePtr", &clonePtr, METH_NOARGS, ""},
 		{"clearPtr", &clearPtr, METH_NOARGS, ""},
@@ -414,6 +412,24 @@ private:
 		{"getCountPtr", &getCountPtr, METH_NOARGS, ""},
 		{"getInternalPtr", &getInternalPtr, METH_NOARGS, ""},
 	};
+
+public:
+	static constexpr size_t pointerCount() {
+		if constexpr(shared) return std::size(pointer_methods);
+		else return 0;
+	}
+	// The class's method and property tables, each closed by its empty entry.
+	template <size_t First, size_t Methods, size_t Getsets> struct Tables {
+		std::array<MethodDef, First + pointerCount() + Methods + 1> methods;
+		std::array<PyGetSetDef, Getsets + 1> getsets;
+	};
+	template <size_t First, size_t Methods, size_t Getsets> static consteval Tables<First, Methods, Getsets> tables(const HandleMembers &members) {
+		constexpr size_t size = First + pointerCount() + Methods;
+		std::span<const MethodDef> pointer;
+		if constexpr(shared) pointer = pointer_methods;
+		return {pyJoinTables<size, MethodDef>(members.first_methods, pointer, members.methods),
+			pyJoinTables<Getsets, PyGetSetDef>(members.getsets)};
+	}
 };
 
 } // namespace Kalvoren
@@ -429,8 +445,6 @@ private:
 #define KALVOREN_HANDLE_DECLARE_WITHOUT_NEW(Class, ...) \
 	namespace Kalvoren { \
 	extern PyTypeObject PY##Class##_Type; \
-	extern Array<PyMethodDef> PY##Class##_methods; \
-	extern Array<PyGetSetDef> PY##Class##_getsets; \
 	extern PyNumberMethods PY##Class##_number; \
 	bool isPY##Class(PyObject *object); \
 	Class &py##Class##_get(PyObject *object); \
@@ -439,8 +453,6 @@ private:
 		static constexpr char name[] = #Class; \
 		static constexpr char type_name[] = "kalvoren." #Class; \
 		static PyTypeObject &type() { return PY##Class##_Type; } \
-		static Array<PyMethodDef> &methods() { return PY##Class##_methods; } \
-		static Array<PyGetSetDef> &getsets() { return PY##Class##_getsets; } \
 		static PyNumberMethods &number() { return PY##Class##_number; } \
 	}; \
 	template <> struct PyType<Class> : HandleType<Class> {}; \
@@ -457,12 +469,14 @@ private:
 #define KALVOREN_HANDLE_DEFINE_WITHOUT_NEW_WITH(Registration, Class, ...) \
 	namespace Kalvoren { \
 	PyTypeObject PY##Class##_Type = {PyVarObject_HEAD_INIT(nullptr, 0)}; \
-	Array<PyMethodDef> PY##Class##_methods; \
-	Array<PyGetSetDef> PY##Class##_getsets; \
 	PyNumberMethods PY##Class##_number; \
 	bool isPY##Class(PyObject *object) { return HandleType<Class>::check(object); } \
 	Class &py##Class##_get(PyObject *object) { return HandleType<Class>::get(object); } \
-	[[maybe_unused]] static const bool Class##_registered = Registration(HandleType<Class>::record(HandleMembers __VA_ARGS__)); \
+	static constexpr HandleMembers Class##_members_given __VA_ARGS__; \
+	static constexpr auto Class##_tables = HandleType<Class>::tables<Class##_members_given.first_methods.size(), \
+		Class##_members_given.methods.size(), Class##_members_given.getsets.size()>(Class##_members_given); \
+	[[maybe_unused]] static const bool Class##_registered = \
+		Registration(HandleType<Class>::record(Class##_members_given, Class##_tables.methods, Class##_tables.getsets)); \
 	}
 #define KALVOREN_HANDLE_DEFINE(Class, ...) KALVOREN_HANDLE_DEFINE_WITH(pyRegisterClass, Class, __VA_ARGS__)
 #define KALVOREN_HANDLE_DEFINE_WITHOUT_NEW(Class, ...) KALVOREN_HANDLE_DEFINE_WITHOUT_NEW_WITH(pyRegisterClass, Class, __VA_ARGS__)

@@ -143,7 +143,6 @@ public:
 		record.kind = ClassKind::Record;
 		record.type = &type();
 		record.basicsize = sizeof(Object);
-		record.methods = &Class::methods();
 		record.getsets = &Class::getsets();
 		record.first_getsets = members.first_getsets;
 		record.own_getsets = tables.getsets(members.getsets);
@@ -206,7 +205,6 @@ private:
 #define KALVOREN_RECORD_DECLARE(Class, Record) \
 	namespace Kalvoren { \
 	extern PyTypeObject PY##Class##_Type; \
-	extern Array<PyMethodDef> PY##Class##_methods; \
 	extern Array<PyGetSetDef> PY##Class##_getsets; \
 	extern Array<PyMemberDef> PY##Class##_members; \
 	extern PyNumberMethods PY##Class##_number; \
@@ -218,7 +216,6 @@ private:
 		static constexpr char name[] = #Class; \
 		static constexpr char type_name[] = "kalvoren." #Class; \
 		static PyTypeObject &type() { return PY##Class##_Type; } \
-		static Array<PyMethodDef> &methods() { return PY##Class##_methods; } \
 		static Array<PyGetSetDef> &getsets() { return PY##Class##_getsets; } \
 		static Array<PyMemberDef> &members() { return PY##Class##_members; } \
 		static PyNumberMethods &number() { return PY##Class##_number; } \
@@ -230,7 +227,6 @@ private:
 #define KALVOREN_RECORD_DEFINE_WITH(Registration, Class, ...) \
 	namespace Kalvoren { \
 	PyTypeObject PY##Class##_Type = {PyVarObject_HEAD_INIT(nullptr, 0)}; \
-	Array<PyMethodDef> PY##Class##_methods; \
 	Array<PyGetSetDef> PY##Class##_getsets; \
 	Array<PyMemberDef> PY##Class##_members; \
 	PyNumberMethods PY##Class##_number; \

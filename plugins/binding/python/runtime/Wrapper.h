@@ -73,6 +73,7 @@
 #include "runtime/Trampoline.h"
 #include "runtime/Conversions.h"
 #include "runtime/FixedString.h"
+#include "runtime/MethodTable.h"
 #include "runtime/HandleType.h"
 #include "runtime/PyType.h"
 
@@ -150,6 +151,16 @@ bool pyAddressArgument(PyObject *object, uintptr_t &address);
 // native handle, marked as the module sets up its tables.
 void pyMarkAddressHead(const char *head);
 std::span<const char *const> pyAddressHeads();
+namespace WrapperDetail {
+// Marks the head when the module is loaded: the entry that names it is built by the compiler.
+template <FixedString Head> struct AddressMark {
+	struct Mark {
+		Mark() { pyMarkAddressHead(Head.text); }
+	};
+	static inline Mark mark;
+};
+template <FixedString Head> constexpr void markAddressHead() { (void)&AddressMark<Head>::mark; }
+} // namespace WrapperDetail
 // Places the arguments of a call on the units of a form as the interpreter's parser does: given[i]
 // is the object of the i-th unit or null when it is left out. False, with no exception, where the
 // parser refuses the call: more arguments than units, a keyword that is not a str, names no unit
@@ -1349,12 +1360,10 @@ template <FixedString Head, bool Static, class... Overloads> struct Method {
 
 	static constexpr bool takes_address = (formTakesAddress<Overloads, !Static>() || ...);
 
-	static PyMethodDef entry(int flags) {
-		if constexpr(takes_address) pyMarkAddressHead(Head.text);
-		PyCFunction function;
-		if(takes_arguments) function = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call));
-		else function = &callWithoutArguments;
-		return {Head.text + nameOffset<Head>(), function, flags | (takes_arguments ? METH_VARARGS | METH_KEYWORDS : METH_NOARGS), ""};
+	static constexpr MethodDef entry(int flags) {
+		if constexpr(takes_address) markAddressHead<Head>();
+		if constexpr(takes_arguments) return {Head.text + nameOffset<Head>(), &call, flags | METH_VARARGS | METH_KEYWORDS, ""};
+		else return {Head.text + nameOffset<Head>(), &callWithoutArguments, flags | METH_NOARGS, ""};
 	}
 };
 
@@ -1373,26 +1382,25 @@ template <class Engine> struct ConstructSink {
 } // namespace WrapperDetail
 
 // A method: Head is "<Class>::<method>" as the TypeError text begins.
-template <FixedString Head, class... Overloads> PyMethodDef method(Overloads...) {
+template <FixedString Head, class... Overloads> constexpr MethodDef method(Overloads...) {
 	return WrapperDetail::Method<Head, false, Overloads...>::entry(0);
 }
 
 // A static method: no receiver, called on the class or an object.
-template <FixedString Head, class... Overloads> PyMethodDef staticMethod(Overloads...) {
+template <FixedString Head, class... Overloads> constexpr MethodDef staticMethod(Overloads...) {
 	return WrapperDetail::Method<Head, true, Overloads...>::entry(METH_STATIC);
 }
 
 // A module-level function: its lambdas take no receiver; always METH_VARARGS | METH_KEYWORDS. A
 // head "::<name>" gives the function <name> and a TypeError text that begins with the two colons.
-template <FixedString Head, class... Overloads> PyMethodDef function(Overloads...) {
+template <FixedString Head, class... Overloads> constexpr MethodDef function(Overloads...) {
 	using Function = WrapperDetail::Method<Head, true, Overloads...>;
-	if constexpr(Function::takes_address) pyMarkAddressHead(Head.text);
-	return {Head.text + WrapperDetail::nameOffset<Head>(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Function::call)),
-		METH_VARARGS | METH_KEYWORDS, ""};
+	if constexpr(Function::takes_address) WrapperDetail::markAddressHead<Head>();
+	return {Head.text + WrapperDetail::nameOffset<Head>(), &Function::call, METH_VARARGS | METH_KEYWORDS, ""};
 }
 
 // A read-only property: the lambda takes the receiver and gives the result.
-template <FixedString Name, class Call> PyGetSetDef property(Call) {
+template <FixedString Name, class Call> constexpr PyGetSetDef property(Call) {
 	static_assert(std::is_empty_v<Call>, "the getter is a lambda without captures");
 	using Receiver = std::tuple_element_t<0, typename WrapperDetail::Signature<Call>::Params>;
 	getter get = [](PyObject *self, void *) -> PyObject * {
@@ -1406,14 +1414,11 @@ template <FixedString Name, class Call> PyGetSetDef property(Call) {
 }
 
 // A constructor (tp_init): Class is the class name; the lambdas return the new engine object.
-template <FixedString Class, class... Overloads> initproc constructor(Overloads...) {
+template <FixedString Class, class... Overloads> constexpr initproc constructor(Overloads...) {
 	static_assert((!Overloads::has_result && ...), "a constructor's lines end at the closing parenthesis");
 	using Engine = std::remove_cvref_t<typename WrapperDetail::Signature<typename WrapperDetail::FirstTried<Overloads...>::Type::Lambda>::Result>;
 	static_assert(WrapperDetail::sameText(Class.text, Class.length(), PyType<Engine>::name), "the constructor builds its class");
-	if constexpr((WrapperDetail::formTakesAddress<Overloads, false>() || ...)) {
-		static constexpr auto head = join<Class, "::", Class>();
-		pyMarkAddressHead(head.text);
-	}
+	if constexpr((WrapperDetail::formTakesAddress<Overloads, false>() || ...)) WrapperDetail::markAddressHead<join<Class, "::", Class>()>();
 	return [](PyObject *self, PyObject *args, PyObject *kwargs) -> int {
 		WrapperDetail::ConstructSink<Engine> sink{self};
 		if(WrapperDetail::tryOverloads<false, Overloads...>(nullptr, args, kwargs, sink)) return sink.status;

@@ -6,7 +6,7 @@ namespace Kalvoren {
 
 namespace {
 
-const PyMethodDef Allocator_methods[] = {
+constexpr MethodDef Allocator_methods[] = {
 	staticMethod<"Allocator::allocate">(overload<"(size_t size) -> void*", "n">([](size_t size) { return Allocator::allocate(size); })),
 	staticMethod<"Allocator::reallocate">(overload<"(void* ptr, size_t old_size, size_t new_size) -> void*", "nnn">(
 		[](Address<void *> ptr, size_t old_size, size_t new_size) { return Allocator::reallocate(ptr, old_size, new_size); })),

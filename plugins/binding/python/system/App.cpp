@@ -8,10 +8,10 @@ namespace {
 
 // The texts point into the str items of the script's list, which outlive the construction; the
 // engine copies what it keeps.
-const initproc App_init = constructor<"App">(overload<"(int32_t argc, char** argv)", "O", Keywords{"argv"}>(
+constexpr initproc App_init = constructor<"App">(overload<"(int32_t argc, char** argv)", "O", Keywords{"argv"}>(
 	[](const TextList &argv) { return App(static_cast<int32_t>(argv.size()), argv.get()); }));
 
-const PyMethodDef App_methods[] = {
+constexpr MethodDef App_methods[] = {
 	method<"App::clear">(overload<"(void) -> void">([](App &app) { app.clear(); })),
 	method<"App::getPlatform">(overload<"(void) -> Platform">([](App &app) { return app.getPlatform(); })),
 	method<"App::getDevice">(overload<"(void) -> uint32_t">([](App &app) { return app.getDevice(); })),
@@ -38,7 +38,7 @@ const PyMethodDef App_methods[] = {
 	staticMethod<"App::getAPIHash">(overload<"(void) -> uint64_t">([] { return App::getAPIHash(); })),
 };
 
-const PyGetSetDef App_getsets[] = {
+constexpr PyGetSetDef App_getsets[] = {
 	property<"platform">([](App &app) { return app.getPlatform(); }),
 	property<"device">([](App &app) { return app.getDevice(); }),
 	property<"width">([](App &app) { return app.getWidth(); }),

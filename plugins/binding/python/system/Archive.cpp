@@ -9,9 +9,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc Archive_init = constructor<"Archive">(overload<"(void)">([] { return Archive(); }));
+constexpr initproc Archive_init = constructor<"Archive">(overload<"(void)">([] { return Archive(); }));
 
-const PyMethodDef Archive_methods[] = {
+constexpr MethodDef Archive_methods[] = {
 	method<"Archive::open">(
 		overload<"(const char* name, const char* type) -> bool", "s|s", nullptr>(
 			[](Archive &archive, const char *name, const char *type) { return archive.open(name, type); }),
@@ -41,7 +41,7 @@ const PyMethodDef Archive_methods[] = {
 		overload<"(uint32_t index) -> Stream", "I">([](Archive &archive, uint32_t index) { return archive.openFile(index); })),
 };
 
-const PyGetSetDef Archive_getsets[] = {
+constexpr PyGetSetDef Archive_getsets[] = {
 	property<"name">([](Archive &archive) { return archive.getName(); }),
 	property<"num_files">([](Archive &archive) { return archive.getNumFiles(); }),
 };

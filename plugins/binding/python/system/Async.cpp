@@ -6,12 +6,12 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc Async_init = constructor<"Async">(overload<"(void)">([] { return Async(); }));
+constexpr initproc Async_init = constructor<"Async">(overload<"(void)">([] { return Async(); }));
 
 // init (which joins the threads it started when the system refuses more), shutdown, clear, check and
 // wait run without the interpreter lock, as they may wait for the pool's tasks, which may call
 // scripts back; the getters only read the pool's state and keep it.
-const PyMethodDef Async_methods[] = {
+constexpr MethodDef Async_methods[] = {
 	method<"Async::init">(overload<"(uint32_t num) -> bool", "|I", 0u>(withoutLock([](Async &async, uint32_t num) { return async.init(num); }))),
 	method<"Async::shutdown">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.shutdown(); }))),
 	method<"Async::isInitialized">(overload<"(void) -> bool">(withLock([](Async &async) { return async.isInitialized(); }))),
@@ -24,7 +24,7 @@ const PyMethodDef Async_methods[] = {
 	method<"Async::wait">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.wait(); }))),
 };
 
-const PyGetSetDef Async_getsets[] = {
+constexpr PyGetSetDef Async_getsets[] = {
 	property<"num_cores">([](Async &) { return Async::getNumCores(); }),
 	property<"num_threads">([](Async &async) { return async.getNumThreads(); }),
 	property<"num_tasks">([](Async &async) { return async.getNumTasks(false); }),

@@ -42,7 +42,7 @@ template <> struct PyType<BlobBlock> {
 
 namespace {
 
-const initproc Blob_init = constructor<"Blob">(
+constexpr initproc Blob_init = constructor<"Blob">(
 	overload<"(const char* name)", "|s", nullptr>([](const char *name) { return Blob(name); }),
 	overload<"(const String name)", "O">([](const String &name) { return Blob(name); }),
 	overload<"(const uint8_t* data, size_t size, const char* name)", "nn|s", nullptr>(
@@ -65,7 +65,7 @@ constexpr const char *Blob_heads[] = {
 	"Blob::getMD5", "Blob::getSHA1",
 };
 
-const PyMethodDef Blob_methods[] = {
+constexpr MethodDef Blob_methods[] = {
 	method<"Blob::release">(overload<"(void) -> void">([](Blob &blob) { blob.release(); })),
 	method<"Blob::clear">(overload<"(void) -> void">([](Blob &blob) { blob.clear(); })),
 	method<"Blob::setName">(
@@ -88,7 +88,7 @@ const PyMethodDef Blob_methods[] = {
 
 #undef KALVOREN_BLOB_DIGEST
 
-const PyGetSetDef Blob_getsets[] = {
+constexpr PyGetSetDef Blob_getsets[] = {
 	property<"capacity">([](Blob &blob) { return blob.getCapacity(); }),
 	property<"data">([](Blob &blob) { return std::as_const(blob).getData(); }),
 	property<"md5">([](Blob &blob) { return blob.getMD5(size_t(0)); }),

@@ -6,7 +6,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc Date_init = constructor<"Date">(
+constexpr initproc Date_init = constructor<"Date">(
 	overload<"(void)">([] { return Date(); }),
 	overload<"(int64_t time, bool local)", "L|i", true>([](int64_t time, bool local) { return Date(time, local); }),
 	overload<"(const char* str, const char* format)", "s|s", nullptr>([](const char *str, const char *format) { return Date(str, format); }));
@@ -23,7 +23,7 @@ constexpr const char *Date_heads[] = {
 	"Date::getMinutes", "Date::getSeconds",
 };
 
-const PyMethodDef Date_methods[] = {
+constexpr MethodDef Date_methods[] = {
 	method<"Date::clear">(overload<"(void) -> void">([](Date &date) { date.clear(); })),
 	method<"Date::setTime">(
 		overload<"(int64_t time, bool local) -> void", "L|i", true>([](Date &date, int64_t time, bool local) { date.setTime(time, local); })),
@@ -52,7 +52,7 @@ const PyMethodDef Date_methods[] = {
 #undef KALVOREN_DATE_SETTER
 #undef KALVOREN_DATE_GETTER
 
-const PyGetSetDef Date_getsets[] = {
+constexpr PyGetSetDef Date_getsets[] = {
 	property<"time">([](Date &date) { return date.getTime(true); }),
 	property<"string">([](Date &date) { return date.getString(nullptr); }),
 	property<"year">([](Date &date) { return date.getYear(); }),

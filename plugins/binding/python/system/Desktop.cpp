@@ -6,7 +6,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc Desktop_init = constructor<"Desktop">(overload<"(void)">([] { return Desktop(); }));
+constexpr initproc Desktop_init = constructor<"Desktop">(overload<"(void)">([] { return Desktop(); }));
 
 // The whole desktop or one screen: the index form first, the "(void)" form when no index is given.
 #define KALVOREN_DESKTOP_EXTENT(name, type) \
@@ -23,7 +23,7 @@ constexpr const char *Desktop_heads[] = {
 	"Desktop::getScreenPositionY", "Desktop::getScreenFrequency", "Desktop::getNumModes", "Desktop::restoreMode",
 };
 
-const PyMethodDef Desktop_methods[] = {
+constexpr MethodDef Desktop_methods[] = {
 	method<"Desktop::update">(overload<"(void) -> bool">([](Desktop &desktop) { return desktop.update(); })),
 	KALVOREN_DESKTOP_EXTENT(getWidth, uint32_t),
 	KALVOREN_DESKTOP_EXTENT(getHeight, uint32_t),
@@ -60,7 +60,7 @@ const PyMethodDef Desktop_methods[] = {
 #undef KALVOREN_DESKTOP_EXTENT
 #undef KALVOREN_DESKTOP_SCREEN
 
-const PyGetSetDef Desktop_getsets[] = {
+constexpr PyGetSetDef Desktop_getsets[] = {
 	property<"width">([](Desktop &desktop) { return desktop.getWidth(); }),
 	property<"height">([](Desktop &desktop) { return desktop.getHeight(); }),
 	property<"position_x">([](Desktop &desktop) { return desktop.getPositionX(); }),

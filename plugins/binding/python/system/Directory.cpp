@@ -8,7 +8,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc Directory_init = constructor<"Directory">(overload<"(void)">([] { return Directory(); }));
+constexpr initproc Directory_init = constructor<"Directory">(overload<"(void)">([] { return Directory(); }));
 
 using Attributes = Directory::Attributes;
 
@@ -50,7 +50,7 @@ constexpr const char *Directory_heads[] = {
 	"Directory::getTempDirectory", "Directory::getConfigDirectory", "Directory::getDocumentsDirectory",
 };
 
-const PyMethodDef Directory_methods[] = {
+constexpr MethodDef Directory_methods[] = {
 	method<"Directory::open">(
 		overload<"(const char* name, bool children) -> bool", "s|i", false>(
 			[](Directory &dir, const char *name, bool children) { return dir.open(name, children); }),
@@ -111,7 +111,7 @@ const PyMethodDef Directory_methods[] = {
 #undef KALVOREN_DIRECTORY_COPY
 #undef KALVOREN_DIRECTORY_PLACE
 
-const PyGetSetDef Directory_getsets[] = {
+constexpr PyGetSetDef Directory_getsets[] = {
 	property<"name">([](Directory &dir) { return dir.getName(); }),
 	property<"num_files">([](Directory &dir) { return dir.getNumFiles(); }),
 	property<"num_directories">([](Directory &dir) { return dir.getNumDirectories(); }),

@@ -23,9 +23,9 @@ template <class Document, const auto &Heads> struct DocumentLines {
 	static size_t textSize(const char *str, size_t size) { return std::min(size, std::strlen(str)); }
 	static uint32_t listSize(const TextList &values, uint32_t size) { return std::min(size, values.size()); }
 
-	static PyMethodDef clear() { return method<head<"clear">()>(overload<"(void) -> void">([](Document &document) { document.clear(); })); }
+	static constexpr MethodDef clear() { return method<head<"clear">()>(overload<"(void) -> void">([](Document &document) { document.clear(); })); }
 
-	static PyMethodDef create() {
+	static constexpr MethodDef create() {
 		return method<head<"create">()>(
 			overload<"(const char* str, size_t size, bool owner) -> bool", "s|ni", size_t(0), false>(
 				[](Document &document, const char *str, size_t size, bool owner) { return document.create(str, textSize(str, size), owner); }),
@@ -35,14 +35,14 @@ template <class Document, const auto &Heads> struct DocumentLines {
 				}));
 	}
 
-	static PyMethodDef load() {
+	static constexpr MethodDef load() {
 		return method<head<"load">()>(
 			overload<"(const char* name) -> bool", "s">([](Document &document, const char *name) { return document.load(name); }),
 			overload<"(const String name) -> bool", "O">([](Document &document, const String &name) { return document.load(name); }),
 			overload<"(Stream stream) -> bool", "O">(withoutLock([](Document &document, Stream &stream) { return document.load(stream); })));
 	}
 
-	static PyMethodDef save() {
+	static constexpr MethodDef save() {
 		return method<head<"save">()>(
 			overload<"(const char* name, bool compact) -> bool", "s|i", false>(
 				[](Document &document, const char *name, bool compact) { return document.save(name, compact); }),
@@ -52,16 +52,16 @@ template <class Document, const auto &Heads> struct DocumentLines {
 				withoutLock([](Document &document, Stream &stream, bool compact) { return document.save(stream, compact); })));
 	}
 
-	template <FixedString Line, FixedString Other> static PyMethodDef getRoot() {
+	template <FixedString Line, FixedString Other> static constexpr MethodDef getRoot() {
 		return method<head<"getRoot">()>(overload<Line>([](Document &document) { return document.getRoot(); }), errorLine<Other>());
 	}
 
-	template <FixedString Line> static PyMethodDef setParent() {
+	template <FixedString Line> static constexpr MethodDef setParent() {
 		return method<head<"setParent">()>(
 			overload<Line, "O|i", true>([](Document &document, Document &parent, bool check) { return document.setParent(parent, check); }));
 	}
 
-	template <FixedString Line, FixedString Other> static PyMethodDef getParent() {
+	template <FixedString Line, FixedString Other> static constexpr MethodDef getParent() {
 		return method<head<"getParent">()>(overload<Line>([](Document &document) { return document.getParent(); }), errorLine<Other>());
 	}
 
@@ -70,49 +70,49 @@ template <class Document, const auto &Heads> struct DocumentLines {
 		return overload<Line, "O|i", true>([](Document &document, Document &child, bool check) { return document.addChild(child, check); });
 	}
 
-	template <FixedString Line> static PyMethodDef removeChild() {
+	template <FixedString Line> static constexpr MethodDef removeChild() {
 		return method<head<"removeChild">()>(overload<Line, "O">([](Document &document, Document &child) { return document.removeChild(child); }));
 	}
 
-	static PyMethodDef releaseChildren() {
+	static constexpr MethodDef releaseChildren() {
 		return method<head<"releaseChildren">()>(overload<"(void) -> void">([](Document &document) { document.releaseChildren(); }));
 	}
 
-	static PyMethodDef findChild() {
+	static constexpr MethodDef findChild() {
 		return method<head<"findChild">()>(
 			overload<"(const char* name) -> uint32_t", "s">([](Document &document, const char *name) { return document.findChild(name); }));
 	}
 
-	static PyMethodDef isChild() {
+	static constexpr MethodDef isChild() {
 		return method<head<"isChild">()>(
 			overload<"(const char* name) -> bool", "s">([](Document &document, const char *name) { return document.isChild(name); }));
 	}
 
-	template <FixedString ByName, FixedString ByNameOther, FixedString ByIndex, FixedString ByIndexOther> static PyMethodDef getChild() {
+	template <FixedString ByName, FixedString ByNameOther, FixedString ByIndex, FixedString ByIndexOther> static constexpr MethodDef getChild() {
 		return method<head<"getChild">()>(overload<ByName, "s">([](Document &document, const char *name) { return document.getChild(name); }),
 			errorLine<ByNameOther>(), overload<ByIndex, "I">([](Document &document, uint32_t index) { return document.getChild(index); }),
 			errorLine<ByIndexOther>());
 	}
 
-	static PyMethodDef getNumChildren() {
+	static constexpr MethodDef getNumChildren() {
 		return method<head<"getNumChildren">()>(overload<"(void) -> uint32_t">([](Document &document) { return document.getNumChildren(); }));
 	}
 
-	template <FixedString Line, FixedString Other> static PyMethodDef getChildren() {
+	template <FixedString Line, FixedString Other> static constexpr MethodDef getChildren() {
 		return method<head<"getChildren">()>(overload<Line>([](Document &document) { return document.getChildren(); }), errorLine<Other>());
 	}
 
-	static PyMethodDef getPathName() {
+	static constexpr MethodDef getPathName() {
 		return method<head<"getPathName">()>(overload<"(void) -> String">([](Document &document) { return document.getPathName(); }));
 	}
 
-	static PyMethodDef setName() {
+	static constexpr MethodDef setName() {
 		return method<head<"setName">()>(
 			overload<"(const char* name) -> void", "s">([](Document &document, const char *name) { document.setName(name); }),
 			overload<"(const String name) -> void", "O">([](Document &document, const String &name) { document.setName(name); }));
 	}
 
-	static PyMethodDef getName() {
+	static constexpr MethodDef getName() {
 		return method<head<"getName">()>(overload<"(void) -> String">([](Document &document) { return document.getName(); }));
 	}
 
@@ -173,47 +173,47 @@ template <class Document, const auto &Heads> struct DocumentLines {
 	static constexpr auto getDoubles() { return errorLine<"(float64_t* values, uint32_t size) -> uint32_t">(); }
 	static constexpr auto getText() { return overload<"(void) -> String">([](Document &document) { return document.getData(); }); }
 
-	static PyMethodDef getDataBool() {
+	static constexpr MethodDef getDataBool() {
 		return method<head<"getDataBool">()>(overload<"(void) -> bool">([](Document &document) { return document.getDataBool(); }));
 	}
 
-	static PyMethodDef getDatai32() {
+	static constexpr MethodDef getDatai32() {
 		return method<head<"getDatai32">()>(
 			overload<"(uint32_t radix) -> int32_t", "|I", 10u>([](Document &document, uint32_t radix) { return document.getDatai32(radix); }));
 	}
 
-	static PyMethodDef getDatau32() {
+	static constexpr MethodDef getDatau32() {
 		return method<head<"getDatau32">()>(
 			overload<"(uint32_t radix) -> uint32_t", "|I", 10u>([](Document &document, uint32_t radix) { return document.getDatau32(radix); }));
 	}
 
-	static PyMethodDef getDatau64() {
+	static constexpr MethodDef getDatau64() {
 		return method<head<"getDatau64">()>(
 			overload<"(uint32_t radix) -> uint64_t", "|I", 10u>([](Document &document, uint32_t radix) { return document.getDatau64(radix); }));
 	}
 
-	static PyMethodDef getDataf32() {
+	static constexpr MethodDef getDataf32() {
 		return method<head<"getDataf32">()>(overload<"(void) -> float32_t">([](Document &document) { return document.getDataf32(); }));
 	}
 
-	static PyMethodDef getDataf64() {
+	static constexpr MethodDef getDataf64() {
 		return method<head<"getDataf64">()>(overload<"(void) -> float64_t">([](Document &document) { return document.getDataf64(); }));
 	}
 
 	// ---- the properties both classes have, in their order; Json puts type between name and data
 
-	static PyGetSetDef root() { return property<"root">([](Document &document) { return document.getRoot(); }); }
-	static PyGetSetDef parent() { return property<"parent">([](Document &document) { return document.getParent(); }); }
-	static PyGetSetDef numChildren() { return property<"num_children">([](Document &document) { return document.getNumChildren(); }); }
-	static PyGetSetDef pathName() { return property<"path_name">([](Document &document) { return document.getPathName(); }); }
-	static PyGetSetDef name() { return property<"name">([](Document &document) { return document.getName(); }); }
-	static PyGetSetDef data() { return property<"data">([](Document &document) { return document.getData(); }); }
-	static PyGetSetDef dataBool() { return property<"data_bool">([](Document &document) { return document.getDataBool(); }); }
-	static PyGetSetDef datai32() { return property<"datai32">([](Document &document) { return document.getDatai32(10); }); }
-	static PyGetSetDef datau32() { return property<"datau32">([](Document &document) { return document.getDatau32(10); }); }
-	static PyGetSetDef datau64() { return property<"datau64">([](Document &document) { return document.getDatau64(10); }); }
-	static PyGetSetDef dataf32() { return property<"dataf32">([](Document &document) { return document.getDataf32(); }); }
-	static PyGetSetDef dataf64() { return property<"dataf64">([](Document &document) { return document.getDataf64(); }); }
+	static constexpr PyGetSetDef root() { return property<"root">([](Document &document) { return document.getRoot(); }); }
+	static constexpr PyGetSetDef parent() { return property<"parent">([](Document &document) { return document.getParent(); }); }
+	static constexpr PyGetSetDef numChildren() { return property<"num_children">([](Document &document) { return document.getNumChildren(); }); }
+	static constexpr PyGetSetDef pathName() { return property<"path_name">([](Document &document) { return document.getPathName(); }); }
+	static constexpr PyGetSetDef name() { return property<"name">([](Document &document) { return document.getName(); }); }
+	static constexpr PyGetSetDef data() { return property<"data">([](Document &document) { return document.getData(); }); }
+	static constexpr PyGetSetDef dataBool() { return property<"data_bool">([](Document &document) { return document.getDataBool(); }); }
+	static constexpr PyGetSetDef datai32() { return property<"datai32">([](Document &document) { return document.getDatai32(10); }); }
+	static constexpr PyGetSetDef datau32() { return property<"datau32">([](Document &document) { return document.getDatau32(10); }); }
+	static constexpr PyGetSetDef datau64() { return property<"datau64">([](Document &document) { return document.getDatau64(10); }); }
+	static constexpr PyGetSetDef dataf32() { return property<"dataf32">([](Document &document) { return document.getDataf32(); }); }
+	static constexpr PyGetSetDef dataf64() { return property<"dataf64">([](Document &document) { return document.getDataf64(); }); }
 };
 
 } // namespace Kalvoren

@@ -6,9 +6,9 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc File_init = constructor<"File">(overload<"(void)">([] { return File(); }));
+constexpr initproc File_init = constructor<"File">(overload<"(void)">([] { return File(); }));
 
-const PyMethodDef File_methods[] = {
+constexpr MethodDef File_methods[] = {
 	method<"File::open">(
 		overload<"(int32_t fd, const char* name, const char* mode) -> bool", "iss">(
 			[](File &file, int32_t fd, const char *name, const char *mode) { return file.open(fd, name, mode); }),

@@ -6,7 +6,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc Info_init = constructor<"Info">(overload<"(void)">([] { return Info(); }));
+constexpr initproc Info_init = constructor<"Info">(overload<"(void)">([] { return Info(); }));
 
 #define KALVOREN_INFO(name, type) method<listedHead<Info_heads, #name>>(overload<"(void) -> " #type>([](Info &info) { return info.name(); }))
 #define KALVOREN_INFO_INDEX(name, type) \
@@ -23,7 +23,7 @@ constexpr const char *Info_heads[] = {
 	"Info::isGPUThrottling",
 };
 
-const PyMethodDef Info_methods[] = {
+constexpr MethodDef Info_methods[] = {
 	KALVOREN_INFO(getSystemMemory, size_t),
 	KALVOREN_INFO(getSystemUptime, uint64_t),
 	KALVOREN_INFO(getSystemName, String),
@@ -58,7 +58,7 @@ const PyMethodDef Info_methods[] = {
 #undef KALVOREN_INFO
 #undef KALVOREN_INFO_INDEX
 
-const PyGetSetDef Info_getsets[] = {
+constexpr PyGetSetDef Info_getsets[] = {
 	property<"system_memory">([](Info &info) { return info.getSystemMemory(); }),
 	property<"system_uptime">([](Info &info) { return info.getSystemUptime(); }),
 	property<"system_name">([](Info &info) { return info.getSystemName(); }),

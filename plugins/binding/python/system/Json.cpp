@@ -17,7 +17,7 @@ constexpr const char *Json_heads[] = {
 
 using Lines = DocumentLines<Json, Json_heads>;
 
-const initproc Json_init = constructor<"Json">(
+constexpr initproc Json_init = constructor<"Json">(
 	overload<"(void)">([] { return Json(); }),
 	overload<"(Json.Type type)", "I">([](Json::Type type) { return Json(type); }),
 	overload<"(const char* name, Json.Type type)", "s|I", Json::TypeUnknown>([](const char *name, Json::Type type) { return Json(name, type); }),
@@ -32,7 +32,7 @@ template <Json::Type Type> bool isType(Json &json) { return json.getType() == Ty
 
 #define KALVOREN_JSON_IS(name, type) method<listedHead<Json_heads, #name>>(overload<"(void) -> bool">([](Json &json) { return isType<Json::type>(json); }))
 
-const PyMethodDef Json_methods[] = {
+constexpr MethodDef Json_methods[] = {
 	Lines::clear(),
 	Lines::create(),
 	Lines::load(),
@@ -114,7 +114,7 @@ const PyMethodDef Json_methods[] = {
 
 #undef KALVOREN_JSON_IS
 
-const PyGetSetDef Json_getsets[] = {
+constexpr PyGetSetDef Json_getsets[] = {
 	Lines::root(),
 	Lines::parent(),
 	Lines::numChildren(),

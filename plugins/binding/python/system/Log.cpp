@@ -32,9 +32,9 @@ PyObject *Log_printf(PyObject *, PyObject *args) {
 	Py_RETURN_NONE;
 }
 
-const PyMethodDef Log_first_methods[] = {{"printf", &Log_printf, METH_VARARGS | METH_STATIC, ""}};
+constexpr MethodDef Log_first_methods[] = {{"printf", &Log_printf, METH_VARARGS | METH_STATIC, ""}};
 
-const PyMethodDef Log_methods[] = {
+constexpr MethodDef Log_methods[] = {
 	staticMethod<"Log::setLevel">(overload<"(Log.Level level) -> void", "I">([](Log::Level level) { Log::setLevel(level); })),
 	staticMethod<"Log::getLevel">(overload<"(void) -> Log::Level">([] { return Log::getLevel(); })),
 	staticMethod<"Log::unlockCallback">(overload<"(void) -> void">([] { Log::unlockCallback(); })),

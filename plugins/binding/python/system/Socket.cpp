@@ -8,10 +8,10 @@ namespace {
 
 // Calls that wait for the network (name look-ups, connections, handshakes, reads and writes) run
 // marked withoutLock: a socket lets the interpreter lock go meanwhile.
-const initproc Socket_init = constructor<"Socket">(
+constexpr initproc Socket_init = constructor<"Socket">(
 	overload<"(Socket.Type type)", "|I", Socket::TypeStream>([](Socket::Type type) { return Socket(type); }));
 
-const PyMethodDef Socket_methods[] = {
+constexpr MethodDef Socket_methods[] = {
 	method<"Socket::open">(
 		overload<"(uint16_t port, uint16_t num) -> bool", "H|H", uint16_t(32)>(
 			[](Socket &socket, uint16_t port, uint16_t num) { return socket.open(port, num); }),
@@ -41,7 +41,7 @@ const PyMethodDef Socket_methods[] = {
 		overload<"(const char* delimiter) -> String", "|s", nullptr>([](const char *delimiter) { return Socket::getAddress(delimiter); })),
 };
 
-const PyGetSetDef Socket_getsets[] = {
+constexpr PyGetSetDef Socket_getsets[] = {
 	property<"timeout">([](Socket &socket) { return socket.getTimeout(); }),
 	property<"block">([](Socket &socket) { return socket.getBlock(); }),
 	property<"delay">([](Socket &socket) { return socket.getDelay(); }),

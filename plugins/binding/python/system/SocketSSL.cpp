@@ -23,7 +23,7 @@ int SocketSSL_init(PyObject *self, PyObject *args, PyObject *kwargs) {
 	return PyType<SocketSSL>::place(self, [] { return SocketSSL(); });
 }
 
-const PyMethodDef SocketSSL_methods[] = {
+constexpr MethodDef SocketSSL_methods[] = {
 	method<"SocketSSL::getSocket">(overload<"(void) -> Socket">([](SocketSSL &socket) { return socket.getSocket(); })),
 	method<"SocketSSL::handshake">(overload<"(const char* name) -> bool", "|s", nullptr>(
 		withoutLock([](SocketSSL &socket, const char *name) { return socket.handshake(name); }))),

@@ -6,12 +6,12 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc Source_init = constructor<"Source">(
+constexpr initproc Source_init = constructor<"Source">(
 	overload<"(void)">([] { return Source(); }),
 	overload<"(const uint8_t* data, size_t size, const char* name)", "nn|s", nullptr>(
 		[](Address<const uint8_t *, "size"> data, size_t size, const char *name) { return Source(data, size, name); }));
 
-const PyMethodDef Source_methods[] = {
+constexpr MethodDef Source_methods[] = {
 	method<"Source::open">(
 		overload<"(const char* name, bool callback, bool write) -> bool", "s|ii", true, false>(
 			[](Source &source, const char *name, bool callback, bool write) { return source.open(name, callback, write); }),

@@ -6,7 +6,7 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc Stream_init = constructor<"Stream">(overload<"(void)">([] { return Stream(); }));
+constexpr initproc Stream_init = constructor<"Stream">(overload<"(void)">([] { return Stream(); }));
 
 // Reads, writes and copies run marked withoutLock: on a stream that may wait for a peer (a
 // socket) they let the interpreter lock go, on copies of the stream handles.
@@ -36,7 +36,7 @@ const initproc Stream_init = constructor<"Stream">(overload<"(void)">([] { retur
 	method<BEST_HEAD>(overload<"(Stream dest, size_t size, bool* status) -> size_t", "O|nO", 0u, nullptr>( \
 		withoutLock([](Stream &stream, Stream &dest, size_t size, bool *status) { return stream.ENCODE(dest, size, status, best); })))
 
-const PyMethodDef Stream_methods[] = {
+constexpr MethodDef Stream_methods[] = {
 	method<"Stream::move">(overload<"(void) -> Stream">([](Stream &stream) { return stream.move(); })),
 	method<"Stream::isOpened">(overload<"(void) -> bool">([](Stream &stream) { return stream.isOpened(); })),
 	method<"Stream::isMapped">(overload<"(void) -> bool">([](Stream &stream) { return stream.isMapped(); })),
@@ -109,7 +109,7 @@ const PyMethodDef Stream_methods[] = {
 #undef KALVOREN_STREAM_BLOCK
 #undef KALVOREN_STREAM_ENCODE
 
-const PyGetSetDef Stream_getsets[] = {
+constexpr PyGetSetDef Stream_getsets[] = {
 	property<"size">([](Stream &stream) { return stream.getSize(); }),
 	property<"name">([](Stream &stream) { return stream.getName(); }),
 	property<"data">([](Stream &stream) { return stream.getData(); }),

@@ -15,7 +15,7 @@ PyObject *textFrom(const String &string, const char *from) { return PyUnicode_De
 
 // A first positional int always means a size: String(3, 300) is refused, not read as the address 3
 // (String.fromUtf32 reads code points from an address).
-const initproc String_init = constructor<"String">(
+constexpr initproc String_init = constructor<"String">(
 	overload<"(void)">([] { return String(); }),
 	overload<"(uint32_t size, char c)", "I|b", '\0'>([](uint32_t size, char c) { return String(size, c); }),
 	overload<"(const char* str, uint32_t length)", "s|I", Maxu32>([](const char *str, uint32_t length) { return String(str, length); }),
@@ -23,14 +23,14 @@ const initproc String_init = constructor<"String">(
 	errorLine<"(const uint32_t* str, uint32_t length)">());
 
 // The engine's extension(nullptr) is reached with None, which no format unit reads as a null text.
-const PyMethodDef extension_overloads = method<"String::extension">(
+constexpr MethodDef extension_overloads = method<"String::extension">(
 	overload<"(const char* extension) -> String", "s">([](String &string, const char *extension) { return string.extension(extension); }),
 	overload<"(void) -> String">([](String &string) { return string.extension(); }));
 
 PyObject *String_extension(PyObject *self, PyObject *args, PyObject *kwargs) {
 	bool none = args != nullptr && PyTuple_GET_SIZE(args) == 1 && PyTuple_GET_ITEM(args, 0) == Py_None &&
 		(kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0);
-	if(!none) return reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)()>(extension_overloads.ml_meth))(self, args, kwargs);
+	if(!none) return extension_overloads.ml_meth.keywords(self, args, kwargs);
 	String *string = PyType<String>::self(self);
 	if(string == nullptr) return nullptr;
 	return pyStringResult(string->extension(nullptr));
@@ -113,7 +113,7 @@ constexpr const char *String_heads[] = {
 	"String::toFrequency", "String::toLength",
 };
 
-const PyMethodDef String_methods[] = {
+constexpr MethodDef String_methods[] = {
 	method<"String::reserve">(overload<"(uint32_t size, bool discard) -> String", "I|i", false>(
 		[](String &string, uint32_t size, bool discard) { string.reserve(size, discard); })),
 	method<"String::resize">(overload<"(uint32_t size, char c, bool reserve) -> String", "I|bi", '\0', false>(
@@ -180,7 +180,7 @@ const PyMethodDef String_methods[] = {
 			[](String &string, const char *delimiters, uint32_t length) { return string.split(delimiters, length); }),
 		overload<"(const String delimiters, uint32_t length) -> const Array<String>", "O|I", Maxu32>(
 			[](String &string, const String &delimiters, uint32_t length) { return string.split(delimiters, length); })),
-	{"extension", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&String_extension)), METH_VARARGS | METH_KEYWORDS, ""},
+	{"extension", &String_extension, METH_VARARGS | METH_KEYWORDS, ""},
 	KALVOREN_STRING_PATH(pathname),
 	KALVOREN_STRING_PATH(basename),
 	KALVOREN_STRING_PATH(dirname),

@@ -8,7 +8,7 @@ namespace Kalvoren {
 
 namespace {
 
-const PyMethodDef System_methods[] = {
+constexpr MethodDef System_methods[] = {
 	staticMethod<"System::getThreadID">(overload<"(void) -> uint32_t">([] { return System::getThreadID(); })),
 	staticMethod<"System::setEnvironment">(
 		overload<"(const char* name, const char* value) -> bool", "ss">(

@@ -6,7 +6,7 @@ namespace Kalvoren {
 
 namespace {
 
-const PyMethodDef Time_methods[] = {
+constexpr MethodDef Time_methods[] = {
 	staticMethod<"Time::current">(overload<"(void) -> uint64_t">([] { return Time::current(); })),
 	staticMethod<"Time::seconds">(overload<"(void) -> float64_t">([] { return Time::seconds(); })),
 	staticMethod<"Time::sleep">(overload<"(uint32_t usec) -> void", "I">([](uint32_t usec) { Time::sleep(usec); })),

@@ -18,7 +18,7 @@ constexpr const char *Xml_heads[] = {
 using Lines = DocumentLines<Xml, Xml_heads>;
 constexpr uint32_t Maxu32 = String::Maxu32;
 
-const initproc Xml_init = constructor<"Xml">(
+constexpr initproc Xml_init = constructor<"Xml">(
 	overload<"(void)">([] { return Xml(); }),
 	overload<"(const char* name, const char* attributes)", "s|s", nullptr>([](const char *name, const char *attributes) { return Xml(name, attributes); }),
 	overload<"(const String name, const char* attributes)", "O|s", nullptr>(
@@ -32,7 +32,7 @@ const initproc Xml_init = constructor<"Xml">(
 #define KALVOREN_XML_BY_NAME(call, result) \
 	method<listedHead<Xml_heads, #call>>(overload<"(const char* name) -> " #result, "s">([](Xml &xml, const char *name) { return xml.call(name); }))
 
-const PyMethodDef Xml_methods[] = {
+constexpr MethodDef Xml_methods[] = {
 	Lines::clear(),
 	Lines::create(),
 	Lines::load(),
@@ -166,7 +166,7 @@ const PyMethodDef Xml_methods[] = {
 
 #undef KALVOREN_XML_BY_NAME
 
-const PyGetSetDef Xml_getsets[] = {
+constexpr PyGetSetDef Xml_getsets[] = {
 	Lines::root(),
 	Lines::parent(),
 	Lines::numChildren(),

@@ -9,7 +9,7 @@ using namespace Kalvoren;
 #define MISUSE_CASE 0
 #endif
 
-const PyMethodDef methods[] = {
+constexpr MethodDef methods[] = {
 #if MISUSE_CASE == 0
 	method<"Async::init">(overload<"(uint32_t num) -> bool", "|I", 0u>(withoutLock([](Async &async, uint32_t num) { return async.init(num); })),
 		overload<"(const char* name, const void* data) -> bool", "sn">(withoutLock([](Async &, const char *, const void *) { return true; })),
@@ -86,5 +86,5 @@ public:
 };
 } // namespace Kalvoren
 KALVOREN_HANDLE_DECLARE(StrayBuffer, Buffer)
-const ClassRecord stray = HandleType<StrayBuffer>::record({});
+const ClassRecord stray = HandleType<StrayBuffer>::record({}, {}, {});
 #endif

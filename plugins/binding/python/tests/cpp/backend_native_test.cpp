@@ -37,7 +37,7 @@ std::string text(PyObject *object) {
 // Native handles and addresses take any int from -2^63 to 2^64-1, so every value a getter gives
 // can be passed back: pointer types by the address rule, integer handles through nativeValue.
 TEST(BackendNative, HandlesTakeEveryValueAGetterGives) {
-	PyMethodDef entries[] = {
+	constexpr MethodDef entries[] = {
 		function<"passImage">(overload<"(VkImage image) -> VkImage", "n">([](VkImage image) { return image; })),
 		function<"passResource">(overload<"(ID3D12Resource* resource) -> ID3D12Resource*", "n">([](ID3D12Resource *resource) { return resource; })),
 		function<"passView">(overload<"(size_t view) -> size_t", "n">([](const void *view) { return nativeValue<size_t>(view); })),
@@ -61,8 +61,8 @@ TEST(BackendNative, HandlesTakeEveryValueAGetterGives) {
 		{"'1'", nullptr},
 		{"None", nullptr},
 	};
-	for(const PyMethodDef &entry : entries) {
-		auto call = reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)()>(entry.ml_meth));
+	for(const MethodDef &entry : entries) {
+		auto call = entry.ml_meth.keywords;
 		// the refusal lists the function's one line
 		Reference none(PyTuple_New(0));
 		Reference refusal(call(nullptr, none, nullptr));

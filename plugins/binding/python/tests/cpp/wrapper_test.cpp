@@ -155,13 +155,13 @@ TEST(Wrapper, ArgumentsArePlacedAsTheParserPlacesThem) {
 }
 
 TEST(Wrapper, ModuleFunctionsTakeKeywordsAndRaiseTheirText) {
-	PyMethodDef entry = function<"clampValue">(
+	constexpr MethodDef entry = function<"clampValue">(
 		overload<"(int32_t value, int32_t low, int32_t high) -> int32_t", "i|ii", 0, 10>(
 			[](int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }),
 		overload<"(float64_t value) -> float64_t", "d">([](double value) { return value; }));
 	EXPECT_STREQ(entry.ml_name, "clampValue");
 	EXPECT_EQ(entry.ml_flags, METH_VARARGS | METH_KEYWORDS);
-	auto call = reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)()>(entry.ml_meth));
+	auto call = entry.ml_meth.keywords;
 
 	Reference args(evaluate("(12,)"));
 	Reference result(call(nullptr, args, nullptr));

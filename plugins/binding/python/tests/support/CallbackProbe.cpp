@@ -172,9 +172,9 @@ template <class Signature> struct SignatureOf<Function<Signature>> {
 	using Type = Signature;
 };
 
-const initproc CallbackProbe_init = constructor<"CallbackProbe">(overload<"(void)">([] { return CallbackProbe(); }));
+constexpr initproc CallbackProbe_init = constructor<"CallbackProbe">(overload<"(void)">([] { return CallbackProbe(); }));
 
-const PyMethodDef CallbackProbe_methods[] = {
+constexpr MethodDef CallbackProbe_methods[] = {
 	staticMethod<"CallbackProbe::types">(overload<"(void) -> PyObject*">([]() -> PyObject * {
 		PyObject *names = PyTuple_New(std::tuple_size_v<InterfaceCallbacks>);
 		std::apply(

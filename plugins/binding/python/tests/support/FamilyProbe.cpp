@@ -159,17 +159,17 @@ namespace Kalvoren {
 
 namespace {
 
-const auto ProbeWidget_members = classMembers(
+constexpr auto ProbeWidget_members = classMembers(
 	method<"ProbeWidget::setValue">(overload<"(int32_t value) -> void", "i">([](ProbeWidget &widget, int32_t value) { widget.setValue(value); })),
 	accessor<"getValue", "(void) -> int32_t", "value">(memberCall<&ProbeWidget::getValue>),
 	accessor<"getMadeAs", "(void) -> const char*", "made_as">(memberCall<&ProbeWidget::getMadeAs>));
 
 // Every level has the same own form, as the interface classes' parent forms.
-template <class Widget> initproc widgetConstructor() {
+template <class Widget> constexpr initproc widgetConstructor() {
 	return familyConstructor<Widget>(overload<"(ProbeWidget* parent, int32_t value)", "O|i", 0>(
 		[](ProbeWidget *parent, int32_t value) { return Widget(*parent, value); }));
 }
-template <class Widget> const PyMethodDef widget_methods[] = {familyUpcast<Widget>()};
+template <class Widget> constexpr MethodDef widget_methods[] = {familyUpcast<Widget>()};
 
 } // namespace
 

@@ -71,19 +71,19 @@ namespace Kalvoren {
 
 namespace {
 
-const initproc ProbeShader_init =
+constexpr initproc ProbeShader_init =
 	graphicsConstructor<ProbeShader>(overload<"(int32_t value)", "i">([](int32_t value) { return ProbeShader(value); }));
-const PyMethodDef ProbeShader_methods[] = {
+constexpr MethodDef ProbeShader_methods[] = {
 	method<"ProbeShader::take">(
 		overload<"(ProbeShader shader) -> int32_t", "O">([](ProbeShader &, ProbeShader &shader) { return shader.getValue(); })),
 };
-const PyGetSetDef ProbeShader_getsets[] = {property<"value">([](ProbeShader &shader) { return shader.getValue(); })};
+constexpr PyGetSetDef ProbeShader_getsets[] = {property<"value">([](ProbeShader &shader) { return shader.getValue(); })};
 
-const PyMethodDef ProbeCompiler_methods[] = {
+constexpr MethodDef ProbeCompiler_methods[] = {
 	method<"ProbeCompiler::getShader">(overload<"(void) -> ProbeShader">([](ProbeCompiler &compiler) { return compiler.getShader(); })),
 };
 
-const initproc ProbeView_init = graphicsConstructor<ProbeView>(overload<"(int32_t value)", "i">([](int32_t value) { return ProbeView(value); }));
+constexpr initproc ProbeView_init = graphicsConstructor<ProbeView>(overload<"(int32_t value)", "i">([](int32_t value) { return ProbeView(value); }));
 
 } // namespace
 

@@ -46,7 +46,7 @@ const Conversion *conversionOf(const char *name) {
 }
 
 // The object, or a null pointer in its place when none is given.
-const PyMethodDef InterfaceProbe_methods[] = {
+constexpr MethodDef InterfaceProbe_methods[] = {
 	staticMethod<"InterfaceProbe::isPY">(overload<"(const char* name, PyObject* object) -> PyObject*", "s|O", nullptr>(
 		[](const char *name, PyObject *object) -> PyObject * {
 			const Conversion *conversion = conversionOf(name);

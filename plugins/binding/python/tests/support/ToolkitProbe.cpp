@@ -23,7 +23,7 @@ constexpr auto refuseEmpty = [](const String &text, const auto &...) {
 	return false;
 };
 
-const PyMethodDef ToolkitProbe_methods[] = {
+constexpr MethodDef ToolkitProbe_methods[] = {
 	staticMethod<"ToolkitProbe::holdsLock">(
 		overload<"(Stream stream, Async* async) -> bool", "O|O", nullptr>(withoutLock([](Stream &, Async *) { return holdsLock(); })),
 		overload<"(const ToolkitProbe.Callback* func) -> bool", "|O", nullptr>(

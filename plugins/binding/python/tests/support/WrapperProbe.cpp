@@ -149,11 +149,11 @@ template <class Number> String number(Number value) {
 	else return text("%llu", static_cast<unsigned long long>(value));
 }
 
-const initproc Probe_init = constructor<"Probe">(
+constexpr initproc Probe_init = constructor<"Probe">(
 	overload<"(void)">([] { return Probe(); }),
 	overload<"(int32_t value)", "i">([](int32_t value) { return Probe(value); }));
 
-const initproc ProbeChild_init = constructor<"ProbeChild">(
+constexpr initproc ProbeChild_init = constructor<"ProbeChild">(
 	overload<"(void)">([] { return ProbeChild(); }),
 	overload<"(int32_t value)", "i">([](int32_t value) { return ProbeChild(value); }));
 
@@ -161,7 +161,7 @@ const initproc ProbeChild_init = constructor<"ProbeChild">(
 #define KALVOREN_PROBE_NUMBER(name, Type, line, unit) \
 	method<"Probe::" name>(overload<"(" line " value) -> String", unit>([](Probe &, Type value) { return number(value); }))
 
-const PyMethodDef Probe_methods[] = {
+constexpr MethodDef Probe_methods[] = {
 	KALVOREN_PROBE_NUMBER("takeBool", bool, "bool", "i"),
 	KALVOREN_PROBE_NUMBER("takeChar", char, "char", "b"),
 	KALVOREN_PROBE_NUMBER("takeInt8", int8_t, "int8_t", "b"),
@@ -323,25 +323,25 @@ const PyMethodDef Probe_methods[] = {
 		overload<"(float64_t value) -> int32_t", "d">([](Probe &, double) { return 3; })),
 };
 
-const PyGetSetDef Probe_getsets[] = {
+constexpr PyGetSetDef Probe_getsets[] = {
 	property<"value">([](Probe &probe) { return probe.getValue(); }),
 };
 
 const Constant Probe_constants[] = {{"ModeNone", 0}, {"ModeFast", 1}};
 
-const PyMethodDef ProbeChild_methods[] = {
+constexpr MethodDef ProbeChild_methods[] = {
 	method<"ProbeChild::getChildValue">(overload<"(void) -> int32_t">([](ProbeChild &child) { return child.getValue(); })),
 };
 
-const PyMethodDef ProbeGrandchild_methods[] = {
+constexpr MethodDef ProbeGrandchild_methods[] = {
 	method<"ProbeGrandchild::getLabel">(overload<"(void) -> int32_t">([](ProbeGrandchild &grandchild) { return grandchild.getLabel(); })),
 };
 
-const PyGetSetDef ProbeGrandchild_getsets[] = {
+constexpr PyGetSetDef ProbeGrandchild_getsets[] = {
 	property<"label">([](ProbeGrandchild &grandchild) { return grandchild.getLabel(); }),
 };
 
-const initproc ProbeGrandchild_init = constructor<"ProbeGrandchild">(
+constexpr initproc ProbeGrandchild_init = constructor<"ProbeGrandchild">(
 	overload<"(void)">([] { return ProbeGrandchild(); }),
 	overload<"(int32_t value, int32_t label)", "ii">([](int32_t value, int32_t label) { return ProbeGrandchild(value, label); }));
 
@@ -369,15 +369,15 @@ int ProbeRecord_setKept(PyObject *self, PyObject *value, void *) {
 	Py_XSETREF(RecordType<ProbeRecordData>::extra(self).kept, Py_XNewRef(value));
 	return 0;
 }
-const PyGetSetDef ProbeRecord_first_getsets[] = {{"kept", &ProbeRecord_getKept, &ProbeRecord_setKept, "", nullptr}};
+constexpr PyGetSetDef ProbeRecord_first_getsets[] = {{"kept", &ProbeRecord_getKept, &ProbeRecord_setKept, "", nullptr}};
 
 // One statement for the whole family, and a row a class with its name and heads.
 template <class Engine, FixedString Name, FixedString DescribeKindHead> struct ProbeKindBinding {
-	static initproc init() {
+	static constexpr initproc init() {
 		return constructor<Name>(overload<"(void)">([] { return Engine(); }),
 			overload<"(Probe probe)", "O">([](const Probe &probe) { return Engine(probe); }));
 	}
-	static inline const PyMethodDef methods[] = {
+	static inline constexpr MethodDef methods[] = {
 		method<DescribeKindHead>(overload<"(uint32_t times) -> String", "I">([](Engine &, uint32_t times) {
 			String ret;
 			for(uint32_t i = 0; i < times && i < 4; i++) ret.append(Engine::getKind());
@@ -393,9 +393,9 @@ PyObject *Probe_describe(PyObject *self, PyObject *) {
 	if(PyType<Probe>::self(self) == nullptr) return nullptr;
 	return PyUnicode_FromString("first");
 }
-const PyMethodDef Probe_first_methods[] = {{"describe", &Probe_describe, METH_NOARGS, ""}};
+constexpr MethodDef Probe_first_methods[] = {{"describe", &Probe_describe, METH_NOARGS, ""}};
 
-const PyMethodDef ProbeStatic_methods[] = {
+constexpr MethodDef ProbeStatic_methods[] = {
 	staticMethod<"ProbeStatic::twice">(overload<"(int32_t value) -> int32_t", "i">([](int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) * 2u); })),
 };
 const Constant ProbeStatic_constants[] = {{"Answer", 42}};
