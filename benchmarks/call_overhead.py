@@ -20,7 +20,8 @@ Measures, in one run, with the two sides interleaved repetition by repetition an
   flags as the wrapper (read from the method's entry): METH_VARARGS | METH_KEYWORDS methods parse
   with PyArg_ParseTupleAndKeywords, METH_FASTCALL | METH_KEYWORDS ones by hand;
 - import: `import kalvorend` in a fresh interpreter against `pass` in one, as CPU time (user and
-  system, which a loaded machine inflates least) and as wall time.
+  system, which a loaded machine inflates least) and as wall time, and what a full collection of
+  the cycle collector costs after the import against one in a bare interpreter.
 Prints the module's figure, the peer's and their ratio (module / peer: below 1 is faster), with the
 aim of each row.
 """
@@ -75,6 +76,22 @@ def run_child(code, env):
     return (cpu_of_children() - cpu) * 1e3, (time.perf_counter() - wall) * 1e3
 
 
+COLLECTION = (
+    "import gc, statistics, time\n"
+    "def full():\n"
+    "    start = time.perf_counter()\n"
+    "    gc.collect()\n"
+    "    return (time.perf_counter() - start) * 1e3\n"
+    "print(statistics.median(full() for _ in range(15)))\n"
+)
+
+
+def collection_ms(prefix, env):
+    """Milliseconds of a full collection in a fresh interpreter that first runs prefix."""
+    done = subprocess.run([sys.executable, "-c", prefix + COLLECTION], env=env, check=True, capture_output=True, text=True)
+    return float(done.stdout)
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 15
@@ -111,6 +128,7 @@ def main():
 
     env = dict(os.environ, PYTHONPATH=module_dir)
     imports = ([], [], [], [])  # cpu module, cpu bare, wall module, wall bare
+    collections = ([], [])  # after importing the module, in a bare interpreter
     samples = [([], []) for _ in rows]
     for _ in range(repetitions):
         for (_, ours, theirs, _), (ours_ns, theirs_ns) in zip(rows, samples):
@@ -120,6 +138,8 @@ def main():
         bare_cpu, bare_wall = run_child("pass", env)
         for store, value in zip(imports, (cpu, bare_cpu, wall, bare_wall)):
             store.append(value)
+        collections[0].append(collection_ms("import kalvorend\n", env))
+        collections[1].append(collection_ms("", env))
 
     types = sum(isinstance(value, type) for value in vars(kv).values())
     print(f"{repetitions} interleaved repetitions of {CALLS} calls, medians; calls in ns")
@@ -132,6 +152,8 @@ def main():
     print(f"import kalvorend ({types} types), ms    module     bare     over")
     print(f"{'  CPU time':<34}{cpu:>9.1f}{bare_cpu:>9.1f}{cpu - bare_cpu:>+9.1f}  aim < +20")
     print(f"{'  wall time':<34}{wall:>9.1f}{bare_wall:>9.1f}{wall - bare_wall:>+9.1f}")
+    collected, bare_collected = (statistics.median(values) for values in collections)
+    print(f"{'  a full collection (gc.collect())':<34}{collected:>9.2f}{bare_collected:>9.2f}{collected - bare_collected:>+9.2f}")
 
 
 if __name__ == "__main__":
