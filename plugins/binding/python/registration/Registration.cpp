@@ -87,9 +87,6 @@ static_assert(std::size(registration_order) == 198);
 // the module functions go between this class and the static-only classes
 constexpr const char *FunctionsAfter = "Desktop";
 
-// the method table of a record type, which has no methods
-constexpr MethodDef empty_methods[1] = {};
-
 // Vendor, Platform, binding flag, table type and Format constants, in the order they are added
 constexpr Constant module_constants[] = {
 	{"VendorARM", 5045}, {"VendorAMD", 4098}, {"VendorApple", 4203}, {"VendorIntel", 32902},
@@ -252,7 +249,7 @@ bool readyClass(Registered &entry, const OrderEntry *order) {
 
 	// the tables written when the module was compiled; a record type's storage passes to the
 	// type object for good
-	type.tp_methods = record.method_table.empty() ? pyMethodTable(empty_methods) : pyMethodTable(record.method_table);
+	type.tp_methods = pyMethodTable(record.method_table);
 	if(record.kind == ClassKind::Handle) type.tp_getset = const_cast<PyGetSetDef *>(record.getset_table.data());
 	if(record.kind == ClassKind::Record) {
 		type.tp_getset = record.getsets->release();

@@ -143,6 +143,7 @@ public:
 		record.kind = ClassKind::Record;
 		record.type = &type();
 		record.basicsize = sizeof(Object);
+		record.method_table = no_methods;
 		record.getsets = &Class::getsets();
 		record.first_getsets = members.first_getsets;
 		record.own_getsets = tables.getsets(members.getsets);
@@ -157,6 +158,9 @@ public:
 	}
 
 private:
+	// a record type has no methods: its table is the closing entry alone
+	static constexpr MethodDef no_methods[1] = {};
+
 	// The members of the fields, those whose setter would store a refused value served as guarded
 	// properties after the class's own properties.
 	struct Tables {
