@@ -54,9 +54,9 @@ bool runTask(std::function<void()> &task) {
 	try {
 		task();
 		return true;
+	} catch(abi::__forced_unwind &) {
+		throw;
 	} catch(...) {
-		// a forced unwind is no exception of the program's and has no type
-		if(abi::__cxa_current_exception_type() == nullptr) throw;
 		Log::printf(Log::Error, "Async: a task ended with an exception\n");
 		return false;
 	}

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cxxabi.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -60,6 +61,10 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 		in_callback = true;
 		(*target)(static_cast<Log::Level>(level), text.c_str());
 		in_callback = false;
+	} catch(abi::__forced_unwind &) {
+		// the thread ends inside the callback (its interpreter ends it): the unwind goes on
+		in_callback = false;
+		throw;
 	} catch(...) {
 		in_callback = false;
 		toStream(head, str);

@@ -165,14 +165,20 @@ void runTasks(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 		return;
 	}
 	std::latch done(count);
+	// a part counts as done however it leaves: a pool thread that its interpreter ends while it
+	// calls a script back unwinds through here, and the waiter must not wait for it for good
+	struct Part {
+		std::latch &done;
+		~Part() { done.count_down(); }
+	};
 	for(uint32_t i = 0; i < count; i++) {
 		bool queued = async->run([&work, &done, i] {
+			Part part{done};
 			work(i);
-			done.count_down();
 		});
 		if(!queued) {
+			Part part{done};
 			work(i);
-			done.count_down();
 		}
 	}
 	done.wait();

@@ -19,7 +19,7 @@ PyModuleDef module_definition = {PyModuleDef_HEAD_INIT};
 
 extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
 	pyUseRegistrationSteps(pyModuleSteps());
-	if(!pyNoteMainThread()) return nullptr;
+	if(!pyNoteMainThread() || !pyStopCallbacksAtExit()) return nullptr;
 	Array<PyMethodDef> methods;
 	methods.reserve(ReservedFunctions);
 

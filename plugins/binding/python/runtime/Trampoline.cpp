@@ -70,6 +70,34 @@ namespace {
 
 std::atomic<unsigned long> main_thread{0};
 
+// Set at the interpreter's exit. The engine threads on their way to the lock are counted, so that
+// the exit waits until none is left to take it.
+std::atomic<bool> ending{false};
+std::atomic<uint32_t> arriving{0};
+
+struct Arrival {
+	Arrival() { arriving.fetch_add(1); }
+	~Arrival() {
+		if(arriving.fetch_sub(1) == 1) arriving.notify_all();
+	}
+	Arrival(const Arrival &) = delete;
+	Arrival &operator=(const Arrival &) = delete;
+};
+
+// An atexit function, so it runs before the interpreter ends its threads and takes down what a
+// thread without a thread state of its own needs to take the lock. A pool's task may wait for a
+// script for good, so nothing is joined: the callbacks on their way in are let through, and later
+// ones answer their default result.
+PyObject *stopCallbacks(PyObject *, PyObject *) {
+	ending.store(true);
+	Py_BEGIN_ALLOW_THREADS
+	for(uint32_t count = arriving.load(); count != 0; count = arriving.load()) arriving.wait(count);
+	Py_END_ALLOW_THREADS
+	Py_RETURN_NONE;
+}
+
+PyMethodDef stop_callbacks = {"stop_engine_callbacks", stopCallbacks, METH_NOARGS, nullptr};
+
 } // namespace
 
 bool pyNoteMainThread() {
@@ -93,12 +121,32 @@ bool pyLockHeld() {
 	return PyGILState_Check() != 0;
 }
 
-PyCallbackScope::PyCallbackScope() : state(PyGILState_Ensure()) {
+bool pyStopCallbacksAtExit() {
+	ending.store(false);
+	PyObject *atexit = PyImport_ImportModule("atexit");
+	PyObject *hook = atexit != nullptr ? PyCFunction_New(&stop_callbacks, nullptr) : nullptr;
+	PyObject *done = hook != nullptr ? PyObject_CallMethod(atexit, "register", "O", hook) : nullptr;
+	Py_XDECREF(done);
+	Py_XDECREF(hook);
+	Py_XDECREF(atexit);
+	return done != nullptr;
+}
+
+PyCallbackScope::PyCallbackScope() {
+	// a thread without a thread state is an engine thread
+	if(PyGILState_GetThisThreadState() == nullptr) {
+		Arrival arrival;
+		if(ending.load()) return;
+		state = PyGILState_Ensure();
+	} else {
+		state = PyGILState_Ensure();
+	}
+	held = true;
 	PyErr_Fetch(&type, &value, &traceback);
 }
 
-PyCallbackScope::~PyCallbackScope() {
-	if(!pyLockHeld()) return;
+PyCallbackScope::~PyCallbackScope() noexcept(false) {
+	if(!held || !pyLockHeld()) return;
 	PyErr_Restore(type, value, traceback);
 	PyGILState_Release(state);
 }

@@ -16,7 +16,7 @@
 // Function that the engine does not call.
 //
 // When the engine calls back, PyCallback<S>::trampoline takes the interpreter lock (from any
-// thread), wraps each argument with PyType<Arg>::make, calls the callable with the argument tuple
+// thread; an engine thread calls no script once the interpreter exits), wraps each argument with PyType<Arg>::make, calls the callable with the argument tuple
 // and answers: a bool callback is true only for the True object itself; a String callback gets
 // the text of a str result, else an empty String; a void callback ignores the result. Any
 // exception, also one from making the arguments (then the callable is not called), is printed
@@ -66,6 +66,16 @@ template <PyObject *(*Text)(const char *)> struct PyCallbackTextArguments {
 // printed, as the script sees only the first).
 void pyCallbackPrintError();
 
+// Whether this thread holds the interpreter lock. A thread that waits for the lock while the
+// interpreter finalises is ended by an unwind from inside the interpreter: the destructors on its
+// way find the lock gone and must leave Python alone. Once finalising has begun no thread but the
+// main one holds the lock again, and neither the lock's test (late in finalising it answers yes to
+// every thread) nor the interpreter's own main-thread test (it needs a thread state) can be asked
+// there, so another thread is told no by its identity alone.
+bool pyLockHeld();
+// Notes the interpreter's main thread, for pyLockHeld; the module calls it as it is imported.
+bool pyNoteMainThread();
+
 // An engine call made by a wrapper, around which the engine may call scripts back on this thread:
 // the script stops with Ctrl-C or sys.exit() in a callback as it would in its own code. Scopes
 // nest (a callback may call the engine again); each raises only what was kept during its own span.
@@ -88,10 +98,11 @@ extern constinit thread_local PyInterruption pyInterruption __attribute__((tls_m
 class PyCallbackCall {
 public:
 	PyCallbackCall() : state(&pyInterruption), kept_before(state->type != nullptr) { state->depth++; }
-	~PyCallbackCall() {
+	// printing may let the lock go and take it back: see PyCallbackScope
+	~PyCallbackCall() noexcept(false) {
 		state->depth--;
 		// not raised by its wrapper: an outer call raises it, else it is printed as before
-		if(state->depth == 0 && !kept_before && state->type != nullptr) printKept();
+		if(state->depth == 0 && !kept_before && state->type != nullptr && pyLockHeld()) printKept();
 	}
 	PyCallbackCall(const PyCallbackCall &) = delete;
 	PyCallbackCall &operator=(const PyCallbackCall &) = delete;
@@ -133,27 +144,29 @@ template <class Text = String> String pyCallbackText(PyObject *result) {
 	return text;
 }
 
-// The interpreter lock for one callback, from any thread; an exception that was pending on this
-// thread is set aside for the call and restored afterwards.
-// Whether this thread holds the interpreter lock. A thread that waits for the lock while the
-// interpreter finalises is ended by an unwind from inside the interpreter: the destructors on its
-// way find the lock gone and must leave Python alone. Once finalising has begun no thread but the
-// main one holds the lock again, and neither the lock's test (late in finalising it answers yes to
-// every thread) nor the interpreter's own main-thread test (it needs a thread state) can be asked
-// there, so another thread is told no by its identity alone.
-bool pyLockHeld();
-// Notes the interpreter's main thread, for pyLockHeld; the module calls it as it is imported.
-bool pyNoteMainThread();
+// Stops scripts from being called on engine threads once the interpreter begins to end: the module
+// calls it as it is imported, and at the interpreter's exit (before its threads are ended) engine
+// threads start no callback any more, their callbacks answering the default result. Callbacks
+// already running end as the interpreter's own threads do.
+bool pyStopCallbacksAtExit();
 
+// The interpreter lock for one callback, from any thread; an exception that was pending on this
+// thread is set aside for the call and restored afterwards. On an engine thread at the
+// interpreter's exit it takes nothing (entered() is false). A thread that the finalising
+// interpreter ends while it takes the lock, or while the script runs, unwinds from inside the
+// interpreter: the destructor lets the unwind pass and leaves Python alone then.
 class PyCallbackScope {
 public:
 	PyCallbackScope();
-	~PyCallbackScope();
+	~PyCallbackScope() noexcept(false);
 	PyCallbackScope(const PyCallbackScope &) = delete;
 	PyCallbackScope &operator=(const PyCallbackScope &) = delete;
 
+	bool entered() const { return held; }
+
 private:
-	PyGILState_STATE state;
+	bool held = false;
+	PyGILState_STATE state = PyGILState_UNLOCKED;
 	PyObject *type = nullptr;
 	PyObject *value = nullptr;
 	PyObject *traceback = nullptr;
@@ -204,6 +217,7 @@ template <class R, class... Args, class Conversion> struct PyCallback<R(Args...)
 	static R trampoline(Args... args, PyObject *callable) {
 		if(callable == nullptr || !Py_IsInitialized() || pyCallbackInterrupted()) return FunctionDetail::defaultResult<R>();
 		PyCallbackScope scope;
+		if(!scope.entered()) return FunctionDetail::defaultResult<R>();
 		Reference arguments{PyTuple_New(sizeof...(Args))};
 		if(arguments.object == nullptr || !fill(arguments.object, std::index_sequence_for<Args...>(), args...)) {
 			pyCallbackPrintError();
@@ -222,7 +236,7 @@ private:
 
 	struct Reference {
 		PyObject *object;
-		~Reference() {
+		~Reference() noexcept(false) {
 			if(object != nullptr && pyLockHeld()) Py_DECREF(object);
 		}
 	};

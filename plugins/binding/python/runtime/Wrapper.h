@@ -78,6 +78,7 @@
 #include "runtime/PyType.h"
 
 #include <array>
+#include <cxxabi.h>
 #include <cmath>
 #include <limits>
 #include <iterator>
@@ -425,7 +426,9 @@ struct WideTextArgument : ArgumentBase {
 	static constexpr char parser_unit = 'O';
 	PyObject *slot = nullptr;
 	wchar_t *text = nullptr;
-	~WideTextArgument() { PyMem_Free(text); }
+	~WideTextArgument() {
+		if(pyLockHeld()) PyMem_Free(text);
+	}
 	void *target() { return &slot; }
 	void preset(std::nullptr_t) {}
 	bool accept() {
@@ -471,8 +474,9 @@ template <class Pointer, FixedString Count, bool Nullable> struct AddressArgumen
 template <class Kind> struct BytesArgument : ArgumentBase {
 	static constexpr char parser_unit = 'y';
 	Py_buffer view{};
+	// a thread that the finalising interpreter ends unwinds through here without the lock
 	~BytesArgument() {
-		if(view.obj != nullptr) PyBuffer_Release(&view);
+		if(view.obj != nullptr && pyLockHeld()) PyBuffer_Release(&view);
 	}
 	void *target() { return &view; }
 	void preset(std::nullptr_t) {}
@@ -944,13 +948,29 @@ struct Held<Param> {
 	void restore() {}
 };
 
-struct Unlocked {
+// Runs the call with the lock let go and takes the lock back in the call's own flow, not in a
+// destructor (which is noexcept): a thread that the finalising interpreter ends as it takes the lock
+// back leaves with an unwind from inside PyEval_RestoreThread, which must pass every frame on its way
+// out. That unwind, here or from a callback that took the lock during the call, goes on without
+// the lock; an exception of the call's own takes the lock back first.
+template <class Result, class Call> Result callUnlocked(Call &&call) {
 	PyThreadState *state = PyEval_SaveThread();
-	Unlocked() = default;
-	Unlocked(const Unlocked &) = delete;
-	Unlocked &operator=(const Unlocked &) = delete;
-	~Unlocked() { PyEval_RestoreThread(state); }
-};
+	try {
+		if constexpr(std::is_void_v<Result>) {
+			call();
+			PyEval_RestoreThread(state);
+		} else {
+			Result result = call();
+			PyEval_RestoreThread(state);
+			return result;
+		}
+	} catch(abi::__forced_unwind &) {
+		throw;
+	} catch(...) {
+		PyEval_RestoreThread(state);
+		throw;
+	}
+}
 
 // Calls the lambda with the arguments: as they are, or, for a call marked withoutLock that lets the
 // lock go, through their copies with the lock released.
@@ -976,17 +996,12 @@ template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
 		return [&]<size_t... Index>(std::index_sequence<Index...>) -> Result {
 			if(!always && !(argumentWaits<std::tuple_element_t<Index, Params>>(args) || ...)) return Call{}(std::forward<Args>(args)...);
 			std::tuple<Held<std::tuple_element_t<Index, Params>>...> held(std::forward<Args>(args)...);
+			auto call = [&]() -> Result { return Call{}(std::get<Index>(held).get()...); };
 			if constexpr(std::is_void_v<Result>) {
-				{
-					Unlocked unlocked;
-					Call{}(std::get<Index>(held).get()...);
-				}
+				callUnlocked<Result>(call);
 				(std::get<Index>(held).restore(), ...);
 			} else {
-				Result result = [&]() -> Result {
-					Unlocked unlocked;
-					return Call{}(std::get<Index>(held).get()...);
-				}();
+				Result result = callUnlocked<Result>(call);
 				(std::get<Index>(held).restore(), ...);
 				return result;
 			}

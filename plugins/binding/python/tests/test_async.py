@@ -200,10 +200,110 @@ def test_the_interpreter_ends_cleanly_while_tasks_run(tmp_path, task, imported):
         "assert kv.Probe.runTask(pool, task) == 1\n"
         "started.wait()\n"
         "print('leaving')\n")
-    env = dict(os.environ, PYTHONPATH=os.environ["KALVOREN_FAULTY_DIR"])
-    # the tasks' threads race the interpreter's end: several runs at once give the race its chances
-    runs = [subprocess.Popen([sys.executable, str(script)], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            for _ in range(6)]
-    for run in runs:
-        stdout, stderr = run.communicate(timeout=120)
-        assert (run.returncode, stdout, stderr) == (0, "leaving\n", "")
+    for returncode, stdout, stderr in interpreters_ending(script, env=dict(os.environ, PYTHONPATH=os.environ["KALVOREN_FAULTY_DIR"])):
+        assert (returncode, stdout, stderr) == (0, "leaving\n", "")
+
+
+def interpreters_ending(script, *args, env=None, rounds=1):
+    """Runs the script in six interpreters at once, rounds times: the other threads race each interpreter's end, and
+    several runs at once give the race its chances. Yields each run's exit code, output and error output."""
+    for _ in range(rounds):
+        runs = [subprocess.Popen([sys.executable, str(script), *map(str, args)], env=env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True) for _ in range(6)]
+        for run in runs:
+            stdout, stderr = run.communicate(timeout=120)
+            yield run.returncode, stdout, stderr
+
+
+# Threads that keep calling the engine while the main thread returns: each call lets the interpreter lock go, and
+# each callback on a pool thread takes it; the finalising interpreter ends such a thread as it takes the lock back.
+EXIT_PREAMBLE = """\
+import sys, threading, time
+import kalvorend as kv
+path = sys.argv[1]
+pool = kv.Async()
+assert pool.init(2) == 1
+started = threading.Event()
+def forever(call):
+    while True:
+        call()
+def start(*calls):
+    for call in calls:
+        for _ in range(2):
+            threading.Thread(target=forever, args=(call,), daemon=True).start()
+"""
+
+EXIT_CASES = {
+    # buffer callbacks run on the pool's threads
+    "model load with buffer callbacks": """
+def made(data, size, flag):
+    started.set()
+    return sum(range(1000)) > 0
+model = kv.MeshModel()
+model.setVertexBufferCallback(made)
+model.setIndexBufferCallback(made)
+device, pipeline = kv.Device(), kv.Pipeline()
+start(lambda: model.load(device, pipeline, path, tasks=pool))
+""",
+    # progress callbacks run on the pool's threads
+    "mesh load and algorithm with progress": """
+def progress(percent):
+    started.set()
+    return sum(range(1000)) > 0
+def work():
+    mesh = kv.Mesh()
+    mesh.load(path, tasks=pool)
+    kv.MeshGraph.create(kv.Mesh(), mesh, 16, 12, progress, pool)
+start(work)
+""",
+    # printed, as any error of a callback on a thread of the engine's
+    "SystemExit from a pool thread": """
+def made(data, size, flag):
+    started.set()
+    raise SystemExit(3)
+model = kv.MeshModel()
+model.setVertexBufferCallback(made)
+device, pipeline = kv.Device(), kv.Pipeline()
+start(lambda: model.load(device, pipeline, path, tasks=pool))
+""",
+    # calls that let the lock go with no callback at all
+    "waits without callbacks": """
+idle = kv.Async()
+assert idle.init(1) == 1
+device = kv.Device()
+server = socket.create_server(("127.0.0.1", 0))
+face = open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb").read()
+def serve():
+    while True:
+        peer, _ = server.accept()
+        with peer:
+            peer.sendall(face)
+def font():
+    stream = kv.Socket()
+    if stream.open("127.0.0.1", server.getsockname()[1]) and stream.connect(5):
+        kv.Font().load(stream)
+    stream.close()
+threading.Thread(target=serve, daemon=True).start()
+start(idle.wait, lambda: kv.Mesh().load(path, tasks=pool), lambda: kv.PrefixScan().create(device, kv.PrefixScan.ModeSingle, 256, 1, pool),
+      font)
+started.set()
+time.sleep(0.01)
+""",
+}
+
+
+@pytest.mark.parametrize("case", list(EXIT_CASES))
+def test_the_interpreter_ends_cleanly_while_threads_call_the_engine(tmp_path, case):
+    grid = 40
+    lines = [f"v {x} {y} 0" for y in range(grid + 1) for x in range(grid + 1)]
+    for y in range(grid):
+        for x in range(grid):
+            a = y * (grid + 1) + x + 1
+            lines += [f"f {a} {a + 1} {a + grid + 2}", f"f {a} {a + grid + 2} {a + grid + 1}"]
+    model = tmp_path / "grid.obj"
+    model.write_text("\n".join(lines) + "\n")
+    script = tmp_path / "script.py"
+    script.write_text("import socket\n" + EXIT_PREAMBLE + EXIT_CASES[case] + "started.wait()\nprint('leaving')\n")
+    for returncode, stdout, stderr in interpreters_ending(script, model, rounds=2):
+        assert (returncode, stdout) == (0, "leaving\n"), stderr
+        assert "terminate called" not in stderr and "Fatal Python error" not in stderr
