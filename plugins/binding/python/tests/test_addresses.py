@@ -3,6 +3,8 @@ it, except that an address below 65536 that the engine would touch (a non-zero c
 the engine knows) fails its form: the next form is tried, or the method's TypeError is raised.
 0 stays the null pointer. Real addresses come from ctypes arrays."""
 import ctypes
+import os
+import re
 
 import pytest
 
@@ -135,3 +137,27 @@ def test_the_toolkit_lists_every_address_form_for_the_sweep(kv_test):
     heads = set(kv_test.ToolkitProbe.addressHeads())
     assert {"ImageSampler::create", "Blob::Blob", "Json::setData", "Xml::setAttribute", "String::toi32", "Device::getBuffer"} <= heads
     assert "Blob::getSize" not in heads
+
+
+def readme_address_heads():
+    """The methods that the README's bullet on address arguments names, as "Class::method" (a constructor as
+    "Class::Class"); a method it names without its class (`getItemData`) is one that takes no address."""
+    with open(os.path.join(os.environ["KALVOREN_SOURCE_DIR"], "README.md"), encoding="utf-8") as readme:
+        text = readme.read()
+    bullet = re.search(r"^- Address arguments.*?(?=^- |^#)", text, re.S | re.M).group(0)
+    return {f"{cls}::{method or cls}" for cls, method in re.findall(r"`([A-Z]\w*)(?:\.(\w+)|\([^`]*\))`", bullet)}
+
+
+def test_the_readme_names_every_address_form(kv, kv_test):
+    """The README names each method the toolkit marked as taking an address, but the per-API views' native handles
+    (it names those as a kind) and the test build's own classes."""
+    def named_as_a_kind(head):
+        name = head.split("::")[0]
+        view = getattr(kv, name, None)
+        if view is None:
+            return True  # a class of the test build alone
+        base = view.__base__.__name__
+        return name != base and name.endswith(base) and re.fullmatch(r"[A-Z][A-Z0-9]*", name[:-len(base)]) is not None
+
+    marked = {head for head in kv_test.ToolkitProbe.addressHeads() if not named_as_a_kind(head)}
+    assert readme_address_heads() == marked
