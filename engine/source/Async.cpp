@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cxxabi.h>
+#include <exception>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -54,9 +54,10 @@ bool runTask(std::function<void()> &task) {
 	try {
 		task();
 		return true;
-	} catch(abi::__forced_unwind &) {
-		throw;
 	} catch(...) {
+		// a forced unwind is no exception of the program's (none is current for it; the type that
+		// __cxa_current_exception_type gives for it is whatever lies before it)
+		if(std::current_exception() == nullptr) throw;
 		Log::printf(Log::Error, "Async: a task ended with an exception\n");
 		return false;
 	}

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <cxxabi.h>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -61,12 +61,11 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 		in_callback = true;
 		(*target)(static_cast<Log::Level>(level), text.c_str());
 		in_callback = false;
-	} catch(abi::__forced_unwind &) {
-		// the thread ends inside the callback (its interpreter ends it): the unwind goes on
-		in_callback = false;
-		throw;
 	} catch(...) {
 		in_callback = false;
+		// a forced unwind (the thread ends inside the callback) is no exception of the program's
+		// (none is current for it): it goes on
+		if(std::current_exception() == nullptr) throw;
 		toStream(head, str);
 	}
 }

@@ -78,7 +78,7 @@
 #include "runtime/PyType.h"
 
 #include <array>
-#include <cxxabi.h>
+#include <exception>
 #include <cmath>
 #include <limits>
 #include <iterator>
@@ -964,10 +964,9 @@ template <class Result, class Call> Result callUnlocked(Call &&call) {
 			PyEval_RestoreThread(state);
 			return result;
 		}
-	} catch(abi::__forced_unwind &) {
-		throw;
 	} catch(...) {
-		PyEval_RestoreThread(state);
+		// a forced unwind is no exception of the program's (none is current for it)
+		if(std::current_exception() != nullptr) PyEval_RestoreThread(state);
 		throw;
 	}
 }
