@@ -1,16 +1,20 @@
 // kalvoren-glslang: the process in which the engine runs glslang. glslang ends the process on
 // some sources (it dereferences null on them), and a source of a few macros can expand without
-// end: here such a source ends this process, never the program that asked. The engine starts it
-// with a socket on its standard input and sends requests until it closes the socket.
+// end or take time and memory without bound: here such a source ends this process, never the
+// program that asked. The engine starts it with a socket on its standard input and its own
+// process id as the argument, and sends requests until it closes the socket.
 #include "ShaderProcess.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -40,8 +44,11 @@ const std::string &tooLarge() {
 
 // While glslang preprocesses, its output grows in one block: a block past twice the largest
 // output is a runaway expansion, stopped here after work in proportion to that size. glslang
-// cannot unwind from inside, so the process answers and ends.
+// cannot unwind from inside, so the process answers and ends; so it does when the job's memory
+// runs out.
 size_t block_limit = SIZE_MAX;
+// what the answer says then, made before the job starts
+std::string out_of_memory;
 
 void *allocate(size_t size) {
 	if(size > block_limit) {
@@ -49,7 +56,39 @@ void *allocate(size_t size) {
 		answer(false, tooLarge(), nullptr, 0, true);
 		_exit(0);
 	}
-	return std::malloc(size != 0 ? size : 1);
+	void *ret = std::malloc(size != 0 ? size : 1);
+	if(ret == nullptr) {
+		answer(false, out_of_memory, nullptr, 0, true);
+		_exit(0);
+	}
+	return ret;
+}
+
+// The job's memory is the process's address space; under the address sanitizer, which reserves
+// far more address space than that for itself, its allocator keeps the bound instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool LimitsAddressSpace = false;
+#else
+constexpr bool LimitsAddressSpace = true;
+#endif
+
+// The limits of the request's job: its memory, and its processor time from now, past which the
+// system ends the process (later than the engine stops waiting, so that the engine, while it is
+// there, ends it first and says why).
+void limitJob(const Request &request) {
+	uint32_t megabytes = std::min(request.megabytes != 0 ? request.megabytes : MaxMegabytes, MaxMegabytes);
+	uint32_t seconds = std::min(request.seconds != 0 ? request.seconds : MaxSeconds, MaxSeconds);
+	out_of_memory = "the shader compiler needed more than " + std::to_string(megabytes) + " MiB";
+	if(LimitsAddressSpace) {
+		rlimit space = {};
+		getrlimit(RLIMIT_AS, &space);
+		space.rlim_cur = std::min<rlim_t>(rlim_t(megabytes) << 20, space.rlim_max);
+		setrlimit(RLIMIT_AS, &space);
+	}
+	rusage usage = {};
+	getrusage(RUSAGE_SELF, &usage);
+	rlimit time = {rlim_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + seconds + 2, RLIM_INFINITY};
+	setrlimit(RLIMIT_CPU, &time);
 }
 
 class Braked {
@@ -128,6 +167,7 @@ bool serve() {
 	if(request.magic != RequestMagic || request.preamble_size > MaxSourceSize || request.text_size > MaxSourceSize) return false;
 	std::string preamble(request.preamble_size, '\0'), text(request.text_size, '\0');
 	if(!receiveAll(Channel, preamble.data(), preamble.size()) || !receiveAll(Channel, text.data(), text.size())) return false;
+	limitJob(request);
 	std::string log;
 	if(request.job == JobPreprocess) {
 		std::string expanded;
@@ -158,10 +198,27 @@ void operator delete[](void *block, size_t) noexcept { std::free(block); }
 void operator delete(void *block, const std::nothrow_t &) noexcept { std::free(block); }
 void operator delete[](void *block, const std::nothrow_t &) noexcept { std::free(block); }
 
-int main() {
+#if defined(__SANITIZE_ADDRESS__)
+static_assert(MaxMegabytes == 1024, "the sanitizer's bound is MaxMegabytes");
+extern "C" const char *__asan_default_options() {
+	return "soft_rss_limit_mb=1024:allocator_may_return_null=1";
+}
+#endif
+
+int main(int argc, char **argv) {
+	// The process ends with the engine's program: when the engine's thread that started it ends
+	// (one that lives as long as its program), at once also while a job runs, and when the program
+	// is gone before that could be asked for; an idle process ends at its socket's end.
+	if(argc < 2) return 1;
+	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	if(getppid() != pid_t(std::strtol(argv[1], nullptr, 10))) return 1;
 	// a crash here is an answer to the engine, not something to keep a core of
 	rlimit none = {0, 0};
 	setrlimit(RLIMIT_CORE, &none);
+	if(LimitsAddressSpace) {
+		rlimit space = {rlim_t(MaxMegabytes) << 20, rlim_t(MaxMegabytes) << 20};
+		setrlimit(RLIMIT_AS, &space);
+	}
 	if(!glslang::InitializeProcess()) return 1;
 	while(serve()) {
 	}

@@ -18,6 +18,9 @@ struct ShaderSource {
 	std::string preamble;
 };
 
+// A job of the compiler process (ShaderProcess.h) on the text after the preamble: the answer's
+// payload, or false with the reason in error.
+bool runCompilerJob(uint32_t job, uint32_t stage, const std::string &preamble, const std::string &text, std::string &payload, std::string &error);
 // Expands #include lines; false on a missing include or a cycle (the reason in error).
 bool expandIncludes(const ShaderSource &source, std::string &result, std::string &error);
 // The text after includes, macros and conditionals; false with the reason in error.

@@ -28,10 +28,25 @@ constexpr size_t MaxPreprocessedSize = 4 << 20;
 // Sources and preambles are at most this long (the engine refuses longer ones before asking).
 constexpr size_t MaxSourceSize = 32 << 20;
 
+// What one job may take: the engine ends a job that runs longer than MaxSeconds, and the process
+// stops one that needs more than MaxMegabytes of address space (or, should the engine not be
+// there to end it, more processor time). The variables of the environment named here lower them,
+// never raise them. The address sanitizer's build runs glslang several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t MaxSeconds = 60;
+#else
+constexpr uint32_t MaxSeconds = 10;
+#endif
+constexpr uint32_t MaxMegabytes = 1024;
+constexpr const char *SecondsVariable = "KALVOREN_SHADER_SECONDS";
+constexpr const char *MegabytesVariable = "KALVOREN_SHADER_MEGABYTES";
+
 struct Request {
 	uint32_t magic;
 	uint32_t job;
 	uint32_t stage;
+	uint32_t seconds;
+	uint32_t megabytes;
 	uint32_t preamble_size;
 	uint32_t text_size;
 };
@@ -46,7 +61,8 @@ struct Answer {
 	uint32_t payload_size;
 };
 
-// Whole transfers over a stream socket; false on an error or the other side's end.
+// Whole transfers over a stream socket; false on an error or the other side's end (the engine
+// receives with its own waits).
 inline bool sendAll(int fd, const void *src, size_t size) {
 	const char *from = static_cast<const char *>(src);
 	while(size != 0) {

@@ -5,16 +5,8 @@
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <cstring>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char **environ;
 
 namespace Kalvoren {
 
@@ -97,128 +89,6 @@ bool expand(const std::string &text, const std::vector<std::string> &directories
 	return true;
 }
 
-// The GLSL compiler runs in a process of its own (as browsers run their shader translators): a
-// source on which glslang crashes, or that expands without end, ends that process and fails its
-// compile, and the next request starts the process anew. Requests take turns, as they would
-// over glslang's process-wide state anyway.
-class CompilerProcess {
-public:
-	static CompilerProcess &get() {
-		// never destroyed: a shader compiled while the program ends still finds it, and the
-		// process ends when its socket closes with this one
-		static CompilerProcess *ret = new CompilerProcess();
-		return *ret;
-	}
-
-	bool run(ShaderProcess::Job job, uint32_t stage, const ShaderSource &source, const std::string &text, std::string &payload, std::string &error) {
-		using namespace ShaderProcess;
-		if(source.preamble.size() > MaxSourceSize || text.size() > MaxSourceSize) {
-			error = "the source is larger than " + std::to_string(MaxSourceSize) + " bytes";
-			return false;
-		}
-		std::lock_guard<std::mutex> guard(mutex);
-		// a forked copy of the program shares the parent's process and socket: it starts its own
-		if(fd >= 0 && owner != getpid()) {
-			::close(fd);
-			fd = -1;
-		}
-		// a process that ended while idle (killed from outside) is replaced before it is asked
-		int status = 0;
-		if(fd >= 0 && waitpid(pid, &status, WNOHANG) == pid) {
-			::close(fd);
-			fd = -1;
-		}
-		if(fd < 0 && !start(error)) return false;
-		Request request = {RequestMagic, job, stage, uint32_t(source.preamble.size()), uint32_t(text.size())};
-		Answer answer = {};
-		std::string log;
-		bool answered = sendAll(fd, &request, sizeof(request)) && sendAll(fd, source.preamble.data(), source.preamble.size()) &&
-			sendAll(fd, text.data(), text.size()) && receiveAll(fd, &answer, sizeof(answer)) && answer.magic == AnswerMagic &&
-			answer.log_size <= MaxAnswerSize && answer.payload_size <= MaxAnswerSize;
-		if(answered) {
-			log.resize(answer.log_size);
-			payload.resize(answer.payload_size);
-			answered = receiveAll(fd, log.data(), log.size()) && receiveAll(fd, payload.data(), payload.size());
-		}
-		if(!answered || answer.ending) {
-			std::string end = stop();
-			if(!answered) {
-				error = "the shader compiler " + end;
-				return false;
-			}
-		}
-		if(!answer.ok) error = log.empty() ? std::string("the shader compiler failed") : log;
-		return answer.ok != 0;
-	}
-
-private:
-	static constexpr size_t MaxAnswerSize = 256u << 20;
-
-	// The compiler program beside the engine library.
-	static std::string programPath() {
-		Dl_info info = {};
-		if(dladdr(reinterpret_cast<void *>(&CompilerProcess::get), &info) == 0 || info.dli_fname == nullptr) return ShaderProcess::ProgramName;
-		std::error_code error;
-		std::filesystem::path library = std::filesystem::absolute(info.dli_fname, error);
-		return (library.parent_path() / ShaderProcess::ProgramName).string();
-	}
-
-	bool start(std::string &error) {
-		int ends[2];
-		if(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-			error = std::string("can't make a socket for the shader compiler: ") + std::strerror(errno);
-			return false;
-		}
-		std::string path = programPath();
-		char *argv[] = {path.data(), nullptr};
-		posix_spawn_file_actions_t actions;
-		posix_spawnattr_t attributes;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawnattr_init(&attributes);
-		// the socket is its standard input; what glslang might print goes nowhere
-		posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
-		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-		// no signal the caller's thread holds back is held back there, and a terminal's
-		// interrupt reaches only this program, which owns the compiler
-		sigset_t none;
-		sigemptyset(&none);
-		posix_spawnattr_setsigmask(&attributes, &none);
-		posix_spawnattr_setpgroup(&attributes, 0);
-		posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-		int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
-		posix_spawn_file_actions_destroy(&actions);
-		posix_spawnattr_destroy(&attributes);
-		::close(ends[1]);
-		if(failed != 0) {
-			::close(ends[0]);
-			error = "can't start the shader compiler \"" + path + "\": " + std::strerror(failed);
-			return false;
-		}
-		fd = ends[0];
-		owner = getpid();
-		return true;
-	}
-
-	// Closes the socket (the process ends on it) and tells how the process ended.
-	std::string stop() {
-		::close(fd);
-		fd = -1;
-		int status = 0;
-		pid_t done;
-		do {
-			done = waitpid(pid, &status, 0);
-		} while(done < 0 && errno == EINTR);
-		if(done != pid) return "ended";
-		if(WIFSIGNALED(status)) return "ended with signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-		return "ended with exit status " + std::to_string(WEXITSTATUS(status));
-	}
-
-	std::mutex mutex;
-	int fd = -1;
-	pid_t pid = -1;
-	pid_t owner = 0;
-};
-
 } // namespace
 
 bool expandIncludes(const ShaderSource &source, std::string &result, std::string &error) {
@@ -230,7 +100,7 @@ bool expandIncludes(const ShaderSource &source, std::string &result, std::string
 bool preprocessShader(const ShaderSource &source, std::string &result, std::string &error) {
 	std::string text;
 	if(!expandIncludes(source, text, error)) return false;
-	return CompilerProcess::get().run(ShaderProcess::JobPreprocess, 0, source, text, result, error);
+	return runCompilerJob(ShaderProcess::JobPreprocess, 0, source.preamble, text, result, error);
 }
 
 bool compileShader(Shader::Type type, const ShaderSource &source, std::vector<uint32_t> &words, std::string &error) {
@@ -240,7 +110,7 @@ bool compileShader(Shader::Type type, const ShaderSource &source, std::vector<ui
 	}
 	std::string text, bytes;
 	if(!expandIncludes(source, text, error)) return false;
-	if(!CompilerProcess::get().run(ShaderProcess::JobCompile, uint32_t(type), source, text, bytes, error)) return false;
+	if(!runCompilerJob(ShaderProcess::JobCompile, uint32_t(type), source.preamble, text, bytes, error)) return false;
 	words.resize(bytes.size() / sizeof(uint32_t));
 	std::memcpy(words.data(), bytes.data(), words.size() * sizeof(uint32_t));
 	return !words.empty();

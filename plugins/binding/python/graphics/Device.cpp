@@ -179,17 +179,18 @@ constexpr MethodDef Device_methods[] = {
 		overload<"(Array<Texture> textures, bool owner) -> TextureTable", "O|i", false>(
 			[](Device &device, Array<Texture> &textures, bool owner) { return device.createTextureTable(textures, owner); }),
 		overload<"(void) -> TextureTable">([](Device &device) { return device.createTextureTable(); })),
-	method<"Device::createShader">(overload<"(Shader.Type type, const char* src, const String macros) -> Shader", "Is|O", nullptr>(
-									   [](Device &device, Shader::Type type, const char *src, const String &macros) { return device.createShader(type, src, macros); }),
+	// a compile waits for the compiler process
+	method<"Device::createShader">(overload<"(Shader.Type type, const char* src, const String macros) -> Shader", "Is|O", nullptr>(withoutLock<always>(
+									   [](Device &device, Shader::Type type, const char *src, const String &macros) { return device.createShader(type, src, macros); })),
 		overload<"(void) -> Shader">([](Device &device) { return device.createShader(); })),
-	method<"Device::loadShader">(overload<"(Shader.Type type, const char* name, const String macros) -> Shader", "Is|O", nullptr>(
-		[](Device &device, Shader::Type type, const char *name, const String &macros) { return device.loadShader(type, name, macros); })),
-	method<"Device::loadShaderGLSL">(overload<"(Shader.Type type, const char* name, const String macros) -> Shader", "Is|O", nullptr>(
-		[](Device &device, Shader::Type type, const char *name, const String &macros) { return device.loadShaderGLSL(type, name, macros); })),
+	method<"Device::loadShader">(overload<"(Shader.Type type, const char* name, const String macros) -> Shader", "Is|O", nullptr>(withoutLock<always>(
+		[](Device &device, Shader::Type type, const char *name, const String &macros) { return device.loadShader(type, name, macros); }))),
+	method<"Device::loadShaderGLSL">(overload<"(Shader.Type type, const char* name, const String macros) -> Shader", "Is|O", nullptr>(withoutLock<always>(
+		[](Device &device, Shader::Type type, const char *name, const String &macros) { return device.loadShaderGLSL(type, name, macros); }))),
 	method<"Device::loadShaderSPIRV">(overload<"(Shader.Type type, const char* name) -> Shader", "Is">(
 		[](Device &device, Shader::Type type, const char *name) { return device.loadShaderSPIRV(type, name); })),
-	method<"Device::createShaderGLSL">(overload<"(Shader.Type type, const char* src, const String macros) -> Shader", "Is|O", nullptr>(
-		[](Device &device, Shader::Type type, const char *src, const String &macros) { return device.createShaderGLSL(type, src, macros); })),
+	method<"Device::createShaderGLSL">(overload<"(Shader.Type type, const char* src, const String macros) -> Shader", "Is|O", nullptr>(withoutLock<always>(
+		[](Device &device, Shader::Type type, const char *src, const String &macros) { return device.createShaderGLSL(type, src, macros); }))),
 	method<"Device::createShaderSPIRV">(overload<"(Shader.Type type, Array<uint32_t> data) -> Shader", "IO">(
 		[](Device &device, Shader::Type type, Array<uint32_t> &data) { return device.createShaderSPIRV(type, data); })),
 	// programs, targets and recorders

@@ -127,10 +127,11 @@ constexpr MethodDef Shader_methods[] = {
 		[](const char *name, const String &src) { return Shader::setInclude(name, src); })),
 	KALVOREN_SHADER_NAMED(removeInclude),
 	staticMethod<"Shader::clearIncludes">(overload<"(void) -> void">([] { Shader::clearIncludes(); })),
+	// waits for the compiler process
 	staticMethod<"Shader::preprocessor">(overload<"(const char* src, const String macros, const char** includes, uint32_t size) -> String", "s|OO",
-		Keywords{"src macros includes"}, nullptr, nullptr>([](const char *src, const String &macros, TextList &includes) {
+		Keywords{"src macros includes"}, nullptr, nullptr>(withoutLock<always>([](const char *src, const String &macros, TextList &includes) {
 		return Shader::preprocessor(src, macros, includes.get(), includes.size());
-	})),
+	}))),
 };
 
 #define KALVOREN_SHADER_PROPERTY(NAME, GETTER) property<NAME>([](Shader &shader) { return shader.GETTER(); })

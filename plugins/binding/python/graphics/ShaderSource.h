@@ -52,7 +52,7 @@ template <bool Staged> constexpr auto words_format = join<stage<Staged>(), "O">(
 } // namespace ShaderSourceDetail
 
 // load, create, loadGLSL, createGLSL and their program forms: Text names the text parameter
-// ("name" of a file or "src").
+// ("name" of a file or "src"). A compile waits for the compiler process, without the lock.
 template <FixedString Head, FixedString Text, auto Member> constexpr MethodDef shaderTextForm() {
 	using Of = ShaderSourceDetail::MemberOf<decltype(Member)>;
 	using Receiver = typename Of::Receiver;
@@ -61,14 +61,14 @@ template <FixedString Head, FixedString Text, auto Member> constexpr MethodDef s
 	constexpr auto &names = ShaderSourceDetail::text_names<Of::staged, Text>;
 	if constexpr(Of::staged) {
 		return method<Head>(overload<line, format, Keywords<sizeof(names.text)>(names.text), nullptr, nullptr>(
-			[](Receiver &object, Shader::Type type, const char *text, const String &macros, TextList &includes) {
+			withoutLock<always>([](Receiver &object, Shader::Type type, const char *text, const String &macros, TextList &includes) {
 				return (object.*Member)(type, text, macros, includes.get(), includes.size());
-			}));
+			})));
 	} else {
 		return method<Head>(overload<line, format, Keywords<sizeof(names.text)>(names.text), nullptr, nullptr>(
-			[](Receiver &object, const char *text, const String &macros, TextList &includes) {
+			withoutLock<always>([](Receiver &object, const char *text, const String &macros, TextList &includes) {
 				return (object.*Member)(text, macros, includes.get(), includes.size());
-			}));
+			})));
 	}
 }
 

@@ -602,11 +602,18 @@ template <class Type> struct ArrayElement<Array<Type>> {
 	using Type_ = Type;
 };
 
+// The texts point into the str items, which a list's copy holds for the call: one made without
+// the lock reads them while another thread may change the list.
 struct TextListArgument : ObjectSlot {
 	TextList list;
+	PyObject *items = nullptr;
+	~TextListArgument() noexcept(false) {
+		if(items != nullptr && pyLockHeld()) Py_DECREF(items);
+	}
 	bool convert() {
 		if(slot == nullptr) return true;
-		pyArray_get(slot, list);
+		if(PyList_CheckExact(slot) && (items = PyList_AsTuple(slot)) == nullptr) return false;
+		pyArray_get(items != nullptr ? items : slot, list);
 		return PyErr_Occurred() == nullptr;
 	}
 	TextList &get() { return list; }

@@ -8,6 +8,8 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
+import threading
 import time
 
 import pytest
@@ -687,14 +689,204 @@ def test_macro_expansion_is_bounded(kv, journal):
     assert kv.Shader().createGLSL(kv.Shader.TypeVertex, doubling_macros(8)) == 1
 
 
+def proc_text(path):
+    """A file of /proc, empty once its thread or process is gone."""
+    try:
+        with open(path) as file:
+            return file.read()
+    except (FileNotFoundError, ProcessLookupError):
+        return ""
+
+
+def compilers(pid="self"):
+    """The compiler processes that a process started, which are running or not yet reaped."""
+    children = [int(child) for task in os.listdir(f"/proc/{pid}/task") for child in proc_text(f"/proc/{pid}/task/{task}/children").split()]
+    return [child for child in children if proc_text(f"/proc/{child}/comm").strip() == "kalvoren-glslan"]
+
+
+def process_state(pid):
+    """The state letter of a process ("R", "S", "Z" ...), "gone" once it is reaped."""
+    fields = proc_text(f"/proc/{pid}/stat").rsplit(")", 1)
+    return fields[1].split()[0] if len(fields) == 2 else "gone"
+
+
+
+
+def kill_compiler(pid):
+    os.kill(pid, signal.SIGKILL)
+    # it stays a zombie until the engine reaps it, once its other threads (the sanitizer's) are gone too
+    while process_state(pid) != "Z" or len(os.listdir(f"/proc/{pid}/task")) > 1:
+        time.sleep(0.001)
+
+
 def test_a_compiler_process_ended_while_idle_is_replaced(kv):
     assert kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
-    children = [int(pid) for task in os.listdir("/proc/self/task")
-                for pid in open(f"/proc/self/task/{task}/children").read().split()]
-    compilers = [pid for pid in children if open(f"/proc/{pid}/comm").read().strip() == "kalvoren-glslan"]
-    assert len(compilers) == 1
-    os.kill(compilers[0], signal.SIGKILL)
-    # it stays a zombie until the engine reaps it
-    while open(f"/proc/{compilers[0]}/stat").read().rsplit(")", 1)[1].split()[0] != "Z":
-        time.sleep(0.001)
+    idle = compilers()
+    assert len(idle) == 1
+    kill_compiler(idle[0])
     assert kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+
+
+def test_the_compiler_outlives_the_thread_that_started_it(kv):
+    for pid in compilers():
+        kill_compiler(pid)
+    # a compiler that ended with the thread that asked first would be gone, or fail the compiles after
+    first = threading.Thread(target=lambda: kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE))
+    first.start()
+    first.join()
+    started = compilers()
+    assert len(started) == 1
+    for _ in range(2):
+        assert kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
+    assert compilers() == started and process_state(started[0]) != "Z"
+
+
+# ---- compiles bounded in time and memory, waited for without the interpreter lock
+
+def nothing_macros(depth):
+    """A source of a few hundred bytes whose macros call each other 2^depth times and expand to nothing."""
+    return ("#version 460\n#define E0(x)\n" + "".join("#define E%d(x) E%d(x) E%d(x)\n" % (i, i - 1, i - 1) for i in range(1, depth + 1))
+            + "void main() { E%d(1) }\n" % depth)
+
+
+def nested_structs(depth):
+    """A source of a few hundred bytes that compares structs of 2^depth members."""
+    return ("#version 460\nstruct S0 { float a; };\n" + "".join("struct S%d { S%d a, b; };\n" % (i, i - 1) for i in range(1, depth + 1))
+            + "void main() { S%d x, y; bool b = x == y; }\n" % depth)
+
+
+# (source, lowered limits, how it fails): the limits are lowered so that the test is quick. The address
+# sanitizer keeps no bound on address space, and there a source that grows runs into the time instead.
+@pytest.mark.parametrize("src, seconds, megabytes, limit", [
+    (nothing_macros(22), 2, None, "the shader compiler took longer than 2 s"),
+    (nested_structs(20), 4, 128, "the shader compiler needed more than 128 MiB"),
+], ids=["macros", "structs"])
+def test_a_compile_past_its_time_or_memory_fails_with_a_log_line(kv, journal, monkeypatch, src, seconds, megabytes, limit):
+    assert len(src) < 700
+    monkeypatch.setenv("KALVOREN_SHADER_SECONDS", str(seconds))
+    if megabytes is not None:
+        monkeypatch.setenv("KALVOREN_SHADER_MEGABYTES", str(megabytes))
+    sanitized = "asan" in os.environ.get("LD_PRELOAD", "")
+    shader = compiled(kv, "Compute", COMPUTE)
+    journal.clear()
+    assert shader.createGLSL(kv.Shader.TypeVertex, src) == 0
+    lines = [entry for entry in journal.entries() if entry.startswith("Log::print(")]
+    expected = ["Shader::createGLSL(): Vertex shader: " + limit]
+    if sanitized:
+        expected.append("Shader::createGLSL(): Vertex shader: the shader compiler took longer than %d s" % seconds)
+    assert any(text in line for line in lines for text in expected), lines
+    assert (shader.isCreated(), shader.getType()) == (1, kv.Shader.TypeCompute)
+    # the next compile runs in a new compiler process
+    assert kv.Shader().createGLSL(kv.Shader.TypeFragment, FRAGMENT) == 1
+
+
+def test_the_preprocessor_is_bounded_in_time(kv, journal, monkeypatch):
+    monkeypatch.setenv("KALVOREN_SHADER_SECONDS", "2")
+    assert kv.Shader.preprocessor(nothing_macros(22)) == ""
+    assert logged(journal, "Shader::preprocessor(): the shader compiler took longer than 2 s")
+
+
+@pytest.fixture
+def watchdog():
+    """Ends the run with every thread's stack if a call keeps the interpreter lock while it waits for a script."""
+    import faulthandler
+    faulthandler.dump_traceback_later(120, exit=True)
+    yield
+    faulthandler.cancel_dump_traceback_later()
+
+
+# each call reads the include "fed.glsl" from the folder given, or from that of its file "main.shader"
+WAITING_CALLS = [
+    ("Shader.createGLSL", lambda kv, folder: kv.Shader().createGLSL(kv.Shader.TypeCompute, FED, "", [folder])),
+    ("Shader.load", lambda kv, folder: kv.Shader().load(kv.Shader.TypeCompute, folder + "/main.shader")),
+    ("Shader.preprocessor", lambda kv, folder: int("int fed = 1;" in kv.Shader.preprocessor(FED, "", [folder]))),
+    ("Kernel.createShaderGLSL", lambda kv, folder: kv.Kernel().createShaderGLSL(FED, "", [folder])),
+    ("Kernel.loadShader", lambda kv, folder: kv.Kernel().loadShader(folder + "/main.shader")),
+    ("Device.loadShaderGLSL", lambda kv, folder: int(kv.Device().loadShaderGLSL(kv.Shader.TypeCompute, folder + "/main.shader").isCreated())),
+]
+FED = COMPUTE.replace("\n", '\n#include "fed.glsl"\n', 1)
+
+
+@pytest.mark.parametrize("call", [call for _, call in WAITING_CALLS], ids=[name for name, _ in WAITING_CALLS])
+def test_a_compile_lets_the_interpreter_lock_go(kv, tmp_path, watchdog, call):
+    # the include is a pipe that a script's thread feeds once the compile opens it: a compile that kept
+    # the lock would wait for it for good
+    os.mkfifo(tmp_path / "fed.glsl")
+    (tmp_path / "main.shader").write_text(FED)
+
+    def feed():
+        with open(tmp_path / "fed.glsl", "w") as include:
+            include.write("int fed = 1;\n")
+
+    feeder = threading.Thread(target=feed)
+    feeder.start()
+    try:
+        assert call(kv, str(tmp_path)) == 1
+    finally:
+        feeder.join()
+
+
+def run_interpreter(script, tmp_path, *args):
+    path = tmp_path / "script.py"
+    path.write_text(script)
+    return subprocess.Popen([sys.executable, str(path), *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True)
+
+
+PPOLL = 271  # the system call in which the engine waits for the compiler's answer (x86-64)
+
+
+def compiling(pid):
+    """Waits until a thread of the process waits for its compiler's answer, and gives the compiler's process id."""
+    while True:
+        waiting = any(proc_text(f"/proc/{pid}/task/{task}/syscall").split()[:1] == [str(PPOLL)] for task in os.listdir(f"/proc/{pid}/task"))
+        found = compilers(pid)
+        if waiting and found:
+            return found[0]
+        time.sleep(0.01)
+
+
+ENDLESS = """\
+import sys, threading
+import kalvorend as kv
+src = ("#version 460\\n#define E0(x)\\n" + "".join("#define E%d(x) E%d(x) E%d(x)\\n" % (i, i - 1, i - 1) for i in range(1, 41))
+       + "void main() { E40(1) }\\n")
+"""
+
+
+def test_ctrl_c_fails_a_compile_and_raises_keyboard_interrupt(tmp_path, watchdog):
+    run = run_interpreter(ENDLESS + """\
+try:
+    print("compiled", kv.Shader().createGLSL(kv.Shader.TypeVertex, src))
+except KeyboardInterrupt:
+    print("interrupted")
+print(kv.Shader().createGLSL(kv.Shader.TypeCompute, "#version 450\\nlayout(local_size_x = 1) in;\\nvoid main() {}\\n"))
+""", tmp_path)
+    compiling(run.pid)
+    run.send_signal(signal.SIGINT)
+    stdout, stderr = run.communicate(timeout=60)
+    # within the compile's time: past it, the log would say so
+    assert (run.returncode, stdout, stderr) == (0, "interrupted\n1\n", "Shader::createGLSL(): Vertex shader: the shader compiler was interrupted\n")
+
+
+def test_the_interpreter_ends_without_waiting_for_a_compile(tmp_path, watchdog):
+    run = run_interpreter(ENDLESS + """\
+threading.Thread(target=lambda: print("compiled", kv.Shader().createGLSL(kv.Shader.TypeVertex, src)), daemon=True).start()
+sys.stdin.readline()
+print("leaving")
+""", tmp_path)
+    compiler = compiling(run.pid)
+    # a compile that held the lock, or an exit that waited for it, would end with the compile's time
+    stdout, stderr = run.communicate("\n", timeout=60)
+    assert (run.returncode, stdout, stderr) == (0, "leaving\n", "")
+    while process_state(compiler) not in ("Z", "gone"):  # ended with the program: its zombie waits for init
+        time.sleep(0.01)
+
+
+def test_a_killed_interpreter_leaves_no_compiler_behind(tmp_path, watchdog):
+    run = run_interpreter(ENDLESS + "kv.Shader().createGLSL(kv.Shader.TypeVertex, src)\n", tmp_path)
+    compiler = compiling(run.pid)
+    run.kill()
+    run.communicate(timeout=60)
+    while process_state(compiler) not in ("Z", "gone"):
+        time.sleep(0.01)

@@ -1,0 +1,303 @@
+// The engine's side of the GLSL compiler process (kalvoren-glslang, ShaderProcess.h): starting
+// it, asking it, and ending it when a job takes too long or the caller is interrupted.
+//
+// The compiler runs in a process of its own (as browsers run their shader translators): a source
+// on which glslang crashes, or that expands, runs or grows without end, ends that process and
+// fails its compile, and the next request starts a process anew. Each request takes a process of
+// its own (an idle one is kept for the next), so no caller waits for another's compile.
+#include "ShaderCompiler.h"
+#include "ShaderProcess.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace Kalvoren {
+
+namespace {
+
+using namespace ShaderProcess;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t MaxAnswerSize = 256u << 20;
+
+// A limit, lowered (never raised) by the variable of the environment that names it.
+uint32_t lowered(const char *variable, uint32_t limit) {
+	const char *text = std::getenv(variable);
+	if(text == nullptr || *text == 0) return limit;
+	char *end = nullptr;
+	unsigned long value = std::strtoul(text, &end, 10);
+	return *end == 0 && value != 0 && value < limit ? uint32_t(value) : limit;
+}
+
+// The compiler program beside the engine library.
+std::string programPath() {
+	Dl_info info = {};
+	if(dladdr(reinterpret_cast<void *>(&programPath), &info) == 0 || info.dli_fname == nullptr) return ProgramName;
+	std::error_code error;
+	std::filesystem::path library = std::filesystem::absolute(info.dli_fname, error);
+	return (library.parent_path() / ProgramName).string();
+}
+
+// Starts the compiler processes from a thread of its own that lives as long as the program: a
+// process that asks to end with its parent (PR_SET_PDEATHSIG) ends when the thread that started it
+// ends, which must be the program's end, not that of a script's thread that asked first.
+class Starter {
+public:
+	// The new process on its end of the socket, or an errno.
+	int start(int channel, pid_t &pid) {
+		std::lock_guard<std::mutex> turn(one_at_a_time);
+		std::unique_lock<std::mutex> lock(mutex);
+		// a forked copy of the program has the mutexes but not the thread
+		if(owner != getpid()) {
+			if(int failed = startThread()) return failed;
+			owner = getpid();
+		}
+		job = channel;
+		done = false;
+		changed.notify_all();
+		changed.wait(lock, [&] { return done; });
+		pid = started;
+		return result;
+	}
+
+private:
+	int startThread() {
+		pthread_attr_t attributes;
+		pthread_attr_init(&attributes);
+		pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+		pthread_attr_setstacksize(&attributes, 256 << 10);
+		// no signal meant for the program lands on this thread
+		sigset_t all, old;
+		sigfillset(&all);
+		pthread_sigmask(SIG_SETMASK, &all, &old);
+		pthread_t thread;
+		int failed = pthread_create(&thread, &attributes, &Starter::run, this);
+		pthread_sigmask(SIG_SETMASK, &old, nullptr);
+		pthread_attr_destroy(&attributes);
+		return failed;
+	}
+
+	static void *run(void *self) {
+		Starter &starter = *static_cast<Starter *>(self);
+		std::unique_lock<std::mutex> lock(starter.mutex);
+		for(;;) {
+			starter.changed.wait(lock, [&] { return starter.job >= 0; });
+			starter.result = spawn(starter.job, starter.started);
+			starter.job = -1;
+			starter.done = true;
+			starter.changed.notify_all();
+		}
+	}
+
+	static int spawn(int channel, pid_t &pid) {
+		std::string path = programPath(), parent = std::to_string(getpid());
+		char *argv[] = {path.data(), parent.data(), nullptr};
+		posix_spawn_file_actions_t actions;
+		posix_spawnattr_t attributes;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawnattr_init(&attributes);
+		// the socket is its standard input; what glslang might print goes nowhere
+		posix_spawn_file_actions_adddup2(&actions, channel, 0);
+		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+		// every signal takes its default action there and none is held back, and a terminal's
+		// interrupt reaches only this program, which owns the compiler
+		sigset_t none, all;
+		sigemptyset(&none);
+		sigfillset(&all);
+		posix_spawnattr_setsigmask(&attributes, &none);
+		posix_spawnattr_setsigdefault(&attributes, &all);
+		posix_spawnattr_setpgroup(&attributes, 0);
+		posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+		int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+		posix_spawn_file_actions_destroy(&actions);
+		posix_spawnattr_destroy(&attributes);
+		return failed;
+	}
+
+	std::mutex one_at_a_time;
+	std::mutex mutex;
+	std::condition_variable changed;
+	pid_t owner = 0;
+	int job = -1;
+	bool done = false;
+	int result = 0;
+	pid_t started = -1;
+};
+
+struct Compiler {
+	int fd = -1;
+	pid_t pid = -1;
+	pid_t owner = 0;
+};
+
+// Tells how a process ended, once it has or it is made to (kill); its socket is closed.
+std::string reap(Compiler &compiler, bool kill) {
+	if(kill) ::kill(compiler.pid, SIGKILL);
+	::close(compiler.fd);
+	int status = 0;
+	pid_t done;
+	do {
+		done = waitpid(compiler.pid, &status, 0);
+	} while(done < 0 && errno == EINTR);
+	if(done != compiler.pid) return "ended";
+	if(WIFSIGNALED(status)) return "ended with signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+	return "ended with exit status " + std::to_string(WEXITSTATUS(status));
+}
+
+// The processes waiting for a request, and their starter. Never destroyed: a shader compiled while
+// the program ends still finds them, and they end with the program.
+class Processes {
+public:
+	static Processes &get() {
+		static Processes *ret = new Processes();
+		return *ret;
+	}
+
+	bool take(Compiler &compiler, std::string &error) {
+		{
+			std::lock_guard<std::mutex> guard(mutex);
+			while(!idle.empty()) {
+				compiler = idle.back();
+				idle.pop_back();
+				// a forked copy of the program shares the parent's processes: it starts its own
+				if(compiler.owner != getpid()) {
+					::close(compiler.fd);
+					continue;
+				}
+				// a process that ended while idle (killed from outside) is replaced
+				int status = 0;
+				if(waitpid(compiler.pid, &status, WNOHANG) == compiler.pid) {
+					::close(compiler.fd);
+					continue;
+				}
+				return true;
+			}
+		}
+		int ends[2];
+		if(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+			error = std::string("can't make a socket for the shader compiler: ") + std::strerror(errno);
+			return false;
+		}
+		int failed = starter.start(ends[1], compiler.pid);
+		::close(ends[1]);
+		if(failed != 0) {
+			::close(ends[0]);
+			error = "can't start the shader compiler \"" + programPath() + "\": " + std::strerror(failed);
+			return false;
+		}
+		compiler.fd = ends[0];
+		compiler.owner = getpid();
+		return true;
+	}
+
+	// One process waits for the next request; others end.
+	void give(Compiler &compiler) {
+		{
+			std::lock_guard<std::mutex> guard(mutex);
+			if(idle.empty()) {
+				idle.push_back(compiler);
+				return;
+			}
+		}
+		reap(compiler, false);
+	}
+
+private:
+	std::mutex mutex;
+	std::vector<Compiler> idle;
+	Starter starter;
+};
+
+// The signals with a handler other than SIGINT are held back while the engine waits for an answer,
+// so that SIGINT alone (Ctrl-C, a script's KeyboardInterrupt) ends the wait: a timer or another
+// signal a program handles never fails a compile, and comes once the wait is over.
+sigset_t waitMask() {
+	sigset_t mask;
+	pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+	for(int number = 1; number < NSIG; number++) {
+		struct sigaction action = {};
+		if(number == SIGINT || sigaction(number, nullptr, &action) != 0) continue;
+		if((action.sa_flags & SA_SIGINFO) != 0 || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)) sigaddset(&mask, number);
+	}
+	return mask;
+}
+
+enum class Wait { Ready, Late, Interrupted, Failed };
+
+// Bytes of the answer, as they come until the deadline or an interruption.
+Wait receive(int fd, void *dest, size_t size, Clock::time_point deadline, const sigset_t &mask) {
+	char *to = static_cast<char *>(dest);
+	while(size != 0) {
+		auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+		if(left <= 0) return Wait::Late;
+		timespec limit = {time_t(left / 1000000000), long(left % 1000000000)};
+		pollfd entry = {fd, POLLIN, 0};
+		int ready = ppoll(&entry, 1, &limit, &mask);
+		if(ready < 0) return errno == EINTR ? Wait::Interrupted : Wait::Failed;
+		if(ready == 0) continue;
+		ssize_t count = ::recv(fd, to, size, MSG_DONTWAIT);
+		if(count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+		if(count <= 0) return Wait::Failed;
+		to += count;
+		size -= size_t(count);
+	}
+	return Wait::Ready;
+}
+
+} // namespace
+
+bool runCompilerJob(uint32_t job, uint32_t stage, const std::string &preamble, const std::string &text, std::string &payload, std::string &error) {
+	if(preamble.size() > MaxSourceSize || text.size() > MaxSourceSize) {
+		error = "the source is larger than " + std::to_string(MaxSourceSize) + " bytes";
+		return false;
+	}
+	uint32_t seconds = lowered(SecondsVariable, MaxSeconds), megabytes = lowered(MegabytesVariable, MaxMegabytes);
+	Processes &processes = Processes::get();
+	Compiler compiler;
+	if(!processes.take(compiler, error)) return false;
+	Request request = {RequestMagic, job, stage, seconds, megabytes, uint32_t(preamble.size()), uint32_t(text.size())};
+	sigset_t mask = waitMask();
+	Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+	Answer answer = {};
+	std::string log;
+	Wait wait = Wait::Failed;
+	if(sendAll(compiler.fd, &request, sizeof(request)) && sendAll(compiler.fd, preamble.data(), preamble.size()) &&
+		sendAll(compiler.fd, text.data(), text.size())) {
+		wait = receive(compiler.fd, &answer, sizeof(answer), deadline, mask);
+		if(wait == Wait::Ready && (answer.magic != AnswerMagic || answer.log_size > MaxAnswerSize || answer.payload_size > MaxAnswerSize)) wait = Wait::Failed;
+		if(wait == Wait::Ready) {
+			log.resize(answer.log_size);
+			payload.resize(answer.payload_size);
+			wait = receive(compiler.fd, log.data(), log.size(), deadline, mask);
+			if(wait == Wait::Ready) wait = receive(compiler.fd, payload.data(), payload.size(), deadline, mask);
+		}
+	}
+	if(wait != Wait::Ready) {
+		// a process that sent no whole answer is ended, also one that is still working
+		std::string end = reap(compiler, true);
+		if(wait == Wait::Late) error = "the shader compiler took longer than " + std::to_string(seconds) + " s";
+		else if(wait == Wait::Interrupted) error = "the shader compiler was interrupted";
+		else error = "the shader compiler " + end;
+		return false;
+	}
+	if(answer.ending) reap(compiler, false);
+	else processes.give(compiler);
+	if(!answer.ok) error = log.empty() ? std::string("the shader compiler failed") : log;
+	return answer.ok != 0;
+}
+
+} // namespace Kalvoren
