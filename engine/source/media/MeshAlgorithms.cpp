@@ -1,8 +1,8 @@
 #include <Kalvoren/MeshAlgorithms.h>
 
 #include "MeshObjects.h"
+#include "parts/MeshOptimizerPart.h"
 
-#include <meshoptimizer.h>
 
 #include <cmath>
 #include <map>
@@ -71,12 +71,15 @@ void writeTriangles(MeshGeometry &geometry, const String &name, const Triangles 
 	geometry.createBounds(true);
 }
 
-bool simplify(Triangles &triangles, float32_t ratio, float32_t threshold) {
+// False when the library cannot be loaded, for a call named function.
+bool simplify(const char *function, Triangles &triangles, float32_t ratio, float32_t threshold) {
 	if(ratio >= 1.0f) return true;
+	const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>(function);
+	if(meshopt == nullptr) return false;
 	size_t target = static_cast<size_t>(std::max(0.0f, ratio) * static_cast<float32_t>(triangles.indices.size() / 3)) * 3;
 	std::vector<uint32_t> dest(triangles.indices.size());
 	float32_t error = 0.0f;
-	size_t count = meshopt_simplify(dest.data(), triangles.indices.data(), triangles.indices.size(), &triangles.points[0].x, triangles.points.size(), sizeof(Vector3f), target,
+	size_t count = meshopt->meshopt_simplify(dest.data(), triangles.indices.data(), triangles.indices.size(), &triangles.points[0].x, triangles.points.size(), sizeof(Vector3f), target,
 		threshold > 0.0f ? threshold : 1.0f, 0, &error);
 	dest.resize(count);
 	triangles.indices.swap(dest);
@@ -104,9 +107,7 @@ bool MeshReduce::collapse(MeshGeometry &dest, const MeshGeometry &src, float32_t
 	Progress progress(func);
 	Triangles triangles;
 	if(!dest.isValidPtr() || !readTriangles(src, position, triangles)) return false;
-	if(!progress(0)) return false;
-	simplify(triangles, ratio, threshold);
-	if(!progress(50)) return false;
+	if(!progress(0) || !simplify("MeshReduce::collapse()", triangles, ratio, threshold) || !progress(50)) return false;
 	writeTriangles(dest, src.getName(), triangles);
 	return progress(100);
 }
@@ -117,7 +118,7 @@ bool MeshReduce::collapse(Mesh &dest, const Mesh &src, float32_t ratio, float32_
 	return overMesh(dest, src, progress, [&](MeshGeometry &geometry, const MeshGeometry &source) {
 		Triangles triangles;
 		if(!readTriangles(source, MeshGeometry::Maxu32, triangles)) return true;
-		simplify(triangles, ratio, threshold);
+		if(!simplify("MeshReduce::collapse()", triangles, ratio, threshold)) return false;
 		writeTriangles(geometry, source.getName(), triangles);
 		return true;
 	});
@@ -181,7 +182,7 @@ namespace {
 
 // Welds positions closer than the distance, then caps every boundary loop with a fan around
 // its centre.
-bool solidify(Triangles &triangles, float32_t threshold) {
+bool solidify(const char *function, Triangles &triangles, float32_t threshold) {
 	BoundBoxf box;
 	for(const Vector3f &p : triangles.points) box.expand(p);
 	float32_t weld = (1.0f - std::clamp(threshold, 0.0f, 1.0f)) * 0.01f * length(box.max - box.min);
@@ -194,7 +195,9 @@ bool solidify(Triangles &triangles, float32_t threshold) {
 			remap[i] = cells.emplace(cell, i).first->second;
 		}
 	} else {
-		meshopt_generateVertexRemap(remap.data(), nullptr, triangles.points.size(), triangles.points.data(), triangles.points.size(), sizeof(Vector3f));
+		const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>(function);
+		if(meshopt == nullptr) return false;
+		meshopt->meshopt_generateVertexRemap(remap.data(), nullptr, triangles.points.size(), triangles.points.data(), triangles.points.size(), sizeof(Vector3f));
 		std::vector<uint32_t> first(triangles.points.size(), Maxu32);
 		for(uint32_t i = 0; i < remap.size(); i++) {
 			if(first[remap[i]] == Maxu32) first[remap[i]] = i;
@@ -248,8 +251,7 @@ bool MeshSolid::create(MeshGeometry &dest, const MeshGeometry &src, float32_t ra
 	Progress progress(func);
 	Triangles triangles;
 	if(!dest.isValidPtr() || !readTriangles(src, position, triangles)) return false;
-	if(!progress(0) || !solidify(triangles, threshold) || !progress(50)) return false;
-	simplify(triangles, ratio, 0.0f);
+	if(!progress(0) || !solidify("MeshSolid::create()", triangles, threshold) || !progress(50) || !simplify("MeshSolid::create()", triangles, ratio, 0.0f)) return false;
 	writeTriangles(dest, src.getName(), triangles);
 	return progress(100);
 }
@@ -260,8 +262,7 @@ bool MeshSolid::create(Mesh &dest, const Mesh &src, float32_t ratio, float32_t t
 	return overMesh(dest, src, progress, [&](MeshGeometry &geometry, const MeshGeometry &source) {
 		Triangles triangles;
 		if(!readTriangles(source, MeshGeometry::Maxu32, triangles)) return true;
-		if(!solidify(triangles, threshold)) return false;
-		simplify(triangles, ratio, 0.0f);
+		if(!solidify("MeshSolid::create()", triangles, threshold) || !simplify("MeshSolid::create()", triangles, ratio, 0.0f)) return false;
 		writeTriangles(geometry, source.getName(), triangles);
 		return true;
 	});

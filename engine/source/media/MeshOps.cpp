@@ -1,6 +1,5 @@
 #include "MeshObjects.h"
-
-#include <meshoptimizer.h>
+#include "parts/MeshOptimizerPart.h"
 
 #include <cmath>
 #include <array>
@@ -364,6 +363,8 @@ namespace {
 
 // The new order of the triangles of an index array as meshoptimizer gives it.
 bool triangleOrder(const MeshIndices &triangles, const std::vector<Vector3f> *points, uint32_t cache, bool transparent, std::vector<uint32_t> &order) {
+	const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>("MeshGeometry::optimizeIndices()");
+	if(meshopt == nullptr) return false;
 	uint32_t size = triangles.getSize() / 3 * 3;
 	std::vector<uint32_t> src(size), dest(size);
 	uint32_t vertices = 0;
@@ -372,8 +373,8 @@ bool triangleOrder(const MeshIndices &triangles, const std::vector<Vector3f> *po
 		vertices = std::max(vertices, src[i] + 1);
 	}
 	if(points != nullptr && vertices > points->size()) return false;
-	meshopt_optimizeVertexCacheFifo(dest.data(), src.data(), size, vertices, std::max(cache, 3u));
-	if(!transparent && points != nullptr) meshopt_optimizeOverdraw(dest.data(), dest.data(), size, &(*points)[0].x, vertices, sizeof(Vector3f), 1.05f);
+	meshopt->meshopt_optimizeVertexCacheFifo(dest.data(), src.data(), size, vertices, std::max(cache, 3u));
+	if(!transparent && points != nullptr) meshopt->meshopt_optimizeOverdraw(dest.data(), dest.data(), size, &(*points)[0].x, vertices, sizeof(Vector3f), 1.05f);
 	// which source triangle each destination triangle is (equal triangles in their order)
 	std::map<std::array<uint32_t, 3>, std::vector<uint32_t>> where;
 	for(uint32_t t = size / 3; t-- > 0;) where[{src[t * 3], src[t * 3 + 1], src[t * 3 + 2]}].push_back(t);
@@ -422,6 +423,8 @@ bool MeshGeometry::optimizeAttributes(uint32_t material) {
 	Journal::record("MeshGeometry::optimizeAttributes(%u)", material);
 	GeometryObject *o = geometryOf(*this);
 	if(o == nullptr) return false;
+	const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>("MeshGeometry::optimizeAttributes()");
+	if(meshopt == nullptr) return false;
 	for(MeshIndices &indices : o->indices.items) {
 		if(!isPrimitiveType(indices.getType())) continue;
 		std::vector<MeshAttribute> users;
@@ -437,12 +440,12 @@ bool MeshGeometry::optimizeAttributes(uint32_t material) {
 			src[i] = indices.get(i);
 			if(src[i] >= vertices) return false;
 		}
-		size_t unique = meshopt_optimizeVertexFetchRemap(remap.data(), src.data(), src.size(), vertices);
+		size_t unique = meshopt->meshopt_optimizeVertexFetchRemap(remap.data(), src.data(), src.size(), vertices);
 		for(uint32_t i = 0; i < src.size(); i++) indices.set(i, remap[src[i]]);
 		for(MeshAttribute &attribute : users) {
 			std::vector<uint8_t> old(attribute.getBytes()), moved(attribute.getBytes());
 			copyBytes(old.data(), attribute.getData(), old.size());
-			meshopt_remapVertexBuffer(moved.data(), old.data(), vertices, attribute.getStride(), remap.data());
+			meshopt->meshopt_remapVertexBuffer(moved.data(), old.data(), vertices, attribute.getStride(), remap.data());
 			attribute.setSize(static_cast<uint32_t>(unique), true, false);
 			copyBytes(attribute.getData(), moved.data(), unique * attribute.getStride());
 		}
