@@ -498,12 +498,13 @@ bool MeshGeometry::packAttributes(bool remove) {
 	for(size_t i = 0; i < attributes.size(); i++) {
 		for(size_t j = i + 1; j < attributes.size() && !done[i]; j++) {
 			MeshAttribute &a = attributes[i], &b = attributes[j];
-			if(done[j] || a.isPacked() || b.isPacked() || a.getType() != b.getType() || a.getSize() != b.getSize()) continue;
-			if(MeshAccess::object(a.getIndices()) != MeshAccess::object(b.getIndices()) || !isFloatFormat(a.getFormat()) || !isFloatFormat(b.getFormat())) continue;
-			uint32_t components = getFormatComponents(a.getFormat()) + getFormatComponents(b.getFormat());
+			if(done[j] || a.isPacked() || b.isPacked() || a.getType() != b.getType() || a.getSize() != b.getSize() || a.getFormat() != b.getFormat()) continue;
+			if(MeshAccess::object(a.getIndices()) != MeshAccess::object(b.getIndices()) || !isFloatFormat(a.getFormat())) continue;
+			// two values of the format side by side: one element of twice its components
+			uint32_t components = 2 * getFormatComponents(a.getFormat());
 			if(components > 4) continue;
-			MeshAttribute packed(a.getType(), toFormatComponents(FormatRf32, components), a.getName().get(), a.getIndex());
-			if(!packed.packAttributes(a, b, packed.getFormat())) continue;
+			MeshAttribute packed(a.getType(), toFormatComponents(a.getFormat(), components), a.getName().get(), a.getIndex());
+			if(!packed.packAttributes(a, b, a.getFormat())) continue;
 			MeshIndices indices = a.getIndices();
 			packed.setIndices(indices);
 			addAttribute(packed, false);
@@ -523,11 +524,9 @@ bool MeshGeometry::unpackAttributes(bool remove) {
 	if(o == nullptr) return false;
 	for(MeshAttribute &packed : std::vector<MeshAttribute>(o->attributes.items)) {
 		AttributeObject *p = MeshAccess::get<AttributeObject>(packed);
-		if(p == nullptr || !p->packed) continue;
-		uint32_t ca = p->packed_split, cb = getFormatComponents(p->format) - ca;
-		if(ca == 0 || cb == 0) continue;
-		MeshAttribute a(p->type, toFormatComponents(FormatRf32, ca), p->size, p->name.get(), p->index);
-		MeshAttribute b(p->type, toFormatComponents(FormatRf32, cb), p->size, p->name.get(), p->index + 1);
+		if(p == nullptr || !p->packed || !isPlainFormat(p->packed_format)) continue;
+		MeshAttribute a(p->type, p->packed_format, p->size, p->name.get(), p->index);
+		MeshAttribute b(p->type, p->packed_format, p->size, p->name.get(), p->index + 1);
 		if(!packed.unpackAttributes(a, b)) return false;
 		MeshIndices indices = packed.getIndices();
 		a.setIndices(indices);
