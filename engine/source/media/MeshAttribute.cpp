@@ -437,7 +437,8 @@ bool MeshAttribute::unpackAttributes(MeshAttribute &attribute_0, MeshAttribute &
 	const size_t half = getFormatPixelSize(format);
 	if(!isConvertible(format) || 2 * half > o->stride) return false;
 	const uint32_t size = o->size;
-	if(!attribute_0.setSize(size) || !attribute_1.setSize(size)) return false;
+	// every byte of their elements is written: storage of the right size stays, views and all
+	if(!attribute_0.setSize(size, false) || !attribute_1.setSize(size, false)) return false;
 	for(uint32_t i = 0; i < size; i++) {
 		Vector4f va = Vector4f::zero, vb = Vector4f::zero;
 		readValue(o->element(i), format, va);
