@@ -1,9 +1,6 @@
-#include <Kalvoren/Journal.h>
 #include <Kalvoren/Json.h>
-#include <Kalvoren/Log.h>
 
-
-#include "DocumentStreams.h"
+#include "DocumentTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +12,13 @@
 
 using namespace Kalvoren;
 using Testing::bytesOf;
+using Testing::Max;
+using Testing::str;
 using Testing::streamOf;
 using Testing::temporaryPath;
+using Testing::text;
 
 namespace {
-
-constexpr uint32_t Max = String::Maxu32;
-
-std::string text(const Json &json, bool compact = true) {
-	Blob blob;
-	EXPECT_TRUE(json.save(blob, compact));
-	return bytesOf(blob);
-}
-
-std::string str(const String &string) { return std::string(string.get(), string.size()); }
 
 Json parse(const char *text) {
 	Json ret;
@@ -36,26 +26,7 @@ Json parse(const char *text) {
 	return ret;
 }
 
-// Every test leaves no node behind and keeps what the log says in the journal.
-class JsonTest : public testing::Test {
-protected:
-	void SetUp() override {
-		objects = SharedObject::getLiveObjects();
-		level = Log::getLevel();
-		Log::setLevel(Log::Fatal);
-		Journal::clear();
-		Journal::setEnabled(true);
-	}
-	void TearDown() override {
-		Journal::setEnabled(false);
-		Journal::clear();
-		Log::setLevel(level);
-		EXPECT_EQ(SharedObject::getLiveObjects(), objects) << "nodes leaked";
-	}
-	static std::string journal() { return kalvoren_journal_text(); }
-	size_t objects = 0;
-	Log::Level level = Log::Message;
-};
+using JsonTest = Testing::DocumentTest;
 
 } // namespace
 

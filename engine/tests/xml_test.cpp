@@ -1,9 +1,6 @@
-#include <Kalvoren/Journal.h>
-#include <Kalvoren/Log.h>
 #include <Kalvoren/Xml.h>
 
-
-#include "DocumentStreams.h"
+#include "DocumentTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +12,13 @@
 
 using namespace Kalvoren;
 using Testing::bytesOf;
+using Testing::Max;
+using Testing::str;
 using Testing::streamOf;
 using Testing::temporaryPath;
+using Testing::text;
 
 namespace {
-
-constexpr uint32_t Max = String::Maxu32;
-
-std::string text(const Xml &xml, bool compact = true) {
-	Blob blob;
-	EXPECT_TRUE(xml.save(blob, compact));
-	return bytesOf(blob);
-}
-
-std::string str(const String &string) { return std::string(string.get(), string.size()); }
 
 Xml parse(const std::string &text) {
 	Xml ret;
@@ -36,26 +26,7 @@ Xml parse(const std::string &text) {
 	return ret;
 }
 
-// Every test leaves no element behind and keeps what the log says in the journal.
-class XmlTest : public testing::Test {
-protected:
-	void SetUp() override {
-		objects = SharedObject::getLiveObjects();
-		level = Log::getLevel();
-		Log::setLevel(Log::Fatal);
-		Journal::clear();
-		Journal::setEnabled(true);
-	}
-	void TearDown() override {
-		Journal::setEnabled(false);
-		Journal::clear();
-		Log::setLevel(level);
-		EXPECT_EQ(SharedObject::getLiveObjects(), objects) << "elements leaked";
-	}
-	static std::string journal() { return kalvoren_journal_text(); }
-	size_t objects = 0;
-	Log::Level level = Log::Message;
-};
+using XmlTest = Testing::DocumentTest;
 
 } // namespace
 
