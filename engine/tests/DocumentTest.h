@@ -70,4 +70,26 @@ template <class Document> std::string text(const Document &document, bool compac
 	return bytesOf(blob);
 }
 
+template <class Document> Document parse(const std::string &text) {
+	Document ret;
+	EXPECT_TRUE(ret.create(text.c_str(), text.size())) << text;
+	return ret;
+}
+
+// A text read and saved compact gives compact, and so does reading again what it saved, compact or
+// indented.
+struct WrittenBack {
+	const char *input;
+	const char *compact;
+};
+template <class Document, size_t Count> void expectWrittenBack(const WrittenBack (&cases)[Count]) {
+	for(const WrittenBack &c : cases) {
+		SCOPED_TRACE(c.input);
+		Document document = parse<Document>(c.input);
+		EXPECT_EQ(text(document), c.compact);
+		EXPECT_EQ(text(parse<Document>(text(document))), c.compact);
+		EXPECT_EQ(text(parse<Document>(text(document, false))), c.compact);
+	}
+}
+
 } // namespace Kalvoren::Testing

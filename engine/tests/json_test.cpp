@@ -11,31 +11,18 @@
 #include <string>
 
 using namespace Kalvoren;
-using Testing::bytesOf;
-using Testing::Max;
-using Testing::str;
-using Testing::streamOf;
-using Testing::temporaryPath;
-using Testing::text;
+using namespace Kalvoren::Testing;
 
 namespace {
 
-Json parse(const char *text) {
-	Json ret;
-	EXPECT_TRUE(ret.create(text)) << text;
-	return ret;
-}
+Json parse(const std::string &text) { return Testing::parse<Json>(text); }
 
-using JsonTest = Testing::DocumentTest;
+using JsonTest = DocumentTest;
 
 } // namespace
 
 TEST_F(JsonTest, DocumentsReadAndWriteBack) {
-	struct Case {
-		const char *input;
-		const char *compact;
-	};
-	const Case cases[] = {
+	const WrittenBack cases[] = {
 		{"{}", "{}"},
 		{" [ ] ", "[]"},
 		{"null", "null"},
@@ -54,13 +41,7 @@ TEST_F(JsonTest, DocumentsReadAndWriteBack) {
 		// repeated names stay, in order
 		{"{\"k\": 1, \"k\": 2}", "{\"k\":1,\"k\":2}"},
 	};
-	for(const Case &c : cases) {
-		SCOPED_TRACE(c.input);
-		Json json = parse(c.input);
-		EXPECT_EQ(text(json), c.compact);
-		EXPECT_EQ(text(parse(text(json).c_str())), c.compact);
-		EXPECT_EQ(text(parse(text(json, false).c_str())), c.compact);
-	}
+	expectWrittenBack<Json>(cases);
 }
 
 TEST_F(JsonTest, IndentedTextUsesTabsAndEndsTheLine) {

@@ -11,31 +11,18 @@
 #include <string>
 
 using namespace Kalvoren;
-using Testing::bytesOf;
-using Testing::Max;
-using Testing::str;
-using Testing::streamOf;
-using Testing::temporaryPath;
-using Testing::text;
+using namespace Kalvoren::Testing;
 
 namespace {
 
-Xml parse(const std::string &text) {
-	Xml ret;
-	EXPECT_TRUE(ret.create(text.c_str(), text.size())) << text;
-	return ret;
-}
+Xml parse(const std::string &text) { return Testing::parse<Xml>(text); }
 
-using XmlTest = Testing::DocumentTest;
+using XmlTest = DocumentTest;
 
 } // namespace
 
 TEST_F(XmlTest, DocumentsReadAndWriteBack) {
-	struct Case {
-		const char *input;
-		const char *compact;
-	};
-	const Case cases[] = {
+	const WrittenBack cases[] = {
 		{"<a/>", "<a/>"},
 		{"\xef\xbb\xbf<a></a>", "<a/>"},
 		{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- note -->\n<a  x = '1'  y=\"2\" >text</a>\n<?after?>\n",
@@ -53,13 +40,7 @@ TEST_F(XmlTest, DocumentsReadAndWriteBack) {
 		{"<!DOCTYPE a [<!ENTITY e 'x'>]><a>t</a>", "<a>t</a>"},
 		{"<r><i/><i k='2'/><i>3</i></r>", "<r><i/><i k=\"2\"/><i>3</i></r>"},
 	};
-	for(const Case &c : cases) {
-		SCOPED_TRACE(c.input);
-		Xml xml = parse(c.input);
-		EXPECT_EQ(text(xml), c.compact);
-		EXPECT_EQ(text(parse(text(xml))), c.compact);
-		EXPECT_EQ(text(parse(text(xml, false))), c.compact);
-	}
+	expectWrittenBack<Xml>(cases);
 }
 
 TEST_F(XmlTest, IndentedTextBreaksLinesOnlyBetweenElements) {
