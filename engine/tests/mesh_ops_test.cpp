@@ -148,7 +148,9 @@ TEST(MeshGeometryOps, BoundsIslandsAndValidation) {
 	for(uint32_t t = 0; t < 32; t++) {
 		counts[islands.get(t)]++;
 		for(uint32_t j = 0; j < 3; j++) vertices[islands.get(t)].insert(triangles.get(t * 3 + j));
-		if(t) EXPECT_GE(islands.get(t), islands.get(t - 1));
+		if(t) {
+			EXPECT_GE(islands.get(t), islands.get(t - 1));
+		}
 	}
 	for(auto &count : counts) {
 		EXPECT_LE(count.second, 6u);

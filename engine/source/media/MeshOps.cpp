@@ -84,7 +84,6 @@ MeshIndices makeIndices(MeshIndices::Type type, const std::vector<uint32_t> &val
 }
 
 Vector4f toVector4(const Vector3f &v) { return Vector4f(v, 0.0f); }
-Vector4f toVector4(const Vector4f &v) { return v; }
 
 template <class Vector> MeshAttribute makeAttribute(MeshAttribute::Type type, Format format, const std::vector<Vector> &values, const char *name) {
 	MeshAttribute ret(type, format, static_cast<uint32_t>(values.size()), name, 0);
