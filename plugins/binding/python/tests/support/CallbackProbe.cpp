@@ -81,10 +81,10 @@ namespace {
 // with the engine Function it stands for and the conversion of its arguments where the class's
 // setter row states one.
 template <FixedString Name, class Callback, class Conversion = PyCallbackArguments> struct Row;
-template <FixedString Name, class Signature, class Conversion> struct Row<Name, Function<Signature>, Conversion> {
+template <FixedString Name, class Of, class Conversion> struct Row<Name, Function<Of>, Conversion> {
 	static constexpr auto name = Name;
-	using Callback = Signature;
-	using Trampoline = PyCallback<Signature, Conversion>;
+	using Signature = Of;
+	using Trampoline = PyCallback<Of, Conversion>;
 };
 
 using Callbacks = std::tuple<
@@ -262,7 +262,7 @@ constexpr MethodDef CallbackProbe_methods[] = {
 				}
 				PyObject *result = nullptr;
 				bool found = callbackNamed(type, [&]<class Found>() {
-					result = ProbeCall<typename Found::Callback>::template run<typename Found::Trampoline>(func, args, times, thread);
+					result = ProbeCall<typename Found::Signature>::template run<typename Found::Trampoline>(func, args, times, thread);
 				});
 				if(!found) PyErr_Format(PyExc_KeyError, "CallbackProbe: no callback type %s", type);
 				return result;
