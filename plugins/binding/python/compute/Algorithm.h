@@ -56,15 +56,19 @@ template <class Call, class Kind> using CreateFor = CreateForm<decltype(&Call::t
 
 } // namespace AlgorithmDetail
 
-// create, by a mode and by flags: two forms that differ only in their second parameter, with the
-// lines "(const Device device, <Class>.Mode mode, <Parameters>) -> bool" and the same with
-// "<Class>.Flags flags". A second argument given by position is a mode; the flags are given as
-// `flags`.
+// create, by a mode and by flags (the algorithms' and the texture encoders'): two forms that
+// differ only in their second parameter, with the lines "(const Device device, <Class>.Mode mode,
+// <Parameters>) -> bool" and the same with "<Class>.Flags flags". A second argument given by
+// position is a mode; the flags are given as `flags`.
 template <class Algorithm, FixedString Head, FixedString Parameters, FixedString Format, auto... Defaults, class Call>
 constexpr MethodDef algorithmCreate(Call) {
 	constexpr auto &name = className<Algorithm>;
-	constexpr auto mode_line = join<"(const Device device, ", name, ".Mode mode, ", Parameters, ") -> bool">();
-	constexpr auto flags_line = join<"(const Device device, ", name, ".Flags flags, ", Parameters, ") -> bool">();
+	constexpr auto rest = [] {
+		if constexpr(Parameters.length() == 0) return FixedString{") -> bool"};
+		else return join<", ", Parameters, ") -> bool">();
+	}();
+	constexpr auto mode_line = join<"(const Device device, ", name, ".Mode mode", rest>();
+	constexpr auto flags_line = join<"(const Device device, ", name, ".Flags flags", rest>();
 	using Mode = AlgorithmDetail::CreateFor<Call, typename Algorithm::Mode>;
 	using Flags = AlgorithmDetail::CreateFor<Call, typename Algorithm::Flags>;
 	return method<Head>(overload<mode_line, Format, Defaults...>(Mode::marked()), overload<flags_line, Format, Defaults...>(Flags::marked()));
