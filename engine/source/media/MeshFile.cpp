@@ -249,7 +249,7 @@ bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
 			w.text(a->name);
 			w.u32(a->index), w.u32(a->type), w.u32(a->format), w.u32(a->size);
 			w.value<uint8_t>(a->packed);
-			w.u32(a->packed_split);
+			w.u32(a->packed_format);
 			w.u32(indicesIndex(a->indices));
 			w.raw(a->data.bytes.data(), a->data.bytes.size());
 		}
@@ -364,7 +364,7 @@ bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info) {
 			String attribute_name = r.text();
 			uint32_t index = r.u32(), type = r.u32(), format = r.u32(), count = r.u32();
 			bool packed = r.value<uint8_t>() != 0;
-			uint32_t split = r.u32();
+			uint32_t packed_format = r.u32();
 			uint32_t indices = r.reference(g->indices.size());
 			uint32_t stride = isPixelFormat(Format(format)) ? getFormatPixelSize(Format(format)) : 0;
 			// an attribute that was never created has no format and no elements
@@ -380,7 +380,7 @@ bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info) {
 			AttributeObject *a = MeshAccess::get<AttributeObject>(attribute);
 			a->type = MeshAttribute::Type(type);
 			a->packed = packed;
-			a->packed_split = split;
+			a->packed_format = Format(packed_format);
 			if(indices != Maxu32) {
 				MeshIndices list = g->indices.items[indices];
 				attribute.setIndices(list);
