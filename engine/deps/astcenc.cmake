@@ -1,2 +1,2 @@
 find_package(astcenc REQUIRED)
-kalvoren_link_on_first_use(astcenc::astcenc)
+kalvoren_part(ASTC astcenc::astcenc)

@@ -1,3 +1,3 @@
 # Index order, vertex fetch and simplification of meshes.
 find_package(meshoptimizer REQUIRED)
-kalvoren_link_on_first_use(meshoptimizer::meshoptimizer)
+kalvoren_part(MeshOptimizer meshoptimizer::meshoptimizer)

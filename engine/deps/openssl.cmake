@@ -1,3 +1,4 @@
 # digests (EVP), Base64 and the secure socket
 find_package(OpenSSL REQUIRED)
-kalvoren_link_on_first_use(OpenSSL::SSL OpenSSL::Crypto)
+kalvoren_part(Crypto OpenSSL::Crypto)
+kalvoren_part(TLS OpenSSL::SSL OpenSSL::Crypto)

@@ -1,2 +1,2 @@
 find_package(PNG REQUIRED)
-kalvoren_link_on_first_use(PNG::PNG)
+kalvoren_part(PNG PNG::PNG)

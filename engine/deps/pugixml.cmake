@@ -1,3 +1,3 @@
 # The XML parser under the Xml document class.
 find_package(pugixml REQUIRED)
-kalvoren_link_on_first_use(pugixml::pugixml)
+kalvoren_part(Xml pugixml::pugixml)

@@ -2,6 +2,7 @@
 #include <Kalvoren/Journal.h>
 
 #include "Plain.h"
+#include "parts/ZipPart.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,6 @@
 #include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
-#include <zip.h>
 
 namespace Kalvoren {
 
@@ -23,9 +23,11 @@ namespace {
 // The archive's libzip handle, shared by the archive and the streams of its large members, which
 // read on after the archive closed. libzip reads one archive from one thread at a time.
 struct ZipHandle {
+	explicit ZipHandle(const ZipPart &libzip) : libzip(libzip) {}
 	~ZipHandle() {
-		if(zip != nullptr) zip_discard(zip);
+		if(zip != nullptr) libzip.zip_discard(zip);
 	}
+	const ZipPart &libzip;
 	zip_t *zip = nullptr;
 	std::mutex mutex;
 };
@@ -100,7 +102,7 @@ public:
 	// Opens the member at its start; false when it cannot be read (encrypted, an unknown method).
 	bool start() {
 		closeFile();
-		file = locked([&] { return zip_fopen_index(archive->zip, index, 0); });
+		file = locked([&] { return archive->libzip.zip_fopen_index(archive->zip, index, 0); });
 		position = 0;
 		return file != nullptr;
 	}
@@ -147,7 +149,7 @@ private:
 		uint8_t scratch[1 << 16];
 		while(count != 0) {
 			size_t step = std::min<size_t>(count, dest != nullptr ? size_t(1) << 20 : sizeof(scratch));
-			zip_int64_t got = locked([&] { return zip_fread(file, dest != nullptr ? dest : scratch, step); });
+			zip_int64_t got = locked([&] { return archive->libzip.zip_fread(file, dest != nullptr ? dest : scratch, step); });
 			if(got <= 0) return fail();
 			if(dest != nullptr) dest += got;
 			count -= static_cast<size_t>(got);
@@ -156,7 +158,7 @@ private:
 		if(position == size && !ended) {
 			// one more read meets the end, where libzip tests the checksum
 			uint8_t extra = 0;
-			if(locked([&] { return zip_fread(file, &extra, 1); }) != 0) return fail();
+			if(locked([&] { return archive->libzip.zip_fread(file, &extra, 1); }) != 0) return fail();
 			ended = true;
 		}
 		return true;
@@ -169,7 +171,7 @@ private:
 	}
 	void closeFile() {
 		if(file == nullptr) return;
-		locked([&] { return zip_fclose(file); });
+		locked([&] { return archive->libzip.zip_fclose(file); });
 		file = nullptr;
 		ended = false;
 	}
@@ -205,21 +207,24 @@ const char *text(const char *str) { return str != nullptr ? str : "(null)"; }
 } // namespace
 
 struct Archive::State {
-	std::shared_ptr<ZipHandle> archive = std::make_shared<ZipHandle>();
+	explicit State(const ZipPart &libzip) : libzip(libzip), archive(std::make_shared<ZipHandle>(libzip)) {}
+
+	const ZipPart &libzip;
+	std::shared_ptr<ZipHandle> archive;
 	std::string name;
 	std::vector<Member> members;
 	std::unordered_map<std::string, uint32_t> index;
 
 	// An archive whose bytes are in memory; libzip frees the block with its source.
 	bool openMemory(uint8_t *bytes, size_t size) {
-		zip_source_t *source = zip_source_buffer_create(bytes, size, 1, nullptr);
+		zip_source_t *source = libzip.zip_source_buffer_create(bytes, size, 1, nullptr);
 		if(source == nullptr) {
 			std::free(bytes);
 			return false;
 		}
-		archive->zip = zip_open_from_source(source, ZIP_RDONLY, nullptr);
+		archive->zip = libzip.zip_open_from_source(source, ZIP_RDONLY, nullptr);
 		if(archive->zip == nullptr) {
-			zip_source_free(source);
+			libzip.zip_source_free(source);
 			return false;
 		}
 		return load();
@@ -227,14 +232,14 @@ struct Archive::State {
 
 	// Reads the member list; false for an archive too large to index.
 	bool load() {
-		zip_int64_t count = zip_get_num_entries(archive->zip, 0);
+		zip_int64_t count = libzip.zip_get_num_entries(archive->zip, 0);
 		if(count < 0 || count >= String::Maxu32) return false;
 		members.resize(static_cast<size_t>(count));
 		index.reserve(static_cast<size_t>(count));
 		for(zip_int64_t i = 0; i < count; i++) {
 			zip_stat_t stat;
-			zip_stat_init(&stat);
-			if(zip_stat_index(archive->zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0) return false;
+			libzip.zip_stat_init(&stat);
+			if(libzip.zip_stat_index(archive->zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0) return false;
 			Member &member = members[static_cast<size_t>(i)];
 			if(stat.valid & ZIP_STAT_NAME) member.name = stat.name;
 			if(stat.valid & ZIP_STAT_SIZE) member.size = stat.size;
@@ -265,20 +270,20 @@ struct Archive::State {
 	Stream readWhole(uint32_t number) const {
 		size_t size = static_cast<size_t>(members[number].size);
 		std::lock_guard<std::mutex> guard(archive->mutex);
-		zip_file_t *file = zip_fopen_index(archive->zip, number, 0);
+		zip_file_t *file = libzip.zip_fopen_index(archive->zip, number, 0);
 		if(file == nullptr) return Stream();
 		std::unique_ptr<uint8_t[]> bytes(new(std::nothrow) uint8_t[size != 0 ? size : 1]);
 		bool good = bytes != nullptr;
 		for(size_t done = 0; good && done < size;) {
-			zip_int64_t got = zip_fread(file, bytes.get() + done, size - done);
+			zip_int64_t got = libzip.zip_fread(file, bytes.get() + done, size - done);
 			if(got <= 0) good = false;
 			else done += static_cast<size_t>(got);
 		}
 		// one more read reaches the end, where the checksum is tested; a member longer than its
 		// recorded size shows here too
 		uint8_t extra = 0;
-		if(good && zip_fread(file, &extra, 1) != 0) good = false;
-		zip_fclose(file);
+		if(good && libzip.zip_fread(file, &extra, 1) != 0) good = false;
+		libzip.zip_fclose(file);
 		if(!good) return Stream();
 		MemberObject *object = new MemberObject(std::move(bytes), size);
 		object->name = String(members[number].name.c_str(), static_cast<uint32_t>(members[number].name.size()));
@@ -303,8 +308,10 @@ bool Archive::open(const String &name, const char *type) {
 bool Archive::openPath(const char *name, const char *type) {
 	close();
 	if(name == nullptr || *name == '\0' || !isZip(type)) return false;
+	const ZipPart *libzip = part<ZipPart>("Archive::open()");
+	if(libzip == nullptr) return false;
 	try {
-		std::unique_ptr<State> next(new State());
+		std::unique_ptr<State> next(new State(*libzip));
 		// an archive of a usual size is read whole: members are then found without seeking in
 		// the file, and a file changed later does not change the archive
 		struct stat st = {};
@@ -318,7 +325,7 @@ bool Archive::openPath(const char *name, const char *type) {
 			if(!next->openMemory(bytes, size)) return false;
 		} else {
 			int error = 0;
-			next->archive->zip = zip_open(name, ZIP_RDONLY, &error);
+			next->archive->zip = libzip->zip_open(name, ZIP_RDONLY, &error);
 			if(next->archive->zip == nullptr || !next->load()) return false;
 		}
 		next->name = name;
@@ -335,6 +342,8 @@ bool Archive::open(Stream &stream, const char *type) {
 	Journal::record("Archive::open(Stream, %s)", text(type));
 	close();
 	if(!stream.isValidPtr() || !isZip(type)) return false;
+	const ZipPart *libzip = part<ZipPart>("Archive::open()");
+	if(libzip == nullptr) return false;
 	try {
 		// the archive keeps its own copy of the bytes, so the stream may change or go afterwards
 		size_t size = 0, capacity = 0;
@@ -357,7 +366,7 @@ bool Archive::open(Stream &stream, const char *type) {
 			std::free(bytes);
 			return false;
 		}
-		std::unique_ptr<State> next(new State());
+		std::unique_ptr<State> next(new State(*libzip));
 		if(!next->openMemory(bytes, size)) return false;
 		next->name = stream.getName().get();
 		state = next.release();

@@ -2,8 +2,7 @@
 #include <Kalvoren/Allocator.h>
 
 #include "StreamBytes.h"
-
-#include <openssl/evp.h>
+#include "parts/CryptoPart.h"
 
 #include <algorithm>
 #include <climits>
@@ -234,6 +233,8 @@ String Blob::encodeBase64(size_t size) const {
 	size_t count = size != 0 ? std::min(size, object->size) : object->size;
 	// four characters per three bytes must fit a String
 	if(count > (static_cast<size_t>(String::Maxu32) - 2) / 4 * 3) return String();
+	const CryptoPart *crypto = part<CryptoPart>("Blob::encodeBase64()");
+	if(crypto == nullptr) return String();
 	Buffer text;
 	if(!text.resize((count + 2) / 3 * 4 + 1)) return String();
 	size_t written = 0;
@@ -241,7 +242,7 @@ String Blob::encodeBase64(size_t size) const {
 	constexpr size_t Piece = static_cast<size_t>(INT_MAX) / 4 / 3 * 3;
 	for(size_t offset = 0; offset < count; offset += Piece) {
 		int piece = static_cast<int>(std::min(Piece, count - offset));
-		written += static_cast<size_t>(EVP_EncodeBlock(text.data() + written, object->data + offset, piece));
+		written += static_cast<size_t>(crypto->EVP_EncodeBlock(text.data() + written, object->data + offset, piece));
 	}
 	return makeString(reinterpret_cast<const char *>(text.data()), written);
 }
@@ -249,27 +250,29 @@ String Blob::encodeBase64(size_t size) const {
 bool Blob::decodeBase64(const char *src) {
 	BlobObject *object = getBlob();
 	if(object == nullptr) return false;
+	const CryptoPart *crypto = part<CryptoPart>("Blob::decodeBase64()");
+	if(crypto == nullptr) return false;
 	size_t length = src != nullptr ? std::strlen(src) : 0;
 	Buffer bytes;
-	EVP_ENCODE_CTX *context = EVP_ENCODE_CTX_new();
+	EVP_ENCODE_CTX *context = crypto->EVP_ENCODE_CTX_new();
 	if(context == nullptr || !bytes.resize(length / 4 * 3 + 3)) {
-		EVP_ENCODE_CTX_free(context);
+		crypto->EVP_ENCODE_CTX_free(context);
 		return false;
 	}
-	EVP_DecodeInit(context);
+	crypto->EVP_DecodeInit(context);
 	size_t written = 0;
 	bool valid = true;
 	constexpr size_t Piece = 1u << 30;
 	for(size_t offset = 0; valid && offset < length; offset += Piece) {
 		int piece = static_cast<int>(std::min(Piece, length - offset));
 		int count = 0;
-		valid = EVP_DecodeUpdate(context, bytes.data() + written, &count, reinterpret_cast<const unsigned char *>(src) + offset, piece) >= 0;
+		valid = crypto->EVP_DecodeUpdate(context, bytes.data() + written, &count, reinterpret_cast<const unsigned char *>(src) + offset, piece) >= 0;
 		written += static_cast<size_t>(std::max(count, 0));
 	}
 	int count = 0;
-	valid = valid && EVP_DecodeFinal(context, bytes.data() + written, &count) == 1;
+	valid = valid && crypto->EVP_DecodeFinal(context, bytes.data() + written, &count) == 1;
 	written += static_cast<size_t>(std::max(count, 0));
-	EVP_ENCODE_CTX_free(context);
+	crypto->EVP_ENCODE_CTX_free(context);
 	return valid && object->assign(bytes.data(), written);
 }
 
@@ -279,22 +282,30 @@ bool Blob::decodeBase64(const char *src) {
 
 namespace {
 
+// A digest of the kind the function gives (EVP_md5, EVP_sha1), for a call named name; without
+// the library it is never valid.
 class Digest {
 public:
-	explicit Digest(const EVP_MD *md) : context(EVP_MD_CTX_new()) {
-		valid = context != nullptr && EVP_DigestInit_ex(context, md, nullptr) == 1;
+	using Kind = decltype(CryptoPart::EVP_md5) CryptoPart::*;
+
+	Digest(const char *name, Kind kind) : crypto(part<CryptoPart>(name)) {
+		if(crypto == nullptr) return;
+		context = crypto->EVP_MD_CTX_new();
+		valid = context != nullptr && crypto->EVP_DigestInit_ex(context, (crypto->*kind)(), nullptr) == 1;
 	}
 	Digest(const Digest &) = delete;
-	~Digest() { EVP_MD_CTX_free(context); }
+	~Digest() {
+		if(crypto != nullptr) crypto->EVP_MD_CTX_free(context);
+	}
 
 	void update(const void *src, size_t size) {
-		if(valid && size != 0) valid = src != nullptr && EVP_DigestUpdate(context, src, size) == 1;
+		if(valid && size != 0) valid = src != nullptr && crypto->EVP_DigestUpdate(context, src, size) == 1;
 	}
 	// The digest as lowercase hexadecimal text; empty when any step failed.
 	String text() {
 		unsigned char digest[EVP_MAX_MD_SIZE];
 		unsigned int size = 0;
-		if(!valid || EVP_DigestFinal_ex(context, digest, &size) != 1) return String();
+		if(!valid || crypto->EVP_DigestFinal_ex(context, digest, &size) != 1) return String();
 		static const char digits[] = "0123456789abcdef";
 		char hex[EVP_MAX_MD_SIZE * 2];
 		for(unsigned int i = 0; i < size; i++) {
@@ -306,18 +317,20 @@ public:
 	bool valid = false;
 
 private:
-	EVP_MD_CTX *context;
+	const CryptoPart *crypto;
+	EVP_MD_CTX *context = nullptr;
 };
 
-String digestMemory(const EVP_MD *md, const void *src, size_t size) {
-	Digest digest(md);
+String digestMemory(const char *name, Digest::Kind kind, const void *src, size_t size) {
+	Digest digest(name, kind);
 	digest.update(src, size);
 	return digest.text();
 }
 
-String digestStream(const EVP_MD *md, StreamObject *object, size_t size) {
+String digestStream(const char *name, Digest::Kind kind, StreamObject *object, size_t size) {
 	if(object == nullptr) return String();
-	Digest digest(md);
+	Digest digest(name, kind);
+	if(!digest.valid) return String();
 	if(object->isMapped() && object->getData() != nullptr) {
 		size_t position = std::min(object->tell(), object->getSize());
 		size_t left = object->getSize() - position;
@@ -344,17 +357,17 @@ String digestStream(const EVP_MD *md, StreamObject *object, size_t size) {
 
 } // namespace
 
-#define KALVOREN_BLOB_DIGEST(NAME, MD) \
-	String Blob::NAME(const void *src, size_t size) { return digestMemory(MD, src, size); } \
-	String Blob::NAME(Stream &src, size_t size) { return digestStream(MD, objectOf(src), size); } \
+#define KALVOREN_BLOB_DIGEST(NAME, KIND) \
+	String Blob::NAME(const void *src, size_t size) { return digestMemory("Blob::" #NAME "()", KIND, src, size); } \
+	String Blob::NAME(Stream &src, size_t size) { return digestStream("Blob::" #NAME "()", KIND, objectOf(src), size); } \
 	String Blob::NAME(size_t size) const { \
 		BlobObject *object = getBlob(); \
 		if(object == nullptr) return String(); \
-		return digestMemory(MD, object->data, size != 0 ? std::min(size, object->size) : object->size); \
+		return digestMemory("Blob::" #NAME "()", KIND, object->data, size != 0 ? std::min(size, object->size) : object->size); \
 	} \
-	String Blob::NAME(const String &str) { return digestMemory(MD, str.get(), str.size()); }
-KALVOREN_BLOB_DIGEST(getMD5, EVP_md5())
-KALVOREN_BLOB_DIGEST(getSHA1, EVP_sha1())
+	String Blob::NAME(const String &str) { return digestMemory("Blob::" #NAME "()", KIND, str.get(), str.size()); }
+KALVOREN_BLOB_DIGEST(getMD5, &CryptoPart::EVP_md5)
+KALVOREN_BLOB_DIGEST(getSHA1, &CryptoPart::EVP_sha1)
 #undef KALVOREN_BLOB_DIGEST
 
 } // namespace Kalvoren

@@ -4,8 +4,7 @@
 
 #include "Document.h"
 #include "MappedBlocks.h"
-
-#include <simdjson.h>
+#include "parts/JsonPart.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +13,6 @@
 #include <limits>
 #include <unordered_map>
 
-#include <sys/mman.h>
 
 namespace Kalvoren {
 
@@ -29,7 +27,7 @@ constexpr uint32_t Maxu32 = String::Maxu32;
 // No node: the parent of a root, the slot of a handle whose node is gone.
 constexpr uint32_t None = Maxu32;
 
-static_assert(Document::Input::Padding >= simdjson::SIMDJSON_PADDING);
+static_assert(Document::Input::Padding >= JsonPart::Padding);
 
 bool isContainer(uint32_t type) { return type == Json::TypeObject || type == Json::TypeArray; }
 bool isScalar(uint32_t type) { return type == Json::TypeBool || type == Json::TypeNumber || type == Json::TypeString; }
@@ -223,9 +221,10 @@ public:
 		return isContainer(slots[s].type);
 	}
 
-	// Parsed documents: the room a DOM tree needs, and its nodes as a new root.
+	// Parsed documents: the room a DOM tree needs, and the next value the parser gives and its
+	// subtree as a new root.
 	void reserve(size_t nodes, size_t text_bytes);
-	uint32_t build(simdjson::dom::element element, std::string_view name);
+	uint32_t build(const JsonPart &json);
 	// Gives s the value and children of the root from (which is freed); s keeps its name and place.
 	void adopt(uint32_t s, uint32_t from);
 
@@ -250,7 +249,7 @@ private:
 		uint32_t size = nameSize(s);
 		if(size != 0) text_garbage += size + 1 + sizeof(size);
 	}
-	void fill(uint32_t s, simdjson::dom::element element);
+	void fill(uint32_t s, const JsonItem &value, const JsonPart &json);
 	// Nodes and text bytes of a subtree.
 	std::pair<size_t, size_t> measure(uint32_t s) const;
 	// True when the node's handles would keep it: the handles beyond the parent's own.
@@ -595,144 +594,50 @@ void JsonStore::setText(uint32_t s, uint8_t type, uint8_t kind, std::string_view
  * Reading
  */
 
-namespace {
-
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-
-struct Count {
-	size_t nodes = 0;
-	size_t text_bytes = 0;
-};
-
-// Depth is bounded by the parser.
-void count(element value, Count &total) {
-	total.nodes++;
-	switch(value.type()) {
-		case element_type::OBJECT: {
-			simdjson::dom::object object = value.get_object().value_unsafe();
-			for(simdjson::dom::key_value_pair field : object) {
-				total.text_bytes += field.key.size() + 1 + sizeof(uint32_t);
-				count(field.value, total);
-			}
-			break;
-		}
-		case element_type::ARRAY: {
-			simdjson::dom::array array = value.get_array().value_unsafe();
-			for(element item : array) count(item, total);
-			break;
-		}
-		case element_type::STRING: total.text_bytes += value.get_string_length().value_unsafe() + 1; break;
-		default: break;
-	}
-}
-
-simdjson::dom::parser &parser() {
-	// kept per thread: its buffers serve the next document
-	thread_local simdjson::dom::parser parser;
-	return parser;
-}
-
-// The parser's buffers are several times the text they read. Past this size their pages go back to
-// the system after each document while the buffers stay, advised to huge pages: the next document
-// of the size faults them in again a few hundred times, not tens of thousands.
-constexpr size_t KeptParserCapacity = size_t(1) << 20;
-
-// The whole pages of the first size bytes at data.
-void advisePages(const void *data, size_t size, int advice) {
-	constexpr uintptr_t Page = 4096;
-	uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Page - 1) & ~(Page - 1);
-	uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(Page - 1);
-	if(data != nullptr && end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, advice);
-}
-
-// What a parse that failed says went wrong. The parser's own table of texts is data of its
-// library, which the engine loads on first use and so can only call into; for the same reason
-// the elements are read by the calls that cannot throw (the type is known beforehand).
-const char *parseError(simdjson::error_code error) {
-	switch(error) {
-		case simdjson::CAPACITY: return "the document is larger than the parser can take";
-		case simdjson::MEMALLOC: return "out of memory";
-		case simdjson::DEPTH_ERROR: return "the document nests deeper than allowed";
-		case simdjson::STRING_ERROR: return "malformed string";
-		case simdjson::T_ATOM_ERROR: return "malformed literal beginning with 't'";
-		case simdjson::F_ATOM_ERROR: return "malformed literal beginning with 'f'";
-		case simdjson::N_ATOM_ERROR: return "malformed literal beginning with 'n'";
-		case simdjson::NUMBER_ERROR: return "malformed number";
-		case simdjson::UTF8_ERROR: return "the text is not valid UTF-8";
-		case simdjson::EMPTY: return "the document is empty";
-		case simdjson::UNESCAPED_CHARS: return "control character not escaped in a string";
-		case simdjson::UNCLOSED_STRING: return "string not closed";
-		case simdjson::INCOMPLETE_ARRAY_OR_OBJECT: return "the document ends inside an array or object";
-		case simdjson::TRAILING_CONTENT: return "content after the document";
-		case simdjson::UNSUPPORTED_ARCHITECTURE: return "the processor is not supported";
-		default: return "malformed document";
-	}
-}
-
-// The large buffers of a parser, each by the least size the parser gives it.
-void adviseParser(simdjson::dom::parser &json, int advice) {
-	size_t document = json.doc.capacity(), indexes = json.capacity();
-	if(document > KeptParserCapacity) {
-		advisePages(json.doc.tape.get(), document * sizeof(uint64_t), advice);
-		advisePages(json.doc.string_buf.get(), document / 3 * 5, advice);
-	}
-	if(indexes > KeptParserCapacity && json.implementation != nullptr) {
-		advisePages(json.implementation->structural_indexes.get(), indexes * sizeof(uint32_t), advice);
-	}
-}
-
-} // namespace
-
 void JsonStore::reserve(size_t nodes, size_t text_bytes) {
 	slots.reserve(slots.size() + nodes);
 	links.reserve(links.size() + nodes);
 	texts.reserve(texts.size() + text_bytes);
 }
 
-uint32_t JsonStore::build(element value, std::string_view name) {
+uint32_t JsonStore::build(const JsonPart &json) {
+	JsonItem value;
+	json.next(value);
 	uint32_t s = newSlot();
-	setName(s, name);
-	fill(s, value);
+	setName(s, std::string_view(value.name, value.name_size));
+	fill(s, value, json);
 	return s;
 }
 
-void JsonStore::fill(uint32_t s, element value) {
-	switch(value.type()) {
-		case element_type::OBJECT: {
-			slots[s].type = Json::TypeObject;
-			simdjson::dom::object object = value.get_object().value_unsafe();
-			reserveChildren(s, static_cast<uint32_t>(object.size()));
-			for(simdjson::dom::key_value_pair field : object) append(s, build(field.value, field.key));
+void JsonStore::fill(uint32_t s, const JsonItem &value, const JsonPart &json) {
+	switch(value.type) {
+		case JsonItem::Object:
+		case JsonItem::Array: {
+			slots[s].type = value.type == JsonItem::Object ? Json::TypeObject : Json::TypeArray;
+			reserveChildren(s, static_cast<uint32_t>(value.size));
+			for(size_t i = 0; i < value.size; i++) append(s, build(json));
 			break;
 		}
-		case element_type::ARRAY: {
-			slots[s].type = Json::TypeArray;
-			simdjson::dom::array array = value.get_array().value_unsafe();
-			reserveChildren(s, static_cast<uint32_t>(array.size()));
-			for(element item : array) append(s, build(item, {}));
-			break;
-		}
-		case element_type::INT64:
+		case JsonItem::Integer:
 			slots[s].type = Json::TypeNumber;
-			slots[s].value.integer = value.get_int64().value_unsafe();
+			slots[s].value.integer = value.integer;
 			break;
-		case element_type::UINT64:
+		case JsonItem::Unsigned:
 			slots[s].type = Json::TypeNumber;
 			slots[s].kind = Unsigned;
-			slots[s].value.unsigned_integer = value.get_uint64().value_unsafe();
+			slots[s].value.unsigned_integer = value.unsigned_integer;
 			break;
-		case element_type::DOUBLE:
+		case JsonItem::Real:
 			slots[s].type = Json::TypeNumber;
 			slots[s].kind = Real;
-			slots[s].value.real = value.get_double().value_unsafe();
+			slots[s].value.real = value.real;
 			break;
-		case element_type::STRING: setText(s, Json::TypeString, Integer, value.get_string().value_unsafe()); break;
-		case element_type::BOOL:
+		case JsonItem::String: setText(s, Json::TypeString, Integer, std::string_view(value.text, value.size)); break;
+		case JsonItem::Bool:
 			slots[s].type = Json::TypeBool;
-			slots[s].value.integer = value.get_bool().value_unsafe();
+			slots[s].value.integer = value.boolean;
 			break;
-		case element_type::NULL_VALUE: slots[s].type = Json::TypeNull; break;
+		case JsonItem::Null: slots[s].type = Json::TypeNull; break;
 	}
 }
 
@@ -754,36 +659,23 @@ void JsonStore::adopt(uint32_t s, uint32_t from) {
 }
 
 bool JsonNode::read(const char *function, Document::Input &input) {
-	simdjson::dom::parser &json = parser();
-	if(json.max_depth() != Json::MaxDepth && json.allocate(std::max<size_t>(json.capacity(), 1), Json::MaxDepth) != simdjson::SUCCESS) {
-		Log::printf(Log::Error, "%s: can't allocate the parser\n", function);
+	const JsonPart *json = part<JsonPart>(function);
+	if(json == nullptr) return false;
+	struct Release {
+		const JsonPart &json;
+		~Release() { json.release(); }
+	} release{*json};
+	JsonSizes sizes;
+	if(const char *error = json->parse(input.data(), input.size(), Json::MaxDepth, sizes)) {
+		Log::printf(Log::Error, "%s: %s\n", function, error);
 		return false;
 	}
-	struct Trim {
-		simdjson::dom::parser &json;
-		~Trim() { adviseParser(json, MADV_DONTNEED); }
-	} trim{json};
-	if(json.capacity() < input.size() && input.size() > KeptParserCapacity) {
-		// made ahead of the parse to be advised before their first page is written
-		if(json.allocate(input.size(), Json::MaxDepth) != simdjson::SUCCESS || json.doc.allocate(input.size()) != simdjson::SUCCESS) {
-			Log::printf(Log::Error, "%s: can't allocate the parser\n", function);
-			return false;
-		}
-		adviseParser(json, MADV_HUGEPAGE);
-	}
-	element root;
-	simdjson::error_code error = json.parse(input.data(), input.size(), false).get(root);
-	if(error != simdjson::SUCCESS) {
-		Log::printf(Log::Error, "%s: %s\n", function, parseError(error));
-		return false;
-	}
-	Count total;
-	count(root, total);
 	JsonStore &nodes = *store;
 	JsonStore::Keep keep(nodes);
-	// with the room taken first, building takes no memory and can't fail half-way
-	nodes.reserve(total.nodes, total.text_bytes);
-	nodes.adopt(slot, nodes.build(root, {}));
+	// with the room taken first, building takes no memory and can't fail half-way; a name keeps
+	// its size and a NUL with it, a string a NUL
+	nodes.reserve(sizes.values, sizes.name_bytes + sizes.names * (1 + sizeof(uint32_t)) + sizes.string_bytes + sizes.strings);
+	nodes.adopt(slot, nodes.build(*json));
 	return true;
 }
 

@@ -4,11 +4,7 @@
 
 #include "SocketObject.h"
 #include "StreamBytes.h"
-
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
+#include "parts/TLSPart.h"
 
 #include <Kalvoren/Log.h>
 
@@ -79,13 +75,13 @@ bool waitFor(int fd, short events, int64_t usec) {
 }
 
 // Why a handshake step failed, in the TLS library's words where it has some.
-std::string handshakeFailure(SSL *ssl, int ret) {
-	long verified = SSL_get_verify_result(ssl);
-	if(verified != X509_V_OK) return std::string("certificate verify failed: ") + X509_verify_cert_error_string(verified);
-	int error = SSL_get_error(ssl, ret);
-	if(unsigned long code = ERR_peek_error()) {
+std::string handshakeFailure(const TLSPart &tls, SSL *ssl, int ret) {
+	long verified = tls.SSL_get_verify_result(ssl);
+	if(verified != X509_V_OK) return std::string("certificate verify failed: ") + tls.X509_verify_cert_error_string(verified);
+	int error = tls.SSL_get_error(ssl, ret);
+	if(unsigned long code = tls.ERR_peek_error()) {
 		char text[256] = {};
-		ERR_error_string_n(code, text, sizeof(text));
+		tls.ERR_error_string_n(code, text, sizeof(text));
 		return text;
 	}
 	if(error == SSL_ERROR_SYSCALL) return errno != 0 ? std::strerror(errno) : "the peer closed the connection";
@@ -97,19 +93,23 @@ std::string handshakeFailure(SSL *ssl, int ret) {
 
 class SocketSSLObject : public SocketObject {
 public:
-	explicit SocketSSLObject(const Socket &socket) : SocketObject(Socket::TypeStream), plain(socket), plain_object(Socket::socketOf(socket)) {
-		context = SSL_CTX_new(TLS_method());
+	// Without the TLS library the socket has no context: its handshakes and loads fail.
+	explicit SocketSSLObject(const Socket &socket)
+		: SocketObject(Socket::TypeStream), plain(socket), plain_object(Socket::socketOf(socket)), tls(part<TLSPart>("SocketSSL::SocketSSL()")) {
+		if(tls == nullptr) return;
+		context = tls->SSL_CTX_new(tls->TLS_method());
 		if(context == nullptr) return;
-		SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-		SSL_CTX_set_default_verify_paths(context);
-		SSL_CTX_set_mode(context, SSL_MODE_AUTO_RETRY | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-		SSL_CTX_set_default_passwd_cb(context, noPassphrase);
+		tls->SSL_CTX_ctrl(context, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+		tls->SSL_CTX_set_default_verify_paths(context);
+		tls->SSL_CTX_ctrl(context, SSL_CTRL_MODE, SSL_MODE_AUTO_RETRY | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
+		tls->SSL_CTX_set_default_passwd_cb(context, noPassphrase);
 	}
 	~SocketSSLObject() override {
+		if(tls == nullptr) return;
 		endSession(false);
-		SSL_CTX_free(context);
-		EVP_PKEY_free(key);
-		for(X509 *certificate : certificates) X509_free(certificate);
+		tls->SSL_CTX_free(context);
+		tls->EVP_PKEY_free(key);
+		for(X509 *certificate : certificates) tls->X509_free(certificate);
 	}
 
 	SocketSSLObject *clone() const override {
@@ -138,7 +138,7 @@ public:
 	}
 	bool hasPending() const override {
 		std::lock_guard<std::mutex> guard(session_mutex);
-		return session != nullptr && SSL_pending(session) > 0;
+		return session != nullptr && tls->SSL_pending(session) > 0;
 	}
 
 	size_t read(void *dest, size_t size) override {
@@ -148,11 +148,11 @@ public:
 		uint8_t *to = static_cast<uint8_t *>(dest);
 		size_t total = 0;
 		while(total < size) {
-			int count = SSL_read(ssl, to + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
+			int count = tls->SSL_read(ssl, to + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
 			if(count <= 0) break;
 			total += static_cast<size_t>(count);
 		}
-		SSL_free(ssl);
+		tls->SSL_free(ssl);
 		return total;
 	}
 	size_t write(const void *src, size_t size) override {
@@ -163,11 +163,11 @@ public:
 		const uint8_t *from = static_cast<const uint8_t *>(src);
 		size_t total = 0;
 		while(total < size) {
-			int count = SSL_write(ssl, from + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
+			int count = tls->SSL_write(ssl, from + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
 			if(count <= 0) break;
 			total += static_cast<size_t>(count);
 		}
-		SSL_free(ssl);
+		tls->SSL_free(ssl);
 		return total;
 	}
 	// A reference to the session for one read or write: a close on another thread cannot free it
@@ -180,7 +180,7 @@ public:
 			refused = isRefused();
 			return nullptr;
 		}
-		SSL_up_ref(session);
+		tls->SSL_up_ref(session);
 		return session;
 	}
 	SSL *takeSession() {
@@ -202,7 +202,7 @@ public:
 	// The session is over the descriptor it was made on, or it is dropped.
 	bool activeSession() {
 		if(session != nullptr && session_generation != core()->generation) {
-			SSL_free(session);
+			tls->SSL_free(session);
 			session = nullptr;
 		}
 		return session != nullptr;
@@ -216,9 +216,9 @@ public:
 		if(ssl == nullptr) return;
 		if(notify && session_generation == core()->generation) {
 			NoSigPipe guard;
-			SSL_shutdown(ssl);
+			tls->SSL_shutdown(ssl);
 		}
-		SSL_free(ssl);
+		tls->SSL_free(ssl);
 	}
 
 	// The client's handshake. A connection whose handshake already succeeded (either side) keeps
@@ -236,14 +236,14 @@ public:
 		SSL *ssl = takeSession();
 		if(ssl == nullptr) return startSession(context, true, host);
 		bool ok = host == nullptr || session_server || !verify || matchesPeer(ssl, host);
-		SSL_free(ssl);
+		tls->SSL_free(ssl);
 		if(!ok) Log::printf(Log::Error, "SocketSSL::handshake(): the connected peer is not \"%s\"\n", host);
 		return ok;
 	}
-	static bool matchesPeer(SSL *ssl, const char *host) {
-		X509 *peer = SSL_get1_peer_certificate(ssl);
-		bool ok = peer != nullptr && (isAddress(host) ? X509_check_ip_asc(peer, host, 0) : X509_check_host(peer, host, 0, 0, nullptr)) == 1;
-		X509_free(peer);
+	bool matchesPeer(SSL *ssl, const char *host) const {
+		X509 *peer = tls->SSL_get1_peer_certificate(ssl);
+		bool ok = peer != nullptr && (isAddress(host) ? tls->X509_check_ip_asc(peer, host, 0) : tls->X509_check_host(peer, host, 0, 0, nullptr)) == 1;
+		tls->X509_free(peer);
 		return ok;
 	}
 
@@ -254,47 +254,51 @@ public:
 		SocketObject *socket = core();
 		const char *function = client ? "SocketSSL::handshake()" : "SocketSSL::accept()";
 		uint64_t generation = socket->generation;
+		if(part<TLSPart>(function) == nullptr) {
+			refuse(generation);
+			return false;
+		}
 		if(with == nullptr) return false;
 		if(socket->fd < 0 || socket->type != Socket::TypeStream) {
 			Log::printf(Log::Error, "%s: the socket is not a connected stream socket\n", function);
 			return false;
 		}
-		SSL *ssl = SSL_new(with);
-		if(ssl == nullptr || SSL_set_fd(ssl, socket->fd) != 1) {
-			SSL_free(ssl);
-			ERR_clear_error();
+		SSL *ssl = tls->SSL_new(with);
+		if(ssl == nullptr || tls->SSL_set_fd(ssl, socket->fd) != 1) {
+			tls->SSL_free(ssl);
+			tls->ERR_clear_error();
 			refuse(generation);
 			Log::printf(Log::Error, "%s: can't make a TLS session\n", function);
 			return false;
 		}
 		std::string reason;
 		if(client) {
-			SSL_set_verify(ssl, verify ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
+			tls->SSL_set_verify(ssl, verify ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
 			if(host != nullptr) {
 				bool address = isAddress(host);
 				bool ok = true;
 				if(verify) {
-					if(address) ok = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host) == 1;
-					else ok = SSL_set1_host(ssl, host) == 1;
+					if(address) ok = tls->X509_VERIFY_PARAM_set1_ip_asc(tls->SSL_get0_param(ssl), host) == 1;
+					else ok = tls->SSL_set1_host(ssl, host) == 1;
 				}
-				if(ok && !address) ok = SSL_set_tlsext_host_name(ssl, host) == 1;
+				if(ok && !address) ok = tls->SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char *>(host)) == 1;
 				if(!ok) reason = std::string("can't use the host name \"") + host + "\"";
 			}
 		}
 		NoSigPipe guard;
 		while(reason.empty()) {
 			errno = 0;
-			int ret = client ? SSL_connect(ssl) : SSL_accept(ssl);
+			int ret = client ? tls->SSL_connect(ssl) : tls->SSL_accept(ssl);
 			if(ret == 1) break;
-			int error = SSL_get_error(ssl, ret);
+			int error = tls->SSL_get_error(ssl, ret);
 			// a non-blocking socket waits here (up to its time-out): the handshake is one step
-			if(socket->block || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)) reason = handshakeFailure(ssl, ret);
+			if(socket->block || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)) reason = handshakeFailure(*tls, ssl, ret);
 			else if(!waitFor(socket->fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, socket->timeout != 0 ? static_cast<int64_t>(socket->timeout) * 1000000 : -1))
 				reason = "timed out";
 		}
-		ERR_clear_error();
+		tls->ERR_clear_error();
 		if(!reason.empty()) {
-			SSL_free(ssl);
+			tls->SSL_free(ssl);
 			refuse(generation);
 			Log::printf(Log::Error, "%s: %s\n", function, reason.c_str());
 			return false;
@@ -310,25 +314,25 @@ public:
 	bool load(const char *data, size_t size) {
 		if(context == nullptr || data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
 		bool any = false;
-		BIO *bio = BIO_new_mem_buf(data, static_cast<int>(size));
+		BIO *bio = tls->BIO_new_mem_buf(data, static_cast<int>(size));
 		while(bio != nullptr) {
-			X509 *certificate = PEM_read_bio_X509(bio, nullptr, noPassphrase, nullptr);
+			X509 *certificate = tls->PEM_read_bio_X509(bio, nullptr, noPassphrase, nullptr);
 			if(certificate == nullptr) break;
 			any = true;
-			if(X509_check_ca(certificate) != 0) X509_STORE_add_cert(SSL_CTX_get_cert_store(context), certificate);
+			if(tls->X509_check_ca(certificate) != 0) tls->X509_STORE_add_cert(tls->SSL_CTX_get_cert_store(context), certificate);
 			try {
 				certificates.push_back(certificate);
 			} catch(const std::bad_alloc &) {
-				X509_free(certificate);
+				tls->X509_free(certificate);
 			}
 		}
-		BIO_free(bio);
-		bio = BIO_new_mem_buf(data, static_cast<int>(size));
-		EVP_PKEY *found = bio != nullptr ? PEM_read_bio_PrivateKey(bio, nullptr, noPassphrase, nullptr) : nullptr;
-		BIO_free(bio);
-		ERR_clear_error();
+		tls->BIO_free(bio);
+		bio = tls->BIO_new_mem_buf(data, static_cast<int>(size));
+		EVP_PKEY *found = bio != nullptr ? tls->PEM_read_bio_PrivateKey(bio, nullptr, noPassphrase, nullptr) : nullptr;
+		tls->BIO_free(bio);
+		tls->ERR_clear_error();
 		if(found != nullptr) {
-			EVP_PKEY_free(key);
+			tls->EVP_PKEY_free(key);
 			key = found;
 			own = nullptr;
 			any = true;
@@ -341,18 +345,19 @@ public:
 		// this side's own certificate is the one that belongs to the key
 		if(key != nullptr && own == nullptr) {
 			for(X509 *certificate : certificates) {
-				if(X509_check_private_key(certificate, key) != 1) continue;
-				if(SSL_CTX_use_certificate(context, certificate) != 1 || SSL_CTX_use_PrivateKey(context, key) != 1) break;
+				if(tls->X509_check_private_key(certificate, key) != 1) continue;
+				if(tls->SSL_CTX_use_certificate(context, certificate) != 1 || tls->SSL_CTX_use_PrivateKey(context, key) != 1) break;
 				own = certificate;
 				break;
 			}
-			ERR_clear_error();
+			tls->ERR_clear_error();
 		}
 		return true;
 	}
 
 	Socket plain;
 	SocketObject *plain_object;
+	const TLSPart *tls;
 	SSL_CTX *context = nullptr;
 	mutable std::mutex session_mutex;
 	SSL *session = nullptr;
@@ -419,6 +424,7 @@ bool SocketSSL::load(Stream &stream) {
 	SocketSSLObject *object = getSecure();
 	StreamObject *from = objectOf(stream);
 	if(object == nullptr || from == nullptr) return false;
+	if(part<TLSPart>("SocketSSL::load()") == nullptr) return false;
 	Buffer pem;
 	size_t total = 0;
 	while(total < MaxPemSize) {
@@ -453,8 +459,10 @@ bool SocketSSL::isConnected() const {
 	SocketSSLObject *object = getSecure();
 	if(object == nullptr) return false;
 	SSL *ssl = object->takeSession();
-	bool connected = ssl != nullptr && SSL_is_init_finished(ssl) == 1 && (SSL_get_shutdown(ssl) & SSL_RECEIVED_SHUTDOWN) == 0;
-	SSL_free(ssl);
+	if(ssl == nullptr) return false;
+	const TLSPart &tls = *object->tls;
+	bool connected = tls.SSL_is_init_finished(ssl) == 1 && (tls.SSL_get_shutdown(ssl) & SSL_RECEIVED_SHUTDOWN) == 0;
+	tls.SSL_free(ssl);
 	return connected;
 }
 

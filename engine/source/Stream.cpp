@@ -2,10 +2,8 @@
 #include <Kalvoren/Journal.h>
 
 #include "StreamBytes.h"
+#include "parts/LZ4Part.h"
 
-#include <lz4.h>
-#include <lz4frame.h>
-#include <lz4hc.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -502,17 +500,19 @@ size_t Stream::readLz4(void *dest, size_t size) {
 	uint32_t plain = 0;
 	uint32_t compressed = 0;
 	uint32_t sum = 0;
-	if(object == nullptr || dest == nullptr || !readHeader(object, plain, compressed) || object->read(&sum, sizeof(sum)) != sizeof(sum)) return 0;
-	if(plain > static_cast<uint32_t>(LZ4_MAX_INPUT_SIZE) || compressed > static_cast<uint32_t>(LZ4_compressBound(LZ4_MAX_INPUT_SIZE))) return 0;
+	if(object == nullptr || dest == nullptr) return 0;
+	const LZ4Part *lz4 = part<LZ4Part>("Stream::readLz4()");
+	if(lz4 == nullptr || !readHeader(object, plain, compressed) || object->read(&sum, sizeof(sum)) != sizeof(sum)) return 0;
+	if(plain > static_cast<uint32_t>(LZ4_MAX_INPUT_SIZE) || compressed > static_cast<uint32_t>(LZ4_COMPRESSBOUND(LZ4_MAX_INPUT_SIZE))) return 0;
 	Buffer buffer;
 	const uint8_t *data = readBlock(object, compressed, buffer);
 	if(data == nullptr) return 0;
 	if(size >= plain) {
-		int count = LZ4_decompress_safe(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), static_cast<int>(plain));
+		int count = lz4->LZ4_decompress_safe(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), static_cast<int>(plain));
 		return count == static_cast<int>(plain) && checksum(dest, plain) == sum ? plain : 0;
 	}
 	int wanted = static_cast<int>(size);
-	int count = LZ4_decompress_safe_partial(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), wanted, wanted);
+	int count = lz4->LZ4_decompress_safe_partial(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), wanted, wanted);
 	return count == wanted ? size : 0;
 }
 
@@ -521,15 +521,17 @@ size_t Stream::writeLz4(const void *src, size_t size, int32_t level) {
 	StreamObject *object = getStream();
 	if(object == nullptr || (src == nullptr && size != 0) || level < -1 || level > LZ4HC_CLEVEL_MAX) return 0;
 	if(size > static_cast<size_t>(LZ4_MAX_INPUT_SIZE)) return 0;
-	int bound = LZ4_compressBound(static_cast<int>(size));
+	const LZ4Part *lz4 = part<LZ4Part>("Stream::writeLz4()");
+	if(lz4 == nullptr) return 0;
+	int bound = lz4->LZ4_compressBound(static_cast<int>(size));
 	Buffer buffer;
 	if(!buffer.resize(static_cast<size_t>(bound))) return 0;
 	const char *from = static_cast<const char *>(src);
 	char *to = reinterpret_cast<char *>(buffer.data());
 	int count = 0;
-	if(size == 0) count = LZ4_compress_default("", to, 0, bound);
-	else if(level <= 1) count = LZ4_compress_default(from, to, static_cast<int>(size), bound);
-	else count = LZ4_compress_HC(from, to, static_cast<int>(size), bound, level);
+	if(size == 0) count = lz4->LZ4_compress_default("", to, 0, bound);
+	else if(level <= 1) count = lz4->LZ4_compress_default(from, to, static_cast<int>(size), bound);
+	else count = lz4->LZ4_compress_HC(from, to, static_cast<int>(size), bound, level);
 	if(count <= 0) return 0;
 	uint32_t sum = checksum(src, size);
 	return writeBlock(object, size, buffer.data(), static_cast<size_t>(count), &sum) ? size : 0;
@@ -667,51 +669,53 @@ size_t Stream::encodeZip(Stream &dest, size_t size, bool *status, int32_t level)
 
 size_t Stream::decodeLz4(Stream &src, size_t size, bool *status) {
 	Journal::record("Stream::decodeLz4(Stream, %zu, %s)", size, statusText(status));
+	const LZ4Part *lz4 = part<LZ4Part>("Stream::decodeLz4()");
 	LZ4F_dctx *context = nullptr;
-	if(LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION))) {
+	if(lz4 == nullptr || lz4->LZ4F_isError(lz4->LZ4F_createDecompressionContext(&context, LZ4F_VERSION))) {
 		setStatus(status, false);
 		return 0;
 	}
 	CodecStep step = [&](const uint8_t *in, size_t in_size, size_t &consumed, uint8_t *out, size_t out_size, size_t &produced) {
 		consumed = in_size;
 		produced = out_size;
-		size_t hint = LZ4F_decompress(context, out, &produced, in, &consumed, nullptr);
-		if(LZ4F_isError(hint)) return -1;
+		size_t hint = lz4->LZ4F_decompress(context, out, &produced, in, &consumed, nullptr);
+		if(lz4->LZ4F_isError(hint)) return -1;
 		return hint == 0 ? 1 : 0;
 	};
 	size_t count = runCodec(src.getStream(), getStream(), size, status, step, nullptr);
-	LZ4F_freeDecompressionContext(context);
+	lz4->LZ4F_freeDecompressionContext(context);
 	return count;
 }
 
 size_t Stream::encodeLz4(Stream &dest, size_t size, bool *status, int32_t level) {
 	Journal::record("Stream::encodeLz4(Stream, %zu, %s, %d)", size, statusText(status), level);
 	StreamObject *to = dest.getStream();
+	bool usable = level >= -1 && level <= LZ4HC_CLEVEL_MAX && to != nullptr && getStream() != nullptr && to != getStream();
+	const LZ4Part *lz4 = usable ? part<LZ4Part>("Stream::encodeLz4()") : nullptr;
 	LZ4F_cctx *context = nullptr;
-	if(level < -1 || level > LZ4HC_CLEVEL_MAX || to == nullptr || getStream() == nullptr || to == getStream() ||
-	   LZ4F_isError(LZ4F_createCompressionContext(&context, LZ4F_VERSION))) {
+	if(lz4 == nullptr || lz4->LZ4F_isError(lz4->LZ4F_createCompressionContext(&context, LZ4F_VERSION))) {
 		setStatus(status, false);
 		return 0;
 	}
 	LZ4F_preferences_t preferences = {};
 	preferences.compressionLevel = level < 0 ? 0 : level;
 	uint8_t header[LZ4F_HEADER_SIZE_MAX];
-	size_t header_size = LZ4F_compressBegin(context, header, sizeof(header), &preferences);
+	size_t header_size = lz4->LZ4F_compressBegin(context, header, sizeof(header), &preferences);
 	size_t count = 0;
-	if(!LZ4F_isError(header_size) && to->write(header, header_size) == header_size) {
+	if(!lz4->LZ4F_isError(header_size) && to->write(header, header_size) == header_size) {
 		// one call takes at most a chunk, whose coded form fits the output buffer
 		CodecStep step = [&](const uint8_t *in, size_t in_size, size_t &consumed, uint8_t *out, size_t out_size, size_t &produced) {
 			consumed = std::min(in_size, ChunkSize);
-			produced = LZ4F_compressUpdate(context, out, out_size, in, consumed, nullptr);
-			if(LZ4F_isError(produced)) {
+			produced = lz4->LZ4F_compressUpdate(context, out, out_size, in, consumed, nullptr);
+			if(lz4->LZ4F_isError(produced)) {
 				produced = consumed = 0;
 				return -1;
 			}
 			return 0;
 		};
 		CodecStep finish = [&](const uint8_t *, size_t, size_t &, uint8_t *out, size_t out_size, size_t &produced) {
-			produced = LZ4F_compressEnd(context, out, out_size, nullptr);
-			if(LZ4F_isError(produced)) {
+			produced = lz4->LZ4F_compressEnd(context, out, out_size, nullptr);
+			if(lz4->LZ4F_isError(produced)) {
 				produced = 0;
 				return -1;
 			}
@@ -722,7 +726,7 @@ size_t Stream::encodeLz4(Stream &dest, size_t size, bool *status, int32_t level)
 	} else {
 		setStatus(status, false);
 	}
-	LZ4F_freeCompressionContext(context);
+	lz4->LZ4F_freeCompressionContext(context);
 	return count;
 }
 

@@ -3,11 +3,10 @@
 #include <Kalvoren/Stream.h>
 
 #include "Document.h"
-
-#include <pugixml.hpp>
-#include <simdjson.h>
+#include "parts/XmlPart.h"
 
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -256,24 +255,25 @@ bool XmlNode::read(const char *function, Document::Input &input) {
 		return false;
 	};
 	if(const char *nul = static_cast<const char *>(std::memchr(text, 0, size))) return fail("a NUL byte", nul);
-	if(!simdjson::validate_utf8(text, size)) return fail("the text is not valid UTF-8", nullptr);
+	const XmlPart *xml = part<XmlPart>(function);
+	if(xml == nullptr) return false;
+	if(!xml->isUtf8(text, size)) return fail("the text is not valid UTF-8", nullptr);
 
-	pugi::xml_document document;
-	// references are resolved here, strictly; as a fragment, text outside the root element is
-	// kept, and so found; the terminating NUL of the padding keeps the last byte of such text
-	unsigned options = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_embed_pcdata | pugi::parse_fragment;
-	pugi::xml_parse_result result = document.load_buffer_inplace(text, size + 1, options, pugi::encoding_utf8);
-	if(!result) return fail(result.description(), text + result.offset);
-	pugi::xml_node root;
-	for(pugi::xml_node node : document.children()) {
-		if(node.type() != pugi::node_element) return fail("text outside the root element", node.value());
-		if(root) return fail("a second root element", node.name());
+	// references are resolved here, strictly
+	const char *reason = nullptr;
+	size_t offset = 0;
+	std::unique_ptr<pugi::xml_document, decltype(xml->release)> document(xml->parse(text, size, reason, offset), xml->release);
+	if(document == nullptr) return fail(reason, text + offset);
+	XmlPart::Node root = nullptr;
+	for(XmlPart::Node node = xml->child(xml->root(document.get())); node != nullptr; node = xml->next(node)) {
+		if(xml->type(node) != XmlPart::Element) return fail("text outside the root element", xml->value(node));
+		if(root != nullptr) return fail("a second root element", xml->name(node));
 		root = node;
 	}
-	if(!root) return fail("no root element", nullptr);
+	if(root == nullptr) return fail("no root element", nullptr);
 
 	struct Item {
-		pugi::xml_node source;
+		XmlPart::Node source;
 		XmlNode *target;
 		uint32_t depth;
 	};
@@ -285,39 +285,40 @@ bool XmlNode::read(const char *function, Document::Input &input) {
 	while(!stack.empty()) {
 		auto [source, target, depth] = stack.back();
 		stack.pop_back();
-		if(depth > Xml::MaxDepth) return fail("elements nested too deep", source.name());
-		target->name.assign(source.name());
+		if(depth > Xml::MaxDepth) return fail("elements nested too deep", xml->name(source));
+		target->name.assign(xml->name(source));
 		size_t count = 0;
-		for(pugi::xml_attribute attribute : source.attributes()) count += attribute != nullptr;
+		for(XmlPart::Attribute attribute = xml->attribute(source); attribute != nullptr; attribute = xml->nextAttribute(attribute)) count++;
 		target->attributes.reserve(count);
 		// a few names are compared in place; many go through a set, so one element's attributes
 		// cost time in proportion to their number
 		std::unordered_set<std::string_view> names;
 		if(count > FewAttributes) names.reserve(count);
-		for(pugi::xml_attribute attribute : source.attributes()) {
+		for(XmlPart::Attribute attribute = xml->attribute(source); attribute != nullptr; attribute = xml->nextAttribute(attribute)) {
+			const char *attribute_name = xml->attributeName(attribute), *attribute_value = xml->attributeValue(attribute);
 			bool repeated = false;
-			if(count > FewAttributes) repeated = !names.insert(attribute.name()).second;
+			if(count > FewAttributes) repeated = !names.insert(attribute_name).second;
 			else {
-				for(const auto &known : target->attributes) repeated = repeated || known.first.view() == attribute.name();
+				for(const auto &known : target->attributes) repeated = repeated || known.first.view() == attribute_name;
 			}
-			if(repeated) return fail("a repeated attribute", attribute.name());
+			if(repeated) return fail("a repeated attribute", attribute_name);
 			value.clear();
-			if(const char *less = std::strchr(attribute.value(), '<')) return fail("a '<' in an attribute value", less);
-			if(!decode(attribute.value(), value, error)) return fail(error.what, error.where);
-			target->attributes.emplace_back(Text(attribute.name()), Text(value));
+			if(const char *less = std::strchr(attribute_value, '<')) return fail("a '<' in an attribute value", less);
+			if(!decode(attribute_value, value, error)) return fail(error.what, error.where);
+			target->attributes.emplace_back(Text(attribute_name), Text(value));
 		}
 		value.clear();
-		if(!decode(source.value(), value, error)) return fail(error.what, error.where);
+		if(!decode(xml->value(source), value, error)) return fail(error.what, error.where);
 		size_t elements = 0;
-		for(pugi::xml_node node : source.children()) elements += node.type() == pugi::node_element;
+		for(XmlPart::Node node = xml->child(source); node != nullptr; node = xml->next(node)) elements += xml->type(node) == XmlPart::Element;
 		target->children.reserve(elements);
-		for(pugi::xml_node node : source.children()) {
-			switch(node.type()) {
-				case pugi::node_element: stack.push_back({node, target->addChild(), depth + 1}); break;
-				case pugi::node_pcdata:
-					if(!decode(node.value(), value, error)) return fail(error.what, error.where);
+		for(XmlPart::Node node = xml->child(source); node != nullptr; node = xml->next(node)) {
+			switch(xml->type(node)) {
+				case XmlPart::Element: stack.push_back({node, target->addChild(), depth + 1}); break;
+				case XmlPart::Text:
+					if(!decode(xml->value(node), value, error)) return fail(error.what, error.where);
 					break;
-				case pugi::node_cdata: value += node.value(); break;
+				case XmlPart::Data: value += xml->value(node); break;
 				default: break;
 			}
 		}

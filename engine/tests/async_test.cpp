@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "BoundedChild.h"
 
 #include <atomic>
 #include <chrono>
@@ -212,27 +210,14 @@ TEST(Async, CountsBeyondWhatTheSystemCanStartAreRefused) {
 
 #if !defined(__SANITIZE_ADDRESS__) // the sanitizer cannot run in a bounded address space
 TEST(Async, ThreadsTheSystemRefusesAreJoined) {
-	// A child process whose address space holds a few thread stacks at most.
-	pid_t child = fork();
-	ASSERT_NE(child, -1);
-	if(child == 0) {
-		long pages = 0;
-		if(FILE *statm = std::fopen("/proc/self/statm", "r")) {
-			if(std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-			std::fclose(statm);
-		}
-		rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
-		rlimit limit = {room, room};
-		if(pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+	// a child process whose address space holds a few thread stacks at most
+	int status = runBounded(64u << 20, [] {
 		Async async;
-		if(async.init(Async::MaxThreads)) _exit(11);
-		if(async.isInitialized() || processThreads() != 1) _exit(12);
-		_exit(serves(async, 2) ? 0 : 13);
-	}
-	int status = 0;
-	ASSERT_EQ(waitpid(child, &status, 0), child);
-	ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-	EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: started them all, 12: threads left, 13: pool unusable";
+		if(async.init(Async::MaxThreads)) return 11;
+		if(async.isInitialized() || processThreads() != 1) return 12;
+		return serves(async, 2) ? 0 : 13;
+	});
+	EXPECT_EQ(status, 0) << "11: started them all, 12: threads left, 13: pool unusable, 100: no limit, 101: an exception, above 128: a signal";
 }
 #endif
 

@@ -245,7 +245,8 @@ TEST_F(ControlRootTest, EditTakesKeysAndTheRootCopiesAndPastes) {
 	EXPECT_EQ(root.getPasteText(), "XY");
 	EXPECT_EQ(edit.getNumCodes(), 5u);
 	EXPECT_EQ(edit.getCodes()[1], uint32_t('X'));
-	EXPECT_EQ(changed, 3u);
+	// the typed c and the paste, which is one edit
+	EXPECT_EQ(changed, 2u);
 	EXPECT_EQ(returned, 1u);
 	ControlRoot other(canvas);
 	edit.setEditMode(ControlEdit::EditModeUnsigned);

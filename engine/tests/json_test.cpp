@@ -1,9 +1,6 @@
-#include <Kalvoren/Journal.h>
 #include <Kalvoren/Json.h>
-#include <Kalvoren/Log.h>
 
-
-#include "DocumentStreams.h"
+#include "DocumentTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,57 +11,18 @@
 #include <string>
 
 using namespace Kalvoren;
-using Testing::bytesOf;
-using Testing::streamOf;
-using Testing::temporaryPath;
+using namespace Kalvoren::Testing;
 
 namespace {
 
-constexpr uint32_t Max = String::Maxu32;
+Json parse(const std::string &text) { return Testing::parse<Json>(text); }
 
-std::string text(const Json &json, bool compact = true) {
-	Blob blob;
-	EXPECT_TRUE(json.save(blob, compact));
-	return bytesOf(blob);
-}
-
-std::string str(const String &string) { return std::string(string.get(), string.size()); }
-
-Json parse(const char *text) {
-	Json ret;
-	EXPECT_TRUE(ret.create(text)) << text;
-	return ret;
-}
-
-// Every test leaves no node behind and keeps what the log says in the journal.
-class JsonTest : public testing::Test {
-protected:
-	void SetUp() override {
-		objects = SharedObject::getLiveObjects();
-		level = Log::getLevel();
-		Log::setLevel(Log::Fatal);
-		Journal::clear();
-		Journal::setEnabled(true);
-	}
-	void TearDown() override {
-		Journal::setEnabled(false);
-		Journal::clear();
-		Log::setLevel(level);
-		EXPECT_EQ(SharedObject::getLiveObjects(), objects) << "nodes leaked";
-	}
-	static std::string journal() { return kalvoren_journal_text(); }
-	size_t objects = 0;
-	Log::Level level = Log::Message;
-};
+using JsonTest = DocumentTest;
 
 } // namespace
 
 TEST_F(JsonTest, DocumentsReadAndWriteBack) {
-	struct Case {
-		const char *input;
-		const char *compact;
-	};
-	const Case cases[] = {
+	const WrittenBack cases[] = {
 		{"{}", "{}"},
 		{" [ ] ", "[]"},
 		{"null", "null"},
@@ -83,13 +41,7 @@ TEST_F(JsonTest, DocumentsReadAndWriteBack) {
 		// repeated names stay, in order
 		{"{\"k\": 1, \"k\": 2}", "{\"k\":1,\"k\":2}"},
 	};
-	for(const Case &c : cases) {
-		SCOPED_TRACE(c.input);
-		Json json = parse(c.input);
-		EXPECT_EQ(text(json), c.compact);
-		EXPECT_EQ(text(parse(text(json).c_str())), c.compact);
-		EXPECT_EQ(text(parse(text(json, false).c_str())), c.compact);
-	}
+	expectWrittenBack<Json>(cases);
 }
 
 TEST_F(JsonTest, IndentedTextUsesTabsAndEndsTheLine) {

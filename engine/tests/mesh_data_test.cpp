@@ -230,7 +230,9 @@ TEST(MeshAttribute, OptimizeJoinsDuplicatesAndRewritesIndices) {
 	EXPECT_EQ(direct.getSize(), 3u);
 	MeshAttribute packed(MeshAttribute::TypeTexCoord, FormatRGBAf32, 0, nullptr, 0);
 	MeshAttribute second = attribute.clonePtr();
-	ASSERT_TRUE(packed.packAttributes(attribute, second, FormatRGBAf32));
+	// two values of 16 bytes do not fit an element of 16
+	EXPECT_FALSE(packed.packAttributes(attribute, second, FormatRGBAf32));
+	ASSERT_TRUE(packed.packAttributes(attribute, second, FormatRGf32));
 	EXPECT_TRUE(packed.isPacked());
 	EXPECT_EQ(values(packed.getVector(3)), values(Vector4f(9, 9, 9, 9)));
 	MeshAttribute a(MeshAttribute::TypeTexCoord, FormatRGf32, 0, nullptr, 0), b(MeshAttribute::TypeTexCoord, FormatRGf32, 0, nullptr, 0);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BoundedChild.h"
+
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -148,7 +150,9 @@ TEST(MeshGeometryOps, BoundsIslandsAndValidation) {
 	for(uint32_t t = 0; t < 32; t++) {
 		counts[islands.get(t)]++;
 		for(uint32_t j = 0; j < 3; j++) vertices[islands.get(t)].insert(triangles.get(t * 3 + j));
-		if(t) EXPECT_GE(islands.get(t), islands.get(t - 1));
+		if(t) {
+			EXPECT_GE(islands.get(t), islands.get(t - 1));
+		}
 	}
 	for(auto &count : counts) {
 		EXPECT_LE(count.second, 6u);
@@ -412,6 +416,39 @@ TEST(MeshAlgorithms, GraphOnThePoolCallsBackFromItsThreads) {
 	EXPECT_FALSE(MeshGraph::create(dest, src, 16, 12, &stop));
 	EXPECT_FALSE(MeshGraph::create(dest, src, 2, 12));
 }
+
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer cannot run in a bounded address space
+TEST(MeshAlgorithms, GraphTakesMemoryInProportionToTheMesh) {
+	// 1250 separate tiles of 4 x 4 quads, 40,000 triangles and 31,250 positions (under a
+	// megabyte): each tile one island of its own 25 positions. A split that gave every island
+	// the whole position array would need half a gigabyte.
+	constexpr uint32_t tiles = 1250, side = 5;
+	MeshGeometry geometry("tiles");
+	MeshAttribute position(MeshAttribute::TypePosition, FormatRGBf32, tiles * side * side, "position", 0);
+	MeshIndices indices(MeshIndices::TypeTriangle, FormatRu32, tiles * 32 * 3, "position");
+	for(uint32_t t = 0, i = 0; t < tiles; t++) {
+		uint32_t first = t * side * side;
+		for(uint32_t v = 0; v < side * side; v++) position.setVector(first + v, Vector4f(float(t * (side + 1) + v % side), float(v / side), 0.0f, 1.0f));
+		for(uint32_t q = 0; q < 16; q++, i += 6) {
+			uint32_t a = first + q / 4 * side + q % 4;
+			indices.set(i, a, a + 1, a + side + 1);
+			indices.set(i + 3, a, a + side + 1, a + side);
+		}
+	}
+	geometry.addAttribute(position, indices);
+	Mesh src;
+	src.addGeometry(geometry);
+	int status = runBounded(64u << 20, [&] {
+		Mesh dest;
+		if(!MeshGraph::create(dest, src, side * side, 32)) return 11;
+		MeshGeometry parent = dest.getGeometry(0);
+		if(parent.getNumChildren() != tiles || dest.getNumGeometries() != tiles + 1) return 12;
+		MeshGeometry last = parent.getChild(tiles - 1);
+		return last.getAttribute(MeshAttribute::TypePosition).getSize() == side * side ? 0 : 13;
+	});
+	EXPECT_EQ(status, 0) << "11: no split, 12: other children, 13: other positions, 100: no limit, 101: an exception, above 128: a signal";
+}
+#endif
 
 TEST(MeshAlgorithms, MeshFormsWorkOnEveryGeometry) {
 	Mesh src, dest;

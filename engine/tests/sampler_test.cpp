@@ -154,7 +154,9 @@ TEST(DecoderJPEG, LoadsByMode) {
 		EXPECT_EQ(image.getFormat(), c.format);
 		EXPECT_EQ(size.width, 24u);
 		EXPECT_EQ(size.height, 16u);
-		if(c.mode == DecoderJPEG::ModeRGBA) EXPECT_EQ(image.toFormat(FormatRGBu8n).compare(reference), 0);
+		if(c.mode == DecoderJPEG::ModeRGBA) {
+			EXPECT_EQ(image.toFormat(FormatRGBu8n).compare(reference), 0);
+		}
 	}
 	Image image;
 	Size size;

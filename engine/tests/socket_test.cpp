@@ -232,7 +232,9 @@ TEST_F(SecureSocket, UntrustedChainWrongNameAndNoVerification) {
 		uint16_t port = session.start();
 		ASSERT_NE(port, 0);
 		SocketSSL client;
-		if(c.trust != nullptr) EXPECT_TRUE(client.load(path(c.trust).c_str()));
+		if(c.trust != nullptr) {
+			EXPECT_TRUE(client.load(path(c.trust).c_str()));
+		}
 		client.setVerify(c.verify);
 		ASSERT_TRUE(client.open("127.0.0.1", port));
 		ASSERT_TRUE(client.connect(5));

@@ -1,9 +1,6 @@
-#include <Kalvoren/Journal.h>
-#include <Kalvoren/Log.h>
 #include <Kalvoren/Xml.h>
 
-
-#include "DocumentStreams.h"
+#include "DocumentTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,57 +11,18 @@
 #include <string>
 
 using namespace Kalvoren;
-using Testing::bytesOf;
-using Testing::streamOf;
-using Testing::temporaryPath;
+using namespace Kalvoren::Testing;
 
 namespace {
 
-constexpr uint32_t Max = String::Maxu32;
+Xml parse(const std::string &text) { return Testing::parse<Xml>(text); }
 
-std::string text(const Xml &xml, bool compact = true) {
-	Blob blob;
-	EXPECT_TRUE(xml.save(blob, compact));
-	return bytesOf(blob);
-}
-
-std::string str(const String &string) { return std::string(string.get(), string.size()); }
-
-Xml parse(const std::string &text) {
-	Xml ret;
-	EXPECT_TRUE(ret.create(text.c_str(), text.size())) << text;
-	return ret;
-}
-
-// Every test leaves no element behind and keeps what the log says in the journal.
-class XmlTest : public testing::Test {
-protected:
-	void SetUp() override {
-		objects = SharedObject::getLiveObjects();
-		level = Log::getLevel();
-		Log::setLevel(Log::Fatal);
-		Journal::clear();
-		Journal::setEnabled(true);
-	}
-	void TearDown() override {
-		Journal::setEnabled(false);
-		Journal::clear();
-		Log::setLevel(level);
-		EXPECT_EQ(SharedObject::getLiveObjects(), objects) << "elements leaked";
-	}
-	static std::string journal() { return kalvoren_journal_text(); }
-	size_t objects = 0;
-	Log::Level level = Log::Message;
-};
+using XmlTest = DocumentTest;
 
 } // namespace
 
 TEST_F(XmlTest, DocumentsReadAndWriteBack) {
-	struct Case {
-		const char *input;
-		const char *compact;
-	};
-	const Case cases[] = {
+	const WrittenBack cases[] = {
 		{"<a/>", "<a/>"},
 		{"\xef\xbb\xbf<a></a>", "<a/>"},
 		{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- note -->\n<a  x = '1'  y=\"2\" >text</a>\n<?after?>\n",
@@ -82,13 +40,7 @@ TEST_F(XmlTest, DocumentsReadAndWriteBack) {
 		{"<!DOCTYPE a [<!ENTITY e 'x'>]><a>t</a>", "<a>t</a>"},
 		{"<r><i/><i k='2'/><i>3</i></r>", "<r><i/><i k=\"2\"/><i>3</i></r>"},
 	};
-	for(const Case &c : cases) {
-		SCOPED_TRACE(c.input);
-		Xml xml = parse(c.input);
-		EXPECT_EQ(text(xml), c.compact);
-		EXPECT_EQ(text(parse(text(xml))), c.compact);
-		EXPECT_EQ(text(parse(text(xml, false))), c.compact);
-	}
+	expectWrittenBack<Xml>(cases);
 }
 
 TEST_F(XmlTest, IndentedTextBreaksLinesOnlyBetweenElements) {

@@ -120,10 +120,11 @@ private:
 	}
 };
 
-// Releases each object at once, in the order given: it is moved into a temporary that ends there.
-template <class... Objects> void releaseInOrder(Objects &...objects) {
-	(static_cast<void>(std::decay_t<Objects>(std::move(objects))), ...);
-}
+// Releases the object at once: it is moved into a local that ends with the call.
+template <class Object> void releaseNow(Object &object) { [[maybe_unused]] std::decay_t<Object> gone(std::move(object)); }
+// Releases each object in the order given, first to last. Each goes in a call of its own: the
+// temporaries of one expression would all end at its end, the last made first.
+template <class... Objects> void releaseInOrder(Objects &...objects) { (releaseNow(objects), ...); }
 
 // The methods of base classes, on the handle of the derived wrapper.
 template <class Self> struct StreamMethods {

@@ -99,8 +99,9 @@ int main(int argc, char **argv) {
 	blob.seek(0);
 	print("Stream: " + blob.readString() + "\n");
 
-	print(boundLinesSingle());
-	print(boundLinesDouble());
+	for(const BoundLines &lines : {boundLinesSingle(), boundLinesDouble()}) {
+		for(const std::string &line : lines) print(line);
+	}
 
 	// the background: one triangle over the viewport, drawn by the shader file
 	Pipeline background_pipeline = device.createPipeline();

@@ -74,6 +74,8 @@ using Pin = std::shared_ptr<Box>;
 // The table. A kept box is the library's own (an object lent to a callback): its handle reports
 // no owner and refuses deletion.
 const void *insert(Pin box, bool kept);
+// A new handle of the caller's that the function gives out: counted, and in the engine's journal.
+const void *give(const char *function, Pin box);
 // The box of a live handle, or null for a null, deleted or unknown one.
 Pin find(const void *handle, bool *kept = nullptr);
 // Takes the box out; false for a handle that is not live.
@@ -142,20 +144,16 @@ public:
 
 	// A new handle of the caller's on a copy of the engine object, or on one made in place.
 	template <class Handle, class Type> Handle handle(Type &&object) {
-		return give<Handle>(std::make_shared<BoxOf<std::decay_t<Type>>>(std::forward<Type>(object)));
+		return static_cast<Handle>(const_cast<void *>(give(function, std::make_shared<BoxOf<std::decay_t<Type>>>(std::forward<Type>(object)))));
 	}
 	template <class Handle, class Type, class... Args> Handle handle(std::in_place_type_t<Type>, Args &&...args) {
-		return give<Handle>(std::make_shared<BoxOf<Type>>(std::forward<Args>(args)...));
+		return static_cast<Handle>(const_cast<void *>(give(function, std::make_shared<BoxOf<Type>>(std::forward<Args>(args)...))));
 	}
 
 	const char *const function;
 
 private:
 	Box *lookup(const void *handle, const char *name, const ClassInfo *info);
-	template <class Handle> static Handle give(Pin box) {
-		count(kvCheckCreated);
-		return static_cast<Handle>(const_cast<void *>(insert(std::move(box), false)));
-	}
 
 	std::array<Pin, 6> pins;
 	uint32_t num_pins = 0;

@@ -1,5 +1,7 @@
 #include "Call.h"
 
+#include <Kalvoren/Journal.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -122,6 +124,15 @@ const void *insert(Pin box, bool kept) {
 	return encode(index, slot.generation);
 }
 
+// The journal names the function that gave a handle out and the one that took it back, so a test
+// sees the order in which a program releases its objects.
+const void *give(const char *function, Pin box) {
+	count(kvCheckCreated);
+	const void *handle = insert(std::move(box), false);
+	Kalvoren::Journal::record("%s -> %p", function, handle);
+	return handle;
+}
+
 Pin find(const void *handle, bool *kept) {
 	Table &t = table();
 	std::lock_guard<std::mutex> guard(t.mutex);
@@ -166,7 +177,10 @@ void release(const char *function, const void *handle, const ClassInfo *info) {
 		report(function, "the handle %p is lent to a callback and stays the library's", handle);
 		return;
 	}
-	if(erase(handle)) count(kvCheckDeleted);
+	if(erase(handle)) {
+		count(kvCheckDeleted);
+		Kalvoren::Journal::record("%s(%p)", function, handle);
+	}
 }
 
 int32_t isOwner(const char *function, const void *handle, const ClassInfo *info) {
@@ -221,10 +235,6 @@ Box *Call::lookup(const void *handle, const char *name, const ClassInfo *info) {
 	return object;
 }
 
-// Features the C record states in its own terms: it carries the rasterisation tier where the
-// engine's record has a truth value.
-static constexpr uint8_t ConservativeRasterTier = 2;
-
 kvDeviceFeatures record(const Kalvoren::Device::Features &features) {
 	using Features = Kalvoren::Device::Features;
 	static_assert(sizeof(kvDeviceFeatures) == sizeof(Features) && std::is_trivially_copyable_v<Features>);
@@ -236,9 +246,9 @@ kvDeviceFeatures record(const Kalvoren::Device::Features &features) {
 		offsetof(kvDeviceFeatures, groupMemory) == offsetof(Features, groupMemory) &&
 		offsetof(kvDeviceFeatures, videoMemory) == offsetof(Features, videoMemory) &&
 		offsetof(kvDeviceFeatures, pciDeviceID) == offsetof(Features, pciDeviceID));
+	// the same bytes: a truth field holds 0 or 1 in both
 	kvDeviceFeatures ret;
 	std::memcpy(&ret, &features, sizeof(ret));
-	if(ret.conservativeRaster) ret.conservativeRaster = ConservativeRasterTier;
 	return ret;
 }
 

@@ -1,8 +1,11 @@
 #include "Special.h"
 
+#include <Kalvoren/Journal.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace KalvorenC {
 
@@ -22,6 +25,16 @@ void printText(Call &call, Log::Level level, const char *str) {
 		return;
 	}
 	if(str == nullptr || level > Log::getLevel()) return;
+	if(Journal::isEnabled()) {
+		// one entry a call, its line breaks written out
+		std::string text;
+		for(const char *c = str; *c != '\0'; c++) {
+			if(*c == '\n') text += "\\n";
+			else if(*c == '\\') text += "\\\\";
+			else text += *c;
+		}
+		Journal::record("%s(%u, \"%s\")", call.function, static_cast<uint32_t>(level), text.c_str());
+	}
 	static std::mutex mutex;
 	std::lock_guard<std::mutex> guard(mutex);
 	std::fwrite(str, 1, std::strlen(str), stdout);

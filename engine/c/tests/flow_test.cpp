@@ -3,12 +3,14 @@
 #include "Watch.h"
 
 #include <Kalvoren/App.h>
+#include <Kalvoren/Device.h>
 #include <Kalvoren/Window.h>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -83,7 +85,10 @@ TEST(Flow, TheDeviceReportsItsFixedFeatureRecord) {
 	kvDeviceFeatures features = kvDevice_getFeatures(program.device);
 	EXPECT_EQ(features.threadAccess, 1);
 	EXPECT_EQ(features.rayTracing, 0);
-	EXPECT_EQ(features.conservativeRaster, 2);
+	EXPECT_EQ(features.conservativeRaster, 1);
+	// the engine's record byte for byte: its truth values are 0 or 1 here too
+	const Kalvoren::Device::Features engine = static_cast<Kalvoren::Device *>(kvChecks_getObject(program.device, "Device"))->getFeatures();
+	EXPECT_EQ(std::memcmp(&features, &engine, sizeof(features)), 0);
 	EXPECT_EQ(features.videoMemory, 8589934592u);
 	EXPECT_EQ(features.vendorID, 0x1af4u);
 	EXPECT_EQ(features.uniformAlignment, 256u);

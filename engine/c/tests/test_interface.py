@@ -92,3 +92,37 @@ def test_the_sample_sees_the_interface_header_and_the_runtimes_only():
     needed = subprocess.run(["readelf", "-d", os.environ["SAMPLE_PROGRAM"]], capture_output=True, text=True, check=True).stdout
     libraries = set(re.findall(r"\(NEEDED\).*\[(.+)\]", needed))
     assert "libKalvorenC.so" in libraries and "libKalvoren.so" not in libraries
+
+
+# A program of its own over the interface, built as the README says: the include folder and the
+# library that the build leaves beside each other, nothing of the source tree.
+PROGRAM = r"""
+#include <KalvorenC.h>
+
+#include <stdio.h>
+
+int main(int argc, char **argv) {
+	kvApp app = kvApp_new(argc, (const char *const *)argv);
+	if(!kvApp_create(app, 0, 20240515)) return 1;
+	kvString info = kvApp_getBuildInfo();
+	printf("%s\n", kvString_get_c(info));
+	kvString_delete(info);
+	kvApp_delete(app);
+	return 0;
+}
+"""
+
+
+def test_a_c_program_builds_on_the_include_folder_and_library_the_build_leaves(tmp_path):
+    library = pathlib.Path(os.environ["KALVORENC_LIBRARY"])
+    (tmp_path / "program.c").write_text(PROGRAM)
+    needed = subprocess.run(["readelf", "-d", library], capture_output=True, text=True, check=True).stdout
+    # a program over a sanitized library is built with the sanitizer's runtime too
+    sanitizer = ["-fsanitize=address,undefined"] if "libasan" in needed else []
+    subprocess.run(["cc", "-std=c11", "-Wall", "-Wextra", "-Werror", *sanitizer, f"-I{library.parent / 'include'}", "program.c",
+                    f"-L{library.parent}", "-lKalvorenC", f"-Wl,-rpath,{library.parent}", "-o", "program"], cwd=tmp_path, check=True)
+    environment = {key: value for key, value in os.environ.items() if key not in ("LD_PRELOAD", "LD_LIBRARY_PATH")}
+    environment["ASAN_OPTIONS"] = "detect_leaks=0"
+    run = subprocess.run([tmp_path / "program"], capture_output=True, text=True, env=environment)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.startswith("Kalvoren 20240515 (Linux")

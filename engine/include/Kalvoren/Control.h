@@ -16,7 +16,8 @@
 //   clicked callbacks of the kind receive the mouse relative to the control's left and bottom;
 // - keys pressed go to the input control (an edit field takes it when clicked); Ctrl+C calls
 //   the copy callback with the copy text (an edit field's selection when it has one), Ctrl+V
-//   the paste callback, whose text becomes the paste text and goes into the input edit field;
+//   the paste callback, whose text becomes the paste text and goes into the input edit field as
+//   one edit (one changed callback);
 // - a dialog calls its updated callback when its rectangle changed.
 //
 // Type, state, mesh and axis numbers out of range are ignored by setters and give defaults

@@ -109,8 +109,10 @@ public:
 	bool setTransform(const Matrix4x3f &transform);
 	// this + (attribute - this) * k, element by element.
 	bool morphAttribute(const MeshAttribute &attribute, float32_t k);
-	// Two float attributes of the same size into one element of format (the components of the
-	// first, then of the second) / back into two attributes of the sizes they had.
+	// Two attributes of the same size, each converted to format (the components it lacks are 0),
+	// side by side in each element of this attribute, which keeps its type and format and takes
+	// their size; false when the two do not fit its element / back into the two attributes, in
+	// their own formats, at this attribute's size.
 	bool packAttributes(const MeshAttribute &attribute_0, const MeshAttribute &attribute_1, Format format);
 	bool unpackAttributes(MeshAttribute &attribute_0, MeshAttribute &attribute_1) const;
 	// The attribute without unused and duplicate elements; the indices are rewritten.

@@ -174,7 +174,8 @@ public:
 	bool optimizeAttributes(uint32_t material = Maxu32);
 	// Joins materials that compare equal and drops those no primitive uses.
 	void optimizeMaterials();
-	// Pairs of float attributes of one type and index array into one packed attribute / back.
+	// Pairs of float attributes of one type, format (of one or two components) and index array into
+	// one packed attribute of twice the components / back.
 	bool packAttributes(bool remove = true);
 	bool unpackAttributes(bool remove = true);
 

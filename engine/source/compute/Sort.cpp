@@ -40,7 +40,7 @@ bool createRadix(RadixSort &sort, uint32_t flags, const Device &device, PrefixSc
 		if(!sortChecks(func, device, flags, RadixSort::NumModes, size, groups, regions)) return false;
 		if(!scan.isValidPtr()) return algorithmError("%s: the scan is not valid", func);
 		// the scan serves the sort's modes, and its indirect dispatches
-		auto scan_flags = PrefixScan::Flags(modesOf(flags, RadixSort::NumModes) | ((flags & RadixSort::FlagIndirect) != 0 ? PrefixScan::FlagIndirect : 0));
+		auto scan_flags = PrefixScan::Flags(modesOf(flags, RadixSort::NumModes) | ((flags & RadixSort::FlagIndirect) != 0 ? uint32_t(PrefixScan::FlagIndirect) : 0u));
 		if(!scan.isCreated(scan_flags) && !scan.create(device, scan_flags, groups, regions)) return algorithmError("%s: the scan is not created", func);
 		if(!sizeChecks(func, "size", size, scan.getMaxElements()) || !sizeChecks(func, "regions", regions, scan.getMaxRegions())) return false;
 		Buffer data = device.createBuffer(Buffer::FlagStorage, size_t(size) * 2 * sizeof(uint32_t));

@@ -7,14 +7,13 @@
 // its own (an idle one is kept for the next), so no caller waits for another's compile.
 #include "ShaderCompiler.h"
 #include "ShaderProcess.h"
+#include "parts/Part.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
@@ -41,15 +40,6 @@ uint32_t lowered(const char *variable, uint32_t limit) {
 	char *end = nullptr;
 	unsigned long value = std::strtoul(text, &end, 10);
 	return *end == 0 && value != 0 && value < limit ? uint32_t(value) : limit;
-}
-
-// The compiler program beside the engine library.
-std::string programPath() {
-	Dl_info info = {};
-	if(dladdr(reinterpret_cast<void *>(&programPath), &info) == 0 || info.dli_fname == nullptr) return ProgramName;
-	std::error_code error;
-	std::filesystem::path library = std::filesystem::absolute(info.dli_fname, error);
-	return (library.parent_path() / ProgramName).string();
 }
 
 // Starts the compiler processes from a thread of its own that lives as long as the program: a
@@ -104,7 +94,7 @@ private:
 	}
 
 	static int spawn(int channel, pid_t &pid) {
-		std::string path = programPath(), parent = std::to_string(getpid());
+		std::string path = besideEngine(ProgramName), parent = std::to_string(getpid());
 		char *argv[] = {path.data(), parent.data(), nullptr};
 		posix_spawn_file_actions_t actions;
 		posix_spawnattr_t attributes;
@@ -196,7 +186,7 @@ public:
 		::close(ends[1]);
 		if(failed != 0) {
 			::close(ends[0]);
-			error = "can't start the shader compiler \"" + programPath() + "\": " + std::strerror(failed);
+			error = "can't start the shader compiler \"" + besideEngine(ProgramName) + "\": " + std::strerror(failed);
 			return false;
 		}
 		compiler.fd = ends[0];

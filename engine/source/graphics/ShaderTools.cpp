@@ -1,8 +1,8 @@
 #include "ShaderCompiler.h"
 #include "ShaderProcess.h"
+#include "parts/SPIRVCrossPart.h"
 
 #include <spirv-tools/libspirv.h>
-#include <spirv_cross/spirv_cross_c.h>
 
 #include <cstring>
 #include <filesystem>
@@ -140,21 +140,23 @@ bool validateShader(Shader::Type type, const std::vector<uint32_t> &words, std::
 		return false;
 	}
 	// the entry points, read with SPIRV-Cross's parser
+	const SPIRVCrossPart *spvc = part<SPIRVCrossPart>(error);
+	if(spvc == nullptr) return false;
 	bool found = false;
 	spvc_context cross = nullptr;
-	if(spvc_context_create(&cross) != SPVC_SUCCESS) return false;
+	if(spvc->spvc_context_create(&cross) != SPVC_SUCCESS) return false;
 	spvc_parsed_ir ir = nullptr;
 	spvc_compiler compiler = nullptr;
 	const spvc_entry_point *points = nullptr;
 	size_t num_points = 0;
-	if(spvc_context_parse_spirv(cross, words.data(), words.size(), &ir) == SPVC_SUCCESS &&
-		spvc_context_create_compiler(cross, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) == SPVC_SUCCESS &&
-		spvc_compiler_get_entry_points(compiler, &points, &num_points) == SPVC_SUCCESS) {
+	if(spvc->spvc_context_parse_spirv(cross, words.data(), words.size(), &ir) == SPVC_SUCCESS &&
+		spvc->spvc_context_create_compiler(cross, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) == SPVC_SUCCESS &&
+		spvc->spvc_compiler_get_entry_points(compiler, &points, &num_points) == SPVC_SUCCESS) {
 		for(size_t i = 0; i < num_points; i++) found |= points[i].execution_model == models[type] ||
 			(type == Shader::TypeTask && points[i].execution_model == SpvExecutionModelTaskNV) ||
 			(type == Shader::TypeMesh && points[i].execution_model == SpvExecutionModelMeshNV);
 	}
-	spvc_context_destroy(cross);
+	spvc->spvc_context_destroy(cross);
 	if(!found) error = std::string("no entry point of a ") + Shader::getTypeName(type) + " shader";
 	return found;
 }
@@ -172,34 +174,36 @@ std::string translateShader(const std::vector<uint32_t> &words, Platform platfor
 		default: return std::string();
 	}
 	if(words.empty()) return std::string();
+	const SPIRVCrossPart *spvc = part<SPIRVCrossPart>("ShaderCompiler::getSource()");
+	if(spvc == nullptr) return std::string();
 	std::string ret;
 	spvc_context context = nullptr;
-	if(spvc_context_create(&context) != SPVC_SUCCESS) return ret;
+	if(spvc->spvc_context_create(&context) != SPVC_SUCCESS) return ret;
 	spvc_parsed_ir ir = nullptr;
 	spvc_compiler compiler = nullptr;
 	spvc_compiler_options options = nullptr;
 	const char *source = nullptr;
-	if(spvc_context_parse_spirv(context, words.data(), words.size(), &ir) == SPVC_SUCCESS &&
-		spvc_context_create_compiler(context, backend, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) == SPVC_SUCCESS &&
-		spvc_compiler_create_compiler_options(compiler, &options) == SPVC_SUCCESS) {
+	if(spvc->spvc_context_parse_spirv(context, words.data(), words.size(), &ir) == SPVC_SUCCESS &&
+		spvc->spvc_context_create_compiler(context, backend, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) == SPVC_SUCCESS &&
+		spvc->spvc_compiler_create_compiler_options(compiler, &options) == SPVC_SUCCESS) {
 		if(backend == SPVC_BACKEND_GLSL) {
 			bool es = platform == PlatformGLES;
-			spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, es);
-			spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, es ? 320 : 460);
-			spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, platform == PlatformVK);
+			spvc->spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, es);
+			spvc->spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, es ? 320 : 460);
+			spvc->spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, platform == PlatformVK);
 		} else if(backend == SPVC_BACKEND_HLSL) {
-			spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_HLSL_SHADER_MODEL, platform == PlatformD3D12 ? 60 : 50);
+			spvc->spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_HLSL_SHADER_MODEL, platform == PlatformD3D12 ? 60 : 50);
 		} else {
 			// argument buffers need Metal 2: with the default 1.2 the translation fails
-			if(msl_indirect) spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_MSL_VERSION, SPVC_MAKE_MSL_VERSION(2, 0, 0));
-			spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_MSL_ARGUMENT_BUFFERS, msl_indirect);
+			if(msl_indirect) spvc->spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_MSL_VERSION, SPVC_MAKE_MSL_VERSION(2, 0, 0));
+			spvc->spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_MSL_ARGUMENT_BUFFERS, msl_indirect);
 		}
-		if(spvc_compiler_install_compiler_options(compiler, options) == SPVC_SUCCESS && spvc_compiler_compile(compiler, &source) == SPVC_SUCCESS &&
+		if(spvc->spvc_compiler_install_compiler_options(compiler, options) == SPVC_SUCCESS && spvc->spvc_compiler_compile(compiler, &source) == SPVC_SUCCESS &&
 			source != nullptr) {
 			ret = source;
 		}
 	}
-	spvc_context_destroy(context);
+	spvc->spvc_context_destroy(context);
 	return ret;
 }
 

@@ -5,11 +5,11 @@
 #include <Kalvoren/Time.h>
 
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -250,7 +250,7 @@ bool parseText(const std::string &line, size_t skip, std::string &text) {
 	std::string word;
 	for(size_t i = 0; i < skip; i++) stream >> word;
 	std::getline(stream >> std::ws, text);
-	while(!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+	while(!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
 	if(text.empty()) return false;
 	for(unsigned char c : text) {
 		if(c < 0x20 || c == 0x7f) return false;
@@ -258,9 +258,11 @@ bool parseText(const std::string &line, size_t skip, std::string &text) {
 	return true;
 }
 
-// One line into the script; the reason it was refused, or null.
+// One line into the script (a blank one, white space of any kind, adds nothing); the reason it
+// was refused, or null.
 const char *parseLine(Script &s, const std::string &line) {
 	std::vector<std::string> w = words(line);
+	if(w.empty()) return nullptr;
 	if(w[0] == "journal") {
 		if(w.size() != 2) return "journal takes one file name";
 		const std::string &name = w[1];
@@ -331,14 +333,17 @@ void startScript() {
 	std::call_once(once, [] {
 		const char *path = std::getenv("KALVOREN_WINDOW_SCRIPT");
 		if(path == nullptr || *path == '\0') return;
-		std::ifstream file(path, std::ios::binary);
-		std::string text;
-		if(file) {
-			std::ostringstream stream;
-			stream << file.rdbuf();
-			text = stream.str();
+		// one byte past the limit at most: an endless file (a device, a pipe) is refused as soon
+		// as it has given more than a script may hold
+		std::string text(ScriptMaxBytes + 1, '\0');
+		std::FILE *file = std::fopen(path, "rb");
+		bool read = false;
+		if(file != nullptr) {
+			text.resize(std::fread(text.data(), 1, text.size(), file));
+			read = std::ferror(file) == 0 && text.size() <= ScriptMaxBytes;
+			std::fclose(file);
 		}
-		if(!file || text.size() > ScriptMaxBytes) {
+		if(!read) {
 			Log::printf(Log::Error, "KALVOREN_WINDOW_SCRIPT: %s cannot be read or is larger than 1 MiB\n", path);
 			return;
 		}
@@ -347,9 +352,8 @@ void startScript() {
 		uint32_t number = 0;
 		for(std::string line; std::getline(lines, line);) {
 			number++;
-			line = line.substr(0, line.find('#'));
-			if(line.find_first_not_of(" \t\r") == std::string::npos) continue;
-			if(const char *reason = parseLine(s, line)) Log::printf(Log::Error, "KALVOREN_WINDOW_SCRIPT %s:%u: refused: %s\n", path, number, reason);
+			if(const char *reason = parseLine(s, line.substr(0, line.find('#'))))
+				Log::printf(Log::Error, "KALVOREN_WINDOW_SCRIPT %s:%u: refused: %s\n", path, number, reason);
 		}
 		s.active = true;
 		kalvoren_clock_set(0);

@@ -16,6 +16,8 @@ CanvasObject::CanvasObject(const CanvasObject &other) : SharedObject(), CanvasDa
 	parent = Access::empty<Canvas>();
 	children.clear();
 	elements.clear();
+	element_order.reset();
+	child_order.reset();
 }
 
 void CanvasObject::release() {
@@ -25,6 +27,7 @@ void CanvasObject::release() {
 			if(up->children[i].getInternalPtr() != this) continue;
 			Canvas taken = std::move(up->children[i]);
 			up->children.erase(up->children.begin() + ptrdiff_t(i));
+			up->child_order.reset();
 			break;
 		}
 	}
@@ -33,12 +36,16 @@ void CanvasObject::release() {
 	children.clear();
 	for(Canvas &child : old_children) {
 		if(CanvasObject *object = Access::get<CanvasObject>(child)) object->parent = Access::empty<Canvas>();
+		releaseLater(std::move(child));
 	}
 	std::vector<CanvasElement> old_elements = std::move(elements);
 	elements.clear();
 	for(CanvasElement &element : old_elements) {
 		if(ElementObject *object = Access::get<ElementObject>(element)) object->canvas = Access::empty<Canvas>();
+		releaseLater(std::move(element));
 	}
+	element_order.reset();
+	child_order.reset();
 	fonts.clear();
 	textures.clear();
 	create_callback.reset();
@@ -88,6 +95,7 @@ void Canvas::clear() {
 	if(object == nullptr) return;
 	std::vector<CanvasElement> old_elements = std::move(object->elements);
 	object->elements.clear();
+	object->element_order.reset();
 	for(CanvasElement &element : old_elements) {
 		if(ElementObject *item = Access::get<ElementObject>(element)) item->canvas = Access::empty<Canvas>();
 	}
@@ -152,7 +160,6 @@ CANVAS_GET(uint32_t, getPipelineHash, object->pipeline_hash, 0)
 CANVAS_GET(Format, getColorFormat, object->color_format, FormatUnknown)
 CANVAS_GET(Format, getDepthFormat, object->depth_format, FormatUnknown)
 CANVAS_GET(uint32_t, getMultisample, object->multisample, 0)
-CANVAS_SET(setOrder, int32_t, order)
 CANVAS_GET(int32_t, getOrder, object->order, 0)
 CANVAS_SET(setEnabled, bool, enabled)
 CANVAS_GET(bool, isEnabled, object->enabled, false)
@@ -177,6 +184,13 @@ CANVAS_SET(setCreateCallback, const CreateCallback &, create_callback)
 CANVAS_SET(setPipelineCallback, const PipelineCallback &, pipeline_callback)
 CANVAS_SET(setBeginCallback, const BeginCallback &, begin_callback)
 CANVAS_SET(setDrawCallback, const DrawCallback &, draw_callback)
+
+void Canvas::setOrder(int32_t order) {
+	CANVAS_OBJECT();
+	if(object == nullptr) return;
+	object->order = order;
+	if(CanvasObject *up = Access::get<CanvasObject>(object->parent)) up->child_order.reset();
+}
 
 void Canvas::setViewport(uint32_t width, uint32_t height) { setViewport(Viewport(0.0f, 0.0f, float32_t(width), float32_t(height))); }
 void Canvas::setViewport(float32_t width, float32_t height) { setViewport(Viewport(0.0f, 0.0f, width, height)); }
@@ -233,8 +247,11 @@ uint32_t Canvas::addChild(Canvas &child) {
 		graphicsError("Canvas::addChild(): a canvas can not be its own descendant");
 		return String::Maxu32;
 	}
-	size_t index = findHandle(object->children, item);
-	if(index < object->children.size()) return uint32_t(index);
+	// a canvas's parent is the one whose list holds it
+	if(Access::get<CanvasObject>(item->parent) == object) {
+		size_t index = findHandle(object->children, item);
+		if(index < object->children.size()) return uint32_t(index);
+	}
 	if(levelsAbove(object) + levelsBelow(item) > MaxDepth) {
 		graphicsError("Canvas::addChild(): the tree would have more than %u levels", MaxDepth);
 		return String::Maxu32;
@@ -247,10 +264,12 @@ uint32_t Canvas::addChild(Canvas &child) {
 		if(old_index < old->children.size()) {
 			Canvas taken = std::move(old->children[old_index]);
 			old->children.erase(old->children.begin() + ptrdiff_t(old_index));
+			old->child_order.reset();
 		}
 	}
 	item->parent = Access::weak<Canvas>(object);
 	object->children.push_back(std::move(kept));
+	object->child_order.reset();
 	return uint32_t(object->children.size() - 1);
 }
 
@@ -276,6 +295,7 @@ bool Canvas::removeChild(Canvas &child) {
 	if(index == object->children.size()) return false;
 	item->parent = Access::empty<Canvas>();
 	Canvas taken = takeHandle(object->children, index);
+	object->child_order.reset();
 	return true;
 }
 
@@ -290,11 +310,11 @@ template <class Handle> bool moveHandle(std::vector<Handle> *items, const Handle
 
 bool Canvas::raiseChild(Canvas &child) {
 	CANVAS_OBJECT();
-	return moveHandle(object != nullptr ? &object->children : nullptr, child, true);
+	return object != nullptr && moveHandle(&object->children, child, true) && (object->child_order.reset(), true);
 }
 bool Canvas::lowerChild(Canvas &child) {
 	CANVAS_OBJECT();
-	return moveHandle(object != nullptr ? &object->children : nullptr, child, false);
+	return object != nullptr && moveHandle(&object->children, child, false) && (object->child_order.reset(), true);
 }
 
 void Canvas::releaseChildren() {
@@ -302,6 +322,7 @@ void Canvas::releaseChildren() {
 	if(object == nullptr) return;
 	std::vector<Canvas> old = std::move(object->children);
 	object->children.clear();
+	object->child_order.reset();
 	for(Canvas &child : old) {
 		if(CanvasObject *item = Access::get<CanvasObject>(child)) item->parent = Access::empty<Canvas>();
 	}
@@ -342,26 +363,31 @@ void detachElement(ElementObject *element) {
 	if(object == nullptr) return;
 	size_t index = findHandle(object->elements, element);
 	if(index < object->elements.size()) CanvasElement taken = takeHandle(object->elements, index);
+	object->element_order.reset();
 }
 
 uint32_t Canvas::addElement(CanvasElement &element) {
 	CANVAS_OBJECT();
 	ElementObject *item = Access::get<ElementObject>(element);
 	if(object == nullptr || item == nullptr) return String::Maxu32;
-	size_t index = findHandle(object->elements, item);
-	if(index < object->elements.size()) return uint32_t(index);
+	// an element's canvas is the one whose list holds it
+	if(Access::get<CanvasObject>(item->canvas) == object) {
+		size_t index = findHandle(object->elements, item);
+		if(index < object->elements.size()) return uint32_t(index);
+	}
 	if(object->elements.size() >= MaxItems) return String::Maxu32;
 	CanvasElement kept = Access::share<CanvasElement>(element);
 	detachElement(item);
 	item->canvas = Access::weak<Canvas>(object);
 	object->elements.push_back(std::move(kept));
+	object->element_order.reset();
 	return uint32_t(object->elements.size() - 1);
 }
 
 bool Canvas::removeElement(CanvasElement &element) {
 	CANVAS_OBJECT();
 	ElementObject *item = Access::get<ElementObject>(element);
-	if(object == nullptr || item == nullptr || findHandle(object->elements, item) == object->elements.size()) return false;
+	if(object == nullptr || item == nullptr || Access::get<CanvasObject>(item->canvas) != object) return false;
 	CanvasElement kept = element;
 	detachElement(item);
 	return true;
@@ -369,11 +395,11 @@ bool Canvas::removeElement(CanvasElement &element) {
 
 bool Canvas::raiseElement(CanvasElement &element) {
 	CANVAS_OBJECT();
-	return moveHandle(object != nullptr ? &object->elements : nullptr, element, true);
+	return object != nullptr && moveHandle(&object->elements, element, true) && (object->element_order.reset(), true);
 }
 bool Canvas::lowerElement(CanvasElement &element) {
 	CANVAS_OBJECT();
-	return moveHandle(object != nullptr ? &object->elements : nullptr, element, false);
+	return object != nullptr && moveHandle(&object->elements, element, false) && (object->element_order.reset(), true);
 }
 
 uint32_t Canvas::findElement(const CanvasElement &element) const {
@@ -485,13 +511,20 @@ Texture Canvas::getTexture(const char *name) const {
 	return it != object->textures.end() ? it->second.texture : GraphicsAccess::empty<Texture>();
 }
 
-// Items in drawing order: by their order, then by their place in the list.
-template <class Handle, class Object> std::vector<Handle> drawingOrder(const std::vector<Handle> &items) {
-	std::vector<Handle> ret = items;
-	std::stable_sort(ret.begin(), ret.end(), [](const Handle &a, const Handle &b) {
-		const Object *oa = Access::get<Object>(a), *ob = Access::get<Object>(b);
-		return (oa != nullptr ? oa->order : 0) < (ob != nullptr ? ob->order : 0);
-	});
+// Items in drawing order: by their order, then by their place in the list; handles that do not
+// own them, so the list keeps no item alive.
+template <class Handle, class Object> std::shared_ptr<const std::vector<Handle>> drawingOrder(const std::vector<Handle> &items) {
+	std::vector<std::pair<int32_t, uint32_t>> keys(items.size());
+	bool sorted = true;
+	for(size_t i = 0; i < items.size(); i++) {
+		const Object *object = Access::get<Object>(items[i]);
+		keys[i] = {object != nullptr ? object->order : 0, uint32_t(i)};
+		if(i > 0 && keys[i].first < keys[i - 1].first) sorted = false;
+	}
+	if(!sorted) std::sort(keys.begin(), keys.end());
+	auto ret = std::make_shared<std::vector<Handle>>();
+	ret->reserve(keys.size());
+	for(const auto &key : keys) ret->push_back(Access::weak<Handle>(static_cast<SharedObject *>(items[key.second].getInternalPtr())));
 	return ret;
 }
 
@@ -503,34 +536,46 @@ template <class Callback> static void journalAnswer(const char *name, const Call
 }
 
 // One canvas and its children; each callback gets handles of its own, and every step checks
-// that the canvas is still there, since a callback may have released it.
+// that the canvas is still there, since a callback may have released it. The drawing order is
+// sorted again only after an order or a list changed; a draw walks the order it began with.
 static void drawCanvas(Canvas self, Command &command) {
 	CanvasObject *object = Access::get<CanvasObject>(self);
 	if(object == nullptr || !object->enabled) return;
 	object->draw_pipelines = object->draw_elements = object->draw_commands = 0;
 	journalAnswer("begin", object->begin_callback, command, self);
+	if((object = Access::get<CanvasObject>(self)) == nullptr) return;
+	if(object->element_order == nullptr) object->element_order = drawingOrder<CanvasElement, ElementObject>(object->elements);
+	std::shared_ptr<const std::vector<CanvasElement>> elements = object->element_order;
 	std::set<const void *> pipelines;
-	for(CanvasElement &element : drawingOrder<CanvasElement, ElementObject>(object->elements)) {
-		object = Access::get<CanvasObject>(self);
-		ElementObject *item = Access::get<ElementObject>(element);
-		if(object == nullptr) return;
-		if(item == nullptr || !item->enabled || Access::get<CanvasObject>(item->canvas) != object) continue;
-		Pipeline pipeline = item->pipeline;
-		bool chosen = callBack(object->pipeline_callback, pipeline, self, element);
-		item = Access::get<ElementObject>(element);
-		if(item == nullptr) continue;
-		bool drawn = callBack(item->draw_callback, command, element);
+	for(const CanvasElement &entry : *elements) {
 		object = Access::get<CanvasObject>(self);
 		if(object == nullptr) return;
-		if(!chosen) pipelines.insert(pipeline.getInternalPtr());
+		const ElementObject *item = Access::get<ElementObject>(entry);
+		if(item == nullptr || !item->enabled || item->canvas.getInternalPtr() != static_cast<SharedObject *>(object)) continue;
+		bool chosen = false, drawn = false;
+		const void *pipeline = item->pipeline.getInternalPtr();
+		if(!object->pipeline_callback.empty() || !item->draw_callback.empty()) {
+			CanvasElement element = Access::share<CanvasElement>(entry);
+			Pipeline chosen_pipeline = item->pipeline;
+			chosen = callBack(object->pipeline_callback, chosen_pipeline, self, element);
+			if((item = Access::get<ElementObject>(element)) == nullptr) continue;
+			drawn = callBack(item->draw_callback, command, element);
+			if((object = Access::get<CanvasObject>(self)) == nullptr) return;
+			pipeline = chosen_pipeline.getInternalPtr();
+		}
+		if(!chosen) pipelines.insert(pipeline);
 		object->draw_pipelines = uint32_t(pipelines.size());
 		object->draw_elements++;
 		if(!drawn) object->draw_commands++;
 	}
 	journalAnswer("draw", object->draw_callback, command, self);
-	object = Access::get<CanvasObject>(self);
-	if(object == nullptr) return;
-	for(Canvas &child : drawingOrder<Canvas, CanvasObject>(object->children)) drawCanvas(child, command);
+	if((object = Access::get<CanvasObject>(self)) == nullptr) return;
+	if(object->child_order == nullptr) object->child_order = drawingOrder<Canvas, CanvasObject>(object->children);
+	// owners of their own: a child's callbacks may let the others go before their turn
+	std::vector<Canvas> children;
+	children.reserve(object->child_order->size());
+	for(const Canvas &child : *object->child_order) children.push_back(Access::share<Canvas>(child));
+	for(Canvas &child : children) drawCanvas(child, command);
 }
 
 void Canvas::draw(Command &command, const Target &target) {

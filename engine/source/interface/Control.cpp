@@ -29,33 +29,70 @@ static std::atomic<uint64_t> control_changes{0};
 void markControlsChanged() { control_changes++; }
 uint64_t controlChanges() { return control_changes.load(); }
 
-const ControlData &controlDefaults() {
-	static const ControlData *defaults = new ControlData();
-	return *defaults;
+ControlObject *newControlObject(Control::Type type) {
+	using Type = Control;
+	switch(type) {
+		case Type::TypeUnknown: return new(std::nothrow) ControlObject(type);
+		case Type::TypeRoot: return new(std::nothrow) KindObject<RootPart>(type);
+		case Type::TypeText: return new(std::nothrow) KindObject<TextPart>(type);
+		case Type::TypeRect: return new(std::nothrow) KindObject<RectPart>(type);
+		case Type::TypeGrid: return new(std::nothrow) KindObject<ColumnsPart>(type);
+		case Type::TypeGroup: return new(std::nothrow) KindObject<TextPart, ColumnsPart, GroupPart>(type);
+		case Type::TypePanel: return new(std::nothrow) KindObject<RectPart, ColumnsPart>(type);
+		case Type::TypeDialog: return new(std::nothrow) KindObject<RectPart, ColumnsPart, DialogPart>(type);
+		case Type::TypeWindow: return new(std::nothrow) KindObject<RectPart, ColumnsPart, DialogPart, WindowPart>(type);
+		case Type::TypeCheck: return new(std::nothrow) KindObject<TextPart, CheckPart>(type);
+		case Type::TypeCombo: return new(std::nothrow) KindObject<TextPart, ComboPart>(type);
+		case Type::TypeButton: return new(std::nothrow) KindObject<TextPart, ButtonPart>(type);
+		case Type::TypeSlider: return new(std::nothrow) KindObject<TextPart, SliderPart>(type);
+		case Type::TypeScroll: return new(std::nothrow) KindObject<TextPart, ScrollPart>(type);
+		case Type::TypeSplit: return new(std::nothrow) KindObject<SplitPart>(type);
+		case Type::TypeArea: return new(std::nothrow) KindObject<ColumnsPart, AreaPart>(type);
+		case Type::TypeTree: return new(std::nothrow) KindObject<TextPart, TreePart>(type);
+		case Type::TypeEdit: return new(std::nothrow) KindObject<TextPart, EditPart>(type);
+		default: return nullptr;
+	}
 }
 
-ControlObject::ControlObject(Control::Type kind) {
-	type = kind;
-	if(isControlKind(kind, Control::TypeText)) canvas_text = makeElement<CanvasText>(CanvasElement::TypeText);
-	if(kind == Control::TypeArea) {
-		for(uint32_t i = 0; i < 2; i++) {
-			scrolls[i] = Access::make<ControlScroll>(new(std::nothrow) ControlObject(Control::TypeScroll));
-			if(ControlData *scroll = Access::get<ControlObject>(scrolls[i])) scroll->vertical = (i == 1);
-		}
+void AreaPart::made() {
+	for(uint32_t i = 0; i < 2; i++) {
+		scrolls[i] = Access::make<ControlScroll>(newControlObject(Control::TypeScroll));
+		if(ScrollPart *scroll = partOf<ScrollPart>(scrolls[i])) scroll->vertical = (i == 1);
 	}
 }
 
 ControlObject::ControlObject(const ControlObject &other) : SharedObject(), ControlData(other) {
 	parent = Access::empty<Control>();
 	children.clear();
-	canvas = canvas.clonePtr();
-	for(Control &control : tracked) control = Access::empty<Control>();
-	if(canvas_text.isValidPtr()) canvas_text = canvas_text.clonePtr();
-	canvas_rect = Access::empty<CanvasRect>();
-	canvas_mesh = Access::empty<CanvasMesh>();
-	for(ControlScroll &scroll : scrolls) {
-		if(scroll.isValidPtr()) scroll = scroll.clonePtr();
+}
+
+namespace {
+// While a release on this thread drops a handle, the list where the releases it sets off leave
+// theirs; the list lives in the frame of the outermost release, so no thread keeps one.
+thread_local std::vector<HandleBase> *release_queue = nullptr;
+} // namespace
+
+void releaseLater(HandleBase &&handle) {
+	if(handle.getInternalPtr() == nullptr) return;
+	if(release_queue != nullptr) {
+		try {
+			release_queue->push_back(std::move(handle));
+		} catch(const std::bad_alloc &) {
+			// without memory for the list, the handle goes now
+			HandleBase dropped(std::move(handle));
+		}
+		return;
 	}
+	std::vector<HandleBase> queue;
+	release_queue = &queue;
+	{
+		HandleBase dropped(std::move(handle));
+	}
+	while(!queue.empty()) {
+		HandleBase dropped(std::move(queue.back()));
+		queue.pop_back();
+	}
+	release_queue = nullptr;
 }
 
 void ControlObject::release() {
@@ -73,23 +110,8 @@ void ControlObject::release() {
 	children.clear();
 	for(Control &child : old_children) {
 		if(ControlObject *object = Access::get<ControlObject>(child)) object->parent = Access::empty<Control>();
+		releaseLater(std::move(child));
 	}
-	old_children.clear();
-	// what may refer back to this control or to script objects goes now
-	ControlData cleared;
-	std::swap(tracked, cleared.tracked);
-	copy_callback.reset(), paste_callback.reset(), pipeline_callback.reset();
-	rect_pressed.reset(), rect_released.reset(), rect_clicked.reset(), rect_clicked2.reset(), rect_clicked_right.reset();
-	dialog_updated.reset(), group_clicked.reset(), check_clicked.reset(), combo_clicked.reset(), combo_changed.reset();
-	button_pressed.reset(), button_released.reset(), button_clicked.reset();
-	slider_format.reset(), slider_pressed.reset(), slider_released.reset(), slider_clicked.reset(), slider_clicked2.reset(), slider_clicked_right.reset(), slider_changed.reset();
-	scroll_clicked.reset(), scroll_changed.reset();
-	tree_changed.reset(), tree_dragged.reset(), tree_dropped.reset(), tree_clicked.reset(), tree_clicked2.reset(), tree_clicked_right.reset(), tree_expanded.reset(), tree_selected.reset();
-	edit_clicked.reset(), edit_changed.reset(), edit_returned.reset();
-	canvas = Access::empty<Canvas>();
-	for(ControlScroll &scroll : scrolls) scroll = Access::empty<ControlScroll>();
-	tree_items.clear();
-	combo_items.clear();
 }
 
 String journalParent(const Control *parent) {
@@ -97,19 +119,19 @@ String journalParent(const Control *parent) {
 	return String::format("Control* %s", parent->isValidPtr() ? parent->getTypeName() : "invalid");
 }
 
-KALVOREN_INTERFACE_DEFINE(Control, ControlObject, new(std::nothrow) ControlObject(TypeUnknown))
+KALVOREN_INTERFACE_DEFINE(Control, ControlObject, newControlObject(TypeUnknown))
 
 // Adds a new control to its parent.
 static void attachTo(Control &control, Control *parent) {
 	if(parent != nullptr && parent->isValidPtr()) parent->addChild(control);
 }
 
-Control::Control(Control *parent) : Control(static_cast<SharedObject *>(new(std::nothrow) ControlObject(TypeUnknown))) {
+Control::Control(Control *parent) : Control(static_cast<SharedObject *>(newControlObject(TypeUnknown))) {
 	Journal::record("Control::Control(%s)", journalParent(parent).get());
 	attachTo(*this, parent);
 }
 
-Control::Control(Control *parent, float32_t width, float32_t height) : Control(static_cast<SharedObject *>(new(std::nothrow) ControlObject(TypeUnknown))) {
+Control::Control(Control *parent, float32_t width, float32_t height) : Control(static_cast<SharedObject *>(newControlObject(TypeUnknown))) {
 	Journal::record("Control::Control(%s, %g, %g)", journalParent(parent).get(), width, height);
 	setSize(width, height);
 	attachTo(*this, parent);
@@ -118,14 +140,13 @@ Control::Control(Control *parent, float32_t width, float32_t height) : Control(s
 #define CONTROL_OBJECT(CONST) CONST ControlObject *object = Access::get<ControlObject>(*this)
 #define CONTROL_GET(TYPE, NAME, EXPR) \
 	TYPE Control::NAME() const { \
-		const ControlData *object = Access::get<ControlObject>(*this); \
-		if(object == nullptr) object = &controlDefaults(); \
+		const ControlData *object = &partOrDefaults<ControlData>(*this); \
 		return TYPE(EXPR); \
 	}
 #define CONTROL_REF(TYPE, NAME, FIELD) \
 	const TYPE &Control::NAME() const { \
 		CONTROL_OBJECT(const); \
-		return object != nullptr ? object->FIELD : controlDefaults().FIELD; \
+		return object != nullptr ? object->FIELD : partDefaults<ControlData>().FIELD; \
 	}
 #define CONTROL_SET(NAME, TYPE, FIELD) \
 	void Control::NAME(TYPE value) { \
@@ -181,7 +202,7 @@ void Control::setMargin(float32_t value) { setMargin(Rect(value, value, value, v
 
 const Rect &Control::getRect() const {
 	CONTROL_OBJECT();
-	if(object == nullptr) return controlDefaults().rect;
+	if(object == nullptr) return partDefaults<ControlData>().rect;
 	if(!object->laid_out) {
 		const Vector3f &p = object->position;
 		object->rect = Rect(p.x, p.x + object->size.x, p.y, p.y + object->size.y);
@@ -204,8 +225,8 @@ ControlRoot Control::getRoot() const {
 
 Canvas Control::getCanvas() const {
 	CONTROL_OBJECT(const);
-	const ControlObject *top = topOf(object);
-	return top != nullptr && top->type == TypeRoot ? top->canvas : Access::empty<Canvas>();
+	const RootPart *root = partOf<RootPart>(const_cast<ControlObject *>(topOf(object)));
+	return root != nullptr ? root->canvas : Access::empty<Canvas>();
 }
 
 ControlPanel Control::getPanel() const {
@@ -257,8 +278,10 @@ static void detachControl(ControlObject *object) {
 	markControlsChanged();
 }
 
-// Whether the control is the other one or one of its ancestors.
+// Whether the control is the other one or one of its ancestors (a control without children is
+// nobody's ancestor, so a new control's place is found at once at any depth).
 static bool isAncestorOf(const ControlObject *control, const ControlObject *other) {
+	if(control->children.empty()) return control == other;
 	for(const ControlObject *it = other; it != nullptr; it = Access::get<ControlObject>(it->parent)) {
 		if(it == control) return true;
 	}
@@ -285,8 +308,10 @@ static uint32_t insertChild(ControlObject *object, Control &child, size_t index,
 
 uint32_t Control::addChild(Control &child) {
 	CONTROL_OBJECT();
-	if(object != nullptr) {
-		size_t index = indexOf(object->children, child.isValidPtr() ? child.getInternalPtr() : nullptr);
+	// a control's parent is the one whose list holds it
+	const ControlObject *item = Access::get<ControlObject>(child);
+	if(object != nullptr && item != nullptr && Access::get<ControlObject>(item->parent) == object) {
+		size_t index = indexOf(object->children, item);
 		if(index < object->children.size()) return uint32_t(index);
 	}
 	return insertChild(object, child, SIZE_MAX, "Control::addChild()");
@@ -377,10 +402,9 @@ Control::State Control::getState() const {
 	CONTROL_OBJECT(const);
 	if(object == nullptr) return StateUnknown;
 	if(object->disabled || isParentDisabled()) return StateDisabled;
-	const ControlObject *top = topOf(object);
-	if(top != nullptr && top->type == TypeRoot) {
-		if(top->tracked[0].getInternalPtr() == object && top->grab) return StatePressed;
-		if(top->tracked[1].getInternalPtr() == object || top->tracked[2].getInternalPtr() == object) return StateFocused;
+	if(const RootPart *root = partOf<RootPart>(const_cast<ControlObject *>(topOf(object)))) {
+		if(root->tracked[0].getInternalPtr() == object && root->grab) return StatePressed;
+		if(root->tracked[1].getInternalPtr() == object || root->tracked[2].getInternalPtr() == object) return StateFocused;
 	}
 	return StateNormal;
 }

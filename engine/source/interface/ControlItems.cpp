@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace Kalvoren {
 
@@ -11,41 +12,41 @@ TEXT_KIND(ControlCombo, TypeCombo)
 KIND_NEW(ControlCombo, TypeCombo, (Control * parent), "")
 KIND_END
 
-KIND_FIELD(ControlCombo, bool, setTextEnabled, isTextEnabled, text_enabled)
-KIND_FIELD(ControlCombo, bool, setMultiSelection, isMultiSelection, multi_selection)
-KIND_TEXT(ControlCombo, setComboText, getComboText, combo_text)
-KIND_COLOR(ControlCombo, setComboColor, getComboColor, combo_color)
-KIND_FIELD(ControlCombo, float32_t, setItemsSpacing, getItemsSpacing, items_spacing)
-KIND_GET(ControlCombo, uint32_t, getNumItems, object->combo_items.size())
-KIND_GET(ControlCombo, uint32_t, getCurrentIndex, object->current_index)
-KIND_SET(ControlCombo, setClickedCallback, const ClickedCallback &, combo_clicked)
-KIND_GET(ControlCombo, bool, isClicked, object->clicked)
-KIND_SET(ControlCombo, setChangedCallback, const ChangedCallback &, combo_changed)
-KIND_GET(ControlCombo, bool, isChanged, object->changed)
-KIND_ELEMENT(ControlCombo, CanvasMesh, getCanvasMesh, canvas_mesh, TypeMesh)
+KIND_FIELD(ControlCombo, ComboPart, bool, setTextEnabled, isTextEnabled, text_enabled)
+KIND_FIELD(ControlCombo, ComboPart, bool, setMultiSelection, isMultiSelection, multi_selection)
+KIND_TEXT(ControlCombo, ComboPart, setComboText, getComboText, combo_text)
+KIND_COLOR(ControlCombo, ComboPart, setComboColor, getComboColor, combo_color)
+KIND_FIELD(ControlCombo, ComboPart, float32_t, setItemsSpacing, getItemsSpacing, items_spacing)
+KIND_GET(ControlCombo, ComboPart, uint32_t, getNumItems, part->combo_items.size())
+KIND_GET(ControlCombo, ComboPart, uint32_t, getCurrentIndex, part->current_index)
+KIND_SET(ControlCombo, ComboPart, setClickedCallback, const ClickedCallback &, combo_clicked)
+KIND_GET(ControlCombo, ControlData, bool, isClicked, part->clicked)
+KIND_SET(ControlCombo, ComboPart, setChangedCallback, const ChangedCallback &, combo_changed)
+KIND_GET(ControlCombo, ControlData, bool, isChanged, part->changed)
+KIND_ELEMENT(ControlCombo, ComboPart, CanvasMesh, getCanvasMesh, canvas_mesh, TypeMesh)
 
 // The combo item at a valid index; null (with a log line when func is given) otherwise.
 static ComboItem *comboItem(const ControlCombo &combo, uint32_t index, const char *func = nullptr) {
-	ControlObject *object = Access::get<ControlObject>(combo);
-	if(object == nullptr || (func != nullptr && !checkIndex(func, index, object->combo_items.size())) || index >= object->combo_items.size()) return nullptr;
-	return &object->combo_items[index];
+	ComboPart *part = partOf<ComboPart>(combo);
+	if(part == nullptr || (func != nullptr && !checkIndex(func, index, part->combo_items.size())) || index >= part->combo_items.size()) return nullptr;
+	return &part->combo_items[index];
 }
 
 void ControlCombo::clearItems() {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	object->combo_items.clear();
-	object->current_index = String::Maxu32;
+	KIND_PART(, ComboPart);
+	if(part == nullptr) return;
+	part->combo_items.clear();
+	part->current_index = String::Maxu32;
 }
 
 void ControlCombo::addItem(uint32_t index, const String &text) {
-	KIND_OBJECT();
-	if(object == nullptr || object->combo_items.size() >= ControlMaxItems) return;
-	size_t position = std::min<size_t>(index, object->combo_items.size());
+	KIND_PART(, ComboPart);
+	if(part == nullptr || part->combo_items.size() >= ControlMaxItems) return;
+	size_t position = std::min<size_t>(index, part->combo_items.size());
 	ComboItem item;
 	item.text = text;
-	object->combo_items.insert(object->combo_items.begin() + ptrdiff_t(position), item);
-	if(object->current_index != String::Maxu32 && object->current_index >= position) object->current_index++;
+	part->combo_items.insert(part->combo_items.begin() + ptrdiff_t(position), item);
+	if(part->current_index != String::Maxu32 && part->current_index >= position) part->current_index++;
 }
 void ControlCombo::addItem(uint32_t index, const char *text) { addItem(index, String(text)); }
 uint32_t ControlCombo::addItem(const String &text) {
@@ -57,19 +58,19 @@ uint32_t ControlCombo::addItem(const String &text) {
 uint32_t ControlCombo::addItem(const char *text) { return addItem(String(text)); }
 
 void ControlCombo::removeItem(uint32_t index) {
-	KIND_OBJECT();
-	if(object == nullptr || !checkIndex("ControlCombo::removeItem()", index, object->combo_items.size())) return;
-	object->combo_items.erase(object->combo_items.begin() + index);
-	if(object->current_index == index) object->current_index = String::Maxu32;
-	else if(object->current_index != String::Maxu32 && object->current_index > index) object->current_index--;
+	KIND_PART(, ComboPart);
+	if(part == nullptr || !checkIndex("ControlCombo::removeItem()", index, part->combo_items.size())) return;
+	part->combo_items.erase(part->combo_items.begin() + index);
+	if(part->current_index == index) part->current_index = String::Maxu32;
+	else if(part->current_index != String::Maxu32 && part->current_index > index) part->current_index--;
 }
 
 void ControlCombo::setItemSelected(uint32_t index, bool selected) {
-	KIND_OBJECT();
+	KIND_PART(, ComboPart);
 	ComboItem *item = comboItem(*this, index, "ControlCombo::setItemSelected()");
 	if(item == nullptr) return;
-	if(selected && !object->multi_selection) {
-		for(ComboItem &other : object->combo_items) other.selected = false;
+	if(selected && !part->multi_selection) {
+		for(ComboItem &other : part->combo_items) other.selected = false;
 	}
 	item->selected = selected;
 }
@@ -93,10 +94,10 @@ String ControlCombo::getItemText(uint32_t index) const {
 	return item != nullptr ? item->text : String();
 }
 uint32_t ControlCombo::findItemText(const String &text) const {
-	KIND_OBJECT(const);
-	if(object == nullptr) return String::Maxu32;
-	for(size_t i = 0; i < object->combo_items.size(); i++) {
-		if(object->combo_items[i].text == text) return uint32_t(i);
+	KIND_PART(const, ComboPart);
+	if(part == nullptr) return String::Maxu32;
+	for(size_t i = 0; i < part->combo_items.size(); i++) {
+		if(part->combo_items[i].text == text) return uint32_t(i);
 	}
 	return String::Maxu32;
 }
@@ -106,15 +107,15 @@ void ControlCombo::setItemColor(uint32_t index, const Color &color) {
 }
 const Color &ControlCombo::getItemColor(uint32_t index) const {
 	const ComboItem *item = comboItem(*this, index);
-	return item != nullptr ? item->color : controlDefaults().color;
+	return item != nullptr ? item->color : Color::white;
 }
 
 void ControlCombo::setCurrentIndex(uint32_t index, bool callback) {
-	KIND_OBJECT();
-	if(object == nullptr || (index != String::Maxu32 && !checkIndex("ControlCombo::setCurrentIndex()", index, object->combo_items.size()))) return;
-	object->changed = object->current_index != index;
-	object->current_index = index;
-	if(callback) callBack(object->combo_changed, *this);
+	KIND_OBJECT_PART(, ComboPart);
+	if(part == nullptr || (index != String::Maxu32 && !checkIndex("ControlCombo::setCurrentIndex()", index, part->combo_items.size()))) return;
+	object->changed = part->current_index != index;
+	part->current_index = index;
+	if(callback) callBack(part->combo_changed, *this);
 }
 bool ControlCombo::setCurrentText(const String &text, bool callback) {
 	uint32_t index = findItemText(text);
@@ -174,28 +175,54 @@ setRange(min, max);
 setValue(value);
 KIND_END
 
-KIND_FIELD(ControlSlider, bool, setConstrained, isConstrained, constrained)
-KIND_FIELD(ControlSlider, bool, setTextEnabled, isTextEnabled, text_enabled)
-KIND_COLOR(ControlSlider, setSliderColor, getSliderColor, slider_color)
-KIND_GET(ControlSlider, uint32_t, getDigits, object->digits)
-KIND_FIELD(ControlSlider, float64_t, setStep, getStep, step)
-KIND_FIELD(ControlSlider, float64_t, setBase, getBase, base)
-KIND_GET(ControlSlider, String, getFormat, object->format)
-KIND_FIELD(ControlSlider, float32_t, setHandleSize, getHandleSize, handle_size)
-KIND_GET(ControlSlider, bool, isPressed, object->pressed)
-KIND_GET(ControlSlider, bool, isReleased, object->released)
-KIND_GET(ControlSlider, bool, isClicked, object->clicked)
-KIND_SET(ControlSlider, setPressedCallback, const PressedCallback &, slider_pressed)
-KIND_SET(ControlSlider, setReleasedCallback, const ReleasedCallback &, slider_released)
-KIND_SET(ControlSlider, setClickedCallback, const ClickedCallback &, slider_clicked)
-KIND_SET(ControlSlider, setClicked2Callback, const ClickedCallback &, slider_clicked2)
-KIND_SET(ControlSlider, setClickedRightCallback, const ClickedCallback &, slider_clicked_right)
-KIND_SET(ControlSlider, setChangedCallback, const ChangedCallback &, slider_changed)
-KIND_ELEMENT(ControlSlider, CanvasMesh, getCanvasMesh, canvas_mesh, TypeMesh)
+KIND_FIELD(ControlSlider, SliderPart, bool, setConstrained, isConstrained, constrained)
+KIND_FIELD(ControlSlider, SliderPart, bool, setTextEnabled, isTextEnabled, text_enabled)
+KIND_COLOR(ControlSlider, SliderPart, setSliderColor, getSliderColor, slider_color)
+KIND_GET(ControlSlider, SliderPart, uint32_t, getDigits, part->digits)
+KIND_FIELD(ControlSlider, SliderPart, float64_t, setStep, getStep, step)
+KIND_FIELD(ControlSlider, SliderPart, float64_t, setBase, getBase, base)
+KIND_GET(ControlSlider, SliderPart, String, getFormat, part->format)
+KIND_FIELD(ControlSlider, SliderPart, float32_t, setHandleSize, getHandleSize, handle_size)
+KIND_GET(ControlSlider, ControlData, bool, isPressed, part->pressed)
+KIND_GET(ControlSlider, ControlData, bool, isReleased, part->released)
+KIND_GET(ControlSlider, ControlData, bool, isClicked, part->clicked)
+KIND_SET(ControlSlider, SliderPart, setPressedCallback, const PressedCallback &, slider_pressed)
+KIND_SET(ControlSlider, SliderPart, setReleasedCallback, const ReleasedCallback &, slider_released)
+KIND_SET(ControlSlider, SliderPart, setClickedCallback, const ClickedCallback &, slider_clicked)
+KIND_SET(ControlSlider, SliderPart, setClicked2Callback, const ClickedCallback &, slider_clicked2)
+KIND_SET(ControlSlider, SliderPart, setClickedRightCallback, const ClickedCallback &, slider_clicked_right)
+KIND_SET(ControlSlider, SliderPart, setChangedCallback, const ChangedCallback &, slider_changed)
+KIND_ELEMENT(ControlSlider, SliderPart, CanvasMesh, getCanvasMesh, canvas_mesh, TypeMesh)
 
 // The text of a value through a format with one number conversion: flags, width and precision
 // and one of f, F, e, E, g, G; "%%" is a percent sign. Everything else is copied as it is, so no
-// format can read an argument that is not there.
+// format can read an argument that is not there. The number's text holds 511 characters: a width
+// or precision past that is cut to it, so no format makes the C library write digits it drops.
+static constexpr uint32_t FormattedLength = 511;
+
+// A conversion of flags, width, precision and its letter, with the numbers cut to what the text
+// holds; false when it does not read so (it is then handed on as it is).
+static bool cutConversion(const char *begin, const char *end, char (&spec)[32]) {
+	const char *s = begin + 1;
+	std::string ret("%");
+	while(s < end && std::strchr("-+ #0", *s) != nullptr) ret += *s++;
+	auto number = [&s, end]() {
+		uint32_t value = 0;
+		for(; s < end && *s >= '0' && *s <= '9'; s++) value = std::min(value * 10 + uint32_t(*s - '0'), FormattedLength);
+		return value;
+	};
+	if(s < end && *s >= '1' && *s <= '9') ret += std::to_string(number());
+	if(s < end && *s == '.') {
+		s++;
+		ret += '.';
+		if(s < end && *s >= '0' && *s <= '9') ret += std::to_string(number());
+	}
+	if(s != end) return false;
+	ret += *end;
+	std::memcpy(spec, ret.c_str(), ret.size() + 1);
+	return true;
+}
+
 static String formatValue(const char *format, float64_t value, uint32_t digits) {
 	if(format == nullptr || *format == '\0') return String::fromf64(value, std::min(digits, 17u));
 	String ret;
@@ -216,10 +243,10 @@ static String formatValue(const char *format, float64_t value, uint32_t digits) 
 			ret.append(*s);
 			continue;
 		}
-		char spec[24] = {};
-		std::memcpy(spec, s, size_t(end - s + 1));
-		char text[512];
-		std::snprintf(text, sizeof(text), spec, value);
+		char spec[32] = {};
+		if(!cutConversion(s, end, spec)) std::memcpy(spec, s, size_t(end - s + 1));
+		char text[FormattedLength + 1] = {};
+		if(std::snprintf(text, sizeof(text), spec, value) < 0) text[0] = '\0';
 		ret.append(text);
 		s = end;
 		done = true;
@@ -229,61 +256,61 @@ static String formatValue(const char *format, float64_t value, uint32_t digits) 
 
 // The slider's text when it has a format or a format callback.
 static void updateSliderText(ControlSlider &slider) {
-	ControlObject *object = Access::get<ControlObject>(slider);
-	if(object == nullptr) return;
+	const SliderPart *part = partOf<SliderPart>(slider);
+	if(part == nullptr) return;
 	String text;
-	if(!object->slider_format.empty()) text = callBack(object->slider_format, slider);
-	else if(!object->format.empty()) text = formatValue(object->format.get(), slider.getValue(), object->digits);
+	if(!part->slider_format.empty()) text = callBack(part->slider_format, slider);
+	else if(!part->format.empty()) text = formatValue(part->format.get(), slider.getValue(), part->digits);
 	else return;
-	if((object = Access::get<ControlObject>(slider)) != nullptr) object->canvas_text.setText(text);
+	if(TextPart *own = partOf<TextPart>(slider)) own->canvas_text.setText(text);
 }
 
 void ControlSlider::setDigits(uint32_t digits) {
-	KIND_OBJECT();
-	if(object != nullptr && checkEnum("ControlSlider::setDigits()", digits, 18)) object->digits = digits;
+	KIND_PART(, SliderPart);
+	if(part != nullptr && checkEnum("ControlSlider::setDigits()", digits, 18)) part->digits = digits;
 }
 void ControlSlider::setFormat(const String &format) {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	object->format = format;
+	KIND_PART(, SliderPart);
+	if(part == nullptr) return;
+	part->format = format;
 	updateSliderText(*this);
 }
 void ControlSlider::setFormat(const char *format) { setFormat(String(format)); }
 void ControlSlider::setFormatCallback(const FormatCallback &func) {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	object->slider_format = func;
+	KIND_PART(, SliderPart);
+	if(part == nullptr) return;
+	part->slider_format = func;
 	updateSliderText(*this);
 }
 
 // The linear value of a value given with or without exponent.
-static float64_t linearOf(const ControlData *object, float64_t value, bool exponent) {
+static float64_t linearOf(const SliderPart *part, float64_t value, bool exponent) {
 	if(!exponent) return value;
-	if(!(object->base > 0.0) || object->base == 1.0 || !(value > 0.0)) return std::numeric_limits<float64_t>::quiet_NaN();
-	return std::log(value) / std::log(object->base);
+	if(!(part->base > 0.0) || part->base == 1.0 || !(value > 0.0)) return std::numeric_limits<float64_t>::quiet_NaN();
+	return std::log(value) / std::log(part->base);
 }
-static float64_t exponentOf(const ControlData *object, float64_t value, bool exponent) { return exponent ? std::pow(object->base, value) : value; }
+static float64_t exponentOf(const SliderPart *part, float64_t value, bool exponent) { return exponent ? std::pow(part->base, value) : value; }
 
 void ControlSlider::setValue(float64_t value, bool callback, bool exponent) {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	value = linearOf(object, value, exponent);
+	KIND_OBJECT_PART(, SliderPart);
+	if(part == nullptr) return;
+	value = linearOf(part, value, exponent);
 	if(std::isnan(value)) {
 		graphicsError("ControlSlider::setValue(): invalid value");
 		return;
 	}
-	if(object->step > 0.0) value = object->min + std::round((value - object->min) / object->step) * object->step;
-	if(object->constrained) value = std::min(std::max(value, std::min(object->min, object->max)), std::max(object->min, object->max));
-	if(value == object->value) return;
-	object->value = value;
+	if(part->step > 0.0) value = part->min + std::round((value - part->min) / part->step) * part->step;
+	if(part->constrained) value = std::min(std::max(value, std::min(part->min, part->max)), std::max(part->min, part->max));
+	if(value == part->value) return;
+	part->value = value;
 	object->changed = true;
 	updateSliderText(*this);
-	if(callback && (object = Access::get<ControlObject>(*this)) != nullptr) callBack(object->slider_changed, *this);
+	if(callback && (part = partOf<SliderPart>(*this)) != nullptr) callBack(part->slider_changed, *this);
 }
 
 float64_t ControlSlider::getValue(bool exponent) const {
-	const ControlData *object = Access::get<ControlObject>(*this);
-	return object != nullptr ? exponentOf(object, object->value, exponent) : 0.0;
+	const SliderPart *part = partOf<SliderPart>(*this);
+	return part != nullptr ? exponentOf(part, part->value, exponent) : 0.0;
 }
 float32_t ControlSlider::getValuef32(bool exponent) const { return float32_t(getValue(exponent)); }
 uint32_t ControlSlider::getValueu32(bool exponent) const {
@@ -297,48 +324,52 @@ int32_t ControlSlider::getValuei32(bool exponent) const {
 }
 
 void ControlSlider::setRange(float64_t min, float64_t max, bool exponent) {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	min = linearOf(object, min, exponent), max = linearOf(object, max, exponent);
+	KIND_PART(, SliderPart);
+	if(part == nullptr) return;
+	min = linearOf(part, min, exponent), max = linearOf(part, max, exponent);
 	if(std::isnan(min) || std::isnan(max)) {
 		graphicsError("ControlSlider::setRange(): invalid range");
 		return;
 	}
-	object->min = min, object->max = max;
-	setValue(object->value);
+	part->min = min, part->max = max;
+	setValue(part->value);
 }
 float64_t ControlSlider::getMinRange(bool exponent) const {
-	const ControlData *object = Access::get<ControlObject>(*this);
-	return object != nullptr ? exponentOf(object, object->min, exponent) : 0.0;
+	const SliderPart *part = partOf<SliderPart>(*this);
+	return part != nullptr ? exponentOf(part, part->min, exponent) : 0.0;
 }
 float64_t ControlSlider::getMaxRange(bool exponent) const {
-	const ControlData *object = Access::get<ControlObject>(*this);
-	return object != nullptr ? exponentOf(object, object->max, exponent) : 0.0;
+	const SliderPart *part = partOf<SliderPart>(*this);
+	return part != nullptr ? exponentOf(part, part->max, exponent) : 0.0;
 }
-bool ControlSlider::isChanged(bool clear) {
-	KIND_OBJECT();
+
+// Whether the control changed since the flag was cleared.
+static bool takeChanged(const Control &control, bool clear) {
+	ControlObject *object = Access::get<ControlObject>(control);
 	if(object == nullptr) return false;
 	bool ret = object->changed;
 	if(clear) object->changed = false;
 	return ret;
 }
+bool ControlSlider::isChanged(bool clear) { return takeChanged(*this, clear); }
 
 // The mouse sets the value along the slider's width.
 bool sliderFromMouse(ControlSlider &slider, float32_t x) {
-	ControlObject *object = Access::get<ControlObject>(slider);
-	if(object == nullptr) return false;
+	const ControlObject *object = Access::get<ControlObject>(slider);
+	const SliderPart *part = partOf<SliderPart>(object);
+	if(part == nullptr) return false;
 	float32_t width = object->rect.right - object->rect.left;
 	float64_t t = width > 0.0f ? std::min(std::max(float64_t(x - object->rect.left) / width, 0.0), 1.0) : 0.0;
-	float64_t before = object->value;
-	slider.setValue(object->min + t * (object->max - object->min), true);
-	object = Access::get<ControlObject>(slider);
-	return object != nullptr && object->value != before;
+	float64_t before = part->value;
+	slider.setValue(part->min + t * (part->max - part->min), true);
+	part = partOf<SliderPart>(slider);
+	return part != nullptr && part->value != before;
 }
 
 // ControlScroll: the value runs from 0 to range - frame. The constructors set the direction as
 // it is (setVertical journals its flags).
 static void placeScroll(ControlScroll &scroll, bool vertical) {
-	if(ControlObject *object = Access::get<ControlObject>(scroll)) object->vertical = vertical;
+	if(ScrollPart *part = partOf<ScrollPart>(scroll)) part->vertical = vertical;
 }
 
 TEXT_KIND(ControlScroll, TypeScroll)
@@ -367,50 +398,44 @@ void ControlScroll::setVertical(bool vertical, bool text) {
 	Journal::record("ControlScroll::setVertical(%u, %u)", uint32_t(vertical), uint32_t(text));
 	placeScroll(*this, vertical);
 }
-KIND_GET(ControlScroll, bool, isHorizontal, !object->vertical)
-KIND_GET(ControlScroll, bool, isVertical, object->vertical)
-KIND_TEXT(ControlScroll, setPrevText, getPrevText, prev_text)
-KIND_TEXT(ControlScroll, setNextText, getNextText, next_text)
-KIND_COLOR(ControlScroll, setScrollColor, getScrollColor, scroll_color)
-KIND_FIELD(ControlScroll, float64_t, setStep, getStep, step)
-KIND_GET(ControlScroll, float64_t, getValue, object->value)
-KIND_GET(ControlScroll, float64_t, getFrame, object->frame)
-KIND_GET(ControlScroll, float64_t, getRange, object->range)
-KIND_ALIGN(ControlScroll, setFrameAlign, getFrameAlign, frame_align)
-KIND_SET(ControlScroll, setClickedCallback, const ClickedCallback &, scroll_clicked)
-KIND_GET(ControlScroll, bool, isClicked, object->clicked)
-KIND_SET(ControlScroll, setChangedCallback, const ChangedCallback &, scroll_changed)
-KIND_ELEMENT(ControlScroll, CanvasMesh, getCanvasMesh, canvas_mesh, TypeMesh)
+KIND_GET(ControlScroll, ScrollPart, bool, isHorizontal, !part->vertical)
+KIND_GET(ControlScroll, ScrollPart, bool, isVertical, part->vertical)
+KIND_TEXT(ControlScroll, ScrollPart, setPrevText, getPrevText, prev_text)
+KIND_TEXT(ControlScroll, ScrollPart, setNextText, getNextText, next_text)
+KIND_COLOR(ControlScroll, ScrollPart, setScrollColor, getScrollColor, scroll_color)
+KIND_FIELD(ControlScroll, ScrollPart, float64_t, setStep, getStep, step)
+KIND_GET(ControlScroll, ScrollPart, float64_t, getValue, part->value)
+KIND_GET(ControlScroll, ScrollPart, float64_t, getFrame, part->frame)
+KIND_GET(ControlScroll, ScrollPart, float64_t, getRange, part->range)
+KIND_ALIGN(ControlScroll, ScrollPart, setFrameAlign, getFrameAlign, frame_align)
+KIND_SET(ControlScroll, ScrollPart, setClickedCallback, const ClickedCallback &, scroll_clicked)
+KIND_GET(ControlScroll, ControlData, bool, isClicked, part->clicked)
+KIND_SET(ControlScroll, ScrollPart, setChangedCallback, const ChangedCallback &, scroll_changed)
+KIND_ELEMENT(ControlScroll, ScrollPart, CanvasMesh, getCanvasMesh, canvas_mesh, TypeMesh)
 
 void ControlScroll::setValue(float64_t value, bool callback) {
-	KIND_OBJECT();
-	if(object == nullptr || std::isnan(value)) return;
-	if(object->step > 0.0) value = std::round(value / object->step) * object->step;
-	value = std::min(std::max(value, 0.0), std::max(object->range - object->frame, 0.0));
-	if(value == object->value) return;
-	object->value = value;
+	KIND_OBJECT_PART(, ScrollPart);
+	if(part == nullptr || std::isnan(value)) return;
+	if(part->step > 0.0) value = std::round(value / part->step) * part->step;
+	value = std::min(std::max(value, 0.0), std::max(part->range - part->frame, 0.0));
+	if(value == part->value) return;
+	part->value = value;
 	object->changed = true;
-	if(callback) callBack(object->scroll_changed, *this);
+	if(callback) callBack(part->scroll_changed, *this);
 }
 
 // Frame and range are sizes: negative ones and NaN are refused.
 #define SCROLL_SIZE(NAME, FIELD) \
 	void ControlScroll::NAME(float64_t FIELD) { \
-		KIND_OBJECT(); \
-		if(object == nullptr || !(FIELD >= 0.0)) return; \
-		object->FIELD = FIELD; \
-		setValue(object->value); \
+		KIND_PART(, ScrollPart); \
+		if(part == nullptr || !(FIELD >= 0.0)) return; \
+		part->FIELD = FIELD; \
+		setValue(part->value); \
 	}
 SCROLL_SIZE(setFrame, frame)
 SCROLL_SIZE(setRange, range)
 
-bool ControlScroll::isChanged(bool clear) {
-	KIND_OBJECT();
-	if(object == nullptr) return false;
-	bool ret = object->changed;
-	if(clear) object->changed = false;
-	return ret;
-}
+bool ControlScroll::isChanged(bool clear) { return takeChanged(*this, clear); }
 
 bool scrollBy(ControlScroll &scroll, float64_t delta) {
 	float64_t before = scroll.getValue();

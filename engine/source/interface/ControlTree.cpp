@@ -9,44 +9,44 @@ TEXT_KIND(ControlTree, TypeTree)
 KIND_NEW(ControlTree, TypeTree, (Control * parent), "")
 KIND_END
 
-KIND_FIELD(ControlTree, bool, setSelectable, isSelectable, selectable)
-KIND_FIELD(ControlTree, bool, setMultiSelection, isMultiSelection, multi_selection)
-KIND_TEXT(ControlTree, setFoldedText, getFoldedText, folded_text)
-KIND_TEXT(ControlTree, setExpandedText, getExpandedText, expanded_text)
-KIND_GET(ControlTree, Texture, getTexture, object->texture)
-KIND_GET(ControlTree, String, getTextureName, object->texture_name)
-KIND_GET(ControlTree, uint32_t, getTextureRows, object->texture_rows)
-KIND_GET(ControlTree, uint32_t, getTextureColumns, object->texture_columns)
-KIND_GET(ControlTree, uint32_t, getNumItems, object->tree_items.size())
-KIND_GET(ControlTree, uint32_t, getCurrentItem, object->current_item)
-KIND_SET(ControlTree, setChangedCallback, const ChangedCallback &, tree_changed)
-KIND_SET(ControlTree, setDraggedCallback, const DraggedCallback &, tree_dragged)
-KIND_SET(ControlTree, setDroppedCallback, const DroppedCallback &, tree_dropped)
-KIND_SET(ControlTree, setClickedCallback, const ClickedCallback &, tree_clicked)
-KIND_SET(ControlTree, setClicked2Callback, const ClickedCallback &, tree_clicked2)
-KIND_SET(ControlTree, setClickedRightCallback, const ClickedCallback &, tree_clicked_right)
-KIND_SET(ControlTree, setExpandedCallback, const ExpandedCallback &, tree_expanded)
-KIND_SET(ControlTree, setSelectedCallback, const SelectedCallback &, tree_selected)
+KIND_FIELD(ControlTree, TreePart, bool, setSelectable, isSelectable, selectable)
+KIND_FIELD(ControlTree, TreePart, bool, setMultiSelection, isMultiSelection, multi_selection)
+KIND_TEXT(ControlTree, TreePart, setFoldedText, getFoldedText, folded_text)
+KIND_TEXT(ControlTree, TreePart, setExpandedText, getExpandedText, expanded_text)
+KIND_GET(ControlTree, TreePart, Texture, getTexture, part->texture)
+KIND_GET(ControlTree, TreePart, String, getTextureName, part->texture_name)
+KIND_GET(ControlTree, TreePart, uint32_t, getTextureRows, part->texture_rows)
+KIND_GET(ControlTree, TreePart, uint32_t, getTextureColumns, part->texture_columns)
+KIND_GET(ControlTree, TreePart, uint32_t, getNumItems, part->tree_items.size())
+KIND_GET(ControlTree, TreePart, uint32_t, getCurrentItem, part->current_item)
+KIND_SET(ControlTree, TreePart, setChangedCallback, const ChangedCallback &, tree_changed)
+KIND_SET(ControlTree, TreePart, setDraggedCallback, const DraggedCallback &, tree_dragged)
+KIND_SET(ControlTree, TreePart, setDroppedCallback, const DroppedCallback &, tree_dropped)
+KIND_SET(ControlTree, TreePart, setClickedCallback, const ClickedCallback &, tree_clicked)
+KIND_SET(ControlTree, TreePart, setClicked2Callback, const ClickedCallback &, tree_clicked2)
+KIND_SET(ControlTree, TreePart, setClickedRightCallback, const ClickedCallback &, tree_clicked_right)
+KIND_SET(ControlTree, TreePart, setExpandedCallback, const ExpandedCallback &, tree_expanded)
+KIND_SET(ControlTree, TreePart, setSelectedCallback, const SelectedCallback &, tree_selected)
 
 void ControlTree::setTextureGrid(uint32_t rows, uint32_t columns) {
-	KIND_OBJECT();
-	if(object == nullptr || rows == 0 || columns == 0 || rows > ControlMaxItems || columns > ControlMaxItems) return;
-	object->texture_rows = rows, object->texture_columns = columns;
+	KIND_PART(, TreePart);
+	if(part == nullptr || rows == 0 || columns == 0 || rows > ControlMaxItems || columns > ControlMaxItems) return;
+	part->texture_rows = rows, part->texture_columns = columns;
 }
 void ControlTree::setTexture(Texture &texture, uint32_t rows, uint32_t columns) {
-	if(ControlObject *object = Access::get<ControlObject>(*this)) object->texture = texture;
+	if(TreePart *part = partOf<TreePart>(*this)) part->texture = texture;
 	setTextureGrid(rows, columns);
 }
 void ControlTree::setTextureName(const String &name, uint32_t rows, uint32_t columns) {
-	if(ControlObject *object = Access::get<ControlObject>(*this)) object->texture_name = name;
+	if(TreePart *part = partOf<TreePart>(*this)) part->texture_name = name;
 	setTextureGrid(rows, columns);
 }
 void ControlTree::setTextureName(const char *name, uint32_t rows, uint32_t columns) { setTextureName(String(name), rows, columns); }
 
 // The items of a valid tree; the item at a valid number (a log line when func is given).
 static std::vector<TreeItem> *itemsOf(const ControlTree &tree) {
-	ControlObject *object = Access::get<ControlObject>(tree);
-	return object != nullptr ? &object->tree_items : nullptr;
+	TreePart *part = partOf<TreePart>(tree);
+	return part != nullptr ? &part->tree_items : nullptr;
 }
 static TreeItem *treeItem(const ControlTree &tree, uint32_t item, const char *func = nullptr) {
 	std::vector<TreeItem> *items = itemsOf(tree);
@@ -55,10 +55,10 @@ static TreeItem *treeItem(const ControlTree &tree, uint32_t item, const char *fu
 }
 
 void ControlTree::clearItems() {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	object->tree_items.clear();
-	object->current_item = String::Maxu32;
+	KIND_PART(, TreePart);
+	if(part == nullptr) return;
+	part->tree_items.clear();
+	part->current_item = String::Maxu32;
 }
 
 uint32_t ControlTree::addItem(const String &text, uint32_t parent, bool expanded) {
@@ -90,9 +90,9 @@ static void collect(const std::vector<TreeItem> &items, uint32_t item, std::vect
 }
 
 void ControlTree::removeItem(uint32_t item, bool children) {
-	KIND_OBJECT();
-	if(object == nullptr || !checkIndex("ControlTree::removeItem()", item, object->tree_items.size())) return;
-	std::vector<TreeItem> &items = object->tree_items;
+	KIND_PART(, TreePart);
+	if(part == nullptr || !checkIndex("ControlTree::removeItem()", item, part->tree_items.size())) return;
+	std::vector<TreeItem> &items = part->tree_items;
 	std::vector<bool> removed(items.size(), false);
 	std::vector<uint32_t> gone;
 	if(children) collect(items, item, gone);
@@ -124,7 +124,7 @@ void ControlTree::removeItem(uint32_t item, bool children) {
 		it.children = std::move(list);
 	}
 	items = std::move(kept);
-	object->current_item = renumber(object->current_item);
+	part->current_item = renumber(part->current_item);
 }
 
 void ControlTree::viewItem(uint32_t item) { Journal::record("ControlTree::viewItem(%u)", item); }
@@ -244,7 +244,7 @@ void ControlTree::setItemColor(uint32_t item, const Color &color) {
 }
 const Color &ControlTree::getItemColor(uint32_t item) const {
 	const TreeItem *it = treeItem(*this, item);
-	return it != nullptr ? it->color : controlDefaults().color;
+	return it != nullptr ? it->color : Color::white;
 }
 void ControlTree::setItemTexture(uint32_t item, uint32_t row, uint32_t column) {
 	TreeItem *it = treeItem(*this, item, "ControlTree::setItemTexture()");
@@ -267,19 +267,19 @@ void *ControlTree::getItemData(uint32_t item) const {
 }
 
 void ControlTree::setCurrentItem(uint32_t item, bool select, bool view, bool callback) {
-	KIND_OBJECT();
-	if(object == nullptr || (item != String::Maxu32 && !checkIndex("ControlTree::setCurrentItem()", item, object->tree_items.size()))) return;
-	object->current_item = item;
+	KIND_PART(, TreePart);
+	if(part == nullptr || (item != String::Maxu32 && !checkIndex("ControlTree::setCurrentItem()", item, part->tree_items.size()))) return;
+	part->current_item = item;
 	if(view && item != String::Maxu32) viewItem(item);
 	if(select && item != String::Maxu32) {
-		if(!object->multi_selection) {
-			for(TreeItem &it : object->tree_items) it.selected = false;
+		if(!part->multi_selection) {
+			for(TreeItem &it : part->tree_items) it.selected = false;
 		}
-		object->tree_items[item].selected = true;
+		part->tree_items[item].selected = true;
 	}
 	if(!callback) return;
-	callBack(object->tree_changed, *this, item);
-	if(select && (object = Access::get<ControlObject>(*this)) != nullptr) callBack(object->tree_selected, *this);
+	callBack(part->tree_changed, *this, item);
+	if(select && (part = partOf<TreePart>(*this)) != nullptr) callBack(part->tree_selected, *this);
 }
 String ControlTree::getCurrentText() const { return getItemText(getCurrentItem()); }
 
@@ -308,19 +308,19 @@ uint32_t ControlTree::getSelectedItem(uint32_t index) const {
 Array<uint32_t> ControlTree::getSelectedItems() const { return arrayOf(selectedItems(*this)); }
 
 uint32_t ControlTree::getItemAt(float32_t x, float32_t y) const {
-	KIND_OBJECT(const);
-	if(object == nullptr || x < object->rect.left || x >= object->rect.right || y < object->rect.bottom) return String::Maxu32;
+	KIND_OBJECT_PART(const, TreePart);
+	if(part == nullptr || x < object->rect.left || x >= object->rect.right || y < object->rect.bottom) return String::Maxu32;
 	float32_t line = std::max(fontPixels(getFontStyleConst()), 1.0f);
 	uint32_t row = uint32_t((y - object->rect.bottom) / line);
 	// the shown items in order: top-level items, each followed by its expanded children
 	std::vector<uint32_t> pending;
-	for(uint32_t i = uint32_t(object->tree_items.size()); i-- > 0;) {
-		if(object->tree_items[i].parent == String::Maxu32) pending.push_back(i);
+	for(uint32_t i = uint32_t(part->tree_items.size()); i-- > 0;) {
+		if(part->tree_items[i].parent == String::Maxu32) pending.push_back(i);
 	}
 	for(uint32_t shown = 0; !pending.empty();) {
 		uint32_t item = pending.back();
 		pending.pop_back();
-		const TreeItem &it = object->tree_items[item];
+		const TreeItem &it = part->tree_items[item];
 		if(it.hidden) continue;
 		if(shown++ == row) return item;
 		if(it.expanded) pending.insert(pending.end(), it.children.rbegin(), it.children.rend());
@@ -339,80 +339,80 @@ KIND_NEW(ControlEdit, TypeEdit, (Control * parent, const String &text), ", Strin
 setText(text);
 KIND_END
 
-KIND_FIELD(ControlEdit, bool, setFrame, getFrame, frame_shown)
-KIND_FIELD(ControlEdit, bool, setBackground, getBackground, background)
-KIND_COLOR(ControlEdit, setEditColor, getEditColor, edit_color)
-KIND_ENUM(ControlEdit, ControlEdit::EditMode, setEditMode, getEditMode, edit_mode, NumEditModes)
-KIND_FIELD(ControlEdit, uint32_t, setPasswordCode, getPasswordCode, password_code)
-KIND_GET(ControlEdit, uint32_t, getNumCodes, object->codes.size() - 1)
-KIND_GET(ControlEdit, uint32_t, getSelectionIndex, object->selection_index)
-KIND_SET(ControlEdit, setClickedCallback, const ClickedCallback &, edit_clicked)
-KIND_GET(ControlEdit, bool, isClicked, object->clicked)
-KIND_SET(ControlEdit, setChangedCallback, const ChangedCallback &, edit_changed)
-KIND_GET(ControlEdit, bool, isChanged, object->changed)
-KIND_SET(ControlEdit, setReturnedCallback, const ReturnedCallback &, edit_returned)
-KIND_GET(ControlEdit, bool, isReturned, object->returned)
-KIND_ELEMENT(ControlEdit, CanvasMesh, getCanvasMesh, canvas_mesh, TypeMesh)
+KIND_FIELD(ControlEdit, EditPart, bool, setFrame, getFrame, frame_shown)
+KIND_FIELD(ControlEdit, EditPart, bool, setBackground, getBackground, background)
+KIND_COLOR(ControlEdit, EditPart, setEditColor, getEditColor, edit_color)
+KIND_ENUM(ControlEdit, EditPart, ControlEdit::EditMode, setEditMode, getEditMode, edit_mode, NumEditModes)
+KIND_FIELD(ControlEdit, EditPart, uint32_t, setPasswordCode, getPasswordCode, password_code)
+KIND_GET(ControlEdit, EditPart, uint32_t, getNumCodes, part->codes.size() - 1)
+KIND_GET(ControlEdit, EditPart, uint32_t, getSelectionIndex, part->selection_index)
+KIND_SET(ControlEdit, EditPart, setClickedCallback, const ClickedCallback &, edit_clicked)
+KIND_GET(ControlEdit, ControlData, bool, isClicked, part->clicked)
+KIND_SET(ControlEdit, EditPart, setChangedCallback, const ChangedCallback &, edit_changed)
+KIND_GET(ControlEdit, ControlData, bool, isChanged, part->changed)
+KIND_SET(ControlEdit, EditPart, setReturnedCallback, const ReturnedCallback &, edit_returned)
+KIND_GET(ControlEdit, ControlData, bool, isReturned, part->returned)
+KIND_ELEMENT(ControlEdit, EditPart, CanvasMesh, getCanvasMesh, canvas_mesh, TypeMesh)
 
 const uint32_t *ControlEdit::getCodes() const {
-	KIND_OBJECT(const);
-	return object != nullptr ? object->codes.data() : nullptr;
+	KIND_PART(const, EditPart);
+	return part != nullptr ? part->codes.data() : nullptr;
 }
 
 uint32_t ControlEdit::getCurrentIndex() const {
-	KIND_OBJECT(const);
-	return object != nullptr ? std::min(object->current_index, uint32_t(object->codes.size() - 1)) : 0;
+	KIND_PART(const, EditPart);
+	return part != nullptr ? std::min(part->current_index, uint32_t(part->codes.size() - 1)) : 0;
 }
 
-void updateEditText(ControlObject *object) {
-	std::vector<uint32_t> codes = decodeText(object->canvas_text.getText().get());
+void updateEditText(TextPart *text, EditPart *edit) {
+	std::vector<uint32_t> codes = decodeText(text->canvas_text.getText().get());
 	codes.push_back(0);
-	object->codes = std::move(codes);
-	uint32_t size = uint32_t(object->codes.size() - 1);
-	object->current_index = std::min(object->current_index, size);
-	if(object->selection_index != String::Maxu32) object->selection_index = std::min(object->selection_index, size);
+	edit->codes = std::move(codes);
+	uint32_t size = uint32_t(edit->codes.size() - 1);
+	edit->current_index = std::min(edit->current_index, size);
+	if(edit->selection_index != String::Maxu32) edit->selection_index = std::min(edit->selection_index, size);
 }
 
 // The codes between the cursor and the selection's other end.
-static void selectionRange(const ControlObject *object, uint32_t &begin, uint32_t &end) {
-	uint32_t current = std::min(object->current_index, uint32_t(object->codes.size() - 1));
-	uint32_t other = object->selection_index == String::Maxu32 ? current : object->selection_index;
+static void selectionRange(const EditPart *part, uint32_t &begin, uint32_t &end) {
+	uint32_t current = std::min(part->current_index, uint32_t(part->codes.size() - 1));
+	uint32_t other = part->selection_index == String::Maxu32 ? current : part->selection_index;
 	begin = std::min(current, other), end = std::max(current, other);
 }
 
 void ControlEdit::setCurrentIndex(uint32_t index, uint32_t selection_index) {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	uint32_t size = uint32_t(object->codes.size() - 1);
-	object->current_index = std::min(index, size);
-	object->selection_index = selection_index == String::Maxu32 ? String::Maxu32 : std::min(selection_index, size);
+	KIND_PART(, EditPart);
+	if(part == nullptr) return;
+	uint32_t size = uint32_t(part->codes.size() - 1);
+	part->current_index = std::min(index, size);
+	part->selection_index = selection_index == String::Maxu32 ? String::Maxu32 : std::min(selection_index, size);
 }
 
 void ControlEdit::setSelection(bool current, bool changed) {
-	KIND_OBJECT();
-	if(object == nullptr) return;
-	uint32_t size = uint32_t(object->codes.size() - 1);
-	object->current_index = current ? size : 0;
-	object->selection_index = current ? 0 : size;
-	if(changed) callBack(object->edit_changed, *this);
+	KIND_PART(, EditPart);
+	if(part == nullptr) return;
+	uint32_t size = uint32_t(part->codes.size() - 1);
+	part->current_index = current ? size : 0;
+	part->selection_index = current ? 0 : size;
+	if(changed) callBack(part->edit_changed, *this);
 }
 
 void ControlEdit::clearSelection() {
-	if(ControlObject *object = Access::get<ControlObject>(*this)) object->selection_index = String::Maxu32;
+	if(EditPart *part = partOf<EditPart>(*this)) part->selection_index = String::Maxu32;
 }
 
 String ControlEdit::getSelectedText() const {
-	KIND_OBJECT(const);
-	if(object == nullptr) return String();
+	KIND_PART(const, EditPart);
+	if(part == nullptr) return String();
 	uint32_t begin = 0, end = 0;
-	selectionRange(object, begin, end);
-	return encodeText(object->codes.data() + begin, end - begin);
+	selectionRange(part, begin, end);
+	return encodeText(part->codes.data() + begin, end - begin);
 }
 
 // Whether the mode takes the character; a code that is no character (a surrogate, past U+10FFFF)
-// has no text to go into.
+// has no text to go into, nor has a control character.
 static bool acceptsCode(ControlEdit::EditMode mode, uint32_t code) {
-	if(code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+	if(code < 32 || code == 127 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
 	bool digit = code >= '0' && code <= '9';
 	switch(mode) {
 		case ControlEdit::EditModeNumber: return digit || code == '.' || code == '-' || code == '+' || code == 'e' || code == 'E';
@@ -423,48 +423,74 @@ static bool acceptsCode(ControlEdit::EditMode mode, uint32_t code) {
 	}
 }
 
-bool ControlEdit::updateKeyboard(ControlRoot &root, uint32_t key, uint32_t code) {
-	KIND_OBJECT();
-	if(object == nullptr || !root.isValidPtr()) return false;
-	std::vector<uint32_t> codes(object->codes.begin(), object->codes.end() - 1);
+// The new text of the field, the cursor at the end of what changed, and the changed callback.
+static void editText(ControlEdit &edit, std::vector<uint32_t> &&codes, uint32_t cursor) {
+	ControlObject *object = Access::get<ControlObject>(edit);
+	TextPart *text = partOf<TextPart>(object);
+	EditPart *part = partOf<EditPart>(object);
+	text->canvas_text.setText(encodeText(codes.data(), codes.size()));
+	part->current_index = cursor;
+	part->selection_index = String::Maxu32;
+	updateEditText(text, part);
+	object->changed = true;
+	callBack(part->edit_changed, edit);
+}
+
+// Characters typed or pasted: those the mode takes go in place of the selection, as typing them
+// one after another would, while the field has room; one new text and one changed callback.
+bool insertCodes(ControlEdit &edit, const uint32_t *codes, size_t count) {
+	const EditPart *part = partOf<EditPart>(edit);
+	if(part == nullptr) return false;
 	uint32_t begin = 0, end = 0;
-	selectionRange(object, begin, end);
-	uint32_t cursor = std::min(object->current_index, uint32_t(codes.size()));
-	bool edited = false;
+	selectionRange(part, begin, end);
+	size_t length = part->codes.size() - 1;
+	std::vector<uint32_t> taken;
+	for(size_t i = 0; i < count; i++) {
+		if(!acceptsCode(part->edit_mode, codes[i])) continue;
+		if(length >= ControlMaxItems) break;
+		if(taken.empty()) length -= end - begin;
+		length++;
+		taken.push_back(codes[i]);
+	}
+	if(taken.empty()) return false;
+	std::vector<uint32_t> text;
+	text.reserve(length);
+	text.insert(text.end(), part->codes.begin(), part->codes.begin() + begin);
+	text.insert(text.end(), taken.begin(), taken.end());
+	text.insert(text.end(), part->codes.begin() + end, part->codes.end() - 1);
+	editText(edit, std::move(text), uint32_t(begin + taken.size()));
+	return true;
+}
+
+bool ControlEdit::updateKeyboard(ControlRoot &root, uint32_t key, uint32_t code) {
+	KIND_OBJECT_PART(, EditPart);
+	if(part == nullptr || !root.isValidPtr()) return false;
 	if(key == KeyReturn) {
 		object->returned = true;
-		callBack(object->edit_returned, *this);
+		callBack(part->edit_returned, *this);
+		return true;
+	}
+	uint32_t size = uint32_t(part->codes.size() - 1), cursor = std::min(part->current_index, size);
+	if(key == KeyLeft || key == KeyRight || key == KeyHome || key == KeyEnd) {
+		if(key == KeyLeft) cursor = cursor > 0 ? cursor - 1 : 0;
+		else if(key == KeyRight) cursor = std::min(cursor + 1, size);
+		else cursor = key == KeyHome ? 0 : size;
+		part->current_index = cursor;
+		part->selection_index = String::Maxu32;
 		return true;
 	}
 	if(key == KeyBackspace || key == KeyDelete) {
+		uint32_t begin = 0, end = 0;
+		selectionRange(part, begin, end);
 		if(begin == end && key == KeyBackspace && begin > 0) begin--;
-		if(begin == end && key == KeyDelete && end < codes.size()) end++;
+		if(begin == end && key == KeyDelete && end < size) end++;
+		std::vector<uint32_t> codes(part->codes.begin(), part->codes.end() - 1);
 		codes.erase(codes.begin() + begin, codes.begin() + end);
-		cursor = begin;
-		edited = true;
-	} else if(key == KeyLeft || key == KeyRight || key == KeyHome || key == KeyEnd) {
-		if(key == KeyLeft) cursor = cursor > 0 ? cursor - 1 : 0;
-		else if(key == KeyRight) cursor = std::min(cursor + 1, uint32_t(codes.size()));
-		else cursor = key == KeyHome ? 0 : uint32_t(codes.size());
-		object->current_index = cursor;
-		object->selection_index = String::Maxu32;
+		editText(*this, std::move(codes), begin);
 		return true;
-	} else {
-		uint32_t character = code != 0 ? code : (key < KeyNone ? key : 0);
-		if(character < 32 || character == 127 || !acceptsCode(object->edit_mode, character) || codes.size() >= ControlMaxItems) return false;
-		codes.erase(codes.begin() + begin, codes.begin() + end);
-		codes.insert(codes.begin() + begin, character);
-		cursor = begin + 1;
-		edited = true;
 	}
-	if(!edited) return false;
-	object->canvas_text.setText(encodeText(codes.data(), codes.size()));
-	object->current_index = cursor;
-	object->selection_index = String::Maxu32;
-	updateEditText(object);
-	object->changed = true;
-	callBack(object->edit_changed, *this);
-	return true;
+	uint32_t character = code != 0 ? code : (key < KeyNone ? key : 0);
+	return insertCodes(*this, &character, 1);
 }
 
 } // namespace Kalvoren

@@ -84,6 +84,13 @@ Canvas CanvasElement::getCanvas() const {
 	return object != nullptr ? Access::share<Canvas>(object->canvas) : Access::empty<Canvas>();
 }
 
+void CanvasElement::setOrder(int32_t order) {
+	ELEMENT_OBJECT(, *this);
+	if(object == nullptr) return;
+	object->order = order;
+	if(CanvasObject *canvas = Access::get<CanvasObject>(object->canvas)) canvas->element_order.reset();
+}
+
 const Rect &CanvasElement::getRect() const {
 	ELEMENT_OBJECT(, *this);
 	if(object == nullptr) return elementDefaults().rect;
@@ -131,7 +138,7 @@ const Rect &CanvasElement::getRect() const {
 ELEMENT_GET(CanvasElement, CanvasElement::Type, getType, object->type)
 ELEMENT_ENUM(CanvasElement, CanvasElement::Mode, setMode, getMode, mode, NumModes)
 ELEMENT_GET(CanvasElement, CanvasElement::Align, getAlign, object->align)
-ELEMENT_FIELD(CanvasElement, int32_t, setOrder, getOrder, order)
+ELEMENT_GET(CanvasElement, int32_t, getOrder, object->order)
 ELEMENT_FIELD(CanvasElement, bool, setEnabled, isEnabled, enabled)
 ELEMENT_REF(CanvasElement, Color, getColor, color)
 ELEMENT_GET(CanvasElement, CanvasElement::Stack, getColorOp, object->color_op)

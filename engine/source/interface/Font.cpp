@@ -1,9 +1,7 @@
 #include "InterfaceObjects.h"
+#include "parts/FreeTypePart.h"
 
 #include <Kalvoren/Stream.h>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <cmath>
 #include <cstdio>
@@ -36,6 +34,9 @@ String encodeText(const uint32_t *codes, size_t count) {
 
 float32_t fontPixels(const FontStyle &style) { return float32_t(style.size) * float32_t(style.scale) / 100.0f; }
 
+// FreeType for a font that has a face: it was loaded with the face.
+static const FreeTypePart &loadedFreeType() { return *part<FreeTypePart>("Font"); }
+
 SharedObject *FontObject::clone() const {
 	FontObject *ret = new FontObject();
 	if(!data.empty()) {
@@ -46,8 +47,8 @@ SharedObject *FontObject::clone() const {
 }
 
 void FontObject::unload() {
-	if(face != nullptr) FT_Done_Face(static_cast<FT_Face>(face));
-	if(library != nullptr) FT_Done_FreeType(static_cast<FT_Library>(library));
+	if(face != nullptr) loadedFreeType().FT_Done_Face(static_cast<FT_Face>(face));
+	if(library != nullptr) loadedFreeType().FT_Done_FreeType(static_cast<FT_Library>(library));
 	face = nullptr;
 	library = nullptr;
 	glyphs = 0;
@@ -60,13 +61,15 @@ FontObject::~FontObject() { unload(); }
 
 bool FontObject::load(std::vector<uint8_t> &&bytes) {
 	if(bytes.empty()) return false;
+	const FreeTypePart *freetype = part<FreeTypePart>("Font::load()");
+	if(freetype == nullptr) return false;
 	FT_Library new_library = nullptr;
-	if(FT_Init_FreeType(&new_library) != 0) return false;
+	if(freetype->FT_Init_FreeType(&new_library) != 0) return false;
 	FT_Face new_face = nullptr;
 	// the face reads the bytes in place: they move into the object before it is opened
 	std::vector<uint8_t> kept = std::move(bytes);
-	if(FT_New_Memory_Face(new_library, kept.data(), FT_Long(kept.size()), 0, &new_face) != 0) {
-		FT_Done_FreeType(new_library);
+	if(freetype->FT_New_Memory_Face(new_library, kept.data(), FT_Long(kept.size()), 0, &new_face) != 0) {
+		freetype->FT_Done_FreeType(new_library);
 		return false;
 	}
 	unload();
@@ -82,7 +85,8 @@ float32_t FontObject::getAdvance(const FontStyle &style, uint32_t code) const {
 	float32_t advance = pixels * 0.5f;
 	if(ft != nullptr && !style.fixed) {
 		uint32_t size = uint32_t(std::lround(std::min(pixels, 4096.0f)));
-		if(size > 0 && FT_Set_Pixel_Sizes(ft, 0, size) == 0 && FT_Load_Char(ft, code, FT_LOAD_DEFAULT) == 0) {
+		const FreeTypePart &freetype = loadedFreeType();
+		if(size > 0 && freetype.FT_Set_Pixel_Sizes(ft, 0, size) == 0 && freetype.FT_Load_Char(ft, code, FT_LOAD_DEFAULT) == 0) {
 			advance = float32_t(ft->glyph->advance.x) / 64.0f;
 		}
 	}

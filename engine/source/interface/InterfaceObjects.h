@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Kalvoren {
@@ -178,6 +179,10 @@ struct CanvasData {
 	Stored<Canvas::BeginCallback> begin_callback;
 	Stored<Canvas::DrawCallback> draw_callback;
 	uint32_t draw_pipelines = 0, draw_elements = 0, draw_commands = 0;
+	// The elements and the children in drawing order (handles that do not own them), made at a draw
+	// after an order or a list changed; a draw holds on to the lists it walks.
+	std::shared_ptr<const std::vector<CanvasElement>> element_order;
+	std::shared_ptr<const std::vector<Canvas>> child_order;
 };
 
 struct CanvasObject final : SharedObject, CanvasData {
@@ -189,12 +194,15 @@ struct CanvasObject final : SharedObject, CanvasData {
 };
 
 struct ElementData {
+	// what a draw reads of every element first, together
 	CanvasElement::Type type = CanvasElement::TypeUnknown;
+	bool enabled = true;
+	int32_t order = 0;
 	Canvas canvas = InterfaceAccess::empty<Canvas>();
+	Pipeline pipeline = GraphicsAccess::empty<Pipeline>();
+	Stored<CanvasElement::DrawCallback> draw_callback;
 	CanvasElement::Mode mode = CanvasElement::ModeSolid;
 	CanvasElement::Align align = CanvasElement::AlignNone;
-	int32_t order = 0;
-	bool enabled = true;
 	Color color = Color::white;
 	Matrix4x4f transform = Matrix4x4f::identity;
 	Rect scissor = Rect(-1e9f, 1e9f, -1e9f, 1e9f);
@@ -206,7 +214,6 @@ struct ElementData {
 	Sampler::WrapMode wrap_mode = Sampler::WrapModeClamp;
 	Texture texture = GraphicsAccess::empty<Texture>();
 	bool texture_linear = false;
-	Pipeline pipeline = GraphicsAccess::empty<Pipeline>();
 	Pipeline::Primitive primitive = Pipeline::PrimitiveTriangle;
 	Pipeline::CullMode cull_mode = Pipeline::CullModeNone;
 	Pipeline::FrontMode front_mode = Pipeline::FrontModeCCW;
@@ -218,7 +225,6 @@ struct ElementData {
 	uint32_t stencil_ref = 0;
 	Pipeline::StencilFunc stencil_func = Pipeline::StencilFuncNone;
 	Pipeline::StencilOp stencil_fail = Pipeline::StencilOpKeep, stencil_dfail = Pipeline::StencilOpKeep, stencil_dpass = Pipeline::StencilOpKeep;
-	Stored<CanvasElement::DrawCallback> draw_callback;
 	Rect rect;
 
 	// The kinds' geometry and styles.
@@ -281,25 +287,66 @@ struct ComboItem {
 	bool selected = false;
 };
 
-// Everything a control of any kind holds; each kind uses its part.
+// What every control holds: its place in the tree, its geometry and what happened at the last
+// update (or call that reports it).
 struct ControlData {
-	// the style tables start white
-	ControlData() {
-		for(auto &colors : text_colors) std::fill(std::begin(colors), std::end(colors), Color::white);
-		for(auto &colors : mesh_colors) std::fill(std::begin(colors), std::end(colors), Color::white);
-	}
 	Control::Type type = Control::TypeUnknown;
 	Control parent = InterfaceAccess::empty<Control>();
 	std::vector<Control> children;
 	Control::Align align = Control::AlignNone;
-	bool created = true, enabled = true, disabled = false, was_enabled = true, was_updated = false;
+	bool created = true, enabled = true, disabled = false, was_enabled = true, was_updated = false, laid_out = false;
+	bool pressed = false, released = false, clicked = false, changed = false, returned = false, updated = false;
 	Vector2f size = Vector2f::zero;
 	Vector3f position = Vector3f::zero, offset = Vector3f::zero;
 	Rect margin = Rect(0.0f, 0.0f, 0.0f, 0.0f);
 	Rect rect = Rect(0.0f, 0.0f, 0.0f, 0.0f);
-	bool laid_out = false;
+	// the size the last layout measured
+	Vector2f natural = Vector2f::zero;
+};
 
-	// the root
+// The parts of the control kinds: a kind holds the parts of its class and of the classes it derives
+// from, and nothing of the others (only the root keeps the style tables).
+enum ControlPart : uint32_t {
+	PartRoot,
+	PartText,
+	PartRect,
+	PartColumns,
+	PartDialog,
+	PartWindow,
+	PartGroup,
+	PartCheck,
+	PartCombo,
+	PartButton,
+	PartSlider,
+	PartScroll,
+	PartSplit,
+	PartArea,
+	PartTree,
+	PartEdit,
+};
+
+// What a part does when its control is made, copied by clonePtr and released; a part states those
+// it needs.
+struct ControlPartBase {
+	void made() {}
+	void copied() {}
+	void cleared() {}
+};
+
+// Drops a handle that a release lets go of. The handles that the releases it sets off let go of in
+// turn wait in a list of the outermost one, so a tree of any depth goes without recursion on the
+// machine stack.
+void releaseLater(HandleBase &&handle);
+
+// The root: the canvas, the style tables, the input given since the last update and the tracked
+// controls (current, focused, mouse, input, modal).
+struct RootPart : ControlPartBase {
+	static constexpr ControlPart Id = PartRoot;
+	// the style tables start white
+	RootPart() {
+		for(auto &colors : text_colors) std::fill(std::begin(colors), std::end(colors), Color::white);
+		for(auto &colors : mesh_colors) std::fill(std::begin(colors), std::end(colors), Color::white);
+	}
 	Canvas canvas = InterfaceAccess::empty<Canvas>();
 	Viewport viewport;
 	String font_name;
@@ -326,9 +373,19 @@ struct ControlData {
 	String copy_text, paste_text;
 	Stored<ControlRoot::CopyCallback> copy_callback;
 	Stored<ControlRoot::PasteCallback> paste_callback;
+	void copied() {
+		canvas = canvas.clonePtr();
+		for(Control &control : tracked) control = InterfaceAccess::empty<Control>();
+	}
+	void cleared() {
+		for(Control &control : tracked) releaseLater(std::move(control));
+		copy_callback.reset(), paste_callback.reset();
+		canvas = InterfaceAccess::empty<Canvas>();
+	}
+};
 
-	// the text and its drawing
-	CanvasText canvas_text = InterfaceAccess::empty<CanvasText>();
+// How the text and the rectangle kinds draw.
+struct DrawPart : ControlPartBase {
 	CanvasElement::Mode mode = CanvasElement::ModeSolid;
 	Pipeline pipeline = GraphicsAccess::empty<Pipeline>();
 	Stored<CanvasElement::DrawCallback> pipeline_callback;
@@ -337,9 +394,23 @@ struct ControlData {
 	uint32_t anisotropy = 0;
 	Pipeline::BlendOp blend_op = Pipeline::BlendOpAdd;
 	Pipeline::BlendFunc blend_src = Pipeline::BlendFuncSrcAlpha, blend_dest = Pipeline::BlendFuncInvSrcAlpha;
-	Control::Align font_align = Control::AlignNone;
+	void cleared() { pipeline_callback.reset(); }
+};
 
-	// rectangles, panels and dialogs
+// The text kinds: the text and its font live in the text element.
+struct TextPart : DrawPart {
+	static constexpr ControlPart Id = PartText;
+	CanvasText canvas_text = InterfaceAccess::empty<CanvasText>();
+	Control::Align font_align = Control::AlignNone;
+	void made() { canvas_text = makeElement<CanvasText>(CanvasElement::TypeText); }
+	void copied() {
+		if(canvas_text.isValidPtr()) canvas_text = canvas_text.clonePtr();
+	}
+};
+
+// Rectangles, panels, dialogs and windows.
+struct RectPart : DrawPart {
+	static constexpr ControlPart Id = PartRect;
 	bool callback = true, fullscreen = false;
 	float32_t radius = 0.0f, mipmap = 0.0f;
 	StrokeStyle stroke;
@@ -347,6 +418,7 @@ struct ControlData {
 	Sampler::WrapMode wrap_mode = Sampler::WrapModeClamp;
 	Texture texture = GraphicsAccess::empty<Texture>();
 	bool texture_linear = false;
+	String texture_name;
 	float32_t texture_scale_x = 1.0f, texture_scale_y = 1.0f;
 	bool flip_x = false, flip_y = false, projection = false;
 	Rect texcoord = Rect(0.0f, 1.0f, 0.0f, 1.0f);
@@ -355,64 +427,179 @@ struct ControlData {
 	Stored<ControlRect::PressedCallback> rect_pressed;
 	Stored<ControlRect::ReleasedCallback> rect_released;
 	Stored<ControlRect::ClickedCallback> rect_clicked, rect_clicked2, rect_clicked_right;
+	void copied() {
+		canvas_rect = InterfaceAccess::empty<CanvasRect>();
+		canvas_mesh = InterfaceAccess::empty<CanvasMesh>();
+	}
+	void cleared() {
+		DrawPart::cleared();
+		rect_pressed.reset(), rect_released.reset(), rect_clicked.reset(), rect_clicked2.reset(), rect_clicked_right.reset();
+	}
+};
+
+// The kinds that put their children in rows of columns: grids, panels, dialogs, groups, areas.
+struct ColumnsPart : ControlPartBase {
+	static constexpr ControlPart Id = PartColumns;
 	uint32_t columns = 1;
 	Vector2f spacing = Vector2f::zero;
 	std::vector<float32_t> column_ratios;
 	Vector2f controls_size = Vector2f::zero;
+};
+
+struct DialogPart : ControlPartBase {
+	static constexpr ControlPart Id = PartDialog;
 	bool constrained = false, resizable = false;
 	float32_t resize_area = 4.0f;
 	Control::Align resize_align = Control::AlignNone;
 	Vector2f mouse_position = Vector2f::zero;
 	Stored<ControlDialog::UpdatedCallback> dialog_updated;
 	Rect last_rect = Rect(0.0f, 0.0f, 0.0f, 0.0f);
-	Window parent_window = GraphicsAccess::empty<Window>(), dialog_window = GraphicsAccess::empty<Window>();
+	void cleared() { dialog_updated.reset(); }
+};
 
-	// the text kinds (a group's radius and colour are group_radius and group_color above)
+struct WindowPart : ControlPartBase {
+	static constexpr ControlPart Id = PartWindow;
+	Window parent_window = GraphicsAccess::empty<Window>(), dialog_window = GraphicsAccess::empty<Window>();
+};
+
+// A group's radius and colour are its own; its color is the text's.
+struct GroupPart : ControlPartBase {
+	static constexpr ControlPart Id = PartGroup;
 	bool above = false, foldable = false, expanded = true, background = true;
+	float32_t group_radius = 4.0f;
+	Color group_color = Color::white;
+	StrokeStyle stroke;
+	GradientStyle gradient;
 	String folded_text = "+", expanded_text = "-";
+	CanvasRect canvas_rect = InterfaceAccess::empty<CanvasRect>();
 	Stored<ControlGroup::ClickedCallback> group_clicked;
+	void copied() { canvas_rect = InterfaceAccess::empty<CanvasRect>(); }
+	void cleared() { group_clicked.reset(); }
+};
+
+struct CheckPart : ControlPartBase {
+	static constexpr ControlPart Id = PartCheck;
 	String check_text;
-	Color check_color = Color::white;
+	Color check_color = Color::white, checked_color = Color::white;
 	bool checked = false;
+	CanvasMesh canvas_mesh = InterfaceAccess::empty<CanvasMesh>();
 	Stored<ControlCheck::ClickedCallback> check_clicked;
+	void copied() { canvas_mesh = InterfaceAccess::empty<CanvasMesh>(); }
+	void cleared() { check_clicked.reset(); }
+};
+
+struct ComboPart : ControlPartBase {
+	static constexpr ControlPart Id = PartCombo;
 	bool text_enabled = true, multi_selection = false;
 	String combo_text;
 	Color combo_color = Color::white;
 	float32_t items_spacing = 0.0f;
 	std::vector<ComboItem> combo_items;
 	uint32_t current_index = String::Maxu32;
+	CanvasMesh canvas_mesh = InterfaceAccess::empty<CanvasMesh>();
 	Stored<ControlCombo::ClickedCallback> combo_clicked;
 	Stored<ControlCombo::ChangedCallback> combo_changed;
+	void copied() { canvas_mesh = InterfaceAccess::empty<CanvasMesh>(); }
+	void cleared() {
+		combo_clicked.reset(), combo_changed.reset();
+		combo_items.clear();
+	}
+};
+
+struct ButtonPart : ControlPartBase {
+	static constexpr ControlPart Id = PartButton;
+	bool background = true;
 	CanvasElement::Mode button_mode = CanvasElement::ModeSolid;
 	float32_t button_radius = 4.0f;
 	Color button_color = Color::white;
+	StrokeStyle stroke;
+	GradientStyle gradient;
+	CanvasRect canvas_rect = InterfaceAccess::empty<CanvasRect>();
+	CanvasMesh canvas_mesh = InterfaceAccess::empty<CanvasMesh>();
 	Stored<ControlButton::PressedCallback> button_pressed;
 	Stored<ControlButton::ReleasedCallback> button_released;
 	Stored<ControlButton::ClickedCallback> button_clicked;
+	void copied() {
+		canvas_rect = InterfaceAccess::empty<CanvasRect>();
+		canvas_mesh = InterfaceAccess::empty<CanvasMesh>();
+	}
+	void cleared() { button_pressed.reset(), button_released.reset(), button_clicked.reset(); }
+};
+
+// Values are kept linear; with exponent, they are the powers of the base.
+struct SliderPart : ControlPartBase {
+	static constexpr ControlPart Id = PartSlider;
+	bool constrained = false, text_enabled = true;
 	Color slider_color = Color::white;
 	uint32_t digits = 2;
-	float64_t step = 0.0, base = 10.0, value = 0.0, min = 0.0, max = 1.0, frame = 0.0, range = 1.0;
+	float64_t step = 0.0, base = 10.0, value = 0.0, min = 0.0, max = 1.0;
 	String format;
 	float32_t handle_size = 8.0f;
+	CanvasMesh canvas_mesh = InterfaceAccess::empty<CanvasMesh>();
 	Stored<ControlSlider::FormatCallback> slider_format;
 	Stored<ControlSlider::PressedCallback> slider_pressed;
 	Stored<ControlSlider::ReleasedCallback> slider_released;
 	Stored<ControlSlider::ClickedCallback> slider_clicked, slider_clicked2, slider_clicked_right;
 	Stored<ControlSlider::ChangedCallback> slider_changed;
-	bool vertical = false, absolute = false;
+	void copied() { canvas_mesh = InterfaceAccess::empty<CanvasMesh>(); }
+	void cleared() {
+		slider_format.reset(), slider_pressed.reset(), slider_released.reset(), slider_clicked.reset(), slider_clicked2.reset();
+		slider_clicked_right.reset(), slider_changed.reset();
+	}
+};
+
+// The value runs from 0 to range - frame.
+struct ScrollPart : ControlPartBase {
+	static constexpr ControlPart Id = PartScroll;
+	bool vertical = false;
 	String prev_text = "<", next_text = ">";
 	Color scroll_color = Color::white;
+	float64_t step = 0.0, value = 0.0, frame = 0.0, range = 1.0;
 	Control::Align frame_align = Control::AlignNone;
+	CanvasMesh canvas_mesh = InterfaceAccess::empty<CanvasMesh>();
 	Stored<ControlScroll::ClickedCallback> scroll_clicked;
 	Stored<ControlScroll::ChangedCallback> scroll_changed;
-	bool scalable = false, scrollable = true;
+	void copied() { canvas_mesh = InterfaceAccess::empty<CanvasMesh>(); }
+	void cleared() { scroll_clicked.reset(), scroll_changed.reset(); }
+};
+
+struct SplitPart : ControlPartBase {
+	static constexpr ControlPart Id = PartSplit;
+	bool absolute = false, vertical = false;
+	float64_t value = 0.0;
+	float32_t handle_size = 8.0f;
+	Vector2f controls_size = Vector2f::zero;
+};
+
+// An area shows the part of its content that its values scroll to; its scroll bars follow them.
+struct AreaPart : ControlPartBase {
+	static constexpr ControlPart Id = PartArea;
+	bool absolute = false, scalable = false, scrollable = true;
 	float32_t scale = 1.0f, min_scale = 0.1f, max_scale = 10.0f;
 	float64_t steps[2] = {1.0, 1.0}, values[2] = {0.0, 0.0}, frames[2] = {0.0, 0.0}, ranges[2] = {0.0, 0.0};
 	bool scroll_enabled[2] = {true, true}, scroll_dynamic[2] = {false, false};
 	ControlScroll scrolls[2] = {InterfaceAccess::empty<ControlScroll>(), InterfaceAccess::empty<ControlScroll>()};
+	Control::Align frame_align = Control::AlignNone;
+	FontStyle font_style;
 	Vector2f controls_offset = Vector2f::zero;
 	Rect view_rect = Rect(0.0f, 0.0f, 0.0f, 0.0f);
-	bool selectable = true;
+	void made();
+	void copied() {
+		for(ControlScroll &scroll : scrolls) {
+			if(scroll.isValidPtr()) scroll = scroll.clonePtr();
+		}
+	}
+	void cleared() {
+		for(ControlScroll &scroll : scrolls) releaseLater(std::move(scroll));
+	}
+};
+
+struct TreePart : ControlPartBase {
+	static constexpr ControlPart Id = PartTree;
+	bool selectable = true, multi_selection = false;
+	String folded_text = "+", expanded_text = "-";
+	Texture texture = GraphicsAccess::empty<Texture>();
+	String texture_name;
 	uint32_t texture_rows = 1, texture_columns = 1;
 	std::vector<TreeItem> tree_items;
 	uint32_t current_item = String::Maxu32;
@@ -422,30 +609,80 @@ struct ControlData {
 	Stored<ControlTree::ClickedCallback> tree_clicked, tree_clicked2, tree_clicked_right;
 	Stored<ControlTree::ExpandedCallback> tree_expanded;
 	Stored<ControlTree::SelectedCallback> tree_selected;
-	bool frame_shown = true;
+	void cleared() {
+		tree_changed.reset(), tree_dragged.reset(), tree_dropped.reset(), tree_clicked.reset(), tree_clicked2.reset();
+		tree_clicked_right.reset(), tree_expanded.reset(), tree_selected.reset();
+		tree_items.clear();
+	}
+};
+
+// The text as codes (ending with a 0), a cursor and the other end of a selection.
+struct EditPart : ControlPartBase {
+	static constexpr ControlPart Id = PartEdit;
+	bool frame_shown = true, background = true;
 	Color edit_color = Color::white;
 	ControlEdit::EditMode edit_mode = ControlEdit::EditModeText;
 	uint32_t password_code = '*';
 	std::vector<uint32_t> codes = std::vector<uint32_t>(1, 0);
-	uint32_t selection_index = String::Maxu32;
+	uint32_t current_index = String::Maxu32, selection_index = String::Maxu32;
+	CanvasMesh canvas_mesh = InterfaceAccess::empty<CanvasMesh>();
 	Stored<ControlEdit::ClickedCallback> edit_clicked;
 	Stored<ControlEdit::ChangedCallback> edit_changed;
 	Stored<ControlEdit::ReturnedCallback> edit_returned;
-
-	// what happened at the last update (or call that reports it)
-	bool pressed = false, released = false, clicked = false, changed = false, returned = false, updated = false;
+	void copied() { canvas_mesh = InterfaceAccess::empty<CanvasMesh>(); }
+	void cleared() { edit_clicked.reset(), edit_changed.reset(), edit_returned.reset(); }
 };
 
-struct ControlObject final : SharedObject, ControlData {
-	explicit ControlObject(Control::Type kind);
-	// the state without the tree, the callbacks' owners and the elements
+// A control of no kind; the kinds add their parts.
+struct ControlObject : SharedObject, ControlData {
+	explicit ControlObject(Control::Type kind) { type = kind; }
+	// the state without the tree
 	ControlObject(const ControlObject &other);
 	SharedObject *clone() const override { return new ControlObject(*this); }
 	void release() override;
+	// The part of the kind; null when the kind has none.
+	virtual void *findPart(ControlPart part) { return nullptr; }
 };
 
-// The values of a control that has none (an invalid handle).
-const ControlData &controlDefaults();
+template <class... Parts> struct KindObject final : ControlObject, Parts... {
+	explicit KindObject(Control::Type kind) : ControlObject(kind) { (static_cast<Parts &>(*this).made(), ...); }
+	// the state without the tree, the callbacks' owners and the elements
+	KindObject(const KindObject &other) : ControlObject(other), Parts(other)... { (static_cast<Parts &>(*this).copied(), ...); }
+	SharedObject *clone() const override { return new KindObject(*this); }
+	void release() override {
+		ControlObject::release();
+		(static_cast<Parts &>(*this).cleared(), ...);
+	}
+	void *findPart(ControlPart part) override {
+		void *ret = nullptr;
+		((part == Parts::Id ? ret = static_cast<Parts *>(this) : ret), ...);
+		return ret;
+	}
+};
+
+// A new control object of the type (null for an unknown type or without memory).
+ControlObject *newControlObject(Control::Type type);
+
+// The part of the control behind a handle of any control class (ControlData: what every control
+// holds); null for an invalid handle or a kind without the part.
+template <class Part> Part *partOf(ControlObject *object) {
+	if(object == nullptr) return nullptr;
+	if constexpr(std::is_same_v<Part, ControlData>) return object;
+	else return static_cast<Part *>(object->findPart(Part::Id));
+}
+template <class Part> const Part *partOf(const ControlObject *object) { return partOf<Part>(const_cast<ControlObject *>(object)); }
+template <class Part> Part *partOf(const Control &control) { return partOf<Part>(InterfaceAccess::get<ControlObject>(control)); }
+// The values of a part that a control does not have.
+template <class Part> const Part &partDefaults() {
+	static const Part *defaults = new Part();
+	return *defaults;
+}
+// A part to read: the control's, else the defaults.
+template <class Part> const Part &partOrDefaults(const Control &control) {
+	const Part *part = partOf<Part>(control);
+	return part != nullptr ? *part : partDefaults<Part>();
+}
+
 // Whether a control of the type is a kind of the other type (every type is a Control).
 bool isControlKind(Control::Type type, Control::Type kind);
 // The control as a handle of its kind when it is one (the engine's own downcast: no journal entry).

@@ -1,11 +1,10 @@
 #include "BlockCodec.h"
 #include "BlockBC67.h"
 #include "ImagePixels.h"
+#include "parts/ASTCPart.h"
+#include "parts/SquishPart.h"
 
 #include <Kalvoren/Log.h>
-
-#include <astcenc.h>
-#include <squish.h>
 
 #include <cstring>
 #include <memory>
@@ -43,33 +42,37 @@ void fromRGBA(const uint8_t *src, uint32_t components, size_t count, uint8_t *de
 }
 
 struct ASTCContext {
-	astcenc_context *context = nullptr;
+	explicit ASTCContext(const ASTCPart &astcenc) : astcenc(astcenc) {}
 	~ASTCContext() {
-		if(context != nullptr) astcenc_context_free(context);
+		if(context != nullptr) astcenc.astcenc_context_free(context);
 	}
+	const ASTCPart &astcenc;
+	astcenc_context *context = nullptr;
 };
 
 bool runASTC(Format format, uint8_t *pixels, uint32_t width, uint32_t height, uint8_t *blocks, Image::Flags flags, bool encode) {
+	const ASTCPart *astcenc = part<ASTCPart>("Image");
+	if(astcenc == nullptr) return false;
 	bool hdr = isFloatFormat(format);
 	astcenc_profile profile = hdr ? ASTCENC_PRF_HDR : (isSRGBFormat(format) ? ASTCENC_PRF_LDR_SRGB : ASTCENC_PRF_LDR);
 	float quality = (flags & Image::FlagBest) ? ASTCENC_PRE_THOROUGH : ((flags & Image::FlagFast) ? ASTCENC_PRE_FASTEST : ASTCENC_PRE_FAST);
 	astcenc_config config;
 	uint32_t bw = getFormatBlockWidth(format), bh = getFormatBlockHeight(format);
-	if(astcenc_config_init(profile, bw, bh, 1, quality, encode ? 0 : ASTCENC_FLG_DECOMPRESS_ONLY, &config) != ASTCENC_SUCCESS) return false;
-	ASTCContext context;
-	astcenc_error error = astcenc_context_alloc(&config, 1, &context.context);
+	if(astcenc->astcenc_config_init(profile, bw, bh, 1, quality, encode ? 0 : ASTCENC_FLG_DECOMPRESS_ONLY, &config) != ASTCENC_SUCCESS) return false;
+	ASTCContext context(*astcenc);
+	astcenc_error error = astcenc->astcenc_context_alloc(&config, 1, &context.context);
 	if(error != ASTCENC_SUCCESS) {
-		Log::printf(Log::Error, "Image: ASTC %s\n", astcenc_get_error_string(error));
+		Log::printf(Log::Error, "Image: ASTC %s\n", astcenc->astcenc_get_error_string(error));
 		return false;
 	}
 	void *slices[1] = {pixels};
 	astcenc_image image = {width, height, 1, hdr ? ASTCENC_TYPE_F16 : ASTCENC_TYPE_U8, slices};
 	astcenc_swizzle swizzle = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
 	size_t size = size_t((width + bw - 1) / bw) * ((height + bh - 1) / bh) * 16;
-	error = encode ? astcenc_compress_image(context.context, &image, &swizzle, blocks, size, 0)
-				   : astcenc_decompress_image(context.context, blocks, size, &image, &swizzle, 0);
+	error = encode ? astcenc->astcenc_compress_image(context.context, &image, &swizzle, blocks, size, 0)
+				   : astcenc->astcenc_decompress_image(context.context, blocks, size, &image, &swizzle, 0);
 	if(error != ASTCENC_SUCCESS) {
-		Log::printf(Log::Error, "Image: ASTC %s\n", astcenc_get_error_string(error));
+		Log::printf(Log::Error, "Image: ASTC %s\n", astcenc->astcenc_get_error_string(error));
 		return false;
 	}
 	return true;
@@ -97,20 +100,21 @@ template <class Function> void forBlocks(uint32_t width, uint32_t height, size_t
 
 // A BC4 block is the alpha block of BC3: each channel goes through squish's alpha coder (its
 // own BC4 path gives wrong blocks in the packaged version).
-void encodeBC4Block(const uint8_t *texels, uint32_t components, uint8_t *block) {
+void encodeBC4Block(const SquishPart &libsquish, const uint8_t *texels, uint32_t components, uint8_t *block) {
 	for(uint32_t c = 0; c < components; c++) {
 		uint8_t rgba[64] = {}, dxt5[16];
 		for(int i = 0; i < 16; i++) rgba[i * 4 + 3] = texels[i * components + c];
-		squish::Compress(rgba, dxt5, squish::kDxt5);
+		// what squish::Compress does: every texel of the block counts
+		libsquish.CompressMasked(rgba, 0xffff, dxt5, squish::kDxt5, nullptr);
 		std::memcpy(block + c * 8, dxt5, 8);
 	}
 }
 
-void decodeBC4Block(const uint8_t *block, uint32_t components, uint8_t *texels) {
+void decodeBC4Block(const SquishPart &libsquish, const uint8_t *block, uint32_t components, uint8_t *texels) {
 	for(uint32_t c = 0; c < components; c++) {
 		uint8_t rgba[64], dxt5[16] = {};
 		std::memcpy(dxt5, block + c * 8, 8);
-		squish::Decompress(rgba, dxt5, squish::kDxt5);
+		libsquish.Decompress(rgba, dxt5, squish::kDxt5);
 		for(int i = 0; i < 16; i++) texels[i * components + c] = rgba[i * 4 + 3];
 	}
 }
@@ -130,10 +134,12 @@ bool encodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t he
 	try {
 		size_t count = size_t(width) * height;
 		if(int squish_flags = getSquishFlags(format)) {
+			const SquishPart *libsquish = part<SquishPart>("Image");
+			if(libsquish == nullptr) return false;
 			std::vector<uint8_t> rgba(count * 4);
 			toRGBA(src, getFormatComponents(toPixelFormat(format)), count, rgba.data());
 			int effort = (flags & Image::FlagFast) ? squish::kColourRangeFit : ((flags & Image::FlagBest) ? squish::kColourIterativeClusterFit : squish::kColourClusterFit);
-			squish::CompressImage(rgba.data(), int(width), int(height), dest, squish_flags | effort);
+			libsquish->CompressImage(rgba.data(), int(width), int(height), dest, squish_flags | effort, nullptr);
 			return true;
 		}
 		if(isASTCFormat(format)) {
@@ -143,11 +149,13 @@ bool encodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t he
 		bool bc7 = format == FormatBC7RGBAu8n || format == FormatBC7RGBAu8ns;
 		uint32_t bc4 = getBC4Components(format);
 		if(!bc7 && bc4 == 0 && format != FormatBC6RGBf16u && format != FormatBC6RGBf16s) return false;
+		const SquishPart *libsquish = bc4 != 0 ? part<SquishPart>("Image") : nullptr;
+		if(bc4 != 0 && libsquish == nullptr) return false;
 		std::vector<uint8_t> pixels(src, src + count * getFormatPixelSize(toPixelFormat(format)));
 		size_t texel = getFormatPixelSize(toPixelFormat(format));
 		uint8_t *block = dest;
 		forBlocks(width, height, texel, pixels.data(), [&](uint8_t *texels) {
-			if(bc4 != 0) encodeBC4Block(texels, bc4, block), block -= 16 - bc4 * 8;
+			if(bc4 != 0) encodeBC4Block(*libsquish, texels, bc4, block), block -= 16 - bc4 * 8;
 			else if(bc7) encodeBC7Block(texels, block);
 			else encodeBC6Block(reinterpret_cast<const uint16_t *>(texels), format == FormatBC6RGBf16s, block);
 			block += 16;
@@ -164,8 +172,10 @@ bool decodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t he
 	try {
 		size_t count = size_t(width) * height;
 		if(int squish_flags = getSquishFlags(format)) {
+			const SquishPart *libsquish = part<SquishPart>("Image");
+			if(libsquish == nullptr) return false;
 			std::vector<uint8_t> rgba(count * 4);
-			squish::DecompressImage(rgba.data(), int(width), int(height), src, squish_flags);
+			libsquish->DecompressImage(rgba.data(), int(width), int(height), src, squish_flags);
 			fromRGBA(rgba.data(), getFormatComponents(toPixelFormat(format)), count, dest);
 			return true;
 		}
@@ -173,11 +183,13 @@ bool decodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t he
 		bool bc7 = format == FormatBC7RGBAu8n || format == FormatBC7RGBAu8ns;
 		uint32_t bc4 = getBC4Components(format);
 		if(!bc7 && bc4 == 0 && format != FormatBC6RGBf16u && format != FormatBC6RGBf16s) return false;
+		const SquishPart *libsquish = bc4 != 0 ? part<SquishPart>("Image") : nullptr;
+		if(bc4 != 0 && libsquish == nullptr) return false;
 		size_t texel = getFormatPixelSize(toPixelFormat(format));
 		const uint8_t *block = src;
 		bool decoded = true;
 		forBlocks(width, height, texel, dest, [&](uint8_t *texels) {
-			if(bc4 != 0) decodeBC4Block(block, bc4, texels), block -= 16 - bc4 * 8;
+			if(bc4 != 0) decodeBC4Block(*libsquish, block, bc4, texels), block -= 16 - bc4 * 8;
 			else if(bc7) decoded = decodeBC7Block(block, texels) && decoded;
 			else decoded = decodeBC6Block(block, format == FormatBC6RGBf16s, reinterpret_cast<uint16_t *>(texels)) && decoded;
 			block += 16;

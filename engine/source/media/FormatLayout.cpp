@@ -7,7 +7,8 @@ namespace Kalvoren {
 
 namespace {
 
-constexpr uint8_t UN = FormatField::UNorm, UI = FormatField::UInt, UF = FormatField::UFloat, F = FormatField::Float, F21 = FormatField::Float21;
+constexpr uint8_t UN = FormatField::UNorm, UI = FormatField::UInt, SN = FormatField::SNorm, SI = FormatField::SInt;
+constexpr uint8_t UF = FormatField::UFloat, F = FormatField::Float, F21 = FormatField::Float21;
 
 struct Packed {
 	Format format;
@@ -37,7 +38,7 @@ bool getFormatLayout(Format format, FormatLayout &layout) {
 		uint32_t components = getFormatComponents(format);
 		uint32_t bits = getFormatPixelSize(format) * 8 / components;
 		bool bgra = std::strncmp(getFormatText(format), "BGRA", 4) == 0;
-		uint8_t type = isFloatFormat(format) ? F : (isNormFormat(format) ? (isSignedFormat(format) ? FormatField::SNorm : UN) : (isSignedFormat(format) ? FormatField::SInt : UI));
+		uint8_t type = isFloatFormat(format) ? F : (isNormFormat(format) ? (isSignedFormat(format) ? SN : UN) : (isSignedFormat(format) ? SI : UI));
 		layout.fields = components;
 		for(uint32_t i = 0; i < components; i++) layout.field[i] = {uint8_t(bgra && i < 3 ? 2 - i : i), type, uint8_t(i * bits), uint8_t(bits)};
 		return true;

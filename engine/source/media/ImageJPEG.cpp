@@ -1,5 +1,6 @@
 #include "FormatLayout.h"
 #include "ImageCodec.h"
+#include "parts/JPEGPart.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
 
 namespace Kalvoren {
@@ -110,6 +110,8 @@ void onTermDestination(j_compress_ptr cinfo) {
 
 // Everything the error path frees lives outside the frame that longjmp leaves.
 struct Decoder {
+	explicit Decoder(const JPEGPart &libjpeg) : libjpeg(libjpeg) {}
+	const JPEGPart &libjpeg;
 	jpeg_decompress_struct cinfo;
 	ErrorManager error;
 	SourceManager source;
@@ -120,7 +122,7 @@ struct Decoder {
 	uint32_t components = 0;
 	bool created = false;
 	~Decoder() {
-		if(created) jpeg_destroy_decompress(&cinfo);
+		if(created) libjpeg.jpeg_destroy_decompress(&cinfo);
 	}
 };
 
@@ -155,26 +157,27 @@ void inksToPixels(const uint8_t *inks, uint8_t *out, size_t width, uint32_t comp
 
 bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &image, bool ycbcr) {
 	const char *func = "Image::load()";
+	const JPEGPart &libjpeg = d.libjpeg;
 	jpeg_decompress_struct &cinfo = d.cinfo;
-	cinfo.err = jpeg_std_error(&d.error.base);
+	cinfo.err = libjpeg.jpeg_std_error(&d.error.base);
 	d.error.base.error_exit = onError;
 	d.error.base.emit_message = onMessage;
 	if(setjmp(d.error.jump)) return false;
-	jpeg_create_decompress(&cinfo);
+	libjpeg.jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
 	d.created = true;
 	cinfo.mem->max_memory_to_use = long(MaxCodecMemory);
 	d.source.input = &input;
 	d.source.base.init_source = onInit;
 	d.source.base.fill_input_buffer = onFill;
 	d.source.base.skip_input_data = onSkip;
-	d.source.base.resync_to_restart = jpeg_resync_to_restart;
+	d.source.base.resync_to_restart = libjpeg.jpeg_resync_to_restart;
 	d.source.base.term_source = onTerm;
 	d.source.base.bytes_in_buffer = 0;
 	d.source.base.next_input_byte = nullptr;
 	cinfo.src = &d.source.base;
 	size_t remaining = input.getRemaining();
-	jpeg_save_markers(&cinfo, JPEG_COM, 0xffff);
-	jpeg_read_header(&cinfo, TRUE);
+	libjpeg.jpeg_save_markers(&cinfo, JPEG_COM, 0xffff);
+	libjpeg.jpeg_read_header(&cinfo, TRUE);
 	if(d.error.data_error) return false;
 	Format format = FormatRGBu8n;
 	uint32_t &components = d.components;
@@ -202,7 +205,7 @@ bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &ima
 	if(!allocateDecoded(func, image)) return false;
 	constexpr uint32_t Batch = 4;
 	if(inks) d.inks.resize(size_t(cinfo.image_width) * 4 * Batch);
-	jpeg_start_decompress(&cinfo);
+	libjpeg.jpeg_start_decompress(&cinfo);
 	size_t row = 0;
 	image.geometry.getRowSize(0, 1, row);
 	size_t width = cinfo.output_width;
@@ -212,32 +215,35 @@ bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &ima
 		JSAMPROW rows[Batch];
 		uint32_t first = cinfo.output_scanline, count = 0;
 		for(; count < Batch && first + count < cinfo.output_height; count++) rows[count] = inks ? d.inks.data() + count * width * 4 : image.data + size_t(first + count) * row;
-		uint32_t read = jpeg_read_scanlines(&cinfo, rows, count);
+		uint32_t read = libjpeg.jpeg_read_scanlines(&cinfo, rows, count);
 		for(uint32_t i = 0; inks && i < read; i++) inksToPixels(rows[i], image.data + size_t(first + i) * row, width, components, cinfo.saw_Adobe_marker);
 	}
 	if(d.error.data_error) return false;
-	jpeg_finish_decompress(&cinfo);
+	libjpeg.jpeg_finish_decompress(&cinfo);
 	return !d.error.data_error;
 }
 
 struct Encoder {
+	explicit Encoder(const JPEGPart &libjpeg) : libjpeg(libjpeg) {}
+	const JPEGPart &libjpeg;
 	jpeg_compress_struct cinfo;
 	ErrorManager error;
 	DestinationManager dest;
 	bool created = false;
 	~Encoder() {
-		if(created) jpeg_destroy_compress(&cinfo);
+		if(created) libjpeg.jpeg_destroy_compress(&cinfo);
 	}
 };
 
 bool writeJPEG(Encoder &e, ImageOutput &output, const ImageObject &image, Image::Flags flags, uint32_t quality) {
 	const ImageGeometry &g = image.geometry;
+	const JPEGPart &libjpeg = e.libjpeg;
 	jpeg_compress_struct &cinfo = e.cinfo;
-	cinfo.err = jpeg_std_error(&e.error.base);
+	cinfo.err = libjpeg.jpeg_std_error(&e.error.base);
 	e.error.base.error_exit = onError;
 	e.error.base.emit_message = onMessage;
 	if(setjmp(e.error.jump)) return false;
-	jpeg_create_compress(&cinfo);
+	libjpeg.jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
 	e.created = true;
 	e.dest.output = &output;
 	e.dest.base.init_destination = onInitDestination;
@@ -254,19 +260,19 @@ bool writeJPEG(Encoder &e, ImageOutput &output, const ImageObject &image, Image:
 		case FormatBGRAu8ns: cinfo.input_components = 4, cinfo.in_color_space = JCS_EXT_BGRX; break;
 		default: cinfo.input_components = 4, cinfo.in_color_space = JCS_EXT_RGBX; break;
 	}
-	jpeg_set_defaults(&cinfo);
-	jpeg_set_quality(&cinfo, int(std::clamp(quality, 1u, 100u)), TRUE);
+	libjpeg.jpeg_set_defaults(&cinfo);
+	libjpeg.jpeg_set_quality(&cinfo, int(std::clamp(quality, 1u, 100u)), TRUE);
 	if(flags & Image::FlagBest) cinfo.optimize_coding = TRUE;
 	if(flags & Image::FlagFast) cinfo.dct_method = JDCT_IFAST;
-	jpeg_start_compress(&cinfo, TRUE);
-	if(!image.meta.empty()) jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET *>(image.meta.get()), std::min(image.meta.size(), 65533u));
+	libjpeg.jpeg_start_compress(&cinfo, TRUE);
+	if(!image.meta.empty()) libjpeg.jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET *>(image.meta.get()), std::min(image.meta.size(), 65533u));
 	size_t row = 0;
 	g.getRowSize(0, 1, row);
 	while(cinfo.next_scanline < cinfo.image_height) {
 		JSAMPROW rows[1] = {const_cast<JSAMPROW>(image.data + size_t(cinfo.next_scanline) * row)};
-		jpeg_write_scanlines(&cinfo, rows, 1);
+		libjpeg.jpeg_write_scanlines(&cinfo, rows, 1);
 	}
-	jpeg_finish_compress(&cinfo);
+	libjpeg.jpeg_finish_compress(&cinfo);
 	return true;
 }
 
@@ -276,7 +282,9 @@ bool isJPEG(const uint8_t *head, size_t size) { return size >= 3 && head[0] == 0
 
 bool decodeJPEG(ImageInput &input, bool header_only, DecodedImage &image, uint32_t components, bool ycbcr) {
 	if(components != 0 && components != 1 && components != 3 && components != 4) return false;
-	std::unique_ptr<Decoder> decoder(new(std::nothrow) Decoder());
+	const JPEGPart *libjpeg = part<JPEGPart>("Image::load()");
+	if(libjpeg == nullptr) return false;
+	std::unique_ptr<Decoder> decoder(new(std::nothrow) Decoder(*libjpeg));
 	if(decoder == nullptr) return false;
 	decoder->components = components;
 	return readJPEG(*decoder, input, header_only, image, ycbcr);
@@ -290,7 +298,9 @@ bool encodeJPEG(ImageOutput &output, const ImageObject &image, Image::Flags flag
 		Log::printf(Log::Error, "Image::save(): JPEG can't hold %s\n", getFormatText(format));
 		return false;
 	}
-	std::unique_ptr<Encoder> encoder(new(std::nothrow) Encoder());
+	const JPEGPart *libjpeg = part<JPEGPart>("Image::save()");
+	if(libjpeg == nullptr) return false;
+	std::unique_ptr<Encoder> encoder(new(std::nothrow) Encoder(*libjpeg));
 	if(encoder == nullptr) return false;
 	return writeJPEG(*encoder, output, image, flags, quality);
 }

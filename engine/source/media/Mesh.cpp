@@ -150,9 +150,13 @@ void takeContent(Mesh &dest, Mesh &src) {
 	o->front = r->front;
 	o->right = r->right;
 	o->up = r->up;
-	std::vector<MeshNode> nodes = r->nodes.items;
-	std::vector<MeshGeometry> geometries = r->geometries.items;
-	std::vector<MeshAnimation> animations = r->animations.items;
+	// src lets go of its lists first: taken one by one from their fronts, they cost their length squared
+	std::vector<MeshNode> nodes = std::move(r->nodes.items);
+	std::vector<MeshGeometry> geometries = std::move(r->geometries.items);
+	std::vector<MeshAnimation> animations = std::move(r->animations.items);
+	r->nodes.clear();
+	r->geometries.clear();
+	r->animations.clear();
 	for(MeshNode &node : nodes) dest.addNode(node, false);
 	for(MeshGeometry &geometry : geometries) dest.addGeometry(geometry, false);
 	for(MeshAnimation &animation : animations) dest.addAnimation(animation, false);

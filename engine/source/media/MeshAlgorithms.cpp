@@ -1,8 +1,8 @@
 #include <Kalvoren/MeshAlgorithms.h>
 
 #include "MeshObjects.h"
+#include "parts/MeshOptimizerPart.h"
 
-#include <meshoptimizer.h>
 
 #include <cmath>
 #include <map>
@@ -63,20 +63,32 @@ void writeTriangles(MeshGeometry &geometry, const String &name, const Triangles 
 	}
 	geometry.clear();
 	geometry.setName(name.get());
-	MeshIndices indices(MeshIndices::TypeTriangle, used.size() > 0x10000 ? FormatRu32 : FormatRu16, static_cast<uint32_t>(corners.size()), "position");
-	for(uint32_t i = 0; i < corners.size(); i++) indices.set(i, corners[i]);
+	// written in place, not through a call per element
+	bool wide = used.size() > 0x10000;
+	MeshIndices indices(MeshIndices::TypeTriangle, wide ? FormatRu32 : FormatRu16, static_cast<uint32_t>(corners.size()), "position");
+	uint8_t *index_bytes = static_cast<uint8_t *>(indices.getData());
+	for(size_t i = 0; i < corners.size(); i++) {
+		uint16_t narrow = static_cast<uint16_t>(corners[i]);
+		if(wide) std::memcpy(index_bytes + i * 4, &corners[i], 4);
+		else std::memcpy(index_bytes + i * 2, &narrow, 2);
+	}
 	MeshAttribute position(MeshAttribute::TypePosition, FormatRGBf32, static_cast<uint32_t>(used.size()), "position", 0);
-	for(uint32_t i = 0; i < used.size(); i++) position.setVector(i, Vector4f(used[i], 1.0f));
+	uint8_t *point_bytes = static_cast<uint8_t *>(position.getData());
+	size_t stride = position.getStride();
+	for(size_t i = 0; i < used.size(); i++) std::memcpy(point_bytes + i * stride, &used[i].x, sizeof(float32_t) * 3);
 	geometry.addAttribute(position, indices, false);
 	geometry.createBounds(true);
 }
 
-bool simplify(Triangles &triangles, float32_t ratio, float32_t threshold) {
+// False when the library cannot be loaded, for a call named function.
+bool simplify(const char *function, Triangles &triangles, float32_t ratio, float32_t threshold) {
 	if(ratio >= 1.0f) return true;
+	const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>(function);
+	if(meshopt == nullptr) return false;
 	size_t target = static_cast<size_t>(std::max(0.0f, ratio) * static_cast<float32_t>(triangles.indices.size() / 3)) * 3;
 	std::vector<uint32_t> dest(triangles.indices.size());
 	float32_t error = 0.0f;
-	size_t count = meshopt_simplify(dest.data(), triangles.indices.data(), triangles.indices.size(), &triangles.points[0].x, triangles.points.size(), sizeof(Vector3f), target,
+	size_t count = meshopt->meshopt_simplify(dest.data(), triangles.indices.data(), triangles.indices.size(), &triangles.points[0].x, triangles.points.size(), sizeof(Vector3f), target,
 		threshold > 0.0f ? threshold : 1.0f, 0, &error);
 	dest.resize(count);
 	triangles.indices.swap(dest);
@@ -104,9 +116,7 @@ bool MeshReduce::collapse(MeshGeometry &dest, const MeshGeometry &src, float32_t
 	Progress progress(func);
 	Triangles triangles;
 	if(!dest.isValidPtr() || !readTriangles(src, position, triangles)) return false;
-	if(!progress(0)) return false;
-	simplify(triangles, ratio, threshold);
-	if(!progress(50)) return false;
+	if(!progress(0) || !simplify("MeshReduce::collapse()", triangles, ratio, threshold) || !progress(50)) return false;
 	writeTriangles(dest, src.getName(), triangles);
 	return progress(100);
 }
@@ -117,7 +127,7 @@ bool MeshReduce::collapse(Mesh &dest, const Mesh &src, float32_t ratio, float32_
 	return overMesh(dest, src, progress, [&](MeshGeometry &geometry, const MeshGeometry &source) {
 		Triangles triangles;
 		if(!readTriangles(source, MeshGeometry::Maxu32, triangles)) return true;
-		simplify(triangles, ratio, threshold);
+		if(!simplify("MeshReduce::collapse()", triangles, ratio, threshold)) return false;
 		writeTriangles(geometry, source.getName(), triangles);
 		return true;
 	});
@@ -181,7 +191,7 @@ namespace {
 
 // Welds positions closer than the distance, then caps every boundary loop with a fan around
 // its centre.
-bool solidify(Triangles &triangles, float32_t threshold) {
+bool solidify(const char *function, Triangles &triangles, float32_t threshold) {
 	BoundBoxf box;
 	for(const Vector3f &p : triangles.points) box.expand(p);
 	float32_t weld = (1.0f - std::clamp(threshold, 0.0f, 1.0f)) * 0.01f * length(box.max - box.min);
@@ -194,7 +204,9 @@ bool solidify(Triangles &triangles, float32_t threshold) {
 			remap[i] = cells.emplace(cell, i).first->second;
 		}
 	} else {
-		meshopt_generateVertexRemap(remap.data(), nullptr, triangles.points.size(), triangles.points.data(), triangles.points.size(), sizeof(Vector3f));
+		const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>(function);
+		if(meshopt == nullptr) return false;
+		meshopt->meshopt_generateVertexRemap(remap.data(), nullptr, triangles.points.size(), triangles.points.data(), triangles.points.size(), sizeof(Vector3f));
 		std::vector<uint32_t> first(triangles.points.size(), Maxu32);
 		for(uint32_t i = 0; i < remap.size(); i++) {
 			if(first[remap[i]] == Maxu32) first[remap[i]] = i;
@@ -241,6 +253,38 @@ bool solidify(Triangles &triangles, float32_t threshold) {
 	return !triangles.indices.empty();
 }
 
+// The triangles of each island as a part of its own points, numbered in the order of first use.
+std::vector<Triangles> splitIslands(const Triangles &triangles, const MeshIndices &islands) {
+	uint32_t num_triangles = std::min(islands.getSize(), static_cast<uint32_t>(triangles.indices.size() / 3));
+	std::vector<Triangles> parts(islands.getSize() ? islands.getMaxIndex() + size_t(1) : 0);
+	// the triangles grouped by island, each group in triangle order
+	std::vector<uint32_t> first(parts.size() + 1, 0), order(num_triangles);
+	for(uint32_t t = 0; t < num_triangles; t++) first[islands.get(t) + 1]++;
+	for(size_t p = 0; p < parts.size(); p++) first[p + 1] += first[p];
+	std::vector<uint32_t> next(first.begin(), first.end() - 1);
+	for(uint32_t t = 0; t < num_triangles; t++) order[next[islands.get(t)]++] = t;
+	// a point's number in the part being filled; only that part's points are reset after it
+	std::vector<uint32_t> local(triangles.points.size(), Maxu32);
+	for(size_t p = 0; p < parts.size(); p++) {
+		Triangles &part = parts[p];
+		part.indices.reserve((first[p + 1] - first[p]) * size_t(3));
+		for(uint32_t k = first[p]; k < first[p + 1]; k++) {
+			for(uint32_t j = 0; j < 3; j++) {
+				uint32_t v = triangles.indices[order[k] * size_t(3) + j];
+				if(local[v] == Maxu32) {
+					local[v] = static_cast<uint32_t>(part.points.size());
+					part.points.push_back(triangles.points[v]);
+				}
+				part.indices.push_back(local[v]);
+			}
+		}
+		for(uint32_t k = first[p]; k < first[p + 1]; k++) {
+			for(uint32_t j = 0; j < 3; j++) local[triangles.indices[order[k] * size_t(3) + j]] = Maxu32;
+		}
+	}
+	return parts;
+}
+
 } // namespace
 
 bool MeshSolid::create(MeshGeometry &dest, const MeshGeometry &src, float32_t ratio, float32_t threshold, const ProgressCallback *func, uint32_t position) {
@@ -248,8 +292,7 @@ bool MeshSolid::create(MeshGeometry &dest, const MeshGeometry &src, float32_t ra
 	Progress progress(func);
 	Triangles triangles;
 	if(!dest.isValidPtr() || !readTriangles(src, position, triangles)) return false;
-	if(!progress(0) || !solidify(triangles, threshold) || !progress(50)) return false;
-	simplify(triangles, ratio, 0.0f);
+	if(!progress(0) || !solidify("MeshSolid::create()", triangles, threshold) || !progress(50) || !simplify("MeshSolid::create()", triangles, ratio, 0.0f)) return false;
 	writeTriangles(dest, src.getName(), triangles);
 	return progress(100);
 }
@@ -260,8 +303,7 @@ bool MeshSolid::create(Mesh &dest, const Mesh &src, float32_t ratio, float32_t t
 	return overMesh(dest, src, progress, [&](MeshGeometry &geometry, const MeshGeometry &source) {
 		Triangles triangles;
 		if(!readTriangles(source, MeshGeometry::Maxu32, triangles)) return true;
-		if(!solidify(triangles, threshold)) return false;
-		simplify(triangles, ratio, 0.0f);
+		if(!solidify("MeshSolid::create()", triangles, threshold) || !simplify("MeshSolid::create()", triangles, ratio, 0.0f)) return false;
 		writeTriangles(geometry, source.getName(), triangles);
 		return true;
 	});
@@ -283,15 +325,8 @@ bool MeshGraph::create(Mesh &dest, Mesh &src, uint32_t max_attributes, uint32_t 
 		if(readTriangles(geometry, MeshGeometry::Maxu32, triangles)) {
 			// each island a child geometry of the whole
 			uint32_t slot = geometry.createIslands(max_attributes, max_primitives, true);
-			MeshIndices islands = geometry.getIndices(slot);
-			uint32_t num_islands = islands.getSize() ? islands.getMaxIndex() + 1 : 0;
-			std::vector<Triangles> parts(num_islands);
-			for(uint32_t t = 0; t < islands.getSize(); t++) {
-				Triangles &part = parts[islands.get(t)];
-				part.points = triangles.points;
-				part.indices.insert(part.indices.end(), triangles.indices.begin() + t * 3, triangles.indices.begin() + t * 3 + 3);
-			}
-			for(uint32_t p = 0; p < num_islands; p++) {
+			std::vector<Triangles> parts = splitIslands(triangles, geometry.getIndices(slot));
+			for(uint32_t p = 0; p < parts.size(); p++) {
 				MeshGeometry child(String::format("%s_%u", geometry.getName().get(), p).get());
 				writeTriangles(child, child.getName(), parts[p]);
 				geometry.addChild0(child, false);

@@ -113,20 +113,26 @@ void writeChannel(uint8_t *dest, Format format, uint32_t channel, float32_t valu
 
 bool isConvertible(Format format) { return isPlainFormat(format) && getFormatComponents(format) != 0; }
 
+// The channels of one value of a plain format, at most four; the others of the vector stay.
+void readValue(const uint8_t *src, Format format, Vector4f &value) {
+	uint32_t components = std::min(getFormatComponents(format), 4u);
+	for(uint32_t c = 0; c < components; c++) value.data()[c] = readChannel(src, format, c);
+}
+void writeValue(uint8_t *dest, Format format, const Vector4f &value) {
+	uint32_t components = std::min(getFormatComponents(format), 4u);
+	for(uint32_t c = 0; c < components; c++) writeChannel(dest, format, c, value.data()[c]);
+}
+
 } // namespace
 
 Vector4f AttributeObject::vector(uint32_t i) const {
 	Vector4f ret(0.0f, 0.0f, 0.0f, type == MeshAttribute::TypePosition ? 1.0f : 0.0f);
-	if(i >= size || !isConvertible(format)) return ret;
-	uint32_t components = std::min(getFormatComponents(format), 4u);
-	for(uint32_t c = 0; c < components; c++) ret.data()[c] = readChannel(element(i), format, c);
+	if(i < size && isConvertible(format)) readValue(element(i), format, ret);
 	return ret;
 }
 
 void AttributeObject::setVector(uint32_t i, const Vector4f &value) {
-	if(i >= size || !isConvertible(format)) return;
-	uint32_t components = std::min(getFormatComponents(format), 4u);
-	for(uint32_t c = 0; c < components; c++) writeChannel(element(i), format, c, value.data()[c]);
+	if(i < size && isConvertible(format)) writeValue(element(i), format, value);
 }
 
 SharedObject *AttributeObject::clone() const {
@@ -138,7 +144,7 @@ SharedObject *AttributeObject::clone() const {
 	ret->size = size;
 	ret->stride = stride;
 	ret->packed = packed;
-	ret->packed_split = packed_split;
+	ret->packed_format = packed_format;
 	ret->data.bytes = data.bytes;
 	ret->indices = indices;
 	return ret;
@@ -405,32 +411,38 @@ bool MeshAttribute::morphAttribute(const MeshAttribute &attribute, float32_t k) 
 
 bool MeshAttribute::packAttributes(const MeshAttribute &attribute_0, const MeshAttribute &attribute_1, Format format) {
 	AttributeObject *o = objectOf(*this), *a = objectOf(attribute_0), *b = objectOf(attribute_1);
-	if(o == nullptr || a == nullptr || b == nullptr || a->size != b->size || !isConvertible(format)) return false;
-	uint32_t ca = getFormatComponents(a->format), cb = getFormatComponents(b->format);
-	if(ca + cb > getFormatComponents(format) || !isConvertible(a->format) || !isConvertible(b->format)) return false;
-	Type type = a->type;
-	if(!create(type, format, a->size)) return false;
+	if(o == nullptr || a == nullptr || b == nullptr || a->size != b->size) return false;
+	if(!isConvertible(format) || !isConvertible(a->format) || !isConvertible(b->format)) return false;
+	// both converted values side by side in each element
+	const size_t half = getFormatPixelSize(format);
+	if(2 * half > o->stride) return false;
+	if(o->size != a->size && !setSize(a->size)) return false;
 	for(uint32_t i = 0; i < o->size; i++) {
-		Vector4f va = a->vector(i), vb = b->vector(i), v = Vector4f::zero;
-		for(uint32_t c = 0; c < ca; c++) v.data()[c] = va.data()[c];
-		for(uint32_t c = 0; c < cb; c++) v.data()[ca + c] = vb.data()[c];
-		o->setVector(i, v);
+		const Vector4f va = a->vector(i), vb = b->vector(i);
+		uint8_t *element = o->element(i);
+		std::memset(element, 0, o->stride);
+		writeValue(element, format, va);
+		writeValue(element + half, format, vb);
 	}
 	o->packed = true;
-	o->packed_split = ca;
+	o->packed_format = format;
 	return true;
 }
 
 bool MeshAttribute::unpackAttributes(MeshAttribute &attribute_0, MeshAttribute &attribute_1) const {
 	AttributeObject *o = objectOf(*this), *a = objectOf(attribute_0), *b = objectOf(attribute_1);
 	if(o == nullptr || a == nullptr || b == nullptr || !o->packed || !isConvertible(a->format) || !isConvertible(b->format)) return false;
-	uint32_t ca = getFormatComponents(a->format), cb = getFormatComponents(b->format);
-	if(ca + cb > getFormatComponents(o->format)) return false;
-	if(!attribute_0.setSize(o->size) || !attribute_1.setSize(o->size)) return false;
-	for(uint32_t i = 0; i < o->size; i++) {
-		Vector4f v = o->vector(i), va = Vector4f::zero, vb = Vector4f::zero;
-		for(uint32_t c = 0; c < ca; c++) va.data()[c] = v.data()[c];
-		for(uint32_t c = 0; c < cb; c++) vb.data()[c] = v.data()[ca + c];
+	// what a read mesh file claims is checked too: never past the element
+	const Format format = o->packed_format;
+	const size_t half = getFormatPixelSize(format);
+	if(!isConvertible(format) || 2 * half > o->stride) return false;
+	const uint32_t size = o->size;
+	// every byte of their elements is written: storage of the right size stays, views and all
+	if(!attribute_0.setSize(size, false) || !attribute_1.setSize(size, false)) return false;
+	for(uint32_t i = 0; i < size; i++) {
+		Vector4f va = Vector4f::zero, vb = Vector4f::zero;
+		readValue(o->element(i), format, va);
+		readValue(o->element(i) + half, format, vb);
 		a->setVector(i, va);
 		b->setVector(i, vb);
 	}

@@ -1,14 +1,14 @@
 #include "MeshObjects.h"
 #include "../MappedBlocks.h"
+#include "parts/ObjPart.h"
 
 #include <fast_float/fast_float.h>
-#include <tiny_obj_loader.h>
 
 #include <charconv>
 #include <cinttypes>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <memory>
 
 namespace Kalvoren {
 
@@ -249,7 +249,7 @@ bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes) {
 			w.text(a->name);
 			w.u32(a->index), w.u32(a->type), w.u32(a->format), w.u32(a->size);
 			w.value<uint8_t>(a->packed);
-			w.u32(a->packed_split);
+			w.u32(a->packed_format);
 			w.u32(indicesIndex(a->indices));
 			w.raw(a->data.bytes.data(), a->data.bytes.size());
 		}
@@ -364,7 +364,7 @@ bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info) {
 			String attribute_name = r.text();
 			uint32_t index = r.u32(), type = r.u32(), format = r.u32(), count = r.u32();
 			bool packed = r.value<uint8_t>() != 0;
-			uint32_t split = r.u32();
+			uint32_t packed_format = r.u32();
 			uint32_t indices = r.reference(g->indices.size());
 			uint32_t stride = isPixelFormat(Format(format)) ? getFormatPixelSize(Format(format)) : 0;
 			// an attribute that was never created has no format and no elements
@@ -380,7 +380,7 @@ bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info) {
 			AttributeObject *a = MeshAccess::get<AttributeObject>(attribute);
 			a->type = MeshAttribute::Type(type);
 			a->packed = packed;
-			a->packed_split = split;
+			a->packed_format = Format(packed_format);
 			if(indices != Maxu32) {
 				MeshIndices list = g->indices.items[indices];
 				attribute.setIndices(list);
@@ -498,8 +498,8 @@ bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info) {
 
 namespace {
 
-MeshMaterial makeMaterial(const tinyobj::material_t &m) {
-	MeshMaterial ret(m.name.c_str());
+MeshMaterial makeMaterial(const ObjMaterial &m) {
+	MeshMaterial ret(m.name);
 	ret.addParameter(MeshMaterial::TypeAmbient, Color(m.ambient[0], m.ambient[1], m.ambient[2], 1.0f));
 	ret.addParameter(MeshMaterial::TypeDiffuse, Color(m.diffuse[0], m.diffuse[1], m.diffuse[2], 1.0f));
 	ret.addParameter(MeshMaterial::TypeSpecular, Color(m.specular[0], m.specular[1], m.specular[2], 1.0f));
@@ -507,15 +507,15 @@ MeshMaterial makeMaterial(const tinyobj::material_t &m) {
 	ret.addParameter(MeshMaterial::TypeShininess, static_cast<float32_t>(m.shininess));
 	ret.addParameter(MeshMaterial::TypeOpacity, static_cast<float32_t>(m.dissolve));
 	ret.addParameter(MeshMaterial::TypeRefractiveIndex, static_cast<float32_t>(m.ior));
-	const std::pair<const char *, const std::string *> textures[] = {
-		{MeshMaterial::TypeAmbient, &m.ambient_texname},
-		{MeshMaterial::TypeDiffuse, &m.diffuse_texname},
-		{MeshMaterial::TypeSpecular, &m.specular_texname},
-		{MeshMaterial::TypeBump, &m.bump_texname},
-		{MeshMaterial::TypeOpacity, &m.alpha_texname},
+	const std::pair<const char *, const char *> textures[] = {
+		{MeshMaterial::TypeAmbient, m.ambient_texture},
+		{MeshMaterial::TypeDiffuse, m.diffuse_texture},
+		{MeshMaterial::TypeSpecular, m.specular_texture},
+		{MeshMaterial::TypeBump, m.bump_texture},
+		{MeshMaterial::TypeOpacity, m.alpha_texture},
 	};
 	for(auto &texture : textures) {
-		if(!texture.second->empty()) ret.addParameter(texture.first, texture.second->c_str());
+		if(*texture.second != '\0') ret.addParameter(texture.first, texture.second);
 	}
 	return ret;
 }
@@ -541,7 +541,8 @@ struct ObjShape {
 };
 
 // The OBJ text read in place, line by line: the numbers through fast_float, the indices checked
-// against what they index, the material libraries through tinyobjloader.
+// against what they index, the material libraries through tinyobjloader (each material made once,
+// and copied for each shape that uses it).
 class ObjReader {
 public:
 	ObjReader(std::string_view text, const char *directory) : text(text), directory(directory) {}
@@ -550,7 +551,7 @@ public:
 
 	ObjTable<float32_t> positions, normals, texcoords;
 	std::vector<ObjShape> shapes;
-	std::vector<tinyobj::material_t> materials;
+	std::vector<MeshMaterial> materials;
 
 private:
 	static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -588,7 +589,7 @@ private:
 	void reserve();
 	bool face();
 	void useMaterial(std::string_view name);
-	void loadLibraries();
+	bool loadLibraries();
 	void startShape(std::string name);
 	bool fail(const char *reason) {
 		Log::printf(Log::Error, "Mesh: can't read OBJ: line %zu: %s\n", line, reason);
@@ -659,18 +660,26 @@ void ObjReader::useMaterial(std::string_view name) {
 	material = found != material_ids.end() ? found->second : -1;
 }
 
-void ObjReader::loadLibraries() {
+bool ObjReader::loadLibraries() {
 	// library files lie beside the OBJ file; a stream has none
 	for(std::string_view name = token(); !name.empty() && directory != nullptr; name = token()) {
 		std::string file(name);
-		if(std::find(libraries.begin(), libraries.end(), file) != libraries.end()) return;
-		std::ifstream stream(std::string(directory) + file);
-		if(!stream) continue;
-		std::string warnings, errors;
-		tinyobj::LoadMtl(&material_ids, &materials, &stream, &warnings, &errors);
+		if(std::find(libraries.begin(), libraries.end(), file) != libraries.end()) return true;
+		const ObjPart *obj = part<ObjPart>("Mesh");
+		if(obj == nullptr) return false;
+		std::unique_ptr<ObjMaterials, decltype(obj->release)> read(obj->read((std::string(directory) + file).c_str()), obj->release);
+		if(read == nullptr) continue;
+		// the first of materials with one name is the one found
+		for(size_t i = 0; i < obj->count(read.get()); i++) {
+			ObjMaterial material;
+			obj->material(read.get(), i, material);
+			material_ids.emplace(material.name, static_cast<int>(materials.size()));
+			materials.push_back(makeMaterial(material));
+		}
 		libraries.push_back(file);
-		return;
+		return true;
 	}
+	return true;
 }
 
 void ObjReader::reserve() {
@@ -735,7 +744,7 @@ bool ObjReader::read() {
 				if(keyword("usemtl")) useMaterial(token());
 				break;
 			case 'm':
-				if(keyword("mtllib")) loadLibraries();
+				if(keyword("mtllib") && !loadLibraries()) return false;
 				break;
 			default: break;
 		}
@@ -879,7 +888,7 @@ bool readObj(Mesh &mesh, std::string_view text, const char *directory, const cha
 			}
 			geometry.addIndices(ids, false);
 			for(int id : used) {
-				MeshMaterial material = makeMaterial(obj.materials[id]);
+				MeshMaterial material = obj.materials[id].clonePtr();
 				geometry.addMaterial(material, ids, false);
 			}
 		}

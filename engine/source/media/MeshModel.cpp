@@ -1,8 +1,7 @@
 #include <Kalvoren/MeshModel.h>
 
 #include "MeshObjects.h"
-
-#include <meshoptimizer.h>
+#include "parts/MeshOptimizerPart.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -222,7 +221,8 @@ constexpr struct {
 };
 
 // Packs one group of corners (a material) into unique vertices, indices and meshlets.
-bool packGroup(const Corners &corners, size_t first, size_t count, MeshModel::Flags flags, uint32_t geometry_base, Packed &packed, Range &range) {
+bool packGroup(const MeshOptimizerPart &meshopt, const Corners &corners, size_t first, size_t count, MeshModel::Flags flags, uint32_t geometry_base, Packed &packed,
+	Range &range) {
 	size_t num_streams = corners.streams.size();
 	// the library compares vertices in pieces of at most 256 bytes
 	std::vector<meshopt_Stream> streams;
@@ -235,11 +235,11 @@ bool packGroup(const Corners &corners, size_t first, size_t count, MeshModel::Fl
 	if(flags & MeshModel::FlagDirect) {
 		for(size_t i = 0; i < count; i++) remap[i] = static_cast<uint32_t>(i);
 	} else {
-		unique = meshopt_generateVertexRemapMulti(remap.data(), nullptr, count, count, streams.data(), streams.size());
+		unique = meshopt.meshopt_generateVertexRemapMulti(remap.data(), nullptr, count, count, streams.data(), streams.size());
 	}
 	std::vector<uint32_t> local(count);
-	meshopt_remapIndexBuffer(local.data(), nullptr, count, remap.data());
-	if(flags & MeshModel::FlagOptimize) meshopt_optimizeVertexCache(local.data(), local.data(), count, unique);
+	meshopt.meshopt_remapIndexBuffer(local.data(), nullptr, count, remap.data());
+	if(flags & MeshModel::FlagOptimize) meshopt.meshopt_optimizeVertexCache(local.data(), local.data(), count, unique);
 
 	uint32_t offset = packed.num_vertices;
 	if(uint64_t(offset) + unique > 0xffffffffull) return fail("create", "more vertices than a model holds");
@@ -249,7 +249,7 @@ bool packGroup(const Corners &corners, size_t first, size_t count, MeshModel::Fl
 		std::vector<uint8_t> &dest = packed.vertices[s];
 		size_t at = dest.size();
 		dest.resize(at + unique * stride);
-		meshopt_remapVertexBuffer(dest.data() + at, corners.streams[s].data() + first * stride, count, stride, remap.data());
+		meshopt.meshopt_remapVertexBuffer(dest.data() + at, corners.streams[s].data() + first * stride, count, stride, remap.data());
 	}
 	packed.num_vertices += static_cast<uint32_t>(unique);
 	range.base_index = static_cast<uint32_t>(packed.indices.size());
@@ -264,11 +264,11 @@ bool packGroup(const Corners &corners, size_t first, size_t count, MeshModel::Fl
 		if(!(flags & size.flag)) continue;
 		// the library builds meshlets of a multiple of four triangles
 		size_t max_triangles = size.triangles / 4 * 4;
-		size_t bound = meshopt_buildMeshletsBound(count, size.vertices, max_triangles);
+		size_t bound = meshopt.meshopt_buildMeshletsBound(count, size.vertices, max_triangles);
 		std::vector<meshopt_Meshlet> meshlets(bound);
 		std::vector<uint32_t> vertices(bound * size.vertices);
 		std::vector<uint8_t> triangles(bound * max_triangles * 3);
-		size_t made = meshopt_buildMeshletsScan(meshlets.data(), vertices.data(), triangles.data(), local.data(), count, unique, size.vertices, max_triangles);
+		size_t made = meshopt.meshopt_buildMeshletsScan(meshlets.data(), vertices.data(), triangles.data(), local.data(), count, unique, size.vertices, max_triangles);
 		for(size_t m = 0; m < made; m++) {
 			meshopt_Meshlet meshlet = meshlets[m];
 			uint32_t vertex_offset = static_cast<uint32_t>(packed.meshlet_vertices.size());
@@ -284,7 +284,7 @@ bool packGroup(const Corners &corners, size_t first, size_t count, MeshModel::Fl
 	return true;
 }
 
-bool packGeometry(const MeshGeometry &geometry, uint32_t number, const Layout &layout, MeshModel::Flags flags, Packed &packed) {
+bool packGeometry(const MeshOptimizerPart &meshopt, const MeshGeometry &geometry, uint32_t number, const Layout &layout, MeshModel::Flags flags, Packed &packed) {
 	Corners corners;
 	if(!readCorners(geometry, number, layout, flags, corners)) return false;
 	GeometryRange range;
@@ -295,7 +295,7 @@ bool packGeometry(const MeshGeometry &geometry, uint32_t number, const Layout &l
 	for(size_t g = 0; g < num_groups; g++) {
 		size_t first = size_t(corners.group_begin[g]) * 3, count = size_t(corners.group_begin[g + 1]) * 3 - first;
 		Range group;
-		if(count != 0 && !packGroup(corners, first, count, flags, range.base_vertex, packed, group)) return false;
+		if(count != 0 && !packGroup(meshopt, corners, first, count, flags, range.base_vertex, packed, group)) return false;
 		if(count == 0) {
 			group.base_index = static_cast<uint32_t>(packed.indices.size());
 			group.base_vertex = packed.num_vertices;
@@ -400,6 +400,8 @@ bool MeshModel::create(const Device &device, const Pipeline &pipeline, const Arr
 		if(!device.isValidPtr()) return fail("create", "the device is not valid");
 		if(!pipeline.isValidPtr()) return fail("create", "the pipeline is not valid");
 		if(geometries.size() == 0) return fail("create", "no geometries");
+		const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>("MeshModel::create()");
+		if(meshopt == nullptr) return false;
 		Layout layout;
 		if(!readLayout(pipeline, layout)) return false;
 		Packed packed;
@@ -407,7 +409,7 @@ bool MeshModel::create(const Device &device, const Pipeline &pipeline, const Arr
 		packed.vertices.resize(layout.streams.size());
 		for(uint32_t i = 0; i < geometries.size(); i++) {
 			if(!geometries[i].isValidPtr()) return fail("create", "geometry %u is not valid", i);
-			if(!packGeometry(geometries[i], i, layout, flags, packed)) return false;
+			if(!packGeometry(*meshopt, geometries[i], i, layout, flags, packed)) return false;
 		}
 		Format format = (flags & FlagIndices32) ? FormatRu32 : (flags & (FlagIndices10 | FlagIndices16)) ? FormatRu16 : packed.max_geometry_vertices > 0x10000 ? FormatRu32 : FormatRu16;
 		if(format == FormatRu16 && packed.max_geometry_vertices > 0x10000) return fail("create", "a geometry of %u vertices takes 32-bit indices", packed.max_geometry_vertices);

@@ -160,8 +160,8 @@ struct AttributeObject : SharedObject {
 	uint32_t size = 0;
 	uint32_t stride = 0;
 	bool packed = false;
-	// components of the first of two packed attributes
-	uint32_t packed_split = 0;
+	// the format of each of the two values side by side in a packed element
+	Format packed_format = FormatUnknown;
 	DataBlock data;
 	MeshIndices indices;
 	Link<MeshGeometry> geometry;

@@ -1,6 +1,5 @@
 #include "MeshObjects.h"
-
-#include <meshoptimizer.h>
+#include "parts/MeshOptimizerPart.h"
 
 #include <cmath>
 #include <array>
@@ -84,7 +83,6 @@ MeshIndices makeIndices(MeshIndices::Type type, const std::vector<uint32_t> &val
 }
 
 Vector4f toVector4(const Vector3f &v) { return Vector4f(v, 0.0f); }
-Vector4f toVector4(const Vector4f &v) { return v; }
 
 template <class Vector> MeshAttribute makeAttribute(MeshAttribute::Type type, Format format, const std::vector<Vector> &values, const char *name) {
 	MeshAttribute ret(type, format, static_cast<uint32_t>(values.size()), name, 0);
@@ -319,6 +317,46 @@ uint32_t MeshGeometry::createBasis(bool force, uint32_t position, uint32_t norma
 	return geometryOf(*this) ? basis(*this, false, 0.0f, force, position, normal, tangent, append) : Maxu32;
 }
 
+namespace {
+
+// The vertices of the island being built: a hash set whose slots remember the island that filled
+// them, so starting the next island clears nothing. It holds at most the given number of vertices.
+class IslandVertices {
+public:
+	explicit IslandVertices(size_t most) {
+		while((size_t(1) << bits) < most * 2) bits++;
+		slots.assign(size_t(1) << bits, Slot{0, Maxu32});
+	}
+	bool contains(uint32_t vertex) const { return slots[find(vertex)].island == current; }
+	void insert(uint32_t vertex) {
+		Slot &slot = slots[find(vertex)];
+		if(slot.island == current) return;
+		slot = Slot{vertex, current};
+		count++;
+	}
+	void next() {
+		current++;
+		count = 0;
+	}
+	uint32_t island() const { return current; }
+	uint32_t size() const { return count; }
+
+private:
+	struct Slot {
+		uint32_t vertex;
+		uint32_t island;
+	};
+	size_t find(uint32_t vertex) const {
+		size_t mask = slots.size() - 1, i = static_cast<size_t>((vertex * 0x9e3779b97f4a7c15ull) >> (64 - bits));
+		while(slots[i].island == current && slots[i].vertex != vertex) i = (i + 1) & mask;
+		return i;
+	}
+	std::vector<Slot> slots;
+	uint32_t bits = 4, current = 0, count = 0;
+};
+
+} // namespace
+
 uint32_t MeshGeometry::createIslands(uint32_t max_attributes, uint32_t max_primitives, bool force, uint32_t index, uint32_t position, bool append) {
 	Journal::record("MeshGeometry::createIslands(%u, %u, %d, %u, %u, %d)", max_attributes, max_primitives, force, index, position, append);
 	GeometryObject *o = geometryOf(*this);
@@ -329,27 +367,23 @@ uint32_t MeshGeometry::createIslands(uint32_t max_attributes, uint32_t max_primi
 	if(index == Maxu32 && position != Maxu32) triangles = solidIndices(*this, getAttribute(position));
 	if(triangles.getType() != MeshIndices::TypeTriangle || triangles.getSize() < 3) return Maxu32;
 	// islands in triangle order: a new one starts when the vertices or triangles would overflow
-	std::vector<uint32_t> islands, vertices;
-	uint32_t island = 0, count = 0;
-	for(uint32_t t = 0; t + 3 <= triangles.getSize(); t += 3) {
-		uint32_t added = 0;
-		for(uint32_t j = 0; j < 3; j++) {
-			uint32_t v = triangles.get(t + j);
-			bool seen = std::find(vertices.begin(), vertices.end(), v) != vertices.end();
-			for(uint32_t k = 0; k < j && !seen; k++) seen = triangles.get(t + k) == v;
-			added += seen ? 0 : 1;
-		}
-		if(count == max_primitives || vertices.size() + added > max_attributes) {
-			island++;
+	uint32_t size = triangles.getSize() / 3 * 3;
+	IslandVertices vertices(std::min<size_t>({max_attributes, size_t(max_primitives) * 3, size}));
+	std::vector<uint32_t> islands;
+	islands.reserve(size / 3);
+	uint32_t count = 0;
+	for(uint32_t t = 0; t < size; t += 3) {
+		uint32_t a = triangles.get(t), b = triangles.get(t + 1), c = triangles.get(t + 2);
+		uint32_t added = !vertices.contains(a) + (b != a && !vertices.contains(b)) + (c != a && c != b && !vertices.contains(c));
+		if(count == max_primitives || size_t(vertices.size()) + added > max_attributes) {
+			vertices.next();
 			count = 0;
-			vertices.clear();
 		}
-		for(uint32_t j = 0; j < 3; j++) {
-			uint32_t v = triangles.get(t + j);
-			if(std::find(vertices.begin(), vertices.end(), v) == vertices.end()) vertices.push_back(v);
-		}
+		vertices.insert(a);
+		vertices.insert(b);
+		vertices.insert(c);
 		count++;
-		islands.push_back(island);
+		islands.push_back(vertices.island());
 	}
 	MeshIndices result = makeIndices(MeshIndices::TypeIsland, islands, "island");
 	if(existing != Maxu32 && !append) {
@@ -364,6 +398,8 @@ namespace {
 
 // The new order of the triangles of an index array as meshoptimizer gives it.
 bool triangleOrder(const MeshIndices &triangles, const std::vector<Vector3f> *points, uint32_t cache, bool transparent, std::vector<uint32_t> &order) {
+	const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>("MeshGeometry::optimizeIndices()");
+	if(meshopt == nullptr) return false;
 	uint32_t size = triangles.getSize() / 3 * 3;
 	std::vector<uint32_t> src(size), dest(size);
 	uint32_t vertices = 0;
@@ -372,8 +408,8 @@ bool triangleOrder(const MeshIndices &triangles, const std::vector<Vector3f> *po
 		vertices = std::max(vertices, src[i] + 1);
 	}
 	if(points != nullptr && vertices > points->size()) return false;
-	meshopt_optimizeVertexCacheFifo(dest.data(), src.data(), size, vertices, std::max(cache, 3u));
-	if(!transparent && points != nullptr) meshopt_optimizeOverdraw(dest.data(), dest.data(), size, &(*points)[0].x, vertices, sizeof(Vector3f), 1.05f);
+	meshopt->meshopt_optimizeVertexCacheFifo(dest.data(), src.data(), size, vertices, std::max(cache, 3u));
+	if(!transparent && points != nullptr) meshopt->meshopt_optimizeOverdraw(dest.data(), dest.data(), size, &(*points)[0].x, vertices, sizeof(Vector3f), 1.05f);
 	// which source triangle each destination triangle is (equal triangles in their order)
 	std::map<std::array<uint32_t, 3>, std::vector<uint32_t>> where;
 	for(uint32_t t = size / 3; t-- > 0;) where[{src[t * 3], src[t * 3 + 1], src[t * 3 + 2]}].push_back(t);
@@ -422,6 +458,8 @@ bool MeshGeometry::optimizeAttributes(uint32_t material) {
 	Journal::record("MeshGeometry::optimizeAttributes(%u)", material);
 	GeometryObject *o = geometryOf(*this);
 	if(o == nullptr) return false;
+	const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>("MeshGeometry::optimizeAttributes()");
+	if(meshopt == nullptr) return false;
 	for(MeshIndices &indices : o->indices.items) {
 		if(!isPrimitiveType(indices.getType())) continue;
 		std::vector<MeshAttribute> users;
@@ -437,12 +475,12 @@ bool MeshGeometry::optimizeAttributes(uint32_t material) {
 			src[i] = indices.get(i);
 			if(src[i] >= vertices) return false;
 		}
-		size_t unique = meshopt_optimizeVertexFetchRemap(remap.data(), src.data(), src.size(), vertices);
+		size_t unique = meshopt->meshopt_optimizeVertexFetchRemap(remap.data(), src.data(), src.size(), vertices);
 		for(uint32_t i = 0; i < src.size(); i++) indices.set(i, remap[src[i]]);
 		for(MeshAttribute &attribute : users) {
 			std::vector<uint8_t> old(attribute.getBytes()), moved(attribute.getBytes());
 			copyBytes(old.data(), attribute.getData(), old.size());
-			meshopt_remapVertexBuffer(moved.data(), old.data(), vertices, attribute.getStride(), remap.data());
+			meshopt->meshopt_remapVertexBuffer(moved.data(), old.data(), vertices, attribute.getStride(), remap.data());
 			attribute.setSize(static_cast<uint32_t>(unique), true, false);
 			copyBytes(attribute.getData(), moved.data(), unique * attribute.getStride());
 		}
@@ -498,12 +536,13 @@ bool MeshGeometry::packAttributes(bool remove) {
 	for(size_t i = 0; i < attributes.size(); i++) {
 		for(size_t j = i + 1; j < attributes.size() && !done[i]; j++) {
 			MeshAttribute &a = attributes[i], &b = attributes[j];
-			if(done[j] || a.isPacked() || b.isPacked() || a.getType() != b.getType() || a.getSize() != b.getSize()) continue;
-			if(MeshAccess::object(a.getIndices()) != MeshAccess::object(b.getIndices()) || !isFloatFormat(a.getFormat()) || !isFloatFormat(b.getFormat())) continue;
-			uint32_t components = getFormatComponents(a.getFormat()) + getFormatComponents(b.getFormat());
+			if(done[j] || a.isPacked() || b.isPacked() || a.getType() != b.getType() || a.getSize() != b.getSize() || a.getFormat() != b.getFormat()) continue;
+			if(MeshAccess::object(a.getIndices()) != MeshAccess::object(b.getIndices()) || !isFloatFormat(a.getFormat())) continue;
+			// two values of the format side by side: one element of twice its components
+			uint32_t components = 2 * getFormatComponents(a.getFormat());
 			if(components > 4) continue;
-			MeshAttribute packed(a.getType(), toFormatComponents(FormatRf32, components), a.getName().get(), a.getIndex());
-			if(!packed.packAttributes(a, b, packed.getFormat())) continue;
+			MeshAttribute packed(a.getType(), toFormatComponents(a.getFormat(), components), a.getName().get(), a.getIndex());
+			if(!packed.packAttributes(a, b, a.getFormat())) continue;
 			MeshIndices indices = a.getIndices();
 			packed.setIndices(indices);
 			addAttribute(packed, false);
@@ -523,11 +562,9 @@ bool MeshGeometry::unpackAttributes(bool remove) {
 	if(o == nullptr) return false;
 	for(MeshAttribute &packed : std::vector<MeshAttribute>(o->attributes.items)) {
 		AttributeObject *p = MeshAccess::get<AttributeObject>(packed);
-		if(p == nullptr || !p->packed) continue;
-		uint32_t ca = p->packed_split, cb = getFormatComponents(p->format) - ca;
-		if(ca == 0 || cb == 0) continue;
-		MeshAttribute a(p->type, toFormatComponents(FormatRf32, ca), p->size, p->name.get(), p->index);
-		MeshAttribute b(p->type, toFormatComponents(FormatRf32, cb), p->size, p->name.get(), p->index + 1);
+		if(p == nullptr || !p->packed || !isPlainFormat(p->packed_format)) continue;
+		MeshAttribute a(p->type, p->packed_format, p->size, p->name.get(), p->index);
+		MeshAttribute b(p->type, p->packed_format, p->size, p->name.get(), p->index + 1);
 		if(!packed.unpackAttributes(a, b)) return false;
 		MeshIndices indices = packed.getIndices();
 		a.setIndices(indices);

@@ -119,6 +119,18 @@ TEST(Torus, TheMeshHoldsOneGeometryOfFourAttributesOverQuadrilaterals) {
 		(std::vector<uint32_t>{2078, 2079, 2144, 2143}));
 	const auto *position = static_cast<const kvVector3f *>(geometry.getAttribute(0u).getPtr(1040));
 	expectNear(*position, 0.0f, 10.0f, 0.0f);
+	// the basis holds each vertex's normal and tangent, as halves
+	Kalvoren::MeshAttribute normal(Kalvoren::MeshAttribute::TypeNormal, Kalvoren::FormatRGBf32, 0u, 0u);
+	Kalvoren::MeshAttribute tangent(Kalvoren::MeshAttribute::TypeTangent, Kalvoren::FormatRGBAf32, 0u, 0u);
+	ASSERT_TRUE(geometry.getAttribute(1u).unpackAttributes(normal, tangent));
+	ASSERT_EQ(normal.getSize(), TorusVertices);
+	for(uint32_t n : {0u, 1040u, 2144u}) {
+		const TorusVertex vertex = torusVertex(n % 65, n / 65);
+		expectNear(*normal.get<kvVector3f>(n), vertex.normal.x, vertex.normal.y, vertex.normal.z, 1e-3f);
+		const kvVector4f &packed = *tangent.get<kvVector4f>(n);
+		expectNear(kvVector3f{packed.x, packed.y, packed.z}, vertex.tangent.x, vertex.tangent.y, vertex.tangent.z, 1e-3f);
+		EXPECT_EQ(packed.w, 1.0f);
+	}
 	Kalvoren::BoundBoxf box = geometry.getBoundBox();
 	EXPECT_EQ((std::vector<float>{box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}),
 		(std::vector<float>{-10.0f, -10.0f, -2.0f, 10.0f, 10.0f, 2.0f}));

@@ -98,9 +98,9 @@ TEST(Print, VectorsAndBounds) {
 }
 
 TEST(Print, TheBoundLines) {
-	EXPECT_EQ(boundLinesSingle(), "(-1 -1 -1) : (1 1 1) true (0 0 0) : 1.7320508 true\n(9 -1 -1) : (11 1 1) false (10 0 0) : 1.7320508 false\n");
-	EXPECT_EQ(boundLinesDouble(), "(-1 -1 -1) : (1 1 1) true (0 0 0) : 1.7320508075688772 true\n"
-								  "(9 -1 -1) : (11 1 1) false (10 0 0) : 1.7320508075688772 false\n");
+	EXPECT_EQ(boundLinesSingle(), (BoundLines{"(-1 -1 -1) : (1 1 1) true (0 0 0) : 1.7320508 true\n", "(9 -1 -1) : (11 1 1) false (10 0 0) : 1.7320508 false\n"}));
+	EXPECT_EQ(boundLinesDouble(), (BoundLines{"(-1 -1 -1) : (1 1 1) true (0 0 0) : 1.7320508075688772 true\n",
+									  "(9 -1 -1) : (11 1 1) false (10 0 0) : 1.7320508075688772 false\n"}));
 }
 
 TEST(Print, TheFeaturePrintOut) {

@@ -35,17 +35,20 @@ class Run:
         assert self.lines.pop() == "", "the output ends with a line break"
         self.errors = process.stderr
         journal = folder / "journal.txt"
+        self.journal = journal.read_text().split("\n")[:-1] if journal.exists() else []
         # the entries of each frame, from its render on
-        self.frames = journal.read_text().split("Window::render()\n")[1:] if journal.exists() else []
+        self.frames = "".join(entry + "\n" for entry in self.journal).split("Window::render()\n")[1:]
 
     def uploads(self, size):
         """The hash of each frame's upload of a uniform block of that size."""
         return [re.search(rf"Command::setUniformData\(0, {size}, (0x[0-9a-f]+)\)", frame).group(1) for frame in self.frames]
 
 
-def run(tmp_path, script=None, arguments=(), shader=SHADER.read_text()):
+def run(tmp_path, script=None, arguments=(), shader=SHADER.read_text(), script_path=None):
+    """The sample with the script (after a line asking for the journal), or with script_path as
+    the window script's path as it is."""
     folder = tmp_path / "run"
-    folder.mkdir(parents=True)
+    folder.mkdir(parents=True, exist_ok=True)
     if shader is not None:
         (folder / "main.shader").write_text(shader)
     # the sample as built: no settings of this process, leak checks on in a sanitizer build
@@ -54,6 +57,8 @@ def run(tmp_path, script=None, arguments=(), shader=SHADER.read_text()):
     if script is not None:
         (folder / "script.txt").write_text("journal journal.txt\n" + script)
         environment["KALVOREN_WINDOW_SCRIPT"] = "script.txt"
+    elif script_path is not None:
+        environment["KALVOREN_WINDOW_SCRIPT"] = script_path
     process = subprocess.run([SAMPLE, *arguments], cwd=folder, env=environment, capture_output=True, text=True, timeout=600)
     return Run(folder, process)
 
@@ -116,6 +121,12 @@ SCRIPTS = {
     "a resized window moves the dialog": ("2 size 1000 500\n", (), ["Dialog Updated 0 0 240x180", "Dialog Updated 0 0 240x180", "Done"]),
     "other keys": ("1 key 97\n1 key 27\n1 key 163\n", (), ["Dialog Updated 0 0 240x180", "Done"]),
     "the main job's": (SHADER.with_name("demo.script").read_text(), (), ["Dialog Updated 0 0 240x180", "Button Clicked", "Screenshot", "Done"]),
+    "blank lines of form feeds and vertical tabs": ("\f\n1 key 164\n\v\n \f\v\t\r\n# \f\n", (), ["Dialog Updated 0 0 240x180", "Screenshot", "Done"]),
+    "lines ending in a carriage return": ("1 key 164\r\n2 click Button\r\n2 slider G 0.5 \r\n", (),
+                                          ["Dialog Updated 0 0 240x180", "Screenshot", "Button Clicked", "Done"]),
+    # a script of exactly 1 MiB is read whole
+    "1 MiB": ("#" * (2**20 - len("journal journal.txt\n") - len("\n1 key 164\n")) + "\n1 key 164\n", (),
+              ["Dialog Updated 0 0 240x180", "Screenshot", "Done"]),
 }
 
 
@@ -127,6 +138,99 @@ def test_scripted_events_reach_the_callbacks(tmp_path, name):
     assert check_start(result) == lines
     assert all(DIALOG_LINE.fullmatch(line) for line in lines if line.startswith("Dialog"))
     check_account(result)
+
+
+def write_past_the_limit(folder):
+    (folder / "large.txt").write_text("1 key 164\n" + "#" * 2**20)
+    return "large.txt"
+
+
+# (the path, made in the run's folder by the function where it is given)
+UNREADABLE_SCRIPTS = {
+    "an endless file of zeros": "/dev/zero",
+    "an endless random file": "/dev/urandom",
+    "a folder": ".",
+    "a missing file": "missing.txt",
+    "a file one byte past 1 MiB": write_past_the_limit,
+}
+
+
+# An unscripted run goes on the system clock: see the run without a script.
+@pytest.mark.skipif("SAMPLE_SANITIZED" in os.environ, reason="a sanitizer build makes each texture slower than the frame period")
+@pytest.mark.parametrize("name", UNREADABLE_SCRIPTS)
+def test_a_script_that_cannot_be_read_whole_is_refused_and_the_run_goes_on_unscripted(tmp_path, name):
+    path = UNREADABLE_SCRIPTS[name]
+    if callable(path):
+        (tmp_path / "run").mkdir()
+        path = path(tmp_path / "run")
+    result = run(tmp_path, script_path=path)
+    assert result.status == 0
+    assert check_start(result) == ["Dialog Updated 0 0 240x180", "Done"]
+    assert re.findall(r".*KALVOREN_WINDOW_SCRIPT.*", result.errors) == [f"KALVOREN_WINDOW_SCRIPT: {path} cannot be read or is larger than 1 MiB"]
+    check_account(result)
+
+
+def journal_text(text):
+    """A text as the journal writes it out, line breaks and backslashes escaped, read back."""
+    return re.sub(r"\\(.)", lambda escape: "\n" if escape.group(1) == "n" else escape.group(1), text)
+
+
+def test_every_text_is_one_print_and_each_bound_line_one_of_its_own(tmp_path):
+    result = run(tmp_path, script="1 click Button\n")
+    prints = [journal_text(entry) for entry in re.findall(r'^kvLog_print_LLs\(3, "(.*)"\)$', "\n".join(result.journal), re.MULTILINE)]
+    # the feature block whole, with the line after it; every other line alone
+    assert prints == ["\n".join(result.lines[:80]) + "\n", *[line + "\n" for line in result.lines[80:]]]
+    assert prints[4:8] == [line + "\n" for line in BOUND_LINES]
+    assert prints[-2:] == ["Button Clicked\n", "Done\n"]
+
+
+# What the journal names a handle by: the function that gave it out, in the order they were made;
+# any other by its class.
+NAMES = {
+    "kvWindow_copyPtr": ["frame window"],
+    "kvDevice_new_W": ["device"],
+    "kvDevice_copyPtr": ["frame device"],
+    "kvDevice_createPipeline_c": ["background pipeline", "mesh pipeline"],
+    "kvControlSlider_new_Csuf64f64f64": ["slider R", "slider G", "slider B"],
+}
+
+
+def releases(journal):
+    """The journal from the loop's end on, each deletion as the name of what it took back."""
+    made, names = {}, {function: iter(names) for function, names in NAMES.items()}
+    ret = None
+    for entry in journal:
+        if given := re.fullmatch(r"(kv\w+) -> (0x[0-9a-f]+)", entry):
+            made[given.group(2)] = next(names[given.group(1)], None) if given.group(1) in names else None
+        elif ret is None:
+            ret = [] if entry == "Window::finish()" else None
+        elif taken := re.fullmatch(r"kv(\w+)_delete\((0x[0-9a-f]+)\)", entry):
+            ret.append(made.get(taken.group(2)) or taken.group(1))
+        else:
+            ret.append(entry)
+    return ret
+
+
+def test_objects_are_released_first_to_last_as_the_loop_ends_and_after_done(tmp_path):
+    result = run(tmp_path, script="1 key 129\n")
+    assert releases(result.journal) == [
+        # the frame state, as the run ends
+        "frame window", "frame device", "Texture", "App", "ControlRoot", "Canvas", "Target", "background pipeline", "mesh pipeline",
+        "Sampler", "MeshModel",
+        "Window::finish()", 'kvLog_print_LLs(3, "Done\\n")',
+        # main's objects
+        "Image", "Mesh", "slider B", "slider G", "slider R", "ControlButton", "ControlText", "ControlDialog", "Blob", "device", "Window",
+    ]
+    check_account(result)
+
+
+def test_the_feature_lines_read_as_the_module_reads_the_device(tmp_path):
+    import kalvorend
+    result = run(tmp_path, script="")
+    # the same fields in the same order: truth values as 0 or 1, numbers, identifiers in hexadecimal
+    module = [line.split(": ")[1] for line in str(kalvorend.Device().features).split("\n")]
+    assert [line.split(": ")[1] for line in expected_start(result.lines)[1:79]] == module
+    assert "conservative_raster: 1" in result.lines
 
 
 def test_a_stop_ends_the_loop_before_the_frame(tmp_path):

@@ -2,11 +2,12 @@
 
 #include "graphics/Command.h"
 #include "graphics/Device.h"
+#include "graphics/Pipeline.h"
 #include "graphics/Target.h"
 #include "graphics/Texture.h"
 #include "interface/CanvasKind.h"
-#include "interface/Callbacks.h"
 #include "interface/Font.h"
+#include "runtime/Callback.h"
 #include "system/Stream.h"
 
 namespace Kalvoren {
@@ -131,10 +132,10 @@ constexpr auto Canvas_members = classMembers(
 	method<"Canvas::draw">(overload<"(Command command, const Target target) -> void", "OO">(
 							   [](Canvas &canvas, Command &command, const Target &target) { canvas.draw(command, target); }),
 		overload<"(Command command) -> void", "O">([](Canvas &canvas, Command &command) { canvas.draw(command); })),
-	interfaceSetter<"Canvas::setCreateCallback", "Canvas.CreateCallback", &Canvas::setCreateCallback>(),
-	interfaceSetter<"Canvas::setPipelineCallback", "Canvas.PipelineCallback", &Canvas::setPipelineCallback>(),
-	interfaceSetter<"Canvas::setBeginCallback", "Canvas.BeginCallback", &Canvas::setBeginCallback>(),
-	interfaceSetter<"Canvas::setDrawCallback", "Canvas.DrawCallback", &Canvas::setDrawCallback>(),
+	callbackSetter<"Canvas::setCreateCallback", "Canvas.CreateCallback", &Canvas::setCreateCallback>(),
+	callbackSetter<"Canvas::setPipelineCallback", "Canvas.PipelineCallback", &Canvas::setPipelineCallback>(),
+	callbackSetter<"Canvas::setBeginCallback", "Canvas.BeginCallback", &Canvas::setBeginCallback>(),
+	callbackSetter<"Canvas::setDrawCallback", "Canvas.DrawCallback", &Canvas::setDrawCallback>(),
 	accessor<"getNumDrawPipelines", "(void) -> uint32_t", "num_draw_pipelines">(memberCall<&Canvas::getNumDrawPipelines>),
 	accessor<"getNumDrawElements", "(void) -> uint32_t", "num_draw_elements">(memberCall<&Canvas::getNumDrawElements>),
 	accessor<"getNumDrawCommands", "(void) -> uint32_t", "num_draw_commands">(memberCall<&Canvas::getNumDrawCommands>),

@@ -1,10 +1,11 @@
 #include "interface/Canvas.h"
 
+#include "graphics/Command.h"
 #include "graphics/Pipeline.h"
 #include "graphics/Sampler.h"
 #include "graphics/Texture.h"
-#include "interface/Callbacks.h"
 #include "interface/CanvasKind.h"
+#include "runtime/Callback.h"
 
 namespace Kalvoren {
 
@@ -113,7 +114,7 @@ constexpr auto CanvasElement_members = classMembers(
 	accessor<"getStencilFailOp", "(void) -> Pipeline.StencilOp", "stencil_fail_op">(memberCall<&CanvasElement::getStencilFailOp>),
 	accessor<"getStencilDepthFailOp", "(void) -> Pipeline.StencilOp", "stencil_depth_fail_op">(memberCall<&CanvasElement::getStencilDepthFailOp>),
 	accessor<"getStencilDepthPassOp", "(void) -> Pipeline.StencilOp", "stencil_depth_pass_op">(memberCall<&CanvasElement::getStencilDepthPassOp>),
-	interfaceSetter<"CanvasElement::setDrawCallback", "CanvasElement.DrawCallback", &CanvasElement::setDrawCallback>(),
+	callbackSetter<"CanvasElement::setDrawCallback", "CanvasElement.DrawCallback", &CanvasElement::setDrawCallback>(),
 	accessor<"getRect", "(void) -> Rect", "rect">(memberCall<&CanvasElement::getRect>));
 
 const Constant CanvasElement_constants[] = {

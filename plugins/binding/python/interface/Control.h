@@ -32,3 +32,11 @@ KALVOREN_FAMILY_UPCAST(ControlPanel, getControlPanel)
 KALVOREN_FAMILY_DECLARE(ControlDialog, ControlPanel)
 KALVOREN_FAMILY_UPCAST(ControlDialog, getControlDialog)
 KALVOREN_FAMILY_DECLARE(ControlWindow, ControlDialog)
+
+namespace Kalvoren {
+
+// The copy callback's text reaches the script as str, or None when the engine gives none: the
+// conversion of ControlRoot's setter row, PyCallbackTextArguments<pyCopiedText>.
+PyObject *pyCopiedText(const char *text);
+
+} // namespace Kalvoren

@@ -21,7 +21,7 @@ constexpr auto ControlCheck_members = classMembers(familyUpcast<ControlCheck>(),
 	method<"ControlCheck::switchChecked">(memberForm<"(bool callback) -> bool", "|i", &ControlCheck::switchChecked, false>()),
 	method<"ControlCheck::setChecked">(memberForm<"(bool checked, bool callback) -> void", "i|i", &ControlCheck::setChecked, false>()),
 	controlFlag<"ControlCheck::isChecked", &ControlCheck::isChecked>(),
-	interfaceSetter<"ControlCheck::setClickedCallback", "ControlCheck.ClickedCallback", &ControlCheck::setClickedCallback>(),
+	callbackSetter<"ControlCheck::setClickedCallback", "ControlCheck.ClickedCallback", &ControlCheck::setClickedCallback>(),
 	controlFlag<"ControlCheck::isClicked", &ControlCheck::isClicked>(),
 	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlCheck::getCanvasMesh>));
 

@@ -49,9 +49,9 @@ constexpr auto ControlCombo_members = classMembers(familyUpcast<ControlCombo>(),
 			[](ControlCombo &combo, const String &text, bool callback) { return combo.setCurrentText(text, callback); })),
 	accessor<"getCurrentIndex", "(void) -> uint32_t", "current_index">(memberCall<&ControlCombo::getCurrentIndex>),
 	accessor<"getCurrentText", "(void) -> String", "current_text">(memberCall<&ControlCombo::getCurrentText>),
-	interfaceSetter<"ControlCombo::setClickedCallback", "ControlCombo.ClickedCallback", &ControlCombo::setClickedCallback>(),
+	callbackSetter<"ControlCombo::setClickedCallback", "ControlCombo.ClickedCallback", &ControlCombo::setClickedCallback>(),
 	controlFlag<"ControlCombo::isClicked", &ControlCombo::isClicked>(),
-	interfaceSetter<"ControlCombo::setChangedCallback", "ControlCombo.ChangedCallback", &ControlCombo::setChangedCallback>(),
+	callbackSetter<"ControlCombo::setChangedCallback", "ControlCombo.ChangedCallback", &ControlCombo::setChangedCallback>(),
 	controlFlag<"ControlCombo::isChanged", &ControlCombo::isChanged>(),
 	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlCombo::getCanvasMesh>));
 

@@ -20,7 +20,7 @@ constexpr auto ControlDialog_members = classMembers(familyUpcast<ControlDialog>(
 	method<"ControlDialog::setMousePosition">(memberForm<"(const Vector2f position) -> void", "O", &ControlDialog::setMousePosition>()),
 	accessor<"getMousePosition", "(void) -> const Vector2f", "mouse_position">(memberCall<&ControlDialog::getMousePosition>),
 	// a window's updates reach the callable as a ControlDialog
-	interfaceSetter<"ControlDialog::setUpdatedCallback", "ControlDialog.UpdatedCallback", &ControlDialog::setUpdatedCallback>(),
+	callbackSetter<"ControlDialog::setUpdatedCallback", "ControlDialog.UpdatedCallback", &ControlDialog::setUpdatedCallback>(),
 	controlFlag<"ControlDialog::isUpdated", &ControlDialog::isUpdated>());
 
 } // namespace

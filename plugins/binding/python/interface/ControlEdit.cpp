@@ -30,11 +30,11 @@ constexpr auto ControlEdit_members = classMembers(familyUpcast<ControlEdit>(),
 	accessor<"getSelectedText", "(void) -> String", "selected_text">(memberCall<&ControlEdit::getSelectedText>),
 	// exactly a root, whose own handle the edit field reads the keys with
 	method<"ControlEdit::updateKeyboard">(memberForm<"(ControlRoot root, uint32_t key, uint32_t code) -> bool", "OII", &ControlEdit::updateKeyboard>()),
-	interfaceSetter<"ControlEdit::setClickedCallback", "ControlEdit.ClickedCallback", &ControlEdit::setClickedCallback>(),
+	callbackSetter<"ControlEdit::setClickedCallback", "ControlEdit.ClickedCallback", &ControlEdit::setClickedCallback>(),
 	controlFlag<"ControlEdit::isClicked", &ControlEdit::isClicked>(),
-	interfaceSetter<"ControlEdit::setChangedCallback", "ControlEdit.ChangedCallback", &ControlEdit::setChangedCallback>(),
+	callbackSetter<"ControlEdit::setChangedCallback", "ControlEdit.ChangedCallback", &ControlEdit::setChangedCallback>(),
 	controlFlag<"ControlEdit::isChanged", &ControlEdit::isChanged>(),
-	interfaceSetter<"ControlEdit::setReturnedCallback", "ControlEdit.ReturnedCallback", &ControlEdit::setReturnedCallback>(),
+	callbackSetter<"ControlEdit::setReturnedCallback", "ControlEdit.ReturnedCallback", &ControlEdit::setReturnedCallback>(),
 	controlFlag<"ControlEdit::isReturned", &ControlEdit::isReturned>(),
 	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlEdit::getCanvasMesh>));
 

@@ -38,7 +38,7 @@ constexpr auto ControlGroup_members = classMembers(familyUpcast<ControlGroup>(),
 	textSetter<"ControlGroup::setExpandedText", ControlGroup>([](ControlGroup &group, const auto &text) { group.setExpandedText(text); }),
 	accessor<"getExpandedText", "(void) -> String", "expanded_text">(memberCall<&ControlGroup::getExpandedText>),
 	controlColumns<ControlGroup, "ControlGroup::setColumns", "ControlGroup::setSpacing", "ControlGroup::setColumnRatio", "ControlGroup::getColumnRatio">(),
-	interfaceSetter<"ControlGroup::setClickedCallback", "ControlGroup.ClickedCallback", &ControlGroup::setClickedCallback>(),
+	callbackSetter<"ControlGroup::setClickedCallback", "ControlGroup.ClickedCallback", &ControlGroup::setClickedCallback>(),
 	controlFlag<"ControlGroup::isClicked", &ControlGroup::isClicked>(),
 	accessor<"getCanvasRect", "(void) -> CanvasRect", "canvas_rect">(memberCall<&ControlGroup::getCanvasRect>));
 

@@ -18,10 +18,11 @@
 //		"ControlGrid::getColumnRatio">(),
 #pragma once
 
+#include "graphics/Command.h"
 #include "graphics/Pipeline.h"
-#include "interface/Callbacks.h"
 #include "interface/Control.h"
 #include "runtime/Accessor.h"
+#include "runtime/Callback.h"
 #include "runtime/Wrapper.h"
 #include "values/Color.h"
 #include "values/MathTypes.h"
@@ -112,7 +113,7 @@ template <class Class> struct ControlDrawing {
 		return std::tuple{
 			method<controlHead<SetPipeline, "setPipeline">()>(
 				overload<"(Pipeline pipeline, const CanvasElement.DrawCallback func) -> void", "OO">(
-					[](Class &object, Pipeline &pipeline, const InterfaceFunction<"CanvasElement.DrawCallback"> &func) { object.setPipeline(pipeline, func); }),
+					[](Class &object, Pipeline &pipeline, const CanvasElement::DrawCallback &func) { object.setPipeline(pipeline, func); }),
 				overload<"(Pipeline pipeline) -> void", "O">([](Class &object, Pipeline &pipeline) { object.setPipeline(pipeline); })),
 			accessor<"getPipeline", "(void) -> Pipeline", "pipeline">(memberCall<&Class::getPipeline>)};
 	}

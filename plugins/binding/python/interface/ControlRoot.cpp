@@ -6,6 +6,11 @@
 
 namespace Kalvoren {
 
+PyObject *pyCopiedText(const char *text) {
+	if(text == nullptr) Py_RETURN_NONE;
+	return PyUnicode_FromString(text);
+}
+
 namespace {
 
 constexpr initproc ControlRoot_init = familyConstructor<ControlRoot>(
@@ -145,8 +150,8 @@ constexpr auto ControlRoot_members = classMembers(familyUpcast<ControlRoot>(),
 	method<"ControlRoot::setCopyText">(overload<"(const char* text) -> void", "s">([](ControlRoot &root, const char *text) { root.setCopyText(text); }),
 		overload<"(const String text) -> void", "O">([](ControlRoot &root, const String &text) { root.setCopyText(text); })),
 	accessor<"getPasteText", "(void) -> String", "paste_text">(memberCall<&ControlRoot::getPasteText>),
-	interfaceSetter<"ControlRoot::setCopyCallback", "ControlRoot.CopyCallback", &ControlRoot::setCopyCallback>(),
-	interfaceSetter<"ControlRoot::setPasteCallback", "ControlRoot.PasteCallback", &ControlRoot::setPasteCallback>());
+	callbackSetter<"ControlRoot::setCopyCallback", "ControlRoot.CopyCallback", &ControlRoot::setCopyCallback, PyCallbackTextArguments<pyCopiedText>>(),
+	callbackSetter<"ControlRoot::setPasteCallback", "ControlRoot.PasteCallback", &ControlRoot::setPasteCallback>());
 
 } // namespace
 

@@ -42,9 +42,9 @@ constexpr auto ControlScroll_members = classMembers(familyUpcast<ControlScroll>(
 	method<"ControlScroll::setFrameAlign">(memberForm<"(Control.Align align) -> void", "I", &ControlScroll::setFrameAlign>()),
 	accessor<"getFrameAlign", "(void) -> Control::Align", "frame_align">(memberCall<&ControlScroll::getFrameAlign>),
 	controlAlignTests<ControlScroll, "ControlScroll::hasFrameAlign", "ControlScroll::hasFrameAligns", &ControlScroll::getFrameAlign>(),
-	interfaceSetter<"ControlScroll::setClickedCallback", "ControlScroll.ClickedCallback", &ControlScroll::setClickedCallback>(),
+	callbackSetter<"ControlScroll::setClickedCallback", "ControlScroll.ClickedCallback", &ControlScroll::setClickedCallback>(),
 	controlFlag<"ControlScroll::isClicked", &ControlScroll::isClicked>(),
-	interfaceSetter<"ControlScroll::setChangedCallback", "ControlScroll.ChangedCallback", &ControlScroll::setChangedCallback>(),
+	callbackSetter<"ControlScroll::setChangedCallback", "ControlScroll.ChangedCallback", &ControlScroll::setChangedCallback>(),
 	method<"ControlScroll::isChanged">(memberForm<"(bool clear) -> bool", "|i", &ControlScroll::isChanged, true>()),
 	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlScroll::getCanvasMesh>));
 

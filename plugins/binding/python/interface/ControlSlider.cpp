@@ -59,16 +59,16 @@ constexpr auto ControlSlider_members = classMembers(familyUpcast<ControlSlider>(
 	method<"ControlSlider::setHandleSize">(memberForm<"(float32_t size) -> void", "f", &ControlSlider::setHandleSize>()),
 	accessor<"getHandleSize", "(void) -> float32_t", "handle_size">(memberCall<&ControlSlider::getHandleSize>),
 	// the text of what it returns becomes the slider's text
-	interfaceSetter<"ControlSlider::setFormatCallback", "ControlSlider.FormatCallback", &ControlSlider::setFormatCallback>(),
-	interfaceSetter<"ControlSlider::setPressedCallback", "ControlSlider.PressedCallback", &ControlSlider::setPressedCallback>(),
+	callbackSetter<"ControlSlider::setFormatCallback", "ControlSlider.FormatCallback", &ControlSlider::setFormatCallback>(),
+	callbackSetter<"ControlSlider::setPressedCallback", "ControlSlider.PressedCallback", &ControlSlider::setPressedCallback>(),
 	controlFlag<"ControlSlider::isPressed", &ControlSlider::isPressed>(),
-	interfaceSetter<"ControlSlider::setReleasedCallback", "ControlSlider.ReleasedCallback", &ControlSlider::setReleasedCallback>(),
+	callbackSetter<"ControlSlider::setReleasedCallback", "ControlSlider.ReleasedCallback", &ControlSlider::setReleasedCallback>(),
 	controlFlag<"ControlSlider::isReleased", &ControlSlider::isReleased>(),
-	interfaceSetter<"ControlSlider::setClickedCallback", "ControlSlider.ClickedCallback", &ControlSlider::setClickedCallback>(),
-	interfaceSetter<"ControlSlider::setClicked2Callback", "ControlSlider.ClickedCallback", &ControlSlider::setClicked2Callback>(),
-	interfaceSetter<"ControlSlider::setClickedRightCallback", "ControlSlider.ClickedCallback", &ControlSlider::setClickedRightCallback>(),
+	callbackSetter<"ControlSlider::setClickedCallback", "ControlSlider.ClickedCallback", &ControlSlider::setClickedCallback>(),
+	callbackSetter<"ControlSlider::setClicked2Callback", "ControlSlider.ClickedCallback", &ControlSlider::setClicked2Callback>(),
+	callbackSetter<"ControlSlider::setClickedRightCallback", "ControlSlider.ClickedCallback", &ControlSlider::setClickedRightCallback>(),
 	controlFlag<"ControlSlider::isClicked", &ControlSlider::isClicked>(),
-	interfaceSetter<"ControlSlider::setChangedCallback", "ControlSlider.ChangedCallback", &ControlSlider::setChangedCallback>(),
+	callbackSetter<"ControlSlider::setChangedCallback", "ControlSlider.ChangedCallback", &ControlSlider::setChangedCallback>(),
 	method<"ControlSlider::isChanged">(memberForm<"(bool clear) -> bool", "|i", &ControlSlider::isChanged, true>()),
 	accessor<"getCanvasMesh", "(void) -> CanvasMesh", "canvas_mesh">(memberCall<&ControlSlider::getCanvasMesh>));
 

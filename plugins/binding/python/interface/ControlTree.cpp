@@ -89,14 +89,14 @@ constexpr auto ControlTree_members = classMembers(familyUpcast<ControlTree>(),
 	accessor<"getNumSelectedItems", "(void) -> uint32_t", "num_selected_items">(memberCall<&ControlTree::getNumSelectedItems>),
 	method<"ControlTree::getSelectedItem">(memberForm<"(uint32_t index) -> uint32_t", "I", &ControlTree::getSelectedItem>()),
 	method<"ControlTree::getSelectedItems">(memberForm<"(void) -> Array<uint32_t>", "", &ControlTree::getSelectedItems>()),
-	interfaceSetter<"ControlTree::setChangedCallback", "ControlTree.ChangedCallback", &ControlTree::setChangedCallback>(),
-	interfaceSetter<"ControlTree::setDraggedCallback", "ControlTree.DraggedCallback", &ControlTree::setDraggedCallback>(),
-	interfaceSetter<"ControlTree::setDroppedCallback", "ControlTree.DroppedCallback", &ControlTree::setDroppedCallback>(),
-	interfaceSetter<"ControlTree::setClickedCallback", "ControlTree.ClickedCallback", &ControlTree::setClickedCallback>(),
-	interfaceSetter<"ControlTree::setClicked2Callback", "ControlTree.ClickedCallback", &ControlTree::setClicked2Callback>(),
-	interfaceSetter<"ControlTree::setClickedRightCallback", "ControlTree.ClickedCallback", &ControlTree::setClickedRightCallback>(),
-	interfaceSetter<"ControlTree::setExpandedCallback", "ControlTree.ExpandedCallback", &ControlTree::setExpandedCallback>(),
-	interfaceSetter<"ControlTree::setSelectedCallback", "ControlTree.SelectedCallback", &ControlTree::setSelectedCallback>());
+	callbackSetter<"ControlTree::setChangedCallback", "ControlTree.ChangedCallback", &ControlTree::setChangedCallback>(),
+	callbackSetter<"ControlTree::setDraggedCallback", "ControlTree.DraggedCallback", &ControlTree::setDraggedCallback>(),
+	callbackSetter<"ControlTree::setDroppedCallback", "ControlTree.DroppedCallback", &ControlTree::setDroppedCallback>(),
+	callbackSetter<"ControlTree::setClickedCallback", "ControlTree.ClickedCallback", &ControlTree::setClickedCallback>(),
+	callbackSetter<"ControlTree::setClicked2Callback", "ControlTree.ClickedCallback", &ControlTree::setClicked2Callback>(),
+	callbackSetter<"ControlTree::setClickedRightCallback", "ControlTree.ClickedCallback", &ControlTree::setClickedRightCallback>(),
+	callbackSetter<"ControlTree::setExpandedCallback", "ControlTree.ExpandedCallback", &ControlTree::setExpandedCallback>(),
+	callbackSetter<"ControlTree::setSelectedCallback", "ControlTree.SelectedCallback", &ControlTree::setSelectedCallback>());
 
 } // namespace
 

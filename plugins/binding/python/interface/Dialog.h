@@ -14,8 +14,8 @@
 
 #include <Kalvoren/Dialog.h>
 
-#include "interface/Callbacks.h"
 #include "runtime/Accessor.h"
+#include "runtime/Callback.h"
 #include "runtime/FixedString.h"
 #include "runtime/HandleType.h"
 #include "runtime/Wrapper.h"

@@ -18,8 +18,8 @@ constexpr auto DialogColor_members = classMembers(dialogPosition<DialogColor, "D
 	method<"DialogColor::setColor">(overload<"(const Color color, bool callback) -> void", "O|i", false>(
 		[](DialogColor &dialog, const Color &color, bool callback) { dialog.setColor(color, callback); })),
 	accessor<"getColor", "(void) -> Color", "color">(memberCall<&DialogColor::getColor>),
-	interfaceSetter<"DialogColor::setChangedCallback", "DialogColor.ChangedCallback", &DialogColor::setChangedCallback>(),
-	interfaceSetter<"DialogColor::setUpdateCallback", "DialogColor.UpdateCallback", &DialogColor::setUpdateCallback>(),
+	callbackSetter<"DialogColor::setChangedCallback", "DialogColor.ChangedCallback", &DialogColor::setChangedCallback>(),
+	callbackSetter<"DialogColor::setUpdateCallback", "DialogColor.UpdateCallback", &DialogColor::setUpdateCallback>(),
 	dialogRun<DialogColor, "DialogColor::run", "(DialogColor.Flags flags) -> DialogColor::Result">());
 
 const Constant DialogColor_constants[] = {

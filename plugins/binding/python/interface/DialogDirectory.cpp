@@ -12,7 +12,7 @@ constexpr auto DialogDirectory_members = classMembers(dialogPosition<DialogDirec
 	dialogTitle<DialogDirectory, "DialogDirectory::setTitle">(),
 	dialogText<DialogDirectory, "DialogDirectory::setDirectory", DialogNameLines, "getDirectory", "directory">(
 		[](DialogDirectory &dialog, const auto &name) { dialog.setDirectory(name); }, memberCall<&DialogDirectory::getDirectory>),
-	interfaceSetter<"DialogDirectory::setUpdateCallback", "DialogDirectory.UpdateCallback", &DialogDirectory::setUpdateCallback>(),
+	callbackSetter<"DialogDirectory::setUpdateCallback", "DialogDirectory.UpdateCallback", &DialogDirectory::setUpdateCallback>(),
 	dialogRun<DialogDirectory, "DialogDirectory::run", "(DialogDirectory.Flags flags) -> DialogDirectory::Result">());
 
 const Constant DialogDirectory_constants[] = {

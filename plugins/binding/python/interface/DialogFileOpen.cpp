@@ -10,7 +10,7 @@ constexpr initproc DialogFileOpen_init = dialogConstructor<DialogFileOpen, "Dial
 
 constexpr auto DialogFileOpen_members = classMembers(dialogPosition<DialogFileOpen, "DialogFileOpen::setPosition">(),
 	dialogTitle<DialogFileOpen, "DialogFileOpen::setTitle">(), dialogFile<DialogFileOpen, "DialogFileOpen::setFilter", "DialogFileOpen::setFile">(),
-	interfaceSetter<"DialogFileOpen::setUpdateCallback", "DialogFileOpen.UpdateCallback", &DialogFileOpen::setUpdateCallback>(),
+	callbackSetter<"DialogFileOpen::setUpdateCallback", "DialogFileOpen.UpdateCallback", &DialogFileOpen::setUpdateCallback>(),
 	dialogRun<DialogFileOpen, "DialogFileOpen::run", "(DialogFileOpen.Flags flags) -> DialogFileOpen::Result">());
 
 const Constant DialogFileOpen_constants[] = {

@@ -11,7 +11,7 @@ constexpr initproc DialogFileSave_init = dialogConstructor<DialogFileSave, "Dial
 // run without flags asks before overwriting (DefaultFlags is FlagOverwrite)
 constexpr auto DialogFileSave_members = classMembers(dialogPosition<DialogFileSave, "DialogFileSave::setPosition">(),
 	dialogTitle<DialogFileSave, "DialogFileSave::setTitle">(), dialogFile<DialogFileSave, "DialogFileSave::setFilter", "DialogFileSave::setFile">(),
-	interfaceSetter<"DialogFileSave::setUpdateCallback", "DialogFileSave.UpdateCallback", &DialogFileSave::setUpdateCallback>(),
+	callbackSetter<"DialogFileSave::setUpdateCallback", "DialogFileSave.UpdateCallback", &DialogFileSave::setUpdateCallback>(),
 	dialogRun<DialogFileSave, "DialogFileSave::run", "(DialogFileSave.Flags flags) -> DialogFileSave::Result">());
 
 const Constant DialogFileSave_constants[] = {

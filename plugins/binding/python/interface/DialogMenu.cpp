@@ -7,36 +7,33 @@ namespace Kalvoren {
 
 namespace {
 
-using ChangedFunction = InterfaceFunction<"DialogMenu.ChangedCallback">;
-using ClickedFunction = InterfaceFunction<"DialogMenu.ClickedCallback">;
-
 constexpr initproc DialogMenu_init = constructor<"DialogMenu">(overload<"(void)">([] { return DialogMenu(); }));
 
 // A callable is bound only when its whole form was taken. Forms 7 and 9 (and 8 and 10) share
 // their format: the second object decides, an Image or a callable.
 constexpr MethodDef DialogMenu_addItem = method<"DialogMenu::addItem">(
 	overload<"(const char* text, const Image image, bool checked, const DialogMenu.ChangedCallback func, const char* key) -> uint32_t", "sOiO|s",
-		nullptr>([](DialogMenu &menu, const char *text, const Image &image, bool checked, const ChangedFunction &func, const char *key) {
+		nullptr>([](DialogMenu &menu, const char *text, const Image &image, bool checked, const DialogMenu::ChangedCallback &func, const char *key) {
 		return menu.addItem(text, image, checked, func, key);
 	}),
 	overload<"(const String text, const Image image, bool checked, const DialogMenu.ChangedCallback func, const char* key) -> uint32_t", "OOiO|s",
-		nullptr>([](DialogMenu &menu, const String &text, const Image &image, bool checked, const ChangedFunction &func, const char *key) {
+		nullptr>([](DialogMenu &menu, const String &text, const Image &image, bool checked, const DialogMenu::ChangedCallback &func, const char *key) {
 		return menu.addItem(text, image, checked, func, key);
 	}),
 	overload<"(const char* text, const Image image, const DialogMenu.ClickedCallback func, const char* key) -> uint32_t", "sOO|s", nullptr>(
-		[](DialogMenu &menu, const char *text, const Image &image, const ClickedFunction &func, const char *key) {
+		[](DialogMenu &menu, const char *text, const Image &image, const DialogMenu::ClickedCallback &func, const char *key) {
 			return menu.addItem(text, image, func, key);
 		}),
 	overload<"(const String text, const Image image, const DialogMenu.ClickedCallback func, const char* key) -> uint32_t", "OOO|s", nullptr>(
-		[](DialogMenu &menu, const String &text, const Image &image, const ClickedFunction &func, const char *key) {
+		[](DialogMenu &menu, const String &text, const Image &image, const DialogMenu::ClickedCallback &func, const char *key) {
 			return menu.addItem(text, image, func, key);
 		}),
 	overload<"(const char* text, bool checked, const DialogMenu.ChangedCallback func, const char* key) -> uint32_t", "siO|s", nullptr>(
-		[](DialogMenu &menu, const char *text, bool checked, const ChangedFunction &func, const char *key) {
+		[](DialogMenu &menu, const char *text, bool checked, const DialogMenu::ChangedCallback &func, const char *key) {
 			return menu.addItem(text, checked, func, key);
 		}),
 	overload<"(const String text, bool checked, const DialogMenu.ChangedCallback func, const char* key) -> uint32_t", "OiO|s", nullptr>(
-		[](DialogMenu &menu, const String &text, bool checked, const ChangedFunction &func, const char *key) {
+		[](DialogMenu &menu, const String &text, bool checked, const DialogMenu::ChangedCallback &func, const char *key) {
 			return menu.addItem(text, checked, func, key);
 		}),
 	overload<"(const char* text, const Image image, const char* key) -> uint32_t", "sO|s", nullptr>(
@@ -44,9 +41,9 @@ constexpr MethodDef DialogMenu_addItem = method<"DialogMenu::addItem">(
 	overload<"(const String text, const Image image, const char* key) -> uint32_t", "OO|s", nullptr>(
 		[](DialogMenu &menu, const String &text, const Image &image, const char *key) { return menu.addItem(text, image, key); }),
 	overload<"(const char* text, const DialogMenu.ClickedCallback func, const char* key) -> uint32_t", "sO|s", nullptr>(
-		[](DialogMenu &menu, const char *text, const ClickedFunction &func, const char *key) { return menu.addItem(text, func, key); }),
+		[](DialogMenu &menu, const char *text, const DialogMenu::ClickedCallback &func, const char *key) { return menu.addItem(text, func, key); }),
 	overload<"(const String text, const DialogMenu.ClickedCallback func, const char* key) -> uint32_t", "OO|s", nullptr>(
-		[](DialogMenu &menu, const String &text, const ClickedFunction &func, const char *key) { return menu.addItem(text, func, key); }),
+		[](DialogMenu &menu, const String &text, const DialogMenu::ClickedCallback &func, const char *key) { return menu.addItem(text, func, key); }),
 	overload<"(const char* text, const char* key) -> uint32_t", "s|s", nullptr>(
 		[](DialogMenu &menu, const char *text, const char *key) { return menu.addItem(text, key); }),
 	overload<"(const String text, const char* key) -> uint32_t", "O|s", nullptr>(
@@ -87,7 +84,7 @@ constexpr auto DialogMenu_members = classMembers(dialogPosition<DialogMenu, "Dia
 		overload<"(uint32_t index) -> uint32_t", "I">([](DialogMenu &menu, uint32_t index) { return menu.getItemGroupIndex(index); })),
 	method<"DialogMenu::getItemGroupSize">(
 		overload<"(uint32_t index) -> uint32_t", "I">([](DialogMenu &menu, uint32_t index) { return menu.getItemGroupSize(index); })),
-	DialogMenu_addItem, interfaceSetter<"DialogMenu::setUpdateCallback", "DialogMenu.UpdateCallback", &DialogMenu::setUpdateCallback>(),
+	DialogMenu_addItem, callbackSetter<"DialogMenu::setUpdateCallback", "DialogMenu.UpdateCallback", &DialogMenu::setUpdateCallback>(),
 	dialogRun<DialogMenu, "DialogMenu::run", "(DialogMenu.Flags flags) -> DialogMenu::Result">());
 
 const Constant DialogMenu_constants[] = {

@@ -10,7 +10,7 @@ constexpr initproc DialogMessage_init = dialogConstructor<DialogMessage, "Dialog
 
 constexpr auto DialogMessage_members = classMembers(dialogPosition<DialogMessage, "DialogMessage::setPosition">(),
 	dialogTitle<DialogMessage, "DialogMessage::setTitle">(), dialogMessage<DialogMessage, "DialogMessage::setMessage">(),
-	interfaceSetter<"DialogMessage::setUpdateCallback", "DialogMessage.UpdateCallback", &DialogMessage::setUpdateCallback>(),
+	callbackSetter<"DialogMessage::setUpdateCallback", "DialogMessage.UpdateCallback", &DialogMessage::setUpdateCallback>(),
 	dialogRun<DialogMessage, "DialogMessage::run", "(DialogMessage.Flags flags) -> DialogMessage::Result">());
 
 const Constant DialogMessage_constants[] = {

@@ -4,7 +4,7 @@
 
 namespace Kalvoren {
 
-constinit thread_local PyInterruption pyInterruption __attribute__((tls_model("initial-exec")));
+constinit thread_local PyInterruption pyInterruption;
 
 namespace {
 

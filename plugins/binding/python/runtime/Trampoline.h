@@ -90,10 +90,10 @@ struct PyInterruption {
 	PyObject *value = nullptr;
 	PyObject *traceback = nullptr;
 };
-// Reached on every wrapper call, so it is placed with the process's own thread-local storage
-// when the module is loaded (the module's storage is a few dozen bytes, well inside the room the
-// loader keeps for libraries loaded later) and read without a call.
-extern constinit thread_local PyInterruption pyInterruption __attribute__((tls_model("initial-exec")));
+// Reached on every wrapper call: through a TLS descriptor, which once the thread's block is made
+// costs a short call and no lookup (the module is opened with dlopen, so its storage is not
+// placed with the process's own).
+extern constinit thread_local PyInterruption pyInterruption;
 
 class PyCallbackCall {
 public:

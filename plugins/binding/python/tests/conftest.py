@@ -3,6 +3,7 @@ import contextlib
 import ctypes
 import os
 
+import numpy as np
 import pytest
 
 import exported
@@ -77,3 +78,10 @@ def journal(engine):
 def kv_test():
     """The test build of the module (with the test-only classes), loaded beside the module."""
     return exported.test_build()
+
+
+@pytest.fixture
+def arrays():
+    """Values in memory that the document suites hand over by address, and room for values read out."""
+    return {"floats": np.array([1.5, -2.0, 0.25], np.float32), "ints": np.array([1, -2, 3], np.int32),
+            "out": np.zeros(4, np.int32)}

@@ -61,14 +61,31 @@ def test_a_failed_address_form_lets_the_next_form_take_the_call(kv):
     assert xml.getAttribute(0) == number.getAttribute(0)
 
 
-@pytest.mark.parametrize("call", [
-    lambda kv: kv.Blob(255, 0),
-    lambda kv: kv.Blob().setData(255, 0),
-    lambda kv: kv.String.fromUtf32(255, 0),
-    lambda kv: kv.Json().setData(255, 0),
+def blob_made(kv):
+    blob = kv.Blob(255, 0)
+    return blob.isValidPtr(), blob.getSize()
+
+
+def blob_set(kv):
+    blob = kv.Blob()
+    return blob.setData(255, 0), blob.getSize()
+
+
+def json_set(kv):
+    # the address form with no values, not the number form (that would give "255")
+    json = kv.Json()
+    return json.setData(255, 0), json.getData()
+
+
+@pytest.mark.parametrize("call, expected", [
+    (blob_made, (True, 0)),
+    (blob_set, (1, 0)),
+    (lambda kv: kv.String.fromUtf32(255, 0), ""),
+    (json_set, (None, "[]")),
 ], ids=["Blob", "Blob.setData", "String.fromUtf32", "Json.setData"])
-def test_a_small_address_with_a_count_of_zero_touches_nothing_and_passes(kv, call):
-    call(kv)
+def test_a_small_address_with_a_count_of_zero_touches_nothing_and_passes(kv, call, expected):
+    # by repr: 1 is not True, and a String object is not the str it holds
+    assert repr(call(kv)) == repr(expected)
 
 
 def test_zero_is_the_null_pointer(kv, device):

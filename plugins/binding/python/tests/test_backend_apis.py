@@ -6,42 +6,7 @@ import gc
 
 import pytest
 
-import kalvorend
-
-HIGH = 2**63 + 5       # native values of 2^63 and above round-trip
-TOP = 2**64 - 1
-
-
-def present(*names):
-    return all(hasattr(kalvorend, name) for name in names)
-
-
-def needs(*names):
-    return pytest.mark.skipif(not present(*names), reason="no %s yet" % ", ".join(names))
-
-
-def text(head, *lines):
-    return "%s(): unknown arguments:\n%s" % (head, "".join(line + "\n" for line in lines))
-
-
-def run(case):
-    """A row: (class, method, args, kwargs, expected result or TypeError text); a call on a new
-    (void) view, or on the class for a static method."""
-    cls_name, name, args, kwargs, expected = case
-    cls = getattr(kalvorend, cls_name)
-    target = cls if isinstance(vars(cls)[name], staticmethod) else cls()
-    if isinstance(expected, str) and expected.endswith("\n"):
-        with pytest.raises(TypeError) as error:
-            getattr(target, name)(*args, **kwargs)
-        assert str(error.value) == expected
-    else:
-        result = getattr(target, name)(*args, **kwargs)
-        assert result == expected and type(result) is type(expected), (result, expected)
-
-
-def table(rows):
-    rows = [row for row in rows if present(row[0])]
-    return pytest.mark.parametrize("case", rows, ids=["%s.%s%r" % (row[0], row[1], row[2]) for row in rows])
+from backend_calls import HIGH, TOP, run, table, text
 
 
 # ---- Vulkan
@@ -115,7 +80,6 @@ def test_vulkan_calls(case):
     run(case)
 
 
-@needs("VKContext")
 def test_vulkan_context_create_round_trips(kv):
     context = kv.VKContext()
     assert context.create(HIGH, TOP, 3, 4, 5, 0) == 1
@@ -138,7 +102,6 @@ def test_vulkan_context_create_round_trips(kv):
             setattr(context, name, 1)
 
 
-@needs("VKContext")
 def test_vulkan_context_create_hides_the_generic_create(kv):
     context = kv.VKContext()
     with pytest.raises(TypeError):
@@ -147,7 +110,6 @@ def test_vulkan_context_create_hides_the_generic_create(kv):
     assert context.instance == 0
 
 
-@needs("VKContext")
 def test_vulkan_statics_reach_the_engine(kv, journal):
     kv.VKContext.addContextExtension("VK_KHR_surface")
     kv.VKContext().addAdapterExtension(name="VK_KHR_swapchain")
@@ -157,7 +119,6 @@ def test_vulkan_statics_reach_the_engine(kv, journal):
                                  "VKContext::addAdapterFeatures(0x40)", "VKContext::getProcAddress(vkQueueSubmit)"]
 
 
-@needs("VKContext", "VKSurface", "GLContext")
 def test_vulkan_surface_takes_exactly_a_vulkan_context(kv):
     context = kv.VKContext()
     context.create(1, 0, 2, 3, 9, 0)
@@ -176,7 +137,6 @@ def test_vulkan_surface_takes_exactly_a_vulkan_context(kv):
     assert kv.VKSurface(context=context).instance == 0
 
 
-@needs("VKSurface")
 def test_vulkan_surface_setters_round_trip(kv):
     surface = kv.VKSurface()
     pairs = [("ColorImage", "color_image", 1), ("DepthImage", "depth_image", HIGH), ("ColorImageView", "color_image_view", TOP),
@@ -192,7 +152,6 @@ def test_vulkan_surface_setters_round_trip(kv):
     assert (surface.getDepthPixelFormat(), surface.depth_pixel_format) == (126, 126)
 
 
-@needs("VKDevice", "VKContext", "VKSurface", "Window")
 def test_vulkan_device_forms(kv):
     context = kv.VKContext()
     context.create(1, 0, 2, 3, 9, 0)
@@ -200,7 +159,7 @@ def test_vulkan_device_forms(kv):
         assert made.isValidPtr() and (made.instance, made.adapter, made.vk_device, made.family) == (1, 2, 3, 9)
         assert type(made.getDevice()) is kv.Device
     # a context of another API, or a window, gives a device without Vulkan objects
-    for source in (kv.Context(), kv.GLContext() if present("GLContext") else kv.Context(), kv.Window()):
+    for source in (kv.Context(), kv.GLContext(), kv.Window()):
         made = kv.VKDevice(source)
         assert made.vk_device == 0
     refused = "VKDevice::VKDevice(): unknown arguments:\n(void)\n(Context context)\n(Surface surface)\n(Window window)\n"
@@ -212,7 +171,6 @@ def test_vulkan_device_forms(kv):
     assert kv.VKDevice(context=context).vk_device == 0
 
 
-@needs("VKDevice")
 def test_vulkan_device_waits_pass_their_values(kv, journal):
     device = kv.VKDevice()
     assert device.waitVKFence(HIGH, -1, 2**31 - 1) == 0
@@ -223,7 +181,6 @@ def test_vulkan_device_waits_pass_their_values(kv, journal):
                                  "VKDevice::waitSemaphore(%#x, %d)" % (TOP, 2**32 - 1), "VKDevice::signalSemaphore(0)"]
 
 
-@needs("VKDevice", "VKBuffer", "VKTexture", "FUBuffer", "GLBuffer")
 def test_vulkan_device_records_of_buffers_and_textures(kv):
     device = kv.VKDevice()
     buffer, texture = kv.VKBuffer(), kv.VKTexture()
@@ -243,7 +200,6 @@ def test_vulkan_device_records_of_buffers_and_textures(kv):
     assert str(error.value) == text("VKDevice::setTextureLayout", "(Texture texture, uint32_t layout) -> void")
 
 
-@needs("VKBuffer")
 def test_vulkan_buffer_create_round_trips(kv):
     buffer = kv.VKBuffer()
     assert buffer.create(kv.Buffer.FlagStorage, 256, HIGH, -1) == 1
@@ -257,7 +213,6 @@ def test_vulkan_buffer_create_round_trips(kv):
         assert getattr(buffer, name)() == 0
 
 
-@needs("VKTexture")
 def test_vulkan_texture_create_defaults_and_keywords(kv, journal):
     texture = kv.VKTexture()
     calls = [((kv.Texture.Type2D, 37, 5, 1), {}, "VKTexture::create(1, 37, 0x5, 1, 0, 0)"),
@@ -273,7 +228,6 @@ def test_vulkan_texture_create_defaults_and_keywords(kv, journal):
     assert texture.getTextureView() == texture.texture_view == 0
 
 
-@needs("VKTexture", "Slice", "Region")
 def test_vulkan_texture_range_of_a_slice(kv):
     texture = kv.VKTexture()
     assert texture.create(kv.Texture.TypeCube, 37, 5, 1, 0, kv.FormatRGBAu8n) == 1
@@ -292,7 +246,6 @@ def test_vulkan_texture_range_of_a_slice(kv):
         assert str(error.value) == refused
 
 
-@needs("VKCommand", "VKCompute", "Command")
 def test_vulkan_recorders_name_their_command_buffer_apart(kv, journal):
     command, compute = kv.VKCommand(), kv.VKCompute()
     assert type(command.getCommand()) is kv.Command and command.getCommand().getInternalPtr() == command.getInternalPtr()
@@ -308,7 +261,6 @@ def test_vulkan_recorders_name_their_command_buffer_apart(kv, journal):
         kv.VKCommand(kv.Compute())
 
 
-@needs("VKTracing", "VKShader", "VKFence", "VKTarget")
 def test_vulkan_tracing_shader_fence_and_target(kv):
     tracing = kv.VKTracing()
     first, second = tracing.getTracingBuffer(), tracing.tracing_buffer
@@ -353,11 +305,7 @@ def test_opengl_calls(case):
     run(case)
 
 
-def gl_apis():
-    return [api for api in ("GL", "GLES") if present(api + "Context")]
-
-
-@pytest.mark.parametrize("api", gl_apis())
+@pytest.mark.parametrize("api", ["GL", "GLES"])
 def test_opengl_context(kv, api):
     context = getattr(kv, api + "Context")()
     lower = api.lower()
@@ -378,7 +326,7 @@ def test_opengl_context(kv, api):
         assert own[-3:] == ["gles_display", "gles_config", "gles_context"]
 
 
-@pytest.mark.parametrize("api", [api for api in gl_apis() if present(api + "Surface")])
+@pytest.mark.parametrize("api", ["GL", "GLES"])
 def test_opengl_surface(kv, api):
     context_class, surface_class = getattr(kv, api + "Context"), getattr(kv, api + "Surface")
     context = context_class()
@@ -402,7 +350,7 @@ def test_opengl_surface(kv, api):
     assert surface_class(kv.Surface()).isValidPtr() is False      # the cast form: a surface of no API
 
 
-@pytest.mark.parametrize("api", [api for api in gl_apis() if present(api + "Texture", api + "Buffer")])
+@pytest.mark.parametrize("api", ["GL", "GLES"])
 def test_opengl_resources_round_trip(kv, api, journal):
     texture = getattr(kv, api + "Texture")()
     assert texture.create(target=0xde1, texture_id=9, format=kv.FormatRGBAf16) == 1
@@ -438,7 +386,6 @@ def test_webgpu_calls(case):
     run(case)
 
 
-@needs("WGContext")
 def test_webgpu_context(kv, journal):
     context = kv.WGContext()
     # open is static: the class and an object answer alike
@@ -456,7 +403,6 @@ def test_webgpu_context(kv, journal):
 
 # ---- where the generic class is taken
 
-@needs("VKBuffer", "GLBuffer", "GLESBuffer", "FUBuffer")
 def test_views_stand_where_their_generic_class_does(kv):
     vk, gl, gles = kv.VKBuffer(), kv.GLBuffer(), kv.GLESBuffer()
     vk.create(kv.Buffer.FlagStorage, 64, 1, 0)
@@ -467,15 +413,14 @@ def test_views_stand_where_their_generic_class_does(kv):
     # a view built over the fused object's member shares the member
     assert kv.VKBuffer(fused.getBuffer(0)).vk_buffer == 1
     assert kv.GLBuffer(fused.getBuffer(0)).isValidPtr() is False
-    if present("VKContext", "WGContext", "Device"):
-        for context in (kv.VKContext(), kv.GLContext(), kv.WGContext()):
-            device = kv.Device(context)
-            assert device.isValidPtr() == (context.getPlatform() == kv.PlatformVK)
-        # a device's buffer methods take the views: the engine works on their objects
-        other = kv.VKBuffer()
-        other.create(kv.Buffer.FlagStorage, 64, 2, 0)
-        assert kv.Device().copyBuffer(vk, 0, other, 0, 64) == 1
-        assert kv.Device().copyBuffer(buffer=vk, dest_offset=0, src=fused, src_offset=0, size=4) == 0   # nothing created
+    for context in (kv.VKContext(), kv.GLContext(), kv.WGContext()):
+        device = kv.Device(context)
+        assert device.isValidPtr() == (context.getPlatform() == kv.PlatformVK)
+    # a device's buffer methods take the views: the engine works on their objects
+    other = kv.VKBuffer()
+    other.create(kv.Buffer.FlagStorage, 64, 2, 0)
+    assert kv.Device().copyBuffer(vk, 0, other, 0, 64) == 1
+    assert kv.Device().copyBuffer(buffer=vk, dest_offset=0, src=fused, src_offset=0, size=4) == 0   # nothing created
     del fused
     gc.collect()
     assert vk.getCountPtr() == 1

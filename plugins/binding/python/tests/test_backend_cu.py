@@ -2,8 +2,7 @@
 what the twins share and where they differ, and the statics reaching the engine."""
 import pytest
 
-import kalvorend
-from test_backend_apis import run, table, text
+from backend_calls import run, table, text
 
 TWINS = ["CU", "HIP"]
 NAME = "(const char* name) -> void*"

@@ -3,8 +3,7 @@ create and the setters keep for the getters, the forms of flush, and the devices
 from a Metal context."""
 import pytest
 
-import kalvorend
-from test_backend_apis import HIGH, TOP, run, table, text
+from backend_calls import HIGH, TOP, run, table, text
 
 CREATE = "(void* device, void* queue) -> bool"
 BUFFER_CREATE = "(Buffer.Flags flags, void* buffer) -> bool"

@@ -54,7 +54,7 @@ def plural(kind):
 def family(kind):
     """The closed list of types the kind's arguments take."""
     members = [kind] + [view for view in VIEWS if kind_of(view) is kind]
-    if kind.__name__ == "Shader" and hasattr(kalvorend, "ShaderCompiler"):
+    if kind.__name__ == "Shader":
         members.append(kalvorend.ShaderCompiler)
     return members
 
@@ -101,11 +101,10 @@ def carries_api(obj, view):
 def test_the_views_present_are_those_whose_generic_class_is():
     for cls in VIEWS:
         assert hasattr(kalvorend, kind_of(cls).__name__)
-    # the fused views stand once their kind's generic class does
+    # every kind has its generic class, and all but the context and the surface a fused view
     for kind in KINDS:
-        if kind not in ("Context", "Surface") and hasattr(kalvorend, kind):
-            assert hasattr(kalvorend, "FU" + kind), kind
-    assert FUSED, "the fused views need the generic Buffer at least"
+        assert hasattr(kalvorend, kind), kind
+        assert hasattr(kalvorend, "FU" + kind) == (kind not in ("Context", "Surface")), kind
 
 
 # ---- every view
@@ -413,9 +412,7 @@ def test_fused_member_accessor(view):
 
 
 def test_fused_device_has_the_list_form_only(kv):
-    if not hasattr(kv, "FUDevice"):
-        pytest.skip("no generic Device yet")
-    for other in [kv.Context()] + ([kv.Surface()] if hasattr(kv, "Surface") else []):
+    for other in [kv.Context(), kv.Surface()]:
         with pytest.raises(TypeError, match=refused_texts(kv.FUDevice)):
             kv.FUDevice(other)
         with pytest.raises(TypeError, match=refused_texts(kv.FUDevice)):
@@ -423,8 +420,6 @@ def test_fused_device_has_the_list_form_only(kv):
 
 
 def test_fused_target_counts_its_members(kv):
-    if not hasattr(kv, "FUTarget"):
-        pytest.skip("no generic Target yet")
     target = kv.Target()
     fused = kv.FUTarget([target, target, target])
     assert fused.getNumTargets() == fused.num_targets == 3
@@ -432,8 +427,6 @@ def test_fused_target_counts_its_members(kv):
 
 
 def test_fused_shader_takes_shader_compilers(kv, journal):
-    if not hasattr(kv, "FUShader") or not hasattr(kv, "ShaderCompiler"):
-        pytest.skip("no generic Shader or ShaderCompiler yet")
     compiler = exported.build(kv.ShaderCompiler)
     shader = kv.Shader()
     fused = kv.FUShader([compiler, shader, compiler])

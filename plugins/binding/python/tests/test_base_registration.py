@@ -41,8 +41,6 @@ BASE_TYPES = [
     ("Tensor", 104, False, False, False, True, True),  # the value, then the Buffer object it points into
 ]
 BASE_NAMES = [row[0] for row in BASE_TYPES]
-# the types of this layer that are in place; the others come with their own classes
-BUILT = BASE_NAMES[:6] + BASE_NAMES[16:]
 
 FUNCTIONS = ["ispot", "isaligned", "npot", "align", "udiv", "clamp", "saturate", "lerp"]
 
@@ -65,27 +63,24 @@ def module_names(kv):
     return [name for name in vars(kv) if not name.startswith("__")]
 
 
-def test_built_types_are_present(kv):
-    for name in BUILT:
+def test_base_types_are_present(kv):
+    for name in BASE_NAMES:
         assert isinstance(getattr(kv, name), type), name
 
 
 def test_types_in_registration_order(kv):
     """The module functions, then the base types in their order, then the numeric limits."""
     names = module_names(kv)
-    present = [name for name in BASE_NAMES if name in names]
-    start = names.index(present[0])
-    assert names[start:start + len(present)] == present
+    start = names.index(BASE_NAMES[0])
+    assert names[start:start + len(BASE_NAMES)] == BASE_NAMES
     assert not any(isinstance(getattr(kv, name), type) for name in names[:start])
-    after = start + len(present)
+    after = start + len(BASE_NAMES)
     assert names[after:after + len(LIMITS)] == [name for name, _ in LIMITS]
 
 
 @pytest.mark.parametrize("name, size, number, buffer, text, methods, properties", BASE_TYPES)
 def test_type_objects(kv, name, size, number, buffer, text, methods, properties):
-    cls = getattr(kv, name, None)
-    if cls is None:
-        pytest.skip(f"{name} comes with its own class")
+    cls = getattr(kv, name)
     assert cls.__name__ == name and cls.__module__ == "kalvoren" and cls.__qualname__ == name
     assert cls.__basicsize__ == size and cls.__itemsize__ == 0
     assert ("__add__" in cls.__dict__) == number
@@ -133,10 +128,10 @@ def test_colour_constants_are_class_attributes(kv):
     assert "red" not in vars(kv)
 
 
-@pytest.mark.parametrize("name", [n for n in BUILT])
-def test_never_initialised_objects_hold_zeros(kv, name):
+@pytest.mark.parametrize("name, buffer", [(row[0], row[3]) for row in BASE_TYPES])
+def test_never_initialised_objects_hold_zeros(kv, name, buffer):
     cls = getattr(kv, name)
     raw = cls.__new__(cls)
-    if name not in ("Rect", "FontStyle", "StrokeStyle", "GradientStyle", "CanvasVertex", "CanvasShapeVertex", "CanvasStripVertex", "Tensor"):
+    if buffer:
         assert set(memoryview(raw).cast("B").tolist()) == {0}
     str(raw)

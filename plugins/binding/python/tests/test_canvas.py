@@ -488,6 +488,83 @@ def test_draw_runs_the_callbacks_in_order_and_counts(journal, command):
         "Canvas::draw(): begin callback true", "Canvas::draw(): draw callback true", "Canvas::draw(): begin callback true"]
 
 
+def recording(canvas, seen, orders):
+    """Elements named by the orders' keys, each noting its name when drawn."""
+    elements = {}
+    for name, order in orders.items():
+        elements[name] = element = kv.CanvasRect(canvas)
+        element.setOrder(order)
+        element.setDrawCallback(lambda command, drawn, name=name: seen.append(name) or True)
+    return elements
+
+
+# (what changes after a first draw in "bdac", the order of the next draw); a and c have the order 1,
+# b and d 0, and equal orders keep their place in the list
+REDRAWN = [
+    ("nothing", lambda c, e: None, "bdac"),
+    ("an order set", lambda c, e: e["a"].setOrder(-1), "abdc"),
+    ("an order set again to its value", lambda c, e: e["c"].setOrder(1), "bdac"),
+    ("raised", lambda c, e: c.raiseElement(e["a"]), "bdca"),
+    ("lowered", lambda c, e: c.lowerElement(e["d"]), "dbac"),
+    ("removed", lambda c, e: c.removeElement(e["d"]), "bac"),
+    ("added", lambda c, e: recording(c, e["seen"], {"e": 0}), "bdeac"),
+    ("moved away and back", lambda c, e: (e["b"].setCanvas(kv.Canvas()), c.addElement(e["b"])), "dbac"),
+    ("cleared and added again", lambda c, e: (c.clear(), c.addElement(e["c"]), c.addElement(e["b"])), "bc"),
+    ("destroyed", lambda c, e: e["d"].destroyPtr(), "bac"),
+    ("disabled", lambda c, e: e["b"].setEnabled(0), "dac"),
+]
+
+
+@pytest.mark.parametrize("change, again", [(change, again) for _, change, again in REDRAWN], ids=[case[0] for case in REDRAWN])
+def test_each_draw_takes_the_orders_and_the_list_as_they_are(command, change, again):
+    canvas, seen = kv.Canvas(), []
+    elements = recording(canvas, seen, {"a": 1, "b": 0, "c": 1, "d": 0})
+    canvas.draw(command)
+    assert "".join(seen) == "bdac"
+    del seen[:]
+    change(canvas, dict(elements, seen=seen))
+    canvas.draw(command)
+    assert "".join(seen) == again
+    assert canvas.num_draw_elements == len(again)
+
+
+def test_a_draw_keeps_the_order_it_began_with(command):
+    canvas, seen = kv.Canvas(), []
+    elements = recording(canvas, seen, {"a": 0, "b": 1, "c": 2})
+    late = kv.CanvasRect()
+    late.setDrawCallback(lambda command, drawn: seen.append("late") or True)
+
+    def first(command, drawn):
+        seen.append("a")
+        elements["c"].setOrder(-1)
+        canvas.raiseElement(elements["b"])
+        canvas.addElement(late)
+        return True
+
+    elements["a"].setDrawCallback(first)
+    canvas.draw(command)
+    assert seen == ["a", "b", "c"]
+    elements["a"].setDrawCallback(lambda command, drawn: seen.append("a") or True)
+    del seen[:]
+    canvas.draw(command)
+    assert seen == ["c", "a", "late", "b"]
+
+
+def test_children_draw_by_their_orders_as_they_are(command):
+    root, seen = kv.Canvas(), []
+    children = {name: kv.Canvas(root) for name in "xyz"}
+    for name, child in children.items():
+        child.setBeginCallback(lambda command, canvas, name=name: seen.append(name) or True)
+    children["x"].setOrder(1)
+    root.draw(command)
+    children["z"].setOrder(-1)
+    root.draw(command)
+    root.raiseChild(children["y"])
+    root.removeChild(children["x"])
+    root.draw(command)
+    assert "".join(seen) == "yzx" + "zyx" + "zy"
+
+
 ANSWERS = [(True, True), (1, False), ("yes", False), (None, False), ([1], False), (ValueError("raised in a callback"), False)]
 
 

@@ -21,11 +21,10 @@ LAYOUTS = {
                              ("data", 28, "I", 1), ("left", 32, "I", 2), ("right", 36, "I", 3), ("parent", 40, "I", 2**32 - 1),
                              ("spatial", 44, "I", 5)]),
 }
-PRESENT = [name for name in LAYOUTS if hasattr(kv, name)]
 
 
 def layout_cases():
-    return pytest.mark.parametrize("name", PRESENT)
+    return pytest.mark.parametrize("name", list(LAYOUTS))
 
 
 @layout_cases()
@@ -46,7 +45,7 @@ def test_members_lie_at_their_places(name):
     assert [(item.x, item.y, item.z) if type(item) is kv.Vector3f else item for item in read] == [value for _, _, _, value in members]
 
 
-@pytest.mark.parametrize("name", [name for name in PRESENT if name != "SpatialTreeNode"])  # every byte of a node is shown
+@pytest.mark.parametrize("name", [name for name in LAYOUTS if name != "SpatialTreeNode"])  # every byte of a node is shown
 def test_bytes_no_member_shows_travel_with_the_record(name):
     size, members = LAYOUTS[name]
     cls = getattr(kv, name)
@@ -82,7 +81,6 @@ def test_members_refuse_what_they_cannot_hold(name):
         type("Derived", (cls,), {})
 
 
-@pytest.mark.skipif(not hasattr(kv, "SpatialTreeNode"), reason="the spatial tree is not built")
 def test_tree_node_bounds_and_enabled_flag():
     def xyz(vector):
         assert type(vector) is kv.Vector3f

@@ -2,6 +2,9 @@
 and give back, the tree a script builds, the root's style tables, tracked controls and blobs, and the
 input a script gives the root reaching the callbacks through update()."""
 import io
+import os
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -335,7 +338,51 @@ def test_tree_operations(root):
     assert shape(root, names) == [("panel", [])] and not as_control(a).parent
 
 
-# ---- the root
+# A chain of controls, each the only child of the one before, cycling through the kinds that lay
+# their children out each in their own way; a button with a text at the bottom. The update lays the
+# chain out, hit tests down to the button and finds it by its text for the window script's click.
+DEEP_CHAIN = """
+import sys
+import kalvorend as kv
+
+depth, end = int(sys.argv[1]), sys.argv[2]
+root = kv.ControlRoot(kv.Canvas())
+root.setViewport(100, 100)
+kinds = [lambda p: kv.Control(p, 10.0, 10.0), lambda p: kv.ControlPanel(p, 1), lambda p: kv.ControlSplit(p, False),
+         lambda p: kv.ControlArea(p, 1), lambda p: kv.ControlGroup(p, "g", False), lambda p: kv.ControlGrid(p, 2)]
+c = root
+for level in range(depth):
+    c = kinds[level % len(kinds)](c)
+leaf = kv.ControlButton(c, "leaf")
+clicks = []
+leaf.setClickedCallback(lambda button: clicks.append(button.text))
+assert leaf.getRoot().equalPtr(root) and root.isChild(leaf, True) and not leaf.isChild(root, True)
+root.setMouse(1, 1, 0)
+window = kv.Window()
+assert window.create("chain") and window.run(lambda: root.update() and False)
+assert clicks == ["leaf"] and root.getMouseControl().equalPtr(leaf), (clicks, root.getMouseControl().getTypeName())
+r = leaf.getRect()
+assert (r.left, r.right, r.bottom, r.top) == (0, 32, 0, 16)
+del c, leaf
+if end == "destroyPtr":
+    root.destroyPtr()
+elif end == "releaseChildren":
+    root.releaseChildren()
+del root
+print("released")
+"""
+
+
+@pytest.mark.parametrize("end", ["drop the root", "destroyPtr", "releaseChildren"])
+def test_a_deep_chain_is_laid_out_hit_and_released(tmp_path, end):
+    """Far deeper than the machine stack would take one frame a level, in a child so a crash fails
+    only this test."""
+    script = tmp_path / "chain.script"
+    script.write_text("0 click leaf\n")
+    env = dict(os.environ, KALVOREN_WINDOW_SCRIPT=str(script))
+    done = subprocess.run([sys.executable, "-X", "faulthandler", "-c", DEEP_CHAIN, "100000", end], env=env,
+                          capture_output=True, text=True, timeout=600)
+    assert (done.returncode, done.stdout, done.stderr[-2000:]) == (0, "released\n", "")
 
 def test_style_tables_keep_to_their_ranges(root):
     red, green = kv.Color(1, 0, 0, 1), kv.Color(0, 1, 0, 1)

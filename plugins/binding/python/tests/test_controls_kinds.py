@@ -495,6 +495,13 @@ CALLS = [
     ("slider", "c.setSliderColor(%s)" % color(0, 0, 1, 1), "c.getSliderColor(), c.slider_color", ((0.0, 0.0, 1.0, 1.0),) * 2),
     ("slider", "c.setFormat('%.1f%%'); c.setValue(25)", "c.getFormat(), c.format, c.text", ("%.1f%%", "%.1f%%", "25.0%")),
     ("slider", "c.setFormat(o.string)", "c.format", "str"),
+    # the number's text holds 511 characters: a width or precision past that is cut to it, so a wide
+    # field still ends with its number; a conversion that does not parse is handed on as it is
+    ("slider", "c.setFormat('%600.1f|'); c.setValue(1.5)", "len(c.text), c.text.lstrip()", (512, "1.5|")),
+    ("slider", "c.setFormat('[%-+0700.2e]'); c.setValue(1.5)", "len(c.text), c.text.replace(' ', '')", (513, "[+1.50e+00]")),
+    ("slider", "c.setFormat('%.99999999999999g')", "len(c.text), c.text", (1, "0")),
+    ("slider", "c.setFormat('%.9999f')", "c.text", "0." + "0" * 509),
+    ("slider", "c.setFormat('%5.1.f|%.1f')", "c.text", "%5.1.f|%.1f"),
     # a format callback's text becomes the slider's text, at once and as the value changes
     ("slider", "c.setFormatCallback(lambda s: 'v=%g' % s.value); c.setValue(7)", "c.text", "v=7"),
     ("slider", "c.setFormatCallback(o.answer(o.string))", "c.text", "str"),
@@ -783,6 +790,73 @@ def test_update_keyboard_edits_the_text(o):
     edit.setEditMode(kv.ControlEdit.EditModeUnsigned)
     assert edit.updateKeyboard(root=root, key=2**32 + ord("7"), code=ord("7")) == 1 and edit.text == "7ello!"
     assert edit.updateKeyboard(root, ord("x"), ord("x")) == 0
+
+
+def peak_kib():
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+
+
+def test_a_format_never_formats_more_digits_than_the_text_keeps(o):
+    # every digit of a hundred million would take about half a gigabyte while it is formatted
+    with open("/proc/self/clear_refs", "w") as refs:
+        refs.write("5")
+    before = peak_kib()
+    o.slider.setFormat("%.100000000f")
+    assert peak_kib() - before < 32 << 10
+    assert o.slider.text == "0." + "0" * 509
+
+
+def paste(root, text):
+    """Ctrl+V with a paste callback that gives the text."""
+    root.setPasteCallback(lambda owner: text)
+    for key, code in ((kv.Control.KeyCtrl, 0), (ord("v"), ord("v"))):
+        root.setKeyboardKey(key, code, True)
+    root.update()
+    for key in (kv.Control.KeyCtrl, ord("v")):
+        root.setKeyboardKey(key, 0, False)
+
+
+# (mode, cursor and selection, pasted text, the text then, the cursor then, changed callbacks); the
+# field holds "hello". A paste is one edit: characters only (what the mode takes and no control
+# character), replacing the selection, with one changed callback when anything went in.
+PASTES = [
+    ("EditModeText", (5, NONE), "ab\u00e9\U0001F600", "helloab\u00e9\U0001F600", 9, 1),
+    ("EditModeText", (4, 1), "XY", "hXYo", 3, 1),
+    ("EditModeText", (0, NONE), "a\tb\nc\x7f", "abchello", 3, 1),
+    # what reads as a key code elsewhere is a character here
+    ("EditModeText", (5, NONE), "\x82\x85", "hello\x82\x85", 7, 1),
+    ("EditModeUnsigned", (2, NONE), "3a4-5", "he345llo", 5, 1),
+    ("EditModeUnsigned", (4, 1), "abc", "hello", 4, 0),
+    ("EditModeText", (3, NONE), "", "hello", 3, 0),
+]
+
+
+@pytest.mark.parametrize("mode, cursor, pasted, text, after, changed", PASTES, ids=[repr(case[2]) for case in PASTES])
+def test_a_paste_goes_in_as_one_edit(o, mode, cursor, pasted, text, after, changed):
+    edit = o.edit
+    o.root.setInputControl(edit)
+    edit.setEditMode(getattr(kv.ControlEdit, mode))
+    edit.setCurrentIndex(*cursor)
+    edit.setChangedCallback(o.record("changed"))
+    paste(o.root, pasted)
+    assert (edit.text, read_codes(edit), edit.current_index) == (text, text, after)
+    assert o.calls == [("changed", "ControlEdit")] * changed
+    assert edit.getSelectionIndex() == (NONE if changed else cursor[1])
+
+
+def test_a_paste_fills_the_field_up_to_its_limit(o):
+    limit = 1 << 20
+    edit = o.edit
+    o.root.setInputControl(edit)
+    edit.setText("")
+    edit.setChangedCallback(o.record("changed"))
+    paste(o.root, "ab" * (limit // 2 + 8))
+    assert (edit.num_codes, edit.current_index, edit.text[:4], edit.text[-2:]) == (limit, limit, "abab", "ab")
+    assert o.calls == [("changed", "ControlEdit")]
+    # a full field takes nothing more
+    paste(o.root, "c")
+    assert (edit.num_codes, len(o.calls)) == (limit, 1)
 
 
 # ---- scripted interactions: the mouse and keys given to the root, each followed by its update

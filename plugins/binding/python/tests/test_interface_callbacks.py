@@ -3,11 +3,14 @@ the trampoline of any callback type of the interface table and calls it as the e
 script's thread or on a native thread, with engine arguments made from the values given. Every
 callback type is checked for what its callable receives and what the engine gets back; then the
 rules they share: True alone is true, texts, exceptions, interruptions, references, setter rows."""
+import re
 import sys
 import threading
 import weakref
 
 import pytest
+
+import exported
 
 
 @pytest.fixture(scope="module")
@@ -69,8 +72,25 @@ def call(kt, name, callable_, times=1, thread=False):
     return kt.CallbackProbe.call(name, callable_, engine_arguments(kt, CALLBACKS[name][0]), times, thread)
 
 
+def named_callback_types(module):
+    """The callback types that the lines of the interface classes' methods name, read from the
+    TypeError of a call that no form takes."""
+    named = set()
+    for cls in exported.types(module):
+        if cls.__name__.startswith(("Canvas", "Control", "Dialog")) and exported.kind(cls) == exported.HANDLE:
+            receiver = exported.build(cls)
+            for name, item in vars(cls).items():
+                if exported.is_method(item) and name not in exported.POINTER_METHODS:
+                    try:
+                        getattr(receiver, name)(Plain(None))
+                    except TypeError as refused:
+                        named.update(re.findall(r"const (\w+\.\w+Callback) func", str(refused)))
+    return named
+
+
 def test_the_table_holds_every_callback_type(kt):
     assert sorted(kt.CallbackProbe.types()) == sorted(CALLBACKS) and len(CALLBACKS) == 43
+    assert named_callback_types(kt) == set(CALLBACKS)
 
 
 @pytest.mark.parametrize("thread", [False, True], ids=["script thread", "native thread"])

@@ -2,9 +2,11 @@
 import json
 import random
 
-import numpy as np
 import pytest
 
+import exported
+from documents import (GET_INTEGERS_LINES, GET_NAMED_BOOL, GET_NAMED_FLOAT_LINES, GET_NAMED_INTEGER_LINES, GET_NAMED_STRING,
+                       GET_VALUES_LINES, SET_FLOAT_LINES, SET_INTEGER_LINES, SET_TEXT_LINES, STREAM_LINES, Texts, address, given)
 from exported import POINTER_METHODS, unknown_arguments
 
 # name and flag code, in registration order
@@ -37,39 +39,18 @@ CONSTRUCTOR_LINES = ["(void)", "(Json.Type type)", "(const char* name, Json.Type
 SET_DATA_LINES = [
     "(const float32_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void",
     "(const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void",
-    "(float32_t value, uint32_t digits, bool compact, bool exponent) -> void",
-    "(float64_t value, uint32_t digits, bool compact, bool exponent) -> void",
+    *SET_FLOAT_LINES,
     "(const int32_t* values, uint32_t size, uint32_t radix) -> void",
     "(const uint32_t* values, uint32_t size, uint32_t radix) -> void",
-    "(int32_t value, uint32_t radix) -> void",
-    "(uint32_t value, uint32_t radix) -> void",
-    "(uint64_t value, uint32_t radix) -> void",
+    *SET_INTEGER_LINES,
     "(const char** values, uint32_t size) -> void",
     "(const String* values, uint32_t size) -> void",
-    "(bool value) -> void",
-    "(const char* value) -> void",
-    "(const String value) -> void",
+    *SET_TEXT_LINES,
 ]
-GET_DATA_LINES = [
-    "(const char* name, int32_t value, uint32_t radix) -> int32_t",
-    "(const char* name, uint32_t value, uint32_t radix) -> uint32_t",
-    "(const char* name, uint64_t value, uint32_t radix) -> uint64_t",
-    "(int32_t* values, uint32_t size, uint32_t radix) -> uint32_t",
-    "(uint32_t* values, uint32_t size, uint32_t radix) -> uint32_t",
-    "(const char* name, bool value) -> bool",
-    "(const char* name, float32_t value) -> float32_t",
-    "(const char* name, float64_t value) -> float64_t",
-    "(const char* name, const String value) -> String",
-    "(String* values, uint32_t size) -> uint32_t",
-    "(float32_t* values, uint32_t size) -> uint32_t",
-    "(float64_t* values, uint32_t size) -> uint32_t",
-    "(void) -> String",
-]
+GET_DATA_LINES = [*GET_NAMED_INTEGER_LINES, *GET_INTEGERS_LINES, GET_NAMED_BOOL, *GET_NAMED_FLOAT_LINES, GET_NAMED_STRING,
+                  *GET_VALUES_LINES]
 METHOD_LINES = {
-    "create": ["(const char* str, size_t size, bool owner) -> bool", "(const String str, size_t size, bool owner) -> bool"],
-    "load": ["(const char* name) -> bool", "(const String name) -> bool", "(Stream stream) -> bool"],
-    "save": ["(const char* name, bool compact) -> bool", "(const String name, bool compact) -> bool",
-             "(Stream stream, bool compact) -> bool"],
+    **STREAM_LINES,
     "setParent": ["(Json parent, bool check) -> uint32_t"],
     "addChild": ["(const char* name, Json.Type type, bool check) -> Json", "(Json child, bool check) -> uint32_t"],
     "removeChild": ["(Json child) -> bool"],
@@ -108,11 +89,7 @@ def test_method_property_and_constant_tables(kv):
     own = [name for name in vars(Json) if not name.startswith("__")]
     assert own == POINTER_METHODS + [name for name, _ in METHODS] + PROPERTIES + [name for name, _ in TYPES]
     assert [(name, getattr(Json, name)) for name, _ in TYPES] == TYPES
-    node = Json()
-    for name, code in METHODS:
-        if code == "n":
-            with pytest.raises(TypeError, match="takes no arguments"):
-                getattr(node, name)(1)
+    exported.check_method_table(Json, METHODS)
 
 
 @pytest.mark.parametrize("make, name, type_", [
@@ -307,24 +284,6 @@ def test_set_type(kv):
     assert node.getType() == 3
     node.setType(type=kv.Json.TypeArray)
     assert node.getData() == "[]"
-
-
-@pytest.fixture
-def arrays():
-    return {"floats": np.array([1.5, -2.0, 0.25], np.float32), "ints": np.array([1, -2, 3], np.int32),
-            "out": np.zeros(4, np.int32)}
-
-
-def address(array):
-    return array.ctypes.data
-
-
-class Texts(list):
-    pass
-
-
-def given(*args, **kwargs):
-    return args, kwargs
 
 
 # (what setData is given, the node's type and value text afterwards): the line a call takes shows

@@ -5,16 +5,29 @@ import numpy as np
 import pytest
 
 
-def grid(kv, n, name="grid"):
+def tiles(kv, sizes, name="tiles"):
+    """One geometry of separate grids of quads in the xy plane, side by side, sizes[i] = (columns,
+    rows); with its positions and triangles as arrays."""
+    points, triangles, left = [], [], 0
+    for columns, rows in sizes:
+        first = sum(len(p) for p in points)
+        ys, xs = np.divmod(np.arange((columns + 1) * (rows + 1)), columns + 1)
+        points.append(np.stack([xs + left, ys, np.zeros(xs.size)], axis=1))
+        quads = [first + y * (columns + 1) + x for y in range(rows) for x in range(columns)]
+        triangles += [t for a in quads for t in ((a, a + 1, a + columns + 2), (a, a + columns + 2, a + columns + 1))]
+        left += columns + 2
+    points, triangles = np.concatenate(points).astype(np.float32), np.array(triangles)
     geometry = kv.MeshGeometry(name)
-    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, (n + 1) * (n + 1))
-    xs, ys = np.meshgrid(np.arange(n + 1), np.arange(n + 1))
-    np.asarray(position)[:] = np.stack([xs.ravel(), ys.ravel(), np.zeros(xs.size)], axis=1)
-    indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu32, n * n * 6)
-    quads = [(y * (n + 1) + x) for y in range(n) for x in range(n)]
-    np.asarray(indices)[:] = [t for a in quads for t in ((a, a + 1, a + n + 2), (a, a + n + 2, a + n + 1))]
+    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, len(points))
+    np.asarray(position)[:] = points
+    indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu32, triangles.size)
+    np.asarray(indices)[:] = triangles
     geometry.addAttribute(position, indices)
-    return geometry
+    return geometry, points, triangles
+
+
+def grid(kv, n, name="grid"):
+    return tiles(kv, [(n, n)], name)[0]
 
 
 def mesh_of(kv, count, n=4):
@@ -97,6 +110,45 @@ def test_graph_calls_back_from_the_pool_without_deadlock(kv):
     assert dest.getGeometry(0).num_children >= 6
     assert kv.MeshGraph.create(dest, src, 16, 12, lambda p: False, tasks=pool) == 0
     pool.shutdown()
+
+
+@pytest.mark.parametrize("sizes, max_attributes, max_primitives, counts", [
+    # all three tiles fit one island, also under the largest limits
+    ([(1, 1), (2, 2), (3, 1)], 64, 126, [16]),
+    ([(1, 1), (2, 2), (3, 1)], 2**32 - 1, 2**32 - 1, [16]),
+    # the triangle limit parts the tiles
+    ([(2, 2)] * 4, 64, 8, [8, 8, 8, 8]),
+    # the position limit: a quad per island
+    ([(2, 2)], 4, 126, [2, 2, 2, 2]),
+    # islands across tiles: the first takes a tile and part of the next
+    ([(1, 1), (2, 2)], 64, 5, [5, 5]),
+    # a triangle per island
+    ([(1, 1)] * 3 + [(6, 3)], 3, 1, [1] * 42),
+])
+def test_graph_splits_into_children_of_their_own_positions(kv, sizes, max_attributes, max_primitives, counts):
+    geometry, points, triangles = tiles(kv, sizes)
+    src, dest = kv.Mesh(), kv.Mesh()
+    src.addGeometry(geometry)
+    assert kv.MeshGraph.create(dest, src, max_attributes, max_primitives) == 1
+    parent = dest.getGeometry(0)
+    assert parent.name == "tiles" and parent.num_children == len(counts)
+    assert dest.num_geometries == 1 + len(counts)
+    first = 0
+    for i, count in enumerate(counts):
+        child = parent.getChild(i)
+        assert child.name == f"tiles_{i}" and child.getParent0().equalPtr(parent)
+        assert dest.getGeometry(1 + i).equalPtr(child)
+        position = child.getAttribute(kv.MeshAttribute.TypePosition)
+        corners = np.asarray(position.indices).reshape(-1)
+        own = triangles[first:first + count].reshape(-1)
+        # the child's triangles are the island's, over its own positions only
+        assert len(corners) == count * 3
+        assert np.array_equal(np.asarray(position)[corners], points[own])
+        assert position.size == len(np.unique(own)) == len(np.unique(corners))
+        first += count
+    assert first == len(triangles)
+    # the source keeps its single geometry, without children
+    assert src.num_geometries == 1 and src.getGeometry(0).num_children == 0
 
 
 def test_refine_and_solid_results(kv):

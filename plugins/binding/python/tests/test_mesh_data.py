@@ -204,3 +204,47 @@ def test_constructor_forms_and_predicates(kv):
              "isMaterial", "isGroup", "isJoint", "isEdge"]
     assert [getattr(island, name)() for name in names] == [0] * len(names)
     assert (I.TypeEdge, I.NumTypes, T.TypeIndex, T.NumTypes) == (10, 11, 11, 12)
+
+
+NORMALS = np.array([[0, -1, 0], [0.6, 0.8, 0], [0.1, -0.25, 1]], np.float32)
+TANGENTS = np.array([[-1, 0, 0, 1], [0.8, -0.6, 0, -1], [1, 0.5, -0.1, 1]], np.float32)
+
+
+def basis_parts(kv, size=3):
+    T = kv.MeshAttribute
+    normal, tangent = T(T.TypeNormal, kv.FormatRGBf32, size), T(T.TypeTangent, kv.FormatRGBAf32, size)
+    np.asarray(normal)[:] = NORMALS[:size]
+    np.asarray(tangent)[:] = TANGENTS[:size]
+    return normal, tangent, T(T.TypeBasis, kv.FormatRGBAu32, 3)
+
+
+def test_two_attributes_pack_side_by_side_in_the_format_and_unpack(kv):
+    T = kv.MeshAttribute
+    normal, tangent, basis = basis_parts(kv)
+    assert basis.packAttributes(normal, tangent, kv.FormatRGBAf16) == 1
+    assert (basis.isPacked(), basis.getType(), basis.getFormat(), basis.size) == (1, T.TypeBasis, kv.FormatRGBAu32, 3)
+    # each element: the normal as four halves (w 0), then the tangent's four
+    halves = np.asarray(basis).view(np.float16).reshape(3, 2, 4)
+    assert np.array_equal(halves[:, 0], np.hstack([NORMALS, np.zeros((3, 1), np.float32)]).astype(np.float16))
+    assert np.array_equal(halves[:, 1], TANGENTS.astype(np.float16))
+    normal_back, tangent_back = T(T.TypeNormal, kv.FormatRGBf32, 0), T(T.TypeTangent, kv.FormatRGBAf32, 0)
+    assert basis.unpackAttributes(normal_back, tangent_back) == 1
+    assert np.array_equal(np.asarray(normal_back), NORMALS.astype(np.float16).astype(np.float32))
+    assert np.array_equal(np.asarray(tangent_back), TANGENTS.astype(np.float16).astype(np.float32))
+    # 32-bit halves of two components fill a 16-byte element just as well
+    texcoords = T(T.TypeTexCoord, kv.FormatRGBAf32, 0)
+    assert texcoords.packAttributes(normal, tangent, kv.FormatRGf32) == 1
+    assert np.array_equal(np.asarray(texcoords), np.hstack([NORMALS[:, :2], TANGENTS[:, :2]]))
+
+
+@pytest.mark.parametrize("case", ["halves wider than the element", "sizes differ", "no element format", "a block format"])
+def test_a_pack_that_cannot_hold_both_fails_and_leaves_the_attribute(kv, case):
+    normal, tangent, basis = basis_parts(kv, 2 if case == "sizes differ" else 3)
+    if case == "sizes differ":
+        normal = basis_parts(kv)[0]
+    before = bytes(memoryview(basis))
+    format_name = {"halves wider than the element": "FormatRGBAf32", "no element format": "FormatUnknown", "a block format": "FormatBC1RGBu8n"}
+    assert basis.packAttributes(normal, tangent, getattr(kv, format_name.get(case, "FormatRGBAf16"))) == 0
+    assert basis.isPacked() == 0 and bytes(memoryview(basis)) == before
+    # nothing packed, nothing to unpack
+    assert basis.unpackAttributes(normal, tangent) == 0

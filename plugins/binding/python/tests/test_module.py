@@ -69,7 +69,7 @@ FIRST_USE = ("libssl", "libcrypto", "libzip", "libfreetype", "libpng16", "libjpe
              "libmeshoptimizer", "libsquish", "libastcenc", "libpugixml", "libtinyobjloader", "libsimdjson")
 
 
-@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads the process's memory map")
+@pytest.mark.skipif(os.environ.get("KALVOREN_FIRST_USE") != "ON", reason="the build links the libraries into the engine")
 def test_import_maps_no_library_the_engine_loads_on_first_use():
     script = (
         "import re, kalvorend as kv\n"

@@ -442,8 +442,6 @@ def test_refused_calls_leak_no_references(kt, probe):
 
 
 def test_string_arguments(kt, probe):
-    if not hasattr(kt, "String"):
-        pytest.skip("the String class is not built yet")
     assert probe.takeString("name") == "name="
     # a text the engine would cut short at its NUL does not take the form
     with pytest.raises(TypeError) as raised:

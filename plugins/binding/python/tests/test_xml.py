@@ -3,9 +3,11 @@ xml.etree.ElementTree as the oracle."""
 import random
 import xml.etree.ElementTree as ET
 
-import numpy as np
 import pytest
 
+import exported
+from documents import (GET_INTEGERS_LINES, GET_NAMED_BOOL, GET_NAMED_FLOAT_LINES, GET_NAMED_INTEGER_LINES, GET_NAMED_STRING,
+                       GET_VALUES_LINES, SET_FLOAT_LINES, SET_INTEGER_LINES, SET_TEXT_LINES, STREAM_LINES, Texts, address, given)
 from exported import POINTER_METHODS, unknown_arguments
 
 METHODS = [
@@ -37,34 +39,16 @@ CONSTRUCTOR_LINES = ["(void)", "(const char* name, const char* attributes)", "(c
 SET_DATA_LINES = [
     "(const float32_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) -> void",
     "(const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent, uint32_t wrap) -> void",
-    "(float32_t value, uint32_t digits, bool compact, bool exponent) -> void",
-    "(float64_t value, uint32_t digits, bool compact, bool exponent) -> void",
+    *SET_FLOAT_LINES,
     "(const int32_t* values, uint32_t size, uint32_t radix, uint32_t wrap) -> void",
     "(const uint32_t* values, uint32_t size, uint32_t radix, uint32_t wrap) -> void",
     "(const char** values, uint32_t size, uint32_t wrap) -> void",
     "(const String* values, uint32_t size, uint32_t wrap) -> void",
-    "(int32_t value, uint32_t radix) -> void",
-    "(uint32_t value, uint32_t radix) -> void",
-    "(uint64_t value, uint32_t radix) -> void",
-    "(bool value) -> void",
-    "(const char* value) -> void",
-    "(const String value) -> void",
+    *SET_INTEGER_LINES,
+    *SET_TEXT_LINES,
 ]
-GET_DATA_LINES = [
-    "(const char* name, int32_t value, uint32_t radix) -> int32_t",
-    "(const char* name, uint32_t value, uint32_t radix) -> uint32_t",
-    "(const char* name, uint64_t value, uint32_t radix) -> uint64_t",
-    "(int32_t* values, uint32_t size, uint32_t radix) -> uint32_t",
-    "(uint32_t* values, uint32_t size, uint32_t radix) -> uint32_t",
-    "(const char* name, const String value) -> String",
-    "(const char* name, bool value) -> bool",
-    "(const char* name, float32_t value) -> float32_t",
-    "(const char* name, float64_t value) -> float64_t",
-    "(String* values, uint32_t size) -> uint32_t",
-    "(float32_t* values, uint32_t size) -> uint32_t",
-    "(float64_t* values, uint32_t size) -> uint32_t",
-    "(void) -> String",
-]
+GET_DATA_LINES = [*GET_NAMED_INTEGER_LINES, *GET_INTEGERS_LINES, GET_NAMED_STRING, GET_NAMED_BOOL, *GET_NAMED_FLOAT_LINES,
+                  *GET_VALUES_LINES]
 SET_ATTRIBUTE_LINES = [
     "(uint32_t index, const float32_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void",
     "(uint32_t index, const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void",
@@ -85,22 +69,16 @@ GET_ATTRIBUTE_LINES = [
     "(uint32_t index, String* values, uint32_t size, const char* delimiter) -> uint32_t",
     "(uint32_t index, int32_t* values, uint32_t size, uint32_t radix) -> uint32_t",
     "(uint32_t index, uint32_t* values, uint32_t size, uint32_t radix) -> uint32_t",
-    "(const char* name, int32_t value, uint32_t radix) -> int32_t",
-    "(const char* name, uint32_t value, uint32_t radix) -> uint32_t",
-    "(const char* name, uint64_t value, uint32_t radix) -> uint64_t",
+    *GET_NAMED_INTEGER_LINES,
     "(uint32_t index, float32_t* values, uint32_t size) -> uint32_t",
     "(uint32_t index, float64_t* values, uint32_t size) -> uint32_t",
-    "(const char* name, const String value) -> String",
-    "(const char* name, bool value) -> bool",
-    "(const char* name, float32_t value) -> float32_t",
-    "(const char* name, float64_t value) -> float64_t",
+    GET_NAMED_STRING,
+    GET_NAMED_BOOL,
+    *GET_NAMED_FLOAT_LINES,
     "(uint32_t index) -> String",
 ]
 METHOD_LINES = {
-    "create": ["(const char* str, size_t size, bool owner) -> bool", "(const String str, size_t size, bool owner) -> bool"],
-    "load": ["(const char* name) -> bool", "(const String name) -> bool", "(Stream stream) -> bool"],
-    "save": ["(const char* name, bool compact) -> bool", "(const String name, bool compact) -> bool",
-             "(Stream stream, bool compact) -> bool"],
+    **STREAM_LINES,
     "addChild": ["(const char* name, bool check) -> Xml", "(Xml child, bool check) -> uint32_t"],
     "getChild": ["(const char* name) -> const Xml", "(const char* name) -> Xml", "(uint32_t index) -> const Xml",
                  "(uint32_t index) -> Xml"],
@@ -137,11 +115,7 @@ def test_method_and_property_tables(kv):
     own = [name for name in vars(Xml) if not name.startswith("__")]
     assert own == POINTER_METHODS + [name for name, _ in METHODS] + PROPERTIES
     assert not hasattr(Xml, "TypeArray")
-    node = Xml()
-    for name, code in METHODS:
-        if code == "n":
-            with pytest.raises(TypeError, match="takes no arguments"):
-                getattr(node, name)(1)
+    exported.check_method_table(Xml, METHODS)
 
 
 @pytest.mark.parametrize("make, name, attributes", [
@@ -321,24 +295,6 @@ CALLS = [
 def test_calls(sample, call, result):
     got = call(sample)
     assert got == result and type(got) is type(result)
-
-
-@pytest.fixture
-def arrays():
-    return {"floats": np.array([1.5, -2.0, 0.25], np.float32), "ints": np.array([1, -2, 3], np.int32),
-            "out": np.zeros(4, np.int32)}
-
-
-def address(array):
-    return array.ctypes.data
-
-
-def given(*args, **kwargs):
-    return args, kwargs
-
-
-class Texts(list):
-    pass
 
 
 # (what setData is given, the data afterwards): the line a call takes shows in the data

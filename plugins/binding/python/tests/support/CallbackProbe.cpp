@@ -1,17 +1,27 @@
-// A test-only class of the test build for the callbacks of the interface classes (interface/
-// Callbacks.h). Its static call binds a callable to the trampoline of any callback type of the
-// table and calls the Function as the engine calls it, with engine arguments made from the given
+// A test-only class of the test build for the callbacks of the interface classes. Its static call
+// binds a callable to the trampoline of any callback type the interface classes name (the table
+// below) and calls the Function as the engine calls it, with engine arguments made from the given
 // values, on the script's thread or on a native thread of its own; its two setter rows are rows as
 // the interface classes state theirs, and click and copy call back what they bound.
 #include <Python.h>
 
+#include <Kalvoren/Dialog.h>
 #include <Kalvoren/Handle.h>
 
-#include "interface/Callbacks.h"
+#include "graphics/Command.h"
+#include "graphics/Device.h"
+#include "graphics/Pipeline.h"
+#include "interface/Canvas.h"
+#include "interface/Control.h"
+#include "runtime/Callback.h"
+#include "runtime/FixedString.h"
 #include "runtime/HandleType.h"
 #include "runtime/Tables.h"
 #include "runtime/Wrapper.h"
+#include "system/String.h"
+#include "values/Color.h"
 
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -66,6 +76,69 @@ KALVOREN_HANDLE_DECLARE(CallbackProbe)
 namespace Kalvoren {
 
 namespace {
+
+// Every callback type of the canvas, control and dialog classes, by the name their lines give it,
+// with the engine Function it stands for and the conversion of its arguments where the class's
+// setter row states one.
+template <FixedString Name, class Callback, class Conversion = PyCallbackArguments> struct Row;
+template <FixedString Name, class Of, class Conversion> struct Row<Name, Function<Of>, Conversion> {
+	static constexpr auto name = Name;
+	using Signature = Of;
+	using Trampoline = PyCallback<Of, Conversion>;
+};
+
+using Callbacks = std::tuple<
+	Row<"CanvasElement.DrawCallback", CanvasElement::DrawCallback>,
+	Row<"Canvas.BeginCallback", Canvas::BeginCallback>,
+	Row<"Canvas.CreateCallback", Canvas::CreateCallback>,
+	Row<"Canvas.DrawCallback", Canvas::DrawCallback>,
+	Row<"Canvas.PipelineCallback", Canvas::PipelineCallback>,
+	Row<"ControlButton.ClickedCallback", ControlButton::ClickedCallback>,
+	Row<"ControlButton.PressedCallback", ControlButton::PressedCallback>,
+	Row<"ControlButton.ReleasedCallback", ControlButton::ReleasedCallback>,
+	Row<"ControlCheck.ClickedCallback", ControlCheck::ClickedCallback>,
+	Row<"ControlCombo.ChangedCallback", ControlCombo::ChangedCallback>,
+	Row<"ControlCombo.ClickedCallback", ControlCombo::ClickedCallback>,
+	Row<"ControlDialog.UpdatedCallback", ControlDialog::UpdatedCallback>,
+	Row<"ControlEdit.ChangedCallback", ControlEdit::ChangedCallback>,
+	Row<"ControlEdit.ClickedCallback", ControlEdit::ClickedCallback>,
+	Row<"ControlEdit.ReturnedCallback", ControlEdit::ReturnedCallback>,
+	Row<"ControlGroup.ClickedCallback", ControlGroup::ClickedCallback>,
+	Row<"ControlRect.ClickedCallback", ControlRect::ClickedCallback>,
+	Row<"ControlRect.PressedCallback", ControlRect::PressedCallback>,
+	Row<"ControlRect.ReleasedCallback", ControlRect::ReleasedCallback>,
+	Row<"ControlRoot.CopyCallback", ControlRoot::CopyCallback, PyCallbackTextArguments<pyCopiedText>>,
+	Row<"ControlRoot.PasteCallback", ControlRoot::PasteCallback>,
+	Row<"ControlScroll.ChangedCallback", ControlScroll::ChangedCallback>,
+	Row<"ControlScroll.ClickedCallback", ControlScroll::ClickedCallback>,
+	Row<"ControlSlider.ChangedCallback", ControlSlider::ChangedCallback>,
+	Row<"ControlSlider.ClickedCallback", ControlSlider::ClickedCallback>,
+	Row<"ControlSlider.FormatCallback", ControlSlider::FormatCallback>,
+	Row<"ControlSlider.PressedCallback", ControlSlider::PressedCallback>,
+	Row<"ControlSlider.ReleasedCallback", ControlSlider::ReleasedCallback>,
+	Row<"ControlTree.ChangedCallback", ControlTree::ChangedCallback>,
+	Row<"ControlTree.ClickedCallback", ControlTree::ClickedCallback>,
+	Row<"ControlTree.DraggedCallback", ControlTree::DraggedCallback>,
+	Row<"ControlTree.DroppedCallback", ControlTree::DroppedCallback>,
+	Row<"ControlTree.ExpandedCallback", ControlTree::ExpandedCallback>,
+	Row<"ControlTree.SelectedCallback", ControlTree::SelectedCallback>,
+	Row<"DialogColor.ChangedCallback", DialogColor::ChangedCallback>,
+	Row<"DialogColor.UpdateCallback", DialogColor::UpdateCallback>,
+	Row<"DialogDirectory.UpdateCallback", DialogDirectory::UpdateCallback>,
+	Row<"DialogFileOpen.UpdateCallback", DialogFileOpen::UpdateCallback>,
+	Row<"DialogFileSave.UpdateCallback", DialogFileSave::UpdateCallback>,
+	Row<"DialogMenu.UpdateCallback", DialogMenu::UpdateCallback>,
+	Row<"DialogMessage.UpdateCallback", DialogMessage::UpdateCallback>,
+	Row<"DialogMenu.ChangedCallback", DialogMenu::ChangedCallback>,
+	Row<"DialogMenu.ClickedCallback", DialogMenu::ClickedCallback>>;
+
+// Calls action.template operator()<Row>() with the row of the name; false when none has it.
+template <class Action> bool callbackNamed(const char *name, Action &&action) {
+	auto visit = [&]<class... Rows>(std::tuple<Rows...> *) {
+		return ((std::strcmp(Rows::name.text, name) == 0 ? (action.template operator()<Rows>(), true) : false) || ...);
+	};
+	return visit(static_cast<Callbacks *>(nullptr));
+}
 
 // An engine argument from a Python value: a flag from any object, numbers from numbers, a text
 // from None (no text) or bytes (taken as they are, so a test can hand over text that is not
@@ -167,22 +240,17 @@ template <class R, class... Args> struct ProbeCall<R(Args...)> {
 	}
 };
 
-template <class Callback> struct SignatureOf;
-template <class Signature> struct SignatureOf<Function<Signature>> {
-	using Type = Signature;
-};
-
 constexpr initproc CallbackProbe_init = constructor<"CallbackProbe">(overload<"(void)">([] { return CallbackProbe(); }));
 
 constexpr MethodDef CallbackProbe_methods[] = {
 	staticMethod<"CallbackProbe::types">(overload<"(void) -> PyObject*">([]() -> PyObject * {
-		PyObject *names = PyTuple_New(std::tuple_size_v<InterfaceCallbacks>);
+		PyObject *names = PyTuple_New(std::tuple_size_v<Callbacks>);
 		std::apply(
 			[&](auto... rows) {
 				Py_ssize_t index = 0;
 				((names != nullptr ? PyTuple_SET_ITEM(names, index++, PyUnicode_FromString(decltype(rows)::name.text)) : void()), ...);
 			},
-			InterfaceCallbacks{});
+			Callbacks{});
 		return names;
 	})),
 	staticMethod<"CallbackProbe::call">(
@@ -193,15 +261,15 @@ constexpr MethodDef CallbackProbe_methods[] = {
 					return nullptr;
 				}
 				PyObject *result = nullptr;
-				bool found = pyInterfaceCallbackNamed(type, [&]<class Row>() {
-					using Signature = typename SignatureOf<typename Row::Callback>::Type;
-					result = ProbeCall<Signature>::template run<typename Row::Trampoline>(func, args, times, thread);
+				bool found = callbackNamed(type, [&]<class Found>() {
+					result = ProbeCall<typename Found::Signature>::template run<typename Found::Trampoline>(func, args, times, thread);
 				});
 				if(!found) PyErr_Format(PyExc_KeyError, "CallbackProbe: no callback type %s", type);
 				return result;
 			})),
-	interfaceSetter<"CallbackProbe::setClickedCallback", "ControlRect.ClickedCallback", &CallbackProbe::setClickedCallback>(),
-	interfaceSetter<"CallbackProbe::setCopyCallback", "ControlRoot.CopyCallback", &CallbackProbe::setCopyCallback>(),
+	callbackSetter<"CallbackProbe::setClickedCallback", "ControlRect.ClickedCallback", &CallbackProbe::setClickedCallback>(),
+	callbackSetter<"CallbackProbe::setCopyCallback", "ControlRoot.CopyCallback", &CallbackProbe::setCopyCallback,
+		PyCallbackTextArguments<pyCopiedText>>(),
 	method<"CallbackProbe::click">(overload<"(ControlRect rect) -> void", "O">([](CallbackProbe &probe, ControlRect &rect) { probe.click(rect); })),
 	method<"CallbackProbe::copy">(overload<"(ControlRoot root, const char* text) -> void", "Os">(
 		[](CallbackProbe &probe, ControlRoot &root, const char *text) { probe.copy(root, text); })),

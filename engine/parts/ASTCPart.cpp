@@ -1,0 +1,3 @@
+#include "parts/ASTCPart.h"
+
+KALVOREN_PART(ASTC)

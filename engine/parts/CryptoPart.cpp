@@ -1,0 +1,3 @@
+#include "parts/CryptoPart.h"
+
+KALVOREN_PART(Crypto)

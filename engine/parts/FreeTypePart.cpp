@@ -1,0 +1,3 @@
+#include "parts/FreeTypePart.h"
+
+KALVOREN_PART(FreeType)

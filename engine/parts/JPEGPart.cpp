@@ -1,0 +1,3 @@
+#include "parts/JPEGPart.h"
+
+KALVOREN_PART(JPEG)

@@ -1,0 +1,3 @@
+#include "parts/LZ4Part.h"
+
+KALVOREN_PART(LZ4)

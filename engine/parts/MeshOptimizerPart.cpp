@@ -1,0 +1,3 @@
+#include "parts/MeshOptimizerPart.h"
+
+KALVOREN_PART(MeshOptimizer)

@@ -1,0 +1,3 @@
+#include "parts/PNGPart.h"
+
+KALVOREN_PART(PNG)

@@ -1,0 +1,3 @@
+#include "parts/SPIRVCrossPart.h"
+
+KALVOREN_PART(SPIRVCross)

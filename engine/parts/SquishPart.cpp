@@ -1,0 +1,3 @@
+#include "parts/SquishPart.h"
+
+KALVOREN_PART(Squish)

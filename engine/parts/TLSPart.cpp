@@ -1,0 +1,3 @@
+#include "parts/TLSPart.h"
+
+KALVOREN_PART(TLS)

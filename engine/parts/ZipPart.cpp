@@ -1,0 +1,3 @@
+#include "parts/ZipPart.h"
+
+KALVOREN_PART(Zip)
