@@ -50,7 +50,7 @@ struct HeldBuffer {
 	~HeldBuffer() {
 		// taking the lock in a destructor while the interpreter ends could end the thread here: the
 		// view is then left to the process's end
-		if(!Py_IsInitialized() && !pyLockHeld()) return;
+		if(!pyLockHeld() && pyInterpreterEnding()) return;
 		PyGILState_STATE state = PyGILState_Ensure();
 		PyBuffer_Release(&view);
 		PyGILState_Release(state);

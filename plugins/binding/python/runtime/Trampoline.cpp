@@ -121,6 +121,10 @@ bool pyLockHeld() {
 	return PyGILState_Check() != 0;
 }
 
+bool pyInterpreterEnding() {
+	return _Py_IsFinalizing() != 0 || !Py_IsInitialized();
+}
+
 bool pyStopCallbacksAtExit() {
 	ending.store(false);
 	PyObject *atexit = PyImport_ImportModule("atexit");

@@ -73,6 +73,9 @@ void pyCallbackPrintError();
 // every thread) nor the interpreter's own main-thread test (it needs a thread state) can be asked
 // there, so another thread is told no by its identity alone.
 bool pyLockHeld();
+// Whether the interpreter has begun to end (or has ended): a thread without the lock then takes it
+// no more, as that would end the thread.
+bool pyInterpreterEnding();
 // Notes the interpreter's main thread, for pyLockHeld; the module calls it as it is imported.
 bool pyNoteMainThread();
 

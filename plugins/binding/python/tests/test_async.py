@@ -256,15 +256,25 @@ def work():
     kv.MeshGraph.create(kv.Mesh(), mesh, 16, 12, progress, pool)
 start(work)
 """,
-    # printed, as any error of a callback on a thread of the engine's
-    "SystemExit from a pool thread": """
+    # on a pool thread it is printed, as any error of a callback on a thread of the engine's; on the calling
+    # thread it ends the engine call and is raised from it
+    "SystemExit from a callback": """
 def made(data, size, flag):
     started.set()
     raise SystemExit(3)
+def stop(percent):
+    raise SystemExit(4)
 model = kv.MeshModel()
 model.setVertexBufferCallback(made)
 device, pipeline = kv.Device(), kv.Pipeline()
-start(lambda: model.load(device, pipeline, path, tasks=pool))
+mesh = kv.Mesh()
+assert mesh.load(path)
+def graph():
+    try:
+        kv.MeshGraph.create(kv.Mesh(), mesh, 16, 12, stop)
+    except SystemExit as raised:
+        assert raised.code == 4
+start(lambda: model.load(device, pipeline, path, tasks=pool), graph)
 """,
     # calls that let the lock go with no callback at all
     "waits without callbacks": """
@@ -304,6 +314,8 @@ def test_the_interpreter_ends_cleanly_while_threads_call_the_engine(tmp_path, ca
     model.write_text("\n".join(lines) + "\n")
     script = tmp_path / "script.py"
     script.write_text("import socket\n" + EXIT_PREAMBLE + EXIT_CASES[case] + "started.wait()\nprint('leaving')\n")
-    for returncode, stdout, stderr in interpreters_ending(script, model, rounds=2):
+    # an interpreter of the sanitizer build starts several times slower: fewer rounds keep the test short there
+    rounds = 2 if "asan" in os.environ.get("LD_PRELOAD", "") else 5
+    for returncode, stdout, stderr in interpreters_ending(script, model, rounds=rounds):
         assert (returncode, stdout) == (0, "leaving\n"), stderr
         assert "terminate called" not in stderr and "Fatal Python error" not in stderr

@@ -710,8 +710,6 @@ def process_state(pid):
     return fields[1].split()[0] if len(fields) == 2 else "gone"
 
 
-
-
 def kill_compiler(pid):
     os.kill(pid, signal.SIGKILL)
     # it stays a zombie until the engine reaps it, once its other threads (the sanitizer's) are gone too
@@ -776,7 +774,9 @@ def test_a_compile_past_its_time_or_memory_fails_with_a_log_line(kv, journal, mo
         expected.append("Shader::createGLSL(): Vertex shader: the shader compiler took longer than %d s" % seconds)
     assert any(text in line for line in lines for text in expected), lines
     assert (shader.isCreated(), shader.getType()) == (1, kv.Shader.TypeCompute)
-    # the next compile runs in a new compiler process
+    # the next compile runs in a new compiler process, under the usual limits (a new process of the sanitizer
+    # build may take longer than the lowered one to start)
+    monkeypatch.undo()
     assert kv.Shader().createGLSL(kv.Shader.TypeFragment, FRAGMENT) == 1
 
 
@@ -833,7 +833,9 @@ def run_interpreter(script, tmp_path, *args):
                             text=True)
 
 
-PPOLL = 271  # the system call in which the engine waits for the compiler's answer (x86-64)
+# the system call in which the engine waits for the compiler's answer
+PPOLL = {"x86_64": 271, "aarch64": 73}.get(os.uname().machine)
+known_ppoll = pytest.mark.skipif(PPOLL is None, reason="the number of ppoll on this machine is not known here")
 
 
 def compiling(pid):
@@ -854,6 +856,7 @@ src = ("#version 460\\n#define E0(x)\\n" + "".join("#define E%d(x) E%d(x) E%d(x)
 """
 
 
+@known_ppoll
 def test_ctrl_c_fails_a_compile_and_raises_keyboard_interrupt(tmp_path, watchdog):
     run = run_interpreter(ENDLESS + """\
 try:
@@ -869,6 +872,7 @@ print(kv.Shader().createGLSL(kv.Shader.TypeCompute, "#version 450\\nlayout(local
     assert (run.returncode, stdout, stderr) == (0, "interrupted\n1\n", "Shader::createGLSL(): Vertex shader: the shader compiler was interrupted\n")
 
 
+@known_ppoll
 def test_the_interpreter_ends_without_waiting_for_a_compile(tmp_path, watchdog):
     run = run_interpreter(ENDLESS + """\
 threading.Thread(target=lambda: print("compiled", kv.Shader().createGLSL(kv.Shader.TypeVertex, src)), daemon=True).start()
@@ -883,6 +887,7 @@ print("leaving")
         time.sleep(0.01)
 
 
+@known_ppoll
 def test_a_killed_interpreter_leaves_no_compiler_behind(tmp_path, watchdog):
     run = run_interpreter(ENDLESS + "kv.Shader().createGLSL(kv.Shader.TypeVertex, src)\n", tmp_path)
     compiler = compiling(run.pid)
