@@ -1,4 +1,5 @@
 #include "Document.h"
+#include "FileReader.h"
 #include "MappedBlocks.h"
 
 #include <Kalvoren/Stream.h>
@@ -12,7 +13,6 @@
 #include <type_traits>
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 namespace Kalvoren {
 
@@ -415,26 +415,23 @@ bool Input::copy(const char *function, const char *data, size_t size) {
 }
 
 bool Input::readFile(const char *function, const char *name) {
-	std::FILE *file = name != nullptr ? std::fopen(name, "rb") : nullptr;
-	if(file == nullptr) {
+	FileReader file(name);
+	if(!file.isOpened()) {
 		Log::printf(Log::Error, "%s: can't open \"%s\"\n", function, name != nullptr ? name : "");
 		return false;
 	}
 	bool ret = false;
-	struct stat info;
-	if(fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
-		size_t size = static_cast<size_t>(info.st_size);
-		ret = reserve(function, size) && std::fread(buffer, 1, size, file) == size;
+	if(file.size() != 0) {
+		ret = reserve(function, file.size()) && file.readFull(buffer, file.size()) == file.size();
 	} else {
-		// a pipe or device: read to its end
+		// a pipe or device (or an empty file): read to its end
 		std::string text;
 		char block[1 << 16];
 		size_t size = 0;
-		while((size = std::fread(block, 1, sizeof(block), file)) != 0) text.append(block, size);
-		ret = !std::ferror(file) && copy(function, text.data(), text.size());
+		while((size = file.read(block, sizeof(block))) != 0) text.append(block, size);
+		ret = !file.failed() && copy(function, text.data(), text.size());
 	}
 	if(!ret) Log::printf(Log::Error, "%s: can't read \"%s\"\n", function, name);
-	std::fclose(file);
 	return ret;
 }
 

@@ -1,16 +1,15 @@
 #include "MeshObjects.h"
 
+#include "../FileReader.h"
+#include "../MappedBlocks.h"
+
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <latch>
 #include <sstream>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Kalvoren {
 
@@ -33,52 +32,47 @@ constexpr Mesh::Axis bases[Mesh::NumBases][3] = {
 	{Mesh::AxisPY, Mesh::AxisNX, Mesh::AxisPZ},
 };
 
-// The bytes of a mesh file or stream: a regular file is mapped where it lies, so a large text is
-// read in place without a copy; everything else is read into memory.
+// The bytes of a mesh file or stream, read into memory: a file is never mapped, since a mapping of
+// a file that another process truncates meanwhile ends the process with SIGBUS. A large file is
+// read into a block mapped for itself, which goes back to the system at once when freed.
 class Contents {
 public:
 	Contents() = default;
 	Contents(const Contents &) = delete;
 	Contents &operator=(const Contents &) = delete;
 	~Contents() {
-		if(mapped != nullptr) munmap(mapped, mapped_size);
+		if(block != nullptr) munmap(block, block_size);
 	}
-	const uint8_t *data() const { return mapped != nullptr ? static_cast<const uint8_t *>(mapped) : bytes.data(); }
-	size_t size() const { return mapped != nullptr ? mapped_size : bytes.size(); }
-	bool map(int file, size_t size) {
-		void *memory = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
-		if(memory == MAP_FAILED) return false;
-		mapped = memory;
-		mapped_size = size;
-		return true;
+	const uint8_t *data() const { return block != nullptr ? block : bytes.data(); }
+	size_t size() const { return block != nullptr ? block_size : bytes.size(); }
+	// Room for size bytes, to be read in place.
+	uint8_t *allocate(size_t size) {
+		if(size < MappedBlockSize) {
+			bytes.resize(size);
+			return bytes.data();
+		}
+		block = static_cast<uint8_t *>(mapBlock(size));
+		block_size = block != nullptr ? size : 0;
+		return block;
 	}
 	std::vector<uint8_t> bytes;
 
 private:
-	void *mapped = nullptr;
-	size_t mapped_size = 0;
+	uint8_t *block = nullptr;
+	size_t block_size = 0;
 };
 
 bool readAll(const char *name, Contents &contents) {
-	// a folder's name opens, and its first read throws from the stream buffer
-	std::error_code error;
-	if(std::filesystem::is_directory(name, error)) return false;
-	int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
-	if(descriptor >= 0) {
-		struct stat info;
-		bool mapped = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && contents.map(descriptor, size_t(info.st_size));
-		::close(descriptor);
-		if(mapped) return true;
+	FileReader file(name);
+	if(!file.isOpened()) return false;
+	if(file.size() != 0) {
+		uint8_t *dest = contents.allocate(file.size());
+		return dest != nullptr && file.readFull(dest, file.size()) == file.size();
 	}
-	std::ifstream file(name, std::ios::binary);
-	if(!file) return false;
-	// any other failed read throws the same way
-	try {
-		contents.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-	} catch(const std::exception &) {
-		return false;
-	}
-	return !file.bad();
+	// a pipe or a device (or an empty file, or a folder, whose first read fails): read to its end
+	uint8_t block[65536];
+	while(size_t size = file.read(block, sizeof(block))) contents.bytes.insert(contents.bytes.end(), block, block + size);
+	return !file.failed();
 }
 
 bool readAll(Stream &stream, std::vector<uint8_t> &bytes) {
