@@ -373,7 +373,8 @@ void Node::moveChildrenTo(Node &other) noexcept {
 Input::~Input() { freeBuffer(); }
 
 void Input::freeBuffer() {
-	if(mapped) munmap(buffer, capacity);
+	if(referred) referred = false;
+	else if(mapped) munmap(buffer, capacity);
 	else delete[] buffer;
 	buffer = nullptr;
 	capacity = 0;
@@ -411,6 +412,17 @@ bool Input::reserve(const char *function, size_t size) {
 bool Input::copy(const char *function, const char *data, size_t size) {
 	if(!reserve(function, size)) return false;
 	if(size != 0) std::memcpy(buffer, data, size);
+	return true;
+}
+
+bool Input::refer(const char *function, const char *data, size_t size) {
+	constexpr uintptr_t Page = 4096;
+	uintptr_t last = reinterpret_cast<uintptr_t>(data) + size - 1;
+	if(size == 0 || (last & (Page - 1)) + Padding >= Page) return copy(function, data, size);
+	freeBuffer();
+	buffer = const_cast<char *>(data);
+	length = size;
+	referred = true;
 	return true;
 }
 
