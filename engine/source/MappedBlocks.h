@@ -80,13 +80,15 @@ public:
 	MappedArray(const MappedArray &) = delete;
 	MappedArray &operator=(const MappedArray &) = delete;
 	MappedArray(MappedArray &&other) noexcept
-		: items(std::exchange(other.items, nullptr)), count(std::exchange(other.count, 0)), capacity(std::exchange(other.capacity, 0)) {}
+		: items(std::exchange(other.items, nullptr)), count(std::exchange(other.count, 0)), capacity(std::exchange(other.capacity, 0)),
+		  mapped(std::exchange(other.mapped, false)) {}
 	MappedArray &operator=(MappedArray &&other) noexcept {
 		if(this != &other) {
 			reset();
 			items = std::exchange(other.items, nullptr);
 			count = std::exchange(other.count, 0);
 			capacity = std::exchange(other.capacity, 0);
+			mapped = std::exchange(other.mapped, false);
 		}
 		return *this;
 	}
@@ -123,18 +125,18 @@ public:
 	// Gives the pages of the first size items back to the system where they are mapped; they read
 	// as zeros afterwards. For an array consumed from its front.
 	void releaseFront(size_t size) noexcept {
-		if(isMapped()) advisePages(items, std::min(size, count) * sizeof(Type), MADV_DONTNEED);
+		if(mapped) advisePages(items, std::min(size, count) * sizeof(Type), MADV_DONTNEED);
 	}
 	void reset() noexcept {
-		if(isMapped()) munmap(items, capacity * sizeof(Type));
+		if(mapped) munmap(items, mapped_bytes);
 		else std::free(items);
 		items = nullptr;
-		count = capacity = 0;
+		count = capacity = mapped_bytes = 0;
+		mapped = false;
 	}
 
 private:
 	static constexpr size_t Page = 4096;
-	bool isMapped() const { return capacity * sizeof(Type) >= MappedBlockSize; }
 
 	void grow(size_t size) {
 		if(size > SIZE_MAX / 2 / sizeof(Type)) throw std::bad_alloc();
@@ -147,16 +149,20 @@ private:
 		} else {
 			bytes = (bytes + Page - 1) & ~(Page - 1);
 			wanted = bytes / sizeof(Type);
-			if(isMapped()) {
-				grown = mremap(items, capacity * sizeof(Type), bytes, MREMAP_MAYMOVE);
+			if(mapped) {
+				grown = mremap(items, mapped_bytes, bytes, MREMAP_MAYMOVE);
 				if(grown == MAP_FAILED) throw std::bad_alloc();
 			} else {
 				grown = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 				if(grown == MAP_FAILED) throw std::bad_alloc();
 				if(count != 0) std::memcpy(grown, items, count * sizeof(Type));
 				std::free(items);
+				mapped = true;
 			}
+			mapped_bytes = bytes;
 		}
+		// its whole huge pages fill with one fault each, as mapBlock's do
+		if(bytes >= MappedBlockSize) madvise(grown, bytes, MADV_HUGEPAGE);
 		items = static_cast<Type *>(grown);
 		capacity = wanted;
 	}
@@ -164,6 +170,8 @@ private:
 	Type *items = nullptr;
 	size_t count = 0;
 	size_t capacity = 0;
+	size_t mapped_bytes = 0;
+	bool mapped = false;
 };
 
 } // namespace Kalvoren

@@ -466,6 +466,45 @@ TEST(MeshFile, CorruptNativeDataFailsWithoutCrashing) {
 	Log::setLevel(Log::Message);
 }
 
+// A shape's corners and faces are alike until a line says otherwise: what comes after must still
+// reach the faces it belongs to, and what came before keeps its place.
+TEST(MeshFile, ObjPartsThatStartWithinAShape) {
+	TempDir dir;
+	dir.write("fixture.mtl", mtl_text);
+	const std::string square = "mtllib fixture.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n";
+	struct Case {
+		const char *name;
+		std::string faces;
+		uint32_t triangles;
+		bool texcoords, normals;
+		std::vector<uint32_t> materials;
+	} cases[] = {
+		{"a quad after a triangle", "f 1 2 3\nf 1 2 3 4\n", 3, false, false, {}},
+		{"texture coordinates from the second face", "f 1 2 3\nf 1/1 3/1 4/1\n", 2, false, false, {}},
+		{"texture coordinates and normals on every corner", "f 1/1/1 2/1/1 3/1/1\nf 1/1/1 2/1/1 3/1/1 4/1/1\n", 3, true, true, {}},
+		{"normals on the last corner", "f 1 2 3//1\n", 1, false, false, {}},
+		{"a material from the second face", "f 1 2 3\nusemtl red\nf 1 2 3 4\n", 3, false, false, {None, 0, 0}},
+		{"a material until the last face", "usemtl red\nf 1 2 3 4\nusemtl none\nf 1 3 4\n", 3, false, false, {0, 0, None}},
+	};
+	for(const Case &test : cases) {
+		std::string name = dir.write("fixture.obj", square + test.faces);
+		Mesh mesh;
+		ASSERT_TRUE(mesh.load(name.c_str())) << test.name;
+		MeshGeometry geometry = mesh.getGeometry(0);
+		MeshAttribute position = geometry.getAttribute(MeshAttribute::TypePosition);
+		EXPECT_EQ(position.getIndices().getSize(), 3 * test.triangles) << test.name;
+		EXPECT_EQ(geometry.hasAttribute(MeshAttribute::TypeTexCoord), test.texcoords) << test.name;
+		EXPECT_EQ(geometry.hasAttribute(MeshAttribute::TypeNormal), test.normals) << test.name;
+		if(test.texcoords) {
+			EXPECT_EQ(geometry.getAttribute(MeshAttribute::TypeTexCoord).getIndices().getSize(), 3 * test.triangles) << test.name;
+		}
+		MeshIndices ids = geometry.getIndices(MeshIndices::TypeMaterial);
+		std::vector<uint32_t> materials;
+		for(uint32_t t = 0; t < ids.getSize(); t++) materials.push_back(ids.get(t));
+		EXPECT_EQ(materials, test.materials) << test.name;
+	}
+}
+
 namespace {
 
 // A grid of n x n quads as OBJ text: large enough that cutting its file frees whole pages.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <latch>
+#include <memory>
+#include <new>
 #include <sstream>
 
 #include <sys/mman.h>
@@ -33,8 +35,9 @@ constexpr Mesh::Axis bases[Mesh::NumBases][3] = {
 };
 
 // The bytes of a mesh file or stream, read into memory: a file is never mapped, since a mapping of
-// a file that another process truncates meanwhile ends the process with SIGBUS. A large file is
-// read into a block mapped for itself, which goes back to the system at once when freed.
+// a file that another process truncates meanwhile ends the process with SIGBUS. A native file is
+// read whole, into a block mapped for itself when large (it goes back to the system at once when
+// freed); of an OBJ file only its head is read ahead, and the rest as the text is parsed.
 class Contents {
 public:
 	Contents() = default;
@@ -55,24 +58,46 @@ public:
 		block_size = block != nullptr ? size : 0;
 		return block;
 	}
+	// The bytes read, then those of rest.
+	size_t read(char *dest, size_t size) {
+		size_t ret = std::min(size, this->size() - position);
+		if(ret != 0) std::memcpy(dest, data() + position, ret);
+		position += ret;
+		if(ret == 0 && rest != nullptr) ret = rest->read(dest, size);
+		return ret;
+	}
+	bool failed() const { return rest != nullptr && rest->failed(); }
+
 	std::vector<uint8_t> bytes;
+	std::unique_ptr<FileReader> rest;
 
 private:
 	uint8_t *block = nullptr;
 	size_t block_size = 0;
+	size_t position = 0;
 };
 
 bool readAll(const char *name, Contents &contents) {
-	FileReader file(name);
-	if(!file.isOpened()) return false;
-	if(file.size() != 0) {
-		uint8_t *dest = contents.allocate(file.size());
-		return dest != nullptr && file.readFull(dest, file.size()) == file.size();
+	auto file = std::make_unique<FileReader>(name);
+	if(!file->isOpened()) return false;
+	if(file->size() != 0) {
+		uint8_t head[64];
+		size_t size = file->readFull(head, std::min(sizeof(head), file->size()));
+		if(size != std::min(sizeof(head), file->size())) return false;
+		if(!isNative(head, size)) {
+			contents.bytes.assign(head, head + size);
+			contents.rest = std::move(file);
+			return true;
+		}
+		uint8_t *dest = contents.allocate(file->size());
+		if(dest == nullptr) return false;
+		std::memcpy(dest, head, size);
+		return file->readFull(dest + size, file->size() - size) == file->size() - size;
 	}
 	// a pipe or a device (or an empty file, or a folder, whose first read fails): read to its end
 	uint8_t block[65536];
-	while(size_t size = file.read(block, sizeof(block))) contents.bytes.insert(contents.bytes.end(), block, block + size);
-	return !file.failed();
+	while(size_t size = file->read(block, sizeof(block))) contents.bytes.insert(contents.bytes.end(), block, block + size);
+	return !file->failed();
 }
 
 bool readAll(Stream &stream, std::vector<uint8_t> &bytes) {
@@ -92,7 +117,7 @@ bool hasExtension(const char *name, const char *extension) {
 
 // Reads into a new mesh and only then replaces this one's content, so a failed read leaves
 // the mesh as it was.
-bool readInto(Mesh &mesh, const Contents &bytes, const char *name, Mesh::Flags flags, bool info) {
+bool readInto(Mesh &mesh, Contents &bytes, const char *name, Mesh::Flags flags, bool info) {
 	Mesh result;
 	bool ok;
 	if(isNative(bytes.data(), bytes.size())) {
@@ -100,7 +125,7 @@ bool readInto(Mesh &mesh, const Contents &bytes, const char *name, Mesh::Flags f
 	} else {
 		String directory = name ? String(name).pathname() : String();
 		String base = name ? String(name).basename().extension(nullptr) : String("mesh");
-		ok = readObj(result, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), name ? directory.get() : nullptr, base.get(), flags, info);
+		ok = readObj(result, [&](char *dest, size_t size) { return bytes.read(dest, size); }, name ? directory.get() : nullptr, base.get(), flags, info) && !bytes.failed();
 	}
 	if(!ok) return false;
 	takeContent(mesh, result);
@@ -118,7 +143,12 @@ template <class Read> bool loadWith(Mesh &mesh, const char *what, const char *na
 			Log::printf(Log::Error, "Mesh::%s(): can't read \"%s\"\n", info ? "info" : "load", what);
 			return;
 		}
-		ret = readInto(mesh, bytes, name, flags, info);
+		try {
+			ret = readInto(mesh, bytes, name, flags, info);
+		} catch(const std::bad_alloc &) {
+			// the tables of a text grow as it is read
+			ret = false;
+		}
 		if(!ret) Log::printf(Log::Error, "Mesh::%s(): can't load \"%s\"\n", info ? "info" : "load", what);
 	});
 	return ret;
