@@ -7,7 +7,9 @@ Usage: taskset -c 2,3 /usr/bin/python3 benchmarks/call_overhead.py [build dir] [
 
 Measures, in one run, with the two sides interleaved repetition by repetition and the median kept:
 - calls (200k per repetition): a method without arguments (the test build's Probe.benchNone, which
-  does what the bare one does); String.find(111, 2), taken by its first overload, and
+  does what the bare one does); an accessor row's method and property (RadixSort.getDataSize() and
+  .data_size, which ask the engine for a count of an empty handle) against the bare method and
+  property that do no work at all, so the ratio includes the engine call; String.find(111, 2), taken by its first overload, and
   String.find('o', 2), taken by its second after the first refused it, each against a bare method
   that parses the same arguments and searches the same text; the static method App.getVersion()
   against a bare static method handing out the same number; Async.getNumThreads(), which reads the
@@ -102,9 +104,10 @@ def main():
     test_build = load("kalvoren_test.kalvorend", glob.glob(os.path.join(build, "python-faulty", "kalvorend*.so"))[0])
 
     text = kv.String("hello world")
+    sort = kv.RadixSort()
     pool = kv.Async()
     bench.Bare.setNumber(kv.App.getVersion())
-    names = {"bare": bench.Bare(), "probe": test_build.Probe(), "text": text, "pool": pool, "App": kv.App,
+    names = {"bare": bench.Bare(), "probe": test_build.Probe(), "text": text, "pool": pool, "sort": sort, "App": kv.App,
              "Bare": bench.Bare}
     assert text.find(111, 2) == 4 and bench.Bare().find(111, 2) == 4 and bench.Bare().findFast(111, 2) == 4
     assert text.find("o", 2) == 4 and bench.Bare().findText("o", 2) == 4 and bench.Bare().findTextFast("o", 2) == 4
@@ -112,6 +115,8 @@ def main():
     # (title, wrapper call, bare call, aim)
     rows = [
         ("method, no arguments", "probe.benchNone()", "bare.none()", 1.2),
+        ("accessor row, method, vs no work", "sort.getDataSize()", "bare.none()", None),
+        ("accessor row, property, vs no work", "sort.data_size", "bare.one", None),
         ("String.find(111, 2), 1st form", "text.find(111, 2)",
          peer_for(text.find, "bare.find(111, 2)", "bare.findFast(111, 2)"), 1.2),
         ("String.find('o', 2), 2nd form", "text.find('o', 2)",

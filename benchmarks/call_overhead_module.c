@@ -1,5 +1,5 @@
 /* The bare calls that benchmarks/call_overhead.py measures the wrappers against: a type with one
-   method of each kind of flags, doing the least such a method can do, and the same search as
+   method of each kind of flags and a property, doing the least such a member can do, and the same search as
    String.find over the same text. Each method taking arguments comes twice: with METH_VARARGS |
    METH_KEYWORDS and the interpreter's parser, and with METH_FASTCALL | METH_KEYWORDS and the
    parse a hand-written method does (the positional arguments as they come, keywords by name). */
@@ -15,6 +15,9 @@ static const char text[] = "hello world";
 #define NOT_FOUND 0xffffffffu
 
 static PyObject *bare_none(PyObject *self, PyObject *unused) { return PyLong_FromLong(1); }
+
+/* A read-only property doing the least: the peer of an accessor row's property. */
+static PyObject *bare_get_none(PyObject *self, void *unused) { return PyLong_FromLong(1); }
 
 /* The number a static getter hands out (App.getVersion's, given by the benchmark), so that both
    sides build the same int. */
@@ -193,6 +196,11 @@ static PyMethodDef bare_methods[] = {
 	{NULL, NULL, 0, NULL},
 };
 
+static PyGetSetDef bare_getsets[] = {
+	{"one", bare_get_none, NULL, "", NULL},
+	{NULL, NULL, NULL, NULL, NULL},
+};
+
 static PyTypeObject bare_type = {
 	PyVarObject_HEAD_INIT(NULL, 0)
 	.tp_name = "kalvoren_bench.Bare",
@@ -200,6 +208,7 @@ static PyTypeObject bare_type = {
 	.tp_flags = Py_TPFLAGS_IMMUTABLETYPE,
 	.tp_new = PyType_GenericNew,
 	.tp_methods = bare_methods,
+	.tp_getset = bare_getsets,
 };
 
 static PyModuleDef bench_module = {PyModuleDef_HEAD_INIT, "kalvoren_bench", "", -1, NULL};

@@ -17,6 +17,38 @@
 #include <Kalvoren/Texture.h>
 #include <Kalvoren/Tracing.h>
 
+// Members of both recorders (Command and Compute), declared once: the data of a kind with a
+// binding index, the bindings from the texture arrays on, and the indirect data.
+#define KALVOREN_RECORDER_KIND(KIND) \
+	void *get##KIND##Data(uint32_t index, size_t size); \
+	void set##KIND##Data(uint32_t index, const void *src, size_t size); \
+	void set##KIND##Buffer(uint32_t index, Buffer &buffer, size_t offset = 0, size_t size = 0); \
+	void set##KIND##Offset(uint32_t index, size_t offset, bool relative = false); \
+	void set##KIND##Buffers(uint32_t index, const Array<Buffer> &buffers, const Array<size_t> &offsets); \
+	void set##KIND##Buffers(uint32_t index, const Array<Buffer> &buffers);
+
+#define KALVOREN_RECORDER_BINDINGS() \
+	void setTextures(uint32_t index, const Array<Texture> &textures); \
+	void setSurfaceTexture(uint32_t index, Texture &texture, const Slice &slice, Format format = FormatUnknown); \
+	void setSurfaceTexture(uint32_t index, Texture &texture); \
+	void setSurfaceTextures(uint32_t index, const Array<Texture> &textures); \
+	KALVOREN_RECORDER_KIND(Uniform) \
+	KALVOREN_RECORDER_KIND(Storage) \
+	void setTracing(uint32_t index, Tracing &tracing); \
+	void setTracings(uint32_t index, const Array<Tracing> &tracings); \
+	void setTexelBuffer(uint32_t index, Buffer &buffer); \
+	void setTexelBuffers(uint32_t index, const Array<Buffer> &buffers); \
+	void setTextureTable(uint32_t index, TextureTable &table); \
+	void setTextureTables(uint32_t index, const Array<TextureTable> &tables); \
+	void setStorageTable(uint32_t index, BufferTable &table); \
+	void setStorageTables(uint32_t index, const Array<BufferTable> &tables);
+
+#define KALVOREN_RECORDER_INDIRECT() \
+	void *getIndirectData(size_t size); \
+	void setIndirectData(const void *src, size_t size); \
+	void setIndirectBuffer(Buffer &buffer, size_t offset = 0); \
+	void setIndirectOffset(size_t offset, bool relative = false);
+
 namespace Kalvoren {
 
 class KALVOREN_API Command : public HandleBase {
@@ -62,33 +94,7 @@ class KALVOREN_API Command : public HandleBase {
 	void setSamplers(uint32_t index, const Array<Sampler> &samplers);
 	void setTexture(uint32_t index, Texture &texture, const Slice &slice);
 	void setTexture(uint32_t index, Texture &texture);
-	void setTextures(uint32_t index, const Array<Texture> &textures);
-	void setSurfaceTexture(uint32_t index, Texture &texture, const Slice &slice, Format format = FormatUnknown);
-	void setSurfaceTexture(uint32_t index, Texture &texture);
-	void setSurfaceTextures(uint32_t index, const Array<Texture> &textures);
-
-	void *getUniformData(uint32_t index, size_t size);
-	void setUniformData(uint32_t index, const void *src, size_t size);
-	void setUniformBuffer(uint32_t index, Buffer &buffer, size_t offset = 0, size_t size = 0);
-	void setUniformOffset(uint32_t index, size_t offset, bool relative = false);
-	void setUniformBuffers(uint32_t index, const Array<Buffer> &buffers, const Array<size_t> &offsets);
-	void setUniformBuffers(uint32_t index, const Array<Buffer> &buffers);
-
-	void *getStorageData(uint32_t index, size_t size);
-	void setStorageData(uint32_t index, const void *src, size_t size);
-	void setStorageBuffer(uint32_t index, Buffer &buffer, size_t offset = 0, size_t size = 0);
-	void setStorageOffset(uint32_t index, size_t offset, bool relative = false);
-	void setStorageBuffers(uint32_t index, const Array<Buffer> &buffers, const Array<size_t> &offsets);
-	void setStorageBuffers(uint32_t index, const Array<Buffer> &buffers);
-
-	void setTracing(uint32_t index, Tracing &tracing);
-	void setTracings(uint32_t index, const Array<Tracing> &tracings);
-	void setTexelBuffer(uint32_t index, Buffer &buffer);
-	void setTexelBuffers(uint32_t index, const Array<Buffer> &buffers);
-	void setTextureTable(uint32_t index, TextureTable &table);
-	void setTextureTables(uint32_t index, const Array<TextureTable> &tables);
-	void setStorageTable(uint32_t index, BufferTable &table);
-	void setStorageTables(uint32_t index, const Array<BufferTable> &tables);
+	KALVOREN_RECORDER_BINDINGS()
 
 	void *getVertexData(uint32_t index, size_t size);
 	void setVertexData(uint32_t index, const void *src, size_t size);
@@ -102,10 +108,7 @@ class KALVOREN_API Command : public HandleBase {
 	void setIndexBuffer(Format format, Buffer &buffer, size_t offset = 0);
 	void setIndexOffset(size_t offset, bool relative = false);
 
-	void *getIndirectData(size_t size);
-	void setIndirectData(const void *src, size_t size);
-	void setIndirectBuffer(Buffer &buffer, size_t offset = 0);
-	void setIndirectOffset(size_t offset, bool relative = false);
+	KALVOREN_RECORDER_INDIRECT()
 
 	void setBlendColor(float32_t r, float32_t g, float32_t b, float32_t a);
 	void setBlendColor(const Color &color);

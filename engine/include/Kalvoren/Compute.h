@@ -39,38 +39,9 @@ class KALVOREN_API Compute : public HandleBase {
 	bool setTexture(Texture &texture, const Slice &dest_slice, const Image &image);
 	void setTexture(uint32_t index, Texture &texture);
 	bool setTexture(Texture &texture, const Image &image);
-	void setTextures(uint32_t index, const Array<Texture> &textures);
-	void setSurfaceTexture(uint32_t index, Texture &texture, const Slice &slice, Format format = FormatUnknown);
-	void setSurfaceTexture(uint32_t index, Texture &texture);
-	void setSurfaceTextures(uint32_t index, const Array<Texture> &textures);
+	KALVOREN_RECORDER_BINDINGS()
 
-	void *getUniformData(uint32_t index, size_t size);
-	void setUniformData(uint32_t index, const void *src, size_t size);
-	void setUniformBuffer(uint32_t index, Buffer &buffer, size_t offset = 0, size_t size = 0);
-	void setUniformOffset(uint32_t index, size_t offset, bool relative = false);
-	void setUniformBuffers(uint32_t index, const Array<Buffer> &buffers, const Array<size_t> &offsets);
-	void setUniformBuffers(uint32_t index, const Array<Buffer> &buffers);
-
-	void *getStorageData(uint32_t index, size_t size);
-	void setStorageData(uint32_t index, const void *src, size_t size);
-	void setStorageBuffer(uint32_t index, Buffer &buffer, size_t offset = 0, size_t size = 0);
-	void setStorageOffset(uint32_t index, size_t offset, bool relative = false);
-	void setStorageBuffers(uint32_t index, const Array<Buffer> &buffers, const Array<size_t> &offsets);
-	void setStorageBuffers(uint32_t index, const Array<Buffer> &buffers);
-
-	void setTracing(uint32_t index, Tracing &tracing);
-	void setTracings(uint32_t index, const Array<Tracing> &tracings);
-	void setTexelBuffer(uint32_t index, Buffer &buffer);
-	void setTexelBuffers(uint32_t index, const Array<Buffer> &buffers);
-	void setTextureTable(uint32_t index, TextureTable &table);
-	void setTextureTables(uint32_t index, const Array<TextureTable> &tables);
-	void setStorageTable(uint32_t index, BufferTable &table);
-	void setStorageTables(uint32_t index, const Array<BufferTable> &tables);
-
-	void *getIndirectData(size_t size);
-	void setIndirectData(const void *src, size_t size);
-	void setIndirectBuffer(Buffer &buffer, size_t offset = 0);
-	void setIndirectOffset(size_t offset, bool relative = false);
+	KALVOREN_RECORDER_INDIRECT()
 
 	// Groups of the kernel's group size; a texture or size dispatch covers it with whole groups.
 	void dispatch(uint32_t width, uint32_t height = 1, uint32_t depth = 1);

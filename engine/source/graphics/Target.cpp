@@ -67,40 +67,36 @@ bool attachResolve(Attachment &attachment, Texture &texture, const Slice &slice,
 KALVOREN_HANDLE_DEFINE(Target, TargetObject)
 KALVOREN_HANDLE_HEAD(Target, TargetObject)
 
-Target Device::createTarget(Surface &surface) const {
-	Journal::record("Device::createTarget(Surface)");
-	if(!isValidPtr() || !surface.isValidPtr()) return GraphicsAccess::empty<Target>();
+namespace {
+
+// A target of the device's platform, over the surface when one is given.
+Target deviceTarget(const Device &device, const Surface *surface) {
+	if(!device.isValidPtr() || (surface != nullptr && !surface->isValidPtr())) return GraphicsAccess::empty<Target>();
 	Target ret;
 	if(TargetObject *object = GraphicsAccess::get<TargetObject>(ret)) {
-		object->surface = surface;
-		object->platform = getPlatform();
-		object->index = getIndex();
+		if(surface != nullptr) object->surface = *surface;
+		object->platform = device.getPlatform();
+		object->index = device.getIndex();
 	}
 	return ret;
+}
+
+} // namespace
+
+Target Device::createTarget(Surface &surface) const {
+	Journal::record("Device::createTarget(Surface)");
+	return deviceTarget(*this, &surface);
 }
 
 Target Device::createTarget(Window &window) const {
 	Journal::record("Device::createTarget(Window)");
 	Surface surface = window.getSurface();
-	if(!isValidPtr() || !surface.isValidPtr()) return GraphicsAccess::empty<Target>();
-	Target ret;
-	if(TargetObject *object = GraphicsAccess::get<TargetObject>(ret)) {
-		object->surface = surface;
-		object->platform = getPlatform();
-		object->index = getIndex();
-	}
-	return ret;
+	return deviceTarget(*this, &surface);
 }
 
 Target Device::createTarget() const {
 	Journal::record("Device::createTarget()");
-	if(!isValidPtr()) return GraphicsAccess::empty<Target>();
-	Target ret;
-	if(TargetObject *object = GraphicsAccess::get<TargetObject>(ret)) {
-		object->platform = getPlatform();
-		object->index = getIndex();
-	}
-	return ret;
+	return deviceTarget(*this, nullptr);
 }
 
 bool Target::begin(Fence &fence) {

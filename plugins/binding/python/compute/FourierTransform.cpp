@@ -14,33 +14,20 @@ using Mode = FourierTransform::Mode;
 using Flags = FourierTransform::Flags;
 using Operation = FourierTransform::Operation;
 
-constexpr auto maxWidthOf = [](FourierTransform &transform) { return transform.getMaxWidth(); };
-constexpr auto maxHeightOf = [](FourierTransform &transform) { return transform.getMaxHeight(); };
-
-// The mode and the flags forms differ only in their second argument.
-template <class Kind> bool createTransform(FourierTransform &transform, const Device &device, Kind kind, uint32_t width, uint32_t height, Async *async) {
-	return transform.create(device, kind, width, height, async);
-}
-
 constexpr initproc FourierTransform_init = algorithmConstructor<"FourierTransform", FourierTransform>();
 
-constexpr MethodDef FourierTransform_methods[] = {
+constexpr auto FourierTransform_members = classMembers(
 	method<"FourierTransform::clear">(overload<"(void) -> void">([](FourierTransform &transform) { transform.clear(); })),
 	// an argument given by position is a mode: the flags are given as `flags`
 	method<"FourierTransform::isCreated">(
 		overload<"(FourierTransform.Mode mode) -> bool", "I">([](FourierTransform &transform, Mode mode) { return transform.isCreated(mode); }),
 		overload<"(FourierTransform.Flags flags) -> bool", "I">([](FourierTransform &transform, Flags flags) { return transform.isCreated(flags); })),
-	method<"FourierTransform::getMaxWidth">(overload<"(void) -> uint32_t">(maxWidthOf)),
-	method<"FourierTransform::getMaxHeight">(overload<"(void) -> uint32_t">(maxHeightOf)),
-	method<"FourierTransform::create">(
-		overload<"(const Device device, FourierTransform.Mode mode, uint32_t width, uint32_t height, Async* async) -> bool", "OIII|O", nullptr>(
-			withoutLock([](FourierTransform &transform, const Device &device, Mode mode, uint32_t width, uint32_t height, Async *async) {
-				return createTransform(transform, device, mode, width, height, async);
-			})),
-		overload<"(const Device device, FourierTransform.Flags flags, uint32_t width, uint32_t height, Async* async) -> bool", "OIII|O", nullptr>(
-			withoutLock([](FourierTransform &transform, const Device &device, Flags flags, uint32_t width, uint32_t height, Async *async) {
-				return createTransform(transform, device, flags, width, height, async);
-			}))),
+	accessor<"getMaxWidth", "(void) -> uint32_t", "max_width">(memberCall<&FourierTransform::getMaxWidth>),
+	accessor<"getMaxHeight", "(void) -> uint32_t", "max_height">(memberCall<&FourierTransform::getMaxHeight>),
+	algorithmCreate<FourierTransform, "FourierTransform::create", "uint32_t width, uint32_t height, Async* async", "OIII|O", nullptr>(
+		[](FourierTransform &transform, const Device &device, auto kind, uint32_t width, uint32_t height, Async *async) {
+			return transform.create(device, kind, width, height, async);
+		}),
 	// seven, six or five arguments: one slice is the source's
 	method<"FourierTransform::dispatch">(
 		overload<"(Compute compute, FourierTransform.Mode mode, FourierTransform.Operation op, Texture dest, Texture src, const Slice dest_slice, "
@@ -54,10 +41,7 @@ constexpr MethodDef FourierTransform_methods[] = {
 		overload<"(Compute compute, FourierTransform.Mode mode, FourierTransform.Operation op, Texture dest, Texture src) -> bool", "OIIOO">(
 			[](FourierTransform &transform, Compute &compute, Mode mode, Operation op, Texture &dest, Texture &src) {
 				return transform.dispatch(compute, mode, op, dest, src);
-			})),
-};
-
-constexpr PyGetSetDef FourierTransform_getsets[] = {property<"max_width">(maxWidthOf), property<"max_height">(maxHeightOf)};
+			})));
 
 const Constant FourierTransform_constants[] = {
 	{"ModeRf16i", FourierTransform::ModeRf16i},
@@ -93,5 +77,6 @@ const Constant FourierTransform_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(FourierTransform, {.init = FourierTransform_init, .methods = FourierTransform_methods, .getsets = FourierTransform_getsets,
+KALVOREN_HANDLE_DEFINE(FourierTransform,
+	{.init = FourierTransform_init, .methods = FourierTransform_members.methods, .getsets = FourierTransform_members.getsets,
 											 .constants = FourierTransform_constants})

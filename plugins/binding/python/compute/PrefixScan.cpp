@@ -9,38 +9,21 @@ namespace Kalvoren {
 
 namespace {
 
-using Mode = PrefixScan::Mode;
 using Flags = PrefixScan::Flags;
-
-constexpr auto groupSizeOf = [](PrefixScan &scan) { return scan.getGroupSize(); };
-constexpr auto scanElementsOf = [](PrefixScan &scan) { return scan.getScanElements(); };
-constexpr auto maxElementsOf = [](PrefixScan &scan) { return scan.getMaxElements(); };
-constexpr auto maxRegionsOf = [](PrefixScan &scan) { return scan.getMaxRegions(); };
-
-// The mode and the flags forms differ only in their second argument.
-template <class Kind> bool createScan(PrefixScan &scan, const Device &device, Kind kind, uint32_t groups, uint32_t regions, Async *async) {
-	return scan.create(device, kind, groups, regions, async);
-}
 
 constexpr initproc PrefixScan_init = algorithmConstructor<"PrefixScan", PrefixScan>();
 
-constexpr MethodDef PrefixScan_methods[] = {
+constexpr auto PrefixScan_members = classMembers(
 	method<"PrefixScan::clear">(overload<"(void) -> void">([](PrefixScan &scan) { scan.clear(); })),
 	method<"PrefixScan::isCreated">(overload<"(PrefixScan.Flags flags) -> bool", "I">([](PrefixScan &scan, Flags flags) { return scan.isCreated(flags); })),
-	method<"PrefixScan::getGroupSize">(overload<"(void) -> uint32_t">(groupSizeOf)),
-	method<"PrefixScan::getScanElements">(overload<"(void) -> uint32_t">(scanElementsOf)),
-	method<"PrefixScan::getMaxElements">(overload<"(void) -> uint32_t">(maxElementsOf)),
-	method<"PrefixScan::getMaxRegions">(overload<"(void) -> uint32_t">(maxRegionsOf)),
-	// a second argument given by position is a mode: the flags are given as `flags`
-	method<"PrefixScan::create">(
-		overload<"(const Device device, PrefixScan.Mode mode, uint32_t groups, uint32_t regions, Async* async) -> bool", "OI|IIO", 256u, 1u, nullptr>(
-			withoutLock([](PrefixScan &scan, const Device &device, Mode mode, uint32_t groups, uint32_t regions, Async *async) {
-				return createScan(scan, device, mode, groups, regions, async);
-			})),
-		overload<"(const Device device, PrefixScan.Flags flags, uint32_t groups, uint32_t regions, Async* async) -> bool", "OI|IIO", 256u, 1u, nullptr>(
-			withoutLock([](PrefixScan &scan, const Device &device, Flags flags, uint32_t groups, uint32_t regions, Async *async) {
-				return createScan(scan, device, flags, groups, regions, async);
-			}))),
+	accessor<"getGroupSize", "(void) -> uint32_t", "group_size">(memberCall<&PrefixScan::getGroupSize>),
+	accessor<"getScanElements", "(void) -> uint32_t", "scan_elements">(memberCall<&PrefixScan::getScanElements>),
+	accessor<"getMaxElements", "(void) -> uint32_t", "max_elements">(memberCall<&PrefixScan::getMaxElements>),
+	accessor<"getMaxRegions", "(void) -> uint32_t", "max_regions">(memberCall<&PrefixScan::getMaxRegions>),
+	algorithmCreate<PrefixScan, "PrefixScan::create", "uint32_t groups, uint32_t regions, Async* async", "OI|IIO", 256u, 1u, nullptr>(
+		[](PrefixScan &scan, const Device &device, auto kind, uint32_t groups, uint32_t regions, Async *async) {
+			return scan.create(device, kind, groups, regions, async);
+		}),
 	method<"PrefixScan::dispatch">(
 		overload<"(Compute compute, Buffer data, uint32_t count, const uint32_t* offsets, const uint32_t* sizes, PrefixScan.Flags flags) -> bool", "OOInn|I",
 			0u>([](PrefixScan &scan, Compute &compute, Buffer &data, uint32_t count, Address<const uint32_t *, "count"> offsets, Address<const uint32_t *, "count"> sizes, Flags flags) {
@@ -63,15 +46,7 @@ constexpr MethodDef PrefixScan_methods[] = {
 		overload<"(Compute compute, Buffer data, Buffer dispatch, uint32_t offset, PrefixScan.Flags flags, uint32_t max_size) -> bool", "OOOI|II", 0u,
 			0xffffffffu>([](PrefixScan &scan, Compute &compute, Buffer &data, Buffer &dispatch, uint32_t offset, Flags flags, uint32_t max_size) {
 			return scan.dispatchIndirect(compute, data, dispatch, offset, flags, max_size);
-		})),
-};
-
-constexpr PyGetSetDef PrefixScan_getsets[] = {
-	property<"group_size">(groupSizeOf),
-	property<"scan_elements">(scanElementsOf),
-	property<"max_elements">(maxElementsOf),
-	property<"max_regions">(maxRegionsOf),
-};
+		})));
 
 const Constant PrefixScan_constants[] = {
 	{"ModeSingle", PrefixScan::ModeSingle},
@@ -95,5 +70,5 @@ const RecordField PrefixScanDispatchParameters_fields[] = {
 } // namespace Kalvoren
 
 KALVOREN_HANDLE_DEFINE(PrefixScan,
-	{.init = PrefixScan_init, .methods = PrefixScan_methods, .getsets = PrefixScan_getsets, .constants = PrefixScan_constants})
+	{.init = PrefixScan_init, .methods = PrefixScan_members.methods, .getsets = PrefixScan_members.getsets, .constants = PrefixScan_constants})
 KALVOREN_RECORD_DEFINE(PrefixScanDispatchParameters, {.fields = PrefixScanDispatchParameters_fields})

@@ -10,49 +10,25 @@ namespace Kalvoren {
 
 namespace {
 
-using Mode = RadixSort::Mode;
 using Flags = RadixSort::Flags;
-
-constexpr auto dataSizeOf = [](RadixSort &sort) { return sort.getDataSize(); };
-constexpr auto groupSizeOf = [](RadixSort &sort) { return sort.getGroupSize(); };
-constexpr auto sortElementsOf = [](RadixSort &sort) { return sort.getSortElements(); };
-constexpr auto updateElementsOf = [](RadixSort &sort) { return sort.getUpdateElements(); };
-constexpr auto maxElementsOf = [](RadixSort &sort) { return sort.getMaxElements(); };
-constexpr auto maxRegionsOf = [](RadixSort &sort) { return sort.getMaxRegions(); };
-constexpr auto prefixScanOf = [](RadixSort &sort) { return sort.getPrefixScan(); };
-constexpr auto dataBufferOf = [](RadixSort &sort) { return sort.getDataBuffer(); };
-
-// The mode and the flags forms differ only in their second argument.
-template <class Kind>
-bool createSort(RadixSort &sort, const Device &device, Kind kind, PrefixScan &scan, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
-	return sort.create(device, kind, scan, size, groups, regions, async);
-}
 
 constexpr initproc RadixSort_init = algorithmConstructor<"RadixSort", RadixSort>();
 
-constexpr MethodDef RadixSort_methods[] = {
+constexpr auto RadixSort_members = classMembers(
 	method<"RadixSort::clear">(overload<"(void) -> void">([](RadixSort &sort) { sort.clear(); })),
 	method<"RadixSort::isCreated">(overload<"(RadixSort.Flags flags) -> bool", "I">([](RadixSort &sort, Flags flags) { return sort.isCreated(flags); })),
-	method<"RadixSort::getDataSize">(overload<"(void) -> uint32_t">(dataSizeOf)),
-	method<"RadixSort::getGroupSize">(overload<"(void) -> uint32_t">(groupSizeOf)),
-	method<"RadixSort::getSortElements">(overload<"(void) -> uint32_t">(sortElementsOf)),
-	method<"RadixSort::getUpdateElements">(overload<"(void) -> uint32_t">(updateElementsOf)),
-	method<"RadixSort::getMaxElements">(overload<"(void) -> uint32_t">(maxElementsOf)),
-	method<"RadixSort::getMaxRegions">(overload<"(void) -> uint32_t">(maxRegionsOf)),
-	method<"RadixSort::getPrefixScan">(overload<"(void) -> PrefixScan">(prefixScanOf)),
-	method<"RadixSort::getDataBuffer">(overload<"(void) -> Buffer">(dataBufferOf)),
-	// a second argument given by position is a mode: the flags are given as `flags`
-	method<"RadixSort::create">(
-		overload<"(const Device device, RadixSort.Mode mode, PrefixScan scan, uint32_t size, uint32_t groups, uint32_t regions, Async* async) -> bool",
-			"OIOI|IIO", 256u, 1u, nullptr>(
-			withoutLock([](RadixSort &sort, const Device &device, Mode mode, PrefixScan &scan, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
-				return createSort(sort, device, mode, scan, size, groups, regions, async);
-			})),
-		overload<"(const Device device, RadixSort.Flags flags, PrefixScan scan, uint32_t size, uint32_t groups, uint32_t regions, Async* async) -> bool",
-			"OIOI|IIO", 256u, 1u, nullptr>(
-			withoutLock([](RadixSort &sort, const Device &device, Flags flags, PrefixScan &scan, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
-				return createSort(sort, device, flags, scan, size, groups, regions, async);
-			}))),
+	accessor<"getDataSize", "(void) -> uint32_t", "data_size">(memberCall<&RadixSort::getDataSize>),
+	accessor<"getGroupSize", "(void) -> uint32_t", "group_size">(memberCall<&RadixSort::getGroupSize>),
+	accessor<"getSortElements", "(void) -> uint32_t", "sort_elements">(memberCall<&RadixSort::getSortElements>),
+	accessor<"getUpdateElements", "(void) -> uint32_t", "update_elements">(memberCall<&RadixSort::getUpdateElements>),
+	accessor<"getMaxElements", "(void) -> uint32_t", "max_elements">(memberCall<&RadixSort::getMaxElements>),
+	accessor<"getMaxRegions", "(void) -> uint32_t", "max_regions">(memberCall<&RadixSort::getMaxRegions>),
+	accessor<"getPrefixScan", "(void) -> PrefixScan", "prefix_scan">(memberCall<&RadixSort::getPrefixScan>),
+	accessor<"getDataBuffer", "(void) -> Buffer", "data_buffer">(memberCall<&RadixSort::getDataBuffer>),
+	algorithmCreate<RadixSort, "RadixSort::create", "PrefixScan scan, uint32_t size, uint32_t groups, uint32_t regions, Async* async", "OIOI|IIO", 256u, 1u, nullptr>(
+		[](RadixSort &sort, const Device &device, auto kind, PrefixScan &scan, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
+			return sort.create(device, kind, scan, size, groups, regions, async);
+		}),
 	method<"RadixSort::dispatch">(
 		overload<"(Compute compute, Buffer data, uint32_t count, const uint32_t* keys_offsets, const uint32_t* data_offsets, const uint32_t* sizes, "
 				 "RadixSort.Flags flags, uint32_t bits) -> bool",
@@ -80,19 +56,7 @@ constexpr MethodDef RadixSort_methods[] = {
 			"OOOI|III", 0u, 32u, 0xffffffffu>(
 			[](RadixSort &sort, Compute &compute, Buffer &data, Buffer &dispatch, uint32_t offset, Flags flags, uint32_t bits, uint32_t max_size) {
 				return sort.dispatchIndirect(compute, data, dispatch, offset, flags, bits, max_size);
-			})),
-};
-
-constexpr PyGetSetDef RadixSort_getsets[] = {
-	property<"data_size">(dataSizeOf),
-	property<"group_size">(groupSizeOf),
-	property<"sort_elements">(sortElementsOf),
-	property<"update_elements">(updateElementsOf),
-	property<"max_elements">(maxElementsOf),
-	property<"max_regions">(maxRegionsOf),
-	property<"prefix_scan">(prefixScanOf),
-	property<"data_buffer">(dataBufferOf),
-};
+			})));
 
 const Constant RadixSort_constants[] = {
 	{"ModeSingle", RadixSort::ModeSingle},
@@ -118,5 +82,6 @@ const RecordField RadixSortDispatchParameters_fields[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(RadixSort, {.init = RadixSort_init, .methods = RadixSort_methods, .getsets = RadixSort_getsets, .constants = RadixSort_constants})
+KALVOREN_HANDLE_DEFINE(RadixSort,
+	{.init = RadixSort_init, .methods = RadixSort_members.methods, .getsets = RadixSort_members.getsets, .constants = RadixSort_constants})
 KALVOREN_RECORD_DEFINE(RadixSortDispatchParameters, {.fields = RadixSortDispatchParameters_fields})

@@ -10,16 +10,13 @@ namespace Kalvoren {
 
 namespace {
 
-constexpr auto groupSizeOf = [](SpatialGrid &grid) { return grid.getGroupSize(); };
-constexpr auto radixSortOf = [](SpatialGrid &grid) { return grid.getRadixSort(); };
-
 constexpr initproc SpatialGrid_init = algorithmConstructor<"SpatialGrid", SpatialGrid>();
 
-constexpr MethodDef SpatialGrid_methods[] = {
+constexpr auto SpatialGrid_members = classMembers(
 	method<"SpatialGrid::clear">(overload<"(void) -> void">([](SpatialGrid &grid) { grid.clear(); })),
 	method<"SpatialGrid::isCreated">(overload<"(void) -> bool">([](SpatialGrid &grid) { return grid.isCreated(); })),
-	method<"SpatialGrid::getGroupSize">(overload<"(void) -> uint32_t">(groupSizeOf)),
-	method<"SpatialGrid::getRadixSort">(overload<"(void) -> RadixSort">(radixSortOf)),
+	accessor<"getGroupSize", "(void) -> uint32_t", "group_size">(memberCall<&SpatialGrid::getGroupSize>),
+	accessor<"getRadixSort", "(void) -> RadixSort", "radix_sort">(memberCall<&SpatialGrid::getRadixSort>),
 	method<"SpatialGrid::create">(overload<"(const Device device, RadixSort sort, uint32_t groups) -> bool", "OO|I", 256u>(
 		[](SpatialGrid &grid, const Device &device, RadixSort &sort, uint32_t groups) { return grid.create(device, sort, groups); })),
 	method<"SpatialGrid::dispatch">(overload<"(Compute compute, Buffer data, uint32_t offset, uint32_t size, uint32_t bits) -> bool", "OOII|I", 32u>(
@@ -30,10 +27,7 @@ constexpr MethodDef SpatialGrid_methods[] = {
 		overload<"(Compute compute, Buffer data, Buffer dispatch, uint32_t offset, uint32_t max_size) -> bool", "OOOI|I", 0xffffffffu>(
 			[](SpatialGrid &grid, Compute &compute, Buffer &data, Buffer &dispatch, uint32_t offset, uint32_t max_size) {
 				return grid.dispatchIndirect(compute, data, dispatch, offset, max_size);
-			})),
-};
-
-constexpr PyGetSetDef SpatialGrid_getsets[] = {property<"group_size">(groupSizeOf), property<"radix_sort">(radixSortOf)};
+			})));
 
 const RecordField SpatialGridDispatchParameters_fields[] = {
 	KALVOREN_RECORD_FIELD(SpatialGrid::DispatchParameters, offset),
@@ -44,5 +38,5 @@ const RecordField SpatialGridDispatchParameters_fields[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(SpatialGrid, {.init = SpatialGrid_init, .methods = SpatialGrid_methods, .getsets = SpatialGrid_getsets})
+KALVOREN_HANDLE_DEFINE(SpatialGrid, {.init = SpatialGrid_init, .methods = SpatialGrid_members.methods, .getsets = SpatialGrid_members.getsets})
 KALVOREN_RECORD_DEFINE(SpatialGridDispatchParameters, {.fields = SpatialGridDispatchParameters_fields})

@@ -11,51 +11,27 @@ namespace Kalvoren {
 
 namespace {
 
-using Mode = SpatialTree::Mode;
 using Hash = SpatialTree::Hash;
 using Flags = SpatialTree::Flags;
 using Node = SpatialTree::Node;
 
-constexpr auto groupSizeOf = [](SpatialTree &tree) { return tree.getGroupSize(); };
-constexpr auto boundsNodesOf = [](SpatialTree &tree) { return tree.getBoundsNodes(); };
-constexpr auto maxNodesOf = [](SpatialTree &tree) { return tree.getMaxNodes(); };
-constexpr auto maxRegionsOf = [](SpatialTree &tree) { return tree.getMaxRegions(); };
-constexpr auto radixSortOf = [](SpatialTree &tree) { return tree.getRadixSort(); };
-constexpr auto hashBufferOf = [](SpatialTree &tree) { return tree.getHashBuffer(); };
-constexpr auto parentsBufferOf = [](SpatialTree &tree) { return tree.getParentsBuffer(); };
-constexpr auto counterBufferOf = [](SpatialTree &tree) { return tree.getCounterBuffer(); };
-
-// The mode and the flags forms differ only in their second argument.
-template <class Kind>
-bool createTree(SpatialTree &tree, const Device &device, Kind kind, RadixSort &sort, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
-	return tree.create(device, kind, sort, size, groups, regions, async);
-}
-
 constexpr initproc SpatialTree_init = algorithmConstructor<"SpatialTree", SpatialTree>();
 
-constexpr MethodDef SpatialTree_methods[] = {
+constexpr auto SpatialTree_members = classMembers(
 	method<"SpatialTree::clear">(overload<"(void) -> void">([](SpatialTree &tree) { tree.clear(); })),
 	method<"SpatialTree::isCreated">(overload<"(SpatialTree.Flags flags) -> bool", "I">([](SpatialTree &tree, Flags flags) { return tree.isCreated(flags); })),
-	method<"SpatialTree::getGroupSize">(overload<"(void) -> uint32_t">(groupSizeOf)),
-	method<"SpatialTree::getBoundsNodes">(overload<"(void) -> uint32_t">(boundsNodesOf)),
-	method<"SpatialTree::getMaxNodes">(overload<"(void) -> uint32_t">(maxNodesOf)),
-	method<"SpatialTree::getMaxRegions">(overload<"(void) -> uint32_t">(maxRegionsOf)),
-	method<"SpatialTree::getRadixSort">(overload<"(void) -> RadixSort">(radixSortOf)),
-	method<"SpatialTree::getHashBuffer">(overload<"(void) -> Buffer">(hashBufferOf)),
-	method<"SpatialTree::getParentsBuffer">(overload<"(void) -> Buffer">(parentsBufferOf)),
-	method<"SpatialTree::getCounterBuffer">(overload<"(void) -> Buffer">(counterBufferOf)),
-	// a second argument given by position is a mode: the flags are given as `flags`
-	method<"SpatialTree::create">(
-		overload<"(const Device device, SpatialTree.Mode mode, RadixSort sort, uint32_t size, uint32_t groups, uint32_t regions, Async* async) -> bool",
-			"OIOI|IIO", 256u, 1u, nullptr>(
-			withoutLock([](SpatialTree &tree, const Device &device, Mode mode, RadixSort &sort, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
-				return createTree(tree, device, mode, sort, size, groups, regions, async);
-			})),
-		overload<"(const Device device, SpatialTree.Flags flags, RadixSort sort, uint32_t size, uint32_t groups, uint32_t regions, Async* async) -> bool",
-			"OIOI|IIO", 256u, 1u, nullptr>(
-			withoutLock([](SpatialTree &tree, const Device &device, Flags flags, RadixSort &sort, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
-				return createTree(tree, device, flags, sort, size, groups, regions, async);
-			}))),
+	accessor<"getGroupSize", "(void) -> uint32_t", "group_size">(memberCall<&SpatialTree::getGroupSize>),
+	accessor<"getBoundsNodes", "(void) -> uint32_t", "bounds_nodes">(memberCall<&SpatialTree::getBoundsNodes>),
+	accessor<"getMaxNodes", "(void) -> uint32_t", "max_nodes">(memberCall<&SpatialTree::getMaxNodes>),
+	accessor<"getMaxRegions", "(void) -> uint32_t", "max_regions">(memberCall<&SpatialTree::getMaxRegions>),
+	accessor<"getRadixSort", "(void) -> RadixSort", "radix_sort">(memberCall<&SpatialTree::getRadixSort>),
+	accessor<"getHashBuffer", "(void) -> Buffer", "hash_buffer">(memberCall<&SpatialTree::getHashBuffer>),
+	accessor<"getParentsBuffer", "(void) -> Buffer", "parents_buffer">(memberCall<&SpatialTree::getParentsBuffer>),
+	accessor<"getCounterBuffer", "(void) -> Buffer", "counter_buffer">(memberCall<&SpatialTree::getCounterBuffer>),
+	algorithmCreate<SpatialTree, "SpatialTree::create", "RadixSort sort, uint32_t size, uint32_t groups, uint32_t regions, Async* async", "OIOI|IIO", 256u, 1u, nullptr>(
+		[](SpatialTree &tree, const Device &device, auto kind, RadixSort &sort, uint32_t size, uint32_t groups, uint32_t regions, Async *async) {
+			return tree.create(device, kind, sort, size, groups, regions, async);
+		}),
 	// six or seven positional arguments take the several-region form: its fourth to sixth are a
 	// count and two addresses
 	method<"SpatialTree::dispatch">(
@@ -74,19 +50,7 @@ constexpr MethodDef SpatialTree_methods[] = {
 		overload<"(Compute compute, SpatialTree.Hash hash, Buffer nodes, Buffer dispatch, uint32_t offset, uint32_t max_size) -> bool", "OIOOI|I",
 			0xffffffffu>([](SpatialTree &tree, Compute &compute, Hash hash, Buffer &nodes, Buffer &dispatch, uint32_t offset, uint32_t max_size) {
 			return tree.dispatchIndirect(compute, hash, nodes, dispatch, offset, max_size);
-		})),
-};
-
-constexpr PyGetSetDef SpatialTree_getsets[] = {
-	property<"group_size">(groupSizeOf),
-	property<"bounds_nodes">(boundsNodesOf),
-	property<"max_nodes">(maxNodesOf),
-	property<"max_regions">(maxRegionsOf),
-	property<"radix_sort">(radixSortOf),
-	property<"hash_buffer">(hashBufferOf),
-	property<"parents_buffer">(parentsBufferOf),
-	property<"counter_buffer">(counterBufferOf),
-};
+		})));
 
 const Constant SpatialTree_constants[] = {
 	{"ModeSingle", SpatialTree::ModeSingle},
@@ -141,6 +105,6 @@ const RecordField SpatialTreeDispatchParameters_fields[] = {
 } // namespace Kalvoren
 
 KALVOREN_HANDLE_DEFINE(SpatialTree,
-	{.init = SpatialTree_init, .methods = SpatialTree_methods, .getsets = SpatialTree_getsets, .constants = SpatialTree_constants})
+	{.init = SpatialTree_init, .methods = SpatialTree_members.methods, .getsets = SpatialTree_members.getsets, .constants = SpatialTree_constants})
 KALVOREN_RECORD_DEFINE(SpatialTreeNode, {.fields = SpatialTreeNode_fields, .getsets = SpatialTreeNode_getsets})
 KALVOREN_RECORD_DEFINE(SpatialTreeDispatchParameters, {.fields = SpatialTreeDispatchParameters_fields})

@@ -28,8 +28,6 @@ constexpr const char *Command_heads[] = {
 
 using Shared = Recording<Command, Command_heads>;
 
-constexpr auto pipelineOf = [](Command &command) { return command.getPipeline(); };
-
 constexpr initproc Command_init = graphicsConstructor<Command>();
 
 // The raw data setters, ahead of the pointer methods.
@@ -52,12 +50,12 @@ constexpr MethodDef Command_first_methods[] = {
 		overload<"(uint32_t num_draws, size_t stride) -> void", "I|n", sizeof(Command::Record)>( \
 			[](Command &command, uint32_t num_draws, size_t stride) { command.name(num_draws, stride); }))
 
-constexpr MethodDef Command_methods[] = {
-	Head::getPlatform<"Command::getPlatform">(),
-	Head::getPlatformName<"Command::getPlatformName">(),
-	Head::getIndex<"Command::getIndex">(),
+constexpr auto Command_members = classMembers(
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
 	method<"Command::setPipeline">(overload<"(Pipeline pipeline) -> void", "O">([](Command &command, Pipeline &pipeline) { command.setPipeline(pipeline); })),
-	method<"Command::getPipeline">(overload<"(void) -> Pipeline">(pipelineOf)),
+	accessor<"getPipeline", "(void) -> Pipeline", "pipeline">(memberCall<&Command::getPipeline>),
 	method<"Command::setViewport">(overload<"(uint32_t index, const Viewport viewport) -> void", "IO">(
 		[](Command &command, uint32_t index, const Viewport &viewport) { command.setViewport(index, viewport); })),
 	method<"Command::setViewports">(overload<"(const Viewport viewports[]) -> void", "O">(
@@ -72,23 +70,7 @@ constexpr MethodDef Command_methods[] = {
 									 [](Command &command, uint32_t index, Texture &texture, const Slice &slice) { command.setTexture(index, texture, slice); }),
 		overload<"(uint32_t index, Texture texture) -> void", "IO">(
 			[](Command &command, uint32_t index, Texture &texture) { command.setTexture(index, texture); })),
-	Shared::setTextures(),
-	Shared::setSurfaceTexture(),
-	Shared::setSurfaceTextures(),
-	KALVOREN_RECORDING_DATA(Command, Command_heads, Uniform),
-	KALVOREN_RECORDING_RANGE(Command, Command_heads, Uniform),
-	KALVOREN_RECORDING_BUFFERS(Command, Command_heads, Uniform),
-	KALVOREN_RECORDING_DATA(Command, Command_heads, Storage),
-	KALVOREN_RECORDING_RANGE(Command, Command_heads, Storage),
-	KALVOREN_RECORDING_BUFFERS(Command, Command_heads, Storage),
-	Shared::setTracing(),
-	Shared::setTracings(),
-	Shared::setTexelBuffer(),
-	Shared::setTexelBuffers(),
-	Shared::setTextureTable(),
-	Shared::setTextureTables(),
-	Shared::setStorageTable(),
-	Shared::setStorageTables(),
+	Shared::bindings(),
 	KALVOREN_RECORDING_DATA(Command, Command_heads, Vertex),
 	method<"Command::setVertexBuffer">(overload<"(uint32_t index, Buffer buffer, size_t offset) -> void", "IO|n", size_t(0)>(
 		[](Command &command, uint32_t index, Buffer &buffer, size_t offset) { command.setVertexBuffer(index, buffer, offset); })),
@@ -101,10 +83,7 @@ constexpr MethodDef Command_methods[] = {
 		[](Command &command, Format format, Buffer &buffer, size_t offset) { command.setIndexBuffer(format, buffer, offset); })),
 	method<"Command::setIndexOffset">(overload<"(size_t offset, bool relative) -> void", "n|i", false>(
 		[](Command &command, size_t offset, bool relative) { command.setIndexOffset(offset, relative); })),
-	Shared::getIndirectData(),
-	Shared::setIndirectData(),
-	Shared::setIndirectBuffer(),
-	Shared::setIndirectOffset(),
+	Shared::indirect(),
 	method<"Command::setBlendColor">(
 		overload<"(float32_t r, float32_t g, float32_t b, float32_t a) -> void", "ffff">(
 			[](Command &command, float r, float g, float b, float a) { command.setBlendColor(r, g, b, a); }),
@@ -133,15 +112,9 @@ constexpr MethodDef Command_methods[] = {
 	method<"Command::drawMesh">(overload<"(uint32_t width, uint32_t height, uint32_t depth) -> void", "I|II", 1u, 1u>(
 		[](Command &command, uint32_t width, uint32_t height, uint32_t depth) { command.drawMesh(width, height, depth); })),
 	KALVOREN_INDIRECT_DRAW(drawMeshIndirect, DrawMeshIndirect),
-	Shared::beginConditional(),
-	Shared::endConditional(),
-	Shared::beginQuery(),
-	Shared::endQuery(),
-};
+	Shared::conditionsAndQueries());
 
 #undef KALVOREN_INDIRECT_DRAW
-
-constexpr PyGetSetDef Command_getsets[] = {Head::platform(), Head::platform_name(), Head::index(), property<"pipeline">(pipelineOf)};
 
 // The indirect draw records, as the device reads them from a buffer.
 const RecordField CommandDrawArraysIndirect_fields[] = {
@@ -167,7 +140,8 @@ const RecordField CommandDrawMeshIndirect_fields[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Command, {.init = Command_init, .first_methods = Command_first_methods, .methods = Command_methods, .getsets = Command_getsets})
+KALVOREN_HANDLE_DEFINE(Command,
+	{.init = Command_init, .first_methods = Command_first_methods, .methods = Command_members.methods, .getsets = Command_members.getsets})
 KALVOREN_RECORD_DEFINE(CommandDrawArraysIndirect, {.fields = CommandDrawArraysIndirect_fields})
 KALVOREN_RECORD_DEFINE(CommandDrawElementsIndirect, {.fields = CommandDrawElementsIndirect_fields})
 KALVOREN_RECORD_DEFINE(CommandDrawMeshIndirect, {.fields = CommandDrawMeshIndirect_fields})

@@ -27,9 +27,6 @@ constexpr const char *Compute_heads[] = {
 
 using Shared = Recording<Compute, Compute_heads>;
 
-constexpr auto kernelOf = [](Compute &compute) { return compute.getKernel(); };
-constexpr auto traversalOf = [](Compute &compute) { return compute.getTraversal(); };
-
 constexpr initproc Compute_init = graphicsConstructor<Compute>();
 
 // The raw data setters, ahead of the pointer methods.
@@ -39,15 +36,15 @@ constexpr MethodDef Compute_first_methods[] = {
 	KALVOREN_RAW_INDIRECT_SETTER(Compute),
 };
 
-constexpr MethodDef Compute_methods[] = {
-	Head::getPlatform<"Compute::getPlatform">(),
-	Head::getPlatformName<"Compute::getPlatformName">(),
-	Head::getIndex<"Compute::getIndex">(),
+constexpr auto Compute_members = classMembers(
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
 	method<"Compute::setKernel">(overload<"(Kernel kernel) -> void", "O">([](Compute &compute, Kernel &kernel) { compute.setKernel(kernel); })),
-	method<"Compute::getKernel">(overload<"(void) -> Kernel">(kernelOf)),
+	accessor<"getKernel", "(void) -> Kernel", "kernel">(memberCall<&Compute::getKernel>),
 	method<"Compute::setTraversal">(
 		overload<"(Traversal traversal) -> void", "O">([](Compute &compute, Traversal &traversal) { compute.setTraversal(traversal); })),
-	method<"Compute::getTraversal">(overload<"(void) -> Traversal">(traversalOf)),
+	accessor<"getTraversal", "(void) -> Traversal", "traversal">(memberCall<&Compute::getTraversal>),
 	Shared::setSampler(),
 	Shared::setSamplers(),
 	method<"Compute::setTexture">(
@@ -65,27 +62,8 @@ constexpr MethodDef Compute_methods[] = {
 			[](Compute &compute, uint32_t index, Texture &texture) { compute.setTexture(index, texture); }),
 		overload<"(Texture texture, const Image image) -> bool", "OO">(
 			[](Compute &compute, Texture &texture, const Image &image) { return compute.setTexture(texture, image); })),
-	Shared::setTextures(),
-	Shared::setSurfaceTexture(),
-	Shared::setSurfaceTextures(),
-	KALVOREN_RECORDING_DATA(Compute, Compute_heads, Uniform),
-	KALVOREN_RECORDING_RANGE(Compute, Compute_heads, Uniform),
-	KALVOREN_RECORDING_BUFFERS(Compute, Compute_heads, Uniform),
-	KALVOREN_RECORDING_DATA(Compute, Compute_heads, Storage),
-	KALVOREN_RECORDING_RANGE(Compute, Compute_heads, Storage),
-	KALVOREN_RECORDING_BUFFERS(Compute, Compute_heads, Storage),
-	Shared::setTracing(),
-	Shared::setTracings(),
-	Shared::setTexelBuffer(),
-	Shared::setTexelBuffers(),
-	Shared::setTextureTable(),
-	Shared::setTextureTables(),
-	Shared::setStorageTable(),
-	Shared::setStorageTables(),
-	Shared::getIndirectData(),
-	Shared::setIndirectData(),
-	Shared::setIndirectBuffer(),
-	Shared::setIndirectOffset(),
+	Shared::bindings(),
+	Shared::indirect(),
 	method<"Compute::dispatch">(overload<"(uint32_t width, uint32_t height, uint32_t depth) -> void", "I|II", 1u, 1u>(
 									[](Compute &compute, uint32_t width, uint32_t height, uint32_t depth) { compute.dispatch(width, height, depth); }),
 		overload<"(const Texture texture) -> void", "O">([](Compute &compute, const Texture &texture) { compute.dispatch(texture); }),
@@ -147,14 +125,7 @@ constexpr MethodDef Compute_methods[] = {
 		overload<"(Buffer buffer) -> void", "O">([](Compute &compute, Buffer &buffer) { compute.barrier(buffer); }),
 		overload<"(Array<Texture> textures) -> void", "O">([](Compute &compute, Array<Texture> &textures) { compute.barrier(textures); }),
 		overload<"(Array<Buffer> buffers) -> void", "O">([](Compute &compute, Array<Buffer> &buffers) { compute.barrier(buffers); })),
-	Shared::beginConditional(),
-	Shared::endConditional(),
-	Shared::beginQuery(),
-	Shared::endQuery(),
-};
-
-constexpr PyGetSetDef Compute_getsets[] = {
-	Head::platform(), Head::platform_name(), Head::index(), property<"kernel">(kernelOf), property<"traversal">(traversalOf)};
+	Shared::conditionsAndQueries());
 
 // The indirect dispatch record, as the device reads it from a buffer.
 const RecordField ComputeDispatchIndirect_fields[] = {
@@ -167,5 +138,6 @@ const RecordField ComputeDispatchIndirect_fields[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Compute, {.init = Compute_init, .first_methods = Compute_first_methods, .methods = Compute_methods, .getsets = Compute_getsets})
+KALVOREN_HANDLE_DEFINE(Compute,
+	{.init = Compute_init, .first_methods = Compute_first_methods, .methods = Compute_members.methods, .getsets = Compute_members.getsets})
 KALVOREN_RECORD_DEFINE(ComputeDispatchIndirect, {.fields = ComputeDispatchIndirect_fields})

@@ -31,11 +31,6 @@ namespace {
 
 using Head = GraphicsHead<Device>;
 
-// the getters that a property shows too
-constexpr auto vendorOf = [](Device &device) { return device.getVendor(); };
-constexpr auto versionOf = [](Device &device) { return device.getVersion(); };
-constexpr auto featuresOf = [](Device &device) { return device.getFeatures(); };
-
 constexpr initproc Device_init = graphicsConstructor<Device>(overload<"(Context context)", "O">([](Context &context) { return Device(context); }),
 	overload<"(Surface surface)", "O">([](Surface &surface) { return Device(surface); }),
 	overload<"(Window window)", "O">([](Window &window) { return Device(window); }));
@@ -63,15 +58,15 @@ template <FixedString Head, FixedString Line, class Class, void (Device::*Releas
 	return method<Head>(overload<Line, "O">([](Device &device, Class &object) { (device.*Release)(object); }));
 }
 
-constexpr MethodDef Device_methods[] = {
+constexpr auto Device_members = classMembers(
 	// identity and capabilities
-	Head::getPlatform<"Device::getPlatform">(),
-	Head::getPlatformName<"Device::getPlatformName">(),
-	Head::getIndex<"Device::getIndex">(),
-	Head::getName<"Device::getName">(),
-	method<"Device::getVendor">(overload<"(void) -> String">(vendorOf)),
-	method<"Device::getVersion">(overload<"(void) -> String">(versionOf)),
-	method<"Device::getFeatures">(overload<"(void) -> const Device::Features">(featuresOf)),
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
+	Head::name(),
+	accessor<"getVendor", "(void) -> String", "vendor">(memberCall<&Device::getVendor>),
+	accessor<"getVersion", "(void) -> String", "version">(memberCall<&Device::getVersion>),
+	accessor<"getFeatures", "(void) -> const Device::Features", "features">(memberCall<&Device::getFeatures>),
 	method<"Device::hasQuery">(overload<"(Query.Type type) -> bool", "I">([](Device &device, Query::Type type) { return device.hasQuery(type); })),
 	method<"Device::hasShader">(overload<"(Shader.Type type) -> bool", "I">([](Device &device, Shader::Type type) { return device.hasShader(type); })),
 	method<"Device::hasTarget">(overload<"(Format format) -> bool", "I">([](Device &device, Format format) { return device.hasTarget(format); })),
@@ -384,21 +379,10 @@ constexpr MethodDef Device_methods[] = {
 		overload<"(void) -> bool">([](Device &device) { return device.flip(); })),
 	method<"Device::flush">(overload<"(void) -> bool">([](Device &device) { return device.flush(); })),
 	method<"Device::finish">(overload<"(void) -> bool">(withoutLock<always>([](Device &device) { return device.finish(); }))),
-	method<"Device::check">(overload<"(void) -> bool">([](Device &device) { return device.check(); })),
-};
-
-constexpr PyGetSetDef Device_getsets[] = {
-	Head::platform(),
-	Head::platform_name(),
-	Head::index(),
-	Head::name(),
-	property<"vendor">(vendorOf),
-	property<"version">(versionOf),
-	property<"features">(featuresOf),
-};
+	method<"Device::check">(overload<"(void) -> bool">([](Device &device) { return device.check(); })));
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Device, {.init = Device_init, .methods = Device_methods, .getsets = Device_getsets})
+KALVOREN_HANDLE_DEFINE(Device, {.init = Device_init, .methods = Device_members.methods, .getsets = Device_members.getsets})

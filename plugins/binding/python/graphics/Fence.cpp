@@ -6,35 +6,21 @@ namespace {
 
 using Head = GraphicsHead<Fence>;
 
-constexpr auto flagsOf = [](Fence &fence) { return fence.getFlags(); };
-constexpr auto flagsNameOf = [](Fence &fence) { return fence.getFlagsName(); };
-constexpr auto descriptionOf = [](Fence &fence) { return fence.getDescription(); };
-
 constexpr initproc Fence_init = graphicsConstructor<Fence>();
 
-constexpr MethodDef Fence_methods[] = {
-	Head::getPlatform<"Fence::getPlatform">(),
-	Head::getPlatformName<"Fence::getPlatformName">(),
-	Head::getIndex<"Fence::getIndex">(),
+constexpr auto Fence_members = classMembers(
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
 	Head::clear<"Fence::clear">(),
 	Head::isCreated<"Fence::isCreated">(),
 	method<"Fence::create">(
 		overload<"(Fence.Flags flags) -> bool", "|I", Fence::DefaultFlags>([](Fence &fence, Fence::Flags flags) { return fence.create(flags); })),
-	method<"Fence::getFlags">(overload<"(void) -> Fence.Flags">(flagsOf)),
+	accessor<"getFlags", "(void) -> Fence.Flags", "flags">(memberCall<&Fence::getFlags>),
 	Head::hasFlag<"Fence::hasFlag", "(Fence.Flags flags) -> bool">(),
 	Head::hasFlags<"Fence::hasFlags", "(Fence.Flags flags) -> bool">(),
-	method<"Fence::getFlagsName">(overload<"(void) -> String">(flagsNameOf)),
-	method<"Fence::getDescription">(overload<"(void) -> String">(descriptionOf)),
-};
-
-constexpr PyGetSetDef Fence_getsets[] = {
-	Head::platform(),
-	Head::platform_name(),
-	Head::index(),
-	property<"flags">(flagsOf),
-	property<"flags_name">(flagsNameOf),
-	property<"description">(descriptionOf),
-};
+	accessor<"getFlagsName", "(void) -> String", "flags_name">(memberCall<&Fence::getFlagsName>),
+	accessor<"getDescription", "(void) -> String", "description">(memberCall<&Fence::getDescription>));
 
 const Constant Fence_constants[] = {
 	{"FlagNone", Fence::FlagNone},
@@ -50,4 +36,4 @@ const Constant Fence_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Fence, {.init = Fence_init, .methods = Fence_methods, .getsets = Fence_getsets, .constants = Fence_constants})
+KALVOREN_HANDLE_DEFINE(Fence, {.init = Fence_init, .methods = Fence_members.methods, .getsets = Fence_members.getsets, .constants = Fence_constants})

@@ -7,9 +7,8 @@
 //
 //	// graphics/Kernel.cpp
 //	constexpr initproc Kernel_init = graphicsConstructor<Kernel>();
-//	constexpr MethodDef Kernel_methods[] = {GraphicsHead<Kernel>::getPlatform(), ..., method<"Kernel::...">(...)};
-//	constexpr PyGetSetDef Kernel_getsets[] = {GraphicsHead<Kernel>::platform(), ...};
-//	KALVOREN_HANDLE_DEFINE(Kernel, {.init = Kernel_init, .methods = Kernel_methods, .getsets = Kernel_getsets})
+//	constexpr auto Kernel_members = classMembers(GraphicsHead<Kernel>::platform(), ..., method<"Kernel::...">(...));
+//	KALVOREN_HANDLE_DEFINE(Kernel, {.init = Kernel_init, .methods = Kernel_members.methods, .getsets = Kernel_members.getsets})
 //
 // A per-API class names its platform class as its base (KALVOREN_HANDLE_DECLARE(VKBuffer, Buffer))
 // and so takes its place in that class's family below; the frame of runtime/HandleType.h gives
@@ -21,8 +20,11 @@
 #include <Kalvoren/Format.h>
 #include <Kalvoren/Platform.h>
 
+#include "runtime/Accessor.h"
 #include "runtime/HandleType.h"
 #include "runtime/Wrapper.h"
+
+#include <tuple>
 
 namespace Kalvoren {
 
@@ -106,18 +108,24 @@ template <class Class, class Base> int fromBaseConstructor(PyObject *self, PyObj
 	return PyType<Class>::place(self, [] { return Class(); });
 }
 
-// The head methods that most graphics classes open with, and the properties over them. Each calls
-// the engine member of its name, except getPlatformName and getFormatName, which apply the module's
-// free functions to the object's platform and format. The class file gives each head as a literal:
-// GraphicsHead<Buffer>::getPlatform<"Buffer::getPlatform">().
+// The head members that most graphics classes open with. The getters are accessor rows, each a
+// method and the property over it; getPlatformName and getFormatName apply the module's free
+// functions to the object's platform and format. The class file gives the heads of the other
+// methods as literals: GraphicsHead<Buffer>::clear<"Buffer::clear">().
 template <class Class> struct GraphicsHead {
-	template <FixedString Head> static constexpr MethodDef getPlatform() {
-		return method<headFor<Head, "getPlatform">()>(overload<"(void) -> Platform">(platformOf<>));
+	static constexpr AccessorRow platform() {
+		return accessor<"getPlatform", "(void) -> Platform", "platform">([](Class &object) { return object.getPlatform(); });
 	}
-	template <FixedString Head> static constexpr MethodDef getPlatformName() {
-		return method<headFor<Head, "getPlatformName">()>(overload<"(void) -> const char*">(platformNameOf<>));
+	static constexpr AccessorRow platform_name() {
+		return accessor<"getPlatformName", "(void) -> const char*", "platform_name">(
+			[](Class &object) { return Kalvoren::getPlatformName(object.getPlatform()); });
 	}
-	template <FixedString Head> static constexpr MethodDef getIndex() { return method<headFor<Head, "getIndex">()>(overload<"(void) -> uint32_t">(indexOf<>)); }
+	static constexpr AccessorRow index() { return accessor<"getIndex", "(void) -> uint32_t", "index">([](Class &object) { return object.getIndex(); }); }
+	static constexpr AccessorRow name() { return accessor<"getName", "(void) -> String", "name">([](Class &object) { return object.getName(); }); }
+	static constexpr AccessorRow format_name() {
+		return accessor<"getFormatName", "(void) -> const char*", "format_name">([](Class &object) { return Kalvoren::getFormatName(object.getFormat()); });
+	}
+
 	template <FixedString Head> static constexpr MethodDef clear() {
 		return method<headFor<Head, "clear">()>(overload<"(void) -> void">([](Class &object) { object.clear(); }));
 	}
@@ -127,10 +135,6 @@ template <class Class> struct GraphicsHead {
 	template <FixedString Head> static constexpr MethodDef setName() {
 		return method<headFor<Head, "setName">()>(
 			overload<"(const char* name) -> void", "s">([](Class &object, const char *name) { object.setName(name); }));
-	}
-	template <FixedString Head> static constexpr MethodDef getName() { return method<headFor<Head, "getName">()>(overload<"(void) -> String">(nameOf<>)); }
-	template <FixedString Head> static constexpr MethodDef getFormatName() {
-		return method<headFor<Head, "getFormatName">()>(overload<"(void) -> const char*">(formatNameOf<>));
 	}
 
 	// hasFlag: the flags share a bit with the argument; hasFlags: every bit of the argument is set.
@@ -143,20 +147,15 @@ template <class Class> struct GraphicsHead {
 		return method<headFor<Head, "hasFlags">()>(
 			overload<Line, "I">([](Class &object, typename Class::Flags flags) { return (object.getFlags() & flags) == flags; }));
 	}
-
-	static constexpr PyGetSetDef platform() { return property<"platform">(platformOf<>); }
-	static constexpr PyGetSetDef platform_name() { return property<"platform_name">(platformNameOf<>); }
-	static constexpr PyGetSetDef index() { return property<"index">(indexOf<>); }
-	static constexpr PyGetSetDef name() { return property<"name">(nameOf<>); }
-	static constexpr PyGetSetDef format_name() { return property<"format_name">(formatNameOf<>); }
-
-private:
-	// instantiated only for the classes that use them
-	template <class C = Class> static constexpr auto platformOf = [](C &object) { return object.getPlatform(); };
-	template <class C = Class> static constexpr auto platformNameOf = [](C &object) { return Kalvoren::getPlatformName(object.getPlatform()); };
-	template <class C = Class> static constexpr auto indexOf = [](C &object) { return object.getIndex(); };
-	template <class C = Class> static constexpr auto nameOf = [](C &object) { return object.getName(); };
-	template <class C = Class> static constexpr auto formatNameOf = [](C &object) { return Kalvoren::getFormatName(object.getFormat()); };
 };
+
+// The sizes of the object's format, each a method and the property over it (Texture and Image).
+template <class Class> constexpr auto formatSizes() {
+	return std::tuple{accessor<"getComponents", "(void) -> uint32_t", "components">([](Class &object) { return getFormatComponents(object.getFormat()); }),
+		accessor<"getPixelSize", "(void) -> uint32_t", "pixel_size">([](Class &object) { return getFormatPixelSize(object.getFormat()); }),
+		accessor<"getBlockSize", "(void) -> uint32_t", "block_size">([](Class &object) { return getFormatBlockSize(object.getFormat()); }),
+		accessor<"getBlockWidth", "(void) -> uint32_t", "block_width">([](Class &object) { return getFormatBlockWidth(object.getFormat()); }),
+		accessor<"getBlockHeight", "(void) -> uint32_t", "block_height">([](Class &object) { return getFormatBlockHeight(object.getFormat()); })};
+}
 
 } // namespace Kalvoren

@@ -6,15 +6,14 @@ namespace Kalvoren {
 
 namespace {
 
-// A getter without arguments, as a method and as the property named after it.
-#define KALVOREN_PIPELINE_GET(NAME, RESULT) method<listedHead<Pipeline_heads, "get" #NAME>>(overload<"(void) -> " RESULT>([](Pipeline &pipeline) { return pipeline.get##NAME(); }))
-#define KALVOREN_PIPELINE_PROPERTY(PROPERTY, NAME) property<#PROPERTY>([](Pipeline &pipeline) { return pipeline.get##NAME(); })
+// A getter without arguments and the property over it.
+#define KALVOREN_PIPELINE_GET(NAME, PROPERTY, RESULT) accessor<"get" #NAME, "(void) -> " RESULT, #PROPERTY>(memberCall<&Pipeline::get##NAME>)
 
 // A piece of state with one value: its setter, then its getter.
-#define KALVOREN_PIPELINE_STATE(NAME, PARAMETER, UNIT, TYPE, RESULT) \
+#define KALVOREN_PIPELINE_STATE(NAME, PROPERTY, PARAMETER, UNIT, TYPE, RESULT) \
 	method<listedHead<Pipeline_heads, "set" #NAME>>(overload<"(" PARAMETER ") -> void", UNIT>([](Pipeline &pipeline, TYPE value) { pipeline.set##NAME(value); })), \
-		KALVOREN_PIPELINE_GET(NAME, RESULT)
-#define KALVOREN_PIPELINE_SWITCH(NAME) KALVOREN_PIPELINE_STATE(NAME, "bool enabled", "i", bool, "bool")
+		KALVOREN_PIPELINE_GET(NAME, PROPERTY, RESULT)
+#define KALVOREN_PIPELINE_SWITCH(NAME, PROPERTY) KALVOREN_PIPELINE_STATE(NAME, PROPERTY, "bool enabled", "i", bool, "bool")
 
 // An attribute setter: the engine returns the pipeline, the script a new object over it.
 #define KALVOREN_PIPELINE_ATTRIBUTE(NAME, PARAMETER, UNIT, TYPE) \
@@ -46,61 +45,40 @@ namespace {
 
 // The literal heads of the methods that graphics/Program.h and the macros below generate for the class.
 constexpr const char *Pipeline_heads[] = {
-	"Pipeline::getPlatform", "Pipeline::getPlatformName", "Pipeline::getIndex", "Pipeline::clear", "Pipeline::isCreated",
-	"Pipeline::setName", "Pipeline::getName", "Pipeline::create", "Pipeline::setParameters", "Pipeline::saveState",
-	"Pipeline::addShader", "Pipeline::getVertexShader", "Pipeline::getControlShader", "Pipeline::getEvaluateShader",
-	"Pipeline::getGeometryShader", "Pipeline::getFragmentShader", "Pipeline::getTaskShader", "Pipeline::getMeshShader",
-	"Pipeline::loadShader", "Pipeline::loadShaderGLSL", "Pipeline::loadShaderSPIRV", "Pipeline::createShader",
-	"Pipeline::createShaderGLSL", "Pipeline::createShaderSPIRV", "Pipeline::addSampler", "Pipeline::getNumSamplers",
-	"Pipeline::setSamplerOffset", "Pipeline::getSamplerOffset", "Pipeline::setSamplerMask", "Pipeline::getSamplerMask",
-	"Pipeline::setSamplerMasks", "Pipeline::getSamplerMasks", "Pipeline::setSamplerArray", "Pipeline::getSamplerArray",
-	"Pipeline::addTexture", "Pipeline::getNumTextures", "Pipeline::setTextureOffset", "Pipeline::getTextureOffset",
+	"Pipeline::clear", "Pipeline::isCreated", "Pipeline::setName", "Pipeline::create", "Pipeline::setParameters", "Pipeline::saveState",
+	"Pipeline::addShader", "Pipeline::loadShader", "Pipeline::loadShaderGLSL", "Pipeline::loadShaderSPIRV", "Pipeline::createShader",
+	"Pipeline::createShaderGLSL", "Pipeline::createShaderSPIRV", "Pipeline::addSampler", "Pipeline::setSamplerOffset",
+	"Pipeline::setSamplerMask", "Pipeline::getSamplerMask", "Pipeline::setSamplerMasks", "Pipeline::getSamplerMasks",
+	"Pipeline::setSamplerArray", "Pipeline::getSamplerArray", "Pipeline::addTexture", "Pipeline::setTextureOffset",
 	"Pipeline::setTextureMask", "Pipeline::getTextureMask", "Pipeline::setTextureMasks", "Pipeline::getTextureMasks",
-	"Pipeline::setTextureArray", "Pipeline::getTextureArray", "Pipeline::addSurface", "Pipeline::getNumSurfaces",
-	"Pipeline::setSurfaceOffset", "Pipeline::getSurfaceOffset", "Pipeline::setSurfaceMask", "Pipeline::getSurfaceMask",
-	"Pipeline::setSurfaceMasks", "Pipeline::getSurfaceMasks", "Pipeline::setSurfaceArray", "Pipeline::getSurfaceArray",
-	"Pipeline::addUniform", "Pipeline::getNumUniforms", "Pipeline::setUniformOffset", "Pipeline::getUniformOffset",
+	"Pipeline::setTextureArray", "Pipeline::getTextureArray", "Pipeline::addSurface", "Pipeline::setSurfaceOffset",
+	"Pipeline::setSurfaceMask", "Pipeline::getSurfaceMask", "Pipeline::setSurfaceMasks", "Pipeline::getSurfaceMasks",
+	"Pipeline::setSurfaceArray", "Pipeline::getSurfaceArray", "Pipeline::addUniform", "Pipeline::setUniformOffset",
 	"Pipeline::setUniformMask", "Pipeline::getUniformMask", "Pipeline::setUniformMasks", "Pipeline::getUniformMasks",
-	"Pipeline::setUniformFlags", "Pipeline::getUniformFlags", "Pipeline::addStorage", "Pipeline::getNumStorages",
-	"Pipeline::setStorageOffset", "Pipeline::getStorageOffset", "Pipeline::setStorageMask", "Pipeline::getStorageMask",
-	"Pipeline::setStorageMasks", "Pipeline::getStorageMasks", "Pipeline::setStorageFlags", "Pipeline::getStorageFlags",
-	"Pipeline::addTracing", "Pipeline::getNumTracings", "Pipeline::setTracingOffset", "Pipeline::getTracingOffset",
-	"Pipeline::setTracingMask", "Pipeline::getTracingMask", "Pipeline::setTracingMasks", "Pipeline::getTracingMasks",
-	"Pipeline::addTexel", "Pipeline::getNumTexels", "Pipeline::setTexelOffset", "Pipeline::getTexelOffset",
-	"Pipeline::setTexelMask", "Pipeline::getTexelMask", "Pipeline::setTexelMasks", "Pipeline::getTexelMasks", "Pipeline::addTable",
-	"Pipeline::getNumTables", "Pipeline::setTableOffset", "Pipeline::getTableOffset", "Pipeline::setTableType",
-	"Pipeline::getTableType", "Pipeline::getTableSize", "Pipeline::setTableMask", "Pipeline::getTableMask",
-	"Pipeline::setTableFlags", "Pipeline::getTableFlags",
-	"Pipeline::getNumVertices", "Pipeline::getVertexStride", "Pipeline::getVertexRate", "Pipeline::setAttributeType",
-	"Pipeline::setAttributeFormat", "Pipeline::setAttributeVertex", "Pipeline::setAttributeOffset",
-	"Pipeline::setAttributeStride", "Pipeline::setAttributeRate", "Pipeline::getNumAttributes", "Pipeline::getAttributeType",
-	"Pipeline::getAttributeFormat", "Pipeline::getAttributeVertex", "Pipeline::getAttributeOffset",
-	"Pipeline::getAttributeStride", "Pipeline::getAttributeRate", "Pipeline::setPrimitive", "Pipeline::getPrimitive",
-	"Pipeline::setFillMode", "Pipeline::getFillMode", "Pipeline::setCullMode", "Pipeline::getCullMode",
-	"Pipeline::setFrontMode", "Pipeline::getFrontMode", "Pipeline::getDepthBias", "Pipeline::getDepthSlope",
-	"Pipeline::getDepthClamp", "Pipeline::setMultisample", "Pipeline::getMultisample", "Pipeline::setSampleMask",
-	"Pipeline::getSampleMask", "Pipeline::setDepthClip", "Pipeline::getDepthClip", "Pipeline::setDepthReplace",
-	"Pipeline::getDepthReplace", "Pipeline::setScissorTest", "Pipeline::getScissorTest", "Pipeline::setRasterDiscard",
-	"Pipeline::getRasterDiscard", "Pipeline::setSampleShading", "Pipeline::getSampleShading", "Pipeline::setAlphaToCoverage",
-	"Pipeline::getAlphaToCoverage", "Pipeline::setMultisampleRaster", "Pipeline::getMultisampleRaster",
-	"Pipeline::setConservativeRaster", "Pipeline::getConservativeRaster", "Pipeline::getNumTargets",
-	"Pipeline::getNumViewports", "Pipeline::setNumClipDistances", "Pipeline::getNumClipDistances", "Pipeline::setBlend",
+	"Pipeline::setUniformFlags", "Pipeline::getUniformFlags", "Pipeline::addStorage", "Pipeline::setStorageOffset",
+	"Pipeline::setStorageMask", "Pipeline::getStorageMask", "Pipeline::setStorageMasks", "Pipeline::getStorageMasks",
+	"Pipeline::setStorageFlags", "Pipeline::getStorageFlags", "Pipeline::addTracing", "Pipeline::setTracingOffset",
+	"Pipeline::setTracingMask", "Pipeline::getTracingMask", "Pipeline::setTracingMasks", "Pipeline::getTracingMasks", "Pipeline::addTexel",
+	"Pipeline::setTexelOffset", "Pipeline::setTexelMask", "Pipeline::getTexelMask", "Pipeline::setTexelMasks", "Pipeline::getTexelMasks",
+	"Pipeline::addTable", "Pipeline::setTableOffset", "Pipeline::setTableType", "Pipeline::getTableType", "Pipeline::getTableSize",
+	"Pipeline::setTableMask", "Pipeline::getTableMask", "Pipeline::setTableFlags", "Pipeline::getTableFlags", "Pipeline::getVertexStride",
+	"Pipeline::getVertexRate", "Pipeline::setAttributeType", "Pipeline::setAttributeFormat", "Pipeline::setAttributeVertex",
+	"Pipeline::setAttributeOffset", "Pipeline::setAttributeStride", "Pipeline::setAttributeRate", "Pipeline::getAttributeType",
+	"Pipeline::getAttributeFormat", "Pipeline::getAttributeVertex", "Pipeline::getAttributeOffset", "Pipeline::getAttributeStride",
+	"Pipeline::getAttributeRate", "Pipeline::setPrimitive", "Pipeline::setFillMode", "Pipeline::setCullMode", "Pipeline::setFrontMode",
+	"Pipeline::setMultisample", "Pipeline::setSampleMask", "Pipeline::setDepthClip", "Pipeline::setDepthReplace",
+	"Pipeline::setScissorTest", "Pipeline::setRasterDiscard", "Pipeline::setSampleShading", "Pipeline::setAlphaToCoverage",
+	"Pipeline::setMultisampleRaster", "Pipeline::setConservativeRaster", "Pipeline::setNumClipDistances", "Pipeline::setBlend",
 	"Pipeline::setBlendColor", "Pipeline::setBlendAlpha", "Pipeline::getBlendColorOp", "Pipeline::getBlendAlphaOp",
 	"Pipeline::getBlendSrcColorFunc", "Pipeline::getBlendSrcAlphaFunc", "Pipeline::getBlendDestColorFunc",
-	"Pipeline::getBlendDestAlphaFunc", "Pipeline::getColorMask", "Pipeline::getColorFormat", "Pipeline::getDepthMask",
-	"Pipeline::getDepthFunc", "Pipeline::getDepthFormat", "Pipeline::setStencilMask", "Pipeline::setStencilBackMask",
-	"Pipeline::setStencilFrontMask", "Pipeline::setStencilFunc", "Pipeline::setStencilBackFunc",
-	"Pipeline::setStencilFrontFunc", "Pipeline::getStencilBackMask", "Pipeline::getStencilBackFunc",
-	"Pipeline::getStencilBackFailOp", "Pipeline::getStencilBackDepthFailOp", "Pipeline::getStencilBackDepthPassOp",
-	"Pipeline::getStencilFrontMask", "Pipeline::getStencilFrontFunc", "Pipeline::getStencilFrontFailOp",
-	"Pipeline::getStencilFrontDepthFailOp", "Pipeline::getStencilFrontDepthPassOp",
+	"Pipeline::getBlendDestAlphaFunc", "Pipeline::getColorMask", "Pipeline::getColorFormat", "Pipeline::setStencilMask",
+	"Pipeline::setStencilBackMask", "Pipeline::setStencilFrontMask", "Pipeline::setStencilFunc", "Pipeline::setStencilBackFunc",
+	"Pipeline::setStencilFrontFunc",
 };
 
-constexpr MethodDef Pipeline_methods[] = {
-	KALVOREN_PROGRAM_HEAD_METHODS(Pipeline, Pipeline_heads, "(const Pipeline pipeline) -> void")
-	KALVOREN_PROGRAM_STAGES(Pipeline, Pipeline_heads) KALVOREN_BINDING_LAYOUT(Pipeline, Pipeline_heads, Masked)
+constexpr auto Pipeline_members = classMembers(programMembers<Pipeline, Pipeline_heads, "(const Pipeline pipeline) -> void">(),
 	// vertex input
-	KALVOREN_PIPELINE_GET(NumVertices, "uint32_t"),
+	KALVOREN_PIPELINE_GET(NumVertices, num_vertices, "uint32_t"),
 	KALVOREN_PIPELINE_INDEXED(VertexStride, "uint32_t"),
 	KALVOREN_PIPELINE_INDEXED(VertexRate, "uint32_t"),
 	method<"Pipeline::addAttribute">(
@@ -120,7 +98,7 @@ constexpr MethodDef Pipeline_methods[] = {
 	KALVOREN_PIPELINE_ATTRIBUTE(Offset, "size_t offset", "n", size_t),
 	KALVOREN_PIPELINE_ATTRIBUTE(Stride, "size_t stride", "n", size_t),
 	KALVOREN_PIPELINE_ATTRIBUTE(Rate, "uint32_t rate", "I", uint32_t),
-	KALVOREN_PIPELINE_GET(NumAttributes, "uint32_t"),
+	KALVOREN_PIPELINE_GET(NumAttributes, num_attributes, "uint32_t"),
 	KALVOREN_PIPELINE_INDEXED(AttributeType, "Pipeline::Attribute"),
 	KALVOREN_PIPELINE_INDEXED(AttributeFormat, "Format"),
 	KALVOREN_PIPELINE_INDEXED(AttributeVertex, "uint32_t"),
@@ -128,30 +106,30 @@ constexpr MethodDef Pipeline_methods[] = {
 	KALVOREN_PIPELINE_INDEXED(AttributeStride, "uint32_t"),
 	KALVOREN_PIPELINE_INDEXED(AttributeRate, "uint32_t"),
 	// primitive, rasterizer, multisample and viewports
-	KALVOREN_PIPELINE_STATE(Primitive, "Pipeline.Primitive primitive", "I", Pipeline::Primitive, "Pipeline::Primitive"),
-	KALVOREN_PIPELINE_STATE(FillMode, "Pipeline.FillMode mode", "I", Pipeline::FillMode, "Pipeline::FillMode"),
-	KALVOREN_PIPELINE_STATE(CullMode, "Pipeline.CullMode mode", "I", Pipeline::CullMode, "Pipeline::CullMode"),
-	KALVOREN_PIPELINE_STATE(FrontMode, "Pipeline.FrontMode mode", "I", Pipeline::FrontMode, "Pipeline::FrontMode"),
+	KALVOREN_PIPELINE_STATE(Primitive, primitive, "Pipeline.Primitive primitive", "I", Pipeline::Primitive, "Pipeline::Primitive"),
+	KALVOREN_PIPELINE_STATE(FillMode, fill_mode, "Pipeline.FillMode mode", "I", Pipeline::FillMode, "Pipeline::FillMode"),
+	KALVOREN_PIPELINE_STATE(CullMode, cull_mode, "Pipeline.CullMode mode", "I", Pipeline::CullMode, "Pipeline::CullMode"),
+	KALVOREN_PIPELINE_STATE(FrontMode, front_mode, "Pipeline.FrontMode mode", "I", Pipeline::FrontMode, "Pipeline::FrontMode"),
 	method<"Pipeline::setDepthBias">(overload<"(float32_t bias, float32_t slope, float32_t clamp) -> void", "ff|f", 0.0f>(
 		[](Pipeline &pipeline, float bias, float slope, float clamp) { pipeline.setDepthBias(bias, slope, clamp); })),
-	KALVOREN_PIPELINE_GET(DepthBias, "float32_t"),
-	KALVOREN_PIPELINE_GET(DepthSlope, "float32_t"),
-	KALVOREN_PIPELINE_GET(DepthClamp, "float32_t"),
-	KALVOREN_PIPELINE_STATE(Multisample, "uint32_t multisample", "I", uint32_t, "uint32_t"),
-	KALVOREN_PIPELINE_STATE(SampleMask, "uint32_t sample_mask", "I", uint32_t, "uint32_t"),
-	KALVOREN_PIPELINE_SWITCH(DepthClip),
-	KALVOREN_PIPELINE_SWITCH(DepthReplace),
-	KALVOREN_PIPELINE_SWITCH(ScissorTest),
-	KALVOREN_PIPELINE_SWITCH(RasterDiscard),
-	KALVOREN_PIPELINE_SWITCH(SampleShading),
-	KALVOREN_PIPELINE_SWITCH(AlphaToCoverage),
-	KALVOREN_PIPELINE_SWITCH(MultisampleRaster),
-	KALVOREN_PIPELINE_SWITCH(ConservativeRaster),
+	KALVOREN_PIPELINE_GET(DepthBias, depth_bias, "float32_t"),
+	KALVOREN_PIPELINE_GET(DepthSlope, depth_slope, "float32_t"),
+	KALVOREN_PIPELINE_GET(DepthClamp, depth_clamp, "float32_t"),
+	KALVOREN_PIPELINE_STATE(Multisample, multisample, "uint32_t multisample", "I", uint32_t, "uint32_t"),
+	KALVOREN_PIPELINE_STATE(SampleMask, sample_mask, "uint32_t sample_mask", "I", uint32_t, "uint32_t"),
+	KALVOREN_PIPELINE_SWITCH(DepthClip, depth_clip),
+	KALVOREN_PIPELINE_SWITCH(DepthReplace, depth_replace),
+	KALVOREN_PIPELINE_SWITCH(ScissorTest, scissor_test),
+	KALVOREN_PIPELINE_SWITCH(RasterDiscard, raster_discard),
+	KALVOREN_PIPELINE_SWITCH(SampleShading, sample_shading),
+	KALVOREN_PIPELINE_SWITCH(AlphaToCoverage, alpha_to_coverage),
+	KALVOREN_PIPELINE_SWITCH(MultisampleRaster, multisample_raster),
+	KALVOREN_PIPELINE_SWITCH(ConservativeRaster, conservative_raster),
 	method<"Pipeline::setNumViewports">(
 		overload<"(uint32_t num_viewports) -> void", "I">([](Pipeline &pipeline, uint32_t num) { pipeline.setNumViewports(num); })),
-	KALVOREN_PIPELINE_GET(NumTargets, "uint32_t"),
-	KALVOREN_PIPELINE_GET(NumViewports, "uint32_t"),
-	KALVOREN_PIPELINE_STATE(NumClipDistances, "uint32_t num_distances", "I", uint32_t, "uint32_t"),
+	KALVOREN_PIPELINE_GET(NumTargets, num_targets, "uint32_t"),
+	KALVOREN_PIPELINE_GET(NumViewports, num_viewports, "uint32_t"),
+	KALVOREN_PIPELINE_STATE(NumClipDistances, num_clip_distances, "uint32_t num_distances", "I", uint32_t, "uint32_t"),
 	// blending and colour targets
 	KALVOREN_PIPELINE_BLEND(setBlend),
 	KALVOREN_PIPELINE_BLEND(setBlendColor),
@@ -175,65 +153,25 @@ constexpr MethodDef Pipeline_methods[] = {
 	method<"Pipeline::setDepthMask">(overload<"(Pipeline.DepthMask mask) -> void", "I">([](Pipeline &pipeline, Pipeline::DepthMask mask) { pipeline.setDepthMask(mask); })),
 	method<"Pipeline::setDepthFunc">(overload<"(Pipeline.DepthFunc func) -> void", "I">([](Pipeline &pipeline, Pipeline::DepthFunc func) { pipeline.setDepthFunc(func); })),
 	method<"Pipeline::setDepthFormat">(overload<"(Format format) -> void", "I">([](Pipeline &pipeline, Format format) { pipeline.setDepthFormat(format); })),
-	KALVOREN_PIPELINE_GET(DepthMask, "Pipeline::DepthMask"),
-	KALVOREN_PIPELINE_GET(DepthFunc, "Pipeline::DepthFunc"),
-	KALVOREN_PIPELINE_GET(DepthFormat, "Format"),
+	KALVOREN_PIPELINE_GET(DepthMask, depth_mask, "Pipeline::DepthMask"),
+	KALVOREN_PIPELINE_GET(DepthFunc, depth_func, "Pipeline::DepthFunc"),
+	KALVOREN_PIPELINE_GET(DepthFormat, depth_format, "Format"),
 	KALVOREN_PIPELINE_STENCIL_MASK(setStencilMask),
 	KALVOREN_PIPELINE_STENCIL_MASK(setStencilBackMask),
 	KALVOREN_PIPELINE_STENCIL_MASK(setStencilFrontMask),
 	KALVOREN_PIPELINE_STENCIL_FUNC(setStencilFunc),
 	KALVOREN_PIPELINE_STENCIL_FUNC(setStencilBackFunc),
 	KALVOREN_PIPELINE_STENCIL_FUNC(setStencilFrontFunc),
-	KALVOREN_PIPELINE_GET(StencilBackMask, "uint32_t"),
-	KALVOREN_PIPELINE_GET(StencilBackFunc, "Pipeline::StencilFunc"),
-	KALVOREN_PIPELINE_GET(StencilBackFailOp, "Pipeline::StencilOp"),
-	KALVOREN_PIPELINE_GET(StencilBackDepthFailOp, "Pipeline::StencilOp"),
-	KALVOREN_PIPELINE_GET(StencilBackDepthPassOp, "Pipeline::StencilOp"),
-	KALVOREN_PIPELINE_GET(StencilFrontMask, "uint32_t"),
-	KALVOREN_PIPELINE_GET(StencilFrontFunc, "Pipeline::StencilFunc"),
-	KALVOREN_PIPELINE_GET(StencilFrontFailOp, "Pipeline::StencilOp"),
-	KALVOREN_PIPELINE_GET(StencilFrontDepthFailOp, "Pipeline::StencilOp"),
-	KALVOREN_PIPELINE_GET(StencilFrontDepthPassOp, "Pipeline::StencilOp"),
-};
-
-constexpr PyGetSetDef Pipeline_getsets[] = {
-	KALVOREN_PROGRAM_HEAD_PROPERTIES(Pipeline) KALVOREN_PROGRAM_STAGE_PROPERTIES(Pipeline) KALVOREN_BINDING_PROPERTIES(Pipeline)
-	KALVOREN_PIPELINE_PROPERTY(num_vertices, NumVertices),
-	KALVOREN_PIPELINE_PROPERTY(num_attributes, NumAttributes),
-	KALVOREN_PIPELINE_PROPERTY(primitive, Primitive),
-	KALVOREN_PIPELINE_PROPERTY(fill_mode, FillMode),
-	KALVOREN_PIPELINE_PROPERTY(cull_mode, CullMode),
-	KALVOREN_PIPELINE_PROPERTY(front_mode, FrontMode),
-	KALVOREN_PIPELINE_PROPERTY(depth_bias, DepthBias),
-	KALVOREN_PIPELINE_PROPERTY(depth_slope, DepthSlope),
-	KALVOREN_PIPELINE_PROPERTY(depth_clamp, DepthClamp),
-	KALVOREN_PIPELINE_PROPERTY(multisample, Multisample),
-	KALVOREN_PIPELINE_PROPERTY(sample_mask, SampleMask),
-	KALVOREN_PIPELINE_PROPERTY(depth_clip, DepthClip),
-	KALVOREN_PIPELINE_PROPERTY(depth_replace, DepthReplace),
-	KALVOREN_PIPELINE_PROPERTY(scissor_test, ScissorTest),
-	KALVOREN_PIPELINE_PROPERTY(raster_discard, RasterDiscard),
-	KALVOREN_PIPELINE_PROPERTY(sample_shading, SampleShading),
-	KALVOREN_PIPELINE_PROPERTY(alpha_to_coverage, AlphaToCoverage),
-	KALVOREN_PIPELINE_PROPERTY(multisample_raster, MultisampleRaster),
-	KALVOREN_PIPELINE_PROPERTY(conservative_raster, ConservativeRaster),
-	KALVOREN_PIPELINE_PROPERTY(num_targets, NumTargets),
-	KALVOREN_PIPELINE_PROPERTY(num_viewports, NumViewports),
-	KALVOREN_PIPELINE_PROPERTY(num_clip_distances, NumClipDistances),
-	KALVOREN_PIPELINE_PROPERTY(depth_mask, DepthMask),
-	KALVOREN_PIPELINE_PROPERTY(depth_func, DepthFunc),
-	KALVOREN_PIPELINE_PROPERTY(depth_format, DepthFormat),
-	KALVOREN_PIPELINE_PROPERTY(stencil_back_mask, StencilBackMask),
-	KALVOREN_PIPELINE_PROPERTY(stencil_back_func, StencilBackFunc),
-	KALVOREN_PIPELINE_PROPERTY(stencil_back_fail_op, StencilBackFailOp),
-	KALVOREN_PIPELINE_PROPERTY(stencil_back_depth_fail_op, StencilBackDepthFailOp),
-	KALVOREN_PIPELINE_PROPERTY(stencil_back_depth_pass_op, StencilBackDepthPassOp),
-	KALVOREN_PIPELINE_PROPERTY(stencil_front_mask, StencilFrontMask),
-	KALVOREN_PIPELINE_PROPERTY(stencil_front_func, StencilFrontFunc),
-	KALVOREN_PIPELINE_PROPERTY(stencil_front_fail_op, StencilFrontFailOp),
-	KALVOREN_PIPELINE_PROPERTY(stencil_front_depth_fail_op, StencilFrontDepthFailOp),
-	KALVOREN_PIPELINE_PROPERTY(stencil_front_depth_pass_op, StencilFrontDepthPassOp),
-};
+	KALVOREN_PIPELINE_GET(StencilBackMask, stencil_back_mask, "uint32_t"),
+	KALVOREN_PIPELINE_GET(StencilBackFunc, stencil_back_func, "Pipeline::StencilFunc"),
+	KALVOREN_PIPELINE_GET(StencilBackFailOp, stencil_back_fail_op, "Pipeline::StencilOp"),
+	KALVOREN_PIPELINE_GET(StencilBackDepthFailOp, stencil_back_depth_fail_op, "Pipeline::StencilOp"),
+	KALVOREN_PIPELINE_GET(StencilBackDepthPassOp, stencil_back_depth_pass_op, "Pipeline::StencilOp"),
+	KALVOREN_PIPELINE_GET(StencilFrontMask, stencil_front_mask, "uint32_t"),
+	KALVOREN_PIPELINE_GET(StencilFrontFunc, stencil_front_func, "Pipeline::StencilFunc"),
+	KALVOREN_PIPELINE_GET(StencilFrontFailOp, stencil_front_fail_op, "Pipeline::StencilOp"),
+	KALVOREN_PIPELINE_GET(StencilFrontDepthFailOp, stencil_front_depth_fail_op, "Pipeline::StencilOp"),
+	KALVOREN_PIPELINE_GET(StencilFrontDepthPassOp, stencil_front_depth_pass_op, "Pipeline::StencilOp"));
 
 #define KALVOREN_PIPELINE_CONSTANT(NAME) {#NAME, Pipeline::NAME}
 
@@ -342,5 +280,5 @@ const Constant Pipeline_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Pipeline, {.init = graphicsConstructor<Pipeline>(), .methods = Pipeline_methods, .getsets = Pipeline_getsets,
+KALVOREN_HANDLE_DEFINE(Pipeline, {.init = graphicsConstructor<Pipeline>(), .methods = Pipeline_members.methods, .getsets = Pipeline_members.getsets,
 									 .constants = Pipeline_constants})

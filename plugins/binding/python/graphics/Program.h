@@ -1,21 +1,15 @@
 // What the three programs (Pipeline, Kernel, Traversal) share: the head, the shader stages and the
-// binding layout. The stages and the layout are tables: one row per member, and columns that say
-// which class has it, so a class file states its part in one line, with the list of the literal
-// heads of the methods it is given (a method the list lacks does not build):
+// binding layout. The stages and the layout are tables, a row per member with the classes that have
+// it, filtered for each class when the module is compiled; a class states its part as one entry of
+// its member list, with the list of the literal heads of the methods it is given (a method the list
+// lacks does not build):
 //
-//	constexpr const char *Kernel_heads[] = {"Kernel::getPlatform", ..., "Kernel::getTableFlags"};
-//	constexpr MethodDef Kernel_methods[] = {
-//		KALVOREN_PROGRAM_HEAD_METHODS(Kernel, Kernel_heads) KALVOREN_PROGRAM_STAGES(Kernel, Kernel_heads)
-//		KALVOREN_BINDING_LAYOUT(Kernel, Kernel_heads, Unmasked)
-//		method<"Kernel::setGroupSize">(...),
-//	};
-//	constexpr PyGetSetDef Kernel_getsets[] = {
-//		KALVOREN_PROGRAM_HEAD_PROPERTIES(Kernel) KALVOREN_PROGRAM_STAGE_PROPERTIES(Kernel) KALVOREN_BINDING_PROPERTIES(Kernel)
-//		property<"group_size_x">(...),
-//	};
+//	constexpr const char *Kernel_heads[] = {"Kernel::clear", ..., "Kernel::getTableFlags"};
+//	constexpr auto Kernel_members = classMembers(programMembers<Kernel, Kernel_heads, "(const Kernel kernel) -> void">(),
+//		method<"Kernel::setGroupSize">(...), ...);
 //
 // A member that a class does not have is not generated for it: looking it up fails as for any
-// missing attribute.
+// missing attribute. The getters that a property shows too are accessor rows, which need no head.
 #pragma once
 
 #include <Kalvoren/Kernel.h>
@@ -27,129 +21,108 @@
 #include "graphics/ShaderSource.h"
 #include "system/Stream.h"
 
+#include <iterator>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
 namespace Kalvoren {
 
-// ---- the head: platform, index, clear, creation, name, parameters and the saved state
+// ---- the classes that a row names
 
-template <class Class, const auto &Heads> struct ProgramHead : GraphicsHead<Class> {
-	using Head = GraphicsHead<Class>;
-	template <FixedString Method> static constexpr auto head = listedHead<Heads, Method>;
-
-	static constexpr MethodDef getPlatform() { return Head::template getPlatform<head<"getPlatform">>(); }
-	static constexpr MethodDef getPlatformName() { return Head::template getPlatformName<head<"getPlatformName">>(); }
-	static constexpr MethodDef getIndex() { return Head::template getIndex<head<"getIndex">>(); }
-	static constexpr MethodDef clear() { return Head::template clear<head<"clear">>(); }
-	static constexpr MethodDef isCreated() { return Head::template isCreated<head<"isCreated">>(); }
-	static constexpr MethodDef setName() { return Head::template setName<head<"setName">>(); }
-	static constexpr MethodDef getName() { return Head::template getName<head<"getName">>(); }
-	static constexpr MethodDef create() { return method<head<"create">>(overload<"(void) -> bool">([](Class &program) { return program.create(); })); }
-	// the other program must be of the class's family
-	template <FixedString Line> static constexpr MethodDef setParameters() {
-		return method<head<"setParameters">>(overload<Line, "O">([](Class &program, const Class &other) { program.setParameters(other); }));
-	}
-	static constexpr MethodDef saveState() {
-		return method<head<"saveState">>(overload<"(Stream stream) -> bool", "O">(withoutLock([](Class &program, Stream &stream) { return program.saveState(stream); })));
-	}
+enum ProgramClass : unsigned {
+	ForPipeline = 1,
+	ForKernel = 2,
+	ForTraversal = 4,
+	ForEvery = ForPipeline | ForKernel | ForTraversal,
+	// the layouts: bindings with shader-stage masks, and those of the one-stage Kernel
+	Masked = ForPipeline | ForTraversal,
+	Unmasked = ForKernel,
 };
 
-// PARAMETERS is the line of setParameters: "(const Kernel kernel) -> void".
-#define KALVOREN_PROGRAM_HEAD_METHODS(CLASS, HEADS, PARAMETERS) \
-	ProgramHead<CLASS, HEADS>::getPlatform(), ProgramHead<CLASS, HEADS>::getPlatformName(), ProgramHead<CLASS, HEADS>::getIndex(), \
-		ProgramHead<CLASS, HEADS>::clear(), ProgramHead<CLASS, HEADS>::isCreated(), ProgramHead<CLASS, HEADS>::setName(), \
-		ProgramHead<CLASS, HEADS>::getName(), ProgramHead<CLASS, HEADS>::create(), ProgramHead<CLASS, HEADS>::setParameters<PARAMETERS>(), \
-		ProgramHead<CLASS, HEADS>::saveState(),
-#define KALVOREN_PROGRAM_HEAD_PROPERTIES(CLASS) \
-	GraphicsHead<CLASS>::platform(), GraphicsHead<CLASS>::platform_name(), GraphicsHead<CLASS>::index(), GraphicsHead<CLASS>::name(),
+template <class Class> consteval unsigned programClass() {
+	if constexpr(std::is_same_v<Class, Pipeline>) return ForPipeline;
+	else if constexpr(std::is_same_v<Class, Kernel>) return ForKernel;
+	else if constexpr(std::is_same_v<Class, Traversal>) return ForTraversal;
+	else static_assert(std::is_same_v<Class, Traversal>, "a program is a Pipeline, a Kernel or a Traversal");
+}
 
-// ---- choosing rows: a row's columns hold 1 where a class has the member
+// A member of the program classes in a table, named once: its name as text, and its pointer in a
+// class, formed only for a class whose row has the member (a class that lacks it never names it).
+template <FixedString Name, class Pointer> struct ProgramMember {
+	static constexpr auto name = Name;
+	template <class Class> static constexpr auto in = Pointer{}(std::type_identity<Class>());
+};
+template <FixedString Name, class Pointer> constexpr ProgramMember<Name, Pointer> programMember(Pointer) { return {}; }
+#define KALVOREN_PROGRAM_MEMBER(NAME) programMember<#NAME>([]<class C>(std::type_identity<C>) { return &C::NAME; })
 
-#define KALVOREN_WHEN(COND, ...) KALVOREN_WHEN_(COND, __VA_ARGS__)
-#define KALVOREN_WHEN_(COND, ...) KALVOREN_WHEN_##COND(__VA_ARGS__)
-#define KALVOREN_WHEN_0(...)
-#define KALVOREN_WHEN_1(...) __VA_ARGS__,
-#define KALVOREN_BOTH(A, B) KALVOREN_BOTH_(A, B)
-#define KALVOREN_BOTH_(A, B) KALVOREN_BOTH_##A##B
-#define KALVOREN_BOTH_00 0
-#define KALVOREN_BOTH_01 0
-#define KALVOREN_BOTH_10 0
-#define KALVOREN_BOTH_11 1
-// the column of a class among Pipeline, Kernel, Traversal
-#define KALVOREN_COLUMN_Pipeline(PIPELINE, KERNEL, TRAVERSAL) PIPELINE
-#define KALVOREN_COLUMN_Kernel(PIPELINE, KERNEL, TRAVERSAL) KERNEL
-#define KALVOREN_COLUMN_Traversal(PIPELINE, KERNEL, TRAVERSAL) TRAVERSAL
-// the column of a layout: Masked (bindings with shader-stage masks: Pipeline, Traversal) or
-// Unmasked (Kernel, one stage)
-#define KALVOREN_COLUMN_Masked(MASKED, UNMASKED) MASKED
-#define KALVOREN_COLUMN_Unmasked(MASKED, UNMASKED) UNMASKED
-// the column of a kind's category
-#define KALVOREN_COLUMN_Plain(PLAIN, ARRAY, FLAGS, TABLE) PLAIN
-#define KALVOREN_COLUMN_Array(PLAIN, ARRAY, FLAGS, TABLE) ARRAY
-#define KALVOREN_COLUMN_Flags(PLAIN, ARRAY, FLAGS, TABLE) FLAGS
-#define KALVOREN_COLUMN_Table(PLAIN, ARRAY, FLAGS, TABLE) TABLE
+// ---- the head: platform, index, clear, creation, name, parameters and the saved state
+
+// Parameters is the line of setParameters: "(const Kernel kernel) -> void".
+template <class Class, const auto &Heads, FixedString Parameters> constexpr auto programHead() {
+	using Head = GraphicsHead<Class>;
+	return std::tuple{Head::platform(), Head::platform_name(), Head::index(), Head::template clear<listedHead<Heads, "clear">>(),
+		Head::template isCreated<listedHead<Heads, "isCreated">>(), Head::template setName<listedHead<Heads, "setName">>(), Head::name(),
+		method<listedHead<Heads, "create">>(overload<"(void) -> bool">([](Class &program) { return program.create(); })),
+		// the other program must be of the class's family
+		method<listedHead<Heads, "setParameters">>(overload<Parameters, "O">([](Class &program, const Class &other) { program.setParameters(other); })),
+		method<listedHead<Heads, "saveState">>(
+			overload<"(Stream stream) -> bool", "O">(withoutLock([](Class &program, Stream &stream) { return program.saveState(stream); })))};
+}
 
 // ---- shader stages
 
-template <class Class, const auto &Heads, auto Member, FixedString Name> constexpr MethodDef programAttach() {
-	return method<listedHead<Heads, Name>>(overload<"(Shader shader, bool owner) -> void", "O|i", false>(
+// attach a shader, read a stage back (a new plain Shader each time, also shown by a property), or
+// load or create a stage shader from a source form
+enum StageForm { StageAttach, StageGetter, StageFile, StageSource, StageSPIRVFile, StageSPIRVWords };
+
+template <StageForm Form, unsigned Classes, FixedString Property, class Member> struct StageRow {};
+template <StageForm Form, unsigned Classes, FixedString Property = "", class Member> constexpr StageRow<Form, Classes, Property, Member> stageRow(Member) {
+	return {};
+}
+
+constexpr std::tuple programStages{
+	stageRow<StageAttach, Masked>(KALVOREN_PROGRAM_MEMBER(addShader)),
+	stageRow<StageAttach, ForKernel>(KALVOREN_PROGRAM_MEMBER(setShader)),
+	stageRow<StageGetter, ForPipeline, "vertex_shader">(KALVOREN_PROGRAM_MEMBER(getVertexShader)),
+	stageRow<StageGetter, ForPipeline, "control_shader">(KALVOREN_PROGRAM_MEMBER(getControlShader)),
+	stageRow<StageGetter, ForPipeline, "evaluate_shader">(KALVOREN_PROGRAM_MEMBER(getEvaluateShader)),
+	stageRow<StageGetter, ForPipeline, "geometry_shader">(KALVOREN_PROGRAM_MEMBER(getGeometryShader)),
+	stageRow<StageGetter, ForPipeline, "fragment_shader">(KALVOREN_PROGRAM_MEMBER(getFragmentShader)),
+	stageRow<StageGetter, ForPipeline, "task_shader">(KALVOREN_PROGRAM_MEMBER(getTaskShader)),
+	stageRow<StageGetter, ForPipeline, "mesh_shader">(KALVOREN_PROGRAM_MEMBER(getMeshShader)),
+	stageRow<StageGetter, ForKernel, "compute_shader">(KALVOREN_PROGRAM_MEMBER(getComputeShader)),
+	stageRow<StageGetter, ForTraversal, "ray_gen_shader">(KALVOREN_PROGRAM_MEMBER(getRayGenShader)),
+	stageRow<StageFile, ForEvery>(KALVOREN_PROGRAM_MEMBER(loadShader)),
+	stageRow<StageFile, ForEvery>(KALVOREN_PROGRAM_MEMBER(loadShaderGLSL)),
+	stageRow<StageSPIRVFile, ForEvery>(KALVOREN_PROGRAM_MEMBER(loadShaderSPIRV)),
+	stageRow<StageSource, ForEvery>(KALVOREN_PROGRAM_MEMBER(createShader)),
+	stageRow<StageSource, ForEvery>(KALVOREN_PROGRAM_MEMBER(createShaderGLSL)),
+	stageRow<StageSPIRVWords, ForEvery>(KALVOREN_PROGRAM_MEMBER(createShaderSPIRV)),
+};
+
+template <class Class, FixedString Head, auto Member> constexpr MethodDef programAttach() {
+	return method<Head>(overload<"(Shader shader, bool owner) -> void", "O|i", false>(
 		[](Class &program, Shader &shader, bool owner) { (program.*Member)(shader, owner); }));
 }
 
-// The stage members, one row each:
-//	STAGE(shape, member, property, Pipeline, Kernel, Traversal)
-// attach a shader, read a stage back (a new plain Shader each time, also shown by a property), or
-// load or create a stage shader from a source form.
-#define KALVOREN_PROGRAM_STAGE_TABLE(STAGE, ...) \
-	STAGE(Attach, addShader, , 1, 0, 1, __VA_ARGS__) \
-	STAGE(Attach, setShader, , 0, 1, 0, __VA_ARGS__) \
-	STAGE(Stage, getVertexShader, vertex_shader, 1, 0, 0, __VA_ARGS__) \
-	STAGE(Stage, getControlShader, control_shader, 1, 0, 0, __VA_ARGS__) \
-	STAGE(Stage, getEvaluateShader, evaluate_shader, 1, 0, 0, __VA_ARGS__) \
-	STAGE(Stage, getGeometryShader, geometry_shader, 1, 0, 0, __VA_ARGS__) \
-	STAGE(Stage, getFragmentShader, fragment_shader, 1, 0, 0, __VA_ARGS__) \
-	STAGE(Stage, getTaskShader, task_shader, 1, 0, 0, __VA_ARGS__) \
-	STAGE(Stage, getMeshShader, mesh_shader, 1, 0, 0, __VA_ARGS__) \
-	STAGE(Stage, getComputeShader, compute_shader, 0, 1, 0, __VA_ARGS__) \
-	STAGE(Stage, getRayGenShader, ray_gen_shader, 0, 0, 1, __VA_ARGS__) \
-	STAGE(File, loadShader, , 1, 1, 1, __VA_ARGS__) \
-	STAGE(File, loadShaderGLSL, , 1, 1, 1, __VA_ARGS__) \
-	STAGE(SPIRVFile, loadShaderSPIRV, , 1, 1, 1, __VA_ARGS__) \
-	STAGE(Source, createShader, , 1, 1, 1, __VA_ARGS__) \
-	STAGE(Source, createShaderGLSL, , 1, 1, 1, __VA_ARGS__) \
-	STAGE(SPIRVWords, createShaderSPIRV, , 1, 1, 1, __VA_ARGS__)
-
-#define KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER) listedHead<HEADS, #MEMBER>
-#define KALVOREN_PROGRAM_STAGE_Attach(CLASS, HEADS, MEMBER) programAttach<CLASS, HEADS, &CLASS::MEMBER, #MEMBER>()
-#define KALVOREN_PROGRAM_STAGE_Stage(CLASS, HEADS, MEMBER) \
-	method<KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER)>(overload<"(void) -> Shader">([](CLASS &program) { return program.MEMBER(); }))
-#define KALVOREN_PROGRAM_STAGE_File(CLASS, HEADS, MEMBER) shaderTextForm<KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER), "name", &CLASS::MEMBER>()
-#define KALVOREN_PROGRAM_STAGE_Source(CLASS, HEADS, MEMBER) shaderTextForm<KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER), "src", &CLASS::MEMBER>()
-#define KALVOREN_PROGRAM_STAGE_SPIRVFile(CLASS, HEADS, MEMBER) shaderFileForm<KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER), &CLASS::MEMBER>()
-#define KALVOREN_PROGRAM_STAGE_SPIRVWords(CLASS, HEADS, MEMBER) shaderWordsForm<KALVOREN_PROGRAM_HEAD_OF(HEADS, MEMBER), &CLASS::MEMBER>()
-
-#define KALVOREN_PROGRAM_STAGE_METHOD(SHAPE, MEMBER, PROPERTY, PIPELINE, KERNEL, TRAVERSAL, CLASS, HEADS) \
-	KALVOREN_WHEN(KALVOREN_COLUMN_##CLASS(PIPELINE, KERNEL, TRAVERSAL), KALVOREN_PROGRAM_STAGE_##SHAPE(CLASS, HEADS, MEMBER))
-#define KALVOREN_PROGRAM_STAGES(CLASS, HEADS) KALVOREN_PROGRAM_STAGE_TABLE(KALVOREN_PROGRAM_STAGE_METHOD, CLASS, HEADS)
-
-#define KALVOREN_PROGRAM_PROPERTY_Stage(CLASS, MEMBER, PROPERTY) property<#PROPERTY>([](CLASS &program) { return program.MEMBER(); })
-#define KALVOREN_PROGRAM_PROPERTY_Attach(CLASS, MEMBER, PROPERTY)
-#define KALVOREN_PROGRAM_PROPERTY_File(CLASS, MEMBER, PROPERTY)
-#define KALVOREN_PROGRAM_PROPERTY_Source(CLASS, MEMBER, PROPERTY)
-#define KALVOREN_PROGRAM_PROPERTY_SPIRVFile(CLASS, MEMBER, PROPERTY)
-#define KALVOREN_PROGRAM_PROPERTY_SPIRVWords(CLASS, MEMBER, PROPERTY)
-#define KALVOREN_PROGRAM_STAGE_PROPERTY(SHAPE, MEMBER, PROPERTY, PIPELINE, KERNEL, TRAVERSAL, CLASS) \
-	KALVOREN_WHEN(KALVOREN_BOTH(KALVOREN_COLUMN_##CLASS(PIPELINE, KERNEL, TRAVERSAL), KALVOREN_PROGRAM_IS_##SHAPE), \
-		KALVOREN_PROGRAM_PROPERTY_##SHAPE(CLASS, MEMBER, PROPERTY))
-#define KALVOREN_PROGRAM_IS_Stage 1
-#define KALVOREN_PROGRAM_IS_Attach 0
-#define KALVOREN_PROGRAM_IS_File 0
-#define KALVOREN_PROGRAM_IS_Source 0
-#define KALVOREN_PROGRAM_IS_SPIRVFile 0
-#define KALVOREN_PROGRAM_IS_SPIRVWords 0
-#define KALVOREN_PROGRAM_STAGE_PROPERTIES(CLASS) KALVOREN_PROGRAM_STAGE_TABLE(KALVOREN_PROGRAM_STAGE_PROPERTY, CLASS)
+// The row's member for the class, as a tuple of none or one.
+template <class Class, const auto &Heads, StageForm Form, unsigned Classes, FixedString Property, class Member>
+constexpr auto stageMember(StageRow<Form, Classes, Property, Member>) {
+	if constexpr((Classes & programClass<Class>()) == 0) {
+		return std::tuple<>();
+	} else if constexpr(Form == StageGetter) {
+		return std::tuple{accessor<Member::name, "(void) -> Shader", Property>(memberCall<Member::template in<Class>>)};
+	} else {
+		constexpr auto &head = listedHead<Heads, Member::name>;
+		constexpr auto pointer = Member::template in<Class>;
+		if constexpr(Form == StageAttach) return std::tuple{programAttach<Class, head, pointer>()};
+		else if constexpr(Form == StageFile) return std::tuple{shaderTextForm<head, "name", pointer>()};
+		else if constexpr(Form == StageSource) return std::tuple{shaderTextForm<head, "src", pointer>()};
+		else if constexpr(Form == StageSPIRVFile) return std::tuple{shaderFileForm<head, pointer>()};
+		else return std::tuple{shaderWordsForm<head, pointer>()};
+	}
+}
 
 // ---- the binding layout
 
@@ -158,9 +131,11 @@ namespace BindingDetail {
 template <class Member> struct MemberTraits;
 template <class Class, class Result, class... Args> struct MemberTraits<Result (Class::*)(Args...)> {
 	using Function = Result(Args...);
+	using Returns = Result;
 };
 template <class Class, class Result, class... Args> struct MemberTraits<Result (Class::*)(Args...) const> {
 	using Function = Result(Args...);
+	using Returns = Result;
 };
 
 // How the texts name the types: parameters with a dot, results with two colons, a changing
@@ -244,67 +219,147 @@ constexpr MethodDef member(std::type_identity<Result(Args...)>, std::index_seque
 
 } // namespace BindingDetail
 
-// One member of the layout, its head from the class's list, its line and format made from the engine
-// member's types.
-template <class Class, const auto &Heads, FixedString Name, FixedString Names, size_t Optional, auto Member> constexpr MethodDef bindingMember() {
-	using Function = typename BindingDetail::MemberTraits<decltype(Member)>::Function;
-	return BindingDetail::member<Class, listedHead<Heads, Name>, Names, Optional, Member>(std::type_identity<Function>(), std::make_index_sequence<Optional>());
+// The categories of the kinds of bindings: Array kinds have array switches, Flags kinds binding
+// flags, Table the table's type and size besides its flags.
+enum BindingCategory : unsigned { PlainKind = 1, ArrayKind = 2, FlagsKind = 4, TableKind = 8, EveryKind = 15 };
+
+// The members a kind K may have, in the order of the kind's list below.
+enum BindingMember : size_t {
+	BindAdd,       // addK
+	BindSetNum,    // setKs
+	BindGetNum,    // getNumKs, shown by the property num_ks
+	BindSetOffset, // setKOffset
+	BindGetOffset, // getKOffset, shown by the property k_offset
+	BindSetType,   // setKType
+	BindGetType,   // getKType
+	BindGetSize,   // getKSize
+	BindSetMask,   // setKMask
+	BindGetMask,   // getKMask
+	BindSetMasks,  // setKMasks
+	BindGetMasks,  // getKMasks
+	BindSetArray,  // setKArray
+	BindGetArray,  // getKArray
+	BindSetFlags,  // setKFlags
+	BindGetFlags,  // getKFlags
+};
+
+template <FixedString Property, unsigned Category, class... Members> struct BindingKind {
+	static constexpr auto property = Property;
+	static constexpr unsigned category = Category;
+	template <BindingMember Member> using member = std::tuple_element_t<Member, std::tuple<Members...>>;
+};
+template <FixedString Property, unsigned Category, class... Members> constexpr BindingKind<Property, Category, Members...> bindingKind(Members...) {
+	return {};
+}
+#define KALVOREN_BINDING_KIND(K, PROPERTY, CATEGORY) \
+	bindingKind<#PROPERTY, CATEGORY>(KALVOREN_PROGRAM_MEMBER(add##K), KALVOREN_PROGRAM_MEMBER(set##K##s), KALVOREN_PROGRAM_MEMBER(getNum##K##s), \
+		KALVOREN_PROGRAM_MEMBER(set##K##Offset), KALVOREN_PROGRAM_MEMBER(get##K##Offset), KALVOREN_PROGRAM_MEMBER(set##K##Type), \
+		KALVOREN_PROGRAM_MEMBER(get##K##Type), KALVOREN_PROGRAM_MEMBER(get##K##Size), KALVOREN_PROGRAM_MEMBER(set##K##Mask), \
+		KALVOREN_PROGRAM_MEMBER(get##K##Mask), KALVOREN_PROGRAM_MEMBER(set##K##Masks), KALVOREN_PROGRAM_MEMBER(get##K##Masks), \
+		KALVOREN_PROGRAM_MEMBER(set##K##Array), KALVOREN_PROGRAM_MEMBER(get##K##Array), KALVOREN_PROGRAM_MEMBER(set##K##Flags), \
+		KALVOREN_PROGRAM_MEMBER(get##K##Flags))
+
+// The kinds of bindings, in order, with their category.
+constexpr std::tuple bindingKinds{
+	KALVOREN_BINDING_KIND(Sampler, sampler, ArrayKind),
+	KALVOREN_BINDING_KIND(Texture, texture, ArrayKind),
+	KALVOREN_BINDING_KIND(Surface, surface, ArrayKind),
+	KALVOREN_BINDING_KIND(Uniform, uniform, FlagsKind),
+	KALVOREN_BINDING_KIND(Storage, storage, FlagsKind),
+	KALVOREN_BINDING_KIND(Tracing, tracing, PlainKind),
+	KALVOREN_BINDING_KIND(Texel, texel, PlainKind),
+	KALVOREN_BINDING_KIND(Table, table, TableKind),
+};
+
+#undef KALVOREN_BINDING_KIND
+#undef KALVOREN_PROGRAM_MEMBER
+
+// The members of one kind, in order: the member, its parameter names, how many of them at the end
+// may be left out (passing 0), the classes whose layout has it and the kind categories it exists for.
+struct BindingRow {
+	BindingMember member;
+	const char *names;
+	size_t optional;
+	unsigned classes;
+	unsigned kinds;
+};
+constexpr BindingRow bindingRows[] = {
+	// member       parameters                     optional  classes   kinds
+	{BindAdd,       "mask",                        0,        Masked,   PlainKind | ArrayKind},
+	{BindAdd,       "mask flags",                  1,        Masked,   FlagsKind},
+	{BindAdd,       "type size mask flags",        1,        Masked,   TableKind},
+	{BindAdd,       "",                            0,        Unmasked, PlainKind | ArrayKind},
+	{BindAdd,       "flags",                       1,        Unmasked, FlagsKind},
+	{BindAdd,       "type size",                   0,        Unmasked, TableKind},
+	{BindSetNum,    "num",                         0,        Unmasked, PlainKind | ArrayKind},
+	{BindSetNum,    "num flags",                   1,        Unmasked, FlagsKind},
+	{BindGetNum,    "",                            0,        ForEvery, EveryKind},
+	{BindSetOffset, "offset",                      0,        ForEvery, EveryKind},
+	{BindGetOffset, "",                            0,        ForEvery, EveryKind},
+	{BindSetType,   "index type size mask flags",  1,        Masked,   TableKind},
+	{BindSetType,   "index type size flags",       1,        Unmasked, TableKind},
+	{BindGetType,   "index",                       0,        ForEvery, TableKind},
+	{BindGetSize,   "index",                       0,        ForEvery, TableKind},
+	{BindSetMask,   "index mask",                  0,        Masked,   PlainKind | ArrayKind},
+	{BindSetMask,   "index mask flags",            1,        Masked,   FlagsKind | TableKind},
+	{BindGetMask,   "index",                       0,        Masked,   EveryKind},
+	{BindSetMasks,  "index num mask",              0,        Masked,   PlainKind},
+	{BindSetMasks,  "index num mask array",        1,        Masked,   ArrayKind},
+	{BindSetMasks,  "index num mask flags",        1,        Masked,   FlagsKind},
+	{BindGetMasks,  "index num",                   0,        Masked,   PlainKind | ArrayKind | FlagsKind},
+	{BindSetArray,  "index num array",             0,        ForEvery, ArrayKind},
+	{BindGetArray,  "index",                       0,        ForEvery, ArrayKind},
+	{BindSetFlags,  "index flags",                 0,        ForEvery, FlagsKind | TableKind},
+	{BindGetFlags,  "index",                       0,        ForEvery, FlagsKind | TableKind},
+};
+
+namespace BindingDetail {
+
+// a row's parameter names as compile-time text
+template <size_t Row> constexpr auto row_names = [] {
+	FixedString<WrapperDetail::textLength(bindingRows[Row].names) + 1> names;
+	for(size_t i = 0; i < names.length(); i++) names.text[i] = bindingRows[Row].names[i];
+	return names;
+}();
+
+template <BindingMember Member, FixedString Kind> consteval auto property() {
+	if constexpr(Member == BindGetNum) return join<"num_", Kind, "s">();
+	else return join<Kind, "_offset">();
 }
 
-// The kinds of bindings, in order, with their category: Array kinds have array switches, Flags
-// kinds binding flags, Table the table's type and size besides its flags.
-#define KALVOREN_BINDING_KINDS(KIND, ...) \
-	KIND(Sampler, sampler, Array, __VA_ARGS__) \
-	KIND(Texture, texture, Array, __VA_ARGS__) \
-	KIND(Surface, surface, Array, __VA_ARGS__) \
-	KIND(Uniform, uniform, Flags, __VA_ARGS__) \
-	KIND(Storage, storage, Flags, __VA_ARGS__) \
-	KIND(Tracing, tracing, Plain, __VA_ARGS__) \
-	KIND(Texel, texel, Plain, __VA_ARGS__) \
-	KIND(Table, table, Table, __VA_ARGS__)
+// The row's member of the kind for the class, as a tuple of none or one.
+template <class Class, const auto &Heads, class Kind, size_t Row> constexpr auto kindMember() {
+	constexpr BindingRow row = bindingRows[Row];
+	if constexpr((row.classes & programClass<Class>()) == 0 || (row.kinds & Kind::category) == 0) {
+		return std::tuple<>();
+	} else {
+		using Member = typename Kind::template member<row.member>;
+		constexpr auto pointer = Member::template in<Class>;
+		using Traits = MemberTraits<std::remove_const_t<decltype(pointer)>>;
+		if constexpr(row.member == BindGetNum || row.member == BindGetOffset) {
+			constexpr auto &text = member_line<Class, "", typename Traits::Returns>;
+			return std::tuple{accessor<Member::name, text, property<row.member, Kind::property>()>(memberCall<pointer>)};
+		} else {
+			return std::tuple{member<Class, listedHead<Heads, Member::name>, row_names<Row>, row.optional, pointer>(
+				std::type_identity<typename Traits::Function>(), std::make_index_sequence<row.optional>())};
+		}
+	}
+}
 
-// The members of one kind K, in order: the member's name around the kind, its parameter names,
-// how many of them at the end may be left out (passing 0), the layouts that have it (Masked:
-// Pipeline and Traversal; Unmasked: Kernel) and the kind categories it exists for.
-#define KALVOREN_BINDING_TABLE(ROW, K, ...) \
-	/*  name              parameters                     optional  Masked  Unmasked  Plain  Array  Flags  Table */ \
-	ROW(add, K, ,         "mask",                        0,        1,      0,        1,     1,     0,     0,     __VA_ARGS__) \
-	ROW(add, K, ,         "mask flags",                  1,        1,      0,        0,     0,     1,     0,     __VA_ARGS__) \
-	ROW(add, K, ,         "type size mask flags",        1,        1,      0,        0,     0,     0,     1,     __VA_ARGS__) \
-	ROW(add, K, ,         "",                            0,        0,      1,        1,     1,     0,     0,     __VA_ARGS__) \
-	ROW(add, K, ,         "flags",                       1,        0,      1,        0,     0,     1,     0,     __VA_ARGS__) \
-	ROW(add, K, ,         "type size",                   0,        0,      1,        0,     0,     0,     1,     __VA_ARGS__) \
-	ROW(set, K, s,        "num",                         0,        0,      1,        1,     1,     0,     0,     __VA_ARGS__) \
-	ROW(set, K, s,        "num flags",                   1,        0,      1,        0,     0,     1,     0,     __VA_ARGS__) \
-	ROW(getNum, K, s,     "",                            0,        1,      1,        1,     1,     1,     1,     __VA_ARGS__) \
-	ROW(set, K, Offset,   "offset",                      0,        1,      1,        1,     1,     1,     1,     __VA_ARGS__) \
-	ROW(get, K, Offset,   "",                            0,        1,      1,        1,     1,     1,     1,     __VA_ARGS__) \
-	ROW(set, K, Type,     "index type size mask flags",  1,        1,      0,        0,     0,     0,     1,     __VA_ARGS__) \
-	ROW(set, K, Type,     "index type size flags",       1,        0,      1,        0,     0,     0,     1,     __VA_ARGS__) \
-	ROW(get, K, Type,     "index",                       0,        1,      1,        0,     0,     0,     1,     __VA_ARGS__) \
-	ROW(get, K, Size,     "index",                       0,        1,      1,        0,     0,     0,     1,     __VA_ARGS__) \
-	ROW(set, K, Mask,     "index mask",                  0,        1,      0,        1,     1,     0,     0,     __VA_ARGS__) \
-	ROW(set, K, Mask,     "index mask flags",            1,        1,      0,        0,     0,     1,     1,     __VA_ARGS__) \
-	ROW(get, K, Mask,     "index",                       0,        1,      0,        1,     1,     1,     1,     __VA_ARGS__) \
-	ROW(set, K, Masks,    "index num mask",              0,        1,      0,        1,     0,     0,     0,     __VA_ARGS__) \
-	ROW(set, K, Masks,    "index num mask array",        1,        1,      0,        0,     1,     0,     0,     __VA_ARGS__) \
-	ROW(set, K, Masks,    "index num mask flags",        1,        1,      0,        0,     0,     1,     0,     __VA_ARGS__) \
-	ROW(get, K, Masks,    "index num",                   0,        1,      0,        1,     1,     1,     0,     __VA_ARGS__) \
-	ROW(set, K, Array,    "index num array",             0,        1,      1,        0,     1,     0,     0,     __VA_ARGS__) \
-	ROW(get, K, Array,    "index",                       0,        1,      1,        0,     1,     0,     0,     __VA_ARGS__) \
-	ROW(set, K, Flags,    "index flags",                 0,        1,      1,        0,     0,     1,     1,     __VA_ARGS__) \
-	ROW(get, K, Flags,    "index",                       0,        1,      1,        0,     0,     1,     1,     __VA_ARGS__)
+template <class Class, const auto &Heads, class Kind, size_t... Row> constexpr auto kindMembers(Kind, std::index_sequence<Row...>) {
+	return std::tuple_cat(kindMember<Class, Heads, Kind, Row>()...);
+}
 
-#define KALVOREN_BINDING_ROW(PREFIX, K, SUFFIX, NAMES, OPTIONAL, MASKED, UNMASKED, PLAIN, ARRAY, FLAGS, TABLE, CLASS, HEADS, LAYOUT, CATEGORY) \
-	KALVOREN_WHEN(KALVOREN_BOTH(KALVOREN_COLUMN_##LAYOUT(MASKED, UNMASKED), KALVOREN_COLUMN_##CATEGORY(PLAIN, ARRAY, FLAGS, TABLE)), \
-		bindingMember<CLASS, HEADS, #PREFIX #K #SUFFIX, NAMES, OPTIONAL, &CLASS::PREFIX##K##SUFFIX>())
-#define KALVOREN_BINDING_KIND(K, KIND_NAME, CATEGORY, CLASS, HEADS, LAYOUT) KALVOREN_BINDING_TABLE(KALVOREN_BINDING_ROW, K, CLASS, HEADS, LAYOUT, CATEGORY)
-// LAYOUT is Masked for Pipeline and Traversal, Unmasked for Kernel.
-#define KALVOREN_BINDING_LAYOUT(CLASS, HEADS, LAYOUT) KALVOREN_BINDING_KINDS(KALVOREN_BINDING_KIND, CLASS, HEADS, LAYOUT)
+} // namespace BindingDetail
 
-#define KALVOREN_BINDING_KIND_PROPERTIES(K, KIND_NAME, CATEGORY, CLASS) \
-	property<"num_" #KIND_NAME "s">([](CLASS &program) { return program.getNum##K##s(); }), \
-		property<#KIND_NAME "_offset">([](CLASS &program) { return program.get##K##Offset(); }),
-#define KALVOREN_BINDING_PROPERTIES(CLASS) KALVOREN_BINDING_KINDS(KALVOREN_BINDING_KIND_PROPERTIES, CLASS)
+// ---- everything a program class shares, in order
+
+template <class Class, const auto &Heads, FixedString Parameters> constexpr auto programMembers() {
+	auto stages = std::apply([](auto... rows) { return std::tuple_cat(stageMember<Class, Heads>(rows)...); }, programStages);
+	auto layout = std::apply([](auto... kinds) {
+		return std::tuple_cat(BindingDetail::kindMembers<Class, Heads>(kinds, std::make_index_sequence<std::size(bindingRows)>())...);
+	}, bindingKinds);
+	return std::tuple{programHead<Class, Heads, Parameters>(), stages, layout};
+}
 
 } // namespace Kalvoren

@@ -6,8 +6,6 @@ namespace {
 
 using Head = GraphicsHead<Query>;
 
-constexpr auto typeOf = [](Query &query) { return query.getType(); };
-constexpr auto typeSizeOf = [](Query &query) { return query.getTypeSize(); };
 // the status a script may pass is taken and ignored: the engine gets no status pointer
 constexpr auto timeOf = [](Query &query, bool wait = true, PyObject * = nullptr) { return query.getTime(wait, nullptr); };
 constexpr auto samplesOf = [](Query &query, bool wait = true, PyObject * = nullptr) { return query.getSamples(wait, nullptr); };
@@ -31,21 +29,21 @@ constexpr const char *Query_heads[] = {
 	"Query::isSamplesType",
 };
 
-constexpr MethodDef Query_methods[] = {
-	Head::getPlatform<"Query::getPlatform">(),
-	Head::getPlatformName<"Query::getPlatformName">(),
-	Head::getIndex<"Query::getIndex">(),
+constexpr auto Query_members = classMembers(
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
 	Head::clear<"Query::clear">(),
 	Head::isCreated<"Query::isCreated">(),
 	method<"Query::isAvailable">(overload<"(void) -> bool">([](Query &query) { return query.isAvailable(); })),
 	method<"Query::isBegan">(overload<"(void) -> bool">([](Query &query) { return query.isBegan(); })),
 	method<"Query::isEnded">(overload<"(void) -> bool">([](Query &query) { return query.isEnded(); })),
 	method<"Query::create">(overload<"(Query.Type type) -> bool", "I">([](Query &query, Query::Type type) { return query.create(type); })),
-	method<"Query::getType">(overload<"(void) -> Query.Type">(typeOf)),
+	accessor<"getType", "(void) -> Query.Type", "type">(memberCall<&Query::getType>),
 	method<"Query::getTypeName">(
 		overload<"(Query.Type type) -> const char*", "I">([](Query &, Query::Type type) { return Query::getTypeName(type); }),
 		overload<"(void) -> const char*">([](Query &query) { return query.getTypeName(); })),
-	method<"Query::getTypeSize">(overload<"(void) -> size_t">(typeSizeOf)),
+	accessor<"getTypeSize", "(void) -> size_t", "type_size">(memberCall<&Query::getTypeSize>),
 	KALVOREN_QUERY_TYPE(isTime, Query::TypeTime),
 	KALVOREN_QUERY_TYPE(isClock, Query::TypeClock),
 	KALVOREN_QUERY_TYPE(isSamples, Query::TypeSamples),
@@ -56,22 +54,13 @@ constexpr MethodDef Query_methods[] = {
 	method<"Query::get">(overload<"(void* dest, size_t size, bool wait) -> bool", "y*|i", true>(
 		[](Query &query, WritableBytes dest, bool wait) { return query.get(dest.data, dest.size, wait); })),
 	method<"Query::getTime">(overload<"(bool wait, bool* status) -> uint64_t", "|iO", true, nullptr>(timeOf)),
+	property<"time">([](Query &query) { return timeOf(query); }),
 	method<"Query::getSamples">(overload<"(bool wait, bool* status) -> uint32_t", "|iO", true, nullptr>(samplesOf)),
+	property<"samples">([](Query &query) { return samplesOf(query); }),
 	method<"Query::getStatistics">(overload<"(bool wait, bool* status) -> Query::Statistics", "|iO", true, nullptr>(statisticsOf)),
-};
+	property<"statistics">([](Query &query) { return statisticsOf(query); }));
 
 #undef KALVOREN_QUERY_TYPE
-
-constexpr PyGetSetDef Query_getsets[] = {
-	Head::platform(),
-	Head::platform_name(),
-	Head::index(),
-	property<"type">(typeOf),
-	property<"type_size">(typeSizeOf),
-	property<"time">([](Query &query) { return timeOf(query); }),
-	property<"samples">([](Query &query) { return samplesOf(query); }),
-	property<"statistics">([](Query &query) { return statisticsOf(query); }),
-};
 
 const Constant Query_constants[] = {
 	{"TypeUnknown", Query::TypeUnknown},
@@ -87,4 +76,4 @@ const Constant Query_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Query, {.init = Query_init, .methods = Query_methods, .getsets = Query_getsets, .constants = Query_constants})
+KALVOREN_HANDLE_DEFINE(Query, {.init = Query_init, .methods = Query_members.methods, .getsets = Query_members.getsets, .constants = Query_constants})

@@ -2,7 +2,7 @@
 // classes, stated once. Each class file lists them at their places in its own table:
 //
 //	using Shared = Recording<Command, Command_heads>;
-//	Shared::setSampler(), ..., KALVOREN_RECORDING_DATA(Command, Command_heads, Uniform), ...
+//	Shared::setSampler(), ..., Shared::bindings(), KALVOREN_RECORDING_DATA(Command, Command_heads, Vertex), ...
 //
 // where Command_heads lists the literal heads of the methods it is given.
 #pragma once
@@ -21,7 +21,27 @@
 #include "runtime/Conversions.h"
 #include "runtime/Wrapper.h"
 
+#include <tuple>
+
 namespace Kalvoren {
+
+// The data tools of a kind with a binding index: its memory, a copy of a bytes-like object, an
+// offset and several buffers (set<Kind>Buffer differs by kind and is stated apart).
+#define KALVOREN_RECORDING_DATA(Recorder, HEADS, Kind) \
+	method<listedHead<HEADS, "get" #Kind "Data">>(overload<"(uint32_t index, size_t size) -> void*", "In">( \
+		[](Recorder &recorder, uint32_t index, size_t size) { return recorder.get##Kind##Data(index, size); })), \
+		method<listedHead<HEADS, "set" #Kind "Data">>(overload<"(uint32_t index, const void* src, size_t size) -> void", "Iy*">( \
+			[](Recorder &recorder, uint32_t index, Bytes src) { recorder.set##Kind##Data(index, src.data, src.size); }))
+#define KALVOREN_RECORDING_RANGE(Recorder, HEADS, Kind) \
+	method<listedHead<HEADS, "set" #Kind "Buffer">>( \
+		overload<"(uint32_t index, Buffer buffer, size_t offset, size_t size) -> void", "IO|nn", size_t(0), size_t(0)>( \
+			[](Recorder &recorder, uint32_t index, Buffer &buffer, size_t offset, size_t size) { recorder.set##Kind##Buffer(index, buffer, offset, size); }))
+#define KALVOREN_RECORDING_BUFFERS(Recorder, HEADS, Kind) \
+	method<listedHead<HEADS, "set" #Kind "Offset">>(overload<"(uint32_t index, size_t offset, bool relative) -> void", "In|i", false>( \
+		[](Recorder &recorder, uint32_t index, size_t offset, bool relative) { recorder.set##Kind##Offset(index, offset, relative); })), \
+		Recording<Recorder, HEADS>::setBuffers<"set" #Kind "Buffers", \
+			[](Recorder &recorder, uint32_t index, const Array<Buffer> &buffers, const Array<size_t> &offsets) { recorder.set##Kind##Buffers(index, buffers, offsets); }, \
+			[](Recorder &recorder, uint32_t index, const Array<Buffer> &buffers) { recorder.set##Kind##Buffers(index, buffers); }>()
 
 template <class Recorder, const auto &Heads> struct Recording {
 	template <FixedString Method> static constexpr auto head = listedHead<Heads, Method>;
@@ -137,24 +157,18 @@ template <class Recorder, const auto &Heads> struct Recording {
 	static constexpr MethodDef endQuery() {
 		return method<head<"endQuery">>(overload<"(Query query) -> void", "O">([](Recorder &recorder, Query &query) { recorder.endQuery(query); }));
 	}
-};
 
-// The data tools of a kind with a binding index: its memory, a copy of a bytes-like object, an
-// offset and several buffers (set<Kind>Buffer differs by kind and is stated apart).
-#define KALVOREN_RECORDING_DATA(Recorder, HEADS, Kind) \
-	method<listedHead<HEADS, "get" #Kind "Data">>(overload<"(uint32_t index, size_t size) -> void*", "In">( \
-		[](Recorder &recorder, uint32_t index, size_t size) { return recorder.get##Kind##Data(index, size); })), \
-		method<listedHead<HEADS, "set" #Kind "Data">>(overload<"(uint32_t index, const void* src, size_t size) -> void", "Iy*">( \
-			[](Recorder &recorder, uint32_t index, Bytes src) { recorder.set##Kind##Data(index, src.data, src.size); }))
-#define KALVOREN_RECORDING_RANGE(Recorder, HEADS, Kind) \
-	method<listedHead<HEADS, "set" #Kind "Buffer">>( \
-		overload<"(uint32_t index, Buffer buffer, size_t offset, size_t size) -> void", "IO|nn", size_t(0), size_t(0)>( \
-			[](Recorder &recorder, uint32_t index, Buffer &buffer, size_t offset, size_t size) { recorder.set##Kind##Buffer(index, buffer, offset, size); }))
-#define KALVOREN_RECORDING_BUFFERS(Recorder, HEADS, Kind) \
-	method<listedHead<HEADS, "set" #Kind "Offset">>(overload<"(uint32_t index, size_t offset, bool relative) -> void", "In|i", false>( \
-		[](Recorder &recorder, uint32_t index, size_t offset, bool relative) { recorder.set##Kind##Offset(index, offset, relative); })), \
-		Recording<Recorder, HEADS>::setBuffers<"set" #Kind "Buffers", \
-			[](Recorder &recorder, uint32_t index, const Array<Buffer> &buffers, const Array<size_t> &offsets) { recorder.set##Kind##Buffers(index, buffers, offsets); }, \
-			[](Recorder &recorder, uint32_t index, const Array<Buffer> &buffers) { recorder.set##Kind##Buffers(index, buffers); }>()
+	// The runs that both recorders state in the same order: the bindings from setTextures to
+	// setStorageTables, the indirect data, and the conditions and queries that close the table.
+	static constexpr auto bindings() {
+		return std::tuple{setTextures(), setSurfaceTexture(), setSurfaceTextures(), KALVOREN_RECORDING_DATA(Recorder, Heads, Uniform),
+			KALVOREN_RECORDING_RANGE(Recorder, Heads, Uniform), KALVOREN_RECORDING_BUFFERS(Recorder, Heads, Uniform),
+			KALVOREN_RECORDING_DATA(Recorder, Heads, Storage), KALVOREN_RECORDING_RANGE(Recorder, Heads, Storage),
+			KALVOREN_RECORDING_BUFFERS(Recorder, Heads, Storage), setTracing(), setTracings(), setTexelBuffer(), setTexelBuffers(), setTextureTable(),
+			setTextureTables(), setStorageTable(), setStorageTables()};
+	}
+	static constexpr auto indirect() { return std::tuple{getIndirectData(), setIndirectData(), setIndirectBuffer(), setIndirectOffset()}; }
+	static constexpr auto conditionsAndQueries() { return std::tuple{beginConditional(), endConditional(), beginQuery(), endQuery()}; }
+};
 
 } // namespace Kalvoren

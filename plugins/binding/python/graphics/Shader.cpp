@@ -10,9 +10,6 @@ namespace {
 
 using Head = GraphicsHead<Shader>;
 
-constexpr auto typeOf = [](Shader &shader) { return shader.getType(); };
-constexpr auto macrosOf = [](Shader &shader) { return shader.getMacros(); };
-
 // One stage query per stage, one group query per group of stages.
 #define KALVOREN_SHADER_IS(STAGE) \
 	method<listedHead<Shader_heads, "is" #STAGE>>(overload<"(void) -> bool">([](Shader &shader) { return shader.getType() == Shader::Type##STAGE; }))
@@ -22,14 +19,15 @@ constexpr auto macrosOf = [](Shader &shader) { return shader.getMacros(); };
 		return type >= Shader::Type##FIRST && type <= Shader::Type##LAST; \
 	}))
 
-// The binding offset of each resource kind and the stage sizes: a setter, then its getter.
-#define KALVOREN_SHADER_OFFSET(KIND) \
+// The binding offset of each resource kind and the stage sizes: a setter, then its getter and the
+// property over it.
+#define KALVOREN_SHADER_OFFSET(KIND, PROPERTY) \
 	method<listedHead<Shader_heads, "set" #KIND "Offset">>(overload<"(int32_t offset) -> void", "i">( \
 		[](Shader &shader, int32_t offset) { shader.set##KIND##Offset(offset); })), \
-	method<listedHead<Shader_heads, "get" #KIND "Offset">>(overload<"(void) -> int32_t">([](Shader &shader) { return shader.get##KIND##Offset(); }))
-#define KALVOREN_SHADER_SIZE(KIND) \
+	accessor<"get" #KIND "Offset", "(void) -> int32_t", #PROPERTY>(memberCall<&Shader::get##KIND##Offset>)
+#define KALVOREN_SHADER_SIZE(KIND, PROPERTY) \
 	method<listedHead<Shader_heads, "set" #KIND "Size">>(overload<"(uint32_t size) -> void", "I">([](Shader &shader, uint32_t size) { shader.set##KIND##Size(size); })), \
-	method<listedHead<Shader_heads, "get" #KIND "Size">>(overload<"(void) -> uint32_t">([](Shader &shader) { return shader.get##KIND##Size(); }))
+	accessor<"get" #KIND "Size", "(void) -> uint32_t", #PROPERTY>(memberCall<&Shader::get##KIND##Size>)
 
 // The services that take a name alone.
 #define KALVOREN_SHADER_NAMED(SERVICE) \
@@ -47,24 +45,22 @@ constexpr const char *Shader_heads[] = {
 	"Shader::isCompute", "Shader::isTask", "Shader::isMesh", "Shader::isRayGen", "Shader::isRayMiss", "Shader::isClosest",
 	"Shader::isFirstHit", "Shader::isIntersection", "Shader::isCallable", "Shader::isGraphicsType",
 	"Shader::isTessellationType", "Shader::isTracingType", "Shader::isMeshType", "Shader::setSamplerOffset",
-	"Shader::getSamplerOffset", "Shader::setTextureOffset", "Shader::getTextureOffset", "Shader::setSurfaceOffset",
-	"Shader::getSurfaceOffset", "Shader::setUniformOffset", "Shader::getUniformOffset", "Shader::setStorageOffset",
-	"Shader::getStorageOffset", "Shader::setTracingOffset", "Shader::getTracingOffset", "Shader::setTexelOffset",
-	"Shader::getTexelOffset", "Shader::setTableOffset", "Shader::getTableOffset", "Shader::setPatchSize",
-	"Shader::getPatchSize", "Shader::setInputSize", "Shader::getInputSize", "Shader::setOutputSize", "Shader::getOutputSize",
-	"Shader::setCache", "Shader::isMacro", "Shader::removeMacro", "Shader::isInclude", "Shader::removeInclude",
+	"Shader::setTextureOffset", "Shader::setSurfaceOffset", "Shader::setUniformOffset", "Shader::setStorageOffset",
+	"Shader::setTracingOffset", "Shader::setTexelOffset", "Shader::setTableOffset", "Shader::setPatchSize",
+	"Shader::setInputSize", "Shader::setOutputSize", "Shader::setCache", "Shader::isMacro", "Shader::removeMacro",
+	"Shader::isInclude", "Shader::removeInclude",
 };
 
 constexpr initproc Shader_init = graphicsConstructor<Shader>();
 
-constexpr MethodDef Shader_methods[] = {
-	Head::getPlatform<"Shader::getPlatform">(),
-	Head::getPlatformName<"Shader::getPlatformName">(),
-	Head::getIndex<"Shader::getIndex">(),
+constexpr auto Shader_members = classMembers(
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
 	Head::clear<"Shader::clear">(),
 	Head::isCreated<"Shader::isCreated">(),
 	method<"Shader::saveState">(overload<"(Stream stream) -> bool", "O">(withoutLock([](Shader &shader, Stream &stream) { return shader.saveState(stream); }))),
-	method<"Shader::getType">(overload<"(void) -> Shader::Type">(typeOf)),
+	accessor<"getType", "(void) -> Shader::Type", "type">(memberCall<&Shader::getType>),
 	// the name of any stage, else of the shader's own
 	method<"Shader::getTypeName">(
 		overload<"(Shader.Type type) -> const char*", "I">([](Shader &, Shader::Type type) { return Shader::getTypeName(type); }),
@@ -87,19 +83,19 @@ constexpr MethodDef Shader_methods[] = {
 	KALVOREN_SHADER_GROUP(Tessellation, Control, Evaluate),
 	KALVOREN_SHADER_GROUP(Tracing, RayGen, Callable),
 	KALVOREN_SHADER_GROUP(Mesh, Task, Mesh),
-	Head::getName<"Shader::getName">(),
-	method<"Shader::getMacros">(overload<"(void) -> String">(macrosOf)),
-	KALVOREN_SHADER_OFFSET(Sampler),
-	KALVOREN_SHADER_OFFSET(Texture),
-	KALVOREN_SHADER_OFFSET(Surface),
-	KALVOREN_SHADER_OFFSET(Uniform),
-	KALVOREN_SHADER_OFFSET(Storage),
-	KALVOREN_SHADER_OFFSET(Tracing),
-	KALVOREN_SHADER_OFFSET(Texel),
-	KALVOREN_SHADER_OFFSET(Table),
-	KALVOREN_SHADER_SIZE(Patch),
-	KALVOREN_SHADER_SIZE(Input),
-	KALVOREN_SHADER_SIZE(Output),
+	Head::name(),
+	accessor<"getMacros", "(void) -> String", "macros">(memberCall<&Shader::getMacros>),
+	KALVOREN_SHADER_OFFSET(Sampler, sampler_offset),
+	KALVOREN_SHADER_OFFSET(Texture, texture_offset),
+	KALVOREN_SHADER_OFFSET(Surface, surface_offset),
+	KALVOREN_SHADER_OFFSET(Uniform, uniform_offset),
+	KALVOREN_SHADER_OFFSET(Storage, storage_offset),
+	KALVOREN_SHADER_OFFSET(Tracing, tracing_offset),
+	KALVOREN_SHADER_OFFSET(Texel, texel_offset),
+	KALVOREN_SHADER_OFFSET(Table, table_offset),
+	KALVOREN_SHADER_SIZE(Patch, patch_size),
+	KALVOREN_SHADER_SIZE(Input, input_size),
+	KALVOREN_SHADER_SIZE(Output, output_size),
 	shaderTextForm<"Shader::load", "name", &Shader::load>(),
 	shaderTextForm<"Shader::create", "src", &Shader::create>(),
 	shaderTextForm<"Shader::loadGLSL", "name", &Shader::loadGLSL>(),
@@ -130,30 +126,7 @@ constexpr MethodDef Shader_methods[] = {
 	staticMethod<"Shader::preprocessor">(overload<"(const char* src, const String macros, const char** includes, uint32_t size) -> String", "s|OO",
 		Keywords{"src macros includes"}, nullptr, nullptr>([](const char *src, const String &macros, TextList &includes) {
 		return Shader::preprocessor(src, macros, includes.get(), includes.size());
-	})),
-};
-
-#define KALVOREN_SHADER_PROPERTY(NAME, GETTER) property<NAME>([](Shader &shader) { return shader.GETTER(); })
-
-constexpr PyGetSetDef Shader_getsets[] = {
-	Head::platform(),
-	Head::platform_name(),
-	Head::index(),
-	property<"type">(typeOf),
-	Head::name(),
-	property<"macros">(macrosOf),
-	KALVOREN_SHADER_PROPERTY("sampler_offset", getSamplerOffset),
-	KALVOREN_SHADER_PROPERTY("texture_offset", getTextureOffset),
-	KALVOREN_SHADER_PROPERTY("surface_offset", getSurfaceOffset),
-	KALVOREN_SHADER_PROPERTY("uniform_offset", getUniformOffset),
-	KALVOREN_SHADER_PROPERTY("storage_offset", getStorageOffset),
-	KALVOREN_SHADER_PROPERTY("tracing_offset", getTracingOffset),
-	KALVOREN_SHADER_PROPERTY("texel_offset", getTexelOffset),
-	KALVOREN_SHADER_PROPERTY("table_offset", getTableOffset),
-	KALVOREN_SHADER_PROPERTY("patch_size", getPatchSize),
-	KALVOREN_SHADER_PROPERTY("input_size", getInputSize),
-	KALVOREN_SHADER_PROPERTY("output_size", getOutputSize),
-};
+	})));
 
 #define KALVOREN_SHADER_CONSTANT(NAME) {#NAME, Shader::NAME}
 
@@ -199,4 +172,4 @@ const Constant Shader_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Shader, {.init = Shader_init, .methods = Shader_methods, .getsets = Shader_getsets, .constants = Shader_constants})
+KALVOREN_HANDLE_DEFINE(Shader, {.init = Shader_init, .methods = Shader_members.methods, .getsets = Shader_members.getsets, .constants = Shader_constants})

@@ -26,7 +26,8 @@ template <class Call> PyObject *withSlice(PyObject *slice, Call &&call) {
 	Py_RETURN_NONE;
 }
 
-// A method without parameters giving its engine member's result, and a property over such a member.
+// A predicate without parameters (its engine member's answer), and the property over a getter of
+// the first colour target.
 #define KALVOREN_TARGET_GET(NAME, LINE) method<listedHead<Target_heads, #NAME>>(overload<LINE>([](Target &target) { return target.NAME(); }))
 #define KALVOREN_TARGET_PROPERTY(PROPERTY, NAME) property<#PROPERTY>([](Target &target) { return target.NAME(); })
 // A getter of one colour target, the first when no index is given.
@@ -38,19 +39,15 @@ constexpr initproc Target_init = graphicsConstructor<Target>();
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Target_heads[] = {
-	"Target::isEnabled", "Target::getColorFormat", "Target::getDepthFormat", "Target::getMultisample",
-	"Target::hasMultisample", "Target::isFlipped", "Target::isAtomic", "Target::getWidth", "Target::getHeight",
-	"Target::getDepth", "Target::getFaces", "Target::getLayers", "Target::getMipmaps", "Target::getNumTargets",
+	"Target::isEnabled", "Target::getColorFormat", "Target::hasMultisample", "Target::isFlipped", "Target::isAtomic",
 	"Target::getClearColor", "Target::getColorOp", "Target::getColorTexture", "Target::getColorResolve",
-	"Target::getColorTextureSlice", "Target::getColorResolveSlice", "Target::getClearDepth", "Target::getClearStencil",
-	"Target::getDepthOp", "Target::getDepthTexture", "Target::getDepthResolve", "Target::getDepthTextureSlice",
-	"Target::getDepthResolveSlice",
+	"Target::getColorTextureSlice", "Target::getColorResolveSlice",
 };
 
-constexpr MethodDef Target_methods[] = {
-	Head::getPlatform<"Target::getPlatform">(),
-	Head::getPlatformName<"Target::getPlatformName">(),
-	Head::getIndex<"Target::getIndex">(),
+constexpr auto Target_members = classMembers(
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
 	method<"Target::begin">(overload<"(Fence fence) -> bool", "O">([](Target &target, Fence &fence) { return target.begin(fence); }),
 		overload<"(void) -> bool">([](Target &target) { return target.begin(); })),
 	method<"Target::end">(overload<"(Fence fence) -> void", "O">([](Target &target, Fence &fence) { target.end(fence); }),
@@ -58,17 +55,18 @@ constexpr MethodDef Target_methods[] = {
 	method<"Target::swap">(overload<"(Surface surface) -> void", "O">([](Target &target, Surface &surface) { target.swap(surface); })),
 	KALVOREN_TARGET_GET(isEnabled, "(void) -> bool"),
 	KALVOREN_TARGET_INDEXED(getColorFormat, "Format", "|I", 0u),
-	KALVOREN_TARGET_GET(getDepthFormat, "(void) -> Format"),
-	KALVOREN_TARGET_GET(getMultisample, "(void) -> uint32_t"),
+	KALVOREN_TARGET_PROPERTY(color_format, getColorFormat),
+	accessor<"getDepthFormat", "(void) -> Format", "depth_format">(memberCall<&Target::getDepthFormat>),
+	accessor<"getMultisample", "(void) -> uint32_t", "multisample">(memberCall<&Target::getMultisample>),
 	KALVOREN_TARGET_GET(hasMultisample, "(void) -> bool"),
 	KALVOREN_TARGET_GET(isFlipped, "(void) -> bool"),
 	KALVOREN_TARGET_GET(isAtomic, "(void) -> bool"),
-	KALVOREN_TARGET_GET(getWidth, "(void) -> uint32_t"),
-	KALVOREN_TARGET_GET(getHeight, "(void) -> uint32_t"),
-	KALVOREN_TARGET_GET(getDepth, "(void) -> uint32_t"),
-	KALVOREN_TARGET_GET(getFaces, "(void) -> uint32_t"),
-	KALVOREN_TARGET_GET(getLayers, "(void) -> uint32_t"),
-	KALVOREN_TARGET_GET(getMipmaps, "(void) -> uint32_t"),
+	accessor<"getWidth", "(void) -> uint32_t", "width">(memberCall<&Target::getWidth>),
+	accessor<"getHeight", "(void) -> uint32_t", "height">(memberCall<&Target::getHeight>),
+	accessor<"getDepth", "(void) -> uint32_t", "depth">(memberCall<&Target::getDepth>),
+	accessor<"getFaces", "(void) -> uint32_t", "faces">(memberCall<&Target::getFaces>),
+	accessor<"getLayers", "(void) -> uint32_t", "layers">(memberCall<&Target::getLayers>),
+	accessor<"getMipmaps", "(void) -> uint32_t", "mipmaps">(memberCall<&Target::getMipmaps>),
 	method<"Target::setClearColor">(
 		overload<"(uint32_t index, float32_t r, float32_t g, float32_t b, float32_t a) -> void", "Iffff">(
 			[](Target &target, uint32_t index, float32_t r, float32_t g, float32_t b, float32_t a) { target.setClearColor(index, r, g, b, a); }),
@@ -94,9 +92,11 @@ constexpr MethodDef Target_methods[] = {
 		overload<"(Texture texture, const Slice slice) -> void", "O|O", nullptr>([](Target &target, Texture &texture, PyObject *slice) {
 			return withSlice(slice, [&](const Slice &value) { target.setColorResolve(texture, value); });
 		})),
-	KALVOREN_TARGET_GET(getNumTargets, "(void) -> uint32_t"),
+	accessor<"getNumTargets", "(void) -> uint32_t", "num_targets">(memberCall<&Target::getNumTargets>),
 	KALVOREN_TARGET_INDEXED(getClearColor, "const Color", "|I", 0u),
+	KALVOREN_TARGET_PROPERTY(clear_color, getClearColor),
 	KALVOREN_TARGET_INDEXED(getColorOp, "Target::Operation", "|I", 0u),
+	KALVOREN_TARGET_PROPERTY(color_op, getColorOp),
 	KALVOREN_TARGET_INDEXED(getColorTexture, "Texture", "I"),
 	KALVOREN_TARGET_INDEXED(getColorResolve, "Texture", "I"),
 	KALVOREN_TARGET_INDEXED(getColorTextureSlice, "const Slice", "I"),
@@ -110,39 +110,13 @@ constexpr MethodDef Target_methods[] = {
 	method<"Target::setDepthResolve">(overload<"(Texture texture, const Slice slice) -> void", "O|O", nullptr>([](Target &target, Texture &texture, PyObject *slice) {
 		return withSlice(slice, [&](const Slice &value) { target.setDepthResolve(texture, value); });
 	})),
-	KALVOREN_TARGET_GET(getClearDepth, "(void) -> float32_t"),
-	KALVOREN_TARGET_GET(getClearStencil, "(void) -> uint32_t"),
-	KALVOREN_TARGET_GET(getDepthOp, "(void) -> Target::Operation"),
-	KALVOREN_TARGET_GET(getDepthTexture, "(void) -> Texture"),
-	KALVOREN_TARGET_GET(getDepthResolve, "(void) -> Texture"),
-	KALVOREN_TARGET_GET(getDepthTextureSlice, "(void) -> const Slice"),
-	KALVOREN_TARGET_GET(getDepthResolveSlice, "(void) -> const Slice"),
-};
-
-constexpr PyGetSetDef Target_getsets[] = {
-	Head::platform(),
-	Head::platform_name(),
-	Head::index(),
-	KALVOREN_TARGET_PROPERTY(color_format, getColorFormat),
-	KALVOREN_TARGET_PROPERTY(depth_format, getDepthFormat),
-	KALVOREN_TARGET_PROPERTY(multisample, getMultisample),
-	KALVOREN_TARGET_PROPERTY(width, getWidth),
-	KALVOREN_TARGET_PROPERTY(height, getHeight),
-	KALVOREN_TARGET_PROPERTY(depth, getDepth),
-	KALVOREN_TARGET_PROPERTY(faces, getFaces),
-	KALVOREN_TARGET_PROPERTY(layers, getLayers),
-	KALVOREN_TARGET_PROPERTY(mipmaps, getMipmaps),
-	KALVOREN_TARGET_PROPERTY(num_targets, getNumTargets),
-	KALVOREN_TARGET_PROPERTY(clear_color, getClearColor),
-	KALVOREN_TARGET_PROPERTY(color_op, getColorOp),
-	KALVOREN_TARGET_PROPERTY(clear_depth, getClearDepth),
-	KALVOREN_TARGET_PROPERTY(clear_stencil, getClearStencil),
-	KALVOREN_TARGET_PROPERTY(depth_op, getDepthOp),
-	KALVOREN_TARGET_PROPERTY(depth_texture, getDepthTexture),
-	KALVOREN_TARGET_PROPERTY(depth_resolve, getDepthResolve),
-	KALVOREN_TARGET_PROPERTY(depth_texture_slice, getDepthTextureSlice),
-	KALVOREN_TARGET_PROPERTY(depth_resolve_slice, getDepthResolveSlice),
-};
+	accessor<"getClearDepth", "(void) -> float32_t", "clear_depth">(memberCall<&Target::getClearDepth>),
+	accessor<"getClearStencil", "(void) -> uint32_t", "clear_stencil">(memberCall<&Target::getClearStencil>),
+	accessor<"getDepthOp", "(void) -> Target::Operation", "depth_op">(memberCall<&Target::getDepthOp>),
+	accessor<"getDepthTexture", "(void) -> Texture", "depth_texture">(memberCall<&Target::getDepthTexture>),
+	accessor<"getDepthResolve", "(void) -> Texture", "depth_resolve">(memberCall<&Target::getDepthResolve>),
+	accessor<"getDepthTextureSlice", "(void) -> const Slice", "depth_texture_slice">(memberCall<&Target::getDepthTextureSlice>),
+	accessor<"getDepthResolveSlice", "(void) -> const Slice", "depth_resolve_slice">(memberCall<&Target::getDepthResolveSlice>));
 
 #undef KALVOREN_TARGET_GET
 #undef KALVOREN_TARGET_PROPERTY
@@ -169,4 +143,4 @@ const Constant Target_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Target, {.init = Target_init, .methods = Target_methods, .getsets = Target_getsets, .constants = Target_constants})
+KALVOREN_HANDLE_DEFINE(Target, {.init = Target_init, .methods = Target_members.methods, .getsets = Target_members.getsets, .constants = Target_constants})

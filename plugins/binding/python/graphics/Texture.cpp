@@ -8,28 +8,6 @@ namespace {
 
 using Head = GraphicsHead<Texture>;
 
-// the getters that a property shows too
-constexpr auto typeOf = [](Texture &texture) { return texture.getType(); };
-constexpr auto formatOf = [](Texture &texture) { return texture.getFormat(); };
-constexpr auto componentsOf = [](Texture &texture) { return getFormatComponents(texture.getFormat()); };
-constexpr auto pixelSizeOf = [](Texture &texture) { return getFormatPixelSize(texture.getFormat()); };
-constexpr auto blockSizeOf = [](Texture &texture) { return getFormatBlockSize(texture.getFormat()); };
-constexpr auto blockWidthOf = [](Texture &texture) { return getFormatBlockWidth(texture.getFormat()); };
-constexpr auto blockHeightOf = [](Texture &texture) { return getFormatBlockHeight(texture.getFormat()); };
-constexpr auto flagsOf = [](Texture &texture) { return texture.getFlags(); };
-constexpr auto flagsNameOf = [](Texture &texture) { return texture.getFlagsName(); };
-constexpr auto multisampleOf = [](Texture &texture) { return texture.getMultisample(); };
-constexpr auto facesOf = [](Texture &texture) { return texture.getFaces(); };
-constexpr auto layersOf = [](Texture &texture) { return texture.getLayers(); };
-constexpr auto mipmapsOf = [](Texture &texture) { return texture.getMipmaps(); };
-constexpr auto tileWidthOf = [](Texture &texture) { return texture.getTileWidth(); };
-constexpr auto tileHeightOf = [](Texture &texture) { return texture.getTileHeight(); };
-constexpr auto tileDepthOf = [](Texture &texture) { return texture.getTileDepth(); };
-constexpr auto tileMipmapsOf = [](Texture &texture) { return texture.getTileMipmaps(); };
-constexpr auto tileSizeOf = [](Texture &texture) { return texture.getTileSize(); };
-constexpr auto descriptionOf = [](Texture &texture) { return texture.getDescription(); };
-constexpr auto memoryOf = [](Texture &texture) { return texture.getMemory(); };
-
 // A method over the texture's format: the module function of the same name applied to it.
 #define KALVOREN_TEXTURE_FORMAT(NAME) \
 	method<listedHead<Texture_heads, #NAME>>(overload<"(void) -> bool">([](Texture &texture) { return NAME(texture.getFormat()); }))
@@ -57,14 +35,14 @@ constexpr const char *Texture_heads[] = {
 	"Texture::getRegion", "Texture::getSlice",
 };
 
-constexpr MethodDef Texture_methods[] = {
-	Head::getPlatform<"Texture::getPlatform">(),
-	Head::getPlatformName<"Texture::getPlatformName">(),
-	Head::getIndex<"Texture::getIndex">(),
+constexpr auto Texture_members = classMembers(
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
 	Head::clear<"Texture::clear">(),
 	Head::isCreated<"Texture::isCreated">(),
 	Head::setName<"Texture::setName">(),
-	Head::getName<"Texture::getName">(),
+	Head::name(),
 	method<"Texture::create">(overload<"(Texture.Type type, Format format, const Size size, uint32_t layers, Texture.Flags flags) -> bool", "IIOI|I",
 		Texture::FlagNone>([](Texture &texture, Texture::Type type, Format format, const Size &size, uint32_t layers, Texture::Flags flags) {
 		return texture.create(type, format, size, layers, flags);
@@ -94,15 +72,15 @@ constexpr MethodDef Texture_methods[] = {
 			}),
 		overload<"(Format format, uint32_t size, Texture.Flags flags) -> bool", "II|I", Texture::FlagNone>(
 			[](Texture &texture, Format format, uint32_t size, Texture::Flags flags) { return texture.createCube(format, size, flags); })),
-	method<"Texture::getType">(overload<"(void) -> Texture.Type">(typeOf)),
+	accessor<"getType", "(void) -> Texture.Type", "type">(memberCall<&Texture::getType>),
 	method<"Texture::getTypeName">(
 		overload<"(Texture.Type type) -> const char*", "I">([](Texture &, Texture::Type type) { return Texture::getTypeName(type); }),
 		overload<"(void) -> const char*">([](Texture &texture) { return texture.getTypeName(); })),
 	method<"Texture::is2DType">(overload<"(void) -> bool">([](Texture &texture) { return texture.getType() == Texture::Type2D; })),
 	method<"Texture::is3DType">(overload<"(void) -> bool">([](Texture &texture) { return texture.getType() == Texture::Type3D; })),
 	method<"Texture::isCubeType">(overload<"(void) -> bool">([](Texture &texture) { return texture.getType() == Texture::TypeCube; })),
-	method<"Texture::getFormat">(overload<"(void) -> Format">(formatOf)),
-	Head::getFormatName<"Texture::getFormatName">(),
+	accessor<"getFormat", "(void) -> Format", "format">(memberCall<&Texture::getFormat>),
+	Head::format_name(),
 	KALVOREN_TEXTURE_FORMAT(isColorFormat),
 	KALVOREN_TEXTURE_FORMAT(isDepthFormat),
 	KALVOREN_TEXTURE_FORMAT(isPixelFormat),
@@ -135,73 +113,40 @@ constexpr MethodDef Texture_methods[] = {
 	KALVOREN_TEXTURE_FORMAT(isBC67Format),
 	KALVOREN_TEXTURE_FORMAT(isETC2Format),
 	KALVOREN_TEXTURE_FORMAT(isASTCFormat),
-	method<"Texture::getComponents">(overload<"(void) -> uint32_t">(componentsOf)),
-	method<"Texture::getPixelSize">(overload<"(void) -> uint32_t">(pixelSizeOf)),
-	method<"Texture::getBlockSize">(overload<"(void) -> uint32_t">(blockSizeOf)),
-	method<"Texture::getBlockWidth">(overload<"(void) -> uint32_t">(blockWidthOf)),
-	method<"Texture::getBlockHeight">(overload<"(void) -> uint32_t">(blockHeightOf)),
-	method<"Texture::getFlags">(overload<"(void) -> Texture.Flags">(flagsOf)),
+	formatSizes<Texture>(),
+	accessor<"getFlags", "(void) -> Texture.Flags", "flags">(memberCall<&Texture::getFlags>),
 	Head::hasFlag<"Texture::hasFlag", "(Texture.Flags flags) -> bool">(),
 	Head::hasFlags<"Texture::hasFlags", "(Texture.Flags flags) -> bool">(),
-	method<"Texture::getFlagsName">(overload<"(void) -> String">(flagsNameOf)),
-	method<"Texture::getMultisample">(overload<"(void) -> uint32_t">(multisampleOf)),
+	accessor<"getFlagsName", "(void) -> String", "flags_name">(memberCall<&Texture::getFlagsName>),
+	accessor<"getMultisample", "(void) -> uint32_t", "multisample">(memberCall<&Texture::getMultisample>),
 	method<"Texture::hasMultisample">(overload<"(void) -> bool">([](Texture &texture) { return texture.hasMultisample(); })),
 	KALVOREN_TEXTURE_LEVEL(getWidth, "uint32_t"),
+	KALVOREN_TEXTURE_WHOLE("width", getWidth),
 	KALVOREN_TEXTURE_LEVEL(getHeight, "uint32_t"),
+	KALVOREN_TEXTURE_WHOLE("height", getHeight),
 	KALVOREN_TEXTURE_LEVEL(getDepth, "uint32_t"),
-	method<"Texture::getFaces">(overload<"(void) -> uint32_t">(facesOf)),
-	method<"Texture::getLayers">(overload<"(void) -> uint32_t">(layersOf)),
-	method<"Texture::getMipmaps">(overload<"(void) -> uint32_t">(mipmapsOf)),
+	KALVOREN_TEXTURE_WHOLE("depth", getDepth),
+	accessor<"getFaces", "(void) -> uint32_t", "faces">(memberCall<&Texture::getFaces>),
+	accessor<"getLayers", "(void) -> uint32_t", "layers">(memberCall<&Texture::getLayers>),
+	accessor<"getMipmaps", "(void) -> uint32_t", "mipmaps">(memberCall<&Texture::getMipmaps>),
 	method<"Texture::findMipmap">(
 		overload<"(const Size size) -> uint32_t", "O">([](Texture &texture, const Size &size) { return texture.findMipmap(size); })),
 	method<"Texture::hasFaces">(overload<"(void) -> bool">([](Texture &texture) { return texture.getFaces() > 1; })),
 	method<"Texture::hasLayers">(overload<"(void) -> bool">([](Texture &texture) { return texture.getLayers() > 1; })),
 	method<"Texture::hasMipmaps">(overload<"(void) -> bool">([](Texture &texture) { return texture.getMipmaps() > 1; })),
 	KALVOREN_TEXTURE_LEVEL(getSize, "Size"),
-	KALVOREN_TEXTURE_LEVEL(getRegion, "Region"),
-	KALVOREN_TEXTURE_LEVEL(getSlice, "Slice"),
-	method<"Texture::getTileWidth">(overload<"(void) -> uint32_t">(tileWidthOf)),
-	method<"Texture::getTileHeight">(overload<"(void) -> uint32_t">(tileHeightOf)),
-	method<"Texture::getTileDepth">(overload<"(void) -> uint32_t">(tileDepthOf)),
-	method<"Texture::getTileMipmaps">(overload<"(void) -> uint32_t">(tileMipmapsOf)),
-	method<"Texture::getTileSize">(overload<"(void) -> Size">(tileSizeOf)),
-	method<"Texture::getDescription">(overload<"(void) -> String">(descriptionOf)),
-	method<"Texture::getMemory">(overload<"(void) -> size_t">(memoryOf)),
-};
-
-constexpr PyGetSetDef Texture_getsets[] = {
-	Head::platform(),
-	Head::platform_name(),
-	Head::index(),
-	Head::name(),
-	property<"type">(typeOf),
-	property<"format">(formatOf),
-	Head::format_name(),
-	property<"components">(componentsOf),
-	property<"pixel_size">(pixelSizeOf),
-	property<"block_size">(blockSizeOf),
-	property<"block_width">(blockWidthOf),
-	property<"block_height">(blockHeightOf),
-	property<"flags">(flagsOf),
-	property<"flags_name">(flagsNameOf),
-	property<"multisample">(multisampleOf),
-	KALVOREN_TEXTURE_WHOLE("width", getWidth),
-	KALVOREN_TEXTURE_WHOLE("height", getHeight),
-	KALVOREN_TEXTURE_WHOLE("depth", getDepth),
-	property<"faces">(facesOf),
-	property<"layers">(layersOf),
-	property<"mipmaps">(mipmapsOf),
 	KALVOREN_TEXTURE_WHOLE("size", getSize),
+	KALVOREN_TEXTURE_LEVEL(getRegion, "Region"),
 	KALVOREN_TEXTURE_WHOLE("region", getRegion),
+	KALVOREN_TEXTURE_LEVEL(getSlice, "Slice"),
 	KALVOREN_TEXTURE_WHOLE("slice", getSlice),
-	property<"tile_width">(tileWidthOf),
-	property<"tile_height">(tileHeightOf),
-	property<"tile_depth">(tileDepthOf),
-	property<"tile_mipmaps">(tileMipmapsOf),
-	property<"tile_size">(tileSizeOf),
-	property<"description">(descriptionOf),
-	property<"memory">(memoryOf),
-};
+	accessor<"getTileWidth", "(void) -> uint32_t", "tile_width">(memberCall<&Texture::getTileWidth>),
+	accessor<"getTileHeight", "(void) -> uint32_t", "tile_height">(memberCall<&Texture::getTileHeight>),
+	accessor<"getTileDepth", "(void) -> uint32_t", "tile_depth">(memberCall<&Texture::getTileDepth>),
+	accessor<"getTileMipmaps", "(void) -> uint32_t", "tile_mipmaps">(memberCall<&Texture::getTileMipmaps>),
+	accessor<"getTileSize", "(void) -> Size", "tile_size">(memberCall<&Texture::getTileSize>),
+	accessor<"getDescription", "(void) -> String", "description">(memberCall<&Texture::getDescription>),
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&Texture::getMemory>));
 
 #undef KALVOREN_TEXTURE_FORMAT
 #undef KALVOREN_TEXTURE_LEVEL
@@ -245,4 +190,4 @@ const Constant Texture_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Texture, {.init = Texture_init, .methods = Texture_methods, .getsets = Texture_getsets, .constants = Texture_constants})
+KALVOREN_HANDLE_DEFINE(Texture, {.init = Texture_init, .methods = Texture_members.methods, .getsets = Texture_members.getsets, .constants = Texture_constants})

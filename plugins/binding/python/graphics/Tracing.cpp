@@ -6,19 +6,6 @@ namespace {
 
 using Head = GraphicsHead<Tracing>;
 
-constexpr auto typeOf = [](Tracing &tracing) { return tracing.getType(); };
-constexpr auto numGeometriesOf = [](Tracing &tracing) { return tracing.getNumGeometries(); };
-constexpr auto numInstancesOf = [](Tracing &tracing) { return tracing.getNumInstances(); };
-constexpr auto instanceBufferOf = [](Tracing &tracing) { return tracing.getInstanceBuffer(); };
-constexpr auto instanceOffsetOf = [](Tracing &tracing) { return tracing.getInstanceOffset(); };
-constexpr auto indirectBufferOf = [](Tracing &tracing) { return tracing.getIndirectBuffer(); };
-constexpr auto indirectOffsetOf = [](Tracing &tracing) { return tracing.getIndirectOffset(); };
-constexpr auto descriptionOf = [](Tracing &tracing) { return tracing.getDescription(); };
-constexpr auto tracingAddressOf = [](Tracing &tracing) { return tracing.getTracingAddress(); };
-constexpr auto buildSizeOf = [](Tracing &tracing) { return tracing.getBuildSize(); };
-constexpr auto updateSizeOf = [](Tracing &tracing) { return tracing.getUpdateSize(); };
-constexpr auto memoryOf = [](Tracing &tracing) { return tracing.getMemory(); };
-
 // The adders take their buffer as pyBuffer_get does, so an absent or foreign buffer ends the call
 // with that conversion's error and adds nothing.
 template <class Add> PyObject *addGeometry(PyObject *object, Add &&add) {
@@ -65,18 +52,18 @@ constexpr const char *Tracing_heads[] = {
 	"Tracing::getBoundStride", "Tracing::getBoundBuffer", "Tracing::getBoundOffset",
 };
 
-constexpr MethodDef Tracing_methods[] = {
-	Head::getPlatform<"Tracing::getPlatform">(),
-	Head::getPlatformName<"Tracing::getPlatformName">(),
-	Head::getIndex<"Tracing::getIndex">(),
+constexpr auto Tracing_members = classMembers(
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
 	Head::clear<"Tracing::clear">(),
 	Head::isCreated<"Tracing::isCreated">(),
 	method<"Tracing::isBuilt">(overload<"(void) -> bool">([](Tracing &tracing) { return tracing.isBuilt(); })),
 	Head::setName<"Tracing::setName">(),
-	Head::getName<"Tracing::getName">(),
+	Head::name(),
 	method<"Tracing::create">(overload<"(Tracing.Type type, Tracing.Flags flags) -> bool", "I|I", Tracing::FlagNone>(
 		[](Tracing &tracing, Tracing::Type type, Tracing::Flags flags) { return tracing.create(type, flags); })),
-	method<"Tracing::getType">(overload<"(void) -> Tracing.Type">(typeOf)),
+	accessor<"getType", "(void) -> Tracing.Type", "type">(memberCall<&Tracing::getType>),
 	method<"Tracing::getTypeName">(
 		overload<"(Tracing.Type type) -> const char*", "I">([](Tracing &, Tracing::Type type) { return Tracing::getTypeName(type); }),
 		overload<"(void) -> const char*">([](Tracing &tracing) { return tracing.getTypeName(); })),
@@ -86,7 +73,7 @@ constexpr MethodDef Tracing_methods[] = {
 	KALVOREN_TRACING_TYPE(isGeometryType, Tracing::TypeTriangle, Tracing::TypeBound),
 	method<"Tracing::setParameters">(
 		overload<"(const Tracing tracing) -> void", "O">([](Tracing &tracing, const Tracing &other) { tracing.setParameters(other); })),
-	method<"Tracing::getNumGeometries">(overload<"(void) -> uint32_t">(numGeometriesOf)),
+	accessor<"getNumGeometries", "(void) -> uint32_t", "num_geometries">(memberCall<&Tracing::getNumGeometries>),
 	method<"Tracing::setInstanceBuffer">(
 		overload<"(uint32_t num_instances, Buffer buffer, size_t offset) -> void", "IO|n", 0>(
 			[](Tracing &tracing, uint32_t num_instances, Buffer &buffer, size_t offset) { tracing.setInstanceBuffer(num_instances, buffer, offset); }),
@@ -94,13 +81,13 @@ constexpr MethodDef Tracing_methods[] = {
 			[](Tracing &tracing, Buffer &buffer, size_t offset) { tracing.setInstanceBuffer(buffer, offset); })),
 	method<"Tracing::setNumInstances">(
 		overload<"(uint32_t num_instances) -> void", "I">([](Tracing &tracing, uint32_t num_instances) { tracing.setNumInstances(num_instances); })),
-	method<"Tracing::getNumInstances">(overload<"(void) -> uint32_t">(numInstancesOf)),
-	method<"Tracing::getInstanceBuffer">(overload<"(void) -> Buffer">(instanceBufferOf)),
-	method<"Tracing::getInstanceOffset">(overload<"(void) -> size_t">(instanceOffsetOf)),
+	accessor<"getNumInstances", "(void) -> uint32_t", "num_instances">(memberCall<&Tracing::getNumInstances>),
+	accessor<"getInstanceBuffer", "(void) -> Buffer", "instance_buffer">(memberCall<&Tracing::getInstanceBuffer>),
+	accessor<"getInstanceOffset", "(void) -> size_t", "instance_offset">(memberCall<&Tracing::getInstanceOffset>),
 	method<"Tracing::setIndirectBuffer">(overload<"(Buffer buffer, size_t offset) -> void", "O|n", 0>(
 		[](Tracing &tracing, Buffer &buffer, size_t offset) { tracing.setIndirectBuffer(buffer, offset); })),
-	method<"Tracing::getIndirectBuffer">(overload<"(void) -> Buffer">(indirectBufferOf)),
-	method<"Tracing::getIndirectOffset">(overload<"(void) -> size_t">(indirectOffsetOf)),
+	accessor<"getIndirectBuffer", "(void) -> Buffer", "indirect_buffer">(memberCall<&Tracing::getIndirectBuffer>),
+	accessor<"getIndirectOffset", "(void) -> size_t", "indirect_offset">(memberCall<&Tracing::getIndirectOffset>),
 	method<"Tracing::addVertexBuffer">(
 		overload<"(uint32_t num_vertices, Format format, size_t stride, Buffer buffer, size_t offset) -> uint32_t", "IIn|On", nullptr, 0>(
 			[](Tracing &tracing, uint32_t num_vertices, Format format, size_t stride, PyObject *buffer, size_t offset) {
@@ -130,35 +117,15 @@ constexpr MethodDef Tracing_methods[] = {
 	KALVOREN_TRACING_GEOMETRY(getBoundStride, "uint32_t"),
 	KALVOREN_TRACING_GEOMETRY(getBoundBuffer, "Buffer"),
 	KALVOREN_TRACING_GEOMETRY(getBoundOffset, "size_t"),
-	method<"Tracing::getDescription">(overload<"(void) -> String">(descriptionOf)),
-	method<"Tracing::getTracingAddress">(overload<"(void) -> uint64_t">(tracingAddressOf)),
-	method<"Tracing::getBuildSize">(overload<"(void) -> size_t">(buildSizeOf)),
-	method<"Tracing::getUpdateSize">(overload<"(void) -> size_t">(updateSizeOf)),
-	method<"Tracing::getMemory">(overload<"(void) -> size_t">(memoryOf)),
-};
+	accessor<"getDescription", "(void) -> String", "description">(memberCall<&Tracing::getDescription>),
+	accessor<"getTracingAddress", "(void) -> uint64_t", "tracing_address">(memberCall<&Tracing::getTracingAddress>),
+	accessor<"getBuildSize", "(void) -> size_t", "build_size">(memberCall<&Tracing::getBuildSize>),
+	accessor<"getUpdateSize", "(void) -> size_t", "update_size">(memberCall<&Tracing::getUpdateSize>),
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&Tracing::getMemory>));
 
 #undef KALVOREN_TRACING_TYPE
 #undef KALVOREN_TRACING_BUFFER
 #undef KALVOREN_TRACING_GEOMETRY
-
-constexpr PyGetSetDef Tracing_getsets[] = {
-	Head::platform(),
-	Head::platform_name(),
-	Head::index(),
-	Head::name(),
-	property<"type">(typeOf),
-	property<"num_geometries">(numGeometriesOf),
-	property<"num_instances">(numInstancesOf),
-	property<"instance_buffer">(instanceBufferOf),
-	property<"instance_offset">(instanceOffsetOf),
-	property<"indirect_buffer">(indirectBufferOf),
-	property<"indirect_offset">(indirectOffsetOf),
-	property<"description">(descriptionOf),
-	property<"tracing_address">(tracingAddressOf),
-	property<"build_size">(buildSizeOf),
-	property<"update_size">(updateSizeOf),
-	property<"memory">(memoryOf),
-};
 
 const Constant Tracing_constants[] = {
 	{"TypeUnknown", Tracing::TypeUnknown},
@@ -182,4 +149,4 @@ const Constant Tracing_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Tracing, {.init = Tracing_init, .methods = Tracing_methods, .getsets = Tracing_getsets, .constants = Tracing_constants})
+KALVOREN_HANDLE_DEFINE(Tracing, {.init = Tracing_init, .methods = Tracing_members.methods, .getsets = Tracing_members.getsets, .constants = Tracing_constants})

@@ -29,16 +29,17 @@ constexpr initproc Window_init = graphicsConstructor<Window>(
 	overload<"(Platform platform, uint32_t index)", "I|I", 4294967295u>([](Platform platform, uint32_t index) { return Window(platform, index); }),
 	overload<"(Surface surface)", "O">([](Surface &surface) { return Window(surface); }));
 
-constexpr MethodDef Window_methods[] = {
+constexpr auto Window_members = classMembers(
 	staticMethod<"Window::getNumWindows">(overload<"(void) -> uint32_t">([] { return Window::getNumWindows(); })),
+	property<"num_windows">([](Window &) { return Window::getNumWindows(); }),
 	staticMethod<"Window::getWindow">(overload<"(uint32_t index) -> Window", "I">([](uint32_t index) { return Window::getWindow(index); })),
 	staticMethod<"Window::update">(overload<"(bool wait) -> void", "|i", false>([](bool wait) { Window::update(wait); })),
-	Head::getPlatform<"Window::getPlatform">(),
-	Head::getPlatformName<"Window::getPlatformName">(),
-	Head::getIndex<"Window::getIndex">(),
+	Head::platform(),
+	Head::platform_name(),
+	Head::index(),
 	method<"Window::setSurface">(overload<"(Surface surface) -> void", "O">([](Window &window, Surface &surface) { window.setSurface(surface); })),
-	method<"Window::getSurface">(overload<"(void) -> Surface">([](Window &window) { return window.getSurface(); })),
-	method<"Window::getHandle">(overload<"(void) -> void*">([](Window &window) { return window.getHandle(); })),
+	accessor<"getSurface", "(void) -> Surface", "surface">(memberCall<&Window::getSurface>),
+	accessor<"getHandle", "(void) -> void*", "handle">(memberCall<&Window::getHandle>),
 	method<"Window::isCreated">(overload<"(void) -> bool">([](Window &window) { return window.isCreated(); })),
 	method<"Window::create">(
 		overload<"(const char* title, Window.Flags flags) -> bool", "s|I", Window::DefaultFlags>(
@@ -56,16 +57,16 @@ constexpr MethodDef Window_methods[] = {
 	method<"Window::render">(overload<"(void) -> bool">([](Window &window) { return window.render(); })),
 	method<"Window::present">(overload<"(void) -> bool">([](Window &window) { return window.present(); })),
 	method<"Window::finish">(overload<"(void) -> bool">([](Window &window) { return window.finish(); })),
-	method<"Window::getColorFormat">(overload<"(void) -> Format">([](Window &window) { return window.getColorFormat(); })),
-	method<"Window::getDepthFormat">(overload<"(void) -> Format">([](Window &window) { return window.getDepthFormat(); })),
-	method<"Window::getMultisample">(overload<"(void) -> uint32_t">([](Window &window) { return window.getMultisample(); })),
+	accessor<"getColorFormat", "(void) -> Format", "color_format">(memberCall<&Window::getColorFormat>),
+	accessor<"getDepthFormat", "(void) -> Format", "depth_format">(memberCall<&Window::getDepthFormat>),
+	accessor<"getMultisample", "(void) -> uint32_t", "multisample">(memberCall<&Window::getMultisample>),
 	method<"Window::hasMultisample">(overload<"(void) -> bool">([](Window &window) { return window.hasMultisample(); })),
 	method<"Window::setFlags">(overload<"(Window.Flags flags) -> void", "I">([](Window &window, Window::Flags flags) { window.setFlags(flags); })),
-	method<"Window::getFlags">(overload<"(void) -> Window::Flags">([](Window &window) { return window.getFlags(); })),
+	accessor<"getFlags", "(void) -> Window::Flags", "flags">(memberCall<&Window::getFlags>),
 	Head::hasFlag<"Window::hasFlag", "(Window.Flags flags) -> bool">(),
 	Head::hasFlags<"Window::hasFlags", "(Window.Flags flags) -> bool">(),
 	method<"Window::setRefreshRate">(overload<"(uint32_t rate) -> void", "I">([](Window &window, uint32_t rate) { window.setRefreshRate(rate); })),
-	method<"Window::getRefreshRate">(overload<"(void) -> uint32_t">([](Window &window) { return window.getRefreshRate(); })),
+	accessor<"getRefreshRate", "(void) -> uint32_t", "refresh_rate">(memberCall<&Window::getRefreshRate>),
 	method<"Window::setHidden">(overload<"(bool hidden) -> bool", "i">([](Window &window, bool hidden) { return window.setHidden(hidden); })),
 	method<"Window::isHidden">(overload<"(void) -> bool">([](Window &window) { return window.isHidden(); })),
 	method<"Window::setFocused">(overload<"(bool focused) -> bool", "i">([](Window &window, bool focused) { return window.setFocused(focused); })),
@@ -77,29 +78,31 @@ constexpr MethodDef Window_methods[] = {
 	method<"Window::isOccluded">(overload<"(void) -> bool">([](Window &window) { return window.isOccluded(); })),
 	method<"Window::setTitle">(overload<"(const char* title) -> bool", "s">([](Window &window, const char *title) { return window.setTitle(title); }),
 		overload<"(const String title) -> bool", "O">([](Window &window, const String &title) { return window.setTitle(title); })),
-	method<"Window::getTitle">(overload<"(void) -> String">([](Window &window) { return window.getTitle(); })),
+	accessor<"getTitle", "(void) -> String", "title">(memberCall<&Window::getTitle>),
 	method<"Window::setIcon">(overload<"(const Image image) -> bool", "O">([](Window &window, const Image &image) { return window.setIcon(image); })),
-	method<"Window::getIcon">(overload<"(void) -> Image">([](Window &window) { return window.getIcon(); })),
+	accessor<"getIcon", "(void) -> Image", "icon">(memberCall<&Window::getIcon>),
 	method<"Window::setGeometry">(overload<"(int32_t x, int32_t y, uint32_t width, uint32_t height, bool force) -> bool", "iiII|i", false>(
 		[](Window &window, int32_t x, int32_t y, uint32_t width, uint32_t height, bool force) { return window.setGeometry(x, y, width, height, force); })),
 	method<"Window::setPosition">(overload<"(int32_t x, int32_t y, bool force) -> bool", "ii|i", false>(
 		[](Window &window, int32_t x, int32_t y, bool force) { return window.setPosition(x, y, force); })),
 	method<"Window::getPositionX">(overload<"(bool title) -> int32_t", "|i", false>([](Window &window, bool title) { return window.getPositionX(title); })),
+	KALVOREN_WINDOW_PROPERTY(position_x, getPositionX),
 	method<"Window::getPositionY">(overload<"(bool title) -> int32_t", "|i", false>([](Window &window, bool title) { return window.getPositionY(title); })),
+	KALVOREN_WINDOW_PROPERTY(position_y, getPositionY),
 	method<"Window::setSize">(overload<"(uint32_t width, uint32_t height, bool force) -> bool", "II|i", false>(
 		[](Window &window, uint32_t width, uint32_t height, bool force) { return window.setSize(width, height, force); })),
-	method<"Window::getWidth">(overload<"(void) -> uint32_t">([](Window &window) { return window.getWidth(); })),
-	method<"Window::getHeight">(overload<"(void) -> uint32_t">([](Window &window) { return window.getHeight(); })),
-	method<"Window::getScale">(overload<"(void) -> float32_t">([](Window &window) { return window.getScale(); })),
-	method<"Window::getDpiX">(overload<"(void) -> uint32_t">([](Window &window) { return window.getDpiX(); })),
-	method<"Window::getDpiY">(overload<"(void) -> uint32_t">([](Window &window) { return window.getDpiY(); })),
+	accessor<"getWidth", "(void) -> uint32_t", "width">(memberCall<&Window::getWidth>),
+	accessor<"getHeight", "(void) -> uint32_t", "height">(memberCall<&Window::getHeight>),
+	accessor<"getScale", "(void) -> float32_t", "scale">(memberCall<&Window::getScale>),
+	accessor<"getDpiX", "(void) -> uint32_t", "dpi_x">(memberCall<&Window::getDpiX>),
+	accessor<"getDpiY", "(void) -> uint32_t", "dpi_y">(memberCall<&Window::getDpiY>),
 	method<"Window::setMouse">(overload<"(int32_t x, int32_t y, bool force) -> bool", "ii|i", false>(
 		[](Window &window, int32_t x, int32_t y, bool force) { return window.setMouse(x, y, force); })),
-	method<"Window::getMouseX">(overload<"(void) -> int32_t">([](Window &window) { return window.getMouseX(); })),
-	method<"Window::getMouseY">(overload<"(void) -> int32_t">([](Window &window) { return window.getMouseY(); })),
+	accessor<"getMouseX", "(void) -> int32_t", "mouse_x">(memberCall<&Window::getMouseX>),
+	accessor<"getMouseY", "(void) -> int32_t", "mouse_y">(memberCall<&Window::getMouseY>),
 	method<"Window::setMouseDelta">(overload<"(int32_t dx, int32_t dy) -> bool", "ii">([](Window &window, int32_t dx, int32_t dy) { return window.setMouseDelta(dx, dy); })),
-	method<"Window::getMouseDX">(overload<"(void) -> int32_t">([](Window &window) { return window.getMouseDX(); })),
-	method<"Window::getMouseDY">(overload<"(void) -> int32_t">([](Window &window) { return window.getMouseDY(); })),
+	accessor<"getMouseDX", "(void) -> int32_t", "mouse_dx">(memberCall<&Window::getMouseDX>),
+	accessor<"getMouseDY", "(void) -> int32_t", "mouse_dy">(memberCall<&Window::getMouseDY>),
 	method<"Window::setMouseHidden">(overload<"(bool hidden, bool force) -> bool", "i|i", false>(
 		[](Window &window, bool hidden, bool force) { return window.setMouseHidden(hidden, force); })),
 	method<"Window::isMouseHidden">(overload<"(void) -> bool">([](Window &window) { return window.isMouseHidden(); })),
@@ -109,9 +112,9 @@ constexpr MethodDef Window_methods[] = {
 	method<"Window::isMouseInside">(overload<"(void) -> bool">([](Window &window) { return window.isMouseInside(); })),
 	method<"Window::setMouseCursor">(overload<"(Window.Cursor cursor, bool force) -> bool", "I|i", false>(
 		[](Window &window, Window::Cursor cursor, bool force) { return window.setMouseCursor(cursor, force); })),
-	method<"Window::getMouseCursor">(overload<"(void) -> Window::Cursor">([](Window &window) { return window.getMouseCursor(); })),
+	accessor<"getMouseCursor", "(void) -> Window::Cursor", "mouse_cursor">(memberCall<&Window::getMouseCursor>),
 	method<"Window::setMouseButtons">(overload<"(Window.Button buttons) -> bool", "I">([](Window &window, Window::Button buttons) { return window.setMouseButtons(buttons); })),
-	method<"Window::getMouseButtons">(overload<"(void) -> Window::Button">([](Window &window) { return window.getMouseButtons(); })),
+	accessor<"getMouseButtons", "(void) -> Window::Button", "mouse_buttons">(memberCall<&Window::getMouseButtons>),
 	method<"Window::setMouseButton">(overload<"(Window.Button button, bool value) -> bool", "Ii">(
 		[](Window &window, Window::Button button, bool value) { return window.setMouseButton(button, value); })),
 	method<"Window::getMouseButton">(overload<"(Window.Button button, bool clear) -> bool", "I|i", false>(
@@ -126,7 +129,7 @@ constexpr MethodDef Window_methods[] = {
 	callbackSetter<"Window::setMouseReleasedCallback", "Window.MouseReleasedCallback", &Window::setMouseReleasedCallback>(),
 	callbackSetter<"Window::setMouseChangedCallback", "Window.MouseChangedCallback", &Window::setMouseChangedCallback>(),
 	callbackSetter<"Window::setMouseRotatedCallback", "Window.MouseRotatedCallback", &Window::setMouseRotatedCallback>(),
-	method<"Window::getNumTouches">(overload<"(void) -> uint32_t">([](Window &window) { return window.getNumTouches(); })),
+	accessor<"getNumTouches", "(void) -> uint32_t", "num_touches">(memberCall<&Window::getNumTouches>),
 	method<"Window::addTouch">(overload<"(int32_t x, int32_t y) -> uint32_t", "ii">([](Window &window, int32_t x, int32_t y) { return window.addTouch(x, y); })),
 	method<"Window::getTouchX">(overload<"(uint32_t touch) -> int32_t", "I">([](Window &window, uint32_t touch) { return window.getTouchX(touch); })),
 	method<"Window::getTouchY">(overload<"(uint32_t touch) -> int32_t", "I">([](Window &window, uint32_t touch) { return window.getTouchY(touch); })),
@@ -152,39 +155,7 @@ constexpr MethodDef Window_methods[] = {
 	method<"Window::stop">(overload<"(void) -> void">([](Window &window) { window.stop(); })),
 	method<"Window::setCopyText">(overload<"(const char* text) -> bool", "s">([](Window &window, const char *text) { return window.setCopyText(text); }),
 		overload<"(const String text) -> bool", "O">([](Window &window, const String &text) { return window.setCopyText(text); })),
-	method<"Window::getPasteText">(overload<"(void) -> String">([](Window &window) { return window.getPasteText(); })),
-};
-
-constexpr PyGetSetDef Window_getsets[] = {
-	property<"num_windows">([](Window &) { return Window::getNumWindows(); }),
-	Head::platform(),
-	Head::platform_name(),
-	Head::index(),
-	KALVOREN_WINDOW_PROPERTY(surface, getSurface),
-	KALVOREN_WINDOW_PROPERTY(handle, getHandle),
-	KALVOREN_WINDOW_PROPERTY(color_format, getColorFormat),
-	KALVOREN_WINDOW_PROPERTY(depth_format, getDepthFormat),
-	KALVOREN_WINDOW_PROPERTY(multisample, getMultisample),
-	KALVOREN_WINDOW_PROPERTY(flags, getFlags),
-	KALVOREN_WINDOW_PROPERTY(refresh_rate, getRefreshRate),
-	KALVOREN_WINDOW_PROPERTY(title, getTitle),
-	KALVOREN_WINDOW_PROPERTY(icon, getIcon),
-	KALVOREN_WINDOW_PROPERTY(position_x, getPositionX),
-	KALVOREN_WINDOW_PROPERTY(position_y, getPositionY),
-	KALVOREN_WINDOW_PROPERTY(width, getWidth),
-	KALVOREN_WINDOW_PROPERTY(height, getHeight),
-	KALVOREN_WINDOW_PROPERTY(scale, getScale),
-	KALVOREN_WINDOW_PROPERTY(dpi_x, getDpiX),
-	KALVOREN_WINDOW_PROPERTY(dpi_y, getDpiY),
-	KALVOREN_WINDOW_PROPERTY(mouse_x, getMouseX),
-	KALVOREN_WINDOW_PROPERTY(mouse_y, getMouseY),
-	KALVOREN_WINDOW_PROPERTY(mouse_dx, getMouseDX),
-	KALVOREN_WINDOW_PROPERTY(mouse_dy, getMouseDY),
-	KALVOREN_WINDOW_PROPERTY(mouse_cursor, getMouseCursor),
-	KALVOREN_WINDOW_PROPERTY(mouse_buttons, getMouseButtons),
-	KALVOREN_WINDOW_PROPERTY(num_touches, getNumTouches),
-	KALVOREN_WINDOW_PROPERTY(paste_text, getPasteText),
-};
+	accessor<"getPasteText", "(void) -> String", "paste_text">(memberCall<&Window::getPasteText>));
 
 #undef KALVOREN_WINDOW_PROPERTY
 
@@ -226,4 +197,4 @@ const Constant Window_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Window, {.init = Window_init, .methods = Window_methods, .getsets = Window_getsets, .constants = Window_constants})
+KALVOREN_HANDLE_DEFINE(Window, {.init = Window_init, .methods = Window_members.methods, .getsets = Window_members.getsets, .constants = Window_constants})

@@ -1,7 +1,9 @@
-// The three encoders share one shape: clear, isCreated, create by mode or flags, and dispatch;
-// EncoderBC67 and EncoderASTC add a trailing component count to each dispatch form.
+// The three encoders share one shape: clear, isCreated, create by mode or flags (the algorithms'
+// create), and dispatch; EncoderBC67 and EncoderASTC add a trailing component count to each
+// dispatch form.
 #include "media/Encoders.h"
 
+#include "compute/Algorithm.h"
 #include "graphics/Compute.h"
 #include "graphics/Device.h"
 #include "graphics/Texture.h"
@@ -11,41 +13,28 @@ namespace Kalvoren {
 
 namespace {
 
-// The texts of each encoder: its heads and lines; the dispatch lines end where the component count
-// of EncoderBC67 and EncoderASTC goes.
+// The heads of each encoder's methods.
 struct EncoderBC15Texts {
 	static constexpr FixedString clear{"EncoderBC15::clear"}, isCreated{"EncoderBC15::isCreated"}, create{"EncoderBC15::create"}, dispatch{"EncoderBC15::dispatch"};
-	static constexpr FixedString mode{"(EncoderBC15.Mode mode) -> bool"};
-	static constexpr FixedString by_mode{"(const Device device, EncoderBC15.Mode mode) -> bool"}, by_flags{"(const Device device, EncoderBC15.Flags flags) -> bool"};
-	static constexpr FixedString full{"(Compute compute, EncoderBC15.Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice"};
-	static constexpr FixedString source{"(Compute compute, EncoderBC15.Mode mode, Texture dest, Texture src, const Slice src_slice"};
-	static constexpr FixedString plain{"(Compute compute, EncoderBC15.Mode mode, Texture dest, Texture src"};
 };
 struct EncoderBC67Texts {
 	static constexpr FixedString clear{"EncoderBC67::clear"}, isCreated{"EncoderBC67::isCreated"}, create{"EncoderBC67::create"}, dispatch{"EncoderBC67::dispatch"};
-	static constexpr FixedString mode{"(EncoderBC67.Mode mode) -> bool"};
-	static constexpr FixedString by_mode{"(const Device device, EncoderBC67.Mode mode) -> bool"}, by_flags{"(const Device device, EncoderBC67.Flags flags) -> bool"};
-	static constexpr FixedString full{"(Compute compute, EncoderBC67.Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice"};
-	static constexpr FixedString source{"(Compute compute, EncoderBC67.Mode mode, Texture dest, Texture src, const Slice src_slice"};
-	static constexpr FixedString plain{"(Compute compute, EncoderBC67.Mode mode, Texture dest, Texture src"};
 };
 struct EncoderASTCTexts {
 	static constexpr FixedString clear{"EncoderASTC::clear"}, isCreated{"EncoderASTC::isCreated"}, create{"EncoderASTC::create"}, dispatch{"EncoderASTC::dispatch"};
-	static constexpr FixedString mode{"(EncoderASTC.Mode mode) -> bool"};
-	static constexpr FixedString by_mode{"(const Device device, EncoderASTC.Mode mode) -> bool"}, by_flags{"(const Device device, EncoderASTC.Flags flags) -> bool"};
-	static constexpr FixedString full{"(Compute compute, EncoderASTC.Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice"};
-	static constexpr FixedString source{"(Compute compute, EncoderASTC.Mode mode, Texture dest, Texture src, const Slice src_slice"};
-	static constexpr FixedString plain{"(Compute compute, EncoderASTC.Mode mode, Texture dest, Texture src"};
 };
 
 template <class Encoder, class Texts, bool Components> struct EncoderTable {
 	using Mode = typename Encoder::Mode;
+	static constexpr auto &name = className<Encoder>;
+	// the dispatch lines up to where the component count of EncoderBC67 and EncoderASTC goes
+	static constexpr auto Full = join<"(Compute compute, ", name, ".Mode mode, Texture dest, Texture src, const Slice dest_slice, const Slice src_slice">();
+	static constexpr auto Source = join<"(Compute compute, ", name, ".Mode mode, Texture dest, Texture src, const Slice src_slice">();
+	static constexpr auto Plain = join<"(Compute compute, ", name, ".Mode mode, Texture dest, Texture src">();
+
 	// EncoderBC67 and EncoderASTC take a trailing component count in each form.
 	static constexpr MethodDef dispatch() {
 		constexpr FixedString Head = Texts::dispatch;
-		constexpr FixedString Full = Texts::full;
-		constexpr FixedString Source = Texts::source;
-		constexpr FixedString Plain = Texts::plain;
 		if constexpr(Components) {
 			return method<Head>(overload<join<Full, ", uint32_t components) -> bool">(), "OIOOOO|I", 4u>(
 									[](Encoder &encoder, Compute &compute, Mode mode, Texture &dest, Texture &src, const Slice &dest_slice, const Slice &src_slice,
@@ -75,10 +64,8 @@ template <class Encoder, class Texts, bool Components> struct EncoderTable {
 
 	static inline constexpr MethodDef methods[] = {
 		method<Texts::clear>(overload<"(void) -> void">([](Encoder &encoder) { encoder.clear(); })),
-		method<Texts::isCreated>(overload<Texts::mode, "I">([](Encoder &encoder, typename Encoder::Mode mode) { return encoder.isCreated(mode); })),
-		method<Texts::create>(
-			overload<Texts::by_mode, "OI">([](Encoder &encoder, const Device &device, Mode mode) { return encoder.create(device, mode); }),
-			overload<Texts::by_flags, "OI">([](Encoder &encoder, const Device &device, typename Encoder::Flags flags) { return encoder.create(device, flags); })),
+		method<Texts::isCreated>(overload<join<"(", name, ".Mode mode) -> bool">(), "I">([](Encoder &encoder, Mode mode) { return encoder.isCreated(mode); })),
+		algorithmCreate<Encoder, Texts::create, "", "OI">([](Encoder &encoder, const Device &device, auto kind) { return encoder.create(device, kind); }),
 		dispatch(),
 	};
 };

@@ -1,5 +1,7 @@
 #include "media/Image.h"
 
+#include "graphics/Graphics.h"
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
 #include "system/Stream.h"
@@ -52,7 +54,6 @@ constexpr initproc Image_init = constructor<"Image">(overload<"(void)">([] { ret
 
 #define KALVOREN_FORMAT_QUERY(NAME, CALL) method<listedHead<Image_heads, #NAME>>(overload<"(void) -> bool">([](Image &image) { return CALL(image.getFormat()); }))
 #define KALVOREN_FORMAT_PREDICATE(NAME) KALVOREN_FORMAT_QUERY(NAME, NAME)
-#define KALVOREN_FORMAT_NUMBER(NAME, CALL) method<listedHead<Image_heads, #NAME>>(overload<"(void) -> uint32_t">([](Image &image) { return CALL(image.getFormat()); }))
 #define KALVOREN_IMAGE_EXTENT(NAME) \
 	method<listedHead<Image_heads, #NAME>>(overload<"(uint32_t mipmap) -> uint32_t", "I">([](Image &image, uint32_t mipmap) { return image.NAME(mipmap); }), \
 		overload<"(void) -> uint32_t">([](Image &image) { return image.NAME(); }))
@@ -65,17 +66,16 @@ constexpr initproc Image_init = constructor<"Image">(overload<"(void)">([] { ret
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Image_heads[] = {
 	"Image::setData", "Image::getData", "Image::isColorFormat", "Image::isDepthFormat", "Image::isPixelFormat",
-	"Image::isPlainFormat", "Image::isMixedFormat", "Image::isBlockFormat", "Image::isStencilFormat", "Image::isNormFormat",
-	"Image::isSRGBFormat", "Image::isFloatFormat", "Image::isSignedFormat", "Image::isUnsignedFormat",
-	"Image::isIntegerFormat", "Image::isi8Format", "Image::isu8Format", "Image::is8BitFormat", "Image::isi16Format",
-	"Image::isu16Format", "Image::isf16Format", "Image::is16BitFormat", "Image::isi32Format", "Image::isu32Format",
-	"Image::isf32Format", "Image::is32BitFormat", "Image::isi64Format", "Image::isu64Format", "Image::isf64Format",
-	"Image::is64BitFormat", "Image::isBC15Format", "Image::isBC67Format", "Image::isETC2Format", "Image::isASTCFormat",
-	"Image::getComponents", "Image::getPixelSize", "Image::getBlockSize", "Image::getBlockWidth", "Image::getBlockHeight",
-	"Image::getWidth", "Image::getHeight", "Image::getDepth", "Image::flipX", "Image::flipY",
+	"Image::isPlainFormat", "Image::isMixedFormat", "Image::isBlockFormat", "Image::isStencilFormat",
+	"Image::isNormFormat", "Image::isSRGBFormat", "Image::isFloatFormat", "Image::isSignedFormat",
+	"Image::isUnsignedFormat", "Image::isIntegerFormat", "Image::isi8Format", "Image::isu8Format", "Image::is8BitFormat",
+	"Image::isi16Format", "Image::isu16Format", "Image::isf16Format", "Image::is16BitFormat", "Image::isi32Format",
+	"Image::isu32Format", "Image::isf32Format", "Image::is32BitFormat", "Image::isi64Format", "Image::isu64Format",
+	"Image::isf64Format", "Image::is64BitFormat", "Image::isBC15Format", "Image::isBC67Format", "Image::isETC2Format",
+	"Image::isASTCFormat", "Image::getWidth", "Image::getHeight", "Image::getDepth", "Image::flipX", "Image::flipY",
 };
 
-constexpr MethodDef Image_methods[] = {
+constexpr auto Image_members = classMembers(
 	method<"Image::clear">(overload<"(void) -> void">([](Image &image) -> PyObject * {
 		if(!pyImageMayReallocate(image)) return nullptr;
 		image.clear();
@@ -83,14 +83,14 @@ constexpr MethodDef Image_methods[] = {
 	})),
 	method<"Image::isLoaded">(overload<"(void) -> bool">([](Image &image) { return image.isLoaded(); })),
 	method<"Image::isAllocated">(overload<"(void) -> bool">([](Image &image) { return image.isAllocated(); })),
-	method<"Image::getType">(overload<"(void) -> Image.Type">([](Image &image) { return uint32_t(image.getType()); })),
+	accessor<"getType", "(void) -> Image.Type", "type">([](Image &image) { return uint32_t(image.getType()); }),
 	method<"Image::getTypeName">(overload<"(Image.Type type) -> const char*", "I">([](Image &, Image::Type type) { return Image::getTypeName(type); }),
 		overload<"(void) -> const char*">([](Image &image) { return image.getTypeName(); })),
 	method<"Image::is2DType">(overload<"(void) -> bool">([](Image &image) { return image.getType() == Image::Type2D; })),
 	method<"Image::is3DType">(overload<"(void) -> bool">([](Image &image) { return image.getType() == Image::Type3D; })),
 	method<"Image::isCubeType">(overload<"(void) -> bool">([](Image &image) { return image.getType() == Image::TypeCube; })),
-	method<"Image::getFormat">(overload<"(void) -> Format">([](Image &image) { return uint32_t(image.getFormat()); })),
-	method<"Image::getFormatName">(overload<"(void) -> const char*">([](Image &image) { return getFormatName(image.getFormat()); })),
+	accessor<"getFormat", "(void) -> Format", "format">([](Image &image) { return uint32_t(image.getFormat()); }),
+	accessor<"getFormatName", "(void) -> const char*", "format_name">([](Image &image) { return getFormatName(image.getFormat()); }),
 	KALVOREN_FORMAT_PREDICATE(isColorFormat),
 	KALVOREN_FORMAT_PREDICATE(isDepthFormat),
 	KALVOREN_FORMAT_PREDICATE(isPixelFormat),
@@ -123,43 +123,48 @@ constexpr MethodDef Image_methods[] = {
 	KALVOREN_FORMAT_PREDICATE(isBC67Format),
 	KALVOREN_FORMAT_PREDICATE(isETC2Format),
 	KALVOREN_FORMAT_PREDICATE(isASTCFormat),
-	KALVOREN_FORMAT_NUMBER(getComponents, getFormatComponents),
-	KALVOREN_FORMAT_NUMBER(getPixelSize, getFormatPixelSize),
-	KALVOREN_FORMAT_NUMBER(getBlockSize, getFormatBlockSize),
-	KALVOREN_FORMAT_NUMBER(getBlockWidth, getFormatBlockWidth),
-	KALVOREN_FORMAT_NUMBER(getBlockHeight, getFormatBlockHeight),
+	formatSizes<Image>(),
 	KALVOREN_IMAGE_EXTENT(getWidth),
+	property<"width">([](Image &image) { return image.getWidth(); }),
 	KALVOREN_IMAGE_EXTENT(getHeight),
+	property<"height">([](Image &image) { return image.getHeight(); }),
 	KALVOREN_IMAGE_EXTENT(getDepth),
-	method<"Image::getFaces">(overload<"(void) -> uint32_t">([](Image &image) { return image.getFaces(); })),
-	method<"Image::getLayers">(overload<"(void) -> uint32_t">([](Image &image) { return image.getLayers(); })),
-	method<"Image::getMipmaps">(overload<"(void) -> uint32_t">([](Image &image) { return image.getMipmaps(); })),
+	property<"depth">([](Image &image) { return image.getDepth(); }),
+	accessor<"getFaces", "(void) -> uint32_t", "faces">(memberCall<&Image::getFaces>),
+	accessor<"getLayers", "(void) -> uint32_t", "layers">(memberCall<&Image::getLayers>),
+	accessor<"getMipmaps", "(void) -> uint32_t", "mipmaps">(memberCall<&Image::getMipmaps>),
 	method<"Image::findMipmap">(overload<"(const Size size) -> uint32_t", "O">([](Image &image, const Size &size) { return image.findMipmap(size); })),
 	method<"Image::hasLayers">(overload<"(void) -> bool">([](Image &image) { return image.getLayers() > 1; })),
 	method<"Image::hasMipmaps">(overload<"(void) -> bool">([](Image &image) { return image.getMipmaps() > 1; })),
 	method<"Image::getSize">(overload<"(uint32_t mipmap) -> Size", "I">([](Image &image, uint32_t mipmap) { return image.getSize(mipmap); }),
 		overload<"(void) -> Size">([](Image &image) { return image.getSize(); })),
+	property<"size">([](Image &image) { return image.getSize(); }),
 	method<"Image::getRegion">(overload<"(const Region region, const Slice slice) -> Image", "OO">(
 								   [](Image &image, const Region &region, const Slice &slice) { return image.getRegion(region, slice); }),
 		overload<"(uint32_t mipmap) -> Region", "I">([](Image &image, uint32_t mipmap) { return image.getRegion(mipmap); }),
 		overload<"(const Region region) -> Image", "O">([](Image &image, const Region &region) { return image.getRegion(region); }),
 		overload<"(void) -> Region">([](Image &image) { return image.getRegion(); })),
+	property<"region">([](Image &image) { return image.getRegion(); }),
 	method<"Image::getSlice">(overload<"(uint32_t mipmap) -> Slice", "I">([](Image &image, uint32_t mipmap) { return image.getSlice(mipmap); }),
 		overload<"(const Slice slice) -> Image", "O">([](Image &image, const Slice &slice) { return image.getSlice(slice); }),
 		overload<"(void) -> Slice">([](Image &image) { return image.getSlice(); })),
+	property<"slice">([](Image &image) { return image.getSlice(); }),
 	method<"Image::setMetaInfo">(overload<"(const String str) -> void", "O">([](Image &image, const String &str) { image.setMetaInfo(str); })),
-	method<"Image::getMetaInfo">(overload<"(void) -> String">([](Image &image) { return image.getMetaInfo(); })),
-	method<"Image::getDescription">(overload<"(void) -> String">([](Image &image) { return image.getDescription(); })),
+	accessor<"getMetaInfo", "(void) -> String", "meta_info">(memberCall<&Image::getMetaInfo>),
+	accessor<"getDescription", "(void) -> String", "description">(memberCall<&Image::getDescription>),
 	method<"Image::getOffset">(overload<"(const Slice slice, uint32_t alignment) -> size_t", "O|I", 1u>(
 		[](Image &image, const Slice &slice, uint32_t alignment) { return image.getOffset(slice, alignment); })),
 	method<"Image::getStride">(overload<"(uint32_t mipmap, uint32_t alignment) -> size_t", "|II", 0u, 1u>(
 		[](Image &image, uint32_t mipmap, uint32_t alignment) { return image.getStride(mipmap, alignment); })),
+	property<"stride">([](Image &image) { return image.getStride(0, 1); }),
 	method<"Image::getMipmapSize">(overload<"(uint32_t mipmap, uint32_t alignment) -> size_t", "I|I", 1u>(
 		[](Image &image, uint32_t mipmap, uint32_t alignment) { return image.getMipmapSize(mipmap, alignment); })),
 	method<"Image::getLayerSize">(
 		overload<"(uint32_t alignment) -> size_t", "|I", 1u>([](Image &image, uint32_t alignment) { return image.getLayerSize(alignment); })),
+	property<"layer_size">([](Image &image) { return image.getLayerSize(1); }),
 	method<"Image::getDataSize">(
 		overload<"(uint32_t alignment) -> size_t", "|I", 1u>([](Image &image, uint32_t alignment) { return image.getDataSize(alignment); })),
+	property<"data_size">([](Image &image) { return image.getDataSize(1); }),
 	method<"Image::create">(overload<"(Image.Type type, Format format, const Size size, uint32_t layers, Image.Flags flags) -> bool", "IIOI|I", 0u>(
 								[](Image &image, Image::Type type, Format format, const Size &size, uint32_t layers, Image::Flags flags) {
 									return reallocating(image, [&] { return image.create(type, format, size, layers, flags); });
@@ -243,41 +248,13 @@ constexpr MethodDef Image_methods[] = {
 		overload<"(Image.Filter filter, Async* async) -> Image", "I|O", nullptr>(withoutLock([](Image &image, Image::Filter filter, Async *async) { return image.getMipmapped(filter, Image::FlagNone, async); })),
 		overload<"(Async* async) -> Image", "|O", nullptr>(withoutLock([](Image &image, Async *async) { return image.getMipmapped(Image::FilterMip, Image::FlagNone, async); }))),
 	method<"Image::compare">(overload<"(const Image image) -> int32_t", "O">([](Image &image, const Image &other) { return image.compare(other); })),
-	method<"Image::getMemory">(overload<"(void) -> size_t">([](Image &image) { return image.getMemory(); })),
-};
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&Image::getMemory>));
 
 #undef KALVOREN_IMAGE_READING
 #undef KALVOREN_FORMAT_QUERY
 #undef KALVOREN_FORMAT_PREDICATE
-#undef KALVOREN_FORMAT_NUMBER
 #undef KALVOREN_IMAGE_EXTENT
 #undef KALVOREN_IMAGE_FLIP
-
-constexpr PyGetSetDef Image_getsets[] = {
-	property<"type">([](Image &image) { return uint32_t(image.getType()); }),
-	property<"format">([](Image &image) { return uint32_t(image.getFormat()); }),
-	property<"format_name">([](Image &image) { return getFormatName(image.getFormat()); }),
-	property<"components">([](Image &image) { return getFormatComponents(image.getFormat()); }),
-	property<"pixel_size">([](Image &image) { return getFormatPixelSize(image.getFormat()); }),
-	property<"block_size">([](Image &image) { return getFormatBlockSize(image.getFormat()); }),
-	property<"block_width">([](Image &image) { return getFormatBlockWidth(image.getFormat()); }),
-	property<"block_height">([](Image &image) { return getFormatBlockHeight(image.getFormat()); }),
-	property<"width">([](Image &image) { return image.getWidth(); }),
-	property<"height">([](Image &image) { return image.getHeight(); }),
-	property<"depth">([](Image &image) { return image.getDepth(); }),
-	property<"faces">([](Image &image) { return image.getFaces(); }),
-	property<"layers">([](Image &image) { return image.getLayers(); }),
-	property<"mipmaps">([](Image &image) { return image.getMipmaps(); }),
-	property<"size">([](Image &image) { return image.getSize(); }),
-	property<"region">([](Image &image) { return image.getRegion(); }),
-	property<"slice">([](Image &image) { return image.getSlice(); }),
-	property<"meta_info">([](Image &image) { return image.getMetaInfo(); }),
-	property<"description">([](Image &image) { return image.getDescription(); }),
-	property<"stride">([](Image &image) { return image.getStride(0, 1); }),
-	property<"layer_size">([](Image &image) { return image.getLayerSize(1); }),
-	property<"data_size">([](Image &image) { return image.getDataSize(1); }),
-	property<"memory">([](Image &image) { return image.getMemory(); }),
-};
 
 const Constant Image_constants[] = {
 	{"TypeUnknown", Image::TypeUnknown}, {"Type2D", Image::Type2D}, {"Type3D", Image::Type3D}, {"TypeCube", Image::TypeCube},
@@ -294,5 +271,5 @@ const Constant Image_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Image, {.init = Image_init, .first_methods = Image_data_methods, .methods = Image_methods, .getsets = Image_getsets,
+KALVOREN_HANDLE_DEFINE(Image, {.init = Image_init, .first_methods = Image_data_methods, .methods = Image_members.methods, .getsets = Image_members.getsets,
 	.constants = Image_constants, .buffer = &PYImage_buffer})

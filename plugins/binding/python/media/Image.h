@@ -5,6 +5,7 @@
 
 #include "runtime/HandleType.h"
 
+#include <span>
 #include <type_traits>
 
 KALVOREN_HANDLE_DECLARE(Image)
@@ -19,6 +20,20 @@ inline constexpr MethodDef Image_data_methods[2] = {
 	{"getData", &pyImage_getData, METH_VARARGS | METH_KEYWORDS, ""},
 };
 extern PyBufferProcs PYImage_buffer;
+
+// The shape of a view of pixels (an image's or a sampler's): the dimensions whose extent is above
+// 1, outermost first, with their byte steps, and the bytes from the first item to past the last.
+struct PixelLayout {
+	int ndim = 0;
+	Py_ssize_t shape[6]{};
+	Py_ssize_t strides[6]{};
+	Py_ssize_t len = 0;
+	bool packed = true;
+};
+// extents and steps innermost first (components, columns, rows, ...), at most six
+PixelLayout pyPixelLayout(Py_ssize_t itemsize, std::span<const Py_ssize_t> extents, std::span<const Py_ssize_t> steps);
+// Fills a view of the pixels at data in format, whose layout and internal state live in state.
+void pyPixelView(Py_buffer *view, PyObject *self, void *data, Format format, int flags, PixelLayout &layout, void *state);
 
 // BufferError while views or samplers hold the image's pixels: the operations that free or move
 // them ask first. True when the operation may go on.

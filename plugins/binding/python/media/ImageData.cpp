@@ -67,11 +67,11 @@ template <bool ToScript> PyObject *copyData(PyObject *self, PyObject *args, PyOb
 
 // What a view keeps: the dimensions it hands out and a handle that counts it as an export.
 struct ViewState {
-	Py_ssize_t shape[6];
-	Py_ssize_t strides[6];
+	PixelLayout layout;
 	Image image;
 };
 
+// The struct module's letter of a plain format's channel type.
 const char *formatLetter(Format format) {
 	struct Letter {
 		bool (*test)(Format);
@@ -98,30 +98,17 @@ int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 		PyErr_SetString(PyExc_BufferError, "Image: the image has no pixel memory");
 		return -1;
 	}
-	uint32_t components = getFormatComponents(format);
-	Py_ssize_t itemsize = getFormatPixelSize(format) / components;
-	// innermost first: components, width, height, depth, faces, layers; extents of 1 are left out
+	Py_ssize_t components = getFormatComponents(format), itemsize = getFormatPixelSize(format) / components;
+	// innermost first: components, width, height, depth, faces, layers, packed
 	const Py_ssize_t extents[6] = {components, image->getWidth(), image->getHeight(), image->getDepth(), image->getFaces(), image->getLayers()};
-	ViewState *state = new(std::nothrow) ViewState{{}, {}, *image};
+	Py_ssize_t steps[6] = {itemsize};
+	for(int i = 1; i < 6; i++) steps[i] = steps[i - 1] * extents[i - 1];
+	ViewState *state = new(std::nothrow) ViewState{pyPixelLayout(itemsize, extents, steps), *image};
 	if(state == nullptr) {
 		PyErr_NoMemory();
 		return -1;
 	}
-	int ndim = 0;
-	Py_ssize_t stride = itemsize;
-	Py_ssize_t shape[6], strides[6];
-	for(Py_ssize_t extent : extents) {
-		if(extent <= 1) continue;
-		shape[ndim] = extent;
-		strides[ndim] = stride;
-		stride *= extent;
-		ndim++;
-	}
-	for(int i = 0; i < ndim; i++) {
-		state->shape[i] = shape[ndim - 1 - i];
-		state->strides[i] = strides[ndim - 1 - i];
-	}
-	if((flags & PyBUF_F_CONTIGUOUS) == PyBUF_F_CONTIGUOUS && (flags & PyBUF_C_CONTIGUOUS) != PyBUF_C_CONTIGUOUS && ndim > 1) {
+	if((flags & PyBUF_F_CONTIGUOUS) == PyBUF_F_CONTIGUOUS && (flags & PyBUF_C_CONTIGUOUS) != PyBUF_C_CONTIGUOUS && state->layout.ndim > 1) {
 		delete state;
 		PyErr_SetString(PyExc_BufferError, "Image: the pixels are C-contiguous");
 		return -1;
@@ -130,21 +117,7 @@ int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 	// destroyed image until the view is released
 	state->image.unacquirePtr();
 	state->image.acquireData();
-	view->buf = data;
-	view->obj = Py_NewRef(self);
-	view->len = stride;
-	view->readonly = 0;
-	view->itemsize = itemsize;
-	view->format = (flags & PyBUF_FORMAT) ? const_cast<char *>(formatLetter(format)) : nullptr;
-	view->ndim = ndim;
-	view->shape = (flags & PyBUF_ND) == PyBUF_ND ? state->shape : nullptr;
-	view->strides = (flags & PyBUF_STRIDES) == PyBUF_STRIDES ? state->strides : nullptr;
-	view->suboffsets = nullptr;
-	view->internal = state;
-	if((flags & PyBUF_ND) != PyBUF_ND) {
-		view->ndim = 1;
-		view->itemsize = 1;
-	}
+	pyPixelView(view, self, data, format, flags, state->layout, state);
 	return 0;
 }
 
@@ -157,6 +130,45 @@ void releaseBuffer(PyObject *, Py_buffer *view) {
 }
 
 } // namespace
+
+PixelLayout pyPixelLayout(Py_ssize_t itemsize, std::span<const Py_ssize_t> extents, std::span<const Py_ssize_t> steps) {
+	PixelLayout layout;
+	Py_ssize_t shape[6], strides[6], packed = itemsize;
+	layout.len = itemsize;
+	for(size_t i = 0; i < extents.size(); i++) {
+		if(extents[i] <= 1) continue;
+		shape[layout.ndim] = extents[i];
+		strides[layout.ndim] = steps[i];
+		layout.packed = layout.packed && steps[i] == packed;
+		packed *= extents[i];
+		layout.len *= extents[i];
+		layout.ndim++;
+	}
+	for(int i = 0; i < layout.ndim; i++) {
+		layout.shape[i] = shape[layout.ndim - 1 - i];
+		layout.strides[i] = strides[layout.ndim - 1 - i];
+	}
+	return layout;
+}
+
+void pyPixelView(Py_buffer *view, PyObject *self, void *data, Format format, int flags, PixelLayout &layout, void *state) {
+	Py_ssize_t itemsize = getFormatPixelSize(format) / getFormatComponents(format);
+	view->buf = data;
+	view->obj = Py_NewRef(self);
+	view->len = layout.len;
+	view->readonly = 0;
+	view->itemsize = itemsize;
+	view->format = (flags & PyBUF_FORMAT) ? const_cast<char *>(formatLetter(format)) : nullptr;
+	view->ndim = layout.ndim;
+	view->shape = (flags & PyBUF_ND) == PyBUF_ND ? layout.shape : nullptr;
+	view->strides = (flags & PyBUF_STRIDES) == PyBUF_STRIDES ? layout.strides : nullptr;
+	view->suboffsets = nullptr;
+	view->internal = state;
+	if((flags & PyBUF_ND) != PyBUF_ND) {
+		view->ndim = 1;
+		view->itemsize = 1;
+	}
+}
 
 PyObject *pyImage_setData(PyObject *self, PyObject *args, PyObject *kwargs) { return copyData<false>(self, args, kwargs); }
 PyObject *pyImage_getData(PyObject *self, PyObject *args, PyObject *kwargs) { return copyData<true>(self, args, kwargs); }

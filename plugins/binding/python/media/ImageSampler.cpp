@@ -1,6 +1,7 @@
 #include "media/ImageSampler.h"
 
 #include "media/Image.h"
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 #include "values/Color.h"
 #include "values/Image.h"
@@ -142,15 +143,7 @@ int ImageSampler_construct(PyObject *self, PyObject *args, PyObject *kwargs) {
 	return ImageSampler_build(self, args, kwargs);
 }
 
-#define KALVOREN_SAMPLER_GET(NAME, CALL) method<listedHead<ImageSampler_heads, #NAME>>(overload<"(void) -> uint32_t">([](ImageSampler &sampler) { return CALL; }))
-
-// The literal heads of the methods that the macros below the list state.
-constexpr const char *ImageSampler_heads[] = {
-	"ImageSampler::getType", "ImageSampler::getFormat", "ImageSampler::getWidth", "ImageSampler::getHeight",
-	"ImageSampler::getDepth", "ImageSampler::getFaces", "ImageSampler::getPixelSize", "ImageSampler::getComponents",
-};
-
-constexpr MethodDef ImageSampler_methods[] = {
+constexpr auto ImageSampler_members = classMembers(
 	method<"ImageSampler::clear">(
 		overload<"(const Color color) -> bool", "O">([](PyObject *self, const Color &color) { return fill(self, color); }),
 		overload<"(const ImageColor color) -> bool", "O">([](PyObject *self, const ImageColor &color) { return fill(self, color); }),
@@ -161,25 +154,24 @@ constexpr MethodDef ImageSampler_methods[] = {
 			Py_RETURN_NONE;
 		})),
 	method<"ImageSampler::isCreated">(overload<"(void) -> bool">([](ImageSampler &sampler) { return sampler.isCreated(); })),
-	KALVOREN_SAMPLER_GET(getType, uint32_t(sampler.getType())),
+	accessor<"getType", "(void) -> uint32_t", "type">([](ImageSampler &sampler) { return uint32_t(sampler.getType()); }),
 	method<"ImageSampler::is2DType">(overload<"(void) -> bool">([](ImageSampler &sampler) { return sampler.getType() == Image::Type2D; })),
 	method<"ImageSampler::is3DType">(overload<"(void) -> bool">([](ImageSampler &sampler) { return sampler.getType() == Image::Type3D; })),
 	method<"ImageSampler::isCubeType">(overload<"(void) -> bool">([](ImageSampler &sampler) { return sampler.getType() == Image::TypeCube; })),
-	KALVOREN_SAMPLER_GET(getFormat, uint32_t(sampler.getFormat())),
-	method<"ImageSampler::getFormatName">(overload<"(void) -> const char*">([](ImageSampler &sampler) { return getFormatName(sampler.getFormat()); })),
-	KALVOREN_SAMPLER_GET(getWidth, sampler.getWidth()),
-	KALVOREN_SAMPLER_GET(getHeight, sampler.getHeight()),
-	KALVOREN_SAMPLER_GET(getDepth, sampler.getDepth()),
-	KALVOREN_SAMPLER_GET(getFaces, sampler.getFaces()),
-	method<"ImageSampler::getTexels">(overload<"(void) -> size_t">([](ImageSampler &sampler) { return sampler.getTexels(); })),
-	method<"ImageSampler::getSize">(overload<"(void) -> Size">([](ImageSampler &sampler) { return Size(sampler.getWidth(), sampler.getHeight(), sampler.getDepth()); })),
-	method<"ImageSampler::getRegion">(
-		overload<"(void) -> Region">([](ImageSampler &sampler) { return Region(0, 0, 0, sampler.getWidth(), sampler.getHeight(), sampler.getDepth()); })),
-	method<"ImageSampler::getStride">(overload<"(void) -> size_t">([](ImageSampler &sampler) { return sampler.getStride(); })),
-	method<"ImageSampler::getLayerSize">(overload<"(void) -> size_t">([](ImageSampler &sampler) { return sampler.getLayerSize(); })),
-	KALVOREN_SAMPLER_GET(getPixelSize, sampler.getPixelSize()),
-	KALVOREN_SAMPLER_GET(getComponents, sampler.getComponents()),
-	method<"ImageSampler::getData">(overload<"(void) -> void*">([](ImageSampler &sampler) { return sampler.getData(); })),
+	accessor<"getFormat", "(void) -> uint32_t", "format">([](ImageSampler &sampler) { return uint32_t(sampler.getFormat()); }),
+	accessor<"getFormatName", "(void) -> const char*", "format_name">([](ImageSampler &sampler) { return getFormatName(sampler.getFormat()); }),
+	accessor<"getWidth", "(void) -> uint32_t", "width">(memberCall<&ImageSampler::getWidth>),
+	accessor<"getHeight", "(void) -> uint32_t", "height">(memberCall<&ImageSampler::getHeight>),
+	accessor<"getDepth", "(void) -> uint32_t", "depth">(memberCall<&ImageSampler::getDepth>),
+	accessor<"getFaces", "(void) -> uint32_t", "faces">(memberCall<&ImageSampler::getFaces>),
+	accessor<"getTexels", "(void) -> size_t", "texels">(memberCall<&ImageSampler::getTexels>),
+	accessor<"getSize", "(void) -> Size", "size">([](ImageSampler &sampler) { return Size(sampler.getWidth(), sampler.getHeight(), sampler.getDepth()); }),
+	accessor<"getRegion", "(void) -> Region", "region">([](ImageSampler &sampler) { return Region(0, 0, 0, sampler.getWidth(), sampler.getHeight(), sampler.getDepth()); }),
+	accessor<"getStride", "(void) -> size_t", "stride">(memberCall<&ImageSampler::getStride>),
+	accessor<"getLayerSize", "(void) -> size_t", "layer_size">(memberCall<&ImageSampler::getLayerSize>),
+	accessor<"getPixelSize", "(void) -> uint32_t", "pixel_size">(memberCall<&ImageSampler::getPixelSize>),
+	accessor<"getComponents", "(void) -> uint32_t", "components">(memberCall<&ImageSampler::getComponents>),
+	accessor<"getData", "(void) -> void*", "data">(memberCall<&ImageSampler::getData>),
 	// An int is an address; a bytes-like object is held while the sampler reads it. An int below the
 	// first mapped page fails the address form, and the object form then refuses it.
 	method<"ImageSampler::create">(
@@ -248,47 +240,8 @@ constexpr MethodDef ImageSampler_methods[] = {
 	method<"ImageSampler::getTexel">(overload<"(size_t t) -> ImageColor", "n">([](ImageSampler &sampler, size_t t) -> PyObject * {
 		if(!insideTexels(sampler, Py_ssize_t(t))) return nullptr;
 		return pyImageColor_new(sampler.getTexel(size_t(t)));
-	})),
-};
+	})));
 
-#undef KALVOREN_SAMPLER_GET
-
-constexpr PyGetSetDef ImageSampler_getsets[] = {
-	property<"type">([](ImageSampler &sampler) { return uint32_t(sampler.getType()); }),
-	property<"format">([](ImageSampler &sampler) { return uint32_t(sampler.getFormat()); }),
-	property<"format_name">([](ImageSampler &sampler) { return getFormatName(sampler.getFormat()); }),
-	property<"width">([](ImageSampler &sampler) { return sampler.getWidth(); }),
-	property<"height">([](ImageSampler &sampler) { return sampler.getHeight(); }),
-	property<"depth">([](ImageSampler &sampler) { return sampler.getDepth(); }),
-	property<"faces">([](ImageSampler &sampler) { return sampler.getFaces(); }),
-	property<"texels">([](ImageSampler &sampler) { return sampler.getTexels(); }),
-	property<"size">([](ImageSampler &sampler) { return Size(sampler.getWidth(), sampler.getHeight(), sampler.getDepth()); }),
-	property<"region">([](ImageSampler &sampler) { return Region(0, 0, 0, sampler.getWidth(), sampler.getHeight(), sampler.getDepth()); }),
-	property<"stride">([](ImageSampler &sampler) { return sampler.getStride(); }),
-	property<"layer_size">([](ImageSampler &sampler) { return sampler.getLayerSize(); }),
-	property<"pixel_size">([](ImageSampler &sampler) { return sampler.getPixelSize(); }),
-	property<"components">([](ImageSampler &sampler) { return sampler.getComponents(); }),
-	property<"data">([](ImageSampler &sampler) { return sampler.getData(); }),
-};
-
-// The view: components, columns, rows, depth slices and faces at the sampler's real strides.
-struct SamplerView {
-	Py_ssize_t shape[5];
-	Py_ssize_t strides[5];
-};
-
-const char *formatLetter(Format format) {
-	struct Letter {
-		bool (*test)(Format);
-		const char *letter;
-	};
-	static const Letter letters[] = {{isi8Format, "b"}, {isu8Format, "B"}, {isi16Format, "h"}, {isu16Format, "H"},
-		{isi32Format, "i"}, {isu32Format, "I"}, {isf32Format, "f"}, {isf64Format, "d"}};
-	for(const Letter &letter : letters) {
-		if(letter.test(format)) return letter.letter;
-	}
-	return nullptr;
-}
 
 int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 	ImageSampler *sampler = SamplerType::self(self);
@@ -302,51 +255,28 @@ int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 	const Py_ssize_t extents[5] = {components, sampler->getWidth(), sampler->getHeight(), sampler->getDepth(), sampler->getFaces()};
 	const Py_ssize_t steps[5] = {itemsize, Py_ssize_t(sampler->getPixelSize()), Py_ssize_t(sampler->getStride()), Py_ssize_t(sampler->getLayerSize()),
 		Py_ssize_t(sampler->getLayerSize())};
-	auto *state = new(std::nothrow) SamplerView{};
+	// the view: components, columns, rows, depth slices and faces at the sampler's real strides
+	auto *state = new(std::nothrow) PixelLayout(pyPixelLayout(itemsize, extents, steps));
 	if(state == nullptr) {
 		PyErr_NoMemory();
 		return -1;
 	}
-	int ndim = 0;
-	Py_ssize_t count = itemsize, packed = itemsize;
-	bool contiguous = true;
-	Py_ssize_t shape[5], strides[5];
-	for(int i = 0; i < 5; i++) {
-		if(extents[i] <= 1) continue;
-		shape[ndim] = extents[i];
-		strides[ndim] = steps[i];
-		contiguous = contiguous && steps[i] == packed;
-		packed *= extents[i];
-		count *= extents[i];
-		ndim++;
-	}
-	for(int i = 0; i < ndim; i++) state->shape[i] = shape[ndim - 1 - i], state->strides[i] = strides[ndim - 1 - i];
 	bool wants_strides = (flags & PyBUF_STRIDES) == PyBUF_STRIDES;
 	bool c_contiguous = (flags & PyBUF_C_CONTIGUOUS) == PyBUF_C_CONTIGUOUS, f_contiguous = (flags & PyBUF_F_CONTIGUOUS) == PyBUF_F_CONTIGUOUS;
 	bool any_contiguous = (flags & PyBUF_ANY_CONTIGUOUS) == PyBUF_ANY_CONTIGUOUS;
-	if((!contiguous && (!wants_strides || c_contiguous || f_contiguous || any_contiguous)) || (f_contiguous && !c_contiguous && !any_contiguous && ndim > 1)) {
+	if((!state->packed && (!wants_strides || c_contiguous || f_contiguous || any_contiguous)) ||
+		(f_contiguous && !c_contiguous && !any_contiguous && state->ndim > 1)) {
 		delete state;
 		PyErr_SetString(PyExc_BufferError, "ImageSampler: the texels are not laid out as asked");
 		return -1;
 	}
-	view->buf = sampler->getData();
-	view->obj = Py_NewRef(self);
-	view->len = count;
-	view->readonly = 0;
-	view->itemsize = itemsize;
-	view->format = (flags & PyBUF_FORMAT) ? const_cast<char *>(formatLetter(format)) : nullptr;
-	view->ndim = ndim;
-	view->shape = (flags & PyBUF_ND) == PyBUF_ND ? state->shape : nullptr;
-	view->strides = wants_strides ? state->strides : nullptr;
-	view->suboffsets = nullptr;
-	view->internal = state;
-	if((flags & PyBUF_ND) != PyBUF_ND) view->ndim = 1, view->itemsize = 1;
+	pyPixelView(view, self, sampler->getData(), format, flags, *state, state);
 	SamplerType::extra(self).exports++;
 	return 0;
 }
 
 void releaseBuffer(PyObject *self, Py_buffer *view) {
-	delete static_cast<SamplerView *>(view->internal);
+	delete static_cast<PixelLayout *>(view->internal);
 	view->internal = nullptr;
 	SamplerType::extra(self).exports--;
 }
@@ -356,5 +286,5 @@ PyBufferProcs ImageSampler_buffer = {&getBuffer, &releaseBuffer};
 } // namespace
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(ImageSampler, {.init = ImageSampler_construct, .methods = ImageSampler_methods, .getsets = ImageSampler_getsets,
+KALVOREN_HANDLE_DEFINE(ImageSampler, {.init = ImageSampler_construct, .methods = ImageSampler_members.methods, .getsets = ImageSampler_members.getsets,
 	.buffer = &ImageSampler_buffer})

@@ -4,6 +4,7 @@
 #include "media/MeshGeometry.h"
 #include "media/MeshNode.h"
 #include "media/MeshTransforms.h"
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
 #include "system/Stream.h"
@@ -44,11 +45,11 @@ constexpr initproc Mesh_init = constructor<"Mesh">(overload<"(void)">([] { retur
 #define KALVOREN_MESH_REPLACE(Element, ELEMENT, Single, single) \
 	method<listedHead<Mesh_heads, "replace" #Single>>(overload<"(" ELEMENT " old_" #single ", " ELEMENT " " #single ") -> bool", "OO">( \
 		[](Mesh &mesh, Element &old_element, Element &element) { return mesh.replace##Single(old_element, element); }))
-#define KALVOREN_MESH_FIND_GET(Element, ELEMENT, Single, Plural, single) \
+#define KALVOREN_MESH_FIND_GET(Element, ELEMENT, Single, Plural, single, plural) \
 	method<listedHead<Mesh_heads, "find" #Single>>( \
 		overload<"(const " ELEMENT " " #single ") -> uint32_t", "O">([](Mesh &mesh, const Element &element) { return mesh.find##Single(element); }), \
 		overload<"(const char* name) -> uint32_t", "s">([](Mesh &mesh, const char *name) { return mesh.find##Single(name); })), \
-	method<listedHead<Mesh_heads, "getNum" #Plural>>(overload<"(void) -> uint32_t">([](Mesh &mesh) { return mesh.getNum##Plural(); })), \
+	accessor<"getNum" #Plural, "(void) -> uint32_t", "num_" #plural>(memberCall<&Mesh::getNum##Plural>), \
 	method<listedHead<Mesh_heads, "get" #Plural>>(overload<"(void) -> const Array<" ELEMENT ">">([](Mesh &mesh) { return mesh.get##Plural(); }), \
 		errorLine<"(void) -> Array<" ELEMENT ">">()), \
 	method<listedHead<Mesh_heads, "get" #Single>>(overload<"(uint32_t index) -> const " ELEMENT, "I">([](Mesh &mesh, uint32_t index) { return mesh.get##Single(index); }), \
@@ -56,14 +57,13 @@ constexpr initproc Mesh_init = constructor<"Mesh">(overload<"(void)">([] { retur
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Mesh_heads[] = {
-	"Mesh::clearNodes", "Mesh::reserveNodes", "Mesh::removeNode", "Mesh::findNode", "Mesh::getNumNodes", "Mesh::getNodes",
-	"Mesh::getNode", "Mesh::clearGeometries", "Mesh::reserveGeometries", "Mesh::removeGeometry", "Mesh::replaceGeometry",
-	"Mesh::findGeometry", "Mesh::getNumGeometries", "Mesh::getGeometries", "Mesh::getGeometry", "Mesh::clearAnimations",
-	"Mesh::reserveAnimations", "Mesh::removeAnimation", "Mesh::replaceAnimation", "Mesh::findAnimation",
-	"Mesh::getNumAnimations", "Mesh::getAnimations", "Mesh::getAnimation",
+	"Mesh::clearNodes", "Mesh::reserveNodes", "Mesh::removeNode", "Mesh::findNode", "Mesh::getNodes", "Mesh::getNode",
+	"Mesh::clearGeometries", "Mesh::reserveGeometries", "Mesh::removeGeometry", "Mesh::replaceGeometry",
+	"Mesh::findGeometry", "Mesh::getGeometries", "Mesh::getGeometry", "Mesh::clearAnimations", "Mesh::reserveAnimations",
+	"Mesh::removeAnimation", "Mesh::replaceAnimation", "Mesh::findAnimation", "Mesh::getAnimations", "Mesh::getAnimation",
 };
 
-constexpr MethodDef Mesh_methods[] = {
+constexpr auto Mesh_members = classMembers(
 	method<"Mesh::clear">(overload<"(void) -> void">([](Mesh &mesh) { mesh.clear(); })),
 	method<"Mesh::isLoaded">(overload<"(void) -> bool">([](Mesh &mesh) { return mesh.isLoaded(); })),
 	KALVOREN_MESH_LOAD("Mesh::info", info),
@@ -72,22 +72,22 @@ constexpr MethodDef Mesh_methods[] = {
 		overload<"(const String name, Mesh.Flags flags) -> bool", "O|I", 0u>([](Mesh &mesh, const String &name, Flags flags) { return mesh.save(String(name), flags); }),
 		overload<"(Stream stream, Mesh.Flags flags) -> bool", "O|I", 0u>(withoutLock([](Mesh &mesh, Stream &stream, Flags flags) { return mesh.save(stream, flags); }))),
 	method<"Mesh::setName">(overload<"(const char* name) -> void", "s">([](Mesh &mesh, const char *name) { mesh.setName(name); })),
-	method<"Mesh::getName">(overload<"(void) -> String">([](Mesh &mesh) { return mesh.getName(); })),
+	accessor<"getName", "(void) -> String", "name">(memberCall<&Mesh::getName>),
 	method<"Mesh::setBasis">(overload<"(Mesh.Axis front, Mesh.Axis right, Mesh.Axis up) -> bool", "III">(
 								 [](Mesh &mesh, Mesh::Axis front, Mesh::Axis right, Mesh::Axis up) { return mesh.setBasis(front, right, up); }),
 		overload<"(Mesh.Basis basis) -> bool", "I">([](Mesh &mesh, Mesh::Basis basis) { return mesh.setBasis(basis); })),
-	method<"Mesh::getFrontAxis">(overload<"(void) -> Mesh::Axis">([](Mesh &mesh) { return uint32_t(mesh.getFrontAxis()); })),
-	method<"Mesh::getRightAxis">(overload<"(void) -> Mesh::Axis">([](Mesh &mesh) { return uint32_t(mesh.getRightAxis()); })),
-	method<"Mesh::getUpAxis">(overload<"(void) -> Mesh::Axis">([](Mesh &mesh) { return uint32_t(mesh.getUpAxis()); })),
-	method<"Mesh::getBasis">(overload<"(void) -> Mesh::Basis">([](Mesh &mesh) { return uint32_t(mesh.getBasis()); })),
-	method<"Mesh::getFrontAxisName">(overload<"(void) -> const char*">([](Mesh &mesh) { return mesh.getFrontAxisName(); })),
-	method<"Mesh::getRightAxisName">(overload<"(void) -> const char*">([](Mesh &mesh) { return mesh.getRightAxisName(); })),
-	method<"Mesh::getUpAxisName">(overload<"(void) -> const char*">([](Mesh &mesh) { return mesh.getUpAxisName(); })),
-	method<"Mesh::getBasisName">(overload<"(void) -> String">([](Mesh &mesh) { return mesh.getBasisName(); })),
+	accessor<"getFrontAxis", "(void) -> Mesh::Axis", "front_axis">([](Mesh &mesh) { return uint32_t(mesh.getFrontAxis()); }),
+	accessor<"getRightAxis", "(void) -> Mesh::Axis", "right_axis">([](Mesh &mesh) { return uint32_t(mesh.getRightAxis()); }),
+	accessor<"getUpAxis", "(void) -> Mesh::Axis", "up_axis">([](Mesh &mesh) { return uint32_t(mesh.getUpAxis()); }),
+	accessor<"getBasis", "(void) -> Mesh::Basis", "basis">([](Mesh &mesh) { return uint32_t(mesh.getBasis()); }),
+	accessor<"getFrontAxisName", "(void) -> const char*", "front_axis_name">(memberCall<&Mesh::getFrontAxisName>),
+	accessor<"getRightAxisName", "(void) -> const char*", "right_axis_name">(memberCall<&Mesh::getRightAxisName>),
+	accessor<"getUpAxisName", "(void) -> const char*", "up_axis_name">(memberCall<&Mesh::getUpAxisName>),
+	accessor<"getBasisName", "(void) -> String", "basis_name">([](Mesh &mesh) { return mesh.getBasisName(); }),
 	KALVOREN_MESH_LIST(MeshNode, "MeshNode", Node, Nodes, node, nodes),
 	method<"Mesh::addNode">(overload<"(MeshNode node, bool check) -> uint32_t", "O|i", true>([](Mesh &mesh, MeshNode &node, bool check) { return mesh.addNode(node, check); })),
 	KALVOREN_MESH_REMOVE(MeshNode, "MeshNode", Node, node),
-	KALVOREN_MESH_FIND_GET(MeshNode, "MeshNode", Node, Nodes, node),
+	KALVOREN_MESH_FIND_GET(MeshNode, "MeshNode", Node, Nodes, node, nodes),
 	// an omitted matrix is the identity
 	method<"Mesh::createLocalTransforms">(overload<"(const Matrix4x3d itransform) -> void", "|O", nullptr>([](Mesh &mesh, PyObject *object) -> PyObject * {
 		Matrix4x3d itransform;
@@ -108,22 +108,23 @@ constexpr MethodDef Mesh_methods[] = {
 			[](Mesh &mesh, MeshGeometry &geometry, bool check) { return mesh.addGeometry(geometry, check); })),
 	KALVOREN_MESH_REMOVE(MeshGeometry, "MeshGeometry", Geometry, geometry),
 	KALVOREN_MESH_REPLACE(MeshGeometry, "MeshGeometry", Geometry, geometry),
-	KALVOREN_MESH_FIND_GET(MeshGeometry, "MeshGeometry", Geometry, Geometries, geometry),
+	KALVOREN_MESH_FIND_GET(MeshGeometry, "MeshGeometry", Geometry, Geometries, geometry, geometries),
 	method<"Mesh::hasGeometryIndices">(overload<"(MeshIndices.Type type) -> bool", "I">(
 		[](Mesh &mesh, MeshIndices::Type type) { return mesh.hasGeometryIndices(type); })),
 	method<"Mesh::hasGeometryAttribute">(overload<"(MeshAttribute.Type type) -> bool", "I">(
 		[](Mesh &mesh, MeshAttribute::Type type) { return mesh.hasGeometryAttribute(type); })),
-	method<"Mesh::getNumGeometryPositions">(overload<"(void) -> size_t">([](Mesh &mesh) { return mesh.getNumGeometryPositions(); })),
-	method<"Mesh::getNumGeometryPrimitives">(overload<"(void) -> size_t">([](Mesh &mesh) { return mesh.getNumGeometryPrimitives(); })),
+	accessor<"getNumGeometryPositions", "(void) -> size_t", "num_geometry_positions">(memberCall<&Mesh::getNumGeometryPositions>),
+	accessor<"getNumGeometryPrimitives", "(void) -> size_t", "num_geometry_primitives">(memberCall<&Mesh::getNumGeometryPrimitives>),
 	KALVOREN_MESH_LIST(MeshAnimation, "MeshAnimation", Animation, Animations, animation, animations),
 	method<"Mesh::addAnimation">(overload<"(MeshAnimation animation, bool check) -> uint32_t", "O|i", true>(
 		[](Mesh &mesh, MeshAnimation &animation, bool check) { return mesh.addAnimation(animation, check); })),
 	KALVOREN_MESH_REMOVE(MeshAnimation, "MeshAnimation", Animation, animation),
 	KALVOREN_MESH_REPLACE(MeshAnimation, "MeshAnimation", Animation, animation),
-	KALVOREN_MESH_FIND_GET(MeshAnimation, "MeshAnimation", Animation, Animations, animation),
+	KALVOREN_MESH_FIND_GET(MeshAnimation, "MeshAnimation", Animation, Animations, animation, animations),
 	method<"Mesh::getBoundBox">(overload<"(const MeshNode node) -> BoundBoxd", "O">([](Mesh &mesh, const MeshNode &node) { return mesh.getBoundBox(node); }),
 		overload<"(const MeshGeometry geometry) -> BoundBoxd", "O">([](Mesh &mesh, const MeshGeometry &geometry) { return mesh.getBoundBox(geometry); }),
 		overload<"(void) -> BoundBoxd">([](Mesh &mesh) { return mesh.getBoundBox(); })),
+	property<"bound_box">([](Mesh &mesh) { return mesh.getBoundBox(); }),
 	method<"Mesh::createBounds">(overload<"(bool force, Async* async) -> bool", "i|O", nullptr>(withoutLock([](Mesh &mesh, bool force, Async *async) { return mesh.createBounds(force, async); })),
 		overload<"(Async* async) -> bool", "|O", nullptr>(
 			withoutLock([](Mesh &mesh, Async *async) { return mesh.createBounds(false, async); }))),
@@ -161,27 +162,7 @@ constexpr MethodDef Mesh_methods[] = {
 	method<"Mesh::packAttributes">(overload<"(bool remove) -> bool", "|i", true>([](Mesh &mesh, bool remove) { return mesh.packAttributes(remove); })),
 	method<"Mesh::unpackAttributes">(overload<"(bool remove) -> bool", "|i", true>([](Mesh &mesh, bool remove) { return mesh.unpackAttributes(remove); })),
 	method<"Mesh::setTransform">(overload<"(const Vector3d scale) -> bool", "O">([](Mesh &mesh, const Vector3d &scale) { return mesh.setTransform(scale); })),
-	method<"Mesh::getMemory">(overload<"(void) -> size_t">([](Mesh &mesh) { return mesh.getMemory(); })),
-};
-
-constexpr PyGetSetDef Mesh_getsets[] = {
-	property<"name">([](Mesh &mesh) { return mesh.getName(); }),
-	property<"front_axis">([](Mesh &mesh) { return uint32_t(mesh.getFrontAxis()); }),
-	property<"right_axis">([](Mesh &mesh) { return uint32_t(mesh.getRightAxis()); }),
-	property<"up_axis">([](Mesh &mesh) { return uint32_t(mesh.getUpAxis()); }),
-	property<"basis">([](Mesh &mesh) { return uint32_t(mesh.getBasis()); }),
-	property<"front_axis_name">([](Mesh &mesh) { return mesh.getFrontAxisName(); }),
-	property<"right_axis_name">([](Mesh &mesh) { return mesh.getRightAxisName(); }),
-	property<"up_axis_name">([](Mesh &mesh) { return mesh.getUpAxisName(); }),
-	property<"basis_name">([](Mesh &mesh) { return mesh.getBasisName(); }),
-	property<"num_nodes">([](Mesh &mesh) { return mesh.getNumNodes(); }),
-	property<"num_geometries">([](Mesh &mesh) { return mesh.getNumGeometries(); }),
-	property<"num_geometry_positions">([](Mesh &mesh) { return mesh.getNumGeometryPositions(); }),
-	property<"num_geometry_primitives">([](Mesh &mesh) { return mesh.getNumGeometryPrimitives(); }),
-	property<"num_animations">([](Mesh &mesh) { return mesh.getNumAnimations(); }),
-	property<"bound_box">([](Mesh &mesh) { return mesh.getBoundBox(); }),
-	property<"memory">([](Mesh &mesh) { return mesh.getMemory(); }),
-};
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&Mesh::getMemory>));
 
 const Constant Mesh_constants[] = {
 	{"FlagNone", Mesh::FlagNone}, {"FlagEmbed", Mesh::FlagEmbed}, {"Flag32Bit", Mesh::Flag32Bit}, {"BasisUnknown", Mesh::BasisUnknown},
@@ -196,4 +177,4 @@ const Constant Mesh_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Mesh, {.init = Mesh_init, .methods = Mesh_methods, .getsets = Mesh_getsets, .constants = Mesh_constants})
+KALVOREN_HANDLE_DEFINE(Mesh, {.init = Mesh_init, .methods = Mesh_members.methods, .getsets = Mesh_members.getsets, .constants = Mesh_constants})

@@ -5,6 +5,7 @@
 #include "media/MeshJoint.h"
 #include "media/MeshNode.h"
 #include "media/MeshTransform.h"
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -33,19 +34,19 @@ constexpr const char *MeshAnimation_heads[] = {
 	"MeshAnimation::getLocalTransform", "MeshAnimation::getGlobalTransform",
 };
 
-constexpr MethodDef MeshAnimation_methods[] = {
+constexpr auto MeshAnimation_members = classMembers(
 	method<"MeshAnimation::clear">(overload<"(void) -> void">([](MeshAnimation &animation) { animation.clear(); })),
-	method<"MeshAnimation::getIndex">(overload<"(void) -> uint32_t">([](MeshAnimation &animation) { return animation.getIndex(); })),
+	accessor<"getIndex", "(void) -> uint32_t", "index">(memberCall<&MeshAnimation::getIndex>),
 	method<"MeshAnimation::setName">(overload<"(const char* name) -> void", "s">([](MeshAnimation &animation, const char *name) { animation.setName(name); })),
-	method<"MeshAnimation::getName">(overload<"(void) -> String">([](MeshAnimation &animation) { return animation.getName(); })),
+	accessor<"getName", "(void) -> String", "name">(memberCall<&MeshAnimation::getName>),
 	method<"MeshAnimation::setMesh">(overload<"(Mesh mesh, bool check) -> void", "O|i", true>(
 		[](MeshAnimation &animation, Mesh &mesh, bool check) { animation.setMesh(mesh, check); })),
-	method<"MeshAnimation::getMesh">(overload<"(void) -> Mesh">([](MeshAnimation &animation) { return animation.getMesh(); })),
-	method<"MeshAnimation::getMinTime">(overload<"(void) -> float64_t">([](MeshAnimation &animation) { return animation.getMinTime(); })),
-	method<"MeshAnimation::getMaxTime">(overload<"(void) -> float64_t">([](MeshAnimation &animation) { return animation.getMaxTime(); })),
+	accessor<"getMesh", "(void) -> Mesh", "mesh">(memberCall<&MeshAnimation::getMesh>),
+	accessor<"getMinTime", "(void) -> float64_t", "min_time">(memberCall<&MeshAnimation::getMinTime>),
+	accessor<"getMaxTime", "(void) -> float64_t", "max_time">(memberCall<&MeshAnimation::getMaxTime>),
 	method<"MeshAnimation::setNumTransforms">(overload<"(uint32_t num_transforms) -> void", "I">(
 		[](MeshAnimation &animation, uint32_t count) { animation.setNumTransforms(count); })),
-	method<"MeshAnimation::getNumTransforms">(overload<"(void) -> uint32_t">([](MeshAnimation &animation) { return animation.getNumTransforms(); })),
+	accessor<"getNumTransforms", "(void) -> uint32_t", "num_transforms">(memberCall<&MeshAnimation::getNumTransforms>),
 	method<"MeshAnimation::getTransforms">(overload<"(void) -> Array<MeshTransform>">([](MeshAnimation &animation) { return animation.getTransforms(); })),
 	method<"MeshAnimation::getTransform">(
 		overload<"(uint32_t node) -> const MeshTransform", "I">([](MeshAnimation &animation, uint32_t node) { return animation.getTransform(node); }),
@@ -87,26 +88,15 @@ constexpr MethodDef MeshAnimation_methods[] = {
 		overload<"(const MeshNode node) -> BoundBoxd", "O">([](MeshAnimation &animation, const MeshNode &node) { return animation.getBoundBox(node); }),
 		overload<"(const MeshGeometry geometry) -> BoundBoxd", "O">([](MeshAnimation &animation, const MeshGeometry &geometry) { return animation.getBoundBox(geometry); }),
 		overload<"(void) -> BoundBoxd">([](MeshAnimation &animation) { return animation.getBoundBox(); })),
+	property<"bound_box">([](MeshAnimation &animation) { return animation.getBoundBox(); }),
 	method<"MeshAnimation::optimizeTransforms">(overload<"(float32_t threshold) -> void", "|f", 1e-6f>(
 		[](MeshAnimation &animation, float32_t threshold) { animation.optimizeTransforms(threshold); })),
-	method<"MeshAnimation::getMemory">(overload<"(void) -> size_t">([](MeshAnimation &animation) { return animation.getMemory(); })),
-};
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&MeshAnimation::getMemory>));
 #undef KALVOREN_ANIMATION_KEY
 #undef KALVOREN_ANIMATION_TRANSFORM
-
-constexpr PyGetSetDef MeshAnimation_getsets[] = {
-	property<"index">([](MeshAnimation &animation) { return animation.getIndex(); }),
-	property<"name">([](MeshAnimation &animation) { return animation.getName(); }),
-	property<"mesh">([](MeshAnimation &animation) { return animation.getMesh(); }),
-	property<"min_time">([](MeshAnimation &animation) { return animation.getMinTime(); }),
-	property<"max_time">([](MeshAnimation &animation) { return animation.getMaxTime(); }),
-	property<"num_transforms">([](MeshAnimation &animation) { return animation.getNumTransforms(); }),
-	property<"bound_box">([](MeshAnimation &animation) { return animation.getBoundBox(); }),
-	property<"memory">([](MeshAnimation &animation) { return animation.getMemory(); }),
-};
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(MeshAnimation, {.init = MeshAnimation_init, .methods = MeshAnimation_methods, .getsets = MeshAnimation_getsets})
+KALVOREN_HANDLE_DEFINE(MeshAnimation, {.init = MeshAnimation_init, .methods = MeshAnimation_members.methods, .getsets = MeshAnimation_members.getsets})

@@ -2,6 +2,7 @@
 
 #include "media/MeshNode.h"
 #include "media/MeshParameters.h"
+#include "runtime/Accessor.h"
 #include "system/String.h"
 
 namespace Kalvoren {
@@ -24,16 +25,16 @@ template <int32_t First, int32_t Last> bool kindIn(const MeshAttachment &attachm
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *MeshAttachment_heads[] = {
 	"MeshAttachment::clearParameters", "MeshAttachment::removeParameter", "MeshAttachment::copyParameters",
-	"MeshAttachment::findParameter", "MeshAttachment::hasParameter", "MeshAttachment::getNumParameters",
-	"MeshAttachment::getParameterType", "MeshAttachment::getParameterFlags", "MeshAttachment::hasParameterFlag",
-	"MeshAttachment::hasParameterFlags", "MeshAttachment::getParameterBool", "MeshAttachment::getParameterScalarf32",
-	"MeshAttachment::getParameterVector4f", "MeshAttachment::getParameterColor", "MeshAttachment::getParameterName",
+	"MeshAttachment::findParameter", "MeshAttachment::hasParameter", "MeshAttachment::getParameterType",
+	"MeshAttachment::getParameterFlags", "MeshAttachment::hasParameterFlag", "MeshAttachment::hasParameterFlags",
+	"MeshAttachment::getParameterBool", "MeshAttachment::getParameterScalarf32", "MeshAttachment::getParameterVector4f",
+	"MeshAttachment::getParameterColor", "MeshAttachment::getParameterName",
 };
 
-constexpr MethodDef MeshAttachment_methods[] = {
+constexpr auto MeshAttachment_members = classMembers(
 	method<"MeshAttachment::clear">(overload<"(void) -> void">([](MeshAttachment &attachment) { attachment.clear(); })),
 	method<"MeshAttachment::setType">(overload<"(MeshAttachment.Type type) -> void", "I">([](MeshAttachment &attachment, Type type) { attachment.setType(type); })),
-	method<"MeshAttachment::getType">(overload<"(void) -> MeshAttachment::Type">([](MeshAttachment &attachment) { return uint32_t(attachment.getType()); })),
+	accessor<"getType", "(void) -> MeshAttachment::Type", "type">([](MeshAttachment &attachment) { return uint32_t(attachment.getType()); }),
 	method<"MeshAttachment::getTypeName">(
 		overload<"(MeshAttachment.Type type) -> const char*", "I">([](MeshAttachment &, Type type) { return MeshAttachment::getTypeName(type); }),
 		overload<"(void) -> const char*">([](MeshAttachment &attachment) { return attachment.getTypeName(); })),
@@ -41,13 +42,13 @@ constexpr MethodDef MeshAttachment_methods[] = {
 	method<"MeshAttachment::isLight">(overload<"(void) -> bool">([](MeshAttachment &attachment) { return kindIn<1, 3>(attachment); })),
 	method<"MeshAttachment::isCamera">(overload<"(void) -> bool">([](MeshAttachment &attachment) { return kindIn<5, 6>(attachment); })),
 	method<"MeshAttachment::setName">(overload<"(const char* name) -> void", "s">([](MeshAttachment &attachment, const char *name) { attachment.setName(name); })),
-	method<"MeshAttachment::getName">(overload<"(void) -> String">([](MeshAttachment &attachment) { return attachment.getName(); })),
+	accessor<"getName", "(void) -> String", "name">(memberCall<&MeshAttachment::getName>),
 	method<"MeshAttachment::setNode">(overload<"(MeshNode node, bool check) -> void", "O|i", true>(
 		[](MeshAttachment &attachment, MeshNode &node, bool check) { attachment.setNode(node, check); })),
-	method<"MeshAttachment::getNode">(overload<"(void) -> MeshNode">([](MeshAttachment &attachment) { return attachment.getNode(); })),
+	accessor<"getNode", "(void) -> MeshNode", "node">(memberCall<&MeshAttachment::getNode>),
 	method<"MeshAttachment::setData">(overload<"(const char* data) -> void", "s">([](MeshAttachment &attachment, const char *data) { attachment.setData(data); }),
 		overload<"(const String data) -> void", "O">([](MeshAttachment &attachment, const String &data) { attachment.setData(data); })),
-	method<"MeshAttachment::getData">(overload<"(void) -> String">([](MeshAttachment &attachment) { return attachment.getData(); })),
+	accessor<"getData", "(void) -> String", "data">(memberCall<&MeshAttachment::getData>),
 	KALVOREN_PARAMETER_LIST(MeshAttachment, MeshAttachment_heads, "(const MeshAttachment attachment) -> void"),
 	method<"MeshAttachment::addParameter">(
 		overload<"(const char* type, bool value) -> void", "si">([](MeshAttachment &attachment, const char *type, bool value) { attachment.addParameter(type, value); }),
@@ -70,21 +71,10 @@ constexpr MethodDef MeshAttachment_methods[] = {
 	method<"MeshAttachment::setTransform">(
 		overload<"(const Vector3f scale) -> void", "O">([](MeshAttachment &attachment, const Vector3f &scale) { attachment.setTransform(scale); }),
 		overload<"(const Matrix4x3f transform) -> void", "O">([](MeshAttachment &attachment, const Matrix4x3f &transform) { attachment.setTransform(transform); })),
-	method<"MeshAttachment::getTransform">(overload<"(void) -> Matrix4x3f">([](MeshAttachment &attachment) { return attachment.getTransform(); })),
+	accessor<"getTransform", "(void) -> Matrix4x3f", "transform">(memberCall<&MeshAttachment::getTransform>),
 	method<"MeshAttachment::compare">(overload<"(const MeshAttachment attachment) -> int32_t", "O">(
 		[](MeshAttachment &attachment, const MeshAttachment &other) { return attachment.compare(other); })),
-	method<"MeshAttachment::getMemory">(overload<"(void) -> size_t">([](MeshAttachment &attachment) { return attachment.getMemory(); })),
-};
-
-constexpr PyGetSetDef MeshAttachment_getsets[] = {
-	property<"type">([](MeshAttachment &attachment) { return uint32_t(attachment.getType()); }),
-	property<"name">([](MeshAttachment &attachment) { return attachment.getName(); }),
-	property<"node">([](MeshAttachment &attachment) { return attachment.getNode(); }),
-	property<"data">([](MeshAttachment &attachment) { return attachment.getData(); }),
-	property<"num_parameters">([](MeshAttachment &attachment) { return attachment.getNumParameters(); }),
-	property<"transform">([](MeshAttachment &attachment) { return attachment.getTransform(); }),
-	property<"memory">([](MeshAttachment &attachment) { return attachment.getMemory(); }),
-};
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&MeshAttachment::getMemory>));
 
 #define KALVOREN_TEXT(NAME) {#NAME, &MeshAttachment::NAME}
 const Constant MeshAttachment_constants[] = {
@@ -107,5 +97,5 @@ const Constant MeshAttachment_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(MeshAttachment, {.init = MeshAttachment_init, .methods = MeshAttachment_methods, .getsets = MeshAttachment_getsets,
+KALVOREN_HANDLE_DEFINE(MeshAttachment, {.init = MeshAttachment_init, .methods = MeshAttachment_members.methods, .getsets = MeshAttachment_members.getsets,
 	.constants = MeshAttachment_constants})

@@ -2,6 +2,7 @@
 
 #include "media/MeshGeometry.h"
 #include "media/MeshIndices.h"
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 #include <cstring>
@@ -178,21 +179,21 @@ constexpr const char *MeshAttribute_heads[] = {
 	"MeshAttribute::isCrease",
 };
 
-constexpr MethodDef MeshAttribute_methods[] = {
+constexpr auto MeshAttribute_members = classMembers(
 	method<"MeshAttribute::clear">(overload<"(void) -> void">([](MeshAttribute &attribute) -> PyObject * {
 		if(pyStoragePinned(attribute)) return nullptr;
 		attribute.clear();
 		Py_RETURN_NONE;
 	})),
 	method<"MeshAttribute::setName">(overload<"(const char* name) -> void", "s">([](MeshAttribute &attribute, const char *name) { attribute.setName(name); })),
-	method<"MeshAttribute::getName">(overload<"(void) -> String">([](MeshAttribute &attribute) { return attribute.getName(); })),
+	accessor<"getName", "(void) -> String", "name">(memberCall<&MeshAttribute::getName>),
 	method<"MeshAttribute::create">(overload<"(MeshAttribute.Type type, Format format, uint32_t size) -> void", "II|I", 0u>(
 		[](MeshAttribute &attribute, Type type, Format format, uint32_t size) -> PyObject * {
 			if(pyStoragePinned(attribute)) return nullptr;
 			attribute.create(type, format, size);
 			Py_RETURN_NONE;
 		})),
-	method<"MeshAttribute::getType">(overload<"(void) -> MeshAttribute::Type">([](MeshAttribute &attribute) { return uint32_t(attribute.getType()); })),
+	accessor<"getType", "(void) -> MeshAttribute::Type", "type">([](MeshAttribute &attribute) { return uint32_t(attribute.getType()); }),
 	method<"MeshAttribute::getTypeName">(
 		overload<"(MeshAttribute.Type type) -> const char*", "I">([](MeshAttribute &, Type type) { return MeshAttribute::getTypeName(type); }),
 		overload<"(void) -> const char*">([](MeshAttribute &attribute) { return attribute.getTypeName(); })),
@@ -210,27 +211,27 @@ constexpr MethodDef MeshAttribute_methods[] = {
 	KALVOREN_ATTRIBUTE_PREDICATE(isColor, 9, 9),
 	KALVOREN_ATTRIBUTE_PREDICATE(isVertex, 1, 9),
 	KALVOREN_ATTRIBUTE_PREDICATE(isCrease, 10, 10),
-	method<"MeshAttribute::getFormat">(overload<"(void) -> Format">([](MeshAttribute &attribute) { return uint32_t(attribute.getFormat()); })),
-	method<"MeshAttribute::getFormatName">(overload<"(void) -> const char*">([](MeshAttribute &attribute) { return getFormatName(attribute.getFormat()); })),
-	method<"MeshAttribute::getComponents">(overload<"(void) -> uint32_t">([](MeshAttribute &attribute) { return getFormatComponents(attribute.getFormat()); })),
+	accessor<"getFormat", "(void) -> Format", "format">([](MeshAttribute &attribute) { return uint32_t(attribute.getFormat()); }),
+	accessor<"getFormatName", "(void) -> const char*", "format_name">([](MeshAttribute &attribute) { return getFormatName(attribute.getFormat()); }),
+	accessor<"getComponents", "(void) -> uint32_t", "components">([](MeshAttribute &attribute) { return getFormatComponents(attribute.getFormat()); }),
 	method<"MeshAttribute::isPacked">(overload<"(void) -> bool">([](MeshAttribute &attribute) { return attribute.isPacked(); })),
 	method<"MeshAttribute::setIndex">(overload<"(uint32_t index) -> void", "I">([](MeshAttribute &attribute, uint32_t index) { attribute.setIndex(index); })),
-	method<"MeshAttribute::getIndex">(overload<"(void) -> uint32_t">([](MeshAttribute &attribute) { return attribute.getIndex(); })),
+	accessor<"getIndex", "(void) -> uint32_t", "index">(memberCall<&MeshAttribute::getIndex>),
 	method<"MeshAttribute::setIndices">(overload<"(MeshIndices indices) -> void", "O">(
 		[](MeshAttribute &attribute, MeshIndices &indices) { attribute.setIndices(indices); })),
-	method<"MeshAttribute::getIndices">(overload<"(void) -> MeshIndices">([](MeshAttribute &attribute) { return attribute.getIndices(); })),
+	accessor<"getIndices", "(void) -> MeshIndices", "indices">(memberCall<&MeshAttribute::getIndices>),
 	method<"MeshAttribute::setGeometry">(overload<"(MeshGeometry geometry, bool check) -> void", "O|i", true>(
 		[](MeshAttribute &attribute, MeshGeometry &geometry, bool check) { attribute.setGeometry(geometry, check); })),
-	method<"MeshAttribute::getGeometry">(overload<"(void) -> MeshGeometry">([](MeshAttribute &attribute) { return attribute.getGeometry(); })),
+	accessor<"getGeometry", "(void) -> MeshGeometry", "geometry">(memberCall<&MeshAttribute::getGeometry>),
 	method<"MeshAttribute::setSize">(overload<"(uint32_t size, bool discard, bool clear) -> void", "I|ii", true, false>(
 		[](MeshAttribute &attribute, uint32_t size, bool discard, bool clear) -> PyObject * {
 			if(pyStoragePinned(attribute)) return nullptr;
 			attribute.setSize(size, discard, clear);
 			Py_RETURN_NONE;
 		})),
-	method<"MeshAttribute::getSize">(overload<"(void) -> uint32_t">([](MeshAttribute &attribute) { return attribute.getSize(); })),
-	method<"MeshAttribute::getStride">(overload<"(void) -> uint32_t">([](MeshAttribute &attribute) { return attribute.getStride(); })),
-	method<"MeshAttribute::getBytes">(overload<"(void) -> size_t">([](MeshAttribute &attribute) { return attribute.getBytes(); })),
+	accessor<"getSize", "(void) -> uint32_t", "size">(memberCall<&MeshAttribute::getSize>),
+	accessor<"getStride", "(void) -> uint32_t", "stride">(memberCall<&MeshAttribute::getStride>),
+	accessor<"getBytes", "(void) -> size_t", "bytes">(memberCall<&MeshAttribute::getBytes>),
 	method<"MeshAttribute::setValue">(overload<"(uint32_t index, const void* src, size_t size) -> void", "Iy*">(
 		[](MeshAttribute &attribute, uint32_t index, Bytes src) -> PyObject * {
 			if(!inside(attribute, index, "MeshAttribute::setValue")) return nullptr;
@@ -284,32 +285,12 @@ constexpr MethodDef MeshAttribute_methods[] = {
 		[](MeshAttribute &attribute, const MeshIndices &indices) { return attribute.toDirect(indices); })),
 	method<"MeshAttribute::toFormat">(overload<"(Format format) -> MeshAttribute", "I">([](MeshAttribute &attribute, Format format) { return attribute.toFormat(format); })),
 	method<"MeshAttribute::toType">(overload<"(MeshAttribute.Type type) -> MeshAttribute", "I">([](MeshAttribute &attribute, Type type) { return attribute.toType(type); })),
-	method<"MeshAttribute::getCovarianceMatrix">(overload<"(void) -> Matrix4x3f">([](MeshAttribute &attribute) { return attribute.getCovarianceMatrix(); })),
-	method<"MeshAttribute::getMinTransform">(overload<"(void) -> Matrix4x3f">([](MeshAttribute &attribute) { return attribute.getMinTransform(); })),
-	method<"MeshAttribute::getBoundBox">(overload<"(void) -> BoundBoxf">([](MeshAttribute &attribute) { return attribute.getBoundBox(); })),
-	method<"MeshAttribute::getBoundSphere">(overload<"(void) -> BoundSpheref">([](MeshAttribute &attribute) { return attribute.getBoundSphere(); })),
-	method<"MeshAttribute::getMemory">(overload<"(void) -> size_t">([](MeshAttribute &attribute) { return attribute.getMemory(); })),
-};
+	accessor<"getCovarianceMatrix", "(void) -> Matrix4x3f", "covariance_matrix">(memberCall<&MeshAttribute::getCovarianceMatrix>),
+	accessor<"getMinTransform", "(void) -> Matrix4x3f", "min_transform">(memberCall<&MeshAttribute::getMinTransform>),
+	accessor<"getBoundBox", "(void) -> BoundBoxf", "bound_box">(memberCall<&MeshAttribute::getBoundBox>),
+	accessor<"getBoundSphere", "(void) -> BoundSpheref", "bound_sphere">(memberCall<&MeshAttribute::getBoundSphere>),
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&MeshAttribute::getMemory>));
 #undef KALVOREN_ATTRIBUTE_PREDICATE
-
-constexpr PyGetSetDef MeshAttribute_getsets[] = {
-	property<"name">([](MeshAttribute &attribute) { return attribute.getName(); }),
-	property<"type">([](MeshAttribute &attribute) { return uint32_t(attribute.getType()); }),
-	property<"format">([](MeshAttribute &attribute) { return uint32_t(attribute.getFormat()); }),
-	property<"format_name">([](MeshAttribute &attribute) { return getFormatName(attribute.getFormat()); }),
-	property<"components">([](MeshAttribute &attribute) { return getFormatComponents(attribute.getFormat()); }),
-	property<"index">([](MeshAttribute &attribute) { return attribute.getIndex(); }),
-	property<"indices">([](MeshAttribute &attribute) { return attribute.getIndices(); }),
-	property<"geometry">([](MeshAttribute &attribute) { return attribute.getGeometry(); }),
-	property<"size">([](MeshAttribute &attribute) { return attribute.getSize(); }),
-	property<"stride">([](MeshAttribute &attribute) { return attribute.getStride(); }),
-	property<"bytes">([](MeshAttribute &attribute) { return attribute.getBytes(); }),
-	property<"covariance_matrix">([](MeshAttribute &attribute) { return attribute.getCovarianceMatrix(); }),
-	property<"min_transform">([](MeshAttribute &attribute) { return attribute.getMinTransform(); }),
-	property<"bound_box">([](MeshAttribute &attribute) { return attribute.getBoundBox(); }),
-	property<"bound_sphere">([](MeshAttribute &attribute) { return attribute.getBoundSphere(); }),
-	property<"memory">([](MeshAttribute &attribute) { return attribute.getMemory(); }),
-};
 
 const Constant MeshAttribute_constants[] = {
 	{"TypeUnknown", MeshAttribute::TypeUnknown}, {"TypePosition", MeshAttribute::TypePosition}, {"TypeBasis", MeshAttribute::TypeBasis},
@@ -323,5 +304,5 @@ const Constant MeshAttribute_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(MeshAttribute, {.init = MeshAttribute_init, .first_methods = MeshAttribute_first_methods, .methods = MeshAttribute_methods,
-	.getsets = MeshAttribute_getsets, .constants = MeshAttribute_constants, .buffer = &MeshAttribute_buffer})
+KALVOREN_HANDLE_DEFINE(MeshAttribute, {.init = MeshAttribute_init, .first_methods = MeshAttribute_first_methods, .methods = MeshAttribute_members.methods,
+	.getsets = MeshAttribute_members.getsets, .constants = MeshAttribute_constants, .buffer = &MeshAttribute_buffer})

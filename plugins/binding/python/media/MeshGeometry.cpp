@@ -7,6 +7,7 @@
 #include "media/MeshMaterial.h"
 #include "media/MeshNode.h"
 #include "media/MeshTransforms.h"
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -40,8 +41,8 @@ constexpr initproc MeshGeometry_init = constructor<"MeshGeometry">(
 			[](MeshGeometry &geometry, Element &element, bool check) { return geometry.add##Single(element, check); }))
 #define KALVOREN_GEOMETRY_FIND(Element, ELEMENT, Single, single) \
 	overload<"(const " ELEMENT " " #single ") -> uint32_t", "O">([](MeshGeometry &geometry, const Element &element) { return geometry.find##Single(element); })
-#define KALVOREN_GEOMETRY_GET(Element, ELEMENT, Single, Plural) \
-	method<listedHead<MeshGeometry_heads, "getNum" #Plural>>(overload<"(void) -> uint32_t">([](MeshGeometry &geometry) { return geometry.getNum##Plural(); })), \
+#define KALVOREN_GEOMETRY_GET(Element, ELEMENT, Single, Plural, plural) \
+	accessor<"getNum" #Plural, "(void) -> uint32_t", "num_" #plural>(memberCall<&MeshGeometry::getNum##Plural>), \
 	method<listedHead<MeshGeometry_heads, "get" #Plural>>(overload<"(void) -> Array<" ELEMENT ">">([](MeshGeometry &geometry) { return geometry.get##Plural(); })), \
 	method<listedHead<MeshGeometry_heads, "get" #Single>>( \
 		overload<"(uint32_t index) -> const " ELEMENT, "I">([](MeshGeometry &geometry, uint32_t index) { return geometry.get##Single(index); }), \
@@ -64,32 +65,32 @@ constexpr initproc MeshGeometry_init = constructor<"MeshGeometry">(
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *MeshGeometry_heads[] = {
-	"MeshGeometry::getNumChildren", "MeshGeometry::getChildren", "MeshGeometry::getChild", "MeshGeometry::clearIndices",
-	"MeshGeometry::reserveIndices", "MeshGeometry::addIndices", "MeshGeometry::removeIndices", "MeshGeometry::replaceIndices",
+	"MeshGeometry::getChildren", "MeshGeometry::getChild", "MeshGeometry::clearIndices", "MeshGeometry::reserveIndices",
+	"MeshGeometry::addIndices", "MeshGeometry::removeIndices", "MeshGeometry::replaceIndices",
 	"MeshGeometry::clearAttributes", "MeshGeometry::reserveAttributes", "MeshGeometry::addAttribute",
 	"MeshGeometry::removeAttribute", "MeshGeometry::replaceAttribute", "MeshGeometry::findAttribute",
 	"MeshGeometry::hasAttribute", "MeshGeometry::clearJoints", "MeshGeometry::reserveJoints", "MeshGeometry::addJoint",
-	"MeshGeometry::removeJoint", "MeshGeometry::replaceJoint", "MeshGeometry::getNumJoints", "MeshGeometry::getJoints",
-	"MeshGeometry::getJoint", "MeshGeometry::clearMaterials", "MeshGeometry::reserveMaterials", "MeshGeometry::addMaterial",
-	"MeshGeometry::removeMaterial", "MeshGeometry::replaceMaterial", "MeshGeometry::getNumMaterials",
-	"MeshGeometry::getMaterials", "MeshGeometry::getMaterial", "MeshGeometry::setMinVisibility",
-	"MeshGeometry::setMaxVisibility", "MeshGeometry::setVisibilityError",
+	"MeshGeometry::removeJoint", "MeshGeometry::replaceJoint", "MeshGeometry::getJoints", "MeshGeometry::getJoint",
+	"MeshGeometry::clearMaterials", "MeshGeometry::reserveMaterials", "MeshGeometry::addMaterial",
+	"MeshGeometry::removeMaterial", "MeshGeometry::replaceMaterial", "MeshGeometry::getMaterials",
+	"MeshGeometry::getMaterial", "MeshGeometry::setMinVisibility", "MeshGeometry::setMaxVisibility",
+	"MeshGeometry::setVisibilityError",
 };
 
-constexpr MethodDef MeshGeometry_methods[] = {
+constexpr auto MeshGeometry_members = classMembers(
 	method<"MeshGeometry::clear">(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.clear(); })),
 	method<"MeshGeometry::setName">(overload<"(const char* name) -> void", "s">([](MeshGeometry &geometry, const char *name) { geometry.setName(name); })),
-	method<"MeshGeometry::getName">(overload<"(void) -> String">([](MeshGeometry &geometry) { return geometry.getName(); })),
-	method<"MeshGeometry::getIndex">(overload<"(void) -> uint32_t">([](MeshGeometry &geometry) { return geometry.getIndex(); })),
+	accessor<"getName", "(void) -> String", "name">(memberCall<&MeshGeometry::getName>),
+	accessor<"getIndex", "(void) -> uint32_t", "index">(memberCall<&MeshGeometry::getIndex>),
 	method<"MeshGeometry::setMesh">(overload<"(Mesh mesh, bool check) -> void", "O|i", true>(
 		[](MeshGeometry &geometry, Mesh &mesh, bool check) { geometry.setMesh(mesh, check); })),
-	method<"MeshGeometry::getMesh">(overload<"(void) -> Mesh">([](MeshGeometry &geometry) { return geometry.getMesh(); })),
+	accessor<"getMesh", "(void) -> Mesh", "mesh">(memberCall<&MeshGeometry::getMesh>),
 	method<"MeshGeometry::setParent0">(overload<"(MeshGeometry parent, bool check) -> uint32_t", "O|i", true>(
 		[](MeshGeometry &geometry, MeshGeometry &parent, bool check) { return geometry.setParent0(parent, check); })),
 	method<"MeshGeometry::setParent1">(overload<"(MeshGeometry parent, bool check) -> uint32_t", "O|i", true>(
 		[](MeshGeometry &geometry, MeshGeometry &parent, bool check) { return geometry.setParent1(parent, check); })),
-	method<"MeshGeometry::getParent0">(overload<"(void) -> MeshGeometry">([](MeshGeometry &geometry) { return geometry.getParent0(); })),
-	method<"MeshGeometry::getParent1">(overload<"(void) -> MeshGeometry">([](MeshGeometry &geometry) { return geometry.getParent1(); })),
+	accessor<"getParent0", "(void) -> MeshGeometry", "parent0">(memberCall<&MeshGeometry::getParent0>),
+	accessor<"getParent1", "(void) -> MeshGeometry", "parent1">(memberCall<&MeshGeometry::getParent1>),
 	method<"MeshGeometry::isRoot">(overload<"(void) -> bool">([](MeshGeometry &geometry) { return geometry.isRoot(); })),
 	method<"MeshGeometry::reserveChildren">(overload<"(uint32_t num_children) -> void", "I">(
 		[](MeshGeometry &geometry, uint32_t count) { geometry.reserveChildren(count); })),
@@ -101,7 +102,7 @@ constexpr MethodDef MeshGeometry_methods[] = {
 		[](MeshGeometry &geometry, MeshGeometry &child) { return geometry.removeChild(child); })),
 	method<"MeshGeometry::releaseChildren">(overload<"(void) -> void">([](MeshGeometry &geometry) { geometry.releaseChildren(); })),
 	method<"MeshGeometry::findChild">(KALVOREN_GEOMETRY_FIND(MeshGeometry, "MeshGeometry", Child, child)),
-	KALVOREN_GEOMETRY_GET(MeshGeometry, "MeshGeometry", Child, Children),
+	KALVOREN_GEOMETRY_GET(MeshGeometry, "MeshGeometry", Child, Children, children),
 
 #define KALVOREN_GEOMETRY_ADD(Element, ELEMENT, Single, single) \
 	method<listedHead<MeshGeometry_heads, "add" #Single>>(overload<"(" ELEMENT " " #single ", bool check) -> uint32_t", "O|i", true>( \
@@ -146,37 +147,37 @@ constexpr MethodDef MeshGeometry_methods[] = {
 	method<"MeshGeometry::findJoint">(KALVOREN_GEOMETRY_FIND(MeshJoint, "MeshJoint", Joint, joint),
 		overload<"(const MeshNode node) -> uint32_t", "O">([](MeshGeometry &geometry, const MeshNode &node) { return geometry.findJoint(node); }),
 		overload<"(const char* name) -> uint32_t", "s">([](MeshGeometry &geometry, const char *name) { return geometry.findJoint(name); })),
-	KALVOREN_GEOMETRY_GET(MeshJoint, "MeshJoint", Joint, Joints),
+	KALVOREN_GEOMETRY_GET(MeshJoint, "MeshJoint", Joint, Joints, joints),
 #undef KALVOREN_GEOMETRY_ADD
 #define KALVOREN_GEOMETRY_ADD(Element, ELEMENT, Single, single) KALVOREN_GEOMETRY_ADD_WITH(Element, ELEMENT, Single, single, MeshIndices, "MeshIndices", indices)
 	KALVOREN_GEOMETRY_LIST(MeshMaterial, "MeshMaterial", Material, Materials, material, materials),
 	method<"MeshGeometry::findMaterial">(KALVOREN_GEOMETRY_FIND(MeshMaterial, "MeshMaterial", Material, material),
 		overload<"(const char* name) -> uint32_t", "s">([](MeshGeometry &geometry, const char *name) { return geometry.findMaterial(name); })),
-	KALVOREN_GEOMETRY_GET(MeshMaterial, "MeshMaterial", Material, Materials),
+	KALVOREN_GEOMETRY_GET(MeshMaterial, "MeshMaterial", Material, Materials, materials),
 #undef KALVOREN_GEOMETRY_ADD
 
 	method<"MeshGeometry::setBoundBox">(overload<"(const BoundBoxf box) -> void", "O">([](MeshGeometry &geometry, const BoundBoxf &box) { geometry.setBoundBox(box); })),
-	method<"MeshGeometry::getBoundBox">(overload<"(void) -> BoundBoxf">([](MeshGeometry &geometry) { return geometry.getBoundBox(); })),
+	accessor<"getBoundBox", "(void) -> BoundBoxf", "bound_box">(memberCall<&MeshGeometry::getBoundBox>),
 	method<"MeshGeometry::setBoundSphere">(overload<"(const BoundSpheref sphere) -> void", "O">(
 		[](MeshGeometry &geometry, const BoundSpheref &sphere) { geometry.setBoundSphere(sphere); })),
-	method<"MeshGeometry::getBoundSphere">(overload<"(void) -> BoundSpheref">([](MeshGeometry &geometry) { return geometry.getBoundSphere(); })),
+	accessor<"getBoundSphere", "(void) -> BoundSpheref", "bound_sphere">(memberCall<&MeshGeometry::getBoundSphere>),
 	method<"MeshGeometry::setTransform">(
 		overload<"(const Matrix4x3f transform, bool apply) -> bool", "O|i", false>(
 			[](MeshGeometry &geometry, const Matrix4x3f &transform, bool apply) { return geometry.setTransform(transform, apply); }),
 		overload<"(const Vector3f scale) -> bool", "O">([](MeshGeometry &geometry, const Vector3f &scale) { return geometry.setTransform(scale); })),
-	method<"MeshGeometry::getTransform">(overload<"(void) -> Matrix4x3f">([](MeshGeometry &geometry) { return geometry.getTransform(); })),
+	accessor<"getTransform", "(void) -> Matrix4x3f", "transform">(memberCall<&MeshGeometry::getTransform>),
 	method<"MeshGeometry::setJointITransform">(overload<"(const Matrix4x3f itransform) -> void", "O">(
 		[](MeshGeometry &geometry, const Matrix4x3f &itransform) { geometry.setJointITransform(itransform); })),
-	method<"MeshGeometry::getJointITransform">(overload<"(void) -> Matrix4x3f">([](MeshGeometry &geometry) { return geometry.getJointITransform(); })),
+	accessor<"getJointITransform", "(void) -> Matrix4x3f", "joint_itransform">(memberCall<&MeshGeometry::getJointITransform>),
 	KALVOREN_GEOMETRY_FLOAT(MinVisibility, distance),
 	KALVOREN_GEOMETRY_FLOAT(MaxVisibility, distance),
 	method<"MeshGeometry::setVisibilityRange">(overload<"(float32_t min, float32_t max) -> void", "ff">(
 		[](MeshGeometry &geometry, float32_t min, float32_t max) { geometry.setVisibilityRange(min, max); })),
-	method<"MeshGeometry::getMinVisibility">(overload<"(void) -> float32_t">([](MeshGeometry &geometry) { return geometry.getMinVisibility(); })),
-	method<"MeshGeometry::getMaxVisibility">(overload<"(void) -> float32_t">([](MeshGeometry &geometry) { return geometry.getMaxVisibility(); })),
+	accessor<"getMinVisibility", "(void) -> float32_t", "min_visibility">(memberCall<&MeshGeometry::getMinVisibility>),
+	accessor<"getMaxVisibility", "(void) -> float32_t", "max_visibility">(memberCall<&MeshGeometry::getMaxVisibility>),
 	method<"MeshGeometry::hasVisibilityRange">(overload<"(void) -> bool">([](MeshGeometry &geometry) { return geometry.hasVisibilityRange(); })),
 	KALVOREN_GEOMETRY_FLOAT(VisibilityError, error),
-	method<"MeshGeometry::getVisibilityError">(overload<"(void) -> float32_t">([](MeshGeometry &geometry) { return geometry.getVisibilityError(); })),
+	accessor<"getVisibilityError", "(void) -> float32_t", "visibility_error">(memberCall<&MeshGeometry::getVisibilityError>),
 
 	// the geometry operations; a uint32 left out is Maxu32, the first that fits
 	method<"MeshGeometry::createBounds">(overload<"(bool force, uint32_t position) -> bool", "|iI", false, Maxu32>(
@@ -192,7 +193,9 @@ constexpr MethodDef MeshGeometry_methods[] = {
 			})),
 	method<"MeshGeometry::createNormals">(
 		overload<"(float32_t angle, bool force, uint32_t position, bool append) -> uint32_t", "f|iIi", false, Maxu32, false>(
-			[](MeshGeometry &geometry, float32_t angle, bool force, uint32_t position, bool append) { return geometry.createNormals(angle, force, position, append); }),
+			[](MeshGeometry &geometry, float32_t angle, bool force, uint32_t position, bool append) {
+				return geometry.createNormals(angle, force, position, append);
+			}),
 		overload<"(bool force, uint32_t position, bool append) -> uint32_t", "|iIi", false, Maxu32, false>(
 			[](MeshGeometry &geometry, bool force, uint32_t position, bool append) { return geometry.createNormals(force, position, append); })),
 	method<"MeshGeometry::createTangents">(
@@ -223,30 +226,10 @@ constexpr MethodDef MeshGeometry_methods[] = {
 	})),
 	method<"MeshGeometry::isOptimized">(overload<"(void) -> bool">([](MeshGeometry &geometry) { return geometry.isOptimized(); })),
 	method<"MeshGeometry::validate">(overload<"(void) -> bool">([](MeshGeometry &geometry) { return geometry.validate(); })),
-	method<"MeshGeometry::getMemory">(overload<"(void) -> size_t">([](MeshGeometry &geometry) { return geometry.getMemory(); })),
-};
-
-constexpr PyGetSetDef MeshGeometry_getsets[] = {
-	property<"name">([](MeshGeometry &geometry) { return geometry.getName(); }),
-	property<"index">([](MeshGeometry &geometry) { return geometry.getIndex(); }),
-	property<"mesh">([](MeshGeometry &geometry) { return geometry.getMesh(); }),
-	property<"parent0">([](MeshGeometry &geometry) { return geometry.getParent0(); }),
-	property<"parent1">([](MeshGeometry &geometry) { return geometry.getParent1(); }),
-	property<"num_children">([](MeshGeometry &geometry) { return geometry.getNumChildren(); }),
-	property<"num_joints">([](MeshGeometry &geometry) { return geometry.getNumJoints(); }),
-	property<"num_materials">([](MeshGeometry &geometry) { return geometry.getNumMaterials(); }),
-	property<"bound_box">([](MeshGeometry &geometry) { return geometry.getBoundBox(); }),
-	property<"bound_sphere">([](MeshGeometry &geometry) { return geometry.getBoundSphere(); }),
-	property<"transform">([](MeshGeometry &geometry) { return geometry.getTransform(); }),
-	property<"joint_itransform">([](MeshGeometry &geometry) { return geometry.getJointITransform(); }),
-	property<"min_visibility">([](MeshGeometry &geometry) { return geometry.getMinVisibility(); }),
-	property<"max_visibility">([](MeshGeometry &geometry) { return geometry.getMaxVisibility(); }),
-	property<"visibility_error">([](MeshGeometry &geometry) { return geometry.getVisibilityError(); }),
-	property<"memory">([](MeshGeometry &geometry) { return geometry.getMemory(); }),
-};
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&MeshGeometry::getMemory>));
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(MeshGeometry, {.init = MeshGeometry_init, .methods = MeshGeometry_methods, .getsets = MeshGeometry_getsets})
+KALVOREN_HANDLE_DEFINE(MeshGeometry, {.init = MeshGeometry_init, .methods = MeshGeometry_members.methods, .getsets = MeshGeometry_members.getsets})

@@ -2,6 +2,7 @@
 
 #include "media/MeshAttribute.h"
 #include "media/MeshGeometry.h"
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -122,21 +123,21 @@ constexpr const char *MeshIndices_heads[] = {
 	"MeshIndices::isEdge",
 };
 
-constexpr MethodDef MeshIndices_methods[] = {
+constexpr auto MeshIndices_members = classMembers(
 	method<"MeshIndices::clear">(overload<"(void) -> void">([](MeshIndices &indices) -> PyObject * {
 		if(pyStoragePinned(indices)) return nullptr;
 		indices.clear();
 		Py_RETURN_NONE;
 	})),
 	method<"MeshIndices::setName">(overload<"(const char* name) -> void", "s">([](MeshIndices &indices, const char *name) { indices.setName(name); })),
-	method<"MeshIndices::getName">(overload<"(void) -> String">([](MeshIndices &indices) { return indices.getName(); })),
+	accessor<"getName", "(void) -> String", "name">(memberCall<&MeshIndices::getName>),
 	method<"MeshIndices::create">(overload<"(MeshIndices.Type type, Format format, uint32_t size) -> void", "II|I", 0u>(
 		[](MeshIndices &indices, Type type, Format format, uint32_t size) -> PyObject * {
 			if(pyStoragePinned(indices)) return nullptr;
 			indices.create(type, format, size);
 			Py_RETURN_NONE;
 		})),
-	method<"MeshIndices::getType">(overload<"(void) -> MeshIndices::Type">([](MeshIndices &indices) { return uint32_t(indices.getType()); })),
+	accessor<"getType", "(void) -> MeshIndices::Type", "type">([](MeshIndices &indices) { return uint32_t(indices.getType()); }),
 	method<"MeshIndices::getTypeName">(
 		overload<"(MeshIndices.Type type) -> const char*", "I">([](MeshIndices &, Type type) { return MeshIndices::getTypeName(type); }),
 		overload<"(void) -> const char*">([](MeshIndices &indices) { return indices.getTypeName(); })),
@@ -153,21 +154,21 @@ constexpr MethodDef MeshIndices_methods[] = {
 	KALVOREN_INDICES_PREDICATE(isGroup, 8, 8),
 	KALVOREN_INDICES_PREDICATE(isJoint, 9, 9),
 	KALVOREN_INDICES_PREDICATE(isEdge, 10, 10),
-	method<"MeshIndices::getPrimitiveSize">(overload<"(void) -> uint32_t">([](MeshIndices &indices) { return indices.getPrimitiveSize(); })),
-	method<"MeshIndices::getFormat">(overload<"(void) -> Format">([](MeshIndices &indices) { return uint32_t(indices.getFormat()); })),
-	method<"MeshIndices::getFormatName">(overload<"(void) -> const char*">([](MeshIndices &indices) { return getFormatName(indices.getFormat()); })),
+	accessor<"getPrimitiveSize", "(void) -> uint32_t", "primitive_size">([](MeshIndices &indices) { return indices.getPrimitiveSize(); }),
+	accessor<"getFormat", "(void) -> Format", "format">([](MeshIndices &indices) { return uint32_t(indices.getFormat()); }),
+	accessor<"getFormatName", "(void) -> const char*", "format_name">([](MeshIndices &indices) { return getFormatName(indices.getFormat()); }),
 	method<"MeshIndices::setGeometry">(overload<"(MeshGeometry geometry, bool check) -> void", "O|i", true>(
 		[](MeshIndices &indices, MeshGeometry &geometry, bool check) { indices.setGeometry(geometry, check); })),
-	method<"MeshIndices::getGeometry">(overload<"(void) -> MeshGeometry">([](MeshIndices &indices) { return indices.getGeometry(); })),
+	accessor<"getGeometry", "(void) -> MeshGeometry", "geometry">(memberCall<&MeshIndices::getGeometry>),
 	method<"MeshIndices::setSize">(overload<"(uint32_t size, bool discard, bool clear) -> void", "I|ii", true, false>(
 		[](MeshIndices &indices, uint32_t size, bool discard, bool clear) -> PyObject * {
 			if(pyStoragePinned(indices)) return nullptr;
 			indices.setSize(size, discard, clear);
 			Py_RETURN_NONE;
 		})),
-	method<"MeshIndices::getSize">(overload<"(void) -> uint32_t">([](MeshIndices &indices) { return indices.getSize(); })),
-	method<"MeshIndices::getStride">(overload<"(void) -> uint32_t">([](MeshIndices &indices) { return indices.getStride(); })),
-	method<"MeshIndices::getBytes">(overload<"(void) -> size_t">([](MeshIndices &indices) { return indices.getBytes(); })),
+	accessor<"getSize", "(void) -> uint32_t", "size">(memberCall<&MeshIndices::getSize>),
+	accessor<"getStride", "(void) -> uint32_t", "stride">(memberCall<&MeshIndices::getStride>),
+	accessor<"getBytes", "(void) -> size_t", "bytes">(memberCall<&MeshIndices::getBytes>),
 	method<"MeshIndices::set">(
 		overload<"(uint32_t index, uint32_t value_0, uint32_t value_1, uint32_t value_2, uint32_t value_3) -> void", "IIIII">(
 			[](MeshIndices &indices, uint32_t index, uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) -> PyObject * {
@@ -226,8 +227,8 @@ constexpr MethodDef MeshIndices_methods[] = {
 		errorLine<"(uint32_t index) -> void*">()),
 	method<"MeshIndices::isDirect">(overload<"(void) -> bool">([](MeshIndices &indices) { return indices.isDirect(); })),
 	method<"MeshIndices::isUniform">(overload<"(void) -> bool">([](MeshIndices &indices) { return indices.isUniform(); })),
-	method<"MeshIndices::getMinIndex">(overload<"(void) -> uint32_t">([](MeshIndices &indices) { return indices.getMinIndex(); })),
-	method<"MeshIndices::getMaxIndex">(overload<"(void) -> uint32_t">([](MeshIndices &indices) { return indices.getMaxIndex(); })),
+	accessor<"getMinIndex", "(void) -> uint32_t", "min_index">(memberCall<&MeshIndices::getMinIndex>),
+	accessor<"getMaxIndex", "(void) -> uint32_t", "max_index">(memberCall<&MeshIndices::getMaxIndex>),
 	method<"MeshIndices::compare">(overload<"(const MeshIndices indices) -> int32_t", "O">(
 		[](MeshIndices &indices, const MeshIndices &other) { return indices.compare(other); })),
 	method<"MeshIndices::addIndices">(overload<"(const MeshIndices indices, uint32_t offset, bool expand) -> void", "OI|i", false>(
@@ -241,24 +242,8 @@ constexpr MethodDef MeshIndices_methods[] = {
 		overload<"(MeshIndices.Type type, const MeshAttribute position_attribute) -> MeshIndices", "IO">(
 			[](MeshIndices &indices, Type type, const MeshAttribute &position) { return indices.toType(type, position); }),
 		overload<"(MeshIndices.Type type) -> MeshIndices", "I">([](MeshIndices &indices, Type type) { return indices.toType(type); })),
-	method<"MeshIndices::getMemory">(overload<"(void) -> size_t">([](MeshIndices &indices) { return indices.getMemory(); })),
-};
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&MeshIndices::getMemory>));
 #undef KALVOREN_INDICES_PREDICATE
-
-constexpr PyGetSetDef MeshIndices_getsets[] = {
-	property<"name">([](MeshIndices &indices) { return indices.getName(); }),
-	property<"type">([](MeshIndices &indices) { return uint32_t(indices.getType()); }),
-	property<"primitive_size">([](MeshIndices &indices) { return indices.getPrimitiveSize(); }),
-	property<"format">([](MeshIndices &indices) { return uint32_t(indices.getFormat()); }),
-	property<"format_name">([](MeshIndices &indices) { return getFormatName(indices.getFormat()); }),
-	property<"geometry">([](MeshIndices &indices) { return indices.getGeometry(); }),
-	property<"size">([](MeshIndices &indices) { return indices.getSize(); }),
-	property<"stride">([](MeshIndices &indices) { return indices.getStride(); }),
-	property<"bytes">([](MeshIndices &indices) { return indices.getBytes(); }),
-	property<"min_index">([](MeshIndices &indices) { return indices.getMinIndex(); }),
-	property<"max_index">([](MeshIndices &indices) { return indices.getMaxIndex(); }),
-	property<"memory">([](MeshIndices &indices) { return indices.getMemory(); }),
-};
 
 const Constant MeshIndices_constants[] = {
 	{"TypeUnknown", MeshIndices::TypeUnknown}, {"TypePoint", MeshIndices::TypePoint}, {"TypeLine", MeshIndices::TypeLine},
@@ -272,5 +257,5 @@ const Constant MeshIndices_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(MeshIndices, {.init = MeshIndices_init, .first_methods = MeshIndices_first_methods, .methods = MeshIndices_methods,
-	.getsets = MeshIndices_getsets, .constants = MeshIndices_constants, .buffer = &MeshIndices_buffer})
+KALVOREN_HANDLE_DEFINE(MeshIndices, {.init = MeshIndices_init, .first_methods = MeshIndices_first_methods, .methods = MeshIndices_members.methods,
+	.getsets = MeshIndices_members.getsets, .constants = MeshIndices_constants, .buffer = &MeshIndices_buffer})

@@ -4,6 +4,7 @@
 #include "media/MeshIndices.h"
 #include "media/MeshParameters.h"
 #include "media/Image.h"
+#include "runtime/Accessor.h"
 #include "system/Blob.h"
 #include "system/String.h"
 
@@ -18,26 +19,26 @@ constexpr initproc MeshMaterial_init = constructor<"MeshMaterial">(
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *MeshMaterial_heads[] = {
 	"MeshMaterial::clearParameters", "MeshMaterial::removeParameter", "MeshMaterial::copyParameters",
-	"MeshMaterial::findParameter", "MeshMaterial::hasParameter", "MeshMaterial::getNumParameters",
-	"MeshMaterial::getParameterType", "MeshMaterial::getParameterFlags", "MeshMaterial::hasParameterFlag",
-	"MeshMaterial::hasParameterFlags", "MeshMaterial::getParameterBool", "MeshMaterial::getParameterScalarf32",
-	"MeshMaterial::getParameterVector4f", "MeshMaterial::getParameterMatrix3x2f", "MeshMaterial::getParameterColor",
-	"MeshMaterial::getParameterName", "MeshMaterial::getParameterLayout",
+	"MeshMaterial::findParameter", "MeshMaterial::hasParameter", "MeshMaterial::getParameterType",
+	"MeshMaterial::getParameterFlags", "MeshMaterial::hasParameterFlag", "MeshMaterial::hasParameterFlags",
+	"MeshMaterial::getParameterBool", "MeshMaterial::getParameterScalarf32", "MeshMaterial::getParameterVector4f",
+	"MeshMaterial::getParameterMatrix3x2f", "MeshMaterial::getParameterColor", "MeshMaterial::getParameterName",
+	"MeshMaterial::getParameterLayout",
 };
 
-constexpr MethodDef MeshMaterial_methods[] = {
+constexpr auto MeshMaterial_members = classMembers(
 	method<"MeshMaterial::clear">(overload<"(void) -> void">([](MeshMaterial &material) { material.clear(); })),
 	method<"MeshMaterial::setName">(overload<"(const char* name) -> void", "s">([](MeshMaterial &material, const char *name) { material.setName(name); })),
-	method<"MeshMaterial::getName">(overload<"(void) -> String">([](MeshMaterial &material) { return material.getName(); })),
-	method<"MeshMaterial::getIndex">(overload<"(void) -> uint32_t">([](MeshMaterial &material) { return material.getIndex(); })),
+	accessor<"getName", "(void) -> String", "name">(memberCall<&MeshMaterial::getName>),
+	accessor<"getIndex", "(void) -> uint32_t", "index">(memberCall<&MeshMaterial::getIndex>),
 	method<"MeshMaterial::setIndices">(overload<"(MeshIndices indices) -> void", "O">([](MeshMaterial &material, MeshIndices &indices) { material.setIndices(indices); })),
-	method<"MeshMaterial::getIndices">(overload<"(void) -> MeshIndices">([](MeshMaterial &material) { return material.getIndices(); })),
+	accessor<"getIndices", "(void) -> MeshIndices", "indices">(memberCall<&MeshMaterial::getIndices>),
 	method<"MeshMaterial::setGeometry">(overload<"(MeshGeometry geometry, bool check) -> void", "O|i", true>(
 		[](MeshMaterial &material, MeshGeometry &geometry, bool check) { material.setGeometry(geometry, check); })),
-	method<"MeshMaterial::getGeometry">(overload<"(void) -> MeshGeometry">([](MeshMaterial &material) { return material.getGeometry(); })),
+	accessor<"getGeometry", "(void) -> MeshGeometry", "geometry">(memberCall<&MeshMaterial::getGeometry>),
 	method<"MeshMaterial::setData">(overload<"(const char* data) -> void", "s">([](MeshMaterial &material, const char *data) { material.setData(data); }),
 		overload<"(const String data) -> void", "O">([](MeshMaterial &material, const String &data) { material.setData(data); })),
-	method<"MeshMaterial::getData">(overload<"(void) -> String">([](MeshMaterial &material) { return material.getData(); })),
+	accessor<"getData", "(void) -> String", "data">(memberCall<&MeshMaterial::getData>),
 	KALVOREN_PARAMETER_LIST(MeshMaterial, MeshMaterial_heads, "(const MeshMaterial material) -> void"),
 	// the order decides what a value becomes: an int or bool is a bool, a float a float
 	method<"MeshMaterial::addParameter">(
@@ -73,18 +74,7 @@ constexpr MethodDef MeshMaterial_methods[] = {
 		errorLine<"(uint32_t index) -> Blob">()),
 	method<"MeshMaterial::compare">(overload<"(const MeshMaterial material) -> int32_t", "O">(
 		[](MeshMaterial &material, const MeshMaterial &other) { return material.compare(other); })),
-	method<"MeshMaterial::getMemory">(overload<"(void) -> size_t">([](MeshMaterial &material) { return material.getMemory(); })),
-};
-
-constexpr PyGetSetDef MeshMaterial_getsets[] = {
-	property<"name">([](MeshMaterial &material) { return material.getName(); }),
-	property<"index">([](MeshMaterial &material) { return material.getIndex(); }),
-	property<"indices">([](MeshMaterial &material) { return material.getIndices(); }),
-	property<"geometry">([](MeshMaterial &material) { return material.getGeometry(); }),
-	property<"data">([](MeshMaterial &material) { return material.getData(); }),
-	property<"num_parameters">([](MeshMaterial &material) { return material.getNumParameters(); }),
-	property<"memory">([](MeshMaterial &material) { return material.getMemory(); }),
-};
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&MeshMaterial::getMemory>));
 
 #define KALVOREN_TEXT(NAME) {#NAME, &MeshMaterial::NAME}
 const Constant MeshMaterial_constants[] = {
@@ -108,4 +98,5 @@ const Constant MeshMaterial_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(MeshMaterial, {.init = MeshMaterial_init, .methods = MeshMaterial_methods, .getsets = MeshMaterial_getsets, .constants = MeshMaterial_constants})
+KALVOREN_HANDLE_DEFINE(MeshMaterial,
+	{.init = MeshMaterial_init, .methods = MeshMaterial_members.methods, .getsets = MeshMaterial_members.getsets, .constants = MeshMaterial_constants})

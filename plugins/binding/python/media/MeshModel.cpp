@@ -23,8 +23,6 @@ using Flags = MeshModel::Flags;
 
 constexpr initproc MeshModel_init = constructor<"MeshModel">(overload<"(void)">([] { return MeshModel(); }));
 
-#define KALVOREN_MODEL_COUNT(NAME) method<listedHead<MeshModel_heads, #NAME>>(overload<"(void) -> uint32_t">([](MeshModel &model) { return model.NAME(); }))
-#define KALVOREN_MODEL_BUFFER(NAME) method<listedHead<MeshModel_heads, #NAME>>(overload<"(void) -> Buffer">([](MeshModel &model) { return model.NAME(); }))
 #define KALVOREN_MODEL_GEOMETRY(NAME) \
 	method<listedHead<MeshModel_heads, #NAME>>(overload<"(uint32_t geometry) -> uint32_t", "I">([](MeshModel &model, uint32_t geometry) { return model.NAME(geometry); }))
 #define KALVOREN_MODEL_MATERIAL(NAME) \
@@ -33,8 +31,6 @@ constexpr initproc MeshModel_init = constructor<"MeshModel">(overload<"(void)">(
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *MeshModel_heads[] = {
-	"MeshModel::getNumVertices", "MeshModel::getNumVertexBuffers", "MeshModel::getVertexBuffer", "MeshModel::getNumIndices",
-	"MeshModel::getIndexBuffer", "MeshModel::getNumMeshlets", "MeshModel::getMeshletBuffer", "MeshModel::getNumGeometries",
 	"MeshModel::getNumGeometryIndices", "MeshModel::getNumGeometryVertices", "MeshModel::getNumGeometryMeshlets",
 	"MeshModel::getGeometryBaseIndex", "MeshModel::getGeometryBaseVertex", "MeshModel::getGeometryBaseMeshlet",
 	"MeshModel::getNumMaterials", "MeshModel::getNumMaterialIndices", "MeshModel::getNumMaterialVertices",
@@ -42,10 +38,10 @@ constexpr const char *MeshModel_heads[] = {
 	"MeshModel::getMaterialBaseMeshlet",
 };
 
-constexpr MethodDef MeshModel_methods[] = {
+constexpr auto MeshModel_members = classMembers(
 	method<"MeshModel::clear">(overload<"(void) -> void">([](MeshModel &model) { model.clear(); })),
 	method<"MeshModel::isCreated">(overload<"(void) -> bool">([](MeshModel &model) { return model.isCreated(); })),
-	method<"MeshModel::getFlags">(overload<"(void) -> MeshModel.Flags">([](MeshModel &model) { return model.getFlags(); })),
+	accessor<"getFlags", "(void) -> MeshModel.Flags", "flags">(memberCall<&MeshModel::getFlags>),
 	method<"MeshModel::hasFlag">(overload<"(MeshModel.Flags flags) -> bool", "I">([](MeshModel &model, uint32_t flags) { return (model.getFlags() & flags) != 0; })),
 	method<"MeshModel::hasFlags">(
 		overload<"(MeshModel.Flags flags) -> bool", "I">([](MeshModel &model, uint32_t flags) { return (model.getFlags() & flags) == flags; })),
@@ -104,19 +100,19 @@ constexpr MethodDef MeshModel_methods[] = {
 			[](MeshModel &model, Command &command, uint32_t geometry, uint32_t num_instances, uint32_t base_instance) {
 				model.drawInstanced(command, geometry, num_instances, base_instance);
 			})),
-	KALVOREN_MODEL_COUNT(getNumVertices),
-	KALVOREN_MODEL_COUNT(getNumVertexBuffers),
+	accessor<"getNumVertices", "(void) -> uint32_t", "num_vertices">(memberCall<&MeshModel::getNumVertices>),
+	accessor<"getNumVertexBuffers", "(void) -> uint32_t", "num_vertex_buffers">(memberCall<&MeshModel::getNumVertexBuffers>),
 	method<"MeshModel::getVertexBufferStride">(
 		overload<"(uint32_t index) -> uint32_t", "I">([](MeshModel &model, uint32_t index) { return model.getVertexBufferStride(index); })),
 	method<"MeshModel::getVertexBufferOffset">(
 		overload<"(uint32_t index) -> size_t", "I">([](MeshModel &model, uint32_t index) { return model.getVertexBufferOffset(index); })),
-	KALVOREN_MODEL_BUFFER(getVertexBuffer),
-	KALVOREN_MODEL_COUNT(getNumIndices),
-	method<"MeshModel::getIndexFormat">(overload<"(void) -> Format">([](MeshModel &model) { return model.getIndexFormat(); })),
-	KALVOREN_MODEL_BUFFER(getIndexBuffer),
-	KALVOREN_MODEL_COUNT(getNumMeshlets),
-	KALVOREN_MODEL_BUFFER(getMeshletBuffer),
-	KALVOREN_MODEL_COUNT(getNumGeometries),
+	accessor<"getVertexBuffer", "(void) -> Buffer", "vertex_buffer">(memberCall<&MeshModel::getVertexBuffer>),
+	accessor<"getNumIndices", "(void) -> uint32_t", "num_indices">(memberCall<&MeshModel::getNumIndices>),
+	accessor<"getIndexFormat", "(void) -> Format", "index_format">(memberCall<&MeshModel::getIndexFormat>),
+	accessor<"getIndexBuffer", "(void) -> Buffer", "index_buffer">(memberCall<&MeshModel::getIndexBuffer>),
+	accessor<"getNumMeshlets", "(void) -> uint32_t", "num_meshlets">(memberCall<&MeshModel::getNumMeshlets>),
+	accessor<"getMeshletBuffer", "(void) -> Buffer", "meshlet_buffer">(memberCall<&MeshModel::getMeshletBuffer>),
+	accessor<"getNumGeometries", "(void) -> uint32_t", "num_geometries">(memberCall<&MeshModel::getNumGeometries>),
 	KALVOREN_MODEL_GEOMETRY(getNumGeometryIndices),
 	KALVOREN_MODEL_GEOMETRY(getNumGeometryVertices),
 	KALVOREN_MODEL_GEOMETRY(getNumGeometryMeshlets),
@@ -130,27 +126,10 @@ constexpr MethodDef MeshModel_methods[] = {
 	KALVOREN_MODEL_MATERIAL(getMaterialBaseIndex),
 	KALVOREN_MODEL_MATERIAL(getMaterialBaseVertex),
 	KALVOREN_MODEL_MATERIAL(getMaterialBaseMeshlet),
-	method<"MeshModel::getMemory">(overload<"(void) -> size_t">([](MeshModel &model) { return model.getMemory(); })),
-};
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&MeshModel::getMemory>));
 
-#undef KALVOREN_MODEL_COUNT
-#undef KALVOREN_MODEL_BUFFER
 #undef KALVOREN_MODEL_GEOMETRY
 #undef KALVOREN_MODEL_MATERIAL
-
-constexpr PyGetSetDef MeshModel_getsets[] = {
-	property<"flags">([](MeshModel &model) { return model.getFlags(); }),
-	property<"num_vertices">([](MeshModel &model) { return model.getNumVertices(); }),
-	property<"num_vertex_buffers">([](MeshModel &model) { return model.getNumVertexBuffers(); }),
-	property<"vertex_buffer">([](MeshModel &model) { return model.getVertexBuffer(); }),
-	property<"num_indices">([](MeshModel &model) { return model.getNumIndices(); }),
-	property<"index_format">([](MeshModel &model) { return model.getIndexFormat(); }),
-	property<"index_buffer">([](MeshModel &model) { return model.getIndexBuffer(); }),
-	property<"num_meshlets">([](MeshModel &model) { return model.getNumMeshlets(); }),
-	property<"meshlet_buffer">([](MeshModel &model) { return model.getMeshletBuffer(); }),
-	property<"num_geometries">([](MeshModel &model) { return model.getNumGeometries(); }),
-	property<"memory">([](MeshModel &model) { return model.getMemory(); }),
-};
 
 const Constant MeshModel_constants[] = {
 	{"FlagNone", MeshModel::FlagNone},
@@ -180,5 +159,5 @@ const Constant MeshModel_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE_WITHOUT_NEW(MeshModel, {.init = MeshModel_init, .methods = MeshModel_methods, .getsets = MeshModel_getsets,
+KALVOREN_HANDLE_DEFINE_WITHOUT_NEW(MeshModel, {.init = MeshModel_init, .methods = MeshModel_members.methods, .getsets = MeshModel_members.getsets,
 	.constants = MeshModel_constants})

@@ -3,6 +3,7 @@
 // come from the class's list HEADS of literal heads.
 #pragma once
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 // clearParameters ... getParameterType
@@ -13,7 +14,7 @@
 	method<listedHead<HEADS, "copyParameters">>(overload<COPY, "O">([](Class &self, const Class &from) { self.copyParameters(from); })), \
 	method<listedHead<HEADS, "findParameter">>(overload<"(const char* type) -> uint32_t", "s">([](Class &self, const char *type) { return self.findParameter(type); })), \
 	method<listedHead<HEADS, "hasParameter">>(overload<"(const char* type) -> bool", "s">([](Class &self, const char *type) { return self.hasParameter(type); })), \
-	method<listedHead<HEADS, "getNumParameters">>(overload<"(void) -> uint32_t">([](Class &self) { return self.getNumParameters(); })), \
+	accessor<"getNumParameters", "(void) -> uint32_t", "num_parameters">(memberCall<&Class::getNumParameters>), \
 	method<listedHead<HEADS, "getParameterType">>(overload<"(uint32_t index) -> String", "I">([](Class &self, uint32_t index) { return self.getParameterType(index); }))
 
 // getParameterFlags, hasParameterFlag, hasParameterFlags: by position, then by type text; FLAGS is

@@ -1,5 +1,6 @@
 #include "media/MeshTransform.h"
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -22,10 +23,10 @@ constexpr const char *MeshTransform_heads[] = {
 	"MeshTransform::getMorph",
 };
 
-constexpr MethodDef MeshTransform_methods[] = {
+constexpr auto MeshTransform_members = classMembers(
 	method<"MeshTransform::clear">(overload<"(void) -> void">([](MeshTransform &track) { track.clear(); })),
-	method<"MeshTransform::getMinTime">(overload<"(void) -> float64_t">([](MeshTransform &track) { return track.getMinTime(); })),
-	method<"MeshTransform::getMaxTime">(overload<"(void) -> float64_t">([](MeshTransform &track) { return track.getMaxTime(); })),
+	accessor<"getMinTime", "(void) -> float64_t", "min_time">(memberCall<&MeshTransform::getMinTime>),
+	accessor<"getMaxTime", "(void) -> float64_t", "max_time">(memberCall<&MeshTransform::getMaxTime>),
 	method<"MeshTransform::setTransform">(
 		overload<"(float64_t time, const Matrix4x3d transform, float32_t threshold) -> void", "dO|f", 1e-6f>(
 			[](MeshTransform &track, double time, const Matrix4x3d &transform, float32_t threshold) { track.setTransform(time, transform, threshold); }),
@@ -45,19 +46,12 @@ constexpr MethodDef MeshTransform_methods[] = {
 	method<"MeshTransform::hasRotateKeys">(overload<"(void) -> bool">([](MeshTransform &track) { return track.hasRotateKeys(); })),
 	method<"MeshTransform::hasScaleKeys">(overload<"(void) -> bool">([](MeshTransform &track) { return track.hasScaleKeys(); })),
 	method<"MeshTransform::hasMorphKeys">(overload<"(void) -> bool">([](MeshTransform &track) { return track.hasMorphKeys(); })),
-	method<"MeshTransform::getMemory">(overload<"(void) -> size_t">([](MeshTransform &track) { return track.getMemory(); })),
-};
+	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&MeshTransform::getMemory>));
 #undef KALVOREN_TRANSFORM_KEY
 #undef KALVOREN_TRANSFORM_SAMPLE
-
-constexpr PyGetSetDef MeshTransform_getsets[] = {
-	property<"min_time">([](MeshTransform &track) { return track.getMinTime(); }),
-	property<"max_time">([](MeshTransform &track) { return track.getMaxTime(); }),
-	property<"memory">([](MeshTransform &track) { return track.getMemory(); }),
-};
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(MeshTransform, {.init = MeshTransform_init, .methods = MeshTransform_methods, .getsets = MeshTransform_getsets})
+KALVOREN_HANDLE_DEFINE(MeshTransform, {.init = MeshTransform_init, .methods = MeshTransform_members.methods, .getsets = MeshTransform_members.getsets})

@@ -72,7 +72,7 @@ inline constexpr auto memberCall = [](typename AccessorDetail::MemberClass<declt
 template <FixedString Name, FixedString Line, FixedString Property, class Call> constexpr AccessorRow accessor(Call call) {
 	static_assert(!AccessorDetail::isHead<Name>(), "an accessor row gives its method's name, not a head");
 	static_assert(WrapperDetail::isVoidLine<Line>() && WrapperDetail::hasResult<Line>(), "an accessor's line is \"(void) -> <result>\"");
-	PyCFunction method = [](PyObject *self, PyObject *) { return property<Property>(Call{}).get(self, nullptr); };
+	PyCFunction method = [](PyObject *self, PyObject *) { return WrapperDetail::getProperty<Call>(self, nullptr); };
 	return {{Name.text, method, METH_NOARGS, ""}, property<Property>(call)};
 }
 

@@ -1399,18 +1399,31 @@ template <FixedString Head, class... Overloads> constexpr MethodDef function(Ove
 	return {Head.text + WrapperDetail::nameOffset<Head>(), &Function::call, METH_VARARGS | METH_KEYWORDS, ""};
 }
 
+namespace WrapperDetail {
+
+// A property's getter, and the method of an accessor row (runtime/Accessor.h): the lambda on the
+// receiver. On an engine object, giving no Python object of its own making, it only calls the
+// engine, as a "(void)" form does.
+template <class Call> PyObject *getProperty(PyObject *self, void *) {
+	using Receiver = std::tuple_element_t<0, typename Signature<Call>::Params>;
+	auto object = receiver<Receiver>(self);
+	if(object == nullptr) return nullptr;
+	ResultSink sink;
+	auto invoke = [&]() -> decltype(auto) { return Call{}(receiverArgument<Receiver>(object)); };
+	if constexpr(!std::is_same_v<Receiver, PyObject *> && !std::is_same_v<std::remove_cvref_t<typename Signature<Call>::Result>, PyObject *>) {
+		sink(invoke, EngineOnly{});
+	} else {
+		sink(invoke);
+	}
+	return sink.result;
+}
+
+} // namespace WrapperDetail
+
 // A read-only property: the lambda takes the receiver and gives the result.
 template <FixedString Name, class Call> constexpr PyGetSetDef property(Call) {
 	static_assert(std::is_empty_v<Call>, "the getter is a lambda without captures");
-	using Receiver = std::tuple_element_t<0, typename WrapperDetail::Signature<Call>::Params>;
-	getter get = [](PyObject *self, void *) -> PyObject * {
-		auto object = WrapperDetail::receiver<Receiver>(self);
-		if(object == nullptr) return nullptr;
-		WrapperDetail::ResultSink sink;
-		sink([&]() -> decltype(auto) { return Call{}(WrapperDetail::receiverArgument<Receiver>(object)); });
-		return sink.result;
-	};
-	return {Name.text, get, nullptr, "", nullptr};
+	return {Name.text, &WrapperDetail::getProperty<Call>, nullptr, "", nullptr};
 }
 
 // A constructor (tp_init): Class is the class name; the lambdas return the new engine object.

@@ -1,5 +1,6 @@
 #include "system/App.h"
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -11,14 +12,14 @@ namespace {
 constexpr initproc App_init = constructor<"App">(overload<"(int32_t argc, char** argv)", "O", Keywords{"argv"}>(
 	[](const TextList &argv) { return App(static_cast<int32_t>(argv.size()), argv.get()); }));
 
-constexpr MethodDef App_methods[] = {
+constexpr auto App_members = classMembers(
 	method<"App::clear">(overload<"(void) -> void">([](App &app) { app.clear(); })),
-	method<"App::getPlatform">(overload<"(void) -> Platform">([](App &app) { return app.getPlatform(); })),
-	method<"App::getDevice">(overload<"(void) -> uint32_t">([](App &app) { return app.getDevice(); })),
-	method<"App::getWidth">(overload<"(void) -> uint32_t">([](App &app) { return app.getWidth(); })),
-	method<"App::getHeight">(overload<"(void) -> uint32_t">([](App &app) { return app.getHeight(); })),
-	method<"App::getMultisample">(overload<"(void) -> uint32_t">([](App &app) { return app.getMultisample(); })),
-	method<"App::getNumArguments">(overload<"(void) -> uint32_t">([](App &app) { return app.getNumArguments(); })),
+	accessor<"getPlatform", "(void) -> Platform", "platform">(memberCall<&App::getPlatform>),
+	accessor<"getDevice", "(void) -> uint32_t", "device">(memberCall<&App::getDevice>),
+	accessor<"getWidth", "(void) -> uint32_t", "width">(memberCall<&App::getWidth>),
+	accessor<"getHeight", "(void) -> uint32_t", "height">(memberCall<&App::getHeight>),
+	accessor<"getMultisample", "(void) -> uint32_t", "multisample">(memberCall<&App::getMultisample>),
+	accessor<"getNumArguments", "(void) -> uint32_t", "num_arguments">(memberCall<&App::getNumArguments>),
 	method<"App::getArgument">(
 		overload<"(uint32_t num) -> const String", "I">([](App &app, uint32_t num) { return app.getArgument(num); }),
 		overload<"(const char* name) -> const String", "s">([](App &app, const char *name) { return app.getArgument(name); })),
@@ -33,23 +34,13 @@ constexpr MethodDef App_methods[] = {
 	staticMethod<"App::isBuildDebug">(overload<"(void) -> bool">([] { return App::isBuildDebug(); })),
 	staticMethod<"App::isBuildFloat64">(overload<"(void) -> bool">([] { return App::isBuildFloat64(); })),
 	staticMethod<"App::getBuildDate">(overload<"(void) -> String">([] { return App::getBuildDate(); })),
-	staticMethod<"App::getBuildInfo">(overload<"(void) -> String">([] { return App::getBuildInfo(); })),
-	staticMethod<"App::getVersion">(overload<"(void) -> uint32_t">([] { return App::getVersion(); })),
-	staticMethod<"App::getAPIHash">(overload<"(void) -> uint64_t">([] { return App::getAPIHash(); })),
-};
-
-constexpr PyGetSetDef App_getsets[] = {
-	property<"platform">([](App &app) { return app.getPlatform(); }),
-	property<"device">([](App &app) { return app.getDevice(); }),
-	property<"width">([](App &app) { return app.getWidth(); }),
-	property<"height">([](App &app) { return app.getHeight(); }),
-	property<"multisample">([](App &app) { return app.getMultisample(); }),
-	property<"num_arguments">([](App &app) { return app.getNumArguments(); }),
 	property<"build_date">([](App &) { return App::getBuildDate(); }),
+	staticMethod<"App::getBuildInfo">(overload<"(void) -> String">([] { return App::getBuildInfo(); })),
 	property<"build_info">([](App &) { return App::getBuildInfo(); }),
+	staticMethod<"App::getVersion">(overload<"(void) -> uint32_t">([] { return App::getVersion(); })),
 	property<"version">([](App &) { return App::getVersion(); }),
-	property<"api_hash">([](App &) { return App::getAPIHash(); }),
-};
+	staticMethod<"App::getAPIHash">(overload<"(void) -> uint64_t">([] { return App::getAPIHash(); })),
+	property<"api_hash">([](App &) { return App::getAPIHash(); }));
 
 const Constant App_constants[] = {
 	{"Version_19", App::Version_19}, {"Version_20", App::Version_20}, {"Version_21", App::Version_21},
@@ -65,4 +56,4 @@ const Constant App_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE_WITHOUT_NEW(App, {.init = App_init, .methods = App_methods, .getsets = App_getsets, .constants = App_constants})
+KALVOREN_HANDLE_DEFINE_WITHOUT_NEW(App, {.init = App_init, .methods = App_members.methods, .getsets = App_members.getsets, .constants = App_constants})

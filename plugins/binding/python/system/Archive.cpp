@@ -3,6 +3,7 @@
 #include "system/Stream.h"
 #include "system/String.h"
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -11,7 +12,7 @@ namespace {
 
 constexpr initproc Archive_init = constructor<"Archive">(overload<"(void)">([] { return Archive(); }));
 
-constexpr MethodDef Archive_methods[] = {
+constexpr auto Archive_members = classMembers(
 	method<"Archive::open">(
 		overload<"(const char* name, const char* type) -> bool", "s|s", nullptr>(
 			[](Archive &archive, const char *name, const char *type) { return archive.open(name, type); }),
@@ -21,8 +22,8 @@ constexpr MethodDef Archive_methods[] = {
 			[](Archive &archive, Stream &stream, const char *type) { return archive.open(stream, type); })),
 	method<"Archive::close">(overload<"(void) -> void">([](Archive &archive) { archive.close(); })),
 	method<"Archive::isOpened">(overload<"(void) -> bool">([](Archive &archive) { return archive.isOpened(); })),
-	method<"Archive::getName">(overload<"(void) -> String">([](Archive &archive) { return archive.getName(); })),
-	method<"Archive::getNumFiles">(overload<"(void) -> uint32_t">([](Archive &archive) { return archive.getNumFiles(); })),
+	accessor<"getName", "(void) -> String", "name">(memberCall<&Archive::getName>),
+	accessor<"getNumFiles", "(void) -> uint32_t", "num_files">(memberCall<&Archive::getNumFiles>),
 	method<"Archive::getFileName">(
 		overload<"(uint32_t index) -> String", "I">([](Archive &archive, uint32_t index) { return archive.getFileName(index); })),
 	method<"Archive::getFileMTime">(
@@ -38,16 +39,10 @@ constexpr MethodDef Archive_methods[] = {
 	method<"Archive::openFile">(
 		overload<"(const char* name) -> Stream", "s">([](Archive &archive, const char *name) { return archive.openFile(name); }),
 		overload<"(const String name) -> Stream", "O">([](Archive &archive, const String &name) { return archive.openFile(name); }),
-		overload<"(uint32_t index) -> Stream", "I">([](Archive &archive, uint32_t index) { return archive.openFile(index); })),
-};
-
-constexpr PyGetSetDef Archive_getsets[] = {
-	property<"name">([](Archive &archive) { return archive.getName(); }),
-	property<"num_files">([](Archive &archive) { return archive.getNumFiles(); }),
-};
+		overload<"(uint32_t index) -> Stream", "I">([](Archive &archive, uint32_t index) { return archive.openFile(index); })));
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE_WITHOUT_NEW(Archive, {.init = Archive_init, .methods = Archive_methods, .getsets = Archive_getsets})
+KALVOREN_HANDLE_DEFINE_WITHOUT_NEW(Archive, {.init = Archive_init, .methods = Archive_members.methods, .getsets = Archive_members.getsets})

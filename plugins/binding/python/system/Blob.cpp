@@ -1,5 +1,6 @@
 #include "system/Blob.h"
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 #include <cstring>
@@ -65,7 +66,7 @@ constexpr const char *Blob_heads[] = {
 	"Blob::getMD5", "Blob::getSHA1",
 };
 
-constexpr MethodDef Blob_methods[] = {
+constexpr auto Blob_members = classMembers(
 	method<"Blob::release">(overload<"(void) -> void">([](Blob &blob) { blob.release(); })),
 	method<"Blob::clear">(overload<"(void) -> void">([](Blob &blob) { blob.clear(); })),
 	method<"Blob::setName">(
@@ -73,30 +74,25 @@ constexpr MethodDef Blob_methods[] = {
 		overload<"(const String name) -> void", "O">([](Blob &blob, const String &name) { blob.setName(name); })),
 	method<"Blob::setSize">(overload<"(size_t size) -> void", "n">([](Blob &blob, size_t size) { blob.setSize(size); })),
 	method<"Blob::setCapacity">(overload<"(size_t size) -> void", "n">([](Blob &blob, size_t size) { blob.setCapacity(size); })),
-	method<"Blob::getCapacity">(overload<"(void) -> size_t">([](Blob &blob) { return blob.getCapacity(); })),
+	accessor<"getCapacity", "(void) -> size_t", "capacity">(memberCall<&Blob::getCapacity>),
 	method<"Blob::setData">(
 		overload<"(const uint8_t* data, size_t size) -> bool", "nn">([](Blob &blob, Address<const uint8_t *, "size"> data, size_t size) { return blob.setData(data, size); }),
 		overload<"(const uint8_t(*)[256] blob) -> bool", "O">([](Blob &blob, const BlobBlock &block) { return blob.setData(&block.bytes); }),
 		overload<"(const Blob blob) -> bool", "O">([](Blob &blob, const Blob &other) { return blob.setData(other); })),
 	method<"Blob::getData">(overload<"(void) -> const uint8_t*">([](Blob &blob) { return std::as_const(blob).getData(); }),
 		errorLine<"(void) -> uint8_t*">()),
+	property<"data">([](Blob &blob) { return std::as_const(blob).getData(); }),
 	method<"Blob::encodeBase64">(overload<"(size_t size) -> String", "|n", 0u>([](Blob &blob, size_t size) { return blob.encodeBase64(size); })),
 	method<"Blob::decodeBase64">(overload<"(const char* src) -> bool", "s">([](Blob &blob, const char *src) { return blob.decodeBase64(src); })),
 	KALVOREN_BLOB_DIGEST(getMD5),
 	KALVOREN_BLOB_DIGEST(getSHA1),
-};
+	property<"md5">([](Blob &blob) { return blob.getMD5(size_t(0)); }),
+	property<"sha1">([](Blob &blob) { return blob.getSHA1(size_t(0)); }));
 
 #undef KALVOREN_BLOB_DIGEST
-
-constexpr PyGetSetDef Blob_getsets[] = {
-	property<"capacity">([](Blob &blob) { return blob.getCapacity(); }),
-	property<"data">([](Blob &blob) { return std::as_const(blob).getData(); }),
-	property<"md5">([](Blob &blob) { return blob.getMD5(size_t(0)); }),
-	property<"sha1">([](Blob &blob) { return blob.getSHA1(size_t(0)); }),
-};
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Blob, {.init = Blob_init, .methods = Blob_methods, .getsets = Blob_getsets})
+KALVOREN_HANDLE_DEFINE(Blob, {.init = Blob_init, .methods = Blob_members.methods, .getsets = Blob_members.getsets})

@@ -1,5 +1,6 @@
 #include "system/Date.h"
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -14,24 +15,24 @@ constexpr initproc Date_init = constructor<"Date">(
 // One setter and one getter per field.
 #define KALVOREN_DATE_SETTER(Name, name) \
 	method<listedHead<Date_heads, "set" #Name>>(overload<"(uint32_t " #name ") -> void", "I">([](Date &date, uint32_t value) { date.set##Name(value); }))
-#define KALVOREN_DATE_GETTER(Name) method<listedHead<Date_heads, "get" #Name>>(overload<"(void) -> uint32_t">([](Date &date) { return date.get##Name(); }))
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Date_heads[] = {
 	"Date::setYear", "Date::setMonth", "Date::setDate", "Date::setDay", "Date::setHours", "Date::setMinutes",
-	"Date::setSeconds", "Date::getYear", "Date::getMonth", "Date::getDate", "Date::getDay", "Date::getHours",
-	"Date::getMinutes", "Date::getSeconds",
+	"Date::setSeconds",
 };
 
-constexpr MethodDef Date_methods[] = {
+constexpr auto Date_members = classMembers(
 	method<"Date::clear">(overload<"(void) -> void">([](Date &date) { date.clear(); })),
 	method<"Date::setTime">(
 		overload<"(int64_t time, bool local) -> void", "L|i", true>([](Date &date, int64_t time, bool local) { date.setTime(time, local); })),
 	method<"Date::getTime">(overload<"(bool local) -> int64_t", "|i", true>([](Date &date, bool local) { return date.getTime(local); })),
+	property<"time">([](Date &date) { return date.getTime(true); }),
 	method<"Date::setString">(overload<"(const char* str, const char* format) -> bool", "s|s", nullptr>(
 		[](Date &date, const char *str, const char *format) { return date.setString(str, format); })),
 	method<"Date::getString">(
 		overload<"(const char* format) -> String", "|s", nullptr>([](Date &date, const char *format) { return date.getString(format); })),
+	property<"string">([](Date &date) { return date.getString(nullptr); }),
 	KALVOREN_DATE_SETTER(Year, year),
 	KALVOREN_DATE_SETTER(Month, month),
 	KALVOREN_DATE_SETTER(Date, date),
@@ -39,34 +40,20 @@ constexpr MethodDef Date_methods[] = {
 	KALVOREN_DATE_SETTER(Hours, hours),
 	KALVOREN_DATE_SETTER(Minutes, minutes),
 	KALVOREN_DATE_SETTER(Seconds, seconds),
-	KALVOREN_DATE_GETTER(Year),
-	KALVOREN_DATE_GETTER(Month),
-	KALVOREN_DATE_GETTER(Date),
-	KALVOREN_DATE_GETTER(Day),
-	KALVOREN_DATE_GETTER(Hours),
-	KALVOREN_DATE_GETTER(Minutes),
-	KALVOREN_DATE_GETTER(Seconds),
+	accessor<"getYear", "(void) -> uint32_t", "year">(memberCall<&Date::getYear>),
+	accessor<"getMonth", "(void) -> uint32_t", "month">(memberCall<&Date::getMonth>),
+	accessor<"getDate", "(void) -> uint32_t", "date">(memberCall<&Date::getDate>),
+	accessor<"getDay", "(void) -> uint32_t", "day">(memberCall<&Date::getDay>),
+	accessor<"getHours", "(void) -> uint32_t", "hours">(memberCall<&Date::getHours>),
+	accessor<"getMinutes", "(void) -> uint32_t", "minutes">(memberCall<&Date::getMinutes>),
+	accessor<"getSeconds", "(void) -> uint32_t", "seconds">(memberCall<&Date::getSeconds>),
 	staticMethod<"Date::getTimeZone">(overload<"(void) -> int32_t">([] { return Date::getTimeZone(); })),
-};
+	property<"time_zone">([](Date &) { return Date::getTimeZone(); }));
 
 #undef KALVOREN_DATE_SETTER
-#undef KALVOREN_DATE_GETTER
-
-constexpr PyGetSetDef Date_getsets[] = {
-	property<"time">([](Date &date) { return date.getTime(true); }),
-	property<"string">([](Date &date) { return date.getString(nullptr); }),
-	property<"year">([](Date &date) { return date.getYear(); }),
-	property<"month">([](Date &date) { return date.getMonth(); }),
-	property<"date">([](Date &date) { return date.getDate(); }),
-	property<"day">([](Date &date) { return date.getDay(); }),
-	property<"hours">([](Date &date) { return date.getHours(); }),
-	property<"minutes">([](Date &date) { return date.getMinutes(); }),
-	property<"seconds">([](Date &date) { return date.getSeconds(); }),
-	property<"time_zone">([](Date &) { return Date::getTimeZone(); }),
-};
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Date, {.init = Date_init, .methods = Date_methods, .getsets = Date_getsets})
+KALVOREN_HANDLE_DEFINE(Date, {.init = Date_init, .methods = Date_members.methods, .getsets = Date_members.getsets})

@@ -1,5 +1,6 @@
 #include "system/Desktop.h"
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -23,14 +24,18 @@ constexpr const char *Desktop_heads[] = {
 	"Desktop::getScreenPositionY", "Desktop::getScreenFrequency", "Desktop::getNumModes", "Desktop::restoreMode",
 };
 
-constexpr MethodDef Desktop_methods[] = {
+constexpr auto Desktop_members = classMembers(
 	method<"Desktop::update">(overload<"(void) -> bool">([](Desktop &desktop) { return desktop.update(); })),
 	KALVOREN_DESKTOP_EXTENT(getWidth, uint32_t),
+	property<"width">([](Desktop &desktop) { return desktop.getWidth(); }),
 	KALVOREN_DESKTOP_EXTENT(getHeight, uint32_t),
+	property<"height">([](Desktop &desktop) { return desktop.getHeight(); }),
 	KALVOREN_DESKTOP_EXTENT(getPositionX, int32_t),
+	property<"position_x">([](Desktop &desktop) { return desktop.getPositionX(); }),
 	KALVOREN_DESKTOP_EXTENT(getPositionY, int32_t),
-	method<"Desktop::getScale">(overload<"(void) -> float32_t">([](Desktop &desktop) { return desktop.getScale(); })),
-	method<"Desktop::getNumScreens">(overload<"(void) -> uint32_t">([](Desktop &desktop) { return desktop.getNumScreens(); })),
+	property<"position_y">([](Desktop &desktop) { return desktop.getPositionY(); }),
+	accessor<"getScale", "(void) -> float32_t", "scale">(memberCall<&Desktop::getScale>),
+	accessor<"getNumScreens", "(void) -> uint32_t", "num_screens">(memberCall<&Desktop::getNumScreens>),
 	KALVOREN_DESKTOP_SCREEN(getScreenName, String),
 	KALVOREN_DESKTOP_SCREEN(getScreenDevice, String),
 	KALVOREN_DESKTOP_SCREEN(getScreenWidth, uint32_t),
@@ -54,23 +59,13 @@ constexpr MethodDef Desktop_methods[] = {
 		overload<"(int32_t x, int32_t y) -> bool", "ii">([](Desktop &desktop, int32_t x, int32_t y) { return desktop.setMouse(x, y); })),
 	// the engine writes the position into its two parameters, which stay here
 	method<"Desktop::getMouse">(
-		overload<"(int32_t x, int32_t y) -> bool", "ii">([](Desktop &desktop, int32_t x, int32_t y) { return desktop.getMouse(x, y); })),
-};
+		overload<"(int32_t x, int32_t y) -> bool", "ii">([](Desktop &desktop, int32_t x, int32_t y) { return desktop.getMouse(x, y); })));
 
 #undef KALVOREN_DESKTOP_EXTENT
 #undef KALVOREN_DESKTOP_SCREEN
-
-constexpr PyGetSetDef Desktop_getsets[] = {
-	property<"width">([](Desktop &desktop) { return desktop.getWidth(); }),
-	property<"height">([](Desktop &desktop) { return desktop.getHeight(); }),
-	property<"position_x">([](Desktop &desktop) { return desktop.getPositionX(); }),
-	property<"position_y">([](Desktop &desktop) { return desktop.getPositionY(); }),
-	property<"scale">([](Desktop &desktop) { return desktop.getScale(); }),
-	property<"num_screens">([](Desktop &desktop) { return desktop.getNumScreens(); }),
-};
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Desktop, {.init = Desktop_init, .methods = Desktop_methods, .getsets = Desktop_getsets})
+KALVOREN_HANDLE_DEFINE(Desktop, {.init = Desktop_init, .methods = Desktop_members.methods, .getsets = Desktop_members.getsets})

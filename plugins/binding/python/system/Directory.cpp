@@ -2,6 +2,7 @@
 
 #include "system/String.h"
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -41,16 +42,16 @@ using Attributes = Directory::Attributes;
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Directory_heads[] = {
-	"Directory::isOpened", "Directory::getName", "Directory::getNumFiles", "Directory::getFileName", "Directory::getFileMTime",
-	"Directory::getFileATime", "Directory::getFileCTime", "Directory::getFiles", "Directory::getNumDirectories",
-	"Directory::getDirectoryName", "Directory::getDirectoryAttributes", "Directory::getDirectoryCTime",
-	"Directory::getDirectorySize", "Directory::getDirectories", "Directory::isFile", "Directory::removeFile",
-	"Directory::copyFile", "Directory::isDirectory", "Directory::changeDirectory", "Directory::createDirectory",
-	"Directory::removeDirectory", "Directory::copyDirectory", "Directory::getCurrentDirectory", "Directory::getHomeDirectory",
-	"Directory::getTempDirectory", "Directory::getConfigDirectory", "Directory::getDocumentsDirectory",
+	"Directory::isOpened", "Directory::getFileName", "Directory::getFileMTime", "Directory::getFileATime",
+	"Directory::getFileCTime", "Directory::getFiles", "Directory::getDirectoryName", "Directory::getDirectoryAttributes",
+	"Directory::getDirectoryCTime", "Directory::getDirectorySize", "Directory::getDirectories", "Directory::isFile",
+	"Directory::removeFile", "Directory::copyFile", "Directory::isDirectory", "Directory::changeDirectory",
+	"Directory::createDirectory", "Directory::removeDirectory", "Directory::copyDirectory",
+	"Directory::getCurrentDirectory", "Directory::getHomeDirectory", "Directory::getTempDirectory",
+	"Directory::getConfigDirectory", "Directory::getDocumentsDirectory",
 };
 
-constexpr MethodDef Directory_methods[] = {
+constexpr auto Directory_members = classMembers(
 	method<"Directory::open">(
 		overload<"(const char* name, bool children) -> bool", "s|i", false>(
 			[](Directory &dir, const char *name, bool children) { return dir.open(name, children); }),
@@ -58,8 +59,8 @@ constexpr MethodDef Directory_methods[] = {
 			[](Directory &dir, const String &name, bool children) { return dir.open(name, children); })),
 	method<"Directory::close">(overload<"(void) -> void">([](Directory &dir) { dir.close(); })),
 	KALVOREN_DIRECTORY_GET(isOpened, bool),
-	KALVOREN_DIRECTORY_GET(getName, String),
-	KALVOREN_DIRECTORY_GET(getNumFiles, uint32_t),
+	accessor<"getName", "(void) -> String", "name">(memberCall<&Directory::getName>),
+	accessor<"getNumFiles", "(void) -> uint32_t", "num_files">(memberCall<&Directory::getNumFiles>),
 	KALVOREN_DIRECTORY_INDEX(getFileName, String),
 	method<"Directory::getFileAttributes">(
 		overload<"(uint32_t index) -> Directory::Attributes", "I">([](Directory &dir, uint32_t index) { return dir.getFileAttributes(index); }),
@@ -72,7 +73,7 @@ constexpr MethodDef Directory_methods[] = {
 		overload<"(const char* name) -> size_t", "s">([](Directory &, const char *name) { return Directory::getFileSize(name); }),
 		overload<"(const String name) -> size_t", "O">([](Directory &, const String &name) { return Directory::getFileSize(name); })),
 	KALVOREN_DIRECTORY_GET(getFiles, const Array<String>),
-	KALVOREN_DIRECTORY_GET(getNumDirectories, uint32_t),
+	accessor<"getNumDirectories", "(void) -> uint32_t", "num_directories">(memberCall<&Directory::getNumDirectories>),
 	KALVOREN_DIRECTORY_INDEX(getDirectoryName, String),
 	KALVOREN_DIRECTORY_INDEX(getDirectoryAttributes, Directory::Attributes),
 	KALVOREN_DIRECTORY_INDEX(getDirectoryCTime, uint64_t),
@@ -96,12 +97,16 @@ constexpr MethodDef Directory_methods[] = {
 		overload<"(const String name, const String new_name) -> bool", "OO">(
 			[](const String &name, const String &new_name) { return Directory::rename(name, new_name); })),
 	KALVOREN_DIRECTORY_PLACE(getCurrentDirectory),
+	property<"current_directory">([](Directory &) { return Directory::getCurrentDirectory(); }),
 	KALVOREN_DIRECTORY_PLACE(getHomeDirectory),
+	property<"home_directory">([](Directory &) { return Directory::getHomeDirectory(); }),
 	KALVOREN_DIRECTORY_PLACE(getTempDirectory),
+	property<"temp_directory">([](Directory &) { return Directory::getTempDirectory(); }),
 	KALVOREN_DIRECTORY_PLACE(getConfigDirectory),
+	property<"config_directory">([](Directory &) { return Directory::getConfigDirectory(); }),
 	KALVOREN_DIRECTORY_PLACE(getDocumentsDirectory),
-	staticMethod<"Directory::getDriveNames">(overload<"(void) -> const Array<String>">([] { return Directory::getDriveNames(); })),
-};
+	property<"documents_directory">([](Directory &) { return Directory::getDocumentsDirectory(); }),
+	staticMethod<"Directory::getDriveNames">(overload<"(void) -> const Array<String>">([] { return Directory::getDriveNames(); })));
 
 #undef KALVOREN_DIRECTORY_FILE_TIME
 #undef KALVOREN_DIRECTORY_INDEX
@@ -110,17 +115,6 @@ constexpr MethodDef Directory_methods[] = {
 #undef KALVOREN_DIRECTORY_PATH_FLAG
 #undef KALVOREN_DIRECTORY_COPY
 #undef KALVOREN_DIRECTORY_PLACE
-
-constexpr PyGetSetDef Directory_getsets[] = {
-	property<"name">([](Directory &dir) { return dir.getName(); }),
-	property<"num_files">([](Directory &dir) { return dir.getNumFiles(); }),
-	property<"num_directories">([](Directory &dir) { return dir.getNumDirectories(); }),
-	property<"current_directory">([](Directory &) { return Directory::getCurrentDirectory(); }),
-	property<"home_directory">([](Directory &) { return Directory::getHomeDirectory(); }),
-	property<"temp_directory">([](Directory &) { return Directory::getTempDirectory(); }),
-	property<"config_directory">([](Directory &) { return Directory::getConfigDirectory(); }),
-	property<"documents_directory">([](Directory &) { return Directory::getDocumentsDirectory(); }),
-};
 
 const Constant Directory_constants[] = {
 	{"AttributeNone", Directory::AttributeNone}, {"AttributeRead", Directory::AttributeRead},
@@ -133,5 +127,5 @@ const Constant Directory_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Directory, {.init = Directory_init, .methods = Directory_methods, .getsets = Directory_getsets,
+KALVOREN_HANDLE_DEFINE(Directory, {.init = Directory_init, .methods = Directory_members.methods, .getsets = Directory_members.getsets,
 	.constants = Directory_constants})

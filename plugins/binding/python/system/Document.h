@@ -7,6 +7,7 @@
 // a stream are marked withoutLock: one that may wait for a peer lets the interpreter lock go.
 #pragma once
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 #include "system/Stream.h"
 #include "system/String.h"
@@ -94,16 +95,16 @@ template <class Document, const auto &Heads> struct DocumentLines {
 			errorLine<ByIndexOther>());
 	}
 
-	static constexpr MethodDef getNumChildren() {
-		return method<head<"getNumChildren">()>(overload<"(void) -> uint32_t">([](Document &document) { return document.getNumChildren(); }));
+	static constexpr AccessorRow getNumChildren() {
+		return accessor<"getNumChildren", "(void) -> uint32_t", "num_children">(memberCall<&Document::getNumChildren>);
 	}
 
 	template <FixedString Line, FixedString Other> static constexpr MethodDef getChildren() {
 		return method<head<"getChildren">()>(overload<Line>([](Document &document) { return document.getChildren(); }), errorLine<Other>());
 	}
 
-	static constexpr MethodDef getPathName() {
-		return method<head<"getPathName">()>(overload<"(void) -> String">([](Document &document) { return document.getPathName(); }));
+	static constexpr AccessorRow getPathName() {
+		return accessor<"getPathName", "(void) -> String", "path_name">(memberCall<&Document::getPathName>);
 	}
 
 	static constexpr MethodDef setName() {
@@ -112,8 +113,8 @@ template <class Document, const auto &Heads> struct DocumentLines {
 			overload<"(const String name) -> void", "O">([](Document &document, const String &name) { document.setName(name); }));
 	}
 
-	static constexpr MethodDef getName() {
-		return method<head<"getName">()>(overload<"(void) -> String">([](Document &document) { return document.getName(); }));
+	static constexpr AccessorRow getName() {
+		return accessor<"getName", "(void) -> String", "name">(memberCall<&Document::getName>);
 	}
 
 	// ---- data
@@ -173,8 +174,8 @@ template <class Document, const auto &Heads> struct DocumentLines {
 	static constexpr auto getDoubles() { return errorLine<"(float64_t* values, uint32_t size) -> uint32_t">(); }
 	static constexpr auto getText() { return overload<"(void) -> String">([](Document &document) { return document.getData(); }); }
 
-	static constexpr MethodDef getDataBool() {
-		return method<head<"getDataBool">()>(overload<"(void) -> bool">([](Document &document) { return document.getDataBool(); }));
+	static constexpr AccessorRow getDataBool() {
+		return accessor<"getDataBool", "(void) -> bool", "data_bool">(memberCall<&Document::getDataBool>);
 	}
 
 	static constexpr MethodDef getDatai32() {
@@ -192,28 +193,22 @@ template <class Document, const auto &Heads> struct DocumentLines {
 			overload<"(uint32_t radix) -> uint64_t", "|I", 10u>([](Document &document, uint32_t radix) { return document.getDatau64(radix); }));
 	}
 
-	static constexpr MethodDef getDataf32() {
-		return method<head<"getDataf32">()>(overload<"(void) -> float32_t">([](Document &document) { return document.getDataf32(); }));
+	static constexpr AccessorRow getDataf32() {
+		return accessor<"getDataf32", "(void) -> float32_t", "dataf32">(memberCall<&Document::getDataf32>);
 	}
 
-	static constexpr MethodDef getDataf64() {
-		return method<head<"getDataf64">()>(overload<"(void) -> float64_t">([](Document &document) { return document.getDataf64(); }));
+	static constexpr AccessorRow getDataf64() {
+		return accessor<"getDataf64", "(void) -> float64_t", "dataf64">(memberCall<&Document::getDataf64>);
 	}
 
-	// ---- the properties both classes have, in their order; Json puts type between name and data
+	// ---- the properties over getters that take arguments or have a second line, beside their methods
 
 	static constexpr PyGetSetDef root() { return property<"root">([](Document &document) { return document.getRoot(); }); }
 	static constexpr PyGetSetDef parent() { return property<"parent">([](Document &document) { return document.getParent(); }); }
-	static constexpr PyGetSetDef numChildren() { return property<"num_children">([](Document &document) { return document.getNumChildren(); }); }
-	static constexpr PyGetSetDef pathName() { return property<"path_name">([](Document &document) { return document.getPathName(); }); }
-	static constexpr PyGetSetDef name() { return property<"name">([](Document &document) { return document.getName(); }); }
 	static constexpr PyGetSetDef data() { return property<"data">([](Document &document) { return document.getData(); }); }
-	static constexpr PyGetSetDef dataBool() { return property<"data_bool">([](Document &document) { return document.getDataBool(); }); }
 	static constexpr PyGetSetDef datai32() { return property<"datai32">([](Document &document) { return document.getDatai32(10); }); }
 	static constexpr PyGetSetDef datau32() { return property<"datau32">([](Document &document) { return document.getDatau32(10); }); }
 	static constexpr PyGetSetDef datau64() { return property<"datau64">([](Document &document) { return document.getDatau64(10); }); }
-	static constexpr PyGetSetDef dataf32() { return property<"dataf32">([](Document &document) { return document.getDataf32(); }); }
-	static constexpr PyGetSetDef dataf64() { return property<"dataf64">([](Document &document) { return document.getDataf64(); }); }
 };
 
 } // namespace Kalvoren

@@ -1,5 +1,6 @@
 #include "system/Info.h"
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -8,28 +9,25 @@ namespace {
 
 constexpr initproc Info_init = constructor<"Info">(overload<"(void)">([] { return Info(); }));
 
-#define KALVOREN_INFO(name, type) method<listedHead<Info_heads, #name>>(overload<"(void) -> " #type>([](Info &info) { return info.name(); }))
 #define KALVOREN_INFO_INDEX(name, type) \
 	method<listedHead<Info_heads, #name>>(overload<"(uint32_t index) -> " #type, "I">([](Info &info, uint32_t index) { return info.name(index); }))
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Info_heads[] = {
-	"Info::getSystemMemory", "Info::getSystemUptime", "Info::getSystemName", "Info::getSystemVersion",
-	"Info::getKernelVersion", "Info::getCPUCount", "Info::getCPUName", "Info::getCPUVendor", "Info::getCPUCores",
-	"Info::getCPUThreads", "Info::getCPUFrequency", "Info::getCPUTemperature", "Info::getCPUUtilization",
-	"Info::getCPUFanSpeed", "Info::getCPUPower", "Info::getGPUCount", "Info::getGPUName", "Info::getGPUVendor",
-	"Info::getGPUSerial", "Info::getGPUDevice", "Info::getGPUVersion", "Info::getGPUMemory", "Info::getGPUScreens",
-	"Info::getGPUFrequency", "Info::getGPUTemperature", "Info::getGPUUtilization", "Info::getGPUFanSpeed", "Info::getGPUPower",
-	"Info::isGPUThrottling",
+	"Info::getCPUName", "Info::getCPUVendor", "Info::getCPUCores", "Info::getCPUThreads", "Info::getCPUFrequency",
+	"Info::getCPUTemperature", "Info::getCPUUtilization", "Info::getCPUFanSpeed", "Info::getCPUPower", "Info::getGPUName",
+	"Info::getGPUVendor", "Info::getGPUSerial", "Info::getGPUDevice", "Info::getGPUVersion", "Info::getGPUMemory",
+	"Info::getGPUScreens", "Info::getGPUFrequency", "Info::getGPUTemperature", "Info::getGPUUtilization",
+	"Info::getGPUFanSpeed", "Info::getGPUPower", "Info::isGPUThrottling",
 };
 
-constexpr MethodDef Info_methods[] = {
-	KALVOREN_INFO(getSystemMemory, size_t),
-	KALVOREN_INFO(getSystemUptime, uint64_t),
-	KALVOREN_INFO(getSystemName, String),
-	KALVOREN_INFO(getSystemVersion, String),
-	KALVOREN_INFO(getKernelVersion, String),
-	KALVOREN_INFO(getCPUCount, uint32_t),
+constexpr auto Info_members = classMembers(
+	accessor<"getSystemMemory", "(void) -> size_t", "system_memory">(memberCall<&Info::getSystemMemory>),
+	accessor<"getSystemUptime", "(void) -> uint64_t", "system_uptime">(memberCall<&Info::getSystemUptime>),
+	accessor<"getSystemName", "(void) -> String", "system_name">(memberCall<&Info::getSystemName>),
+	accessor<"getSystemVersion", "(void) -> String", "system_version">(memberCall<&Info::getSystemVersion>),
+	accessor<"getKernelVersion", "(void) -> String", "kernel_version">(memberCall<&Info::getKernelVersion>),
+	accessor<"getCPUCount", "(void) -> uint32_t", "cpu_count">(memberCall<&Info::getCPUCount>),
 	KALVOREN_INFO_INDEX(getCPUName, String),
 	KALVOREN_INFO_INDEX(getCPUVendor, String),
 	KALVOREN_INFO_INDEX(getCPUCores, uint32_t),
@@ -39,7 +37,7 @@ constexpr MethodDef Info_methods[] = {
 	KALVOREN_INFO_INDEX(getCPUUtilization, uint32_t),
 	KALVOREN_INFO_INDEX(getCPUFanSpeed, uint32_t),
 	KALVOREN_INFO_INDEX(getCPUPower, uint32_t),
-	KALVOREN_INFO(getGPUCount, uint32_t),
+	accessor<"getGPUCount", "(void) -> uint32_t", "gpu_count">(memberCall<&Info::getGPUCount>),
 	KALVOREN_INFO_INDEX(getGPUName, String),
 	KALVOREN_INFO_INDEX(getGPUVendor, String),
 	KALVOREN_INFO_INDEX(getGPUSerial, String),
@@ -52,24 +50,12 @@ constexpr MethodDef Info_methods[] = {
 	KALVOREN_INFO_INDEX(getGPUUtilization, uint32_t),
 	KALVOREN_INFO_INDEX(getGPUFanSpeed, uint32_t),
 	KALVOREN_INFO_INDEX(getGPUPower, uint32_t),
-	KALVOREN_INFO_INDEX(isGPUThrottling, bool),
-};
+	KALVOREN_INFO_INDEX(isGPUThrottling, bool));
 
-#undef KALVOREN_INFO
 #undef KALVOREN_INFO_INDEX
-
-constexpr PyGetSetDef Info_getsets[] = {
-	property<"system_memory">([](Info &info) { return info.getSystemMemory(); }),
-	property<"system_uptime">([](Info &info) { return info.getSystemUptime(); }),
-	property<"system_name">([](Info &info) { return info.getSystemName(); }),
-	property<"system_version">([](Info &info) { return info.getSystemVersion(); }),
-	property<"kernel_version">([](Info &info) { return info.getKernelVersion(); }),
-	property<"cpu_count">([](Info &info) { return info.getCPUCount(); }),
-	property<"gpu_count">([](Info &info) { return info.getGPUCount(); }),
-};
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Info, {.init = Info_init, .methods = Info_methods, .getsets = Info_getsets})
+KALVOREN_HANDLE_DEFINE(Info, {.init = Info_init, .methods = Info_members.methods, .getsets = Info_members.getsets})

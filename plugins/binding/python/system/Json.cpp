@@ -9,10 +9,9 @@ namespace {
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Json_heads[] = {
 	"Json::clear", "Json::create", "Json::load", "Json::save", "Json::getRoot", "Json::setParent", "Json::getParent",
-	"Json::removeChild", "Json::releaseChildren", "Json::findChild", "Json::isChild", "Json::getChild", "Json::getNumChildren",
-	"Json::getChildren", "Json::getPathName", "Json::setName", "Json::getName", "Json::isUnknown", "Json::isNull",
-	"Json::isBool", "Json::isNumber", "Json::isString", "Json::isObject", "Json::isArray", "Json::getDataBool",
-	"Json::getDatai32", "Json::getDatau32", "Json::getDatau64", "Json::getDataf32", "Json::getDataf64",
+	"Json::removeChild", "Json::releaseChildren", "Json::findChild", "Json::isChild", "Json::getChild",
+	"Json::getChildren", "Json::setName", "Json::isUnknown", "Json::isNull", "Json::isBool", "Json::isNumber",
+	"Json::isString", "Json::isObject", "Json::isArray", "Json::getDatai32", "Json::getDatau32", "Json::getDatau64",
 };
 
 using Lines = DocumentLines<Json, Json_heads>;
@@ -32,14 +31,16 @@ template <Json::Type Type> bool isType(Json &json) { return json.getType() == Ty
 
 #define KALVOREN_JSON_IS(name, type) method<listedHead<Json_heads, #name>>(overload<"(void) -> bool">([](Json &json) { return isType<Json::type>(json); }))
 
-constexpr MethodDef Json_methods[] = {
+constexpr auto Json_members = classMembers(
 	Lines::clear(),
 	Lines::create(),
 	Lines::load(),
 	Lines::save(),
 	Lines::getRoot<"(void) -> const Json", "(void) -> Json">(),
+	Lines::root(),
 	Lines::setParent<"(Json parent, bool check) -> uint32_t">(),
 	Lines::getParent<"(void) -> const Json", "(void) -> Json">(),
+	Lines::parent(),
 	method<"Json::addChild">(
 		overload<"(const char* name, Json.Type type, bool check) -> Json", "s|Ii", Json::TypeUnknown, true>(
 			[](Json &json, const char *name, Json::Type type, bool check) { return json.addChild(name, type, check); }),
@@ -56,7 +57,7 @@ constexpr MethodDef Json_methods[] = {
 	Lines::setName(),
 	Lines::getName(),
 	method<"Json::setType">(overload<"(Json.Type type) -> void", "I">([](Json &json, Json::Type type) { json.setType(type); })),
-	method<"Json::getType">(overload<"(void) -> Json::Type">([](Json &json) { return json.getType(); })),
+	accessor<"getType", "(void) -> Json::Type", "type">(memberCall<&Json::getType>),
 	method<"Json::getTypeName">(
 		overload<"(Json.Type type) -> const char*", "I">([](Json &, Json::Type type) { return Json::getTypeName(type); }),
 		overload<"(void) -> const char*">([](Json &json) { return json.getTypeName(); })),
@@ -102,35 +103,20 @@ constexpr MethodDef Json_methods[] = {
 		Lines::getFloats(),
 		Lines::getDoubles(),
 		Lines::getText()),
+	Lines::data(),
 	Lines::getDataBool(),
 	Lines::getDatai32(),
+	Lines::datai32(),
 	Lines::getDatau32(),
+	Lines::datau32(),
 	Lines::getDatau64(),
+	Lines::datau64(),
 	Lines::getDataf32(),
 	Lines::getDataf64(),
-	method<"Json::getNumber">(overload<"(void) -> String">([](Json &json) { return json.getNumber(); })),
-	method<"Json::getString">(overload<"(void) -> String">([](Json &json) { return json.getString(); })),
-};
+	accessor<"getNumber", "(void) -> String", "number">(memberCall<&Json::getNumber>),
+	accessor<"getString", "(void) -> String", "string">(memberCall<&Json::getString>));
 
 #undef KALVOREN_JSON_IS
-
-constexpr PyGetSetDef Json_getsets[] = {
-	Lines::root(),
-	Lines::parent(),
-	Lines::numChildren(),
-	Lines::pathName(),
-	Lines::name(),
-	property<"type">([](Json &json) { return json.getType(); }),
-	Lines::data(),
-	Lines::dataBool(),
-	Lines::datai32(),
-	Lines::datau32(),
-	Lines::datau64(),
-	Lines::dataf32(),
-	Lines::dataf64(),
-	property<"number">([](Json &json) { return json.getNumber(); }),
-	property<"string">([](Json &json) { return json.getString(); }),
-};
 
 const Constant Json_constants[] = {
 	{"TypeUnknown", Json::TypeUnknown}, {"TypeNull", Json::TypeNull},     {"TypeBool", Json::TypeBool},   {"TypeNumber", Json::TypeNumber},
@@ -141,4 +127,4 @@ const Constant Json_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Json, {.init = Json_init, .methods = Json_methods, .getsets = Json_getsets, .constants = Json_constants})
+KALVOREN_HANDLE_DEFINE(Json, {.init = Json_init, .methods = Json_members.methods, .getsets = Json_members.getsets, .constants = Json_constants})

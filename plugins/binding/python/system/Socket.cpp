@@ -1,5 +1,6 @@
 #include "system/Socket.h"
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -11,7 +12,7 @@ namespace {
 constexpr initproc Socket_init = constructor<"Socket">(
 	overload<"(Socket.Type type)", "|I", Socket::TypeStream>([](Socket::Type type) { return Socket(type); }));
 
-constexpr MethodDef Socket_methods[] = {
+constexpr auto Socket_members = classMembers(
 	method<"Socket::open">(
 		overload<"(uint16_t port, uint16_t num) -> bool", "H|H", uint16_t(32)>(
 			[](Socket &socket, uint16_t port, uint16_t num) { return socket.open(port, num); }),
@@ -26,30 +27,20 @@ constexpr MethodDef Socket_methods[] = {
 	method<"Socket::select">(overload<"(uint32_t sec, uint32_t usec) -> bool", "I|I", 0u>(
 		withoutLock([](Socket &socket, uint32_t sec, uint32_t usec) { return socket.select(sec, usec); }))),
 	method<"Socket::setTimeout">(overload<"(uint32_t sec) -> bool", "I">([](Socket &socket, uint32_t sec) { return socket.setTimeout(sec); })),
-	method<"Socket::getTimeout">(overload<"(void) -> uint32_t">([](Socket &socket) { return socket.getTimeout(); })),
+	accessor<"getTimeout", "(void) -> uint32_t", "timeout">(memberCall<&Socket::getTimeout>),
 	method<"Socket::setBlock">(overload<"(bool block) -> bool", "i">([](Socket &socket, bool block) { return socket.setBlock(block); })),
-	method<"Socket::getBlock">(overload<"(void) -> bool">([](Socket &socket) { return socket.getBlock(); })),
+	accessor<"getBlock", "(void) -> bool", "block">(memberCall<&Socket::getBlock>),
 	method<"Socket::setDelay">(overload<"(bool delay) -> bool", "i">([](Socket &socket, bool delay) { return socket.setDelay(delay); })),
-	method<"Socket::getDelay">(overload<"(void) -> bool">([](Socket &socket) { return socket.getDelay(); })),
+	accessor<"getDelay", "(void) -> bool", "delay">(memberCall<&Socket::getDelay>),
 	method<"Socket::setName">(
 		overload<"(const char* name) -> void", "s">([](Socket &socket, const char *name) { socket.setName(name); }),
 		overload<"(const String name) -> void", "O">([](Socket &socket, const String &name) { socket.setName(name); })),
-	method<"Socket::getPort">(overload<"(void) -> uint16_t">([](Socket &socket) { return socket.getPort(); })),
-	method<"Socket::getFD">(overload<"(void) -> int32_t">([](Socket &socket) { return socket.getFD(); })),
-	method<"Socket::getType">(overload<"(void) -> Socket::Type">([](Socket &socket) { return socket.getType(); })),
+	accessor<"getPort", "(void) -> uint16_t", "port">(memberCall<&Socket::getPort>),
+	accessor<"getFD", "(void) -> int32_t", "fd">(memberCall<&Socket::getFD>),
+	accessor<"getType", "(void) -> Socket::Type", "type">(memberCall<&Socket::getType>),
 	staticMethod<"Socket::getAddress">(
 		overload<"(const char* delimiter) -> String", "|s", nullptr>([](const char *delimiter) { return Socket::getAddress(delimiter); })),
-};
-
-constexpr PyGetSetDef Socket_getsets[] = {
-	property<"timeout">([](Socket &socket) { return socket.getTimeout(); }),
-	property<"block">([](Socket &socket) { return socket.getBlock(); }),
-	property<"delay">([](Socket &socket) { return socket.getDelay(); }),
-	property<"port">([](Socket &socket) { return socket.getPort(); }),
-	property<"fd">([](Socket &socket) { return socket.getFD(); }),
-	property<"type">([](Socket &socket) { return socket.getType(); }),
-	property<"address">([](Socket &) { return Socket::getAddress(nullptr); }),
-};
+	property<"address">([](Socket &) { return Socket::getAddress(nullptr); }));
 
 const Constant Socket_constants[] = {
 	{"TypeStream", Socket::TypeStream},
@@ -61,4 +52,4 @@ const Constant Socket_constants[] = {
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Socket, {.init = Socket_init, .methods = Socket_methods, .getsets = Socket_getsets, .constants = Socket_constants})
+KALVOREN_HANDLE_DEFINE(Socket, {.init = Socket_init, .methods = Socket_members.methods, .getsets = Socket_members.getsets, .constants = Socket_constants})

@@ -1,5 +1,6 @@
 #include "system/Stream.h"
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -36,18 +37,18 @@ constexpr initproc Stream_init = constructor<"Stream">(overload<"(void)">([] { r
 	method<BEST_HEAD>(overload<"(Stream dest, size_t size, bool* status) -> size_t", "O|nO", 0u, nullptr>( \
 		withoutLock([](Stream &stream, Stream &dest, size_t size, bool *status) { return stream.ENCODE(dest, size, status, best); })))
 
-constexpr MethodDef Stream_methods[] = {
+constexpr auto Stream_members = classMembers(
 	method<"Stream::move">(overload<"(void) -> Stream">([](Stream &stream) { return stream.move(); })),
 	method<"Stream::isOpened">(overload<"(void) -> bool">([](Stream &stream) { return stream.isOpened(); })),
 	method<"Stream::isMapped">(overload<"(void) -> bool">([](Stream &stream) { return stream.isMapped(); })),
 	method<"Stream::isAvailable">(overload<"(void) -> bool">([](Stream &stream) { return stream.isAvailable(); })),
-	method<"Stream::getSize">(overload<"(void) -> size_t">([](Stream &stream) { return stream.getSize(); })),
-	method<"Stream::getName">(overload<"(void) -> String">([](Stream &stream) { return stream.getName(); })),
+	accessor<"getSize", "(void) -> size_t", "size">(memberCall<&Stream::getSize>),
+	accessor<"getName", "(void) -> String", "name">(memberCall<&Stream::getName>),
 	method<"Stream::tell">(overload<"(void) -> size_t">([](Stream &stream) { return stream.tell(); })),
 	method<"Stream::seek">(overload<"(size_t offset) -> bool", "n">([](Stream &stream, size_t offset) { return stream.seek(offset); })),
 	method<"Stream::seekBack">(overload<"(size_t offset) -> bool", "n">([](Stream &stream, size_t offset) { return stream.seekBack(offset); })),
 	method<"Stream::seekCur">(overload<"(int64_t offset) -> bool", "L">([](Stream &stream, int64_t offset) { return stream.seekCur(offset); })),
-	method<"Stream::getData">(overload<"(void) -> const uint8_t*">([](Stream &stream) { return stream.getData(); })),
+	accessor<"getData", "(void) -> const uint8_t*", "data">(memberCall<&Stream::getData>),
 	method<"Stream::read">(overload<"(void* dest, size_t size) -> size_t", "y*">(
 		withoutLock([](Stream &stream, WritableBytes dest) { return stream.read(dest.data, dest.size); }))),
 	method<"Stream::write">(overload<"(const void* src, size_t size) -> size_t", "y*">(
@@ -102,21 +103,14 @@ constexpr MethodDef Stream_methods[] = {
 	KALVOREN_STREAM_ENCODE("Stream::encodeZip", "Stream::encodeZipFast", "Stream::encodeZipBest", encodeZip, 1, 9),
 	method<"Stream::decodeLz4">(overload<"(Stream src, size_t size, bool* status) -> size_t", "O|nO", 0u, nullptr>(
 		withoutLock([](Stream &stream, Stream &src, size_t size, bool *status) { return stream.decodeLz4(src, size, status); }))),
-	KALVOREN_STREAM_ENCODE("Stream::encodeLz4", "Stream::encodeLz4Fast", "Stream::encodeLz4Best", encodeLz4, 1, 12),
-};
+	KALVOREN_STREAM_ENCODE("Stream::encodeLz4", "Stream::encodeLz4Fast", "Stream::encodeLz4Best", encodeLz4, 1, 12));
 
 #undef KALVOREN_STREAM_VALUE
 #undef KALVOREN_STREAM_BLOCK
 #undef KALVOREN_STREAM_ENCODE
 
-constexpr PyGetSetDef Stream_getsets[] = {
-	property<"size">([](Stream &stream) { return stream.getSize(); }),
-	property<"name">([](Stream &stream) { return stream.getName(); }),
-	property<"data">([](Stream &stream) { return stream.getData(); }),
-};
-
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Stream, {.init = Stream_init, .methods = Stream_methods, .getsets = Stream_getsets})
+KALVOREN_HANDLE_DEFINE(Stream, {.init = Stream_init, .methods = Stream_members.methods, .getsets = Stream_members.getsets})

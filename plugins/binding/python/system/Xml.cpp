@@ -9,9 +9,8 @@ namespace {
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Xml_heads[] = {
 	"Xml::clear", "Xml::create", "Xml::load", "Xml::save", "Xml::getRoot", "Xml::setParent", "Xml::getParent",
-	"Xml::removeChild", "Xml::releaseChildren", "Xml::findChild", "Xml::isChild", "Xml::getChild", "Xml::getNumChildren",
-	"Xml::getChildren", "Xml::getPathName", "Xml::setName", "Xml::getName", "Xml::getDataBool", "Xml::getDatai32",
-	"Xml::getDatau32", "Xml::getDatau64", "Xml::getDataf32", "Xml::getDataf64", "Xml::addAttribute", "Xml::removeAttribute",
+	"Xml::removeChild", "Xml::releaseChildren", "Xml::findChild", "Xml::isChild", "Xml::getChild", "Xml::getChildren",
+	"Xml::setName", "Xml::getDatai32", "Xml::getDatau32", "Xml::getDatau64", "Xml::addAttribute", "Xml::removeAttribute",
 	"Xml::findAttribute", "Xml::isAttribute",
 };
 
@@ -32,14 +31,16 @@ constexpr initproc Xml_init = constructor<"Xml">(
 #define KALVOREN_XML_BY_NAME(call, result) \
 	method<listedHead<Xml_heads, #call>>(overload<"(const char* name) -> " #result, "s">([](Xml &xml, const char *name) { return xml.call(name); }))
 
-constexpr MethodDef Xml_methods[] = {
+constexpr auto Xml_members = classMembers(
 	Lines::clear(),
 	Lines::create(),
 	Lines::load(),
 	Lines::save(),
 	Lines::getRoot<"(void) -> const Xml", "(void) -> Xml">(),
+	Lines::root(),
 	Lines::setParent<"(Xml parent, bool check) -> uint32_t">(),
 	Lines::getParent<"(void) -> const Xml", "(void) -> Xml">(),
+	Lines::parent(),
 	method<"Xml::addChild">(overload<"(const char* name, bool check) -> Xml", "s|i", true>(
 								[](Xml &xml, const char *name, bool check) { return xml.addChild(name, check); }),
 		Lines::addExistingChild<"(Xml child, bool check) -> uint32_t">()),
@@ -88,10 +89,14 @@ constexpr MethodDef Xml_methods[] = {
 		Lines::getFloats(),
 		Lines::getDoubles(),
 		Lines::getText()),
+	Lines::data(),
 	Lines::getDataBool(),
 	Lines::getDatai32(),
+	Lines::datai32(),
 	Lines::getDatau32(),
+	Lines::datau32(),
 	Lines::getDatau64(),
+	Lines::datau64(),
 	Lines::getDataf32(),
 	Lines::getDataf64(),
 	KALVOREN_XML_BY_NAME(addAttribute, uint32_t),
@@ -99,7 +104,7 @@ constexpr MethodDef Xml_methods[] = {
 	KALVOREN_XML_BY_NAME(findAttribute, uint32_t),
 	KALVOREN_XML_BY_NAME(isAttribute, bool),
 	method<"Xml::removeAttributes">(overload<"(void) -> void">([](Xml &xml) { xml.removeAttributes(); })),
-	method<"Xml::getNumAttributes">(overload<"(void) -> uint32_t">([](Xml &xml) { return xml.getNumAttributes(); })),
+	accessor<"getNumAttributes", "(void) -> uint32_t", "num_attributes">(memberCall<&Xml::getNumAttributes>),
 	method<"Xml::getAttributeName">(
 		overload<"(uint32_t index) -> String", "I">([](Xml &xml, uint32_t index) { return xml.getAttributeName(index); })),
 	method<"Xml::setAttributes">(overload<"(const char* str) -> bool", "s">([](Xml &xml, const char *str) { return xml.setAttributes(str); })),
@@ -137,7 +142,9 @@ constexpr MethodDef Xml_methods[] = {
 				return xml.getAttribute(index, values, std::min(size, 1u), delimiter);
 			}),
 		overload<"(uint32_t index, int32_t* values, uint32_t size, uint32_t radix) -> uint32_t", "InI|I", 10u>(
-			[](Xml &xml, uint32_t index, Address<int32_t *, "size"> values, uint32_t size, uint32_t radix) { return xml.getAttribute(index, values, size, radix); }),
+			[](Xml &xml, uint32_t index, Address<int32_t *, "size"> values, uint32_t size, uint32_t radix) {
+				return xml.getAttribute(index, values, size, radix);
+			}),
 		errorLine<"(uint32_t index, uint32_t* values, uint32_t size, uint32_t radix) -> uint32_t">(),
 		overload<"(const char* name, int32_t value, uint32_t radix) -> int32_t", "si|I", 10u>(
 			[](Xml &xml, const char *name, int32_t value, uint32_t radix) { return xml.getAttribute(name, value, radix); }),
@@ -161,29 +168,12 @@ constexpr MethodDef Xml_methods[] = {
 	method<"Xml::getAttributef32">(
 		overload<"(uint32_t index) -> float32_t", "I">([](Xml &xml, uint32_t index) { return xml.getAttributef32(index); })),
 	method<"Xml::getAttributef64">(
-		overload<"(uint32_t index) -> float64_t", "I">([](Xml &xml, uint32_t index) { return xml.getAttributef64(index); })),
-};
+		overload<"(uint32_t index) -> float64_t", "I">([](Xml &xml, uint32_t index) { return xml.getAttributef64(index); })));
 
 #undef KALVOREN_XML_BY_NAME
-
-constexpr PyGetSetDef Xml_getsets[] = {
-	Lines::root(),
-	Lines::parent(),
-	Lines::numChildren(),
-	Lines::pathName(),
-	Lines::name(),
-	Lines::data(),
-	Lines::dataBool(),
-	Lines::datai32(),
-	Lines::datau32(),
-	Lines::datau64(),
-	Lines::dataf32(),
-	Lines::dataf64(),
-	property<"num_attributes">([](Xml &xml) { return xml.getNumAttributes(); }),
-};
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Xml, {.init = Xml_init, .methods = Xml_methods, .getsets = Xml_getsets})
+KALVOREN_HANDLE_DEFINE(Xml, {.init = Xml_init, .methods = Xml_members.methods, .getsets = Xml_members.getsets})
