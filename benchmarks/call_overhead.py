@@ -9,7 +9,10 @@ Measures, in one run, with the two sides interleaved repetition by repetition an
 - calls (200k per repetition): a method without arguments (the test build's Probe.benchNone, which
   does what the bare one does); an accessor row's method and property (RadixSort.getDataSize() and
   .data_size, which ask the engine for a count of an empty handle) against the bare method and
-  property that do no work at all, so the ratio includes the engine call; String.find(111, 2), taken by its first overload, and
+  property that do no work at all, so the ratio includes the engine call; the property
+  Image.width against a bare getset handing out the same number, and it and the method without
+  arguments again once a script callback is bound (from then on every engine call may run a
+  script, and is scoped for what the script raises); String.find(111, 2), taken by its first overload, and
   String.find('o', 2), taken by its second after the first refused it, each against a bare method
   that parses the same arguments and searches the same text; the static method App.getVersion()
   against a bare static method handing out the same number; Async.getNumThreads(), which reads the
@@ -106,8 +109,10 @@ def main():
     text = kv.String("hello world")
     sort = kv.RadixSort()
     pool = kv.Async()
+    image = kv.Image()
+    assert image.create2D(kv.FormatRGBAu8n, 1, 1) and image.width == 1
     bench.Bare.setNumber(kv.App.getVersion())
-    names = {"bare": bench.Bare(), "probe": test_build.Probe(), "text": text, "pool": pool, "sort": sort, "App": kv.App,
+    names = {"bare": bench.Bare(), "probe": test_build.Probe(), "text": text, "pool": pool, "sort": sort, "image": image, "App": kv.App,
              "Bare": bench.Bare}
     assert text.find(111, 2) == 4 and bench.Bare().find(111, 2) == 4 and bench.Bare().findFast(111, 2) == 4
     assert text.find("o", 2) == 4 and bench.Bare().findText("o", 2) == 4 and bench.Bare().findTextFast("o", 2) == 4
@@ -117,6 +122,7 @@ def main():
         ("method, no arguments", "probe.benchNone()", "bare.none()", 1.2),
         ("accessor row, method, vs no work", "sort.getDataSize()", "bare.none()", None),
         ("accessor row, property, vs no work", "sort.data_size", "bare.one", None),
+        ("Image.width, a property", "image.width", "bare.one", 1.2),
         ("String.find(111, 2), 1st form", "text.find(111, 2)",
          peer_for(text.find, "bare.find(111, 2)", "bare.findFast(111, 2)"), 1.2),
         ("String.find('o', 2), 2nd form", "text.find('o', 2)",
@@ -126,6 +132,12 @@ def main():
         ("  against no work at all", "pool.getNumThreads()", "bare.none()", None),
         ("Async.wait(), lets the lock go", "pool.wait()", "bare.waitIdle()", 1.2),
         ("  against a release around nothing", "pool.wait()", "bare.noneUnlocked()", None),
+    ]
+    # measured after the rows above, once a script callback is bound to the engine: from then on a
+    # call may run a script, and each engine call is scoped for what that script raises
+    bound_rows = [
+        ("Image.width, a callback bound", "image.width", "bare.one", None),
+        ("method, no arguments, bound", "probe.benchNone()", "bare.none()", None),
     ]
     for _, ours, theirs, _ in rows:
         for statement in (ours, theirs):
@@ -145,6 +157,16 @@ def main():
             store.append(value)
         collections[0].append(collection_ms("import kalvorend\n", env))
         collections[1].append(collection_ms("", env))
+
+    button = kv.ControlButton()
+    button.setClickedCallback(lambda control: None)
+    bound_samples = [([], []) for _ in bound_rows]
+    for _ in range(repetitions):
+        for (_, ours, theirs, _), (ours_ns, theirs_ns) in zip(bound_rows, bound_samples):
+            ours_ns.append(nanoseconds(ours, names))
+            theirs_ns.append(nanoseconds(theirs, names))
+    rows += bound_rows
+    samples += bound_samples
 
     types = sum(isinstance(value, type) for value in vars(kv).values())
     print(f"{repetitions} interleaved repetitions of {CALLS} calls, medians; calls in ns")

@@ -5,23 +5,21 @@ Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/json_bench.py [mega
 
 Measures, in one run, with the two sides interleaved repetition by repetition and the median kept:
 - memory: each side parses the text once in a fresh interpreter (Json.create against json.loads);
-  printed is the resident memory above that interpreter's own baseline (taken with the text already
-  read) while the document lives, and after it was freed;
+  printed is the memory above what that interpreter held with the text already read: the peak
+  while parsing (VmHWM), the resident memory while the document lives and after it was freed;
 - time: parsing the text into nodes (Json.create against json.loads), the text of the whole
   document (Json.getData against json.dumps) and the same text written to a file (Json.save against
   writing json.dumps's text). What a run built is freed outside the timing.
 Prints the module's figure, json's and their ratio (module / json: below 1 is less memory, less
 time), with the aim of each row.
 """
-import gc
 import json
 import os
 import random
-import statistics
-import subprocess
 import sys
 import tempfile
-import time
+
+from measure import interleaved, load_memory, memory_rows, table
 
 WORDS = ["alpha", "beta", "gamma", "delta", "caf\u00e9", "na\u00efve", "\u65e5\u672c\u8a9e", "emoji \U0001f600",
          "tab\there", "quote\"d", "back\\slash", "line\nbreak"]
@@ -49,56 +47,20 @@ def generated(megabytes, seed=7):
     return {"version": 3, "items": items}
 
 
-def resident():
-    """Resident memory of this process in MB."""
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
-
-
 def memory_child(side, path):
-    """In a fresh interpreter: the resident MB a parsed document adds, and what is left once it is freed."""
+    """In a fresh interpreter, with the text already read: load_memory's figures of parsing it."""
     import kalvorend as kv
     with open(path) as file:
         text = file.read()
-    gc.collect()
-    base = resident()
-    if side == "module":
+
+    def parse():
+        if side == "peer":
+            return json.loads(text)
         document = kv.Json()
         assert document.create(text) == 1
-    else:
-        document = json.loads(text)
-    held = resident() - base
-    del document
-    gc.collect()
-    print(json.dumps([held, resident() - base]))
+        return document
 
-
-def memory(side, path):
-    out = subprocess.run([sys.executable, __file__, "--memory", side, path], check=True, capture_output=True, text=True,
-                         env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)))
-    return json.loads(out.stdout)
-
-
-def timed(run):
-    """Milliseconds of one run; its result is freed after the clock stops."""
-    start = time.perf_counter()
-    result = run()
-    elapsed = time.perf_counter() - start
-    del result
-    return elapsed * 1e3
-
-
-def interleaved(pairs, repetitions):
-    """For each (module, json) pair of calls, the median of each side over repetitions run in turn."""
-    samples = [([], []) for _ in pairs]
-    for _ in range(repetitions):
-        for (ours, theirs), (ours_times, theirs_times) in zip(pairs, samples):
-            ours_times.append(ours())
-            theirs_times.append(theirs())
-    return [(statistics.median(a), statistics.median(b)) for a, b in samples]
+    print(json.dumps(load_memory(parse)))
 
 
 def main():
@@ -117,12 +79,7 @@ def main():
         source = os.path.join(folder, "document.json")
         with open(source, "w") as file:
             file.write(text)
-        kept, left = ([], []), ([], [])
-        for _ in range(max(3, repetitions // 2)):
-            for index, side in enumerate(("module", "json")):
-                held, after = memory(side, source)
-                kept[index].append(held)
-                left[index].append(after)
+        memory = memory_rows(__file__, [source], max(3, repetitions // 2))
         ours_file, theirs_file = os.path.join(folder, "module.json"), os.path.join(folder, "json.json")
 
         def write_dumps():
@@ -135,28 +92,16 @@ def main():
             return parsed
 
         times = interleaved([
-            (lambda: timed(parse), lambda: timed(lambda: json.loads(text))),
-            (lambda: timed(node.getData), lambda: timed(lambda: json.dumps(document))),
-            (lambda: timed(lambda: node.save(ours_file, True)), lambda: timed(write_dumps)),
+            (parse, lambda: json.loads(text)),
+            (node.getData, lambda: json.dumps(document)),
+            (lambda: node.save(ours_file, True), write_dumps),
         ], repetitions)
 
-    rows = [
-        ("resident MB while parsed", statistics.median(kept[0]), statistics.median(kept[1]), 1.0),
-        ("resident MB once freed", statistics.median(left[0]), statistics.median(left[1]), None),
+    table("JSON", "json", memory + [
         ("parse text into nodes, ms", *times[0], 1 / 3),
         ("text of the document, ms", *times[1], 1 / 2),
         ("text to a file, ms", *times[2], 1 / 2),
-    ]
-    print(f"{'JSON':<28}{'module':>10}{'json':>10}{'ratio':>8}{'aim':>8}")
-    missed = []
-    for title, ours, theirs, aim in rows:
-        ratio = ours / theirs if theirs > 0 else float("inf")
-        shown = f"<={aim:.2f}" if aim is not None else ""
-        print(f"{title:<28}{ours:>10.1f}{theirs:>10.1f}{ratio:>8.2f}{shown:>8}")
-        if aim is not None and ratio > aim:
-            missed.append(title)
-    if missed:
-        print(f"past the aim: {', '.join(missed)}")
+    ])
     return 0
 
 

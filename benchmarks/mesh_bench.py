@@ -6,20 +6,23 @@ Usage: /usr/bin/python3 benchmarks/mesh_bench.py [build dir] [repetitions]   (de
 
 - OBJ load of a 708 x 708 grid (1002528 triangles, 502681 vertices): Mesh.load against np.loadtxt
   reading the numbers of the same text (every line's three numbers as a float array), which is the
-  least a script reading the file itself would do.
+  least a script reading the file itself would do. Its memory is measured once per side in a fresh
+  interpreter: the peak while loading (VmHWM) over what the interpreter held before, the resident
+  memory while the result lives and after it was freed (medians of three).
 - Smooth normals of that grid: MeshGeometry.createNormals against numpy (face normals, np.add.at
   onto the vertices, normalised).
 - Reading the positions: a numpy view of the attribute against a copy through getData.
 The two sides of each row run in turn, repetition by repetition; printed are the medians in ms and
 their ratio (ours / peer; below 1 is faster).
 """
+import json
 import os
-import statistics
 import sys
 import tempfile
-import time
 
 import numpy as np
+
+from measure import interleaved, load_memory, memory_rows, table
 
 
 def grid_obj(n):
@@ -32,19 +35,6 @@ def grid_obj(n):
     return "\n".join(lines) + "\n"
 
 
-def interleaved(ours, peer, repetitions):
-    """Medians in ms of the two calls run in turn; what a call returns is freed outside the clock."""
-    times = ([], [])
-    ours(), peer()
-    for _ in range(repetitions):
-        for call, samples in ((ours, times[0]), (peer, times[1])):
-            start = time.perf_counter()
-            result = call()
-            samples.append((time.perf_counter() - start) * 1e3)
-            del result
-    return statistics.median(times[0]), statistics.median(times[1])
-
-
 def numpy_normals(points, triangles):
     p0, p1, p2 = (points[triangles[:, i]] for i in range(3))
     faces = np.cross(p1 - p0, p2 - p0)
@@ -52,6 +42,22 @@ def numpy_normals(points, triangles):
     for i in range(3):
         np.add.at(normals, triangles[:, i], faces)
     return normals / np.linalg.norm(normals, axis=1, keepdims=True)
+
+
+def load(kv, path):
+    mesh = kv.Mesh()
+    assert mesh.load(path) == 1
+    return mesh
+
+
+def peer_load(path):
+    return np.loadtxt(path, usecols=(1, 2, 3))
+
+
+def memory_child(side, path):
+    """In a fresh interpreter: load_memory's figures of loading the file."""
+    import kalvorend as kv
+    print(json.dumps(load_memory(lambda: peer_load(path) if side == "peer" else load(kv, path))))
 
 
 def main():
@@ -65,15 +71,8 @@ def main():
         with open(path, "w") as file:
             file.write(grid_obj(708))
 
-        def ours_load():
-            mesh = kv.Mesh()
-            assert mesh.load(path) == 1
-            return mesh
-
-        def peer_load():
-            return np.loadtxt(path, usecols=(1, 2, 3))
-
-        mesh = ours_load()
+        memory = memory_rows(__file__, [path], 3)
+        mesh = load(kv, path)
         geometry = mesh.getGeometry(0)
         position = geometry.getAttribute(kv.MeshAttribute.TypePosition)
         points = np.asarray(position).astype(np.float32)
@@ -91,15 +90,19 @@ def main():
             return np.frombuffer(out, np.float32).sum()
 
         rows = [
-            ("OBJ load, 1M triangles", ours_load, peer_load, "np.loadtxt"),
+            ("OBJ load, 1M triangles", lambda: load(kv, path), lambda: peer_load(path), "np.loadtxt"),
             ("smooth normals", ours_normals, lambda: numpy_normals(points, triangles), "numpy"),
             ("read positions", ours_view, peer_copy, "getData copy"),
         ]
+        times = interleaved([(ours, peer) for _, ours, peer, _ in rows], repetitions)
         print(f"{'operation':<28}{'ours ms':>10}{'peer ms':>10}{'ratio':>8}  peer")
-        for title, ours, peer, name in rows:
-            ours_ms, peer_ms = interleaved(ours, peer, repetitions)
+        for (title, _, _, name), (ours_ms, peer_ms) in zip(rows, times):
             print(f"{title:<28}{ours_ms:>10.2f}{peer_ms:>10.2f}{ours_ms / peer_ms:>8.2f}  {name}")
+    print()
+    table("OBJ load, 1M triangles", "np.loadtxt", memory)
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "--memory":
+        sys.exit(memory_child(sys.argv[2], sys.argv[3]))
     main()

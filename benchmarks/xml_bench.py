@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Xml against xml.etree.ElementTree on a generated document of about 20 MB.
 
-Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/xml_bench.py [megabytes]
+Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/xml_bench.py [megabytes] [repetitions]
 
-Measures, in one run: parsing the text into elements (Xml.create) against ElementTree.fromstring,
-the text of the whole document in memory (Xml.save to a Blob) against ElementTree.tostring, and
-the same text written to a file (Xml.save) against ElementTree.tostring written to a file. Each side runs several times and keeps its best; what a run built is freed
-outside the timing. Prints milliseconds for both and how many times faster the module is.
+Measures, in one run, with the two sides interleaved repetition by repetition and the median kept:
+parsing the text into elements (Xml.create) against ElementTree.fromstring, the text of the whole
+document in memory (Xml.save to a Blob) against ElementTree.tostring, and the same text written to
+a file (Xml.save) against ElementTree.tostring written to a file. What a run built is freed outside
+the timing. Prints milliseconds for both, their ratio (module / etree: below 1 is faster) and the
+aim of each row.
 """
 import os
 import random
@@ -15,7 +17,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 import kalvorend as kv
-from json_bench import best, table
+from measure import interleaved, table
 
 WORDS = ["alpha", "beta", "gamma", "delta", "caf\u00e9", "\u65e5\u672c", "a<b", "x & y", "quote\"d", "tab\there"]
 
@@ -40,9 +42,10 @@ def generated(megabytes, seed=11):
 
 def main():
     megabytes = float(sys.argv[1]) if len(sys.argv) > 1 else 20.0
+    repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     # ElementTree's own text: ASCII, so neither side pays for converting the str
     text = ET.tostring(generated(megabytes)).decode("ascii")
-    print(f"document: {len(text) / 1e6:.1f} MB of XML")
+    print(f"document: {len(text) / 1e6:.1f} MB of XML, {repetitions} interleaved repetitions, medians")
     tree = ET.fromstring(text)
     node = kv.Xml()
     node.create(text)
@@ -64,13 +67,17 @@ def main():
             node.save(blob, True)
             return blob
 
-        rows = [
-            ("parse text into elements", best(parse), best(lambda: ET.fromstring(text))),
-            ("text in memory", best(save_blob), best(lambda: ET.tostring(tree))),
-            ("text to a file", best(lambda: node.save(ours_file, True)), best(write_tostring)),
-        ]
+        times = interleaved([
+            (parse, lambda: ET.fromstring(text)),
+            (save_blob, lambda: ET.tostring(tree)),
+            (lambda: node.save(ours_file, True), write_tostring),
+        ], repetitions)
         assert ET.tostring(ET.parse(ours_file).getroot()) == ET.tostring(tree)
-    table("XML", "etree", rows, [3.0, 2.0, 2.0])
+    table("XML", "etree", [
+        ("parse text into elements, ms", *times[0], 1 / 3),
+        ("text in memory, ms", *times[1], 1 / 2),
+        ("text to a file, ms", *times[2], 1 / 2),
+    ])
     return 0
 
 

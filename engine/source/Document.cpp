@@ -1,4 +1,5 @@
 #include "Document.h"
+#include "FileReader.h"
 #include "MappedBlocks.h"
 
 #include <Kalvoren/Stream.h>
@@ -12,7 +13,6 @@
 #include <type_traits>
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 namespace Kalvoren {
 
@@ -373,7 +373,8 @@ void Node::moveChildrenTo(Node &other) noexcept {
 Input::~Input() { freeBuffer(); }
 
 void Input::freeBuffer() {
-	if(mapped) munmap(buffer, capacity);
+	if(referred) referred = false;
+	else if(mapped) munmap(buffer, capacity);
 	else delete[] buffer;
 	buffer = nullptr;
 	capacity = 0;
@@ -414,27 +415,35 @@ bool Input::copy(const char *function, const char *data, size_t size) {
 	return true;
 }
 
+bool Input::refer(const char *function, const char *data, size_t size) {
+	constexpr uintptr_t Page = 4096;
+	uintptr_t last = reinterpret_cast<uintptr_t>(data) + size - 1;
+	if(size == 0 || (last & (Page - 1)) + Padding >= Page) return copy(function, data, size);
+	freeBuffer();
+	buffer = const_cast<char *>(data);
+	length = size;
+	referred = true;
+	return true;
+}
+
 bool Input::readFile(const char *function, const char *name) {
-	std::FILE *file = name != nullptr ? std::fopen(name, "rb") : nullptr;
-	if(file == nullptr) {
+	FileReader file(name);
+	if(!file.isOpened()) {
 		Log::printf(Log::Error, "%s: can't open \"%s\"\n", function, name != nullptr ? name : "");
 		return false;
 	}
 	bool ret = false;
-	struct stat info;
-	if(fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
-		size_t size = static_cast<size_t>(info.st_size);
-		ret = reserve(function, size) && std::fread(buffer, 1, size, file) == size;
+	if(file.size() != 0) {
+		ret = reserve(function, file.size()) && file.readFull(buffer, file.size()) == file.size();
 	} else {
-		// a pipe or device: read to its end
+		// a pipe or device (or an empty file): read to its end
 		std::string text;
 		char block[1 << 16];
 		size_t size = 0;
-		while((size = std::fread(block, 1, sizeof(block), file)) != 0) text.append(block, size);
-		ret = !std::ferror(file) && copy(function, text.data(), text.size());
+		while((size = file.read(block, sizeof(block))) != 0) text.append(block, size);
+		ret = !file.failed() && copy(function, text.data(), text.size());
 	}
 	if(!ret) Log::printf(Log::Error, "%s: can't read \"%s\"\n", function, name);
-	std::fclose(file);
 	return ret;
 }
 

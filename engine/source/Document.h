@@ -212,7 +212,8 @@ public:
 	Text name;
 };
 
-// Text of a document to read: a copy with the padding that the parsers need after the end.
+// Text of a document to read, with the padding that the parsers need after the end: a copy, or
+// the caller's text where it is only read and the padding can be read after it.
 class Input {
 public:
 	static constexpr size_t Padding = 64;
@@ -226,7 +227,17 @@ public:
 	bool copy(const char *function, const char *data, size_t size);
 	bool readFile(const char *function, const char *name);
 	bool readStream(const char *function, Stream &stream);
+	// For a parser that only reads its text: the caller's text where the padding after it lies in
+	// the page of its last byte (a page is readable as a whole; the padding's bytes are read, never
+	// used), else a copy.
+	bool refer(const char *function, const char *data, size_t size);
+	// Lets the text go once it was parsed.
+	void release() {
+		freeBuffer();
+		length = 0;
+	}
 
+	// Written only by a parser of a copy.
 	char *data() { return buffer; }
 	size_t size() const { return length; }
 
@@ -238,6 +249,7 @@ private:
 	size_t length = 0;
 	size_t capacity = 0;
 	bool mapped = false;
+	bool referred = false;
 };
 
 // Text of a document being written, handed on in blocks.

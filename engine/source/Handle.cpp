@@ -92,10 +92,6 @@ void HandleBase::destroyPtr() {
 	if(object != nullptr && !object->destroyed.exchange(true, std::memory_order_acq_rel)) object->release();
 }
 
-bool HandleBase::isValidPtr() const {
-	return object != nullptr && !object->isDestroyed() && object->owners.load(std::memory_order_acquire) != 0;
-}
-
 uint32_t HandleBase::getCountPtr() const {
 	return object != nullptr ? object->owners.load(std::memory_order_acquire) : 0;
 }

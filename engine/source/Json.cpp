@@ -666,7 +666,10 @@ bool JsonNode::read(const char *function, Document::Input &input) {
 		~Release() { json.release(); }
 	} release{*json};
 	JsonSizes sizes;
-	if(const char *error = json->parse(input.data(), input.size(), Json::MaxDepth, sizes)) {
+	const char *error = json->parse(input.data(), input.size(), Json::MaxDepth, sizes);
+	// the parser's document holds everything the tree takes from the text
+	input.release();
+	if(error != nullptr) {
 		Log::printf(Log::Error, "%s: %s\n", function, error);
 		return false;
 	}
@@ -1003,13 +1006,13 @@ bool Json::create(const char *str, size_t size, bool owner) {
 	Journal::record("Json::create(%zu, %u)", size, owner);
 	if(str == nullptr) return false;
 	if(size == 0) size = std::strlen(str);
-	return readInto("Json::create()", getNode(), [&](Document::Input &input) { return input.copy("Json::create()", str, size); });
+	return readInto("Json::create()", getNode(), [&](Document::Input &input) { return input.refer("Json::create()", str, size); });
 }
 
 bool Json::create(const String &str, size_t size, bool owner) {
 	Journal::record("Json::create(%zu, %u)", size, owner);
 	if(size == 0 || size > str.size()) size = str.size();
-	return readInto("Json::create()", getNode(), [&](Document::Input &input) { return input.copy("Json::create()", str.get(), size); });
+	return readInto("Json::create()", getNode(), [&](Document::Input &input) { return input.refer("Json::create()", str.get(), size); });
 }
 
 bool Json::load(const char *name) {

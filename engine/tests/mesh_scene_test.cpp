@@ -1,7 +1,11 @@
+#include <Kalvoren/Async.h>
 #include <Kalvoren/Blob.h>
+#include <Kalvoren/File.h>
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
 #include <Kalvoren/Mesh.h>
+
+#include "BoundedChild.h"
 
 #include <gtest/gtest.h>
 
@@ -460,6 +464,118 @@ TEST(MeshFile, CorruptNativeDataFailsWithoutCrashing) {
 		}
 	}
 	Log::setLevel(Log::Message);
+}
+
+// A shape's corners and faces are alike until a line says otherwise: what comes after must still
+// reach the faces it belongs to, and what came before keeps its place.
+TEST(MeshFile, ObjPartsThatStartWithinAShape) {
+	TempDir dir;
+	dir.write("fixture.mtl", mtl_text);
+	const std::string square = "mtllib fixture.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n";
+	struct Case {
+		const char *name;
+		std::string faces;
+		uint32_t triangles;
+		bool texcoords, normals;
+		std::vector<uint32_t> materials;
+	} cases[] = {
+		{"a quad after a triangle", "f 1 2 3\nf 1 2 3 4\n", 3, false, false, {}},
+		{"texture coordinates from the second face", "f 1 2 3\nf 1/1 3/1 4/1\n", 2, false, false, {}},
+		{"texture coordinates and normals on every corner", "f 1/1/1 2/1/1 3/1/1\nf 1/1/1 2/1/1 3/1/1 4/1/1\n", 3, true, true, {}},
+		{"normals on the last corner", "f 1 2 3//1\n", 1, false, false, {}},
+		{"a material from the second face", "f 1 2 3\nusemtl red\nf 1 2 3 4\n", 3, false, false, {None, 0, 0}},
+		{"a material until the last face", "usemtl red\nf 1 2 3 4\nusemtl none\nf 1 3 4\n", 3, false, false, {0, 0, None}},
+	};
+	for(const Case &test : cases) {
+		std::string name = dir.write("fixture.obj", square + test.faces);
+		Mesh mesh;
+		ASSERT_TRUE(mesh.load(name.c_str())) << test.name;
+		MeshGeometry geometry = mesh.getGeometry(0);
+		MeshAttribute position = geometry.getAttribute(MeshAttribute::TypePosition);
+		EXPECT_EQ(position.getIndices().getSize(), 3 * test.triangles) << test.name;
+		EXPECT_EQ(geometry.hasAttribute(MeshAttribute::TypeTexCoord), test.texcoords) << test.name;
+		EXPECT_EQ(geometry.hasAttribute(MeshAttribute::TypeNormal), test.normals) << test.name;
+		if(test.texcoords) {
+			EXPECT_EQ(geometry.getAttribute(MeshAttribute::TypeTexCoord).getIndices().getSize(), 3 * test.triangles) << test.name;
+		}
+		MeshIndices ids = geometry.getIndices(MeshIndices::TypeMaterial);
+		std::vector<uint32_t> materials;
+		for(uint32_t t = 0; t < ids.getSize(); t++) materials.push_back(ids.get(t));
+		EXPECT_EQ(materials, test.materials) << test.name;
+	}
+}
+
+namespace {
+
+// A grid of n x n quads as OBJ text: large enough that cutting its file frees whole pages.
+std::string gridObj(uint32_t n) {
+	std::string text;
+	for(uint32_t y = 0; y <= n; y++) {
+		for(uint32_t x = 0; x <= n; x++) text += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+	}
+	for(uint32_t y = 0; y < n; y++) {
+		for(uint32_t x = 0; x < n; x++) {
+			uint32_t a = y * (n + 1) + x + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+			text += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(d) + "\n";
+		}
+	}
+	return text;
+}
+
+// The size the loaded file is cut to between its opening and its reading.
+size_t cut_to = 0;
+void cutFile(const char *name) {
+	if(::truncate(name, off_t(cut_to)) != 0) _exit(99);
+}
+
+} // namespace
+
+// Another process cutting the file while it loads is played by the engine's hook; each load runs
+// in a child, where a mapped file would end it with SIGBUS.
+TEST(MeshFile, AFileCutWhileLoadedFailsTheLoad) {
+	TempDir dir;
+	std::string obj = dir.write("grid.obj", gridObj(64));
+	std::string native = dir.file("grid.kvm");
+	{
+		Mesh grid;
+		ASSERT_TRUE(grid.load(obj.c_str()));
+		ASSERT_TRUE(grid.save(native.c_str()));
+	}
+	const size_t obj_size = std::filesystem::file_size(obj), native_size = std::filesystem::file_size(native);
+	ASSERT_GT(native_size, 4u * 4096u);
+	enum How { Load, Info, Tasks };
+	struct Case {
+		const std::string &name;
+		size_t size, cut;
+		How how;
+		int status;
+	} cases[] = {
+		{obj, obj_size, 0, Load, 0},
+		{obj, obj_size, 4096, Load, 0},
+		{obj, obj_size, obj_size / 2, Tasks, 0},
+		{obj, obj_size, obj_size - 1, Info, 0},
+		{obj, obj_size, obj_size, Load, 1},
+		{native, native_size, 0, Load, 0},
+		{native, native_size, 12, Info, 0},
+		{native, native_size, native_size / 2, Tasks, 0},
+		{native, native_size, native_size - 4096, Load, 0},
+		{native, native_size, native_size, Tasks, 1},
+	};
+	for(const Case &test : cases) {
+		std::string copy = dir.file("loaded") + (&test.name == &obj ? ".obj" : ".kvm");
+		std::filesystem::copy_file(test.name, copy, std::filesystem::copy_options::overwrite_existing);
+		cut_to = test.cut;
+		int status = runBounded(size_t(1) << 30, [&] {
+			Log::setLevel(Log::Fatal);
+			kalvoren_file_opened(cutFile);
+			Mesh mesh;
+			Async pool;
+			if(test.how == Tasks && !pool.init(2)) return 98;
+			bool loaded = test.how == Info ? mesh.info(copy.c_str()) : mesh.load(copy.c_str(), Mesh::FlagNone, test.how == Tasks ? &pool : nullptr);
+			return loaded && mesh.getNumGeometries() == 1 ? 1 : loaded ? 97 : mesh.getNumGeometries() == 0 ? 0 : 96;
+		});
+		EXPECT_EQ(status, test.status) << copy << " cut to " << test.cut << " of " << test.size << " by " << int(test.how);
+	}
 }
 
 TEST(MeshFile, FormsReachTheJournal) {

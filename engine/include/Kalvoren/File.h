@@ -41,3 +41,10 @@ private:
 };
 
 } // namespace Kalvoren
+
+// The test hook of the loaders that read files whole (documents, meshes): hook is called with the
+// name of each such file once it is open and its size taken, before its bytes are read, so that a
+// test can change the file in between; null for none.
+extern "C" {
+KALVOREN_API void kalvoren_file_opened(void (*hook)(const char *name));
+}

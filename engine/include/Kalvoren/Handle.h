@@ -54,7 +54,9 @@ public:
 	// Invalidates the shared object for every sharer.
 	void destroyPtr();
 
-	bool isValidPtr() const;
+	bool isValidPtr() const {
+		return object != nullptr && !object->isDestroyed() && object->owners.load(std::memory_order_acquire) != 0;
+	}
 	bool isOwnerPtr() const { return (flags & OwnerFlag) != 0; }
 	bool isConstPtr() const { return (flags & ConstFlag) != 0; }
 	uint32_t getCountPtr() const;

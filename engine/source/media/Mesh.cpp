@@ -1,16 +1,17 @@
 #include "MeshObjects.h"
 
+#include "../FileReader.h"
+#include "../MappedBlocks.h"
+
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <latch>
+#include <memory>
+#include <new>
 #include <sstream>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Kalvoren {
 
@@ -33,52 +34,70 @@ constexpr Mesh::Axis bases[Mesh::NumBases][3] = {
 	{Mesh::AxisPY, Mesh::AxisNX, Mesh::AxisPZ},
 };
 
-// The bytes of a mesh file or stream: a regular file is mapped where it lies, so a large text is
-// read in place without a copy; everything else is read into memory.
+// The bytes of a mesh file or stream, read into memory: a file is never mapped, since a mapping of
+// a file that another process truncates meanwhile ends the process with SIGBUS. A native file is
+// read whole, into a block mapped for itself when large (it goes back to the system at once when
+// freed); of an OBJ file only its head is read ahead, and the rest as the text is parsed.
 class Contents {
 public:
 	Contents() = default;
 	Contents(const Contents &) = delete;
 	Contents &operator=(const Contents &) = delete;
 	~Contents() {
-		if(mapped != nullptr) munmap(mapped, mapped_size);
+		if(block != nullptr) munmap(block, block_size);
 	}
-	const uint8_t *data() const { return mapped != nullptr ? static_cast<const uint8_t *>(mapped) : bytes.data(); }
-	size_t size() const { return mapped != nullptr ? mapped_size : bytes.size(); }
-	bool map(int file, size_t size) {
-		void *memory = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
-		if(memory == MAP_FAILED) return false;
-		mapped = memory;
-		mapped_size = size;
-		return true;
+	const uint8_t *data() const { return block != nullptr ? block : bytes.data(); }
+	size_t size() const { return block != nullptr ? block_size : bytes.size(); }
+	// Room for size bytes, to be read in place.
+	uint8_t *allocate(size_t size) {
+		if(size < MappedBlockSize) {
+			bytes.resize(size);
+			return bytes.data();
+		}
+		block = static_cast<uint8_t *>(mapBlock(size));
+		block_size = block != nullptr ? size : 0;
+		return block;
 	}
+	// The bytes read, then those of rest.
+	size_t read(char *dest, size_t size) {
+		size_t ret = std::min(size, this->size() - position);
+		if(ret != 0) std::memcpy(dest, data() + position, ret);
+		position += ret;
+		if(ret == 0 && rest != nullptr) ret = rest->read(dest, size);
+		return ret;
+	}
+	bool failed() const { return rest != nullptr && rest->failed(); }
+
 	std::vector<uint8_t> bytes;
+	std::unique_ptr<FileReader> rest;
 
 private:
-	void *mapped = nullptr;
-	size_t mapped_size = 0;
+	uint8_t *block = nullptr;
+	size_t block_size = 0;
+	size_t position = 0;
 };
 
 bool readAll(const char *name, Contents &contents) {
-	// a folder's name opens, and its first read throws from the stream buffer
-	std::error_code error;
-	if(std::filesystem::is_directory(name, error)) return false;
-	int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
-	if(descriptor >= 0) {
-		struct stat info;
-		bool mapped = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && contents.map(descriptor, size_t(info.st_size));
-		::close(descriptor);
-		if(mapped) return true;
+	auto file = std::make_unique<FileReader>(name);
+	if(!file->isOpened()) return false;
+	if(file->size() != 0) {
+		uint8_t head[64];
+		size_t size = file->readFull(head, std::min(sizeof(head), file->size()));
+		if(size != std::min(sizeof(head), file->size())) return false;
+		if(!isNative(head, size)) {
+			contents.bytes.assign(head, head + size);
+			contents.rest = std::move(file);
+			return true;
+		}
+		uint8_t *dest = contents.allocate(file->size());
+		if(dest == nullptr) return false;
+		std::memcpy(dest, head, size);
+		return file->readFull(dest + size, file->size() - size) == file->size() - size;
 	}
-	std::ifstream file(name, std::ios::binary);
-	if(!file) return false;
-	// any other failed read throws the same way
-	try {
-		contents.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-	} catch(const std::exception &) {
-		return false;
-	}
-	return !file.bad();
+	// a pipe or a device (or an empty file, or a folder, whose first read fails): read to its end
+	uint8_t block[65536];
+	while(size_t size = file->read(block, sizeof(block))) contents.bytes.insert(contents.bytes.end(), block, block + size);
+	return !file->failed();
 }
 
 bool readAll(Stream &stream, std::vector<uint8_t> &bytes) {
@@ -98,7 +117,7 @@ bool hasExtension(const char *name, const char *extension) {
 
 // Reads into a new mesh and only then replaces this one's content, so a failed read leaves
 // the mesh as it was.
-bool readInto(Mesh &mesh, const Contents &bytes, const char *name, Mesh::Flags flags, bool info) {
+bool readInto(Mesh &mesh, Contents &bytes, const char *name, Mesh::Flags flags, bool info) {
 	Mesh result;
 	bool ok;
 	if(isNative(bytes.data(), bytes.size())) {
@@ -106,7 +125,7 @@ bool readInto(Mesh &mesh, const Contents &bytes, const char *name, Mesh::Flags f
 	} else {
 		String directory = name ? String(name).pathname() : String();
 		String base = name ? String(name).basename().extension(nullptr) : String("mesh");
-		ok = readObj(result, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), name ? directory.get() : nullptr, base.get(), flags, info);
+		ok = readObj(result, [&](char *dest, size_t size) { return bytes.read(dest, size); }, name ? directory.get() : nullptr, base.get(), flags, info) && !bytes.failed();
 	}
 	if(!ok) return false;
 	takeContent(mesh, result);
@@ -124,7 +143,12 @@ template <class Read> bool loadWith(Mesh &mesh, const char *what, const char *na
 			Log::printf(Log::Error, "Mesh::%s(): can't read \"%s\"\n", info ? "info" : "load", what);
 			return;
 		}
-		ret = readInto(mesh, bytes, name, flags, info);
+		try {
+			ret = readInto(mesh, bytes, name, flags, info);
+		} catch(const std::bad_alloc &) {
+			// the tables of a text grow as it is read
+			ret = false;
+		}
 		if(!ret) Log::printf(Log::Error, "Mesh::%s(): can't load \"%s\"\n", info ? "info" : "load", what);
 	});
 	return ret;

@@ -520,34 +520,45 @@ MeshMaterial makeMaterial(const ObjMaterial &m) {
 	return ret;
 }
 
-// A corner of a face: its position, texture coordinate and normal, Maxu32 for none.
-struct ObjCorner {
-	uint32_t position;
-	uint32_t texcoord;
-	uint32_t normal;
-};
+// Tables as large as the text, grown without a second copy.
+template <class Type> using ObjTable = MappedArray<Type>;
 
-// Tables as large as the text, filled once.
-template <class Type> using ObjTable = std::vector<Type, MappedAllocator<Type>>;
+// What a corner of a face indexes: its position, texture coordinate and normal.
+enum ObjElement : uint32_t { ObjPosition, ObjTexcoord, ObjNormal, NumObjElements };
 
-// The faces between two group or object lines.
+// The faces between two group or object lines. Of each table that most texts leave alike, the
+// items are kept only from the first one that differs: the texture coordinates and normals of the
+// corners (Maxu32 for none), the corners of each face (3) and the material of each face (-1).
 struct ObjShape {
 	std::string name;
-	ObjTable<ObjCorner> corners;
-	// corners of each face, the material of each face
+	ObjTable<uint32_t> corners[NumObjElements];
 	ObjTable<uint32_t> sizes;
 	ObjTable<int32_t> materials;
+	size_t faces = 0;
 	bool polygons = false;
+
+	size_t numCorners() const { return corners[ObjPosition].size(); }
+	uint32_t corner(uint32_t element, size_t i) const { return corners[element].empty() ? Maxu32 : corners[element][i]; }
+	uint32_t faceSize(size_t f) const { return sizes.empty() ? 3 : sizes[f]; }
+	int32_t faceMaterial(size_t f) const { return materials.empty() ? -1 : materials[f]; }
+	// Adds value to a table kept from its first item that differs from alike, of size items so far.
+	template <class Type> static void add(ObjTable<Type> &table, size_t size, Type value, Type alike) {
+		if(table.empty()) {
+			if(value == alike) return;
+			table.append(size, alike);
+		}
+		table.push_back(value);
+	}
 };
 
-// The OBJ text read in place, line by line: the numbers through fast_float, the indices checked
-// against what they index, the material libraries through tinyobjloader (each material made once,
-// and copied for each shape that uses it).
+// The OBJ text read in blocks of whole lines, line by line: the numbers through fast_float, the
+// indices checked against what they index, the material libraries through tinyobjloader (each
+// material made once, and copied for each shape that uses it).
 class ObjReader {
 public:
-	ObjReader(std::string_view text, const char *directory) : text(text), directory(directory) {}
+	explicit ObjReader(const char *directory) : directory(directory) {}
 
-	bool read();
+	bool read(const ObjText &text);
 
 	ObjTable<float32_t> positions, normals, texcoords;
 	std::vector<ObjShape> shapes;
@@ -585,8 +596,8 @@ private:
 	}
 	// One index of a corner, of count elements so far: 1 the first element, -1 the last one.
 	bool index(size_t count, uint32_t &ret);
-	// Room for the elements and faces the text holds, by its lines.
-	void reserve();
+	// The lines from begin up to last, which ends a line or the text.
+	bool lines(const char *begin, const char *last);
 	bool face();
 	void useMaterial(std::string_view name);
 	bool loadLibraries();
@@ -596,7 +607,6 @@ private:
 		return false;
 	}
 
-	std::string_view text;
 	const char *directory;
 	const char *at = nullptr;
 	const char *end = nullptr;
@@ -622,35 +632,38 @@ bool ObjReader::index(size_t count, uint32_t &ret) {
 }
 
 bool ObjReader::face() {
-	size_t first = shape.corners.size();
+	size_t first = shape.numCorners();
 	for(skipBlanks(); at < end; skipBlanks()) {
 		// position, position/texcoord, position//normal or position/texcoord/normal
-		ObjCorner c = {Maxu32, Maxu32, Maxu32};
-		std::pair<uint32_t *, size_t> parts[] = {{&c.position, positions.size() / 3}, {&c.texcoord, texcoords.size() / 2}, {&c.normal, normals.size() / 3}};
-		for(size_t part = 0; part < std::size(parts); part++) {
+		uint32_t c[NumObjElements] = {Maxu32, Maxu32, Maxu32};
+		const size_t counts[NumObjElements] = {positions.size() / 3, texcoords.size() / 2, normals.size() / 3};
+		for(uint32_t part = 0; part < NumObjElements; part++) {
 			bool empty = at == end || *at == '/' || isBlank(*at);
-			if(empty && part == 0) return fail("a corner without a position");
-			if(!empty && !index(parts[part].second, *parts[part].first)) return false;
-			if(at == end || *at != '/' || part + 1 == std::size(parts)) break;
+			if(empty && part == ObjPosition) return fail("a corner without a position");
+			if(!empty && !index(counts[part], c[part])) return false;
+			if(at == end || *at != '/' || part + 1 == NumObjElements) break;
 			at++;
 		}
 		if(at != end && !isBlank(*at)) return fail("a face corner is malformed");
-		shape.corners.push_back(c);
+		size_t size = shape.numCorners();
+		for(uint32_t part = ObjTexcoord; part < NumObjElements; part++) ObjShape::add(shape.corners[part], size, c[part], Maxu32);
+		shape.corners[ObjPosition].push_back(c[ObjPosition]);
 	}
-	uint32_t corners = static_cast<uint32_t>(shape.corners.size() - first);
+	uint32_t corners = static_cast<uint32_t>(shape.numCorners() - first);
 	if(corners < 3) {
 		// a face of fewer corners is no face
-		shape.corners.resize(first);
+		for(ObjTable<uint32_t> &table : shape.corners) table.truncate(first);
 		return true;
 	}
-	shape.sizes.push_back(corners);
-	shape.materials.push_back(material);
+	ObjShape::add(shape.sizes, shape.faces, corners, 3u);
+	ObjShape::add(shape.materials, shape.faces, material, -1);
+	shape.faces++;
 	shape.polygons |= corners != 3;
 	return true;
 }
 
 void ObjReader::startShape(std::string name) {
-	if(!shape.sizes.empty()) shapes.push_back(std::move(shape));
+	if(shape.faces != 0) shapes.push_back(std::move(shape));
 	shape = ObjShape();
 	shape.name = std::move(name);
 }
@@ -682,31 +695,28 @@ bool ObjReader::loadLibraries() {
 	return true;
 }
 
-void ObjReader::reserve() {
-	size_t counts[4] = {};
-	for(const char *next = text.data(), *last = text.data() + text.size(); next < last;) {
-		const char *newline = static_cast<const char *>(std::memchr(next, '\n', last - next));
-		const char *line_end = newline != nullptr ? newline : last;
-		while(next < line_end && isBlank(*next)) next++;
-		if(line_end - next >= 2) {
-			if(next[0] == 'f' && isBlank(next[1])) counts[0]++;
-			else if(next[0] == 'v' && isBlank(next[1])) counts[1]++;
-			else if(next[0] == 'v' && next[1] == 'n') counts[2]++;
-			else if(next[0] == 'v' && next[1] == 't') counts[3]++;
+bool ObjReader::read(const ObjText &text) {
+	// a line longer than a block grows it
+	std::vector<char> block(size_t(1) << 20);
+	size_t kept = 0;
+	for(;;) {
+		if(kept == block.size()) block.resize(block.size() * 2);
+		size_t size = text(block.data() + kept, block.size() - kept);
+		if(size == 0) {
+			if(kept != 0 && !lines(block.data(), block.data() + kept)) return false;
+			break;
 		}
-		next = line_end + 1;
+		size += kept;
+		const char *newline = static_cast<const char *>(memrchr(block.data(), '\n', size));
+		kept = newline != nullptr ? size_t(block.data() + size - (newline + 1)) : size;
+		if(newline != nullptr && !lines(block.data(), newline + 1)) return false;
+		if(newline != nullptr) std::memmove(block.data(), newline + 1, kept);
 	}
-	shape.corners.reserve(counts[0] * 3);
-	shape.sizes.reserve(counts[0]);
-	shape.materials.reserve(counts[0]);
-	positions.reserve(counts[1] * 3);
-	normals.reserve(counts[2] * 3);
-	texcoords.reserve(counts[3] * 2);
+	startShape(std::string());
+	return true;
 }
 
-bool ObjReader::read() {
-	reserve();
-	const char *next = text.data(), *last = text.data() + text.size();
+bool ObjReader::lines(const char *next, const char *last) {
 	while(next < last) {
 		line++;
 		at = next;
@@ -749,15 +759,14 @@ bool ObjReader::read() {
 			default: break;
 		}
 	}
-	startShape(std::string());
 	return true;
 }
 
-// Splits a face of more than three corners into triangles: a quadrilateral along its shorter
-// diagonal, a larger polygon by clipping ears in the plane its normal gives.
-void triangulate(const ObjTable<float32_t> &positions, const ObjCorner *face, uint32_t size, ObjTable<ObjCorner> &out) {
-	auto point = [&](uint32_t i) { return Vector3f(positions[face[i].position * 3], positions[face[i].position * 3 + 1], positions[face[i].position * 3 + 2]); };
-	auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) { out.insert(out.end(), {face[a], face[b], face[c]}); };
+// Splits a face of more than three corners, of the positions at face, into triangles given to
+// triangle by the face's corners: a quadrilateral along its shorter diagonal, a larger polygon by
+// clipping ears in the plane its normal gives.
+template <class Triangle> void triangulate(const ObjTable<float32_t> &positions, const uint32_t *face, uint32_t size, Triangle triangle) {
+	auto point = [&](uint32_t i) { return Vector3f(positions[face[i] * 3], positions[face[i] * 3 + 1], positions[face[i] * 3 + 2]); };
 	if(size == 4) {
 		if(length2(point(2) - point(0)) < length2(point(3) - point(1))) triangle(0, 1, 2), triangle(0, 2, 3);
 		else triangle(0, 1, 3), triangle(1, 2, 3);
@@ -802,30 +811,40 @@ void triangulate(const ObjTable<float32_t> &positions, const ObjCorner *face, ui
 
 } // namespace
 
-bool readObj(Mesh &mesh, std::string_view text, const char *directory, const char *name, Mesh::Flags flags, bool info) {
-	ObjReader obj(text, directory);
-	if(!obj.read()) return false;
+bool readObj(Mesh &mesh, const ObjText &text, const char *directory, const char *name, Mesh::Flags flags, bool info) {
+	ObjReader obj(directory);
+	if(!obj.read(text)) return false;
 	size_t num_positions = obj.positions.size() / 3, num_normals = obj.normals.size() / 3, num_texcoords = obj.texcoords.size() / 2;
+	const size_t counts[NumObjElements] = {num_positions, num_texcoords, num_normals};
 	// every index inside its list, every face a triangle
 	for(ObjShape &shape : obj.shapes) {
-		for(const ObjCorner &c : shape.corners) {
-			if(c.position >= num_positions || (c.normal != Maxu32 && c.normal >= num_normals) || (c.texcoord != Maxu32 && c.texcoord >= num_texcoords)) {
-				Log::printf(Log::Error, "Mesh: can't read OBJ: shape \"%s\" has an index out of range\n", shape.name.c_str());
-				return false;
+		for(uint32_t element = 0; element < NumObjElements; element++) {
+			for(uint32_t index : shape.corners[element]) {
+				if(index >= counts[element] && (index != Maxu32 || element == ObjPosition)) {
+					Log::printf(Log::Error, "Mesh: can't read OBJ: shape \"%s\" has an index out of range\n", shape.name.c_str());
+					return false;
+				}
 			}
 		}
 		if(!shape.polygons) continue;
-		ObjTable<ObjCorner> corners;
+		ObjTable<uint32_t> corners[NumObjElements];
 		ObjTable<int32_t> materials;
-		const ObjCorner *face = shape.corners.data();
-		for(size_t f = 0; f < shape.sizes.size(); face += shape.sizes[f++]) {
-			size_t before = corners.size();
-			if(shape.sizes[f] == 3) corners.insert(corners.end(), face, face + 3);
-			else triangulate(obj.positions, face, shape.sizes[f], corners);
-			materials.insert(materials.end(), (corners.size() - before) / 3, shape.materials[f]);
+		size_t start = 0;
+		for(size_t f = 0; f < shape.faces; start += shape.faceSize(f++)) {
+			auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
+				for(uint32_t element = 0; element < NumObjElements; element++) {
+					if(shape.corners[element].empty()) continue;
+					for(uint32_t corner : {a, b, c}) corners[element].push_back(shape.corners[element][start + corner]);
+				}
+				if(!shape.materials.empty()) materials.push_back(shape.materials[f]);
+			};
+			if(shape.faceSize(f) == 3) triangle(0, 1, 2);
+			else triangulate(obj.positions, shape.corners[ObjPosition].data() + start, shape.faceSize(f), triangle);
 		}
-		shape.corners = std::move(corners);
+		for(uint32_t element = 0; element < NumObjElements; element++) shape.corners[element] = std::move(corners[element]);
 		shape.materials = std::move(materials);
+		shape.sizes.reset();
+		shape.faces = shape.numCorners() / 3;
 	}
 	if(obj.shapes.empty()) {
 		Log::printf(Log::Error, "Mesh: can't read OBJ: no faces\n");
@@ -835,18 +854,19 @@ bool readObj(Mesh &mesh, std::string_view text, const char *directory, const cha
 	MeshNode root(name);
 	mesh.addNode(root, false);
 	// the first use of each element in the shape being built, Maxu32 for none; reset after each use
-	ObjTable<uint32_t> remap(std::max({num_positions, num_normals, num_texcoords}), Maxu32);
+	ObjTable<uint32_t> remap;
+	remap.append(std::max({num_positions, num_normals, num_texcoords}), Maxu32);
 	for(size_t s = 0; s < obj.shapes.size(); s++) {
-		const ObjShape &shape = obj.shapes[s];
+		ObjShape &shape = obj.shapes[s];
 		String geometry_name = shape.name.empty() ? String::format("geometry_%zu", s) : String(shape.name.c_str());
 		MeshGeometry geometry(geometry_name.get());
 		mesh.addGeometry(geometry, root, false);
-		uint32_t num_corners = static_cast<uint32_t>(shape.corners.size());
-		// the elements a shape uses, in the order it first uses them
-		auto attribute = [&](MeshAttribute::Type type, Format format, const ObjTable<float32_t> &values, uint32_t components, uint32_t ObjCorner::*member) {
+		uint32_t num_corners = static_cast<uint32_t>(shape.numCorners());
+		// the elements a shape uses, in the order it first uses them; the corners' table is given
+		// back as their indices are written
+		auto attribute = [&](MeshAttribute::Type type, Format format, const ObjTable<float32_t> &values, uint32_t components, ObjTable<uint32_t> &corners) {
 			ObjTable<uint32_t> used;
-			for(const ObjCorner &corner : shape.corners) {
-				uint32_t element = corner.*member;
+			for(uint32_t element : corners) {
 				if(remap[element] == Maxu32) {
 					remap[element] = static_cast<uint32_t>(used.size());
 					used.push_back(element);
@@ -855,12 +875,17 @@ bool readObj(Mesh &mesh, std::string_view text, const char *directory, const cha
 			Format index_format = ((flags & Mesh::Flag32Bit) || used.size() > 0x10000) ? FormatRu32 : FormatRu16;
 			MeshIndices indices(MeshIndices::TypeTriangle, index_format, info ? 0 : num_corners, MeshAttribute::getTypeName(type));
 			auto write = [&](auto *data) {
-				for(const ObjCorner &corner : shape.corners) *data++ = static_cast<std::remove_reference_t<decltype(*data)>>(remap[corner.*member]);
+				constexpr size_t Step = size_t(1) << 19;
+				for(size_t i = 0; i < corners.size(); i++) {
+					*data++ = static_cast<std::remove_reference_t<decltype(*data)>>(remap[corners[i]]);
+					if(i % Step == Step - 1) corners.releaseFront(i);
+				}
 			};
 			if(indices.getSize() == num_corners && !info) {
 				if(index_format == FormatRu32) write(static_cast<uint32_t *>(indices.getData()));
 				else write(static_cast<uint16_t *>(indices.getData()));
 			}
+			corners.reset();
 			for(uint32_t element : used) remap[element] = Maxu32;
 			MeshAttribute ret(type, format, info ? 0 : static_cast<uint32_t>(used.size()), MeshAttribute::getTypeName(type), 0);
 			if(ret.getSize() == used.size() && !info) {
@@ -869,12 +894,14 @@ bool readObj(Mesh &mesh, std::string_view text, const char *directory, const cha
 			}
 			geometry.addAttribute(ret, indices, false);
 		};
-		auto all = [&](uint32_t ObjCorner::*member) {
-			return std::all_of(shape.corners.begin(), shape.corners.end(), [&](const ObjCorner &c) { return c.*member != Maxu32; });
+		auto all = [&](uint32_t element) {
+			const ObjTable<uint32_t> &corners = shape.corners[element];
+			return !corners.empty() && std::all_of(corners.begin(), corners.end(), [](uint32_t c) { return c != Maxu32; });
 		};
-		attribute(MeshAttribute::TypePosition, FormatRGBf32, obj.positions, 3, &ObjCorner::position);
-		if(num_normals && all(&ObjCorner::normal)) attribute(MeshAttribute::TypeNormal, FormatRGBf32, obj.normals, 3, &ObjCorner::normal);
-		if(num_texcoords && all(&ObjCorner::texcoord)) attribute(MeshAttribute::TypeTexCoord, FormatRGf32, obj.texcoords, 2, &ObjCorner::texcoord);
+		bool normals = num_normals && all(ObjNormal), texcoords = num_texcoords && all(ObjTexcoord);
+		attribute(MeshAttribute::TypePosition, FormatRGBf32, obj.positions, 3, shape.corners[ObjPosition]);
+		if(normals) attribute(MeshAttribute::TypeNormal, FormatRGBf32, obj.normals, 3, shape.corners[ObjNormal]);
+		if(texcoords) attribute(MeshAttribute::TypeTexCoord, FormatRGf32, obj.texcoords, 2, shape.corners[ObjTexcoord]);
 		// the materials the shape uses and the material of each triangle
 		std::vector<int> used;
 		for(int id : shape.materials) {

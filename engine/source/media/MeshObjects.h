@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <cstring>
 #include <string_view>
@@ -321,8 +322,9 @@ bool getPositions(const MeshGeometry &geometry, uint32_t position, std::vector<V
 bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes);
 bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info);
 bool isNative(const uint8_t *data, size_t size);
-// Wavefront OBJ.
-bool readObj(Mesh &mesh, std::string_view text, const char *directory, const char *name, Mesh::Flags flags, bool info);
+// Wavefront OBJ, its text given in blocks: up to size bytes at dest, 0 at its end.
+using ObjText = std::function<size_t(char *dest, size_t size)>;
+bool readObj(Mesh &mesh, const ObjText &text, const char *directory, const char *name, Mesh::Flags flags, bool info);
 bool writeObj(const Mesh &mesh, std::string &text, std::string *materials, const char *library, Mesh::Flags flags);
 
 } // namespace Kalvoren

@@ -5,6 +5,7 @@
 namespace Kalvoren {
 
 constinit thread_local PyInterruption pyInterruption;
+std::atomic<bool> pyCallbacksBound{false};
 
 namespace {
 
@@ -16,6 +17,7 @@ void pyCallbackPrintError() {
 	if(PyErr_Occurred() == nullptr) return;
 	if(isInterruption() && pyInterruption.depth != 0 && pyInterruption.type == nullptr) {
 		PyErr_Fetch(&pyInterruption.type, &pyInterruption.value, &pyInterruption.traceback);
+		pyInterruption.kept_depth = pyInterruption.depth;
 		return;
 	}
 	if(PyErr_ExceptionMatches(PyExc_SystemExit)) {
@@ -37,7 +39,11 @@ void pyCallbackPrintError() {
 
 bool pyCallbackInterrupted() { return pyInterruption.type != nullptr; }
 
-void PyCallbackCall::printKept() {
+void PyCallbackCall::leaveKept() {
+	state->depth--;
+	if(state->kept_depth > state->depth) state->kept_depth = state->depth;
+	// a thread that the finalising interpreter ends unwinds through here without the lock
+	if(state->depth != 0 || !pyLockHeld()) return;
 	PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
 	PyErr_Fetch(&type, &value, &traceback);
 	PyErr_Restore(state->type, state->value, state->traceback);

@@ -41,6 +41,7 @@
 
 #include "runtime/PyType.h"
 
+#include <atomic>
 #include <type_traits>
 #include <utility>
 
@@ -86,9 +87,12 @@ bool pyNoteMainThread();
 //	PyCallbackCall call;
 //	bool ok = window.run(loop);
 //	if(call.raiseKept()) return nullptr;
-// What a thread keeps for the wrappers in whose engine calls it runs callbacks.
+// What a thread keeps for the wrappers in whose engine calls it runs callbacks: the exception, and
+// the depth of the innermost call whose span it was kept in (lowered to the enclosing call's as each
+// call ends without raising it).
 struct PyInterruption {
 	uint32_t depth = 0;
+	uint32_t kept_depth = 0;
 	PyObject *type = nullptr;
 	PyObject *value = nullptr;
 	PyObject *traceback = nullptr;
@@ -100,12 +104,11 @@ extern constinit thread_local PyInterruption pyInterruption;
 
 class PyCallbackCall {
 public:
-	PyCallbackCall() : state(&pyInterruption), kept_before(state->type != nullptr) { state->depth++; }
+	PyCallbackCall() : state(&pyInterruption) { state->depth++; }
 	// printing may let the lock go and take it back: see PyCallbackScope
 	~PyCallbackCall() noexcept(false) {
-		state->depth--;
-		// not raised by its wrapper: an outer call raises it, else it is printed as before
-		if(state->depth == 0 && !kept_before && state->type != nullptr && pyLockHeld()) printKept();
+		if(state->type != nullptr) [[unlikely]] leaveKept();
+		else state->depth--;
 	}
 	PyCallbackCall(const PyCallbackCall &) = delete;
 	PyCallbackCall &operator=(const PyCallbackCall &) = delete;
@@ -113,18 +116,24 @@ public:
 	// Sets the SystemExit or KeyboardInterrupt kept during this call as the pending exception
 	// (replacing any other) and answers true; false when there is none. Holds the interpreter lock.
 	bool raiseKept() {
-		if(kept_before || state->type == nullptr) return false;
+		if(state->type == nullptr || state->kept_depth < state->depth) return false;
 		restoreKept();
 		return true;
 	}
 
 private:
-	void printKept();
+	// not raised by its wrapper: an outer call raises it, else it is printed as before
+	void leaveKept();
 	void restoreKept();
 
 	PyInterruption *state;
-	bool kept_before;
 };
+
+// Set for good once a script callable is bound to the engine (a bound callable is kept for good):
+// until then no engine call can run a script, so a call that keeps the interpreter lock throughout
+// needs no PyCallbackCall around it.
+extern std::atomic<bool> pyCallbacksBound;
+inline bool pyCallbacksMayRun() { return pyCallbacksBound.load(std::memory_order_relaxed); }
 
 // Whether this thread keeps a SystemExit or KeyboardInterrupt for a wrapper: callbacks then do
 // not run.
@@ -234,6 +243,7 @@ private:
 		Inner inner(&trampoline);
 		inner.template setArgument<sizeof...(Args)>(callable);
 		Py_INCREF(callable);
+		pyCallbacksBound.store(true, std::memory_order_relaxed);
 		return inner;
 	}
 

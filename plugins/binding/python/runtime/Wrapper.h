@@ -1075,8 +1075,10 @@ template <FixedString Line> consteval bool isVoidLine() {
 }
 
 enum class Outcome { Rejected, Taken };
-// The tag of a call that only calls the engine (see Overload::run).
+// The tag of a call that only calls the engine (see Overload::run), and of one that also keeps the
+// interpreter lock throughout.
 struct EngineOnly {};
+struct EngineOnlyLocked : EngineOnly {};
 
 template <class Action> struct AtExit {
 	Action action;
@@ -1171,7 +1173,9 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 				else if constexpr(WithReceiver) return !std::is_same_v<Receiver<true>, PyObject *>;
 				else return true;
 			}();
-			if constexpr(engine_only) {
+			if constexpr(engine_only && !WrapperDetail::isWithoutLock<Call>) {
+				sink(invoke, WrapperDetail::EngineOnlyLocked{});
+			} else if constexpr(engine_only) {
 				sink(invoke, WrapperDetail::EngineOnly{});
 			} else {
 				sink(invoke);
@@ -1322,15 +1326,22 @@ struct ResultSink {
 	PyObject *result = nullptr;
 	template <class Invoke> void operator()(Invoke &&invoke) { make<true>(invoke); }
 	template <class Invoke> void operator()(Invoke &&invoke, EngineOnly) { make<false>(invoke); }
-	template <bool MayLeaveError, class Invoke> void make(Invoke &invoke) {
-		using Result = decltype(invoke());
-		PyCallbackCall call;
-		if constexpr(std::is_void_v<Result>) {
+	template <class Invoke> void operator()(Invoke &&invoke, EngineOnlyLocked) {
+		// with no script callback bound and the lock held, no script runs before the call returns
+		if(!pyCallbacksMayRun()) [[likely]] result = value(invoke);
+		else make<false>(invoke);
+	}
+	template <class Invoke> static PyObject *value(Invoke &invoke) {
+		if constexpr(std::is_void_v<decltype(invoke())>) {
 			invoke();
-			result = Py_NewRef(Py_None);
+			return Py_NewRef(Py_None);
 		} else {
-			result = pyResult(invoke());
+			return pyResult(invoke());
 		}
+	}
+	template <bool MayLeaveError, class Invoke> void make(Invoke &invoke) {
+		PyCallbackCall call;
+		result = value(invoke);
 		// an out-pointer that could not be handed back, or a lambda that raised
 		if constexpr(MayLeaveError) {
 			if(result != nullptr && PyErr_Occurred() != nullptr) Py_CLEAR(result);
@@ -1432,7 +1443,7 @@ template <class Call> PyObject *getProperty(PyObject *self, void *) {
 	ResultSink sink;
 	auto invoke = [&]() -> decltype(auto) { return Call{}(receiverArgument<Receiver>(object)); };
 	if constexpr(!std::is_same_v<Receiver, PyObject *> && !std::is_same_v<std::remove_cvref_t<typename Signature<Call>::Result>, PyObject *>) {
-		sink(invoke, EngineOnly{});
+		sink(invoke, EngineOnlyLocked{});
 	} else {
 		sink(invoke);
 	}
