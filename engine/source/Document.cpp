@@ -600,14 +600,6 @@ bool isFloatText(std::string_view text) {
 	return text.find_first_of(".eEnN") != std::string_view::npos;
 }
 
-template <class Type> Type saturate(double value) {
-	using Limits = std::numeric_limits<Type>;
-	if(std::isnan(value)) return 0;
-	if(value <= static_cast<double>(Limits::min())) return Limits::min();
-	if(value >= static_cast<double>(Limits::max())) return Limits::max();
-	return static_cast<Type>(value);
-}
-
 } // namespace
 
 double parseFloat(std::string_view text) {

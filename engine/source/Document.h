@@ -7,9 +7,11 @@
 #include <Kalvoren/String.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
@@ -343,6 +345,14 @@ template <class Type> std::string formatInteger(Type value, uint32_t radix);
 // Numbers by value, saturated to the range of the result and cut towards zero; 0 for no number.
 template <class Type> Type parseInteger(std::string_view text, uint32_t radix);
 double parseFloat(std::string_view text);
+// A number saturated to the range of Type and cut towards zero; 0 for NaN.
+template <class Type> Type saturate(double value) {
+	using Limits = std::numeric_limits<Type>;
+	if(std::isnan(value)) return 0;
+	if(value <= static_cast<double>(Limits::min())) return Limits::min();
+	if(value >= static_cast<double>(Limits::max())) return Limits::max();
+	return static_cast<Type>(value);
+}
 bool parseBool(std::string_view text);
 // The tokens between white space (or, with delimiters, between any of their characters).
 std::vector<std::string_view> splitText(std::string_view text, const char *delimiters = nullptr);

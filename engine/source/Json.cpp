@@ -56,14 +56,6 @@ bool isNumberText(std::string_view text) {
 	return i == text.size();
 }
 
-template <class Type> Type saturate(double value) {
-	using Limits = std::numeric_limits<Type>;
-	if(std::isnan(value)) return 0;
-	if(value <= static_cast<double>(Limits::min())) return Limits::min();
-	if(value >= static_cast<double>(Limits::max())) return Limits::max();
-	return static_cast<Type>(value);
-}
-
 template <class Type, class Value> Type clampInteger(Value value) {
 	using Limits = std::numeric_limits<Type>;
 	if constexpr(std::is_signed_v<Value>) {
@@ -785,7 +777,7 @@ public:
 				switch(slot.kind) {
 					case Integer: return clampInteger<Type>(slot.value.integer);
 					case Unsigned: return clampInteger<Type>(slot.value.unsigned_integer);
-					case Real: return saturate<Type>(slot.value.real);
+					case Real: return Document::saturate<Type>(slot.value.real);
 					default: return Document::parseInteger<Type>(store.value(s), 10);
 				}
 			default: return 0;
