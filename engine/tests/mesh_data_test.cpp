@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -275,4 +276,31 @@ TEST(MeshData, EmptyHandlesAnswerTheFailureResult) {
 	indices.addView();
 	indices.removeView();
 	EXPECT_EQ(indices.getNumViews(), 0u);
+}
+
+// New storage reads as zeros, also where the block of a freed one, written all over, comes back.
+TEST(MeshData, NewStorageIsZeroedWhereFreedStorageIsReused) {
+	auto zeroed = [](const void *data, size_t bytes) {
+		const uint8_t *at = static_cast<const uint8_t *>(data);
+		return data != nullptr && std::all_of(at, at + bytes, [](uint8_t byte) { return byte == 0; });
+	};
+	for(uint32_t size : {6u, 4098u, 3u << 19}) {
+		for(int round = 0; round < 3; round++) {
+			MeshIndices dirty(MeshIndices::TypeTriangle, FormatRu32, size, nullptr);
+			ASSERT_EQ(dirty.getSize(), size);
+			std::memset(dirty.getData(), 0xa5, size_t(size) * 4);
+			dirty.clearPtr();
+			MeshIndices indices(MeshIndices::TypeTriangle, FormatRu32, size, nullptr);
+			ASSERT_EQ(indices.getSize(), size);
+			EXPECT_TRUE(zeroed(indices.getData(), size_t(size) * 4)) << size;
+
+			MeshAttribute attribute(MeshAttribute::TypePosition, FormatRGBf32, size);
+			ASSERT_EQ(attribute.getSize(), size);
+			std::memset(attribute.getData(), 0xa5, size_t(size) * 12);
+			ASSERT_TRUE(attribute.setSize(size * 2, false));
+			const uint8_t *grown = static_cast<const uint8_t *>(attribute.getData());
+			EXPECT_EQ(grown[0], 0xa5);
+			EXPECT_TRUE(zeroed(grown + size_t(size) * 12, size_t(size) * 12)) << size;
+		}
+	}
 }

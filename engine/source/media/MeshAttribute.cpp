@@ -207,7 +207,7 @@ bool MeshAttribute::create(Type type, Format format, uint32_t size) {
 		return false;
 	}
 	if(o->data.pinned("MeshAttribute", "create")) return false;
-	std::vector<uint8_t> bytes;
+	ByteBlock bytes;
 	if(!o->data.allocate(bytes, static_cast<size_t>(size) * stride, "MeshAttribute", "create")) return false;
 	o->type = type;
 	o->format = format;
@@ -265,7 +265,7 @@ bool MeshAttribute::setSize(uint32_t size, bool discard, bool clear) {
 	if(o == nullptr || o->stride == 0) return false;
 	if(size == o->size && !discard && !clear) return true;
 	if(o->data.pinned("MeshAttribute", "setSize")) return false;
-	std::vector<uint8_t> bytes;
+	ByteBlock bytes;
 	if(!o->data.allocate(bytes, static_cast<size_t>(size) * o->stride, "MeshAttribute", "setSize")) return false;
 	if(!discard && !clear) copyBytes(bytes.data(), o->data.bytes.data(), std::min(bytes.size(), o->data.bytes.size()));
 	o->data.bytes.swap(bytes);
@@ -381,7 +381,7 @@ void MeshAttribute::addAttribute(const MeshAttribute &attribute) {
 	if(o == nullptr || src == nullptr || src == o || src->format != o->format || src->stride != o->stride) return;
 	if(static_cast<uint64_t>(o->size) + src->size > Maxu32) return;
 	uint32_t old_size = o->size;
-	std::vector<uint8_t> copy = src->data.bytes;
+	ByteBlock copy = src->data.bytes;
 	if(!setSize(old_size + src->size, false, false)) return;
 	copyBytes(o->element(old_size), copy.data(), copy.size());
 }

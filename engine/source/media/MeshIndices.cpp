@@ -98,7 +98,7 @@ bool MeshIndices::create(Type type, Format format, uint32_t size) {
 		return false;
 	}
 	if(o->data.pinned("MeshIndices", "create")) return false;
-	std::vector<uint8_t> bytes;
+	ByteBlock bytes;
 	if(!o->data.allocate(bytes, static_cast<size_t>(size) * getFormatPixelSize(format), "MeshIndices", "create")) return false;
 	o->type = type;
 	o->format = format;
@@ -146,7 +146,7 @@ bool MeshIndices::setSize(uint32_t size, bool discard, bool clear) {
 	if(o == nullptr) return false;
 	if(size == o->size && !discard && !clear) return true;
 	if(o->data.pinned("MeshIndices", "setSize")) return false;
-	std::vector<uint8_t> bytes;
+	ByteBlock bytes;
 	if(!o->data.allocate(bytes, static_cast<size_t>(size) * o->stride(), "MeshIndices", "setSize")) return false;
 	if(!discard && !clear) copyBytes(bytes.data(), o->data.bytes.data(), std::min(bytes.size(), o->data.bytes.size()));
 	o->data.bytes.swap(bytes);

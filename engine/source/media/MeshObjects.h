@@ -16,9 +16,12 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <new>
 #include <optional>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Kalvoren {
@@ -112,18 +115,39 @@ public:
 constexpr size_t MaxStorageBytes = size_t(1) << 30;
 
 // Storage of index arrays and attributes: one block that views may pin.
+// Storage that comes zeroed from calloc, whose bytes a resize leaves as they came: a large block
+// is then fresh pages from the system that nobody writes zeros to, and a loader that fills it
+// touches each page once.
+template <class Type> struct ZeroedAllocator {
+	using value_type = Type;
+	ZeroedAllocator() = default;
+	template <class Other> ZeroedAllocator(const ZeroedAllocator<Other> &) noexcept {}
+	Type *allocate(size_t count) {
+		void *block = std::calloc(count, sizeof(Type));
+		if(block == nullptr) throw std::bad_alloc();
+		return static_cast<Type *>(block);
+	}
+	void deallocate(Type *block, size_t) noexcept { std::free(block); }
+	template <class Other> void construct(Other *) noexcept {}
+	template <class Other, class... Args> void construct(Other *place, Args &&...args) { ::new(static_cast<void *>(place)) Other(std::forward<Args>(args)...); }
+	template <class Other> bool operator==(const ZeroedAllocator<Other> &) const noexcept { return true; }
+};
+using ByteBlock = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
 struct DataBlock {
-	std::vector<uint8_t> bytes;
+	ByteBlock bytes;
 	std::atomic<uint32_t> views{0};
 
 	// Replaces the block with bytes zeroed bytes; false with a log line when it is too large.
-	bool allocate(std::vector<uint8_t> &block, size_t bytes, const char *owner, const char *operation) const {
+	bool allocate(ByteBlock &block, size_t bytes, const char *owner, const char *operation) const {
 		if(bytes > MaxStorageBytes) {
 			Log::printf(Log::Error, "%s::%s(): %zu bytes are more than the storage takes\n", owner, operation, bytes);
 			return false;
 		}
 		try {
-			block.assign(bytes, 0);
+			ByteBlock zeroed;
+			zeroed.resize(bytes);
+			block.swap(zeroed);
 		} catch(const std::bad_alloc &) {
 			Log::printf(Log::Error, "%s::%s(): can't allocate %zu bytes\n", owner, operation, bytes);
 			return false;
