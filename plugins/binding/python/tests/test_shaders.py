@@ -2,6 +2,8 @@
 (stage, text, macro text, include strings, SPIR-V words) shared with the programs' stage methods,
 shaders compiled for real and refused with a line in the engine log, the process-wide macro,
 include and cache tables, and what a compiler gives out, checked against the SPIR-V tools."""
+import contextlib
+import inspect
 import os
 import re
 import shutil
@@ -9,6 +11,7 @@ import signal
 import struct
 import subprocess
 import sys
+import textwrap
 import threading
 import time
 
@@ -838,14 +841,16 @@ PPOLL = {"x86_64": 271, "aarch64": 73}.get(os.uname().machine)
 known_ppoll = pytest.mark.skipif(PPOLL is None, reason="the number of ppoll on this machine is not known here")
 
 
-def compiling(pid):
+def compiling(pid, seconds=60):
     """Waits until a thread of the process waits for its compiler's answer, and gives the compiler's process id."""
-    while True:
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
         waiting = any(proc_text(f"/proc/{pid}/task/{task}/syscall").split()[:1] == [str(PPOLL)] for task in os.listdir(f"/proc/{pid}/task"))
         found = compilers(pid)
         if waiting and found:
             return found[0]
         time.sleep(0.01)
+    pytest.fail(f"process {pid} started no compile within {seconds} s")
 
 
 ENDLESS = """\
@@ -895,3 +900,131 @@ def test_a_killed_interpreter_leaves_no_compiler_behind(tmp_path, watchdog):
     run.communicate(timeout=60)
     while process_state(compiler) not in ("Z", "gone"):
         time.sleep(0.01)
+
+
+# ---- compiles in forked copies of the program
+
+@contextlib.contextmanager
+def session(script, tmp_path, **env):
+    """A script run in a session of its own, which ends with whatever is left of it (a copy of it that hangs)."""
+    path = tmp_path / "session.py"
+    path.write_text(script)
+    run = subprocess.Popen([sys.executable, str(path)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           start_new_session=True, env=dict(os.environ, **env))
+    try:
+        yield run
+    finally:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(run.pid, signal.SIGKILL)
+        run.communicate(timeout=60)
+
+
+def compilers_started_by(pids):
+    """The compiler processes still running that the processes given started (their argument names them)."""
+    found = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        args = proc_text(f"/proc/{entry}/cmdline").split("\0")
+        if os.path.basename(args[0]) == "kalvoren-glslang" and len(args) > 1 and args[1].isdigit() and int(args[1]) in pids:
+            found.append(int(entry))
+    return found
+
+
+def left_behind(pids, seconds=10):
+    """The compilers of processes that have ended, once those had a while to end too."""
+    deadline = time.monotonic() + seconds
+    while (found := compilers_started_by(pids)) and time.monotonic() < deadline:
+        time.sleep(0.01)
+    return found
+
+
+# a compile in the program, then one in a child of os.fork and four in a pool of two workers that the pool
+# forks; each prints who compiled, its process, the result and whether its SPIR-V is the program's
+FORKED = """\
+import multiprocessing, os
+import kalvorend as kv
+{helpers}
+SOURCE = {source!r}
+
+
+def compile_once(_=None):
+    compiler = kv.ShaderCompiler()
+    ok = compiler.createGLSL(kv.Shader.TypeCompute, SOURCE)
+    blob = kv.Blob()
+    compiler.getBinary(blob)
+    data = bytearray(blob.getSize())
+    blob.seek(0)
+    blob.read(data)
+    return os.getpid(), ok, bytes(data)
+
+
+def report(who, result):
+    print(who, result[0], result[1], result[2] == expected[2], flush=True)
+
+
+expected = compile_once()
+report("program", expected)
+before = compilers()
+child = os.fork()
+if child == 0:
+    report("child", compile_once())
+    os._exit(0)
+os.waitpid(child, 0)
+with multiprocessing.get_context("fork").Pool(2) as pool:
+    for result in pool.map(compile_once, range(4)):
+        report("worker", result)
+report("program", compile_once())
+print("kept", before != [] and compilers() == before, flush=True)
+"""
+
+
+def test_forked_children_and_pool_workers_compile_as_the_program_does(tmp_path):
+    helpers = inspect.getsource(proc_text) + inspect.getsource(compilers)
+    with session(FORKED.format(helpers=helpers, source=COMPUTE), tmp_path) as run:
+        try:
+            stdout, stderr = run.communicate(timeout=90)
+        except subprocess.TimeoutExpired:
+            pytest.fail("a compile in a forked child did not return")
+    assert (run.returncode, stderr) == (0, "")
+    lines = [line.split() for line in stdout.splitlines()]
+    assert [line[0] for line in lines] == ["program", "child"] + ["worker"] * 4 + ["program", "kept"]
+    # each compiled the program's SPIR-V, the children in processes of their own; the program kept its compiler
+    assert all(line[2:] == ["1", "True"] for line in lines[:-1]) and lines[-1] == ["kept", "True"], stdout
+    program, children = int(lines[0][1]), {int(line[1]) for line in lines[1:6]}
+    assert program not in children and len(children) in (2, 3)
+    assert left_behind(children | {program}) == []
+
+
+# how a compile in a forked child ends: by its time limit (lowered), by Ctrl-C, or with the child killed;
+# and what the child prints then, and what its engine logs
+FORKED_ENDINGS = [
+    ("time", None, "compiled 0\n", "Shader::createGLSL(): Vertex shader: the shader compiler took longer than 2 s\n"),
+    ("Ctrl-C", signal.SIGINT, "interrupted\n", "Shader::createGLSL(): Vertex shader: the shader compiler was interrupted\n"),
+    ("killed", signal.SIGKILL, "", ""),
+]
+
+
+@known_ppoll
+@pytest.mark.parametrize("signal_number, printed, logged_text", [case[1:] for case in FORKED_ENDINGS], ids=[case[0] for case in FORKED_ENDINGS])
+def test_a_compile_in_a_forked_child_keeps_its_limits(tmp_path, signal_number, printed, logged_text):
+    script = ENDLESS + textwrap.dedent("""\
+        import os
+        assert kv.Shader().createGLSL(kv.Shader.TypeCompute, "#version 450\\nlayout(local_size_x = 1) in;\\nvoid main() {}\\n") == 1
+        child = os.fork()
+        if child == 0:
+            try:
+                print("compiled", kv.Shader().createGLSL(kv.Shader.TypeVertex, src), flush=True)
+            except KeyboardInterrupt:
+                print("interrupted", flush=True)
+            os._exit(0)
+        print(child, flush=True)
+        os.waitpid(child, 0)
+        """)
+    with session(script, tmp_path, KALVOREN_SHADER_SECONDS="2") as run:
+        child = int(run.stdout.readline())
+        compiler = compiling(child, seconds=30)
+        assert compilers_started_by({child}) == [compiler]
+        if signal_number is not None:
+            os.kill(child, signal_number)
+        stdout, stderr = run.communicate(timeout=60)
+    assert (run.returncode, stdout, stderr) == (0, printed, logged_text)
+    assert left_behind({child}) == []
