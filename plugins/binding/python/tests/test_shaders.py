@@ -219,6 +219,8 @@ def test_type_names(kv, journal):
     ("a missing include", lambda kv, s: s.create(kv.Shader.TypeCompute, '#include "missing.h"\n' + COMPUTE), "can't find include"),
     ("an include of itself", lambda kv, s: s.create(kv.Shader.TypeCompute, '#include "self.h"\n' + COMPUTE), "includes itself"),
     ("includes in a cycle", lambda kv, s: s.create(kv.Shader.TypeCompute, '#include "ping.h"\n' + COMPUTE), "includes itself"),
+    ("empty includes doubled at each level", lambda kv, s: s.create(kv.Shader.TypeCompute, '#include "twice20.h"\n' + COMPUTE),
+     "the source with its includes is larger than 16777216 bytes"),
     ("words of another stage", lambda kv, s: s.createSPIRV(kv.Shader.TypeVertex, SPIRV), "no entry point"),
     ("a wrong magic word", lambda kv, s: s.createSPIRV(kv.Shader.TypeCompute, [0xBF800000] + SPIRV[1:]), "wrong SPIR-V magic word"),
     ("too few words", lambda kv, s: s.createSPIRV(kv.Shader.TypeCompute, SPIRV[:4]), "too few SPIR-V words"),
@@ -230,6 +232,9 @@ def test_bad_sources_fail_with_a_log_line(kv, journal, case):
     kv.Shader.setInclude("self.h", kv.String('#include "self.h"\n'))
     kv.Shader.setInclude("ping.h", kv.String('#include "pong.h"\n'))
     kv.Shader.setInclude("pong.h", kv.String('#include "ping.h"\n'))
+    kv.Shader.setInclude("twice0.h", kv.String(""))
+    for level in range(1, 21):
+        kv.Shader.setInclude("twice%d.h" % level, kv.String('#include "twice%d.h"\n' % (level - 1) * 2))
     shader = kv.Shader()
     assert shader.createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
     journal.clear()
@@ -620,6 +625,51 @@ def test_shader_arguments_take_the_shader_family(kv, journal):
         with pytest.raises(TypeError) as raised:
             kernel.setShader(shader)
         assert str(raised.value) == unknown("Kernel::setShader", "(Shader shader, bool owner) -> void")
+
+
+# ---- errors name the line, and the include, where they stand
+
+LINE_INCLUDES = {
+    "six.glsl": "".join("float six_%d = 1.0;\n" % i for i in range(6)),
+    "bad.glsl": "float bad_a = 1.0;\nfloat bad_b = bad_name;\n",
+    "deep.glsl": 'float deep = 1.0;\n#include "bad.glsl"\n',
+    "outer.glsl": 'float outer_a = 1.0;\n#include "six.glsl"\nfloat outer_b = outer_name;\n',
+    "fine.glsl": '#include "six.glsl"\nfloat fine = 1.0;\n',
+    "stop.glsl": "float stop = 1.0;\n#error stopped here\n",
+}
+# a vertex shader whose fifth line names an undeclared identifier, after the lines given
+MAIN_ERROR = "void main() {\n\tgl_Position = vec4(0.0);\n\tfloat x = main_name;\n}\n"
+
+# (a source, and where its error stands: source string 0 or an include's name, the line, what glslang names)
+LINE_CASES = [
+    ("in the source after an include of six lines", '#version 450\n#include "six.glsl"\n' + MAIN_ERROR, "0:5", "main_name"),
+    ("in the source before an include", '#version 450\nfloat x = main_name;\n#include "six.glsl"\nvoid main() {}\n', "0:2", "main_name"),
+    ("in an include after another", '#version 450\n#include "six.glsl"\n#include "bad.glsl"\nvoid main() {}\n', "bad.glsl:2", "bad_name"),
+    ("in an include within an include", '#version 450\n#include "deep.glsl"\nvoid main() {}\n', "bad.glsl:2", "bad_name"),
+    ("in an include after one it includes", '#version 450\n#include "outer.glsl"\nvoid main() {}\n', "outer.glsl:3", "outer_name"),
+    ("in the source after nested includes", '#version 450\n#include "fine.glsl"\n' + MAIN_ERROR, "0:5", "main_name"),
+    ("in a GLSL 1.50 source, where #line numbers its own line", '#version 150\n#include "six.glsl"\n' + MAIN_ERROR, "0:5", "main_name"),
+    ("in a GLSL ES source", '#version 310 es\n#include "six.glsl"\n' + MAIN_ERROR, "0:5", "main_name"),
+    ("at an #error in an include", '#version 450\n#include "six.glsl"\n#include "stop.glsl"\n' + MAIN_ERROR, "stop.glsl:2", "#error"),
+]
+
+
+@pytest.mark.parametrize("src, where, token", [case[1:] for case in LINE_CASES], ids=[case[0] for case in LINE_CASES])
+def test_an_error_names_its_line_and_include(kv, journal, src, where, token):
+    for name, text in LINE_INCLUDES.items():
+        kv.Shader.setInclude(name, kv.String(text))
+    expected = f"ERROR: {where}: '{token}'"
+    journal.clear()
+    assert kv.Shader().createGLSL(kv.Shader.TypeVertex, src) == 0
+    assert logged(journal, "Shader::createGLSL(): Vertex shader: " + expected), journal.entries()
+    # the preprocessor finds an #error where it stands; past it, its text leads a compile to the same place
+    journal.clear()
+    text = kv.Shader.preprocessor(src)
+    if token == "#error":
+        assert text == "" and logged(journal, "Shader::preprocessor(): " + expected), journal.entries()
+    else:
+        assert kv.Shader().createGLSL(kv.Shader.TypeVertex, text) == 0
+        assert logged(journal, "Shader::createGLSL(): Vertex shader: " + expected), journal.entries()
 
 
 # ---- sources that glslang mishandles
