@@ -637,7 +637,7 @@ LINE_INCLUDES = {
     "fine.glsl": '#include "six.glsl"\nfloat fine = 1.0;\n',
     "stop.glsl": "float stop = 1.0;\n#error stopped here\n",
 }
-# a vertex shader whose fifth line names an undeclared identifier, after the lines given
+# a vertex shader's body whose third line names an undeclared identifier: line 5 after two lines before it
 MAIN_ERROR = "void main() {\n\tgl_Position = vec4(0.0);\n\tfloat x = main_name;\n}\n"
 
 # (a source, and where its error stands: source string 0 or an include's name, the line, what glslang names)
