@@ -3,10 +3,16 @@
 #include <Kalvoren/Log.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <vector>
 
 namespace Kalvoren {
 
@@ -28,12 +34,42 @@ const char *keep(const char *reason) {
 	return kept != nullptr ? kept : "out of memory";
 }
 
+// The loader maps a library's loadable segments from its file and reads them: one that lies past the
+// end of a file cut short (a damaged install) ends the process with SIGBUS. A library of this
+// machine's kind is measured against its file first; anything else is the loader's to judge.
+std::string cutShort(const std::string &file) {
+	int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+	if(fd < 0) return std::string();
+	const unsigned char kind[] = {ELFMAG0, ELFMAG1, ELFMAG2, ELFMAG3, sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32,
+		__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB};
+	auto end = [](uint64_t offset, uint64_t size) { return size > UINT64_MAX - offset ? UINT64_MAX : offset + size; };
+	struct stat info = {};
+	ElfW(Ehdr) head = {};
+	std::vector<ElfW(Phdr)> segments;
+	uint64_t size = 0, needed = 0;
+	if(fstat(fd, &info) == 0 && pread(fd, &head, sizeof(head), 0) == ssize_t(sizeof(head)) && std::memcmp(head.e_ident, kind, sizeof(kind)) == 0 &&
+		head.e_phentsize == sizeof(ElfW(Phdr))) {
+		size = uint64_t(info.st_size);
+		segments.resize(head.e_phnum);
+		needed = end(head.e_phoff, segments.size() * sizeof(ElfW(Phdr)));
+		if(needed > size || pread(fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), off_t(head.e_phoff)) < 0) segments.clear();
+	}
+	close(fd);
+	for(const ElfW(Phdr) &segment : segments) {
+		if(segment.p_type == PT_LOAD) needed = std::max(needed, end(segment.p_offset, segment.p_filesz));
+	}
+	if(needed <= size) return std::string();
+	return file + ": the file is cut short: its segments end past its " + std::to_string(size) + " bytes";
+}
+
 } // namespace
 
 PartLoad loadPart(const PartName &part) noexcept {
 	try {
 		std::string file = besideEngine(("libKalvoren" + std::string(part.name) + ".so").c_str());
 		std::string entry = "kalvoren" + std::string(part.name) + "Part";
+		std::string damage = cutShort(file);
+		if(!damage.empty()) return {nullptr, keep(damage.c_str())};
 		// every function of the part and of the libraries under it is bound here, so a missing
 		// one fails this load instead of a call later
 		void *library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,10 +1,13 @@
-"""The libraries the engine loads when a call first needs one: one that cannot be loaded, or lacks a
-function the engine needs, fails each call that needs it with a line in the log, and the script
-goes on."""
+"""The libraries the engine loads when a call first needs one: one that cannot be loaded, lacks a
+function the engine needs, or is cut short on disk, fails each call that needs it with a line in the
+log, and the script goes on."""
 import os
+import shutil
+import struct
 import subprocess
 import sys
 import zipfile
+from pathlib import Path
 
 import pytest
 
@@ -78,3 +81,42 @@ def test_the_same_calls_work_with_the_library(tmp_path, archive, soname):
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == [works, works, "finally"]
     assert "can't load" not in done.stderr
+
+
+# the engine's own library behind each call above
+PARTS = {"libzip.so.4": "Zip", "libsimdjson.so.14": "Json"}
+
+
+def ends(data):
+    """Where the program headers of a 64-bit library end in its file, and where its last loadable segment does."""
+    offset, = struct.unpack_from("<Q", data, 32)
+    size, count = struct.unpack_from("<HH", data, 54)
+    headers = [struct.unpack_from("<IIQQQQQQ", data, offset + i * size) for i in range(count)]
+    return offset + count * size, max(header[2] + header[5] for header in headers if header[0] == 1)
+
+
+# where a damaged install cut a library short: the loader maps segments past the end of the file
+CUTS = {
+    "in the middle of its segments": lambda data: ends(data)[1] // 2,
+    "after its program headers": lambda data: ends(data)[0],
+}
+
+
+@pytest.mark.skipif(sys.byteorder != "little" or sys.maxsize < 2**32, reason="the cuts are measured in 64-bit little-endian ELF")
+@pytest.mark.parametrize("soname", sorted(PARTS))
+@pytest.mark.parametrize("cut", sorted(CUTS))
+def test_an_engine_library_cut_short_fails_each_call_that_needs_it(tmp_path, archive, soname, cut):
+    library, call, function, _, fails = CALLS[soname]
+    # a copy of the engine's folder, whose library the module loads from the library path first
+    engine = Path(os.environ["KALVOREN_ENGINE_LIB"])
+    folder = tmp_path / "engine"
+    folder.mkdir()
+    shutil.copy(engine, folder)
+    part = folder / f"libKalvoren{PARTS[soname]}.so"
+    data = (engine.parent / part.name).read_bytes()
+    part.write_bytes(data[:CUTS[cut](data)])
+    done = run(call, folder, archive)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == [fails, fails, "finally"]
+    reason = f"{part}: the file is cut short: its segments end past its {part.stat().st_size} bytes"
+    assert done.stderr.splitlines() == [f"{function}: can't load {library}: {reason}"] * 2
