@@ -46,8 +46,9 @@ if not %(sanitized)r:
 
 
 def sanitized():
-    """The sanitizers run the tests: they reserve address space of their own and hold freed blocks
-    back for a while, so neither an address-space limit nor the resident size tells anything."""
+    """The sanitizers run the tests: they map memory of their own as they go and hold freed blocks
+    back for a while, so neither an address-space limit nor the process's size, resident memory or
+    mappings tell anything."""
     return "asan" in os.environ.get("LD_PRELOAD", "")
 
 

@@ -423,7 +423,7 @@ def test_repeated_reads_keep_the_process_size(kv, tmp_path, source, call):
     before, after = result["before"], result["after"]
     assert result["results"] == [1] * times
     assert after["faults"] == before["faults"]
-    assert after["mappings"] - before["mappings"] <= 2
     if not bounded.sanitized():
+        assert after["mappings"] - before["mappings"] <= 2
         assert after["size"] - before["size"] < (8 << 20)
         assert after["resident"] - before["resident"] < (8 << 20)
