@@ -66,9 +66,9 @@ print(json.dumps({"count": len(items), "samples": samples, "peak": after["peak"]
 
 
 def check_held_children(tmp_path, name, form, text, path, count, samples):
-    """Children held past their document keep their values, and each costs at most 1 KB beyond its own
-    data (the script's objects and the engine's nodes) while the document goes; a child process with
-    little room to spare runs the script."""
+    """Children held past their document keep their values, and while the document goes each costs at
+    most 1 KB (its nodes, its text, its engine and script objects); a child process with little room to
+    spare runs the script."""
     file = tmp_path / "document"
     file.write_text(text)
     result = bounded.run(HELD_CHILDREN, name, form, file, path)
