@@ -111,7 +111,7 @@ struct ChunkCache {
 			} catch(...) {
 			}
 		}
-		munmap(chunk, ChunkSize);
+		unmapBlock(chunk, ChunkSize);
 	}
 };
 
@@ -374,7 +374,7 @@ Input::~Input() { freeBuffer(); }
 
 void Input::freeBuffer() {
 	if(referred) referred = false;
-	else if(mapped) munmap(buffer, capacity);
+	else if(mapped) unmapBlock(buffer, capacity);
 	else delete[] buffer;
 	buffer = nullptr;
 	capacity = 0;
@@ -511,7 +511,7 @@ char *allocateBlock(size_t &size, bool &mapped) {
 }
 
 void freeBlock(char *block, size_t size, bool mapped) {
-	if(mapped) munmap(block, size);
+	if(mapped) unmapBlock(block, size);
 	else delete[] block;
 }
 

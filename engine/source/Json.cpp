@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <unordered_map>
 
 
@@ -191,14 +192,21 @@ public:
 	// Frees a root and its subtree, but (with keep_held) the nodes that handles hold, which
 	// become roots. Takes no memory: children are taken off the end of their lists.
 	void freeTree(uint32_t s, bool keep_held = true) noexcept;
-	// A copy of s and its subtree in another store, as a root. With move, the node objects of
-	// the copied nodes follow to their copies, and the originals are to be freed (freeTree
-	// without keep_held). All the memory is taken first: a failure changes nothing.
-	uint32_t copyTree(uint32_t s, JsonStore &to, bool move);
+	// Copies of the nodes of roots and their subtrees in another store, as roots (the copy of
+	// roots[i] in made[i], where made is given). With move, the node objects of the copied nodes
+	// follow to their copies, and the originals are to be freed (freeTree without keep_held).
+	// All the memory is taken first: a failure changes nothing.
+	void copyTrees(std::span<const uint32_t> roots, JsonStore &to, bool move, uint32_t *made = nullptr);
+	uint32_t copyTree(uint32_t s, JsonStore &to, bool move) {
+		uint32_t ret = None;
+		copyTrees({&s, 1}, to, move, &ret);
+		return ret;
+	}
 
-	// When most of the tables are garbage, moves every root to a store of its own; this one goes
-	// with the last of them. Ends an operation: the nodes' stores may have changed.
-	void compactIfSparse();
+	// When most of the tables are garbage, moves every root together to a new store, which holds
+	// only what lives; this one goes once no operation keeps it. Ends an operation: the nodes'
+	// stores may have changed.
+	void compactIfSparse() noexcept;
 
 	// Values; a scalar drops the children.
 	void setScalar(uint32_t s, uint8_t type) noexcept;
@@ -242,8 +250,10 @@ private:
 		if(size != 0) text_garbage += size + 1 + sizeof(size);
 	}
 	void fill(uint32_t s, const JsonItem &value, const JsonPart &json);
-	// Nodes and text bytes of a subtree.
-	std::pair<size_t, size_t> measure(uint32_t s) const;
+	// Nodes and text bytes of subtrees.
+	std::pair<size_t, size_t> measure(std::span<const uint32_t> roots) const;
+	// Room for more node objects, grown as the tables grow.
+	void reserveProxies(size_t more);
 	// True when the node's handles would keep it: the handles beyond the parent's own.
 	bool isHeld(uint32_t s) const;
 	// A held child leaves its parent without being freed.
@@ -474,9 +484,9 @@ void JsonStore::freeTree(uint32_t s, bool keep_held) noexcept {
 	}
 }
 
-std::pair<size_t, size_t> JsonStore::measure(uint32_t s) const {
+std::pair<size_t, size_t> JsonStore::measure(std::span<const uint32_t> roots) const {
 	size_t nodes = 0, bytes = 0;
-	std::vector<uint32_t> stack{s};
+	std::vector<uint32_t> stack(roots.begin(), roots.end());
 	while(!stack.empty()) {
 		uint32_t node = stack.back();
 		stack.pop_back();
@@ -489,10 +499,16 @@ std::pair<size_t, size_t> JsonStore::measure(uint32_t s) const {
 	return {nodes, bytes};
 }
 
-uint32_t JsonStore::copyTree(uint32_t s, JsonStore &to, bool move) {
-	auto [nodes, bytes] = measure(s);
+void JsonStore::reserveProxies(size_t more) {
+	size_t need = proxies.size() + more;
+	if(static_cast<double>(need) > static_cast<double>(proxies.bucket_count()) * proxies.max_load_factor()) proxies.reserve(std::max(need, proxies.size() * 2));
+}
+
+void JsonStore::copyTrees(std::span<const uint32_t> roots, JsonStore &to, bool move, uint32_t *made) {
+	auto [nodes, bytes] = measure(roots);
 	to.reserve(nodes, bytes);
-	if(move) to.proxies.reserve(to.proxies.size() + proxies.size());
+	// the node objects that follow are those of the copied nodes, not the whole store's
+	if(move) to.reserveProxies(std::min(proxies.size(), nodes));
 	std::vector<std::pair<uint32_t, uint32_t>> stack;
 	stack.reserve(nodes);
 	auto copy = [&](uint32_t from) {
@@ -520,45 +536,44 @@ uint32_t JsonStore::copyTree(uint32_t s, JsonStore &to, bool move) {
 		}
 		return ret;
 	};
-	uint32_t top = copy(s);
-	stack.emplace_back(s, top);
-	while(!stack.empty()) {
-		auto [source, target] = stack.back();
-		stack.pop_back();
-		uint32_t count = numChildren(source);
-		to.reserveChildren(target, count);
-		for(uint32_t i = 0; i < count; i++) {
-			uint32_t c = child(source, i);
-			uint32_t made = copy(c);
-			to.append(target, made);
-			stack.emplace_back(c, made);
+	for(size_t r = 0; r < roots.size(); r++) {
+		uint32_t top = copy(roots[r]);
+		if(made != nullptr) made[r] = top;
+		stack.emplace_back(roots[r], top);
+		while(!stack.empty()) {
+			auto [source, target] = stack.back();
+			stack.pop_back();
+			uint32_t count = numChildren(source);
+			to.reserveChildren(target, count);
+			for(uint32_t i = 0; i < count; i++) {
+				uint32_t c = child(source, i);
+				uint32_t copied = copy(c);
+				to.append(target, copied);
+				stack.emplace_back(c, copied);
+			}
 		}
 	}
-	return top;
 }
 
-void JsonStore::compactIfSparse() {
+void JsonStore::compactIfSparse() noexcept {
 	constexpr size_t Small = 4096;
 	bool sparse = (slots.size() >= Small && live * 4 < slots.size()) || (link_garbage >= Small && link_garbage * 2 > links.size()) ||
 		(text_garbage >= Small * 16 && text_garbage * 2 > texts.size());
 	if(!sparse) return;
 	Keep keep(*this);
-	std::vector<uint32_t> roots;
-	for(uint32_t s = 0; s < slots.size(); s++) {
-		if(slots[s].type != FreeSlot && slots[s].parent == None) roots.push_back(s);
-	}
-	for(uint32_t s : roots) {
-		// a store that can't be made keeps the garbage
-		JsonStore *to = new(std::nothrow) JsonStore();
-		if(to == nullptr) return;
-		Keep keep_to(*to);
-		try {
-			copyTree(s, *to, true);
-		} catch(...) {
-			// no room for the copy: the garbage stays
-			return;
+	// one store for all the roots: a root that a handle keeps costs its own nodes, and the
+	// copy takes time in proportion to what lives
+	try {
+		std::vector<uint32_t> roots;
+		for(uint32_t s = 0; s < slots.size(); s++) {
+			if(slots[s].type != FreeSlot && slots[s].parent == None) roots.push_back(s);
 		}
-		freeTree(s, false);
+		JsonStore *to = new JsonStore();
+		Keep keep_to(*to);
+		copyTrees(roots, *to, true);
+		for(uint32_t s : roots) freeTree(s, false);
+	} catch(const std::exception &) {
+		// no room for the copy: the garbage stays
 	}
 }
 
@@ -586,10 +601,21 @@ void JsonStore::setText(uint32_t s, uint8_t type, uint8_t kind, std::string_view
  * Reading
  */
 
+namespace {
+
+// Room for more items in a table that a store may grow by again and again (a copy into it per
+// call): at least doubled, so that the copies take linear time.
+template <class Table> void reserveMore(Table &table, size_t more) {
+	size_t need = table.size() + more;
+	if(need > table.capacity()) table.reserve(std::max(need, table.capacity() * 2));
+}
+
+} // namespace
+
 void JsonStore::reserve(size_t nodes, size_t text_bytes) {
-	slots.reserve(slots.size() + nodes);
-	links.reserve(links.size() + nodes);
-	texts.reserve(texts.size() + text_bytes);
+	reserveMore(slots, nodes);
+	reserveMore(links, nodes);
+	reserveMore(texts, text_bytes);
 }
 
 uint32_t JsonStore::build(const JsonPart &json) {

@@ -44,7 +44,7 @@ public:
 	Contents(const Contents &) = delete;
 	Contents &operator=(const Contents &) = delete;
 	~Contents() {
-		if(block != nullptr) munmap(block, block_size);
+		if(block != nullptr) unmapBlock(block, block_size);
 	}
 	const uint8_t *data() const { return block != nullptr ? block : bytes.data(); }
 	size_t size() const { return block != nullptr ? block_size : bytes.size(); }

@@ -38,6 +38,7 @@ import sys
 import tracemalloc
 
 import exported
+from bounded import sanitized
 
 SHORT_RUN = 3000
 SEED = 20240515
@@ -697,17 +698,17 @@ def families(sweep):
 
 
 class Counters:
-    """The engine's live objects, bytes and blocks."""
+    """The engine's live objects, bytes and blocks, and the mapped blocks it failed to give back."""
 
     def __init__(self):
         import ctypes
         self.library = ctypes.CDLL(os.environ["KALVOREN_ENGINE_LIB"])
-        for name in ("kalvoren_live_objects", "kalvoren_live_bytes", "kalvoren_live_allocations"):
+        for name in ("kalvoren_live_objects", "kalvoren_live_bytes", "kalvoren_live_allocations", "kalvoren_mapping_faults"):
             getattr(self.library, name).restype = ctypes.c_ulonglong
 
     def __call__(self):
         return (self.library.kalvoren_live_objects(), self.library.kalvoren_live_bytes(),
-                self.library.kalvoren_live_allocations())
+                self.library.kalvoren_live_allocations(), self.library.kalvoren_mapping_faults())
 
 
 def flat(modules, seed):
@@ -742,7 +743,7 @@ def flat(modules, seed):
             raise Fault("%s changes the reference counts of its arguments: %s to %s" % (
                 text, counts, [sys.getrefcount(value) for value in arguments]))
         if live() != engine:
-            raise Fault("%s changes the engine's live objects, bytes and blocks: %s to %s" % (text, engine, live()))
+            raise Fault("%s changes the engine's live objects, bytes, blocks and failed unmaps: %s to %s" % (text, engine, live()))
         grown = tracemalloc.get_traced_memory()[0] - traced
         if grown > 16384:
             raise Fault("%s leaves %d bytes of the interpreter's memory behind" % (text, grown))
@@ -756,10 +757,6 @@ def flat(modules, seed):
 
 def resident_bytes():
     return int(open("/proc/self/statm").read().split()[1]) * resource.getpagesize()
-
-
-def sanitized():
-    return "asan" in os.environ.get("LD_PRELOAD", "")
 
 
 def singleton(value):
