@@ -233,7 +233,7 @@ void Node::releaseChildren() noexcept {
 	queue.swap(children);
 	if(dropping != nullptr) {
 		try {
-			dropping->reserve(dropping->size() + queue.size());
+			reserveMore(*dropping, queue.size());
 			for(NodeRef &child : queue) dropping->push_back(std::move(child));
 			return;
 		} catch(...) {
@@ -330,7 +330,7 @@ uint32_t Node::attachChild(Node *child, bool check) {
 		ref = std::move(children[index]);
 		children.erase(children.begin() + index);
 	} else {
-		children.reserve(children.size() + 1);
+		reserveMore(children, 1);
 		if(Node *old = child->parent) {
 			uint32_t index = old->getIndex(child);
 			ref = std::move(old->children[index]);

@@ -6,6 +6,7 @@
 #include <Kalvoren/Log.h>
 #include <Kalvoren/String.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -65,6 +66,13 @@ template <class Type> struct BlockAllocator {
 };
 
 template <class Type> using List = std::vector<Type, BlockAllocator<Type>>;
+
+// Room for more items in a table that grows by again and again (a child or a copy per call): at
+// least doubled, so that growing it item by item takes linear time.
+template <class Table> void reserveMore(Table &table, size_t more) {
+	size_t need = table.size() + more;
+	if(need > table.capacity()) table.reserve(std::max(need, table.capacity() * 2));
+}
 
 // Bytes of text in 16 bytes: up to 15 in place, longer ones in a block. Names and values of a
 // large document are mostly short, and each kept in place is one allocation less.

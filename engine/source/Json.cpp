@@ -601,21 +601,10 @@ void JsonStore::setText(uint32_t s, uint8_t type, uint8_t kind, std::string_view
  * Reading
  */
 
-namespace {
-
-// Room for more items in a table that a store may grow by again and again (a copy into it per
-// call): at least doubled, so that the copies take linear time.
-template <class Table> void reserveMore(Table &table, size_t more) {
-	size_t need = table.size() + more;
-	if(need > table.capacity()) table.reserve(std::max(need, table.capacity() * 2));
-}
-
-} // namespace
-
 void JsonStore::reserve(size_t nodes, size_t text_bytes) {
-	reserveMore(slots, nodes);
-	reserveMore(links, nodes);
-	reserveMore(texts, text_bytes);
+	Document::reserveMore(slots, nodes);
+	Document::reserveMore(links, nodes);
+	Document::reserveMore(texts, text_bytes);
 }
 
 uint32_t JsonStore::build(const JsonPart &json) {
