@@ -227,14 +227,14 @@ def write_piped_files(kv, folder):
 
 # ---- material libraries
 
-# (case, what its library line names, the room the load has, whether it loads, its materials)
+# (case, what its library line names, the room the load has, whether it loads, its materials); the
+# sanitizers' shadow memory takes no cap of the address space
 LIBRARIES = [
     ("a library", "plain.mtl", 256 << 20, True, [1]),
     ("a missing library", "missing.mtl", 256 << 20, True, [0]),
     ("a device", "../" * 16 + "dev/zero", 256 << 20, True, [0]),
     ("a pipe", "pipe.mtl", 256 << 20, True, [0]),
-    ("too many materials for the memory", "many.mtl", 48 << 20, False, []),
-]
+] + [("too many materials for the memory", "many.mtl", 48 << 20, False, [])] * (not sanitized())
 
 
 def test_material_libraries_are_read_only_from_regular_files(tmp_path):
