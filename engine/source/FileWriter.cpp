@@ -47,7 +47,8 @@ std::string besideName(const std::string &path, uint32_t attempt) {
 	uint64_t mark = (uint64_t(uint32_t(getpid())) << 32) ^ (uint64_t(counter.fetch_add(1)) << 20) ^ uint64_t(now.tv_nsec) ^ attempt;
 	size_t slash = path.find_last_of('/');
 	std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-	std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+	// the name of a file beside one of the longest names a folder takes is one too
+	std::string base = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 200);
 	char suffix[32];
 	std::snprintf(suffix, sizeof(suffix), ".%012" PRIx64 ".part", mark & uint64_t(0xffffffffffff));
 	return folder + "." + base + suffix;
@@ -135,8 +136,9 @@ bool FileWriter::write(const void *data, size_t size) {
 bool FileWriter::finish() {
 	if(finished || failed || descriptor < 0) return finished && !failed;
 	finished = true;
-	// a file renamed over the target before its bytes are on disk may lose them to a crash
-	if(!fresh.empty() && fsync(descriptor) != 0) return fail("can't write", errno);
+	// a file renamed over the target before its bytes are on disk may lose them to a crash (a file
+	// system that can't tell when they are keeps them as it can)
+	if(!fresh.empty() && fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP) return fail("can't write", errno);
 	int closed = ::close(descriptor);
 	descriptor = -1;
 	if(closed != 0 && errno != EINTR) return fail("can't write", errno);

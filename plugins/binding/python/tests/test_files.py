@@ -448,9 +448,9 @@ def saving(kv, tmp_path):
 
 @pytest.mark.parametrize("case, name, others", SAVERS, ids=[case for case, _, _ in SAVERS])
 def test_a_save_keeps_permissions_and_writes_through_links(tmp_path, saving, case, name, others):
-    """A save over a file keeps its permissions; a new file gets what the umask leaves; a save
-    through a symbolic link keeps the link and replaces the file it names (one that names no file
-    yet makes it); nothing is left beside them."""
+    """A save over a file keeps its permissions; a new file gets what the umask leaves, also under
+    the longest name a folder takes; a save through a symbolic link keeps the link and replaces the
+    file it names (one that names no file yet makes it); nothing is left beside them."""
     save, reference = saving
     expected = reference(case, name)
     folder = tmp_path / "saved"
@@ -467,6 +467,9 @@ def test_a_save_keeps_permissions_and_writes_through_links(tmp_path, saving, cas
         assert save(case, fresh) == 1 and stat.S_IMODE(fresh.stat().st_mode) == 0o640
     finally:
         os.umask(umask)
+    longest = folder / "longest" / ("n" * (255 - len(name)) + name)
+    longest.parent.mkdir()
+    assert save(case, longest) == 1 and len(list(longest.parent.iterdir())) == 1 + len(others)
     real = tmp_path / "real"
     real.mkdir()
     (real / name).write_bytes(ORIGINAL)
@@ -477,7 +480,7 @@ def test_a_save_keeps_permissions_and_writes_through_links(tmp_path, saving, cas
         assert os.readlink(link_folder / name) == target
         assert (link_folder / name).read_bytes() == expected
     assert sorted(path.name for path in real.iterdir()) == sorted([name, "new-" + name])
-    assert sorted(path.name for path in folder.iterdir()) == sorted([name, "fresh", "link", "dangling"] + others)
+    assert sorted(path.name for path in folder.iterdir()) == sorted([name, "fresh", "longest", "link", "dangling"] + others)
 
 
 @pytest.mark.parametrize("case, name, others", SAVERS, ids=[case for case, _, _ in SAVERS])
