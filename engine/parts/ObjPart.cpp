@@ -2,10 +2,11 @@
 
 #include <tiny_obj_loader.h>
 
-#include <fstream>
+#include <istream>
 #include <map>
 #include <memory>
 #include <new>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,18 @@ struct ObjMaterials {
 namespace {
 namespace obj {
 
-ObjMaterials *read(const char *path) {
+// The text as a stream, read where it lies.
+struct TextBuffer : std::streambuf {
+	TextBuffer(const char *text, size_t size) {
+		char *begin = const_cast<char *>(text);
+		setg(begin, begin, begin + size);
+	}
+};
+
+ObjMaterials *read(const char *text, size_t size) {
 	try {
-		std::ifstream stream(path);
-		if(!stream) return nullptr;
+		TextBuffer buffer(text, size);
+		std::istream stream(&buffer);
 		std::unique_ptr<ObjMaterials> ret(new ObjMaterials());
 		// the reader of the OBJ file keeps its own table of the names
 		std::map<std::string, int> names;

@@ -22,8 +22,8 @@ struct ObjPart {
 	static constexpr PartName Name = {"Obj", "tinyobjloader"};
 	static const ObjPart table;
 
-	// The materials of the library file at path; null when it cannot be read.
-	ObjMaterials *(*read)(const char *path);
+	// The materials of a library's text; null when there is no memory for them.
+	ObjMaterials *(*read)(const char *text, size_t size);
 	size_t (*count)(const ObjMaterials *materials);
 	// The texts stay valid until the materials are released.
 	void (*material)(const ObjMaterials *materials, size_t index, ObjMaterial &material);

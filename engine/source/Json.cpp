@@ -1037,7 +1037,7 @@ bool Json::save(const char *name, bool compact) const {
 		Document::FileOutput output("Json::save()", name);
 		if(!output.isOpened()) return false;
 		JsonValue(store, s).write(output, compact);
-		return output.finish() && output.close();
+		return output.commit();
 	});
 }
 

@@ -522,7 +522,7 @@ bool Xml::save(const char *name, bool compact) const {
 		Document::FileOutput output("Xml::save()", name);
 		if(!output.isOpened()) return false;
 		node.write(output, compact);
-		return output.finish() && output.close();
+		return output.commit();
 	});
 }
 

@@ -1,5 +1,6 @@
 #include "InterfaceObjects.h"
 #include "parts/FreeTypePart.h"
+#include "../FileReader.h"
 
 #include <Kalvoren/Stream.h>
 
@@ -127,29 +128,35 @@ bool Font::isLoaded() const {
 	return object != nullptr && object->face != nullptr;
 }
 
+namespace {
+
+// A font file or stream read whole: MaxSize bytes at most.
+bool loadFrom(FontObject *object, SourceReader &source) {
+	std::vector<uint8_t> bytes;
+	size_t size = 0;
+	if(object == nullptr || !source.readRest(roomIn(bytes), size)) return false;
+	bytes.resize(size);
+	if(object->load(std::move(bytes))) return true;
+	Log::printf(Log::Error, "Font::load(): \"%s\" holds no font\n", source.getName());
+	return false;
+}
+
+} // namespace
+
 bool Font::load(const char *name) {
 	Journal::record("Font::load(%s)", journalText(name));
 	FontObject *object = InterfaceAccess::get<FontObject>(*this);
 	if(object == nullptr || name == nullptr) return false;
-	FILE *file = std::fopen(name, "rb");
-	if(file == nullptr) return false;
-	std::vector<uint8_t> bytes;
-	uint8_t chunk[65536];
-	size_t size = 0;
-	while((size = std::fread(chunk, 1, sizeof(chunk), file)) > 0 && bytes.size() + size <= MaxSize) bytes.insert(bytes.end(), chunk, chunk + size);
-	std::fclose(file);
-	return object->load(std::move(bytes));
+	FileReader file("Font::load()", name, MaxSize);
+	return loadFrom(object, file);
 }
 
 bool Font::load(Stream &stream) {
 	Journal::record("Font::load(Stream)");
 	FontObject *object = InterfaceAccess::get<FontObject>(*this);
 	if(object == nullptr || !stream.isValidPtr()) return false;
-	std::vector<uint8_t> bytes;
-	uint8_t chunk[65536];
-	size_t size = 0;
-	while((size = stream.read(chunk, sizeof(chunk))) > 0 && bytes.size() + size <= MaxSize) bytes.insert(bytes.end(), chunk, chunk + size);
-	return object->load(std::move(bytes));
+	StreamReader reader("Font::load()", stream, MaxSize);
+	return loadFrom(object, reader);
 }
 
 bool Font::load(const void *data, size_t size) {
