@@ -810,7 +810,8 @@ def nested_structs(depth):
 # sanitizer keeps no bound on address space, and there a source that grows runs into the time instead.
 @pytest.mark.parametrize("src, seconds, megabytes, limit", [
     (nothing_macros(22), 2, None, "the shader compiler took longer than 2 s"),
-    (nested_structs(20), 4, 128, "the shader compiler needed more than 128 MiB"),
+    # the time limit stays at its most, so that a busy machine reaches the memory limit first
+    (nested_structs(20), 10, 128, "the shader compiler needed more than 128 MiB"),
 ], ids=["macros", "structs"])
 def test_a_compile_past_its_time_or_memory_fails_with_a_log_line(kv, journal, monkeypatch, src, seconds, megabytes, limit):
     assert len(src) < 700
