@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,7 +45,8 @@ protected:
 
 inline std::string str(const String &string) { return std::string(string.get(), string.size()); }
 
-inline std::string temporaryPath(const char *name) { return (std::filesystem::temp_directory_path() / name).string(); }
+// in a folder of the test's own (each test runs as a process of its own), removed at its end
+inline std::string temporaryPath(const char *name) { static TempFolder folder; return folder.path(name); }
 
 inline Stream streamOf(const std::string &bytes, bool in_memory, size_t offset) {
 	Stream ret;

@@ -56,7 +56,7 @@ TEST_F(JsonTest, MalformedTextFailsAndLeavesTheNode) {
 	deep_arrays += std::string(10000, ']');
 	std::string deep_objects;
 	for(int i = 0; i < 10000; i++) deep_objects += "{\"a\":";
-	deep_objects += "1" + std::string(10000, '}');
+	deep_objects.append("1").append(10000, '}');
 	const std::string cases[] = {
 		"",
 		"   ",
@@ -160,7 +160,7 @@ TEST_F(JsonTest, FilesAndStreams) {
 
 	// a large document through streams that show their bytes and through those that do not
 	std::string large = "[";
-	for(int i = 0; i < 5000; i++) large += (i ? "," : "") + std::to_string(i);
+	for(int i = 0; i < 5000; i++) large.append(i ? "," : "").append(std::to_string(i));
 	large += "]";
 	for(bool in_memory : {true, false}) {
 		SCOPED_TRACE(in_memory);

@@ -35,7 +35,7 @@ template <class Value> std::vector<double> elementsOf(const Value &value) {
 
 inline std::string describe(const std::vector<double> &elements) {
 	std::string ret = "(";
-	for(double e : elements) ret += " " + std::to_string(e);
+	for(double e : elements) ret.append(" ").append(std::to_string(e));
 	return ret + " )";
 }
 

@@ -775,7 +775,7 @@ bool ObjReader::lines(const char *next, const char *last) {
 				if(keyword("g")) {
 					// several group names are one name
 					std::string name;
-					for(std::string_view part = token(); !part.empty(); part = token()) name += (name.empty() ? "" : " ") + std::string(part);
+					for(std::string_view part = token(); !part.empty(); part = token()) name.append(name.empty() ? "" : " ").append(part);
 					startShape(std::move(name));
 				}
 				break;

@@ -215,7 +215,7 @@ def test_hierarchy_and_transforms_against_numpy(kv):
     assert root.getChild(5).isValidPtr() is False
 
 
-@pytest.mark.parametrize("call, entry", [
+MISSING_FILE_FORMS = [
     (lambda kv, m: m.load("missing.kvm"), "Mesh::load(missing.kvm, 0, null)"),
     (lambda kv, m: m.load("missing.kvm", kv.Mesh.FlagEmbed), "Mesh::load(missing.kvm, 1, null)"),
     (lambda kv, m: m.info("missing.kvm", kv.Mesh.Flag32Bit), "Mesh::info(missing.kvm, 2, null)"),
@@ -223,6 +223,10 @@ def test_hierarchy_and_transforms_against_numpy(kv):
     (lambda kv, m: m.load("missing.kvm", 0, kv.Async()), "Mesh::load(missing.kvm, 0, async)"),
     (lambda kv, m: m.load(name="missing.kvm", tasks=kv.Async()), "Mesh::load(missing.kvm, 0, async)"),
     (lambda kv, m: m.load(kv.String("missing.kvm")), "Mesh::load(missing.kvm, 0, null)"),
+]
+
+
+@pytest.mark.parametrize("call, entry", MISSING_FILE_FORMS + [
     (lambda kv, m: m.createNormals(30.0), "Mesh::createNormals(30, 0, null)"),
     (lambda kv, m: m.createNormals(1), "Mesh::createNormals(1, null)"),
     (lambda kv, m: m.createNormals(), "Mesh::createNormals(0, null)"),
@@ -237,9 +241,16 @@ def test_hierarchy_and_transforms_against_numpy(kv):
     (lambda kv, m: m.load(kv.Blob(), kv.Mesh.FlagEmbed), "Mesh::load(stream, 1, null)"),
     (lambda kv, m: m.info(kv.Blob(), kv.Async()), "Mesh::info(stream, 0, async)"),
 ])
-def test_mesh_forms_reach_the_engine(kv, journal, call, entry):
+def test_mesh_forms_reach_the_engine(kv, journal, tmp_path, monkeypatch, call, entry):
+    monkeypatch.chdir(tmp_path)  # a save writes the file of that name
     call(kv, kv.Mesh())
     assert entry in journal.entries()
+
+
+@pytest.mark.parametrize("call", [call for call, entry in MISSING_FILE_FORMS])
+def test_mesh_loads_of_a_missing_file_fail(kv, tmp_path, monkeypatch, call):
+    monkeypatch.chdir(tmp_path)
+    assert call(kv, kv.Mesh()) == 0
 
 
 @pytest.mark.parametrize("call, entry", [
