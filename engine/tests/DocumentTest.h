@@ -7,14 +7,15 @@
 #include <Kalvoren/Blob.h>
 #include <Kalvoren/File.h>
 #include <Kalvoren/Handle.h>
-#include <Kalvoren/Journal.h>
-#include <Kalvoren/Log.h>
 #include <Kalvoren/String.h>
+
+#include "EngineHooks.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace Kalvoren::Testing {
@@ -25,20 +26,15 @@ class DocumentTest : public testing::Test {
 protected:
 	void SetUp() override {
 		objects = SharedObject::getLiveObjects();
-		level = Log::getLevel();
-		Log::setLevel(Log::Fatal);
-		Journal::clear();
-		Journal::setEnabled(true);
+		reported.emplace();
 	}
 	void TearDown() override {
-		Journal::setEnabled(false);
-		Journal::clear();
-		Log::setLevel(level);
+		reported.reset();
 		EXPECT_EQ(SharedObject::getLiveObjects(), objects) << "nodes leaked";
 	}
-	static std::string journal() { return kalvoren_journal_text(); }
+	std::string journal() const { return reported->text(); }
 	size_t objects = 0;
-	Log::Level level = Log::Message;
+	std::optional<ReportedErrors> reported;
 };
 
 inline std::string str(const String &string) { return std::string(string.get(), string.size()); }

@@ -3,7 +3,8 @@
 #include <Kalvoren/BackendGL.h>
 #include <Kalvoren/BackendVK.h>
 #include <Kalvoren/BackendWG.h>
-#include <Kalvoren/Journal.h>
+
+#include "EngineHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,6 @@ using namespace Kalvoren;
 namespace {
 
 template <class Native> Native native(uintptr_t value) { return reinterpret_cast<Native>(value); }
-
-struct JournalScope {
-	JournalScope() {
-		Journal::clear();
-		Journal::setEnabled(true);
-	}
-	~JournalScope() {
-		Journal::setEnabled(false);
-		Journal::clear();
-	}
-	std::string text() const { return kalvoren_journal_text(); }
-};
 
 } // namespace
 

@@ -2,6 +2,8 @@
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/String.h>
 
+#include "EngineHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -704,20 +706,6 @@ TEST_F(StringTest, NullAndOutOfRangeArgumentsAreHarmless) {
 	EXPECT_EQ(s.toHashu32(Max), 0x811c9dc5u);
 	EXPECT_EQ(s, "abc");
 }
-
-namespace {
-
-// The engine allocator refuses every block above a few bytes while this lives.
-class AllocationLimit {
-public:
-	explicit AllocationLimit(unsigned long long bytes) : previous(kalvoren_allocation_limit(bytes)) {}
-	~AllocationLimit() { kalvoren_allocation_limit(previous); }
-
-private:
-	unsigned long long previous;
-};
-
-} // namespace
 
 TEST_F(StringTest, RefusedMemoryGivesTheFailureResult) {
 	const String text(100, 'a');
