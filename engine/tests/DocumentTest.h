@@ -10,6 +10,7 @@
 #include <Kalvoren/String.h>
 
 #include "EngineHooks.h"
+#include "Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,6 @@ protected:
 	size_t objects = 0;
 	std::optional<ReportedErrors> reported;
 };
-
-inline std::string str(const String &string) { return std::string(string.get(), string.size()); }
 
 inline std::string temporaryPath(const char *name) { return (std::filesystem::temp_directory_path() / name).string(); }
 

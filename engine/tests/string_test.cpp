@@ -3,6 +3,7 @@
 #include <Kalvoren/String.h>
 
 #include "EngineHooks.h"
+#include "Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -280,9 +281,7 @@ TEST_F(StringTest, NewStrings) {
 	for(const Split &split : splits) {
 		SCOPED_TRACE(split.text);
 		Array<String> parts = String(split.text).split(split.delimiters, split.length);
-		std::vector<std::string> got;
-		for(const String &part : parts) got.emplace_back(part.get());
-		EXPECT_EQ(got, split.expected);
+		EXPECT_EQ(texts(parts), split.expected);
 	}
 	EXPECT_EQ(String("a b").split(String("x "), 1).size(), 1u);
 	EXPECT_EQ(String("a b").split(String("x ")).size(), 2u);
