@@ -5,6 +5,7 @@
 #include <Kalvoren/Time.h>
 
 #include "TempFolder.h"
+#include "Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -169,13 +170,6 @@ protected:
 	void TearDown() override { unsetenv("KALVOREN_TEST_VARIABLE"); }
 	TempFolder folder;
 };
-
-String withNul(const char *text) {
-	String ret(text);
-	ret.append('\0');
-	ret.append("x");
-	return ret;
-}
 
 } // namespace
 
