@@ -1,7 +1,7 @@
 #include "MeshObjects.h"
 #include "../FileReader.h"
 #include "../MappedBlocks.h"
-#include "parts/ObjPart.h"
+#include "libraries/ObjLibrary.h"
 
 #include <fast_float/fast_float.h>
 
@@ -680,7 +680,7 @@ bool ObjReader::loadLibraries() {
 	for(std::string_view name = token(); !name.empty() && directory != nullptr; name = token()) {
 		std::string file(name);
 		if(std::find(libraries.begin(), libraries.end(), file) != libraries.end()) return true;
-		const ObjPart *obj = part<ObjPart>("Mesh");
+		const ObjLibrary *obj = library<ObjLibrary>("Mesh");
 		if(obj == nullptr) return false;
 		// only a regular file is read: a name may lead to a device or a pipe, which never ends; a
 		// library that is not there leaves its materials out

@@ -84,7 +84,7 @@ def test_the_same_calls_work_with_the_library(tmp_path, archive, soname):
 
 
 # the engine's own library behind each call above
-PARTS = {"libzip.so.4": "Zip", "libsimdjson.so.14": "Json"}
+ENGINE_LIBRARIES = {"libzip.so.4": "Zip", "libsimdjson.so.14": "Json"}
 
 
 def ends(data):
@@ -103,7 +103,7 @@ CUTS = {
 
 
 @pytest.mark.skipif(sys.byteorder != "little" or sys.maxsize < 2**32, reason="the cuts are measured in 64-bit little-endian ELF")
-@pytest.mark.parametrize("soname", sorted(PARTS))
+@pytest.mark.parametrize("soname", sorted(ENGINE_LIBRARIES))
 @pytest.mark.parametrize("cut", sorted(CUTS))
 def test_an_engine_library_cut_short_fails_each_call_that_needs_it(tmp_path, archive, soname, cut):
     library, call, function, _, fails = CALLS[soname]
@@ -112,11 +112,11 @@ def test_an_engine_library_cut_short_fails_each_call_that_needs_it(tmp_path, arc
     folder = tmp_path / "engine"
     folder.mkdir()
     shutil.copy(engine, folder)
-    part = folder / f"libKalvoren{PARTS[soname]}.so"
-    data = (engine.parent / part.name).read_bytes()
-    part.write_bytes(data[:CUTS[cut](data)])
+    library_file = folder / f"libKalvoren{ENGINE_LIBRARIES[soname]}.so"
+    data = (engine.parent / library_file.name).read_bytes()
+    library_file.write_bytes(data[:CUTS[cut](data)])
     done = run(call, folder, archive)
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == [fails, fails, "finally"]
-    reason = f"{part}: the file is cut short: its segments end past its {part.stat().st_size} bytes"
+    reason = f"{library_file}: the file is cut short: its segments end past its {library_file.stat().st_size} bytes"
     assert done.stderr.splitlines() == [f"{function}: can't load {library}: {reason}"] * 2
