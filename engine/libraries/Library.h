@@ -71,6 +71,10 @@ template <class Table> const Table *library(std::string &error) {
 	return static_cast<const Table *>(load.table);
 }
 
+// The table of a library that a call has already loaded, for code that runs only inside such a
+// call or on what it made (a codec's callbacks, the release of a font face).
+template <class Table> const Table &loadedLibrary() { return *static_cast<const Table *>(libraryLoad<Table>().table); }
+
 } // namespace Kalvoren
 
 // Defines the table of the library Name (a NameLibrary) and its entry, in the library's source:

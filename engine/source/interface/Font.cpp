@@ -36,7 +36,7 @@ String encodeText(const uint32_t *codes, size_t count) {
 float32_t fontPixels(const FontStyle &style) { return float32_t(style.size) * float32_t(style.scale) / 100.0f; }
 
 // FreeType for a font that has a face: it was loaded with the face.
-static const FreeTypeLibrary &loadedFreeType() { return *library<FreeTypeLibrary>("Font"); }
+static const FreeTypeLibrary &loadedFreeType() { return loadedLibrary<FreeTypeLibrary>(); }
 
 SharedObject *FontObject::clone() const {
 	FontObject *ret = new FontObject();

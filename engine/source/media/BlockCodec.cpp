@@ -50,8 +50,8 @@ struct ASTCContext {
 	astcenc_context *context = nullptr;
 };
 
-bool runASTC(Format format, uint8_t *pixels, uint32_t width, uint32_t height, uint8_t *blocks, Image::Flags flags, bool encode) {
-	const ASTCLibrary *astcenc = library<ASTCLibrary>("Image");
+bool runASTC(const char *function, Format format, uint8_t *pixels, uint32_t width, uint32_t height, uint8_t *blocks, Image::Flags flags, bool encode) {
+	const ASTCLibrary *astcenc = library<ASTCLibrary>(function);
 	if(astcenc == nullptr) return false;
 	bool hdr = isFloatFormat(format);
 	astcenc_profile profile = hdr ? ASTCENC_PRF_HDR : (isSRGBFormat(format) ? ASTCENC_PRF_LDR_SRGB : ASTCENC_PRF_LDR);
@@ -130,11 +130,11 @@ bool canEncodeBlocks(Format format) {
 
 bool canDecodeBlocks(Format format) { return canEncodeBlocks(format); }
 
-bool encodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest, Image::Flags flags) {
+bool encodeBlocks(const char *function, Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest, Image::Flags flags) {
 	try {
 		size_t count = size_t(width) * height;
 		if(int squish_flags = getSquishFlags(format)) {
-			const SquishLibrary *libsquish = library<SquishLibrary>("Image");
+			const SquishLibrary *libsquish = library<SquishLibrary>(function);
 			if(libsquish == nullptr) return false;
 			std::vector<uint8_t> rgba(count * 4);
 			toRGBA(src, getFormatComponents(toPixelFormat(format)), count, rgba.data());
@@ -144,12 +144,12 @@ bool encodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t he
 		}
 		if(isASTCFormat(format)) {
 			std::vector<uint8_t> pixels(src, src + count * getFormatPixelSize(toPixelFormat(format)));
-			return runASTC(format, pixels.data(), width, height, dest, flags, true);
+			return runASTC(function, format, pixels.data(), width, height, dest, flags, true);
 		}
 		bool bc7 = format == FormatBC7RGBAu8n || format == FormatBC7RGBAu8ns;
 		uint32_t bc4 = getBC4Components(format);
 		if(!bc7 && bc4 == 0 && format != FormatBC6RGBf16u && format != FormatBC6RGBf16s) return false;
-		const SquishLibrary *libsquish = bc4 != 0 ? library<SquishLibrary>("Image") : nullptr;
+		const SquishLibrary *libsquish = bc4 != 0 ? library<SquishLibrary>(function) : nullptr;
 		if(bc4 != 0 && libsquish == nullptr) return false;
 		std::vector<uint8_t> pixels(src, src + count * getFormatPixelSize(toPixelFormat(format)));
 		size_t texel = getFormatPixelSize(toPixelFormat(format));
@@ -168,22 +168,22 @@ bool encodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t he
 	}
 }
 
-bool decodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest) {
+bool decodeBlocks(const char *function, Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest) {
 	try {
 		size_t count = size_t(width) * height;
 		if(int squish_flags = getSquishFlags(format)) {
-			const SquishLibrary *libsquish = library<SquishLibrary>("Image");
+			const SquishLibrary *libsquish = library<SquishLibrary>(function);
 			if(libsquish == nullptr) return false;
 			std::vector<uint8_t> rgba(count * 4);
 			libsquish->DecompressImage(rgba.data(), int(width), int(height), src, squish_flags);
 			fromRGBA(rgba.data(), getFormatComponents(toPixelFormat(format)), count, dest);
 			return true;
 		}
-		if(isASTCFormat(format)) return runASTC(format, dest, width, height, const_cast<uint8_t *>(src), Image::FlagNone, false);
+		if(isASTCFormat(format)) return runASTC(function, format, dest, width, height, const_cast<uint8_t *>(src), Image::FlagNone, false);
 		bool bc7 = format == FormatBC7RGBAu8n || format == FormatBC7RGBAu8ns;
 		uint32_t bc4 = getBC4Components(format);
 		if(!bc7 && bc4 == 0 && format != FormatBC6RGBf16u && format != FormatBC6RGBf16s) return false;
-		const SquishLibrary *libsquish = bc4 != 0 ? library<SquishLibrary>("Image") : nullptr;
+		const SquishLibrary *libsquish = bc4 != 0 ? library<SquishLibrary>(function) : nullptr;
 		if(bc4 != 0 && libsquish == nullptr) return false;
 		size_t texel = getFormatPixelSize(toPixelFormat(format));
 		const uint8_t *block = src;

@@ -11,7 +11,7 @@ namespace Kalvoren {
 namespace {
 
 // libpng for the calls it makes back, inside a load or save that has it.
-const PNGLibrary &loadedPNG() { return *library<PNGLibrary>("Image"); }
+const PNGLibrary &loadedPNG() { return loadedLibrary<PNGLibrary>(); }
 
 // Deflate cannot expand data more than about 1032 times.
 constexpr double DeflateRatio = 1032.0;
