@@ -4,7 +4,7 @@
 
 #include "FileReader.h"
 #include "Plain.h"
-#include "parts/ZipPart.h"
+#include "libraries/ZipLibrary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +25,11 @@ namespace {
 // The archive's libzip handle, shared by the archive and the streams of its large members, which
 // read on after the archive closed. libzip reads one archive from one thread at a time.
 struct ZipHandle {
-	explicit ZipHandle(const ZipPart &libzip) : libzip(libzip) {}
+	explicit ZipHandle(const ZipLibrary &libzip) : libzip(libzip) {}
 	~ZipHandle() {
 		if(zip != nullptr) libzip.zip_discard(zip);
 	}
-	const ZipPart &libzip;
+	const ZipLibrary &libzip;
 	zip_t *zip = nullptr;
 	std::mutex mutex;
 };
@@ -209,9 +209,9 @@ const char *text(const char *str) { return str != nullptr ? str : "(null)"; }
 } // namespace
 
 struct Archive::State {
-	explicit State(const ZipPart &libzip) : libzip(libzip), archive(std::make_shared<ZipHandle>(libzip)) {}
+	explicit State(const ZipLibrary &libzip) : libzip(libzip), archive(std::make_shared<ZipHandle>(libzip)) {}
 
-	const ZipPart &libzip;
+	const ZipLibrary &libzip;
 	std::shared_ptr<ZipHandle> archive;
 	std::string name;
 	std::vector<Member> members;
@@ -320,7 +320,7 @@ bool Archive::open(const String &name, const char *type) {
 bool Archive::openPath(const char *name, const char *type) {
 	close();
 	if(name == nullptr || *name == '\0' || !isZip(type)) return false;
-	const ZipPart *libzip = part<ZipPart>("Archive::open()");
+	const ZipLibrary *libzip = library<ZipLibrary>("Archive::open()");
 	if(libzip == nullptr) return false;
 	try {
 		std::unique_ptr<State> next(new State(*libzip));
@@ -350,7 +350,7 @@ bool Archive::open(Stream &stream, const char *type) {
 	Journal::record("Archive::open(Stream, %s)", text(type));
 	close();
 	if(!stream.isValidPtr() || !isZip(type)) return false;
-	const ZipPart *libzip = part<ZipPart>("Archive::open()");
+	const ZipLibrary *libzip = library<ZipLibrary>("Archive::open()");
 	if(libzip == nullptr) return false;
 	try {
 		// the archive keeps its own copy of the bytes, so the stream may change or go afterwards

@@ -4,7 +4,7 @@
 
 #include "Document.h"
 #include "MappedBlocks.h"
-#include "parts/JsonPart.h"
+#include "libraries/JsonLibrary.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,7 +28,7 @@ constexpr uint32_t Maxu32 = String::Maxu32;
 // No node: the parent of a root, the slot of a handle whose node is gone.
 constexpr uint32_t None = Maxu32;
 
-static_assert(Document::Input::Padding >= JsonPart::Padding);
+static_assert(Document::Input::Padding >= JsonLibrary::Padding);
 
 bool isContainer(uint32_t type) { return type == Json::TypeObject || type == Json::TypeArray; }
 bool isScalar(uint32_t type) { return type == Json::TypeBool || type == Json::TypeNumber || type == Json::TypeString; }
@@ -224,7 +224,7 @@ public:
 	// Parsed documents: the room a DOM tree needs, and the next value the parser gives and its
 	// subtree as a new root.
 	void reserve(size_t nodes, size_t text_bytes);
-	uint32_t build(const JsonPart &json);
+	uint32_t build(const JsonLibrary &json);
 	// Gives s the value and children of the root from (which is freed); s keeps its name and place.
 	void adopt(uint32_t s, uint32_t from);
 
@@ -249,7 +249,7 @@ private:
 		uint32_t size = nameSize(s);
 		if(size != 0) text_garbage += size + 1 + sizeof(size);
 	}
-	void fill(uint32_t s, const JsonItem &value, const JsonPart &json);
+	void fill(uint32_t s, const JsonItem &value, const JsonLibrary &json);
 	// Nodes and text bytes of subtrees.
 	std::pair<size_t, size_t> measure(std::span<const uint32_t> roots) const;
 	// Room for more node objects, grown as the tables grow.
@@ -607,7 +607,7 @@ void JsonStore::reserve(size_t nodes, size_t text_bytes) {
 	Document::reserveMore(texts, text_bytes);
 }
 
-uint32_t JsonStore::build(const JsonPart &json) {
+uint32_t JsonStore::build(const JsonLibrary &json) {
 	JsonItem value;
 	json.next(value);
 	uint32_t s = newSlot();
@@ -616,7 +616,7 @@ uint32_t JsonStore::build(const JsonPart &json) {
 	return s;
 }
 
-void JsonStore::fill(uint32_t s, const JsonItem &value, const JsonPart &json) {
+void JsonStore::fill(uint32_t s, const JsonItem &value, const JsonLibrary &json) {
 	switch(value.type) {
 		case JsonItem::Object:
 		case JsonItem::Array: {
@@ -666,10 +666,10 @@ void JsonStore::adopt(uint32_t s, uint32_t from) {
 }
 
 bool JsonNode::read(const char *function, Document::Input &input) {
-	const JsonPart *json = part<JsonPart>(function);
+	const JsonLibrary *json = library<JsonLibrary>(function);
 	if(json == nullptr) return false;
 	struct Release {
-		const JsonPart &json;
+		const JsonLibrary &json;
 		~Release() { json.release(); }
 	} release{*json};
 	JsonSizes sizes;

@@ -7,7 +7,7 @@
 // its own (an idle one is kept for the next), so no caller waits for another's compile.
 #include "ShaderCompiler.h"
 #include "ShaderProcess.h"
-#include "parts/Part.h"
+#include "../EngineFolder.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "ShaderCompiler.h"
 #include "ShaderProcess.h"
-#include "parts/SPIRVCrossPart.h"
+#include "libraries/SPIRVCrossLibrary.h"
 
 #include <spirv-tools/libspirv.h>
 
@@ -196,7 +196,7 @@ bool validateShader(Shader::Type type, const std::vector<uint32_t> &words, std::
 		return false;
 	}
 	// the entry points, read with SPIRV-Cross's parser
-	const SPIRVCrossPart *spvc = part<SPIRVCrossPart>(error);
+	const SPIRVCrossLibrary *spvc = library<SPIRVCrossLibrary>(error);
 	if(spvc == nullptr) return false;
 	bool found = false;
 	spvc_context cross = nullptr;
@@ -230,7 +230,7 @@ std::string translateShader(const std::vector<uint32_t> &words, Platform platfor
 		default: return std::string();
 	}
 	if(words.empty()) return std::string();
-	const SPIRVCrossPart *spvc = part<SPIRVCrossPart>("ShaderCompiler::getSource()");
+	const SPIRVCrossLibrary *spvc = library<SPIRVCrossLibrary>("ShaderCompiler::getSource()");
 	if(spvc == nullptr) return std::string();
 	std::string ret;
 	spvc_context context = nullptr;

@@ -1,5 +1,5 @@
 #include "InterfaceObjects.h"
-#include "parts/FreeTypePart.h"
+#include "libraries/FreeTypeLibrary.h"
 #include "../FileReader.h"
 
 #include <Kalvoren/Stream.h>
@@ -36,7 +36,7 @@ String encodeText(const uint32_t *codes, size_t count) {
 float32_t fontPixels(const FontStyle &style) { return float32_t(style.size) * float32_t(style.scale) / 100.0f; }
 
 // FreeType for a font that has a face: it was loaded with the face.
-static const FreeTypePart &loadedFreeType() { return *part<FreeTypePart>("Font"); }
+static const FreeTypeLibrary &loadedFreeType() { return loadedLibrary<FreeTypeLibrary>(); }
 
 SharedObject *FontObject::clone() const {
 	FontObject *ret = new FontObject();
@@ -62,7 +62,8 @@ FontObject::~FontObject() { unload(); }
 
 bool FontObject::load(std::vector<uint8_t> &&bytes) {
 	if(bytes.empty()) return false;
-	const FreeTypePart *freetype = part<FreeTypePart>("Font::load()");
+	// qualified: the member library is the FreeType instance
+	const FreeTypeLibrary *freetype = Kalvoren::library<FreeTypeLibrary>("Font::load()");
 	if(freetype == nullptr) return false;
 	FT_Library new_library = nullptr;
 	if(freetype->FT_Init_FreeType(&new_library) != 0) return false;
@@ -86,7 +87,7 @@ float32_t FontObject::getAdvance(const FontStyle &style, uint32_t code) const {
 	float32_t advance = pixels * 0.5f;
 	if(ft != nullptr && !style.fixed) {
 		uint32_t size = uint32_t(std::lround(std::min(pixels, 4096.0f)));
-		const FreeTypePart &freetype = loadedFreeType();
+		const FreeTypeLibrary &freetype = loadedFreeType();
 		if(size > 0 && freetype.FT_Set_Pixel_Sizes(ft, 0, size) == 0 && freetype.FT_Load_Char(ft, code, FT_LOAD_DEFAULT) == 0) {
 			advance = float32_t(ft->glyph->advance.x) / 64.0f;
 		}

@@ -95,13 +95,13 @@ bool hasExtension(const char *name, const char *extension) {
 
 // Reads into a new mesh and only then replaces this one's content, so a failed read leaves
 // the mesh as it was.
-bool readInto(Mesh &mesh, Contents &bytes, const char *name, Mesh::Flags flags, bool info) {
+bool readInto(const char *function, Mesh &mesh, Contents &bytes, const char *name, Mesh::Flags flags, bool info) {
 	Mesh result;
 	bool ok;
 	if(SourceReader *text = bytes.textSource()) {
 		String directory = name ? String(name).pathname() : String();
 		String base = name ? String(name).basename().extension(nullptr) : String("mesh");
-		ok = readObj(result, [&](char *dest, size_t size) { return text->read(dest, size); }, name ? directory.get() : nullptr, base.get(), flags, info) && !text->failed();
+		ok = readObj(function, result, [&](char *dest, size_t size) { return text->read(dest, size); }, name ? directory.get() : nullptr, base.get(), flags, info) && !text->failed();
 	} else {
 		ok = readNative(result, bytes.data(), bytes.size(), info);
 	}
@@ -120,7 +120,7 @@ template <class Open> bool loadWith(Mesh &mesh, const char *what, const char *na
 	runTasks(async, 1, [&](uint32_t) {
 		try {
 			Contents bytes;
-			ret = bytes.read(open(function)) && readInto(mesh, bytes, name, flags, info);
+			ret = bytes.read(open(function)) && readInto(function, mesh, bytes, name, flags, info);
 		} catch(const std::exception &) {
 			// the tables of a text grow as it is read
 			Log::printf(Log::Error, "%s: out of memory\n", function);

@@ -1,7 +1,7 @@
 #include "MeshObjects.h"
 #include "../FileReader.h"
 #include "../MappedBlocks.h"
-#include "parts/ObjPart.h"
+#include "libraries/ObjLibrary.h"
 
 #include <fast_float/fast_float.h>
 
@@ -558,7 +558,7 @@ struct ObjShape {
 // material made once, and copied for each shape that uses it).
 class ObjReader {
 public:
-	explicit ObjReader(const char *directory) : directory(directory) {}
+	ObjReader(const char *function, const char *directory) : function(function), directory(directory) {}
 
 	bool read(const ObjText &text);
 
@@ -609,6 +609,7 @@ private:
 		return false;
 	}
 
+	const char *function;
 	const char *directory;
 	const char *at = nullptr;
 	const char *end = nullptr;
@@ -680,7 +681,7 @@ bool ObjReader::loadLibraries() {
 	for(std::string_view name = token(); !name.empty() && directory != nullptr; name = token()) {
 		std::string file(name);
 		if(std::find(libraries.begin(), libraries.end(), file) != libraries.end()) return true;
-		const ObjPart *obj = part<ObjPart>("Mesh");
+		const ObjLibrary *obj = library<ObjLibrary>(function);
 		if(obj == nullptr) return false;
 		// only a regular file is read: a name may lead to a device or a pipe, which never ends; a
 		// library that is not there leaves its materials out
@@ -840,8 +841,8 @@ template <class Triangle> void triangulate(const ObjTable<float32_t> &positions,
 
 } // namespace
 
-bool readObj(Mesh &mesh, const ObjText &text, const char *directory, const char *name, Mesh::Flags flags, bool info) {
-	ObjReader obj(directory);
+bool readObj(const char *function, Mesh &mesh, const ObjText &text, const char *directory, const char *name, Mesh::Flags flags, bool info) {
+	ObjReader obj(function, directory);
 	if(!obj.read(text)) return false;
 	size_t num_positions = obj.positions.size() / 3, num_normals = obj.normals.size() / 3, num_texcoords = obj.texcoords.size() / 2;
 	const size_t counts[NumObjElements] = {num_positions, num_texcoords, num_normals};
