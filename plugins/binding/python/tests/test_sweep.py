@@ -42,9 +42,11 @@ import exported
 SHORT_RUN = 3000
 SEED = 20240515
 
-# Parameters that take memory addresses read what an int points at, as ctypes does: no argument
-# that converts to an int ever reaches a method that the toolkit marked as taking an address or a
-# native handle (the test build lists their heads; "<Class>::<Class>" stands for the constructor).
+# Parameters that take memory addresses take an int only where the memory the call touches there is
+# mapped with the access it needs. A method that the toolkit marked as taking an address or a native
+# handle (the test build lists their heads; "<Class>::<Class>" stands for the constructor) gets ints
+# only where nothing is mapped at that moment that may be read or written (none of the sanitizers'
+# shadow memory either, which is mapped read-write): those the method must refuse, or keep unread.
 def address_methods(test_build):
     found = set()
     for head in test_build.ToolkitProbe.addressHeads():
@@ -59,6 +61,21 @@ def integral(value):
         return True
     except Exception:
         return False
+
+
+def accessible_regions():
+    """The ranges mapped now with read or write access."""
+    with open("/proc/self/maps") as maps:
+        for line in maps:
+            bounds, access = line.split()[:2]
+            if "r" in access or "w" in access:
+                yield tuple(int(bound, 16) for bound in bounds.split("-"))
+
+
+def reaches_memory(values):
+    """Whether an int among the values, taken as an address, lies where memory may be read or written."""
+    addresses = {value.__index__() % 2**64 for value in flatten(values) if integral(value) and -2**63 <= value.__index__() < 2**64}
+    return bool(addresses) and any(start <= address < end for start, end in accessible_regions() for address in addresses)
 
 
 # Calls that must not be made, with the reason: (class or "", name) -> a test of the arguments
@@ -506,7 +523,7 @@ class Sweep:
             return None
         # an __init__ drawn for a class runs the receiver's own (Stream.__init__ on a Blob)
         owners = {owner} | ({base.__name__ for base in type(call.receiver[1]).__mro__} if family == "init" else set())
-        if any((each, name) in self.address_methods for each in owners) and any(integral(value) for value in flatten(values)):
+        if any((each, name) in self.address_methods for each in owners) and reaches_memory(values):
             return None
         return call
 
