@@ -174,7 +174,9 @@ TEST(Allocator, ThreadsAtOnce) {
 	EXPECT_EQ(Allocator::getAllocations(), blocks);
 }
 
-// A child forked while other threads allocate finds no part of the allocator locked.
+// A child forked while other threads allocate finds no part of the allocator locked (the sanitizer's
+// own allocator may stay locked in such a child).
+#if !defined(__SANITIZE_ADDRESS__)
 TEST(Allocator, AForkedChildAllocates) {
 	std::atomic<bool> stop{false};
 	std::vector<std::thread> threads;
@@ -197,6 +199,7 @@ TEST(Allocator, AForkedChildAllocates) {
 	stop = true;
 	for(std::thread &thread : threads) thread.join();
 }
+#endif
 
 TEST_F(LogTest, LevelsAndCallback) {
 	Log::setCallback(collect);
