@@ -198,6 +198,11 @@ def released_view():
 INTS = [0, 1, 3, 7, -1, 2**31 - 1, 2**31, -2**31, -2**31 - 1, 2**32 - 1, 2**32, 2**63 - 1, 2**63, -2**63,
         -2**63 - 1, 2**64 - 1, 2**64, 10**40, -10**40, True, False]
 FLOATS = [math.nan, math.inf, -math.inf, -0.0, 0.5, 1e308, 5e-324, -1.5]
+# Half the time a parameter that takes numbers at an address (a pointer to numbers, or to void) gets
+# one of these, where nothing is mapped in a process of this machine (reaches_memory still checks).
+ADDRESSES = [65536, 100000, 2**31, 2**32, 2**44, 2**47 - 8, 2**63, 2**64 - 8, -4096]
+ADDRESSED = {"void", "int8_t", "uint8_t", "int16_t", "uint16_t", "int32_t", "uint32_t", "int64_t", "uint64_t", "float32_t",
+             "float64_t", "wchar_t"}
 TEXTS = ["", "x", "abc", "x" * 4000, "\ud800", "a\ud83d", "a\x00b", "h\u00e9\U0001F600", "%s%n%p%x", "*?[]",
          "/", "../a/./b//", "a,b;;c", "-name=value", "1e308", "0x", "#ffffffff"]
 SIMPLE = ([("%r" % value, (lambda value=value: value)) for value in INTS + FLOATS] +
@@ -377,6 +382,9 @@ class Sweep:
         """A hostile value of the kind a parameter declares."""
         plain = kind.replace("const ", "").strip()
         pick = self.random.choice
+        if plain.endswith("*") and plain[:-1].strip() in ADDRESSED and self.random.random() < 0.5:
+            value = pick(ADDRESSES)
+            return repr(value), value
         if plain.endswith("[]") or plain.startswith("Array<"):
             element = plain[6:-1] if plain.startswith("Array<") else plain[:-2]
             items = [self.typed(element) for _ in range(pick((0, 1, 2, 3, 50)))]
