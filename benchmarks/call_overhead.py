@@ -21,7 +21,12 @@ Measures, in one run, with the two sides interleaved repetition by repetition an
   against the bare method without arguments; Async.wait()
   on a pool without threads, which lets the interpreter lock go, against a bare method that lets
   it go around the same check of a count under a mutex, and against one that lets it go around
-  nothing. The bare method has the same
+  nothing; an address form, Blob.setData(address, 64), which first asks the kernel whether the 64
+  bytes there are mapped readable, against ctypes.memmove copying the same 64 bytes from the same
+  address without asking, and String.fromUtf32(address), which also reads the codes up to their end
+  to find it, against ctypes.memmove of them; and (50 calls per repetition) Device.setBuffer(buffer,
+  address) of 16 MiB at a numpy array's ctypes.data against numpy copying them (np.copyto), where
+  the question costs the same as for 64 bytes. The bare method has the same
   flags as the wrapper (read from the method's entry): METH_VARARGS | METH_KEYWORDS methods parse
   with PyArg_ParseTupleAndKeywords, METH_FASTCALL | METH_KEYWORDS ones by hand;
 - import: `import kalvorend` in a fresh interpreter against `pass` in one, as CPU time (user and
@@ -41,6 +46,7 @@ import sys
 import timeit
 
 CALLS = 200_000
+TRANSFERS = 50
 
 METH_VARARGS, METH_KEYWORDS, METH_NOARGS, METH_STATIC, METH_FASTCALL = 0x1, 0x2, 0x4, 0x20, 0x80
 
@@ -106,14 +112,23 @@ def main():
     bench = load("kalvoren_bench", glob.glob(os.path.join(build, "benchmarks", "kalvoren_bench*.so"))[0])
     test_build = load("kalvoren_test.kalvorend", glob.glob(os.path.join(build, "python-faulty", "kalvorend*.so"))[0])
 
+    import numpy as np
     text = kv.String("hello world")
+    source = (ctypes.c_uint8 * 64)(*range(64))
+    codes = (ctypes.c_uint32 * 12)(*b"hello world", 0)
+    device = kv.Device()
+    large = np.arange(1 << 22, dtype=np.uint32)
+    large_buffer = device.createBuffer(1, large.nbytes)
     sort = kv.RadixSort()
     pool = kv.Async()
     image = kv.Image()
     assert image.create2D(kv.FormatRGBAu8n, 1, 1) and image.width == 1
     bench.Bare.setNumber(kv.App.getVersion())
     names = {"bare": bench.Bare(), "probe": test_build.Probe(), "text": text, "pool": pool, "sort": sort, "image": image, "App": kv.App,
-             "Bare": bench.Bare}
+             "Bare": bench.Bare, "blob": kv.Blob(), "address": ctypes.addressof(source), "dest": (ctypes.c_uint8 * 64)(),
+             "ctypes": ctypes, "kv": kv, "codes": ctypes.addressof(codes), "device": device, "large": large,
+             "large_buffer": large_buffer, "large_address": large.ctypes.data, "large_dest": np.empty_like(large), "np": np}
+    assert kv.String.fromUtf32(names["codes"]) == "hello world" and device.setBuffer(large_buffer, large.ctypes.data) == 1
     assert text.find(111, 2) == 4 and bench.Bare().find(111, 2) == 4 and bench.Bare().findFast(111, 2) == 4
     assert text.find("o", 2) == 4 and bench.Bare().findText("o", 2) == 4 and bench.Bare().findTextFast("o", 2) == 4
 
@@ -132,6 +147,12 @@ def main():
         ("  against no work at all", "pool.getNumThreads()", "bare.none()", None),
         ("Async.wait(), lets the lock go", "pool.wait()", "bare.waitIdle()", 1.2),
         ("  against a release around nothing", "pool.wait()", "bare.noneUnlocked()", None),
+        ("Blob.setData(address, 64)", "blob.setData(address, 64)", "ctypes.memmove(dest, address, 64)", None),
+        ("String.fromUtf32(address)", "kv.String.fromUtf32(codes)", "ctypes.memmove(dest, codes, 48)", None),
+    ]
+    # fewer calls: each moves 16 MiB
+    transfer_rows = [
+        ("Device.setBuffer 16 MiB at address", "device.setBuffer(large_buffer, large_address)", "np.copyto(large_dest, large)", None),
     ]
     # measured after the rows above, once a script callback is bound to the engine: from then on a
     # call may run a script, and each engine call is scoped for what that script raises
@@ -167,6 +188,14 @@ def main():
             theirs_ns.append(nanoseconds(theirs, names))
     rows += bound_rows
     samples += bound_samples
+
+    transfer_samples = [([], []) for _ in transfer_rows]
+    for _ in range(repetitions):
+        for (_, ours, theirs, _), (ours_ns, theirs_ns) in zip(transfer_rows, transfer_samples):
+            ours_ns.append(timeit.timeit(ours, globals=names, number=TRANSFERS) / TRANSFERS * 1e9)
+            theirs_ns.append(timeit.timeit(theirs, globals=names, number=TRANSFERS) / TRANSFERS * 1e9)
+    rows += transfer_rows
+    samples += transfer_samples
 
     types = sum(isinstance(value, type) for value in vars(kv).values())
     print(f"{repetitions} interleaved repetitions of {CALLS} calls, medians; calls in ns")

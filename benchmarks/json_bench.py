@@ -7,9 +7,11 @@ Measures, in one run, with the two sides interleaved repetition by repetition an
 - memory: each side parses the text once in a fresh interpreter (Json.create against json.loads);
   printed is the memory above what that interpreter held with the text already read: the peak
   while parsing (VmHWM), the resident memory while the document lives and after it was freed;
-- time: parsing the text into nodes (Json.create against json.loads), the text of the whole
-  document (Json.getData against json.dumps) and the same text written to a file (Json.save against
-  writing json.dumps's text). What a run built is freed outside the timing.
+- time: parsing the text into nodes (Json.create against json.loads), loading it from a file
+  (Json.load against json.load), the text of the whole document (Json.getData against json.dumps),
+  the same text written to a file (Json.save against writing json.dumps's text) and an array built of
+  nodes made apart, one addChild each (against list.append of dicts). What a run built is freed
+  outside the timing.
 Prints the module's figure, json's and their ratio (module / json: below 1 is less memory, less
 time), with the aim of each row.
 """
@@ -23,6 +25,8 @@ from measure import interleaved, load_memory, memory_rows, table
 
 WORDS = ["alpha", "beta", "gamma", "delta", "caf\u00e9", "na\u00efve", "\u65e5\u672c\u8a9e", "emoji \U0001f600",
          "tab\there", "quote\"d", "back\\slash", "line\nbreak"]
+# nodes made on their own, each attached to one array: every one is a document of its own until then
+ATTACHED = 20000
 
 
 def generated(megabytes, seed=7):
@@ -91,16 +95,41 @@ def main():
             parsed.create(text)
             return parsed
 
+        def attach():
+            array = kv.Json(kv.Json.TypeArray)
+            for item in [kv.Json("", kv.Json.TypeObject) for _ in range(ATTACHED)]:
+                array.addChild(item)
+            return array
+
+        def append():
+            array = []
+            for item in [{} for _ in range(ATTACHED)]:
+                array.append(item)
+            return array
+
+        def load():
+            loaded = kv.Json()
+            assert loaded.load(source) == 1
+            return loaded
+
+        def peer_load():
+            with open(source, encoding="utf-8") as file:
+                return json.load(file)
+
         times = interleaved([
             (parse, lambda: json.loads(text)),
+            (load, peer_load),
             (node.getData, lambda: json.dumps(document)),
             (lambda: node.save(ours_file, True), write_dumps),
+            (attach, append),
         ], repetitions)
 
     table("JSON", "json", memory + [
         ("parse text into nodes, ms", *times[0], 1 / 3),
-        ("text of the document, ms", *times[1], 1 / 2),
-        ("text to a file, ms", *times[2], 1 / 2),
+        ("load a file, ms", *times[1], 1 / 3),
+        ("text of the document, ms", *times[2], 1 / 2),
+        ("text to a file, ms", *times[3], 1 / 2),
+        (f"array of {ATTACHED} nodes made apart, ms", *times[4], None),
     ])
     return 0
 

@@ -6,8 +6,8 @@ Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/xml_bench.py [megab
 Measures, in one run, with the two sides interleaved repetition by repetition and the median kept:
 parsing the text into elements (Xml.create) against ElementTree.fromstring, the text of the whole
 document in memory (Xml.save to a Blob) against ElementTree.tostring, and the same text written to
-a file (Xml.save) against ElementTree.tostring written to a file. What a run built is freed outside
-the timing. Prints milliseconds for both, their ratio (module / etree: below 1 is faster) and the
+a file (Xml.save) against ElementTree.tostring written to a file, and an element built of elements
+made apart, one addChild each (against Element.append). What a run built is freed outside the timing. Prints milliseconds for both, their ratio (module / etree: below 1 is faster) and the
 aim of each row.
 """
 import os
@@ -19,6 +19,8 @@ import xml.etree.ElementTree as ET
 import kalvorend as kv
 from measure import interleaved, table
 
+# elements made on their own, each attached to one element: every one is a document of its own until then
+ATTACHED = 20000
 WORDS = ["alpha", "beta", "gamma", "delta", "caf\u00e9", "\u65e5\u672c", "a<b", "x & y", "quote\"d", "tab\there"]
 
 
@@ -67,16 +69,30 @@ def main():
             node.save(blob, True)
             return blob
 
+        def attach():
+            element = kv.Xml("list")
+            for item in [kv.Xml("item") for _ in range(ATTACHED)]:
+                element.addChild(item)
+            return element
+
+        def append():
+            element = ET.Element("list")
+            for item in [ET.Element("item") for _ in range(ATTACHED)]:
+                element.append(item)
+            return element
+
         times = interleaved([
             (parse, lambda: ET.fromstring(text)),
             (save_blob, lambda: ET.tostring(tree)),
             (lambda: node.save(ours_file, True), write_tostring),
+            (attach, append),
         ], repetitions)
         assert ET.tostring(ET.parse(ours_file).getroot()) == ET.tostring(tree)
     table("XML", "etree", [
         ("parse text into elements, ms", *times[0], 1 / 3),
         ("text in memory, ms", *times[1], 1 / 2),
         ("text to a file, ms", *times[2], 1 / 2),
+        (f"element of {ATTACHED} elements made apart, ms", *times[3], None),
     ])
     return 0
 

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, then configures and builds.
 # Usage: scripts/setup.sh <build dir> [--target <name>]... [cmake options...]
 # Builds the named targets, or everything without one, on CMAKE_BUILD_PARALLEL_LEVEL jobs (all
-# cores when it is not set).
+# cores when it is not set), with every compiler warning as an error (the option
+# -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF turns that off).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,5 +39,5 @@ while [ $# -gt 0 ]; do
     shift
   fi
 done
-cmake -S "$root" -B "$build" -G Ninja -DPython3_EXECUTABLE=/usr/bin/python3 "${options[@]}" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DPython3_EXECUTABLE=/usr/bin/python3 -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${options[@]}" >/dev/null
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"

@@ -11,5 +11,36 @@ else
   build="$root/build"
   "$root/scripts/setup.sh" "$build"
 fi
+
+# A test writes only into scratch folders of its own, never into the checkout: in a git checkout,
+# every path that git sees as changed, new or ignored (each file with its contents' hash) is the
+# same after the tests as before them.
+checkout_state() {
+  git -C "$root" status --porcelain -z --ignored=matching --untracked-files=all |
+    while IFS= read -r -d '' entry; do
+      case "$entry" in R* | C*) IFS= read -r -d '' _ ;; esac # a rename's or copy's origin follows
+      path="${entry:3}"
+      hash=""
+      [ -f "$root/$path" ] && hash="$(git -C "$root" hash-object -- "$path")"
+      printf '%s\t%s\t%s\n' "$path" "${entry:0:2}" "$hash"
+    done | sort
+}
+checked=0
+if command -v git >/dev/null && [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$root" && pwd -P)" ]; then
+  checked=1
+  before="$(checkout_state)"
+fi
+
 cd "$build"
-ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+status=0
+ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" || status=$?
+
+if [ "$checked" = 1 ]; then
+  changed="$(comm -3 <(echo "$before") <(checkout_state) | sed 's/^\t//' | cut -f1 | sed '/^$/d' | sort -u)"
+  if [ -n "$changed" ]; then
+    echo "The tests added, changed or removed these files in the checkout ($root):" >&2
+    echo "$changed" >&2
+    status=1
+  fi
+fi
+exit "$status"

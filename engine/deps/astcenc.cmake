@@ -1,2 +1,2 @@
 find_package(astcenc REQUIRED)
-kalvoren_part(ASTC astcenc::astcenc)
+kalvoren_library(ASTC astcenc::astcenc)

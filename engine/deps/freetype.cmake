@@ -1,3 +1,3 @@
 # font faces of the interface stand-in
 find_package(Freetype REQUIRED)
-kalvoren_part(FreeType Freetype::Freetype)
+kalvoren_library(FreeType Freetype::Freetype)

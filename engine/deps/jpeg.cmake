@@ -1,5 +1,5 @@
 find_package(JPEG REQUIRED)
-kalvoren_part(JPEG JPEG::JPEG)
+kalvoren_library(JPEG JPEG::JPEG)
 # The engine tests write CMYK and YCCK files through the library itself.
 function(kalvoren_link_jpeg_tests)
   if(TARGET kalvoren_engine_tests)

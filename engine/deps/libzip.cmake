@@ -2,4 +2,4 @@
 # libzip command-line tools, which the engine does not need)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-kalvoren_part(Zip PkgConfig::LIBZIP)
+kalvoren_library(Zip PkgConfig::LIBZIP)

@@ -1,3 +1,3 @@
 # Index order, vertex fetch and simplification of meshes.
 find_package(meshoptimizer REQUIRED)
-kalvoren_part(MeshOptimizer meshoptimizer::meshoptimizer)
+kalvoren_library(MeshOptimizer meshoptimizer::meshoptimizer)

@@ -1,4 +1,4 @@
 # digests (EVP), Base64 and the secure socket
 find_package(OpenSSL REQUIRED)
-kalvoren_part(Crypto OpenSSL::Crypto)
-kalvoren_part(TLS OpenSSL::SSL OpenSSL::Crypto)
+kalvoren_library(Crypto OpenSSL::Crypto)
+kalvoren_library(TLS OpenSSL::SSL OpenSSL::Crypto)

@@ -1,2 +1,2 @@
 find_package(PNG REQUIRED)
-kalvoren_part(PNG PNG::PNG)
+kalvoren_library(PNG PNG::PNG)

@@ -1,3 +1,4 @@
-# OBJ files: the mesh loader reads them through tinyobjloader.
+# The material libraries (.mtl files) of OBJ files: the mesh loader parses the OBJ text itself and
+# reads only the materials through tinyobjloader.
 find_package(tinyobjloader REQUIRED)
-kalvoren_part(Obj tinyobjloader::tinyobjloader)
+kalvoren_library(Obj tinyobjloader::tinyobjloader)

@@ -1,8 +1,10 @@
 #include <Kalvoren/Archive.h>
 #include <Kalvoren/Journal.h>
+#include <Kalvoren/Log.h>
 
+#include "FileReader.h"
 #include "Plain.h"
-#include "parts/ZipPart.h"
+#include "libraries/ZipLibrary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +25,11 @@ namespace {
 // The archive's libzip handle, shared by the archive and the streams of its large members, which
 // read on after the archive closed. libzip reads one archive from one thread at a time.
 struct ZipHandle {
-	explicit ZipHandle(const ZipPart &libzip) : libzip(libzip) {}
+	explicit ZipHandle(const ZipLibrary &libzip) : libzip(libzip) {}
 	~ZipHandle() {
 		if(zip != nullptr) libzip.zip_discard(zip);
 	}
-	const ZipPart &libzip;
+	const ZipLibrary &libzip;
 	zip_t *zip = nullptr;
 	std::mutex mutex;
 };
@@ -207,24 +209,34 @@ const char *text(const char *str) { return str != nullptr ? str : "(null)"; }
 } // namespace
 
 struct Archive::State {
-	explicit State(const ZipPart &libzip) : libzip(libzip), archive(std::make_shared<ZipHandle>(libzip)) {}
+	explicit State(const ZipLibrary &libzip) : libzip(libzip), archive(std::make_shared<ZipHandle>(libzip)) {}
 
-	const ZipPart &libzip;
+	const ZipLibrary &libzip;
 	std::shared_ptr<ZipHandle> archive;
 	std::string name;
 	std::vector<Member> members;
 	std::unordered_map<std::string, uint32_t> index;
 
-	// An archive whose bytes are in memory; libzip frees the block with its source.
-	bool openMemory(uint8_t *bytes, size_t size) {
-		zip_source_t *source = libzip.zip_source_buffer_create(bytes, size, 1, nullptr);
-		if(source == nullptr) {
+	// An archive read whole from the source, which libzip then holds: it frees the block with its
+	// source. No bytes are no archive (an empty zip still has its end record).
+	bool openSource(SourceReader &from) {
+		uint8_t *bytes = nullptr;
+		size_t size = 0;
+		auto room = [&bytes](size_t size, size_t) {
+			uint8_t *grown = static_cast<uint8_t *>(std::realloc(bytes, size != 0 ? size : 1));
+			if(grown != nullptr) bytes = grown;
+			return grown;
+		};
+		if(!from.readRest(room, size)) {
 			std::free(bytes);
 			return false;
 		}
-		archive->zip = libzip.zip_open_from_source(source, ZIP_RDONLY, nullptr);
+		zip_source_t *source = size != 0 ? libzip.zip_source_buffer_create(bytes, size, 1, nullptr) : nullptr;
+		if(source == nullptr) std::free(bytes);
+		else archive->zip = libzip.zip_open_from_source(source, ZIP_RDONLY, nullptr);
 		if(archive->zip == nullptr) {
-			libzip.zip_source_free(source);
+			if(source != nullptr) libzip.zip_source_free(source);
+			Log::printf(Log::Error, "Archive::open(): \"%s\" holds no zip archive\n", from.getName());
 			return false;
 		}
 		return load();
@@ -308,21 +320,17 @@ bool Archive::open(const String &name, const char *type) {
 bool Archive::openPath(const char *name, const char *type) {
 	close();
 	if(name == nullptr || *name == '\0' || !isZip(type)) return false;
-	const ZipPart *libzip = part<ZipPart>("Archive::open()");
+	const ZipLibrary *libzip = library<ZipLibrary>("Archive::open()");
 	if(libzip == nullptr) return false;
 	try {
 		std::unique_ptr<State> next(new State(*libzip));
 		// an archive of a usual size is read whole: members are then found without seeking in
-		// the file, and a file changed later does not change the archive
-		struct stat st = {};
-		FILE *file = std::fopen(name, "rb");
-		bool whole = file != nullptr && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-			static_cast<uint64_t>(st.st_size) <= MemoryLimit;
-		uint8_t *bytes = whole ? static_cast<uint8_t *>(std::malloc(static_cast<size_t>(st.st_size))) : nullptr;
-		size_t size = bytes != nullptr ? std::fread(bytes, 1, static_cast<size_t>(st.st_size), file) : 0;
-		if(file != nullptr) std::fclose(file);
-		if(bytes != nullptr) {
-			if(!next->openMemory(bytes, size)) return false;
+		// the file, and a file changed later does not change the archive; so is a pipe or a
+		// device, up to the bound of a source without a size
+		FileReader file("Archive::open()", name);
+		if(!file.isOpened()) return false;
+		if(file.size() <= MemoryLimit) {
+			if(!next->openSource(file)) return false;
 		} else {
 			int error = 0;
 			next->archive->zip = libzip->zip_open(name, ZIP_RDONLY, &error);
@@ -342,32 +350,13 @@ bool Archive::open(Stream &stream, const char *type) {
 	Journal::record("Archive::open(Stream, %s)", text(type));
 	close();
 	if(!stream.isValidPtr() || !isZip(type)) return false;
-	const ZipPart *libzip = part<ZipPart>("Archive::open()");
+	const ZipLibrary *libzip = library<ZipLibrary>("Archive::open()");
 	if(libzip == nullptr) return false;
 	try {
 		// the archive keeps its own copy of the bytes, so the stream may change or go afterwards
-		size_t size = 0, capacity = 0;
-		if(stream.getSize() > stream.tell()) capacity = stream.getSize() - stream.tell();
-		uint8_t *bytes = nullptr;
-		for(;;) {
-			if(size == capacity) capacity = capacity < 65536 ? 65536 : capacity * 2;
-			uint8_t *grown = static_cast<uint8_t *>(std::realloc(bytes, capacity));
-			if(grown == nullptr) {
-				std::free(bytes);
-				return false;
-			}
-			bytes = grown;
-			size_t got = stream.read(bytes + size, capacity - size);
-			if(got == 0) break;
-			size += got;
-		}
-		// no bytes are no archive (an empty zip still has its end record)
-		if(size == 0) {
-			std::free(bytes);
-			return false;
-		}
 		std::unique_ptr<State> next(new State(*libzip));
-		if(!next->openMemory(bytes, size)) return false;
+		StreamReader reader("Archive::open()", stream);
+		if(!next->openSource(reader)) return false;
 		next->name = stream.getName().get();
 		state = next.release();
 		return true;

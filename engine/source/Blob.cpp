@@ -2,7 +2,7 @@
 #include <Kalvoren/Allocator.h>
 
 #include "StreamBytes.h"
-#include "parts/CryptoPart.h"
+#include "libraries/CryptoLibrary.h"
 
 #include <algorithm>
 #include <climits>
@@ -233,7 +233,7 @@ String Blob::encodeBase64(size_t size) const {
 	size_t count = size != 0 ? std::min(size, object->size) : object->size;
 	// four characters per three bytes must fit a String
 	if(count > (static_cast<size_t>(String::Maxu32) - 2) / 4 * 3) return String();
-	const CryptoPart *crypto = part<CryptoPart>("Blob::encodeBase64()");
+	const CryptoLibrary *crypto = library<CryptoLibrary>("Blob::encodeBase64()");
 	if(crypto == nullptr) return String();
 	Buffer text;
 	if(!text.resize((count + 2) / 3 * 4 + 1)) return String();
@@ -250,7 +250,7 @@ String Blob::encodeBase64(size_t size) const {
 bool Blob::decodeBase64(const char *src) {
 	BlobObject *object = getBlob();
 	if(object == nullptr) return false;
-	const CryptoPart *crypto = part<CryptoPart>("Blob::decodeBase64()");
+	const CryptoLibrary *crypto = library<CryptoLibrary>("Blob::decodeBase64()");
 	if(crypto == nullptr) return false;
 	size_t length = src != nullptr ? std::strlen(src) : 0;
 	Buffer bytes;
@@ -286,9 +286,9 @@ namespace {
 // the library it is never valid.
 class Digest {
 public:
-	using Kind = decltype(CryptoPart::EVP_md5) CryptoPart::*;
+	using Kind = decltype(CryptoLibrary::EVP_md5) CryptoLibrary::*;
 
-	Digest(const char *name, Kind kind) : crypto(part<CryptoPart>(name)) {
+	Digest(const char *name, Kind kind) : crypto(library<CryptoLibrary>(name)) {
 		if(crypto == nullptr) return;
 		context = crypto->EVP_MD_CTX_new();
 		valid = context != nullptr && crypto->EVP_DigestInit_ex(context, (crypto->*kind)(), nullptr) == 1;
@@ -317,7 +317,7 @@ public:
 	bool valid = false;
 
 private:
-	const CryptoPart *crypto;
+	const CryptoLibrary *crypto;
 	EVP_MD_CTX *context = nullptr;
 };
 
@@ -366,8 +366,8 @@ String digestStream(const char *name, Digest::Kind kind, StreamObject *object, s
 		return digestMemory("Blob::" #NAME "()", KIND, object->data, size != 0 ? std::min(size, object->size) : object->size); \
 	} \
 	String Blob::NAME(const String &str) { return digestMemory("Blob::" #NAME "()", KIND, str.get(), str.size()); }
-KALVOREN_BLOB_DIGEST(getMD5, &CryptoPart::EVP_md5)
-KALVOREN_BLOB_DIGEST(getSHA1, &CryptoPart::EVP_sha1)
+KALVOREN_BLOB_DIGEST(getMD5, &CryptoLibrary::EVP_md5)
+KALVOREN_BLOB_DIGEST(getSHA1, &CryptoLibrary::EVP_sha1)
 #undef KALVOREN_BLOB_DIGEST
 
 } // namespace Kalvoren

@@ -111,7 +111,7 @@ struct ChunkCache {
 			} catch(...) {
 			}
 		}
-		munmap(chunk, ChunkSize);
+		unmapBlock(chunk, ChunkSize);
 	}
 };
 
@@ -233,7 +233,7 @@ void Node::releaseChildren() noexcept {
 	queue.swap(children);
 	if(dropping != nullptr) {
 		try {
-			dropping->reserve(dropping->size() + queue.size());
+			reserveMore(*dropping, queue.size());
 			for(NodeRef &child : queue) dropping->push_back(std::move(child));
 			return;
 		} catch(...) {
@@ -330,7 +330,7 @@ uint32_t Node::attachChild(Node *child, bool check) {
 		ref = std::move(children[index]);
 		children.erase(children.begin() + index);
 	} else {
-		children.reserve(children.size() + 1);
+		reserveMore(children, 1);
 		if(Node *old = child->parent) {
 			uint32_t index = old->getIndex(child);
 			ref = std::move(old->children[index]);
@@ -374,35 +374,37 @@ Input::~Input() { freeBuffer(); }
 
 void Input::freeBuffer() {
 	if(referred) referred = false;
-	else if(mapped) munmap(buffer, capacity);
+	else if(mapped) unmapBlock(buffer, capacity);
 	else delete[] buffer;
 	buffer = nullptr;
 	capacity = 0;
 }
 
-bool Input::reserve(const char *function, size_t size) {
-	if(size > std::numeric_limits<size_t>::max() / 2) {
-		Log::printf(Log::Error, "%s: a text of %zu bytes is too large\n", function, size);
-		return false;
-	}
+char *Input::room(size_t size, size_t kept) {
+	if(size > std::numeric_limits<size_t>::max() / 2) return nullptr;
 	size_t need = size + Padding;
-	if(need > capacity) {
-		char *memory = nullptr;
-		size_t memory_size = need;
-		if(need >= MappedSize) {
-			memory_size = roundUp(need, ChunkSize);
-			memory = static_cast<char *>(mapMemory(memory_size, ChunkSize));
-		} else {
-			memory = new(std::nothrow) char[need];
-		}
-		if(memory == nullptr) {
-			Log::printf(Log::Error, "%s: can't allocate %zu bytes\n", function, need);
-			return false;
-		}
-		freeBuffer();
-		buffer = memory;
-		capacity = memory_size;
-		mapped = need >= MappedSize;
+	if(need <= capacity) return buffer;
+	char *memory = nullptr;
+	size_t memory_size = need;
+	if(need >= MappedSize) {
+		memory_size = roundUp(need, ChunkSize);
+		memory = static_cast<char *>(mapMemory(memory_size, ChunkSize));
+	} else {
+		memory = new(std::nothrow) char[need];
+	}
+	if(memory == nullptr) return nullptr;
+	if(kept != 0) std::memcpy(memory, buffer, kept);
+	freeBuffer();
+	buffer = memory;
+	capacity = memory_size;
+	mapped = need >= MappedSize;
+	return buffer;
+}
+
+bool Input::reserve(const char *function, size_t size) {
+	if(room(size, 0) == nullptr) {
+		Log::printf(Log::Error, "%s: can't allocate %zu bytes for a text\n", function, size);
+		return false;
 	}
 	length = size;
 	std::memset(buffer + size, 0, Padding);
@@ -427,43 +429,30 @@ bool Input::refer(const char *function, const char *data, size_t size) {
 }
 
 bool Input::readFile(const char *function, const char *name) {
-	FileReader file(name);
-	if(!file.isOpened()) {
-		Log::printf(Log::Error, "%s: can't open \"%s\"\n", function, name != nullptr ? name : "");
-		return false;
-	}
-	bool ret = false;
-	if(file.size() != 0) {
-		ret = reserve(function, file.size()) && file.readFull(buffer, file.size()) == file.size();
-	} else {
-		// a pipe or device (or an empty file): read to its end
-		std::string text;
-		char block[1 << 16];
-		size_t size = 0;
-		while((size = file.read(block, sizeof(block))) != 0) text.append(block, size);
-		ret = !file.failed() && copy(function, text.data(), text.size());
-	}
-	if(!ret) Log::printf(Log::Error, "%s: can't read \"%s\"\n", function, name);
-	return ret;
+	FileReader file(function, name);
+	return readFrom(file);
 }
 
 bool Input::readStream(const char *function, Stream &stream) {
-	if(!stream.isValidPtr()) {
-		Log::printf(Log::Error, "%s: the stream is not valid\n", function);
-		return false;
-	}
-	if(stream.isMapped() && stream.getData() != nullptr) {
+	if(stream.isValidPtr() && stream.isMapped() && stream.getData() != nullptr) {
 		size_t size = stream.getSize();
 		size_t offset = std::min(stream.tell(), size);
 		if(!copy(function, reinterpret_cast<const char *>(stream.getData()) + offset, size - offset)) return false;
 		stream.seek(size);
 		return true;
 	}
-	std::string text;
-	char block[1 << 16];
+	StreamReader reader(function, stream);
+	return readFrom(reader);
+}
+
+bool Input::readFrom(SourceReader &source) {
 	size_t size = 0;
-	while((size = stream.read(block, sizeof(block))) != 0) text.append(block, size);
-	return copy(function, text.data(), text.size());
+	if(!source.readRest([this](size_t size, size_t kept) { return reinterpret_cast<uint8_t *>(room(size, kept)); }, size)) return false;
+	// a source that gave nothing has no room yet
+	if(room(size, size) == nullptr) return false;
+	length = size;
+	std::memset(buffer + size, 0, Padding);
+	return true;
 }
 
 /*
@@ -480,22 +469,6 @@ void Output::putLong(std::string_view text) {
 	}
 }
 
-FileOutput::FileOutput(const char *function, const char *name) {
-	file = name != nullptr ? std::fopen(name, "wb") : nullptr;
-	if(file == nullptr) Log::printf(Log::Error, "%s: can't create \"%s\"\n", function, name != nullptr ? name : "");
-}
-
-FileOutput::~FileOutput() { close(); }
-
-bool FileOutput::close() {
-	if(file == nullptr) return false;
-	bool ret = std::fclose(file) == 0;
-	file = nullptr;
-	return ret;
-}
-
-bool FileOutput::write(const char *data, size_t size) { return file != nullptr && std::fwrite(data, 1, size, file) == size; }
-
 bool StreamOutput::write(const char *data, size_t size) { return stream.write(data, size) == size; }
 
 namespace {
@@ -511,7 +484,7 @@ char *allocateBlock(size_t &size, bool &mapped) {
 }
 
 void freeBlock(char *block, size_t size, bool mapped) {
-	if(mapped) munmap(block, size);
+	if(mapped) unmapBlock(block, size);
 	else delete[] block;
 }
 

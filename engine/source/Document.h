@@ -2,10 +2,13 @@
 // input and output of document text, and the reading and writing of values as text.
 #pragma once
 
+#include "FileWriter.h"
+
 #include <Kalvoren/Handle.h>
 #include <Kalvoren/Log.h>
 #include <Kalvoren/String.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +23,7 @@
 
 namespace Kalvoren {
 
+class SourceReader;
 class Stream;
 
 namespace Document {
@@ -65,6 +69,13 @@ template <class Type> struct BlockAllocator {
 };
 
 template <class Type> using List = std::vector<Type, BlockAllocator<Type>>;
+
+// Room for more items in a table that grows by again and again (a child or a copy per call): at
+// least doubled, so that growing it item by item takes linear time.
+template <class Table> void reserveMore(Table &table, size_t more) {
+	size_t need = table.size() + more;
+	if(need > table.capacity()) table.reserve(std::max(need, table.capacity() * 2));
+}
 
 // Bytes of text in 16 bytes: up to 15 in place, longer ones in a block. Names and values of a
 // large document are mostly short, and each kept in place is one allocation less.
@@ -229,6 +240,7 @@ public:
 	bool copy(const char *function, const char *data, size_t size);
 	bool readFile(const char *function, const char *name);
 	bool readStream(const char *function, Stream &stream);
+	bool readFrom(SourceReader &source);
 	// For a parser that only reads its text: the caller's text where the padding after it lies in
 	// the page of its last byte (a page is readable as a whole; the padding's bytes are read, never
 	// used), else a copy.
@@ -245,6 +257,8 @@ public:
 
 private:
 	bool reserve(const char *function, size_t size);
+	// Room for size bytes and the padding that keeps the first kept bytes; null without memory.
+	char *room(size_t size, size_t kept);
 	void freeBuffer();
 
 	char *buffer = nullptr;
@@ -296,17 +310,17 @@ private:
 	bool failed = false;
 };
 
+// A whole file, which takes the place of the one by its name once complete (see FileWriter.h).
 class FileOutput final : public Output {
 public:
-	// Reports a file that cannot be opened in the log, prefixed by the caller's name.
-	FileOutput(const char *function, const char *name);
-	~FileOutput() override;
-	bool isOpened() const { return file != nullptr; }
-	bool close();
+	FileOutput(const char *function, const char *name) : file(function, name) {}
+	bool isOpened() const { return file.isOpened(); }
+	// Hands the rest on and puts the file in place; false when anything failed.
+	bool commit() { return finish() && file.commit(); }
 
 private:
-	bool write(const char *data, size_t size) override;
-	std::FILE *file = nullptr;
+	bool write(const char *data, size_t size) override { return file.write(data, size); }
+	FileWriter file;
 };
 
 class StreamOutput final : public Output {

@@ -1,9 +1,16 @@
 #include "FileReader.h"
 
 #include <Kalvoren/File.h>
+#include <Kalvoren/Log.h>
+#include <Kalvoren/Stream.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,44 +19,86 @@
 namespace {
 
 std::atomic<void (*)(const char *)> opened_hook{nullptr};
+std::atomic<size_t> unsized_limit{Kalvoren::MaxUnsizedBytes};
+
+// The first block of a source read to its end, and what it grows by at least.
+constexpr size_t FirstBlock = size_t(1) << 16;
 
 } // namespace
 
 extern "C" void kalvoren_file_opened(void (*hook)(const char *name)) { opened_hook.store(hook); }
 
+extern "C" unsigned long long kalvoren_unsized_limit(unsigned long long bytes) {
+	size_t limit = bytes != 0 ? static_cast<size_t>(std::min<unsigned long long>(bytes, Kalvoren::MaxUnsizedBytes)) : Kalvoren::MaxUnsizedBytes;
+	return unsized_limit.exchange(limit);
+}
+
 namespace Kalvoren {
 
-FileReader::FileReader(const char *name) {
-	if(name == nullptr) return;
-	descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
-	if(descriptor < 0) return;
-	struct stat info;
-	if(fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
-		regular = true;
-		expected = static_cast<size_t>(info.st_size);
+/*
+ * SourceReader
+ */
+
+SourceReader::SourceReader(const char *function, std::string name, size_t limit) : function(function), name(std::move(name)), limit(limit) {}
+
+bool SourceReader::start(bool is_exact, size_t size) {
+	exact = is_exact;
+	expected = size;
+	if(exact && size > limit) {
+		fail("\"%s\" is larger than %zu bytes", name.c_str(), limit);
+		return false;
 	}
-	if(void (*hook)(const char *) = opened_hook.load()) hook(name);
+	bound = exact ? SIZE_MAX : std::min(limit, std::max(size, unsized_limit.load()));
+	opened = true;
+	return true;
 }
 
-FileReader::~FileReader() {
-	if(descriptor >= 0) ::close(descriptor);
+void SourceReader::fail(const char *format, ...) {
+	if(!error) {
+		char text[1024];
+		va_list args;
+		va_start(args, format);
+		std::vsnprintf(text, sizeof(text), format, args);
+		va_end(args);
+		Log::printf(Log::Error, "%s: %s\n", function, text);
+	}
+	error = true;
 }
 
-size_t FileReader::read(void *dest, size_t size) {
-	if(descriptor < 0 || error || size == 0) return 0;
+size_t SourceReader::take(void *dest, size_t size) {
+	if(!opened || error || size == 0) return 0;
+	// one byte past the bound is past it: no more is asked for
+	size_t left = bound - std::min(bound, done);
+	if(!exact && left < size) size = left + 1;
 	ssize_t count;
 	do {
-		count = ::read(descriptor, dest, size);
+		count = readSource(dest, size);
 	} while(count < 0 && errno == EINTR);
-	if(count < 0 || (count == 0 && regular && done < expected)) {
-		error = true;
+	if(count < 0) {
+		fail("can't read \"%s\": %s", name.c_str(), std::strerror(errno));
+		return 0;
+	}
+	if(count == 0 && exact && done < expected) {
+		fail("\"%s\" ended after %zu of its %zu bytes", name.c_str(), done, expected);
 		return 0;
 	}
 	done += static_cast<size_t>(count);
+	if(!exact && done > bound) {
+		fail("\"%s\" gives more than %zu bytes", name.c_str(), bound);
+		return 0;
+	}
 	return static_cast<size_t>(count);
 }
 
-size_t FileReader::readFull(void *dest, size_t size) {
+size_t SourceReader::read(void *dest, size_t size) {
+	if(head_position == head_size) return take(dest, size);
+	size_t count = std::min(size, head_size - head_position);
+	std::memcpy(dest, head + head_position, count);
+	head_position += count;
+	return count;
+}
+
+size_t SourceReader::readFull(void *dest, size_t size) {
 	size_t ret = 0;
 	while(ret < size) {
 		size_t count = read(static_cast<uint8_t *>(dest) + ret, size - ret);
@@ -58,5 +107,106 @@ size_t FileReader::readFull(void *dest, size_t size) {
 	}
 	return ret;
 }
+
+size_t SourceReader::peek(uint8_t *dest, size_t size) {
+	size = std::min(size, sizeof(head));
+	while(head_size < size) {
+		size_t count = take(head + head_size, size - head_size);
+		if(count == 0) break;
+		head_size += count;
+	}
+	size = std::min(size, head_size - head_position);
+	std::memcpy(dest, head + head_position, size);
+	return size;
+}
+
+bool SourceReader::readRest(const Room &room, size_t &size) {
+	size = 0;
+	if(!opened || error) return false;
+	size_t capacity = 0;
+	try {
+		if(exact) {
+			// a regular file takes one block of its size
+			capacity = expected - std::min(expected, delivered());
+			uint8_t *dest = room(capacity, 0);
+			if(dest == nullptr && capacity != 0) throw std::bad_alloc();
+			size = readFull(dest, capacity);
+			return !error && size == capacity;
+		}
+		// what a source says it holds is taken at once, with room to find its end
+		size_t first = std::max(FirstBlock, expected - std::min(expected, delivered()) + FirstBlock);
+		uint8_t *dest = nullptr;
+		for(;;) {
+			if(size == capacity) {
+				size_t grown = capacity == 0 ? first : capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
+				capacity = std::min(grown, bound == SIZE_MAX ? SIZE_MAX : bound + 1);
+				dest = room(capacity, size);
+				if(dest == nullptr) throw std::bad_alloc();
+			}
+			size_t count = read(dest + size, capacity - size);
+			if(count == 0) break;
+			size += count;
+		}
+		return !error;
+	} catch(const std::exception &) {
+		fail("can't allocate %zu bytes for \"%s\"", capacity, name.c_str());
+		return false;
+	}
+}
+
+/*
+ * FileReader
+ */
+
+FileReader::FileReader(const char *function, const char *name, size_t limit, Kind kind)
+	: SourceReader(function, name != nullptr ? name : "", limit) {
+	Log::Level level = kind == Optional ? Log::Warning : Log::Error;
+	auto refuse = [&](const char *reason) { Log::printf(level, "%s: can't open \"%s\": %s\n", function, this->name.c_str(), reason); };
+	if(name == nullptr || *name == '\0') {
+		refuse("no file name");
+		return;
+	}
+	// a pipe that is no library is never opened: opening it waits for a writer
+	struct stat info;
+	if(kind == Optional && ::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
+		refuse("it is no regular file");
+		return;
+	}
+	descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+	if(descriptor < 0) {
+		refuse(std::strerror(errno));
+		return;
+	}
+	if(fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) || (kind == Optional && !S_ISREG(info.st_mode))) {
+		refuse(S_ISDIR(info.st_mode) ? "it is a folder" : "it is no regular file");
+		return;
+	}
+	// a regular file that tells no size (a file of /proc) is read to its end
+	bool regular = S_ISREG(info.st_mode) && info.st_size > 0;
+	if(!start(regular, regular ? static_cast<size_t>(info.st_size) : 0)) return;
+	if(void (*hook)(const char *) = opened_hook.load()) hook(name);
+}
+
+FileReader::~FileReader() {
+	if(descriptor >= 0) ::close(descriptor);
+}
+
+ssize_t FileReader::readSource(void *dest, size_t size) { return ::read(descriptor, dest, size); }
+
+/*
+ * StreamReader
+ */
+
+StreamReader::StreamReader(const char *function, Stream &stream, size_t limit)
+	: SourceReader(function, stream.isValidPtr() && !stream.getName().empty() ? stream.getName().get() : "stream", limit), stream(stream) {
+	if(!stream.isValidPtr()) {
+		fail("the stream is not valid");
+		return;
+	}
+	size_t size = stream.getSize(), position = stream.tell();
+	start(false, size > position ? size - position : 0);
+}
+
+ssize_t StreamReader::readSource(void *dest, size_t size) { return static_cast<ssize_t>(stream.read(dest, size)); }
 
 } // namespace Kalvoren

@@ -4,13 +4,14 @@
 
 #include "Document.h"
 #include "MappedBlocks.h"
-#include "parts/JsonPart.h"
+#include "libraries/JsonLibrary.h"
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <unordered_map>
 
 
@@ -27,7 +28,7 @@ constexpr uint32_t Maxu32 = String::Maxu32;
 // No node: the parent of a root, the slot of a handle whose node is gone.
 constexpr uint32_t None = Maxu32;
 
-static_assert(Document::Input::Padding >= JsonPart::Padding);
+static_assert(Document::Input::Padding >= JsonLibrary::Padding);
 
 bool isContainer(uint32_t type) { return type == Json::TypeObject || type == Json::TypeArray; }
 bool isScalar(uint32_t type) { return type == Json::TypeBool || type == Json::TypeNumber || type == Json::TypeString; }
@@ -191,14 +192,21 @@ public:
 	// Frees a root and its subtree, but (with keep_held) the nodes that handles hold, which
 	// become roots. Takes no memory: children are taken off the end of their lists.
 	void freeTree(uint32_t s, bool keep_held = true) noexcept;
-	// A copy of s and its subtree in another store, as a root. With move, the node objects of
-	// the copied nodes follow to their copies, and the originals are to be freed (freeTree
-	// without keep_held). All the memory is taken first: a failure changes nothing.
-	uint32_t copyTree(uint32_t s, JsonStore &to, bool move);
+	// Copies of the nodes of roots and their subtrees in another store, as roots (the copy of
+	// roots[i] in made[i], where made is given). With move, the node objects of the copied nodes
+	// follow to their copies, and the originals are to be freed (freeTree without keep_held).
+	// All the memory is taken first: a failure changes nothing.
+	void copyTrees(std::span<const uint32_t> roots, JsonStore &to, bool move, uint32_t *made = nullptr);
+	uint32_t copyTree(uint32_t s, JsonStore &to, bool move) {
+		uint32_t ret = None;
+		copyTrees({&s, 1}, to, move, &ret);
+		return ret;
+	}
 
-	// When most of the tables are garbage, moves every root to a store of its own; this one goes
-	// with the last of them. Ends an operation: the nodes' stores may have changed.
-	void compactIfSparse();
+	// When most of the tables are garbage, moves every root together to a new store, which holds
+	// only what lives; this one goes once no operation keeps it. Ends an operation: the nodes'
+	// stores may have changed.
+	void compactIfSparse() noexcept;
 
 	// Values; a scalar drops the children.
 	void setScalar(uint32_t s, uint8_t type) noexcept;
@@ -216,7 +224,7 @@ public:
 	// Parsed documents: the room a DOM tree needs, and the next value the parser gives and its
 	// subtree as a new root.
 	void reserve(size_t nodes, size_t text_bytes);
-	uint32_t build(const JsonPart &json);
+	uint32_t build(const JsonLibrary &json);
 	// Gives s the value and children of the root from (which is freed); s keeps its name and place.
 	void adopt(uint32_t s, uint32_t from);
 
@@ -241,9 +249,11 @@ private:
 		uint32_t size = nameSize(s);
 		if(size != 0) text_garbage += size + 1 + sizeof(size);
 	}
-	void fill(uint32_t s, const JsonItem &value, const JsonPart &json);
-	// Nodes and text bytes of a subtree.
-	std::pair<size_t, size_t> measure(uint32_t s) const;
+	void fill(uint32_t s, const JsonItem &value, const JsonLibrary &json);
+	// Nodes and text bytes of subtrees.
+	std::pair<size_t, size_t> measure(std::span<const uint32_t> roots) const;
+	// Room for more node objects, grown as the tables grow.
+	void reserveProxies(size_t more);
 	// True when the node's handles would keep it: the handles beyond the parent's own.
 	bool isHeld(uint32_t s) const;
 	// A held child leaves its parent without being freed.
@@ -474,9 +484,9 @@ void JsonStore::freeTree(uint32_t s, bool keep_held) noexcept {
 	}
 }
 
-std::pair<size_t, size_t> JsonStore::measure(uint32_t s) const {
+std::pair<size_t, size_t> JsonStore::measure(std::span<const uint32_t> roots) const {
 	size_t nodes = 0, bytes = 0;
-	std::vector<uint32_t> stack{s};
+	std::vector<uint32_t> stack(roots.begin(), roots.end());
 	while(!stack.empty()) {
 		uint32_t node = stack.back();
 		stack.pop_back();
@@ -489,10 +499,16 @@ std::pair<size_t, size_t> JsonStore::measure(uint32_t s) const {
 	return {nodes, bytes};
 }
 
-uint32_t JsonStore::copyTree(uint32_t s, JsonStore &to, bool move) {
-	auto [nodes, bytes] = measure(s);
+void JsonStore::reserveProxies(size_t more) {
+	size_t need = proxies.size() + more;
+	if(static_cast<double>(need) > static_cast<double>(proxies.bucket_count()) * proxies.max_load_factor()) proxies.reserve(std::max(need, proxies.size() * 2));
+}
+
+void JsonStore::copyTrees(std::span<const uint32_t> roots, JsonStore &to, bool move, uint32_t *made) {
+	auto [nodes, bytes] = measure(roots);
 	to.reserve(nodes, bytes);
-	if(move) to.proxies.reserve(to.proxies.size() + proxies.size());
+	// the node objects that follow are those of the copied nodes, not the whole store's
+	if(move) to.reserveProxies(std::min(proxies.size(), nodes));
 	std::vector<std::pair<uint32_t, uint32_t>> stack;
 	stack.reserve(nodes);
 	auto copy = [&](uint32_t from) {
@@ -520,45 +536,44 @@ uint32_t JsonStore::copyTree(uint32_t s, JsonStore &to, bool move) {
 		}
 		return ret;
 	};
-	uint32_t top = copy(s);
-	stack.emplace_back(s, top);
-	while(!stack.empty()) {
-		auto [source, target] = stack.back();
-		stack.pop_back();
-		uint32_t count = numChildren(source);
-		to.reserveChildren(target, count);
-		for(uint32_t i = 0; i < count; i++) {
-			uint32_t c = child(source, i);
-			uint32_t made = copy(c);
-			to.append(target, made);
-			stack.emplace_back(c, made);
+	for(size_t r = 0; r < roots.size(); r++) {
+		uint32_t top = copy(roots[r]);
+		if(made != nullptr) made[r] = top;
+		stack.emplace_back(roots[r], top);
+		while(!stack.empty()) {
+			auto [source, target] = stack.back();
+			stack.pop_back();
+			uint32_t count = numChildren(source);
+			to.reserveChildren(target, count);
+			for(uint32_t i = 0; i < count; i++) {
+				uint32_t c = child(source, i);
+				uint32_t copied = copy(c);
+				to.append(target, copied);
+				stack.emplace_back(c, copied);
+			}
 		}
 	}
-	return top;
 }
 
-void JsonStore::compactIfSparse() {
+void JsonStore::compactIfSparse() noexcept {
 	constexpr size_t Small = 4096;
 	bool sparse = (slots.size() >= Small && live * 4 < slots.size()) || (link_garbage >= Small && link_garbage * 2 > links.size()) ||
 		(text_garbage >= Small * 16 && text_garbage * 2 > texts.size());
 	if(!sparse) return;
 	Keep keep(*this);
-	std::vector<uint32_t> roots;
-	for(uint32_t s = 0; s < slots.size(); s++) {
-		if(slots[s].type != FreeSlot && slots[s].parent == None) roots.push_back(s);
-	}
-	for(uint32_t s : roots) {
-		// a store that can't be made keeps the garbage
-		JsonStore *to = new(std::nothrow) JsonStore();
-		if(to == nullptr) return;
-		Keep keep_to(*to);
-		try {
-			copyTree(s, *to, true);
-		} catch(...) {
-			// no room for the copy: the garbage stays
-			return;
+	// one store for all the roots: a root that a handle keeps costs its own nodes, and the
+	// copy takes time in proportion to what lives
+	try {
+		std::vector<uint32_t> roots;
+		for(uint32_t s = 0; s < slots.size(); s++) {
+			if(slots[s].type != FreeSlot && slots[s].parent == None) roots.push_back(s);
 		}
-		freeTree(s, false);
+		JsonStore *to = new JsonStore();
+		Keep keep_to(*to);
+		copyTrees(roots, *to, true);
+		for(uint32_t s : roots) freeTree(s, false);
+	} catch(const std::exception &) {
+		// no room for the copy: the garbage stays
 	}
 }
 
@@ -587,12 +602,12 @@ void JsonStore::setText(uint32_t s, uint8_t type, uint8_t kind, std::string_view
  */
 
 void JsonStore::reserve(size_t nodes, size_t text_bytes) {
-	slots.reserve(slots.size() + nodes);
-	links.reserve(links.size() + nodes);
-	texts.reserve(texts.size() + text_bytes);
+	Document::reserveMore(slots, nodes);
+	Document::reserveMore(links, nodes);
+	Document::reserveMore(texts, text_bytes);
 }
 
-uint32_t JsonStore::build(const JsonPart &json) {
+uint32_t JsonStore::build(const JsonLibrary &json) {
 	JsonItem value;
 	json.next(value);
 	uint32_t s = newSlot();
@@ -601,7 +616,7 @@ uint32_t JsonStore::build(const JsonPart &json) {
 	return s;
 }
 
-void JsonStore::fill(uint32_t s, const JsonItem &value, const JsonPart &json) {
+void JsonStore::fill(uint32_t s, const JsonItem &value, const JsonLibrary &json) {
 	switch(value.type) {
 		case JsonItem::Object:
 		case JsonItem::Array: {
@@ -651,10 +666,10 @@ void JsonStore::adopt(uint32_t s, uint32_t from) {
 }
 
 bool JsonNode::read(const char *function, Document::Input &input) {
-	const JsonPart *json = part<JsonPart>(function);
+	const JsonLibrary *json = library<JsonLibrary>(function);
 	if(json == nullptr) return false;
 	struct Release {
-		const JsonPart &json;
+		const JsonLibrary &json;
 		~Release() { json.release(); }
 	} release{*json};
 	JsonSizes sizes;
@@ -1022,7 +1037,7 @@ bool Json::save(const char *name, bool compact) const {
 		Document::FileOutput output("Json::save()", name);
 		if(!output.isOpened()) return false;
 		JsonValue(store, s).write(output, compact);
-		return output.finish() && output.close();
+		return output.commit();
 	});
 }
 

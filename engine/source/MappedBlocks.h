@@ -23,16 +23,28 @@ constexpr size_t HugePageSize = size_t(2) << 20;
 // Blocks from this size on are mapped.
 constexpr size_t MappedBlockSize = size_t(1) << 20;
 
-// A block of size bytes aligned to alignment, advised to huge pages; null when there is none.
+// Gives a block mapped here back to the system. A failure (a size that is not the block's) leaves
+// the mapping: it is logged and counted (kalvoren_mapping_faults), never fatal. False then.
+bool unmapBlock(void *block, size_t size) noexcept;
+// The block of old_size bytes moved to one of new_size, or null: a failure for want of memory
+// leaves the block as it was, any other is also logged and counted as unmapBlock's are.
+void *remapBlock(void *block, size_t old_size, size_t new_size) noexcept;
+
+constexpr size_t PageSize = 4096;
+constexpr size_t roundToPages(size_t size) { return (size + PageSize - 1) & ~(PageSize - 1); }
+
+// A block of size bytes (whole pages, so unmapBlock frees it by the size asked here) aligned to
+// alignment, advised to huge pages; null when there is none.
 inline void *mapBlock(size_t size, size_t alignment = HugePageSize) {
+	size = roundToPages(size);
 	size_t span = size + alignment;
 	void *memory = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 	if(memory == MAP_FAILED) return nullptr;
 	uintptr_t start = reinterpret_cast<uintptr_t>(memory);
 	uintptr_t aligned = (start + alignment - 1) & ~(alignment - 1);
-	if(aligned != start) munmap(memory, aligned - start);
+	if(aligned != start) unmapBlock(memory, aligned - start);
 	size_t tail = start + span - (aligned + size);
-	if(tail != 0) munmap(reinterpret_cast<void *>(aligned + size), tail);
+	if(tail != 0) unmapBlock(reinterpret_cast<void *>(aligned + size), tail);
 	madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
 	return reinterpret_cast<void *>(aligned);
 }
@@ -40,9 +52,8 @@ inline void *mapBlock(size_t size, size_t alignment = HugePageSize) {
 // Advises the whole pages of the first size bytes at data (a block's pages given back with
 // MADV_DONTNEED read as zeros afterwards).
 inline void advisePages(const void *data, size_t size, int advice) {
-	constexpr uintptr_t Page = 4096;
-	uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Page - 1) & ~(Page - 1);
-	uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(Page - 1);
+	uintptr_t begin = roundToPages(reinterpret_cast<uintptr_t>(data));
+	uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~uintptr_t(PageSize - 1);
 	if(data != nullptr && end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, advice);
 }
 
@@ -63,7 +74,7 @@ template <class Type> struct MappedAllocator {
 	void deallocate(Type *block, size_t count) noexcept {
 		size_t size = count * sizeof(Type);
 		if(size < MappedBlockSize) ::operator delete(block);
-		else munmap(block, mappedSize(size));
+		else unmapBlock(block, mappedSize(size));
 	}
 	template <class Other> bool operator==(const MappedAllocator<Other> &) const noexcept { return true; }
 };
@@ -79,99 +90,92 @@ public:
 	MappedArray() = default;
 	MappedArray(const MappedArray &) = delete;
 	MappedArray &operator=(const MappedArray &) = delete;
-	MappedArray(MappedArray &&other) noexcept
-		: items(std::exchange(other.items, nullptr)), count(std::exchange(other.count, 0)), capacity(std::exchange(other.capacity, 0)),
-		  mapped(std::exchange(other.mapped, false)) {}
+	// the whole state moves, the mapped size with it: a block is unmapped by the size it has
+	MappedArray(MappedArray &&other) noexcept : state(std::exchange(other.state, State())) {}
 	MappedArray &operator=(MappedArray &&other) noexcept {
 		if(this != &other) {
 			reset();
-			items = std::exchange(other.items, nullptr);
-			count = std::exchange(other.count, 0);
-			capacity = std::exchange(other.capacity, 0);
-			mapped = std::exchange(other.mapped, false);
+			state = std::exchange(other.state, State());
 		}
 		return *this;
 	}
 	~MappedArray() { reset(); }
 
-	size_t size() const { return count; }
-	bool empty() const { return count == 0; }
-	Type *data() { return items; }
-	const Type *data() const { return items; }
-	Type *begin() { return items; }
-	Type *end() { return items + count; }
-	const Type *begin() const { return items; }
-	const Type *end() const { return items + count; }
-	Type &operator[](size_t index) { return items[index]; }
-	const Type &operator[](size_t index) const { return items[index]; }
-	Type &back() { return items[count - 1]; }
+	size_t size() const { return state.count; }
+	bool empty() const { return state.count == 0; }
+	Type *data() { return state.items; }
+	const Type *data() const { return state.items; }
+	Type *begin() { return state.items; }
+	Type *end() { return state.items + state.count; }
+	const Type *begin() const { return state.items; }
+	const Type *end() const { return state.items + state.count; }
+	Type &operator[](size_t index) { return state.items[index]; }
+	const Type &operator[](size_t index) const { return state.items[index]; }
+	Type &back() { return state.items[state.count - 1]; }
 
 	void push_back(const Type &item) {
-		if(count == capacity) grow(count + 1);
-		items[count++] = item;
+		if(state.count == state.capacity) grow(state.count + 1);
+		state.items[state.count++] = item;
 	}
 	// Appends size copies of item.
 	void append(size_t size, const Type &item) {
-		reserve(count + size);
-		std::fill_n(items + count, size, item);
-		count += size;
+		reserve(state.count + size);
+		std::fill_n(state.items + state.count, size, item);
+		state.count += size;
 	}
 	void reserve(size_t size) {
-		if(size > capacity) grow(size);
+		if(size > state.capacity) grow(size);
 	}
 	// Drops the items from size on.
-	void truncate(size_t size) { count = std::min(count, size); }
+	void truncate(size_t size) { state.count = std::min(state.count, size); }
 
 	// Gives the pages of the first size items back to the system where they are mapped; they read
 	// as zeros afterwards. For an array consumed from its front.
 	void releaseFront(size_t size) noexcept {
-		if(mapped) advisePages(items, std::min(size, count) * sizeof(Type), MADV_DONTNEED);
+		if(state.mapped_bytes != 0) advisePages(state.items, std::min(size, state.count) * sizeof(Type), MADV_DONTNEED);
 	}
 	void reset() noexcept {
-		if(mapped) munmap(items, mapped_bytes);
-		else std::free(items);
-		items = nullptr;
-		count = capacity = mapped_bytes = 0;
-		mapped = false;
+		if(state.mapped_bytes != 0) unmapBlock(state.items, state.mapped_bytes);
+		else std::free(state.items);
+		state = State();
 	}
 
 private:
-	static constexpr size_t Page = 4096;
-
 	void grow(size_t size) {
 		if(size > SIZE_MAX / 2 / sizeof(Type)) throw std::bad_alloc();
-		size_t wanted = std::max({size, capacity * 2, size_t(16)});
+		size_t wanted = std::max({size, state.capacity * 2, size_t(16)});
 		size_t bytes = wanted * sizeof(Type);
 		void *grown = nullptr;
 		if(bytes < MappedBlockSize) {
-			grown = std::realloc(items, bytes);
+			grown = std::realloc(state.items, bytes);
 			if(grown == nullptr) throw std::bad_alloc();
 		} else {
-			bytes = (bytes + Page - 1) & ~(Page - 1);
+			bytes = roundToPages(bytes);
 			wanted = bytes / sizeof(Type);
-			if(mapped) {
-				grown = mremap(items, mapped_bytes, bytes, MREMAP_MAYMOVE);
-				if(grown == MAP_FAILED) throw std::bad_alloc();
+			if(state.mapped_bytes != 0) {
+				grown = remapBlock(state.items, state.mapped_bytes, bytes);
+				if(grown == nullptr) throw std::bad_alloc();
 			} else {
 				grown = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 				if(grown == MAP_FAILED) throw std::bad_alloc();
-				if(count != 0) std::memcpy(grown, items, count * sizeof(Type));
-				std::free(items);
-				mapped = true;
+				if(state.count != 0) std::memcpy(grown, state.items, state.count * sizeof(Type));
+				std::free(state.items);
 			}
-			mapped_bytes = bytes;
+			state.mapped_bytes = bytes;
+			// its whole huge pages fill with one fault each, as mapBlock's do
+			madvise(grown, bytes, MADV_HUGEPAGE);
 		}
-		// its whole huge pages fill with one fault each, as mapBlock's do
-		if(bytes >= MappedBlockSize) madvise(grown, bytes, MADV_HUGEPAGE);
-		items = static_cast<Type *>(grown);
-		capacity = wanted;
+		state.items = static_cast<Type *>(grown);
+		state.capacity = wanted;
 	}
 
-	Type *items = nullptr;
-	size_t count = 0;
-	size_t capacity = 0;
-	size_t mapped_bytes = 0;
-	bool mapped = false;
+	// The mapped size is not 0 exactly when the items lie in a block mapped for them.
+	struct State {
+		Type *items = nullptr;
+		size_t count = 0;
+		size_t capacity = 0;
+		size_t mapped_bytes = 0;
+	} state;
 };
 
 } // namespace Kalvoren

@@ -4,7 +4,7 @@
 
 #include "SocketObject.h"
 #include "StreamBytes.h"
-#include "parts/TLSPart.h"
+#include "libraries/TLSLibrary.h"
 
 #include <Kalvoren/Log.h>
 
@@ -75,7 +75,7 @@ bool waitFor(int fd, short events, int64_t usec) {
 }
 
 // Why a handshake step failed, in the TLS library's words where it has some.
-std::string handshakeFailure(const TLSPart &tls, SSL *ssl, int ret) {
+std::string handshakeFailure(const TLSLibrary &tls, SSL *ssl, int ret) {
 	long verified = tls.SSL_get_verify_result(ssl);
 	if(verified != X509_V_OK) return std::string("certificate verify failed: ") + tls.X509_verify_cert_error_string(verified);
 	int error = tls.SSL_get_error(ssl, ret);
@@ -95,7 +95,7 @@ class SocketSSLObject : public SocketObject {
 public:
 	// Without the TLS library the socket has no context: its handshakes and loads fail.
 	explicit SocketSSLObject(const Socket &socket)
-		: SocketObject(Socket::TypeStream), plain(socket), plain_object(Socket::socketOf(socket)), tls(part<TLSPart>("SocketSSL::SocketSSL()")) {
+		: SocketObject(Socket::TypeStream), plain(socket), plain_object(Socket::socketOf(socket)), tls(library<TLSLibrary>("SocketSSL::SocketSSL()")) {
 		if(tls == nullptr) return;
 		context = tls->SSL_CTX_new(tls->TLS_method());
 		if(context == nullptr) return;
@@ -254,7 +254,7 @@ public:
 		SocketObject *socket = core();
 		const char *function = client ? "SocketSSL::handshake()" : "SocketSSL::accept()";
 		uint64_t generation = socket->generation;
-		if(part<TLSPart>(function) == nullptr) {
+		if(library<TLSLibrary>(function) == nullptr) {
 			refuse(generation);
 			return false;
 		}
@@ -357,7 +357,7 @@ public:
 
 	Socket plain;
 	SocketObject *plain_object;
-	const TLSPart *tls;
+	const TLSLibrary *tls;
 	SSL_CTX *context = nullptr;
 	mutable std::mutex session_mutex;
 	SSL *session = nullptr;
@@ -424,7 +424,7 @@ bool SocketSSL::load(Stream &stream) {
 	SocketSSLObject *object = getSecure();
 	StreamObject *from = objectOf(stream);
 	if(object == nullptr || from == nullptr) return false;
-	if(part<TLSPart>("SocketSSL::load()") == nullptr) return false;
+	if(library<TLSLibrary>("SocketSSL::load()") == nullptr) return false;
 	Buffer pem;
 	size_t total = 0;
 	while(total < MaxPemSize) {
@@ -460,7 +460,7 @@ bool SocketSSL::isConnected() const {
 	if(object == nullptr) return false;
 	SSL *ssl = object->takeSession();
 	if(ssl == nullptr) return false;
-	const TLSPart &tls = *object->tls;
+	const TLSLibrary &tls = *object->tls;
 	bool connected = tls.SSL_is_init_finished(ssl) == 1 && (tls.SSL_get_shutdown(ssl) & SSL_RECEIVED_SHUTDOWN) == 0;
 	tls.SSL_free(ssl);
 	return connected;

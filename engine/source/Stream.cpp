@@ -2,7 +2,7 @@
 #include <Kalvoren/Journal.h>
 
 #include "StreamBytes.h"
-#include "parts/LZ4Part.h"
+#include "libraries/LZ4Library.h"
 
 #include <zlib.h>
 
@@ -501,7 +501,7 @@ size_t Stream::readLz4(void *dest, size_t size) {
 	uint32_t compressed = 0;
 	uint32_t sum = 0;
 	if(object == nullptr || dest == nullptr) return 0;
-	const LZ4Part *lz4 = part<LZ4Part>("Stream::readLz4()");
+	const LZ4Library *lz4 = library<LZ4Library>("Stream::readLz4()");
 	if(lz4 == nullptr || !readHeader(object, plain, compressed) || object->read(&sum, sizeof(sum)) != sizeof(sum)) return 0;
 	if(plain > static_cast<uint32_t>(LZ4_MAX_INPUT_SIZE) || compressed > static_cast<uint32_t>(LZ4_COMPRESSBOUND(LZ4_MAX_INPUT_SIZE))) return 0;
 	Buffer buffer;
@@ -521,7 +521,7 @@ size_t Stream::writeLz4(const void *src, size_t size, int32_t level) {
 	StreamObject *object = getStream();
 	if(object == nullptr || (src == nullptr && size != 0) || level < -1 || level > LZ4HC_CLEVEL_MAX) return 0;
 	if(size > static_cast<size_t>(LZ4_MAX_INPUT_SIZE)) return 0;
-	const LZ4Part *lz4 = part<LZ4Part>("Stream::writeLz4()");
+	const LZ4Library *lz4 = library<LZ4Library>("Stream::writeLz4()");
 	if(lz4 == nullptr) return 0;
 	int bound = lz4->LZ4_compressBound(static_cast<int>(size));
 	Buffer buffer;
@@ -669,7 +669,7 @@ size_t Stream::encodeZip(Stream &dest, size_t size, bool *status, int32_t level)
 
 size_t Stream::decodeLz4(Stream &src, size_t size, bool *status) {
 	Journal::record("Stream::decodeLz4(Stream, %zu, %s)", size, statusText(status));
-	const LZ4Part *lz4 = part<LZ4Part>("Stream::decodeLz4()");
+	const LZ4Library *lz4 = library<LZ4Library>("Stream::decodeLz4()");
 	LZ4F_dctx *context = nullptr;
 	if(lz4 == nullptr || lz4->LZ4F_isError(lz4->LZ4F_createDecompressionContext(&context, LZ4F_VERSION))) {
 		setStatus(status, false);
@@ -691,7 +691,7 @@ size_t Stream::encodeLz4(Stream &dest, size_t size, bool *status, int32_t level)
 	Journal::record("Stream::encodeLz4(Stream, %zu, %s, %d)", size, statusText(status), level);
 	StreamObject *to = dest.getStream();
 	bool usable = level >= -1 && level <= LZ4HC_CLEVEL_MAX && to != nullptr && getStream() != nullptr && to != getStream();
-	const LZ4Part *lz4 = usable ? part<LZ4Part>("Stream::encodeLz4()") : nullptr;
+	const LZ4Library *lz4 = usable ? library<LZ4Library>("Stream::encodeLz4()") : nullptr;
 	LZ4F_cctx *context = nullptr;
 	if(lz4 == nullptr || lz4->LZ4F_isError(lz4->LZ4F_createCompressionContext(&context, LZ4F_VERSION))) {
 		setStatus(status, false);

@@ -3,7 +3,7 @@
 #include <Kalvoren/Stream.h>
 
 #include "Document.h"
-#include "parts/XmlPart.h"
+#include "libraries/XmlLibrary.h"
 
 #include <charconv>
 #include <memory>
@@ -255,7 +255,7 @@ bool XmlNode::read(const char *function, Document::Input &input) {
 		return false;
 	};
 	if(const char *nul = static_cast<const char *>(std::memchr(text, 0, size))) return fail("a NUL byte", nul);
-	const XmlPart *xml = part<XmlPart>(function);
+	const XmlLibrary *xml = library<XmlLibrary>(function);
 	if(xml == nullptr) return false;
 	if(!xml->isUtf8(text, size)) return fail("the text is not valid UTF-8", nullptr);
 
@@ -264,16 +264,16 @@ bool XmlNode::read(const char *function, Document::Input &input) {
 	size_t offset = 0;
 	std::unique_ptr<pugi::xml_document, decltype(xml->release)> document(xml->parse(text, size, reason, offset), xml->release);
 	if(document == nullptr) return fail(reason, text + offset);
-	XmlPart::Node root = nullptr;
-	for(XmlPart::Node node = xml->child(xml->root(document.get())); node != nullptr; node = xml->next(node)) {
-		if(xml->type(node) != XmlPart::Element) return fail("text outside the root element", xml->value(node));
+	XmlLibrary::Node root = nullptr;
+	for(XmlLibrary::Node node = xml->child(xml->root(document.get())); node != nullptr; node = xml->next(node)) {
+		if(xml->type(node) != XmlLibrary::Element) return fail("text outside the root element", xml->value(node));
 		if(root != nullptr) return fail("a second root element", xml->name(node));
 		root = node;
 	}
 	if(root == nullptr) return fail("no root element", nullptr);
 
 	struct Item {
-		XmlPart::Node source;
+		XmlLibrary::Node source;
 		XmlNode *target;
 		uint32_t depth;
 	};
@@ -288,13 +288,13 @@ bool XmlNode::read(const char *function, Document::Input &input) {
 		if(depth > Xml::MaxDepth) return fail("elements nested too deep", xml->name(source));
 		target->name.assign(xml->name(source));
 		size_t count = 0;
-		for(XmlPart::Attribute attribute = xml->attribute(source); attribute != nullptr; attribute = xml->nextAttribute(attribute)) count++;
+		for(XmlLibrary::Attribute attribute = xml->attribute(source); attribute != nullptr; attribute = xml->nextAttribute(attribute)) count++;
 		target->attributes.reserve(count);
 		// a few names are compared in place; many go through a set, so one element's attributes
 		// cost time in proportion to their number
 		std::unordered_set<std::string_view> names;
 		if(count > FewAttributes) names.reserve(count);
-		for(XmlPart::Attribute attribute = xml->attribute(source); attribute != nullptr; attribute = xml->nextAttribute(attribute)) {
+		for(XmlLibrary::Attribute attribute = xml->attribute(source); attribute != nullptr; attribute = xml->nextAttribute(attribute)) {
 			const char *attribute_name = xml->attributeName(attribute), *attribute_value = xml->attributeValue(attribute);
 			bool repeated = false;
 			if(count > FewAttributes) repeated = !names.insert(attribute_name).second;
@@ -310,15 +310,15 @@ bool XmlNode::read(const char *function, Document::Input &input) {
 		value.clear();
 		if(!decode(xml->value(source), value, error)) return fail(error.what, error.where);
 		size_t elements = 0;
-		for(XmlPart::Node node = xml->child(source); node != nullptr; node = xml->next(node)) elements += xml->type(node) == XmlPart::Element;
+		for(XmlLibrary::Node node = xml->child(source); node != nullptr; node = xml->next(node)) elements += xml->type(node) == XmlLibrary::Element;
 		target->children.reserve(elements);
-		for(XmlPart::Node node = xml->child(source); node != nullptr; node = xml->next(node)) {
+		for(XmlLibrary::Node node = xml->child(source); node != nullptr; node = xml->next(node)) {
 			switch(xml->type(node)) {
-				case XmlPart::Element: stack.push_back({node, target->addChild(), depth + 1}); break;
-				case XmlPart::Text:
+				case XmlLibrary::Element: stack.push_back({node, target->addChild(), depth + 1}); break;
+				case XmlLibrary::Text:
 					if(!decode(xml->value(node), value, error)) return fail(error.what, error.where);
 					break;
-				case XmlPart::Data: value += xml->value(node); break;
+				case XmlLibrary::Data: value += xml->value(node); break;
 				default: break;
 			}
 		}
@@ -522,7 +522,7 @@ bool Xml::save(const char *name, bool compact) const {
 		Document::FileOutput output("Xml::save()", name);
 		if(!output.isOpened()) return false;
 		node.write(output, compact);
-		return output.finish() && output.close();
+		return output.commit();
 	});
 }
 

@@ -7,14 +7,17 @@
 #include <Kalvoren/Blob.h>
 #include <Kalvoren/File.h>
 #include <Kalvoren/Handle.h>
-#include <Kalvoren/Journal.h>
-#include <Kalvoren/Log.h>
 #include <Kalvoren/String.h>
+
+#include "EngineHooks.h"
+#include "TempFolder.h"
+#include "Texts.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace Kalvoren::Testing {
@@ -25,25 +28,19 @@ class DocumentTest : public testing::Test {
 protected:
 	void SetUp() override {
 		objects = SharedObject::getLiveObjects();
-		level = Log::getLevel();
-		Log::setLevel(Log::Fatal);
-		Journal::clear();
-		Journal::setEnabled(true);
+		reported.emplace();
 	}
 	void TearDown() override {
-		Journal::setEnabled(false);
-		Journal::clear();
-		Log::setLevel(level);
+		reported.reset();
 		EXPECT_EQ(SharedObject::getLiveObjects(), objects) << "nodes leaked";
 	}
-	static std::string journal() { return kalvoren_journal_text(); }
+	std::string journal() const { return reported->text(); }
 	size_t objects = 0;
-	Log::Level level = Log::Message;
+	std::optional<ReportedErrors> reported;
 };
 
-inline std::string str(const String &string) { return std::string(string.get(), string.size()); }
-
-inline std::string temporaryPath(const char *name) { return (std::filesystem::temp_directory_path() / name).string(); }
+// in a folder of the test's own (each test runs as a process of its own), removed at its end
+inline std::string temporaryPath(const char *name) { static TempFolder folder; return folder.path(name); }
 
 inline Stream streamOf(const std::string &bytes, bool in_memory, size_t offset) {
 	Stream ret;

@@ -3,6 +3,8 @@
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
 
+#include "Texts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,12 +36,6 @@ struct Line {
 	std::vector<const char *> argv;
 	App make() const { return App(static_cast<int32_t>(argv.size()), argv.data()); }
 };
-
-std::vector<std::string> texts(const Array<String> &array) {
-	std::vector<std::string> ret;
-	for(const String &s : array) ret.emplace_back(s.get());
-	return ret;
-}
 
 } // namespace
 

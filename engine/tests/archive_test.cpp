@@ -4,6 +4,7 @@
 #include <Kalvoren/Journal.h>
 
 #include "TempFolder.h"
+#include "Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -167,9 +168,7 @@ TEST_F(ArchiveTest, NamesAreLookedUpAsTheyAreAndNeverLeaveTheArchive) {
 		EXPECT_FALSE(archive.isFile(name));
 		EXPECT_FALSE(archive.openFile(name).isOpened());
 	}
-	String cut("a.txt");
-	cut.append('\0');
-	cut.append("more");
+	String cut = withNul("a.txt");
 	EXPECT_EQ(archive.findFile(cut), String::Maxu32) << "a name with a NUL is not cut short";
 	EXPECT_FALSE(archive.openFile(cut).isOpened());
 }
@@ -260,9 +259,7 @@ TEST_F(ArchiveTest, BadArchivesAndIndices) {
 	EXPECT_FALSE(archive.open(folder.path().c_str())) << "a folder is no archive";
 	EXPECT_FALSE(archive.open(""));
 	EXPECT_FALSE(archive.open(static_cast<const char *>(nullptr)));
-	String cut(folder.write("cut.zip", data).c_str());
-	cut.append('\0');
-	cut.append("x");
+	String cut = withNul(folder.write("cut.zip", data).c_str());
 	EXPECT_FALSE(archive.open(cut));
 }
 

@@ -1,9 +1,13 @@
 // The Vulkan, OpenGL, OpenGL ES and WebGPU classes: what create and the setters keep, what a
-// device or surface takes from its context, and what the static functions answer.
+// device or surface takes from its context, and what the static functions answer, also those of
+// the contexts of every other API.
+#include <Kalvoren/BackendCU.h>
+#include <Kalvoren/BackendD3D.h>
 #include <Kalvoren/BackendGL.h>
 #include <Kalvoren/BackendVK.h>
 #include <Kalvoren/BackendWG.h>
-#include <Kalvoren/Journal.h>
+
+#include "EngineHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +18,6 @@ using namespace Kalvoren;
 namespace {
 
 template <class Native> Native native(uintptr_t value) { return reinterpret_cast<Native>(value); }
-
-struct JournalScope {
-	JournalScope() {
-		Journal::clear();
-		Journal::setEnabled(true);
-	}
-	~JournalScope() {
-		Journal::setEnabled(false);
-		Journal::clear();
-	}
-	std::string text() const { return kalvoren_journal_text(); }
-};
 
 } // namespace
 
@@ -292,4 +284,35 @@ TEST(BackendWG, OpenAndCreate) {
 	EXPECT_EQ(context.getInstance(), native<WGPUInstance>(1));
 	EXPECT_EQ(context.getAdapter(), native<WGPUAdapter>(2));
 	EXPECT_EQ(context.getDevice(), native<WGPUDevice>(3));
+}
+
+// The stand-in loads no API: each context's getProcAddress finds nothing and journals the name, and
+// error() logs a result that its API counts as failed, with the code as that API writes it.
+TEST(Backend, ContextStaticMembersOfEveryAPI) {
+	const struct {
+		const char *context;
+		void *(*procAddress)(const char *name);
+		bool (*error)(uint32_t result);
+		uint32_t success, failure;
+		const char *logged;
+	} cases[] = {
+		{"VKContext", &VKContext::getProcAddress, &VKContext::error, 5, 0xfffffffcu, "result -4"},
+		{"GLContext", &GLContext::getProcAddress, &GLContext::error, 0, 0x0500, "error 0x500"},
+		{"GLESContext", &GLESContext::getProcAddress, &GLESContext::error, 0, 0x0502, "error 0x502"},
+		{"CUContext", &CUContext::getProcAddress, &CUContext::error, 0, 201, "error 201"},
+		{"HIPContext", &HIPContext::getProcAddress, &HIPContext::error, 0, 101, "error 101"},
+		{"D3D12Context", &D3D12Context::getProcAddress, &D3D12Context::error, 1, 0x80004005u, "result 0x80004005"},
+		{"D3D11Context", &D3D11Context::getProcAddress, &D3D11Context::error, 0, 0x80070057u, "result 0x80070057"},
+	};
+	for(const auto &c : cases) {
+		SCOPED_TRACE(c.context);
+		const std::string context = c.context;
+		ReportedErrors reported;
+		EXPECT_EQ(c.procAddress("fn"), nullptr);
+		EXPECT_EQ(c.procAddress(nullptr), nullptr);
+		EXPECT_FALSE(c.error(c.success));
+		EXPECT_EQ(reported.text(), context + "::getProcAddress(fn)\n" + context + "::getProcAddress(null)\n");
+		EXPECT_TRUE(c.error(c.failure));
+		EXPECT_TRUE(reported.contains(context + "::error(): " + c.logged + "\n")) << reported.text();
+	}
 }

@@ -1,5 +1,6 @@
 #include <Kalvoren/Fused.h>
-#include <Kalvoren/Journal.h>
+
+#include "EngineHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -48,18 +49,6 @@ class TestD3D12Context : public Backend<PlatformD3D12, Context> {
 };
 class TestD3D11Surface : public Backend<PlatformD3D11, Surface> {
 	KALVOREN_BACKEND_CLASS(TestD3D11Surface, Surface)
-};
-
-struct JournalScope {
-	JournalScope() {
-		Journal::clear();
-		Journal::setEnabled(true);
-	}
-	~JournalScope() {
-		Journal::setEnabled(false);
-		Journal::clear();
-	}
-	std::string text() const { return kalvoren_journal_text(); }
 };
 
 } // namespace

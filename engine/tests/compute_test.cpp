@@ -3,13 +3,14 @@
 #include <Kalvoren/CubeFilter.h>
 #include <Kalvoren/Device.h>
 #include <Kalvoren/FourierTransform.h>
-#include <Kalvoren/Journal.h>
 #include <Kalvoren/PrefixScan.h>
 #include <Kalvoren/RadixSort.h>
 #include <Kalvoren/SeparableFilter.h>
 #include <Kalvoren/SpatialGrid.h>
 #include <Kalvoren/SpatialTree.h>
 #include <Kalvoren/TensorGraph.h>
+
+#include "EngineHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@
 using namespace Kalvoren;
 
 namespace {
-
-struct JournalOn {
-	JournalOn() {
-		kalvoren_journal_clear();
-		kalvoren_journal_enable(1);
-	}
-	~JournalOn() { kalvoren_journal_enable(0); }
-	std::string text() const { return kalvoren_journal_text(); }
-};
 
 // A device with a compute and buffers for the dispatches.
 struct Bench {
@@ -86,7 +78,7 @@ TEST(PrefixScan, CreateRefusesWhatNoDeviceRuns) {
 
 TEST(PrefixScan, DispatchesNeedTheirFlagsAndNeverReadTheRegions) {
 	Bench bench;
-	JournalOn journal;
+	JournalScope journal;
 	PrefixScan scan;
 	ASSERT_TRUE(scan.create(bench.device, PrefixScan::ModeSingle, 256, 4));
 	EXPECT_TRUE(scan.dispatch(bench.compute, bench.data, 0, 1024));
@@ -256,7 +248,7 @@ TEST(CubeFilter, TheTextureFormPicksTheMode) {
 
 TEST(SeparableFilter, GeneratedWeights) {
 	Bench bench;
-	JournalOn journal;
+	JournalScope journal;
 	SeparableFilter filter;
 	filter.setGaussianWeights(3, 0.0f);
 	filter.setSobelXWeights(3);

@@ -2,6 +2,7 @@
 #include <Kalvoren/Directory.h>
 
 #include "TempFolder.h"
+#include "Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,6 @@
 using namespace Kalvoren;
 
 namespace {
-
-std::vector<std::string> texts(const Array<String> &array) {
-	std::vector<std::string> ret;
-	for(const String &s : array) ret.emplace_back(s.get());
-	return ret;
-}
 
 // A folder with files of every kind the listing meets.
 class DirectoryTest : public testing::Test {
@@ -41,13 +36,6 @@ protected:
 	TempFolder folder;
 	size_t memory = 0;
 };
-
-String withNul(const char *text) {
-	String ret(text);
-	ret.append('\0');
-	ret.append("tail");
-	return ret;
-}
 
 } // namespace
 

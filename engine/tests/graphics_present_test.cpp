@@ -2,6 +2,8 @@
 #include <Kalvoren/Image.h>
 #include <Kalvoren/Journal.h>
 
+#include "EngineHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,16 +14,6 @@
 using namespace Kalvoren;
 
 namespace {
-
-std::string journal() { return kalvoren_journal_text(); }
-
-struct JournalOn {
-	JournalOn() {
-		kalvoren_journal_clear();
-		kalvoren_journal_enable(1);
-	}
-	~JournalOn() { kalvoren_journal_enable(0); }
-};
 
 int feed(const Window &window, Window::Event event, uint32_t a = 0, uint32_t b = 0, float value = 0.0f, const char *text = nullptr) {
 	return kalvoren_window_event(window.getInternalPtr(), event, a, b, value, text);
@@ -171,11 +163,11 @@ TEST(GraphicsPresent, WindowStateRoundTripsAndFailsWithoutAWindow) {
 	EXPECT_EQ(window.getMultisample(), 4u);
 	EXPECT_EQ(window.getSurface().getMultisample(), 4u);
 	EXPECT_FALSE(window.create());
-	JournalOn on;
+	JournalScope on;
 	EXPECT_TRUE(window.setGeometry(-5, 6, 640, 480, true));
 	EXPECT_EQ(window.getPositionX(true), -5);
 	EXPECT_EQ(window.getPositionY(), 6);
-	EXPECT_EQ(journal(), "Window::setGeometry(-5, 6, 640, 480, 1)\nWindow::getPositionX(1)\nWindow::getPositionY(0)\n");
+	EXPECT_EQ(on.text(), "Window::setGeometry(-5, 6, 640, 480, 1)\nWindow::getPositionX(1)\nWindow::getPositionY(0)\n");
 	EXPECT_EQ(window.getSurface().getWidth(), 640u);
 	EXPECT_FALSE(window.setSize(Window::MaxExtent + 1, 10));
 	EXPECT_FALSE(window.setSize(0, 10));
@@ -277,14 +269,14 @@ TEST(GraphicsPresent, TargetSwapsOntoItsOwnSurface) {
 	Target target = device.createTarget(window);
 	EXPECT_EQ(target.getWidth(), window.getWidth());
 	EXPECT_EQ(target.getNumTargets(), 1u);
-	JournalOn on;
+	JournalScope on;
 	target.swap(surface);
-	EXPECT_EQ(journal(), "Target::swap(Surface)\n");
+	EXPECT_EQ(on.text(), "Target::swap(Surface)\n");
 	Surface other(PlatformVK);
 	target.swap(other);
-	EXPECT_NE(journal().find("not the target's surface"), std::string::npos);
+	EXPECT_NE(on.text().find("not the target's surface"), std::string::npos);
 	kalvoren_journal_clear();
 	Target empty = device.createTarget();
 	empty.swap(surface);
-	EXPECT_NE(journal().find("not the target's surface"), std::string::npos);
+	EXPECT_NE(on.text().find("not the target's surface"), std::string::npos);
 }

@@ -1,7 +1,8 @@
 #include <Kalvoren/Blob.h>
 #include <Kalvoren/Device.h>
 #include <Kalvoren/File.h>
-#include <Kalvoren/Journal.h>
+
+#include "EngineHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,6 @@ const char *fragment_src = "#version 450\nlayout(location = 0) out vec4 color;\n
 const char *compute_src = "#version 450\nlayout(local_size_x = 64) in;\nlayout(std430, binding = 0) buffer Data { uint data[]; };\n"
 						  "void main() { data[gl_GlobalInvocationID.x] += 1u; }\n";
 
-std::string journal() { return kalvoren_journal_text(); }
-
-struct JournalOn {
-	JournalOn() {
-		kalvoren_journal_clear();
-		kalvoren_journal_enable(1);
-	}
-	~JournalOn() { kalvoren_journal_enable(0); }
-};
-
 } // namespace
 
 TEST(GraphicsShader, CompilesAndRefuses) {
@@ -37,9 +28,9 @@ TEST(GraphicsShader, CompilesAndRefuses) {
 	EXPECT_TRUE(shader.isCreated());
 	EXPECT_EQ(shader.getType(), Shader::TypeVertex);
 	EXPECT_STREQ(shader.getMacros().get(), "SCALE=2.0");
-	JournalOn on;
+	JournalScope on;
 	EXPECT_FALSE(shader.create(Shader::TypeVertex, vertex_src));
-	EXPECT_NE(journal().find("SCALE"), std::string::npos);
+	EXPECT_NE(on.text().find("SCALE"), std::string::npos);
 	EXPECT_EQ(shader.getMacros(), "SCALE=2.0");
 	EXPECT_FALSE(shader.create(Shader::NumTypes, fragment_src));
 	EXPECT_FALSE(shader.createGLSL(Shader::Type(99), fragment_src));
@@ -213,7 +204,7 @@ TEST(GraphicsPrograms, StateRoundTripsAndCreate) {
 TEST(GraphicsRecorders, RecordAndRefuse) {
 	Device device;
 	Command command = device.createCommand();
-	JournalOn on;
+	JournalScope on;
 	command.drawArrays(3);
 	EXPECT_EQ(command.getNumDraws(), 0u);
 	Pipeline pipeline;
@@ -224,7 +215,7 @@ TEST(GraphicsRecorders, RecordAndRefuse) {
 	command.drawArrays(0);
 	command.drawMesh(8);
 	EXPECT_EQ(command.getNumDraws(), 2u);
-	EXPECT_NE(journal().find("Command::drawMesh(8, 1, 1)"), std::string::npos);
+	EXPECT_NE(on.text().find("Command::drawMesh(8, 1, 1)"), std::string::npos);
 	EXPECT_NE(command.getUniformData(0, 16), nullptr);
 	kalvoren_recorder_arena(0);
 	EXPECT_EQ(command.getUniformData(0, 16), nullptr);
@@ -244,7 +235,7 @@ TEST(GraphicsRecorders, RecordAndRefuse) {
 	compute.dispatch(0);
 	compute.dispatch(Size(100, 1, 1));
 	EXPECT_EQ(compute.getNumDispatches(), 1u);
-	EXPECT_NE(journal().find("Compute::dispatch(Size(100 1 1))"), std::string::npos);
+	EXPECT_NE(on.text().find("Compute::dispatch(Size(100 1 1))"), std::string::npos);
 	uint32_t value = 5;
 	EXPECT_TRUE(compute.setBuffer(buffer, 28, &value, 4));
 	EXPECT_FALSE(compute.setBuffer(buffer, 29, &value, 4));

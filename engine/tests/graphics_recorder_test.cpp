@@ -1,6 +1,7 @@
 #include <Kalvoren/Compute.h>
 #include <Kalvoren/Device.h>
-#include <Kalvoren/Journal.h>
+
+#include "EngineHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,6 @@
 using namespace Kalvoren;
 
 namespace {
-
-std::string journal() { return kalvoren_journal_text(); }
-
-struct JournalOn {
-	JournalOn() {
-		kalvoren_journal_clear();
-		kalvoren_journal_enable(1);
-	}
-	~JournalOn() { kalvoren_journal_enable(0); }
-};
 
 struct ArenaOff {
 	ArenaOff() { kalvoren_recorder_arena(0); }
@@ -93,7 +84,7 @@ TEST(GraphicsRecorder, DataRefusals) {
 	Device device;
 	Command command = device.createCommand();
 	const uint8_t bytes[4] = {1, 2, 3, 4};
-	JournalOn on;
+	JournalScope on;
 	EXPECT_EQ(command.getUniformData(Command::MaxBindings, 4), nullptr);
 	EXPECT_EQ(command.getVertexData(Pipeline::MaxVertices, 4), nullptr);
 	EXPECT_EQ(command.getIndexData(FormatRu8, 4), nullptr);
@@ -105,9 +96,9 @@ TEST(GraphicsRecorder, DataRefusals) {
 	EXPECT_TRUE(block(command, 2, Pipeline::MaxVertices).empty());
 	EXPECT_TRUE(block(command, 3, 0).empty());
 	EXPECT_TRUE(block(command, 4, 0).empty());
-	EXPECT_NE(journal().find("Command::getUniformData(64, 4) -> null"), std::string::npos);
-	EXPECT_NE(journal().find("data index 64 is past 64"), std::string::npos);
-	EXPECT_NE(journal().find("invalid index format"), std::string::npos);
+	EXPECT_NE(on.text().find("Command::getUniformData(64, 4) -> null"), std::string::npos);
+	EXPECT_NE(on.text().find("data index 64 is past 64"), std::string::npos);
+	EXPECT_NE(on.text().find("invalid index format"), std::string::npos);
 
 	// MaxData bytes in all: a block may be replaced by one as large, not joined by another
 	ASSERT_NE(command.getUniformData(0, Command::MaxData), nullptr);
@@ -172,17 +163,17 @@ TEST(GraphicsRecorder, BindingsPastTheirLimitsAreRefused) {
 	};
 	for(const auto &test : cases) {
 		SCOPED_TRACE(test.entry);
-		JournalOn on;
+		JournalScope on;
 		test.call();
-		std::string text = journal();
+		std::string text = on.text();
 		EXPECT_EQ(text.rfind(test.entry, 0), 0u) << text;
 		EXPECT_NE(text.find(test.refusal), std::string::npos) << text;
 	}
-	JournalOn on;
+	JournalScope on;
 	command.setViewports(nullptr, 0);
 	command.setUniformBuffers(0, buffers, Array<size_t>());
 	command.setUniformOffset(1, 16, true);
-	EXPECT_EQ(journal(), "Command::setViewports(null, 0)\nCommand::setUniformBuffers(0, Array<Buffer> 2, Array<size_t> 0)\n"
+	EXPECT_EQ(on.text(), "Command::setViewports(null, 0)\nCommand::setUniformBuffers(0, Array<Buffer> 2, Array<size_t> 0)\n"
 						 "Command::setUniformOffset(1, 16, 1)\n");
 }
 
@@ -227,9 +218,9 @@ TEST(GraphicsRecorder, ComputeDataOperationsRecordTheirForm) {
 	};
 	for(const auto &test : cases) {
 		SCOPED_TRACE(test.entry);
-		JournalOn on;
+		JournalScope on;
 		EXPECT_EQ(test.call(), test.result);
-		EXPECT_EQ(journal().rfind(test.entry, 0), 0u) << journal();
+		EXPECT_EQ(on.text().rfind(test.entry, 0), 0u) << on.text();
 	}
 	// the operations reached the buffers: a was cleared last, b holds the bytes set first
 	std::vector<uint8_t> read(64);

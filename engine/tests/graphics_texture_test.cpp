@@ -1,7 +1,8 @@
 // Textures, texture tables, samplers, queries, fences and tracings of the stand-in: the state they
 // keep, the overload each call reached, and the input they refuse.
 #include <Kalvoren/Device.h>
-#include <Kalvoren/Journal.h>
+
+#include "EngineHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@
 using namespace Kalvoren;
 
 namespace {
-
-struct JournalOn {
-	JournalOn() {
-		kalvoren_journal_clear();
-		kalvoren_journal_enable(1);
-	}
-	~JournalOn() { kalvoren_journal_enable(0); }
-	std::string text() const { return kalvoren_journal_text(); }
-};
 
 size_t blocks(uint32_t size, uint32_t block) { return (size + block - 1) / block; }
 
@@ -99,7 +91,7 @@ TEST(GraphicsTexture, EachCreationRecordsItsOverload) {
 	for(const Case &c : cases) {
 		SCOPED_TRACE(c.entry);
 		Texture texture;
-		JournalOn journal;
+		JournalScope journal;
 		EXPECT_TRUE(c.create(texture));
 		EXPECT_EQ(journal.text(), std::string(c.entry) + "\n");
 		EXPECT_EQ(texture.getType(), c.type);
@@ -207,7 +199,7 @@ TEST(GraphicsState, SamplerParametersRoundTrip) {
 		EXPECT_EQ(s->getCompareFunc(), Sampler::CompareFuncGreaterEqual);
 		EXPECT_EQ(s->getReductionMode(), Sampler::ReductionModeMax);
 	}
-	JournalOn journal;
+	JournalScope journal;
 	sampler.setWrapMode(Sampler::WrapModeRepeat);
 	sampler.setWrapMode(Sampler::WrapModeRepeat, Sampler::WrapModeRepeat, Sampler::WrapModeRepeat);
 	sampler.setBorderColor(1.0f, 0.0f, 0.0f, 1.0f);
@@ -237,7 +229,7 @@ TEST(GraphicsState, QueryReadersRecordTheirArguments) {
 	EXPECT_TRUE(query.isBegan());
 	device.endQuery(query);
 	EXPECT_TRUE(query.isEnded());
-	JournalOn journal;
+	JournalScope journal;
 	uint8_t wide[16] = {0xee, 0xee, 0xee, 0xee, 0xee, 0xee};
 	EXPECT_TRUE(query.get(wide, sizeof(wide), false));
 	EXPECT_EQ(wide[3], 0u);
@@ -278,7 +270,7 @@ TEST(GraphicsTracing, RefusedGeometryChangesNothing) {
 	Tracing triangles, bounds, instances;
 	ASSERT_TRUE(triangles.create(Tracing::TypeTriangle));
 	{
-		JournalOn journal;
+		JournalScope journal;
 		ASSERT_TRUE(bounds.create(Tracing::TypeBound, Tracing::FlagUpdate | Tracing::FlagCompact));
 		ASSERT_TRUE(instances.create(Tracing::TypeInstance));
 		EXPECT_EQ(journal.text(), "Tracing::create(3, 6)\nTracing::create(1, 0)\n");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
+
 #include <array>
 #include <cstdio>
 
@@ -26,7 +28,8 @@ Blob makeBlob(const std::vector<uint8_t> &bytes, const char *name = nullptr) { r
 
 std::vector<uint8_t> bytesOf(const Blob &blob) { return std::vector<uint8_t>(blob.getData(), blob.getData() + blob.getSize()); }
 
-std::string tempPath(const std::string &name) { return testing::TempDir() + "kalvoren_image_" + name; }
+// in a folder of the test's own (each test runs as a process of its own), removed at its end
+std::string tempPath(const std::string &name) { static TempFolder folder; return folder.path(name); }
 
 std::vector<uint8_t> readFile(const std::string &name) {
 	std::ifstream file(name, std::ios::binary);

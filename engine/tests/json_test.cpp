@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace Kalvoren;
 using namespace Kalvoren::Testing;
@@ -55,7 +56,7 @@ TEST_F(JsonTest, MalformedTextFailsAndLeavesTheNode) {
 	deep_arrays += std::string(10000, ']');
 	std::string deep_objects;
 	for(int i = 0; i < 10000; i++) deep_objects += "{\"a\":";
-	deep_objects += "1" + std::string(10000, '}');
+	deep_objects.append("1").append(10000, '}');
 	const std::string cases[] = {
 		"",
 		"   ",
@@ -159,7 +160,7 @@ TEST_F(JsonTest, FilesAndStreams) {
 
 	// a large document through streams that show their bytes and through those that do not
 	std::string large = "[";
-	for(int i = 0; i < 5000; i++) large += (i ? "," : "") + std::to_string(i);
+	for(int i = 0; i < 5000; i++) large.append(i ? "," : "").append(std::to_string(i));
 	large += "]";
 	for(bool in_memory : {true, false}) {
 		SCOPED_TRACE(in_memory);
@@ -354,6 +355,37 @@ TEST_F(JsonTest, HandlesFollowTheirNodesBetweenDocuments) {
 	EXPECT_EQ(again.getNumChildren(), 64u);
 	EXPECT_EQ(again.getChild(0u).getDatai32(), 49);
 	EXPECT_EQ(str(again.getName()), "49");
+}
+
+TEST_F(JsonTest, NodesHeldPastTheirDocumentStayDocumentsOfTheirOwn) {
+	// a fifth of the items of a large document held, the document let go, most of them let go after
+	constexpr uint32_t Items = 10000, Step = 5;
+	std::string large = "[";
+	for(uint32_t i = 0; i < Items; i++) large += std::string(i ? "," : "") + "{\"k\": [" + std::to_string(i) + "]}";
+	large += "]";
+	Json document = parse(large);
+	std::vector<Json> kept;
+	for(uint32_t i = 0; i < Items; i += Step) kept.push_back(document.getChild(i));
+	document = Json();
+	auto item = [&](size_t i) { return "{\"k\":[" + std::to_string(i * Step) + "]}"; };
+	for(size_t i = 0; i < kept.size(); i++) {
+		EXPECT_FALSE(kept[i].getParent().isValidPtr());
+		EXPECT_EQ(text(kept[i]), item(i));
+	}
+	// one moves into another and out again, another is destroyed: the others stay as they were
+	EXPECT_EQ(kept[0].getChild("k").addChild(kept[1]), 1u);
+	EXPECT_EQ(text(kept[0]), "{\"k\":[0,{\"k\":[5]}]}");
+	EXPECT_EQ(kept[1].getRoot().getInternalPtr(), kept[0].getInternalPtr());
+	Json none = Json(Json::TypeNull).getParent();
+	EXPECT_EQ(kept[1].setParent(none), Max);
+	kept[2].destroyPtr();
+	EXPECT_EQ(text(kept[0]), item(0));
+	EXPECT_EQ(text(kept[1]), item(1));
+	kept.resize(kept.size() / 10);
+	for(size_t i = 3; i < kept.size(); i++) EXPECT_EQ(text(kept[i]), item(i));
+	kept[3].getChild("k/0").setData(-1);
+	EXPECT_EQ(text(kept[3]), "{\"k\":[-1]}");
+	EXPECT_EQ(text(kept[4]), item(4));
 }
 
 TEST_F(JsonTest, TreesOfAnyDepthWithoutRecursion) {

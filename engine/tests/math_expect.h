@@ -1,11 +1,11 @@
 // Comparisons for the value math tests: every value as its list of elements, compared exactly
-// (the default) or within a relative tolerance; a NaN among the expected elements expects NaN.
+// (the default) or within a relative tolerance; a NaN among the expected elements expects NaN. What
+// the value code reports through the engine log is caught with ReportedErrors.
 #pragma once
 
 #include <Kalvoren/math/Math.h>
 
-#include <Kalvoren/Journal.h>
-#include <Kalvoren/Log.h>
+#include "EngineHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ template <class Value> std::vector<double> elementsOf(const Value &value) {
 
 inline std::string describe(const std::vector<double> &elements) {
 	std::string ret = "(";
-	for(double e : elements) ret += " " + std::to_string(e);
+	for(double e : elements) ret.append(" ").append(std::to_string(e));
 	return ret + " )";
 }
 
@@ -54,25 +54,5 @@ template <class Value> void expectElements(const Value &value, const std::vector
 }
 
 template <class Value> void expectSame(const Value &a, const Value &b, double tolerance = 0.0) { expectElements(a, elementsOf(b), tolerance); }
-
-// Catches what the value code reports through the engine log, without printing it.
-class ReportedErrors {
-public:
-	ReportedErrors() : level(Kalvoren::Log::getLevel()) {
-		Kalvoren::Log::setLevel(Kalvoren::Log::Fatal);
-		Kalvoren::Journal::clear();
-		Kalvoren::Journal::setEnabled(true);
-	}
-	~ReportedErrors() {
-		Kalvoren::Journal::setEnabled(false);
-		Kalvoren::Journal::clear();
-		Kalvoren::Log::setLevel(level);
-	}
-	std::string text() const { return kalvoren_journal_text(); }
-	bool contains(const char *message) const { return text().find(message) != std::string::npos; }
-
-private:
-	Kalvoren::Log::Level level;
-};
 
 } // namespace MathExpect

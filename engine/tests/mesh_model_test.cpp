@@ -2,6 +2,7 @@
 #include <Kalvoren/Log.h>
 #include <Kalvoren/MeshModel.h>
 
+#include "MeshGrid.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,27 +17,6 @@
 using namespace Kalvoren;
 
 namespace {
-
-// A grid of n by n quads in the xy plane as triangles; positions x + 10 y carry their number.
-MeshGeometry grid(uint32_t n, const char *name = "grid") {
-	MeshGeometry geometry(name);
-	MeshAttribute position(MeshAttribute::TypePosition, FormatRGBf32, (n + 1) * (n + 1), "position", 0);
-	for(uint32_t y = 0; y <= n; y++) {
-		for(uint32_t x = 0; x <= n; x++) position.setVector(y * (n + 1) + x, Vector4f(float(x), float(y), 0.0f, 1.0f));
-	}
-	MeshIndices indices(MeshIndices::TypeTriangle, FormatRu32, n * n * 6, "position");
-	uint32_t i = 0;
-	for(uint32_t y = 0; y < n; y++) {
-		for(uint32_t x = 0; x < n; x++) {
-			uint32_t a = y * (n + 1) + x, b = a + 1, c = a + n + 2, d = a + n + 1;
-			indices.set(i, a, b, c);
-			indices.set(i + 3, a, c, d);
-			i += 6;
-		}
-	}
-	geometry.addAttribute(position, indices);
-	return geometry;
-}
 
 template <class Type> std::vector<Type> read(const Device &device, Buffer buffer) {
 	std::vector<Type> ret(buffer.getSize() / sizeof(Type));

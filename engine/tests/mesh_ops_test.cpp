@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "BoundedChild.h"
+#include "MeshGrid.h"
 
 #include <atomic>
 #include <cmath>
@@ -20,27 +21,6 @@ template <class Vector> std::vector<double> values(const Vector &v) { return std
 std::vector<double> values(const Matrix4x3d &m) { return std::vector<double>(m.data(), m.data() + 12); }
 
 constexpr uint32_t None = 0xffffffffu;
-
-// A grid of n by n quads in the xy plane, split into triangles, positions only.
-MeshGeometry grid(uint32_t n, const char *name = "grid") {
-	MeshGeometry geometry(name);
-	MeshAttribute position(MeshAttribute::TypePosition, FormatRGBf32, (n + 1) * (n + 1), "position", 0);
-	for(uint32_t y = 0; y <= n; y++) {
-		for(uint32_t x = 0; x <= n; x++) position.setVector(y * (n + 1) + x, Vector4f(float(x), float(y), 0.0f, 1.0f));
-	}
-	MeshIndices indices(MeshIndices::TypeTriangle, FormatRu32, n * n * 6, "position");
-	uint32_t i = 0;
-	for(uint32_t y = 0; y < n; y++) {
-		for(uint32_t x = 0; x < n; x++) {
-			uint32_t a = y * (n + 1) + x, b = a + 1, c = a + n + 2, d = a + n + 1;
-			indices.set(i, a, b, c);
-			indices.set(i + 3, a, c, d);
-			i += 6;
-		}
-	}
-	geometry.addAttribute(position, indices);
-	return geometry;
-}
 
 // An open box: five faces of a unit cube (no top), eight positions shared.
 MeshGeometry openBox() {

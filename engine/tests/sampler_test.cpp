@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
+
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -138,7 +140,8 @@ TEST(DecoderJPEG, LoadsByMode) {
 	ASSERT_TRUE(picture.create2D(FormatRGBu8n, 24, 16));
 	uint8_t *data = static_cast<uint8_t *>(picture.getData(Slice()));
 	for(size_t i = 0; i < picture.getMemory(); i++) data[i] = uint8_t(i * 3 % 200);
-	std::string name = testing::TempDir() + "kalvoren_decoder.jpg";
+	TempFolder folder;
+	std::string name = folder.path("decoder.jpg");
 	ASSERT_TRUE(picture.save(name.c_str(), Image::FlagNone, 90));
 	Image reference(name.c_str());
 	ASSERT_TRUE(reference.isLoaded());

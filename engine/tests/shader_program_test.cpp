@@ -1,8 +1,9 @@
 #include <Kalvoren/Blob.h>
-#include <Kalvoren/Journal.h>
 #include <Kalvoren/Kernel.h>
 #include <Kalvoren/Pipeline.h>
 #include <Kalvoren/Traversal.h>
+
+#include "EngineHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,6 @@ const char *vertex_src = "#version 450\nvoid main() { gl_Position = vec4(0.0); }
 const char *fragment_src = "#version 450\nlayout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }\n";
 const char *compute_src = "#version 450\nlayout(local_size_x = 8) in;\nvoid main() {}\n";
 const char *raygen_src = "#version 460\n#extension GL_EXT_ray_tracing : require\nvoid main() {}\n";
-
-struct JournalOn {
-	JournalOn() {
-		kalvoren_journal_clear();
-		kalvoren_journal_enable(1);
-	}
-	~JournalOn() { kalvoren_journal_enable(0); }
-	bool has(const std::string &entry) const { return std::string(kalvoren_journal_text()).find(entry) != std::string::npos; }
-};
 
 // A file in the temporary folder, removed with the object.
 struct TempFile {
@@ -126,9 +118,9 @@ TEST(ShaderPrograms, TwoFormSettersRecordTheirForm) {
 		{[&] { pipeline.setStencilFrontFunc(Pipeline::StencilFuncEqual, Pipeline::StencilOpIncrWrap); }, "Pipeline::setStencilFrontFunc(3, 3)"},
 	};
 	for(const Case &c : cases) {
-		JournalOn on;
+		JournalScope on;
 		c.call();
-		EXPECT_TRUE(on.has(c.entry)) << c.entry << " in " << kalvoren_journal_text();
+		EXPECT_TRUE(on.contains(c.entry)) << c.entry << " in " << on.text();
 	}
 	// the forms without index reach every target, the indexed ones one
 	EXPECT_EQ(pipeline.getBlendSrcColorFunc(7), Pipeline::BlendFuncOne);
@@ -159,24 +151,24 @@ TEST(ShaderSources, RunawaySourcesFail) {
 	}
 	doubling += "void main() { int x = A29 1; }\n";
 	{
-		JournalOn on;
+		JournalScope on;
 		Shader shader;
 		EXPECT_FALSE(shader.createGLSL(Shader::TypeVertex, doubling.c_str()));
 		EXPECT_TRUE(Shader::preprocessor(doubling.c_str()).empty());
-		EXPECT_TRUE(on.has("expands to more than")) << kalvoren_journal_text();
+		EXPECT_TRUE(on.contains("expands to more than")) << on.text();
 	}
 	ASSERT_TRUE(Shader::setInclude("cycle_a.h", String("#include \"cycle_b.h\"\n")));
 	ASSERT_TRUE(Shader::setInclude("cycle_b.h", String("#include \"cycle_a.h\"\n")));
 	{
-		JournalOn on;
+		JournalScope on;
 		EXPECT_TRUE(Shader::preprocessor("#include \"level0.h\"\n").empty());
-		EXPECT_TRUE(on.has("larger than")) << kalvoren_journal_text();
+		EXPECT_TRUE(on.contains("larger than")) << on.text();
 	}
 	{
-		JournalOn on;
+		JournalScope on;
 		Shader shader;
 		EXPECT_FALSE(shader.create(Shader::TypeVertex, "#include \"cycle_a.h\"\nvoid main() {}\n"));
-		EXPECT_TRUE(on.has("includes itself")) << kalvoren_journal_text();
+		EXPECT_TRUE(on.contains("includes itself")) << on.text();
 	}
 	Shader::clearIncludes();
 
@@ -184,9 +176,9 @@ TEST(ShaderSources, RunawaySourcesFail) {
 	EXPECT_FALSE(shader.load(Shader::TypeVertex, "/dev/zero"));
 	TempFile odd(std::string("\x03\x02\x23\x07\x00", 5));
 	ASSERT_FALSE(odd.path.empty());
-	JournalOn on;
+	JournalScope on;
 	EXPECT_FALSE(shader.loadSPIRV(Shader::TypeVertex, odd.path.c_str()));
-	EXPECT_TRUE(on.has("no whole number of words")) << kalvoren_journal_text();
+	EXPECT_TRUE(on.contains("no whole number of words")) << on.text();
 	EXPECT_FALSE(shader.isCreated());
 }
 
@@ -220,16 +212,16 @@ TEST(ShaderSources, CacheClaimsAreCheckedAgainstTheBytes) {
 // Each form of setMacro records itself; an unsigned value keeps its type in the text.
 TEST(ShaderSources, MacroForms) {
 	Shader::clearMacros();
-	JournalOn on;
+	JournalScope on;
 	EXPECT_TRUE(Shader::setMacro("SIGNED", int32_t(-1)));
 	EXPECT_TRUE(Shader::setMacro("UNSIGNED", uint32_t(2147483648u)));
 	EXPECT_TRUE(Shader::setMacro("TEXT", "x + 1"));
 	EXPECT_TRUE(Shader::setMacro("EMPTY"));
 	EXPECT_FALSE(Shader::setMacro("not a name", "1"));
-	EXPECT_TRUE(on.has("Shader::setMacro(SIGNED, int32_t -1)"));
-	EXPECT_TRUE(on.has("Shader::setMacro(UNSIGNED, uint32_t 2147483648)"));
-	EXPECT_TRUE(on.has("Shader::setMacro(TEXT, const char* x + 1)"));
-	EXPECT_TRUE(on.has("Shader::setMacro(EMPTY, const char* (null))"));
+	EXPECT_TRUE(on.contains("Shader::setMacro(SIGNED, int32_t -1)"));
+	EXPECT_TRUE(on.contains("Shader::setMacro(UNSIGNED, uint32_t 2147483648)"));
+	EXPECT_TRUE(on.contains("Shader::setMacro(TEXT, const char* x + 1)"));
+	EXPECT_TRUE(on.contains("Shader::setMacro(EMPTY, const char* (null))"));
 	std::string text = Shader::preprocessor("int a = SIGNED; uint b = UNSIGNED; int c = TEXT;\n#ifdef EMPTY\nint d;\n#endif\n").get();
 	// the macro text of a call goes over the table, and its later definitions over its earlier ones
 	EXPECT_EQ(std::string(Shader::preprocessor("int a = SIGNED;\n", "SIGNED=2,SIGNED=3").get()), "int a = 3;\n");

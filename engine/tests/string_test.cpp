@@ -2,6 +2,9 @@
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/String.h>
 
+#include "EngineHooks.h"
+#include "Texts.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -278,9 +281,7 @@ TEST_F(StringTest, NewStrings) {
 	for(const Split &split : splits) {
 		SCOPED_TRACE(split.text);
 		Array<String> parts = String(split.text).split(split.delimiters, split.length);
-		std::vector<std::string> got;
-		for(const String &part : parts) got.emplace_back(part.get());
-		EXPECT_EQ(got, split.expected);
+		EXPECT_EQ(texts(parts), split.expected);
 	}
 	EXPECT_EQ(String("a b").split(String("x "), 1).size(), 1u);
 	EXPECT_EQ(String("a b").split(String("x ")).size(), 2u);
@@ -704,20 +705,6 @@ TEST_F(StringTest, NullAndOutOfRangeArgumentsAreHarmless) {
 	EXPECT_EQ(s.toHashu32(Max), 0x811c9dc5u);
 	EXPECT_EQ(s, "abc");
 }
-
-namespace {
-
-// The engine allocator refuses every block above a few bytes while this lives.
-class AllocationLimit {
-public:
-	explicit AllocationLimit(unsigned long long bytes) : previous(kalvoren_allocation_limit(bytes)) {}
-	~AllocationLimit() { kalvoren_allocation_limit(previous); }
-
-private:
-	unsigned long long previous;
-};
-
-} // namespace
 
 TEST_F(StringTest, RefusedMemoryGivesTheFailureResult) {
 	const String text(100, 'a');

@@ -4,10 +4,14 @@
 #include <Kalvoren/System.h>
 #include <Kalvoren/Time.h>
 
+#include "BoundedChild.h"
 #include "TempFolder.h"
+#include "Texts.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -80,6 +84,123 @@ protected:
 };
 
 } // namespace
+
+// Anything but a live block of its own (never handed out, or given back already) is refused with a
+// log line: nothing of it reaches the system's heap, where such a free ends the process.
+TEST_F(LogTest, AllocatorRefusesWhatItDidNotGive) {
+	Log::setCallback(collect);
+	size_t memory = Allocator::getMemory(), blocks = Allocator::getAllocations(), frees = Allocator::getTotalFrees();
+	char *block = static_cast<char *>(Allocator::allocate(64));
+	ASSERT_NE(block, nullptr);
+	void *foreign = std::malloc(64);
+	int local = 0;
+	const std::pair<const char *, void *> strangers[] = {
+		{"a block of the system's heap", foreign},
+		{"the inside of a block", block + 16},
+		{"the stack", &local},
+		{"nothing mapped", reinterpret_cast<void *>(uintptr_t(100000))},
+	};
+	for(const auto &[what, ptr] : strangers) {
+		SCOPED_TRACE(what);
+		Allocator::free(ptr, 64);
+		EXPECT_EQ(Allocator::reallocate(ptr, 64, 128), nullptr);
+	}
+	EXPECT_EQ(Allocator::getMemory(), memory + 64);
+	EXPECT_EQ(Allocator::getAllocations(), blocks + 1);
+
+	Allocator::free(block, 64);
+	Allocator::free(block, 64);
+	EXPECT_EQ(Allocator::reallocate(block, 64, 128), nullptr) << "a block given back is no longer the allocator's";
+	EXPECT_EQ(Allocator::getMemory(), memory);
+	EXPECT_EQ(Allocator::getAllocations(), blocks);
+	EXPECT_EQ(Allocator::getTotalFrees(), frees + 1);
+	ASSERT_EQ(messages().size(), 2 * std::size(strangers) + 2);
+	for(const auto &[level, text] : messages()) {
+		EXPECT_EQ(level, Log::Error);
+		EXPECT_NE(text.find("is no block of the allocator"), std::string::npos) << text;
+	}
+	std::free(foreign);
+}
+
+TEST(Allocator, CountersFollowTheSizesBlocksWereGivenWith) {
+	size_t memory = Allocator::getMemory();
+	void *block = Allocator::allocate(100);
+	Allocator::free(block, 7);
+	EXPECT_EQ(Allocator::getMemory(), memory);
+	block = Allocator::reallocate(Allocator::allocate(100), 3, 200);
+	EXPECT_EQ(Allocator::getMemory(), memory + 200);
+	Allocator::free(block, 1);
+	EXPECT_EQ(Allocator::getMemory(), memory);
+}
+
+// Blocks allocated, resized and freed by many threads at once are each kept apart.
+TEST(Allocator, ThreadsAtOnce) {
+	size_t memory = Allocator::getMemory(), blocks = Allocator::getAllocations();
+	std::atomic<size_t> wrong{0};
+	std::vector<std::thread> threads;
+	for(uint32_t t = 0; t < 8; t++) {
+		threads.emplace_back([t, &wrong] {
+			std::vector<std::pair<uint32_t *, uint32_t>> held;
+			for(uint32_t i = 0; i < 20000; i++) {
+				uint32_t tag = t << 24 | i;
+				auto *block = static_cast<uint32_t *>(Allocator::allocate(sizeof(uint32_t) * (1 + i % 7)));
+				if(block == nullptr) {
+					wrong++;
+					continue;
+				}
+				*block = tag;
+				if(i % 3 == 0) {
+					auto *grown = static_cast<uint32_t *>(Allocator::reallocate(block, 0, sizeof(uint32_t) * 64));
+					if(grown != nullptr) block = grown;
+					else wrong++;
+				}
+				held.emplace_back(block, tag);
+				if(held.size() > 64 || i % 5 == 0) {
+					auto [old, old_tag] = held[i % held.size()];
+					if(old == nullptr || *old != old_tag) wrong++;
+					Allocator::free(old, 0);
+					held[i % held.size()] = held.back();
+					held.pop_back();
+				}
+			}
+			for(auto [block, tag] : held) {
+				if(*block != tag) wrong++;
+				Allocator::free(block, 0);
+			}
+		});
+	}
+	for(std::thread &thread : threads) thread.join();
+	EXPECT_EQ(wrong.load(), 0u);
+	EXPECT_EQ(Allocator::getMemory(), memory);
+	EXPECT_EQ(Allocator::getAllocations(), blocks);
+}
+
+// A child forked while other threads allocate finds no part of the allocator locked (the sanitizer's
+// own allocator may stay locked in such a child).
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(Allocator, AForkedChildAllocates) {
+	std::atomic<bool> stop{false};
+	std::vector<std::thread> threads;
+	for(int t = 0; t < 4; t++) {
+		threads.emplace_back([&stop] {
+			while(!stop) Allocator::free(Allocator::allocate(16), 16);
+		});
+	}
+	for(int i = 0; i < 20; i++) {
+		int status = runBounded(size_t(256) << 20, [] {
+			alarm(10);
+			// enough blocks to reach every part of the allocator
+			std::vector<void *> held;
+			for(int j = 0; j < 4096; j++) held.push_back(Allocator::allocate(16));
+			for(void *block : held) Allocator::free(block, 16);
+			return 0;
+		});
+		EXPECT_EQ(status, 0) << "fork " << i;
+	}
+	stop = true;
+	for(std::thread &thread : threads) thread.join();
+}
+#endif
 
 TEST_F(LogTest, LevelsAndCallback) {
 	Log::setCallback(collect);
@@ -169,13 +290,6 @@ protected:
 	void TearDown() override { unsetenv("KALVOREN_TEST_VARIABLE"); }
 	TempFolder folder;
 };
-
-String withNul(const char *text) {
-	String ret(text);
-	ret.append('\0');
-	ret.append("x");
-	return ret;
-}
 
 } // namespace
 

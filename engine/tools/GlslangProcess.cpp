@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <new>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <vector>
 
 using namespace Kalvoren::ShaderProcess;
@@ -205,13 +207,40 @@ extern "C" const char *__asan_default_options() {
 }
 #endif
 
+namespace {
+
+// Ends this process once the program's has ended (its pid, the argument). A pid names the program
+// only while it is this process's parent, so that is checked after the program's pidfd is open;
+// where the system has no pidfd, the parent is looked at ten times a second.
+pid_t program = 0;
+
+void *watchProgram(void *) {
+	int fd = -1;
+#if defined(SYS_pidfd_open)
+	fd = int(syscall(SYS_pidfd_open, program, 0));
+#endif
+	for(;;) {
+		if(getppid() != program) _exit(0);
+		pollfd entry = {fd, POLLIN, 0};
+		if(poll(&entry, fd >= 0 ? 1 : 0, fd >= 0 ? -1 : 100) > 0) _exit(0);
+	}
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
-	// The process ends with the engine's program: when the engine's thread that started it ends
-	// (one that lives as long as its program), at once also while a job runs, and when the program
-	// is gone before that could be asked for; an idle process ends at its socket's end.
+	// The process ends with the engine's program, whichever of its threads started it, at once also
+	// while a job runs; an idle process ends at its socket's end.
 	if(argc < 2) return 1;
-	prctl(PR_SET_PDEATHSIG, SIGKILL);
-	if(getppid() != pid_t(std::strtol(argv[1], nullptr, 10))) return 1;
+	program = pid_t(std::strtol(argv[1], nullptr, 10));
+	pthread_attr_t attributes;
+	pthread_attr_init(&attributes);
+	pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+	pthread_attr_setstacksize(&attributes, 256 << 10);
+	pthread_t watcher;
+	int failed = pthread_create(&watcher, &attributes, &watchProgram, nullptr);
+	pthread_attr_destroy(&attributes);
+	if(failed != 0) return 1;
 	// a crash here is an answer to the engine, not something to keep a core of
 	rlimit none = {0, 0};
 	setrlimit(RLIMIT_CORE, &none);

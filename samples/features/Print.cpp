@@ -42,7 +42,7 @@ template <class Type> std::string plain(Type value) {
 	return ret;
 }
 
-template <class Vector> std::string vectorText(const Vector &v) { return "(" + toText(v.x) + " " + toText(v.y) + " " + toText(v.z) + ")"; }
+template <class Vector> std::string vectorText(const Vector &v) { return std::string("(").append(toText(v.x) + " " + toText(v.y) + " " + toText(v.z)).append(")"); }
 
 enum class Form { Decimal, Hexadecimal };
 

@@ -19,8 +19,11 @@ public:
 	// allocates, a new_size of 0 frees and gives null; on failure the old block stays as it was
 	// and null is returned.
 	static void *reallocate(void *ptr, size_t old_size, size_t new_size);
-	// Frees a block from allocate; size must be the size it was allocated with.
+	// Frees a block from allocate; size is the size it was allocated with.
 	static void free(const void *ptr, size_t size);
+	// The allocator knows its live blocks: a ptr that is none of them (never handed out, or given
+	// back already) is refused with a log line, reallocate giving null, and the counters follow
+	// the sizes the blocks were given with.
 
 	// Live counters, for tests and diagnostics.
 	static size_t getMemory();       // bytes allocated and not yet freed

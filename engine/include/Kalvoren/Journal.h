@@ -26,6 +26,8 @@ KALVOREN_API const char *kalvoren_journal_text(void);
 KALVOREN_API unsigned long long kalvoren_live_bytes(void);
 KALVOREN_API unsigned long long kalvoren_live_allocations(void);
 KALVOREN_API unsigned long long kalvoren_live_objects(void);
+// Blocks of memory that the engine mapped and failed to give back or move, since the start.
+KALVOREN_API unsigned long long kalvoren_mapping_faults(void);
 // The largest block the engine allocator grants from now on (0: no limit); returns the previous
 // limit. Tests use it to reach the paths where memory runs out.
 KALVOREN_API unsigned long long kalvoren_allocation_limit(unsigned long long bytes);

@@ -2,6 +2,8 @@
 
 #include <Kalvoren/Backend.h>
 
+#include <cstdarg>
+
 namespace Kalvoren {
 
 template <class Kind> void BackendAccess<Kind>::adopt(Kind &handle, Platform platform) {
@@ -74,6 +76,21 @@ template <class Kind> void BackendAccess<Kind>::setMask(Kind &handle, uint32_t m
 template <class Kind> uint32_t BackendAccess<Kind>::getMask(const Kind &handle) {
 	const GraphicsObject *object = GraphicsAccess::get<GraphicsObject>(handle);
 	return object != nullptr ? object->backend.mask : 0;
+}
+
+void *backendProcAddress(const char *context, const char *name) {
+	Journal::record("%s::getProcAddress(%s)", context, name != nullptr ? name : "null");
+	return nullptr;
+}
+
+bool backendError(const char *context, bool failed, const char *code, ...) {
+	if(!failed) return false;
+	va_list args;
+	va_start(args, code);
+	String text = String::vformat(code, args);
+	va_end(args);
+	graphicsError("%s::error(): %s", context, text.get());
+	return true;
 }
 
 #define KALVOREN_BACKEND_ACCESS(KIND) template struct BackendAccess<KIND>;

@@ -6,16 +6,8 @@ namespace Kalvoren {
 
 // The members of the two interfaces' classes; they differ only in their names and native types.
 #define KALVOREN_COMPUTE_SOURCE(API, LEVEL) \
-	void *API##Context::getProcAddress(const char *name) { \
-		Journal::record(#API "Context::getProcAddress(%s)", name != nullptr ? name : "null"); \
-		return nullptr; \
-	} \
-\
-	bool API##Context::error(uint32_t result) { \
-		if(result == 0) return false; \
-		graphicsError(#API "Context::error(): error %u", result); \
-		return true; \
-	} \
+	void *API##Context::getProcAddress(const char *name) { return backendProcAddress(#API "Context", name); } \
+	bool API##Context::error(uint32_t result) { return backendError(#API "Context", result != 0, "error %u", result); } \
 \
 	LEVEL API##Texture::getTextureLevel(uint32_t index) const { \
 		if(!isValidPtr()) return nullptr; \

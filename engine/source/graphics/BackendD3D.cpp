@@ -36,16 +36,7 @@ uint32_t dxgiFormatOf(Format format) {
 namespace {
 
 // A failed HRESULT is negative.
-bool resultError(const char *name, uint32_t result) {
-	if(static_cast<int32_t>(result) >= 0) return false;
-	graphicsError("%s::error(): result 0x%08x", name, result);
-	return true;
-}
-
-void *procAddress(const char *name, const char *symbol) {
-	Journal::record("%s::getProcAddress(%s)", name, symbol != nullptr ? symbol : "null");
-	return nullptr;
-}
+bool resultError(const char *name, uint32_t result) { return backendError(name, static_cast<int32_t>(result) < 0, "result 0x%08x", result); }
 
 // The device objects of a context that a surface made from it takes, slot by slot.
 template <class Slots> void takeDeviceObjects(Surface &surface, const Context &context) {
@@ -81,7 +72,7 @@ bool D3D12Context::create(ID3D12Device *device, ID3D12CommandQueue *queue) {
 	return true;
 }
 
-void *D3D12Context::getProcAddress(const char *name) { return procAddress("D3D12Context", name); }
+void *D3D12Context::getProcAddress(const char *name) { return backendProcAddress("D3D12Context", name); }
 bool D3D12Context::error(uint32_t result) { return resultError("D3D12Context", result); }
 
 namespace {
@@ -191,7 +182,7 @@ bool D3D11Context::create(ID3D11Device *device) {
 	return true;
 }
 
-void *D3D11Context::getProcAddress(const char *name) { return procAddress("D3D11Context", name); }
+void *D3D11Context::getProcAddress(const char *name) { return backendProcAddress("D3D11Context", name); }
 bool D3D11Context::error(uint32_t result) { return resultError("D3D11Context", result); }
 
 bool D3D11Texture::create(Type type, ID3D11Texture2D *texture, Flags flags, Format format) {

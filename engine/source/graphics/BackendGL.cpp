@@ -59,16 +59,8 @@ uint32_t internalFormat(Format format) {
 		return true; \
 	} \
 \
-	void *API##Context::getProcAddress(const char *name) { \
-		Journal::record(#API "Context::getProcAddress(%s)", name != nullptr ? name : "null"); \
-		return nullptr; \
-	} \
-\
-	bool API##Context::error(uint32_t result) { \
-		if(result == 0) return false; \
-		graphicsError(#API "Context::error(): error 0x%x", result); \
-		return true; \
-	} \
+	void *API##Context::getProcAddress(const char *name) { return backendProcAddress(#API "Context", name); } \
+	bool API##Context::error(uint32_t result) { return backendError(#API "Context", result != 0, "error 0x%x", result); } \
 \
 	bool API##Context::check() { \
 		Journal::record(#API "Context::check()"); \

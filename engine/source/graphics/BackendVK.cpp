@@ -77,16 +77,8 @@ void VKContext::addAdapterFeatures(void *features) { Journal::record("VKContext:
 PFN_vkGetInstanceProcAddr VKContext::getInstanceProcAddress() { return reinterpret_cast<PFN_vkGetInstanceProcAddr>(instance_proc_address.load()); }
 PFN_vkGetDeviceProcAddr VKContext::getDeviceProcAddress() { return nullptr; }
 
-void *VKContext::getProcAddress(const char *name) {
-	Journal::record("VKContext::getProcAddress(%s)", name != nullptr ? name : "null");
-	return nullptr;
-}
-
-bool VKContext::error(uint32_t result) {
-	if(static_cast<int32_t>(result) >= 0) return false;
-	graphicsError("VKContext::error(): result %d", static_cast<int32_t>(result));
-	return true;
-}
+void *VKContext::getProcAddress(const char *name) { return backendProcAddress("VKContext", name); }
+bool VKContext::error(uint32_t result) { return backendError("VKContext", static_cast<int32_t>(result) < 0, "result %d", static_cast<int32_t>(result)); }
 
 /*
  * The queue objects a device or surface takes

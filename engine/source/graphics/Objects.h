@@ -104,6 +104,13 @@ struct GraphicsObject : SharedObject {
 // Logs an error of an engine call: "Class::method(): what".
 void graphicsError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// The static members of the per-API contexts. The stand-in loads no API, so no function has an
+// address; the name asked for is journaled under the context's class.
+void *backendProcAddress(const char *context, const char *name);
+// A result the API counts as failed is logged as the context's error, its code written the way
+// the API writes its codes; true when it failed.
+bool backendError(const char *context, bool failed, const char *code, ...) __attribute__((format(printf, 3, 4)));
+
 // Marks a context created over native objects a script made: the platform's own availability is
 // not asked, since the engine makes nothing. False for an empty handle.
 bool graphicsAdoptContext(Context &context);

@@ -7,10 +7,10 @@
 // its own (an idle one is kept for the next), so no caller waits for another's compile.
 #include "ShaderCompiler.h"
 #include "ShaderProcess.h"
-#include "parts/Part.h"
+#include "../EngineFolder.h"
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -42,114 +42,44 @@ uint32_t lowered(const char *variable, uint32_t limit) {
 	return *end == 0 && value != 0 && value < limit ? uint32_t(value) : limit;
 }
 
-// Starts the compiler processes from a thread of its own that lives as long as the program: a
-// process that asks to end with its parent (PR_SET_PDEATHSIG) ends when the thread that started it
-// ends, which must be the program's end, not that of a script's thread that asked first.
-class Starter {
-public:
-	// The new process on its end of the socket, or an errno.
-	int start(int channel, pid_t &pid) {
-		std::lock_guard<std::mutex> turn(one_at_a_time);
-		std::unique_lock<std::mutex> lock(mutex);
-		// a forked copy of the program has the mutexes but not the thread
-		if(owner != getpid()) {
-			if(int failed = startThread()) return failed;
-			owner = getpid();
-		}
-		job = channel;
-		done = false;
-		changed.notify_all();
-		changed.wait(lock, [&] { return done; });
-		pid = started;
-		return result;
-	}
-
-private:
-	int startThread() {
-		pthread_attr_t attributes;
-		pthread_attr_init(&attributes);
-		pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-		pthread_attr_setstacksize(&attributes, 256 << 10);
-		// no signal meant for the program lands on this thread
-		sigset_t all, old;
-		sigfillset(&all);
-		pthread_sigmask(SIG_SETMASK, &all, &old);
-		pthread_t thread;
-		int failed = pthread_create(&thread, &attributes, &Starter::run, this);
-		pthread_sigmask(SIG_SETMASK, &old, nullptr);
-		pthread_attr_destroy(&attributes);
-		return failed;
-	}
-
-	static void *run(void *self) {
-		Starter &starter = *static_cast<Starter *>(self);
-		std::unique_lock<std::mutex> lock(starter.mutex);
-		for(;;) {
-			starter.changed.wait(lock, [&] { return starter.job >= 0; });
-			starter.result = spawn(starter.job, starter.started);
-			starter.job = -1;
-			starter.done = true;
-			starter.changed.notify_all();
-		}
-	}
-
-	static int spawn(int channel, pid_t &pid) {
-		std::string path = besideEngine(ProgramName), parent = std::to_string(getpid());
-		char *argv[] = {path.data(), parent.data(), nullptr};
-		posix_spawn_file_actions_t actions;
-		posix_spawnattr_t attributes;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawnattr_init(&attributes);
-		// the socket is its standard input; what glslang might print goes nowhere
-		posix_spawn_file_actions_adddup2(&actions, channel, 0);
-		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-		// every signal takes its default action there and none is held back, and a terminal's
-		// interrupt reaches only this program, which owns the compiler
-		sigset_t none, all;
-		sigemptyset(&none);
-		sigfillset(&all);
-		posix_spawnattr_setsigmask(&attributes, &none);
-		posix_spawnattr_setsigdefault(&attributes, &all);
-		posix_spawnattr_setpgroup(&attributes, 0);
-		posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-		int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
-		posix_spawn_file_actions_destroy(&actions);
-		posix_spawnattr_destroy(&attributes);
-		return failed;
-	}
-
-	std::mutex one_at_a_time;
-	std::mutex mutex;
-	std::condition_variable changed;
-	pid_t owner = 0;
-	int job = -1;
-	bool done = false;
-	int result = 0;
-	pid_t started = -1;
-};
+// The new compiler process on its end of the socket, or an errno. Any thread may start one: the
+// process watches the program's, not the thread's, life (kalvoren-glslang's main).
+int spawn(int channel, pid_t &pid) {
+	std::string path = besideEngine(ProgramName), parent = std::to_string(getpid());
+	char *argv[] = {path.data(), parent.data(), nullptr};
+	posix_spawn_file_actions_t actions;
+	posix_spawnattr_t attributes;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawnattr_init(&attributes);
+	// the socket is its standard input; what glslang might print goes nowhere
+	posix_spawn_file_actions_adddup2(&actions, channel, 0);
+	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+	// every signal takes its default action there and none is held back, and a terminal's
+	// interrupt reaches only this program, which owns the compiler
+	sigset_t none, all;
+	sigemptyset(&none);
+	sigfillset(&all);
+	posix_spawnattr_setsigmask(&attributes, &none);
+	posix_spawnattr_setsigdefault(&attributes, &all);
+	posix_spawnattr_setpgroup(&attributes, 0);
+	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+	int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+	posix_spawn_file_actions_destroy(&actions);
+	posix_spawnattr_destroy(&attributes);
+	return failed;
+}
 
 struct Compiler {
 	int fd = -1;
 	pid_t pid = -1;
-	pid_t owner = 0;
 };
 
-// Tells how a process ended, once it has or it is made to (kill); its socket is closed.
-std::string reap(Compiler &compiler, bool kill) {
-	if(kill) ::kill(compiler.pid, SIGKILL);
-	::close(compiler.fd);
-	int status = 0;
-	pid_t done;
-	do {
-		done = waitpid(compiler.pid, &status, 0);
-	} while(done < 0 && errno == EINTR);
-	if(done != compiler.pid) return "ended";
-	if(WIFSIGNALED(status)) return "ended with signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-	return "ended with exit status " + std::to_string(WEXITSTATUS(status));
-}
-
-// The processes waiting for a request, and their starter. Never destroyed: a shader compiled while
-// the program ends still finds them, and they end with the program.
+// The processes waiting for a request. Never destroyed: a shader compiled while the program ends
+// still finds them, and they end with the program.
+//
+// A forked copy of the program (os.fork, a multiprocessing worker) has the parent's sockets but not
+// its processes, which stay the parent's alone: the copy closes every socket to them, busy ones
+// included, so that no process waits on the copy, and starts its own.
 class Processes {
 public:
 	static Processes &get() {
@@ -163,34 +93,30 @@ public:
 			while(!idle.empty()) {
 				compiler = idle.back();
 				idle.pop_back();
-				// a forked copy of the program shares the parent's processes: it starts its own
-				if(compiler.owner != getpid()) {
-					::close(compiler.fd);
-					continue;
-				}
 				// a process that ended while idle (killed from outside) is replaced
 				int status = 0;
-				if(waitpid(compiler.pid, &status, WNOHANG) == compiler.pid) {
-					::close(compiler.fd);
-					continue;
-				}
-				return true;
+				if(waitpid(compiler.pid, &status, WNOHANG) != compiler.pid) return true;
+				forget(compiler.fd);
 			}
 		}
 		int ends[2];
-		if(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-			error = std::string("can't make a socket for the shader compiler: ") + std::strerror(errno);
-			return false;
+		{
+			std::lock_guard<std::mutex> guard(mutex);
+			if(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+				error = std::string("can't make a socket for the shader compiler: ") + std::strerror(errno);
+				return false;
+			}
+			sockets.insert(sockets.end(), ends, ends + 2);
 		}
-		int failed = starter.start(ends[1], compiler.pid);
-		::close(ends[1]);
+		int failed = spawn(ends[1], compiler.pid);
+		std::lock_guard<std::mutex> guard(mutex);
+		forget(ends[1]);
 		if(failed != 0) {
-			::close(ends[0]);
+			forget(ends[0]);
 			error = "can't start the shader compiler \"" + besideEngine(ProgramName) + "\": " + std::strerror(failed);
 			return false;
 		}
 		compiler.fd = ends[0];
-		compiler.owner = getpid();
 		return true;
 	}
 
@@ -206,10 +132,48 @@ public:
 		reap(compiler, false);
 	}
 
+	// Tells how a process ended, once it has or it is made to (kill); its socket is closed.
+	std::string reap(Compiler &compiler, bool kill) {
+		if(kill) ::kill(compiler.pid, SIGKILL);
+		{
+			std::lock_guard<std::mutex> guard(mutex);
+			forget(compiler.fd);
+		}
+		int status = 0;
+		pid_t done;
+		do {
+			done = waitpid(compiler.pid, &status, 0);
+		} while(done < 0 && errno == EINTR);
+		if(done != compiler.pid) return "ended";
+		if(WIFSIGNALED(status)) return "ended with signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+		return "ended with exit status " + std::to_string(WEXITSTATUS(status));
+	}
+
 private:
+	Processes() { pthread_atfork(&Processes::prepare, &Processes::resume, &Processes::forked); }
+
+	// Closes one of the sockets, under the lock.
+	void forget(int fd) {
+		auto found = std::find(sockets.begin(), sockets.end(), fd);
+		if(found != sockets.end()) sockets.erase(found);
+		::close(fd);
+	}
+
+	// The lock is held across fork, so the child's copy of the lists is whole.
+	static void prepare() { get().mutex.lock(); }
+	static void resume() { get().mutex.unlock(); }
+	static void forked() {
+		Processes &processes = get();
+		for(int fd : processes.sockets) ::close(fd);
+		processes.sockets.clear();
+		processes.idle.clear();
+		processes.mutex.unlock();
+	}
+
 	std::mutex mutex;
 	std::vector<Compiler> idle;
-	Starter starter;
+	// every socket the program holds to its compiler processes, at either end
+	std::vector<int> sockets;
 };
 
 // The signals with a handler other than SIGINT are held back while the engine waits for an answer,
@@ -278,13 +242,13 @@ bool runCompilerJob(uint32_t job, uint32_t stage, const std::string &preamble, c
 	}
 	if(wait != Wait::Ready) {
 		// a process that sent no whole answer is ended, also one that is still working
-		std::string end = reap(compiler, true);
+		std::string end = processes.reap(compiler, true);
 		if(wait == Wait::Late) error = "the shader compiler took longer than " + std::to_string(seconds) + " s";
 		else if(wait == Wait::Interrupted) error = "the shader compiler was interrupted";
 		else error = "the shader compiler " + end;
 		return false;
 	}
-	if(answer.ending) reap(compiler, false);
+	if(answer.ending) processes.reap(compiler, false);
 	else processes.give(compiler);
 	if(!answer.ok) error = log.empty() ? std::string("the shader compiler failed") : log;
 	return answer.ok != 0;

@@ -1,9 +1,11 @@
 #include "ShaderCompiler.h"
 #include "ShaderProcess.h"
-#include "parts/SPIRVCrossPart.h"
+#include "libraries/SPIRVCrossLibrary.h"
 
 #include <spirv-tools/libspirv.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,13 +34,19 @@ bool readFile(const std::string &name, std::string &text) {
 	return true;
 }
 
+// Where the argument of a directive "#word" begins in a line, or npos when the line is none.
+size_t directiveArgument(const std::string &line, const char *word) {
+	size_t pos = line.find_first_not_of(" \t");
+	if(pos == std::string::npos || line[pos] != '#') return std::string::npos;
+	pos = line.find_first_not_of(" \t", pos + 1);
+	size_t length = std::strlen(word);
+	if(pos == std::string::npos || line.compare(pos, length, word) != 0) return std::string::npos;
+	return line.find_first_not_of(" \t", pos + length);
+}
+
 // The name of an #include line ("name" or <name>), or empty when the line is none.
 bool includeName(const std::string &line, std::string &name) {
-	size_t pos = line.find_first_not_of(" \t");
-	if(pos == std::string::npos || line[pos] != '#') return false;
-	pos = line.find_first_not_of(" \t", pos + 1);
-	if(pos == std::string::npos || line.compare(pos, 7, "include") != 0) return false;
-	pos = line.find_first_not_of(" \t", pos + 7);
+	size_t pos = directiveArgument(line, "include");
 	if(pos == std::string::npos || (line[pos] != '"' && line[pos] != '<')) return false;
 	char close = line[pos] == '"' ? '"' : '>';
 	size_t end = line.find(close, pos + 1);
@@ -47,54 +55,102 @@ bool includeName(const std::string &line, std::string &name) {
 	return true;
 }
 
-bool expand(const std::string &text, const std::vector<std::string> &directories, std::vector<std::string> &stack, std::string &result,
-	std::string &error) {
-	std::string line;
+// Whether "#line N" numbers the line after it N, as from GLSL 3.30 and GLSL ES 3.00 on (the versions
+// before number the directive's own line N); a source without a version is compiled as 4.60.
+bool lineNumbersNext(const std::string &text) {
 	for(size_t begin = 0; begin < text.size();) {
-		size_t end = text.find('\n', begin);
-		if(end == std::string::npos) end = text.size();
-		line.assign(text, begin, end - begin);
+		size_t end = std::min(text.find('\n', begin), text.size());
+		std::string line(text, begin, end - begin);
 		begin = end + 1;
-		std::string name;
-		if(!includeName(line, name)) {
-			if(result.size() + line.size() >= MaxExpandedSize) {
-				error = "the source with its includes is larger than " + std::to_string(MaxExpandedSize) + " bytes";
-				return false;
-			}
-			result += line;
-			result += '\n';
-			continue;
-		}
-		for(const std::string &open : stack) {
-			if(open == name) {
-				error = "include \"" + name + "\" includes itself";
-				return false;
-			}
-		}
-		if(stack.size() >= MaxIncludeDepth) {
-			error = "includes nested too deeply at \"" + name + "\"";
-			return false;
-		}
-		std::string src;
-		bool found = findNamedInclude(name, src);
-		for(size_t i = 0; !found && i < directories.size(); i++) found = readFile(directories[i] + "/" + name, src);
-		if(!found) {
-			error = "can't find include \"" + name + "\"";
-			return false;
-		}
-		stack.push_back(name);
-		if(!expand(src, directories, stack, result, error)) return false;
-		stack.pop_back();
+		size_t pos = directiveArgument(line, "version");
+		if(pos == std::string::npos) continue;
+		char *rest = nullptr;
+		long version = std::strtol(line.c_str() + pos, &rest, 10);
+		bool es = std::strncmp(rest + std::strspn(rest, " \t"), "es", 2) == 0;
+		return version >= (es ? 300 : 330);
 	}
 	return true;
 }
 
+// The text with its includes in place. Each include is marked with "#line" lines, its name at its
+// first line and then the next line of the text around it (0 for the source itself), so that the
+// compiler's messages name the file and line where they are.
+struct Expansion {
+	const std::vector<std::string> &directories;
+	bool numbers_next;
+	std::vector<std::string> stack;
+	std::string result;
+
+	// Appends to the text up to its bound, which the markers count in too: includes of empty files
+	// repeated at every level add nothing else.
+	bool add(const std::string &text, std::string &error) {
+		if(result.size() + text.size() >= MaxExpandedSize) {
+			error = "the source with its includes is larger than " + std::to_string(MaxExpandedSize) + " bytes";
+			return false;
+		}
+		result += text;
+		return true;
+	}
+
+	std::string marker(size_t line, const std::string &name) const {
+		std::string ret = "#line " + std::to_string(numbers_next ? line : line - 1) + " ";
+		if(name.empty()) return ret + "0\n";
+		// a name in "#line" is a string of the extension's, which has no escapes
+		ret += '"';
+		for(char c : name) ret += c == '"' || c == '\\' ? '?' : c;
+		return ret + "\"\n";
+	}
+
+	bool expand(const std::string &text, const std::string &file, std::string &error) {
+		std::string line;
+		size_t number = 0;
+		for(size_t begin = 0; begin < text.size();) {
+			size_t end = text.find('\n', begin);
+			if(end == std::string::npos) end = text.size();
+			line.assign(text, begin, end - begin);
+			begin = end + 1;
+			number++;
+			std::string name;
+			if(!includeName(line, name)) {
+				line += '\n';
+				if(!add(line, error)) return false;
+				continue;
+			}
+			for(const std::string &open : stack) {
+				if(open == name) {
+					error = "include \"" + name + "\" includes itself";
+					return false;
+				}
+			}
+			if(stack.size() >= MaxIncludeDepth) {
+				error = "includes nested too deeply at \"" + name + "\"";
+				return false;
+			}
+			std::string src;
+			bool found = findNamedInclude(name, src);
+			for(size_t i = 0; !found && i < directories.size(); i++) found = readFile(directories[i] + "/" + name, src);
+			if(!found) {
+				error = "can't find include \"" + name + "\"";
+				return false;
+			}
+			// enabled at each include, as an include may stand where the preprocessor skips the text
+			if(!add("#extension GL_GOOGLE_cpp_style_line_directive : enable\n" + marker(1, name), error)) return false;
+			stack.push_back(name);
+			if(!expand(src, name, error)) return false;
+			stack.pop_back();
+			if(!add(marker(number + 1, file), error)) return false;
+		}
+		return true;
+	}
+};
+
 } // namespace
 
 bool expandIncludes(const ShaderSource &source, std::string &result, std::string &error) {
-	std::vector<std::string> stack;
-	result.clear();
-	return expand(source.text, source.directories, stack, result, error);
+	Expansion expansion = {source.directories, lineNumbersNext(source.text), {}, {}};
+	if(!expansion.expand(source.text, std::string(), error)) return false;
+	result = std::move(expansion.result);
+	return true;
 }
 
 bool preprocessShader(const ShaderSource &source, std::string &result, std::string &error) {
@@ -140,7 +196,7 @@ bool validateShader(Shader::Type type, const std::vector<uint32_t> &words, std::
 		return false;
 	}
 	// the entry points, read with SPIRV-Cross's parser
-	const SPIRVCrossPart *spvc = part<SPIRVCrossPart>(error);
+	const SPIRVCrossLibrary *spvc = library<SPIRVCrossLibrary>(error);
 	if(spvc == nullptr) return false;
 	bool found = false;
 	spvc_context cross = nullptr;
@@ -174,7 +230,7 @@ std::string translateShader(const std::vector<uint32_t> &words, Platform platfor
 		default: return std::string();
 	}
 	if(words.empty()) return std::string();
-	const SPIRVCrossPart *spvc = part<SPIRVCrossPart>("ShaderCompiler::getSource()");
+	const SPIRVCrossLibrary *spvc = library<SPIRVCrossLibrary>("ShaderCompiler::getSource()");
 	if(spvc == nullptr) return std::string();
 	std::string ret;
 	spvc_context context = nullptr;

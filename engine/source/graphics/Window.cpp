@@ -1,5 +1,6 @@
 #include "Objects.h"
 #include "../media/ImageObject.h"
+#include "../FileWriter.h"
 
 #include <Kalvoren/Image.h>
 #include <Kalvoren/Time.h>
@@ -317,14 +318,9 @@ const char *parseLine(Script &s, const std::string &line) {
 
 void writeJournal() {
 	Script &s = script();
-	std::FILE *file = std::fopen(s.journal.c_str(), "wb");
-	if(file == nullptr) {
-		std::fprintf(stderr, "KALVOREN_WINDOW_SCRIPT: the journal %s cannot be written\n", s.journal.c_str());
-		return;
-	}
 	const char *text = kalvoren_journal_text();
-	std::fwrite(text, 1, std::strlen(text), file);
-	std::fclose(file);
+	if(!saveFile("KALVOREN_WINDOW_SCRIPT", s.journal.c_str(), text, std::strlen(text)))
+		std::fprintf(stderr, "KALVOREN_WINDOW_SCRIPT: the journal %s cannot be written\n", s.journal.c_str());
 }
 
 // Reads the script once, at the first window's creation.

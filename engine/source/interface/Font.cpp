@@ -1,5 +1,6 @@
 #include "InterfaceObjects.h"
-#include "parts/FreeTypePart.h"
+#include "libraries/FreeTypeLibrary.h"
+#include "../FileReader.h"
 
 #include <Kalvoren/Stream.h>
 
@@ -35,7 +36,7 @@ String encodeText(const uint32_t *codes, size_t count) {
 float32_t fontPixels(const FontStyle &style) { return float32_t(style.size) * float32_t(style.scale) / 100.0f; }
 
 // FreeType for a font that has a face: it was loaded with the face.
-static const FreeTypePart &loadedFreeType() { return *part<FreeTypePart>("Font"); }
+static const FreeTypeLibrary &loadedFreeType() { return loadedLibrary<FreeTypeLibrary>(); }
 
 SharedObject *FontObject::clone() const {
 	FontObject *ret = new FontObject();
@@ -61,7 +62,8 @@ FontObject::~FontObject() { unload(); }
 
 bool FontObject::load(std::vector<uint8_t> &&bytes) {
 	if(bytes.empty()) return false;
-	const FreeTypePart *freetype = part<FreeTypePart>("Font::load()");
+	// qualified: the member library is the FreeType instance
+	const FreeTypeLibrary *freetype = Kalvoren::library<FreeTypeLibrary>("Font::load()");
 	if(freetype == nullptr) return false;
 	FT_Library new_library = nullptr;
 	if(freetype->FT_Init_FreeType(&new_library) != 0) return false;
@@ -85,7 +87,7 @@ float32_t FontObject::getAdvance(const FontStyle &style, uint32_t code) const {
 	float32_t advance = pixels * 0.5f;
 	if(ft != nullptr && !style.fixed) {
 		uint32_t size = uint32_t(std::lround(std::min(pixels, 4096.0f)));
-		const FreeTypePart &freetype = loadedFreeType();
+		const FreeTypeLibrary &freetype = loadedFreeType();
 		if(size > 0 && freetype.FT_Set_Pixel_Sizes(ft, 0, size) == 0 && freetype.FT_Load_Char(ft, code, FT_LOAD_DEFAULT) == 0) {
 			advance = float32_t(ft->glyph->advance.x) / 64.0f;
 		}
@@ -127,29 +129,35 @@ bool Font::isLoaded() const {
 	return object != nullptr && object->face != nullptr;
 }
 
+namespace {
+
+// A font file or stream read whole: MaxSize bytes at most.
+bool loadFrom(FontObject *object, SourceReader &source) {
+	std::vector<uint8_t> bytes;
+	size_t size = 0;
+	if(object == nullptr || !source.readRest(roomIn(bytes), size)) return false;
+	bytes.resize(size);
+	if(object->load(std::move(bytes))) return true;
+	Log::printf(Log::Error, "Font::load(): \"%s\" holds no font\n", source.getName());
+	return false;
+}
+
+} // namespace
+
 bool Font::load(const char *name) {
 	Journal::record("Font::load(%s)", journalText(name));
 	FontObject *object = InterfaceAccess::get<FontObject>(*this);
 	if(object == nullptr || name == nullptr) return false;
-	FILE *file = std::fopen(name, "rb");
-	if(file == nullptr) return false;
-	std::vector<uint8_t> bytes;
-	uint8_t chunk[65536];
-	size_t size = 0;
-	while((size = std::fread(chunk, 1, sizeof(chunk), file)) > 0 && bytes.size() + size <= MaxSize) bytes.insert(bytes.end(), chunk, chunk + size);
-	std::fclose(file);
-	return object->load(std::move(bytes));
+	FileReader file("Font::load()", name, MaxSize);
+	return loadFrom(object, file);
 }
 
 bool Font::load(Stream &stream) {
 	Journal::record("Font::load(Stream)");
 	FontObject *object = InterfaceAccess::get<FontObject>(*this);
 	if(object == nullptr || !stream.isValidPtr()) return false;
-	std::vector<uint8_t> bytes;
-	uint8_t chunk[65536];
-	size_t size = 0;
-	while((size = stream.read(chunk, sizeof(chunk))) > 0 && bytes.size() + size <= MaxSize) bytes.insert(bytes.end(), chunk, chunk + size);
-	return object->load(std::move(bytes));
+	StreamReader reader("Font::load()", stream, MaxSize);
+	return loadFrom(object, reader);
 }
 
 bool Font::load(const void *data, size_t size) {

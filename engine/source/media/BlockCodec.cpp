@@ -1,8 +1,8 @@
 #include "BlockCodec.h"
 #include "BlockBC67.h"
 #include "ImagePixels.h"
-#include "parts/ASTCPart.h"
-#include "parts/SquishPart.h"
+#include "libraries/ASTCLibrary.h"
+#include "libraries/SquishLibrary.h"
 
 #include <Kalvoren/Log.h>
 
@@ -42,16 +42,16 @@ void fromRGBA(const uint8_t *src, uint32_t components, size_t count, uint8_t *de
 }
 
 struct ASTCContext {
-	explicit ASTCContext(const ASTCPart &astcenc) : astcenc(astcenc) {}
+	explicit ASTCContext(const ASTCLibrary &astcenc) : astcenc(astcenc) {}
 	~ASTCContext() {
 		if(context != nullptr) astcenc.astcenc_context_free(context);
 	}
-	const ASTCPart &astcenc;
+	const ASTCLibrary &astcenc;
 	astcenc_context *context = nullptr;
 };
 
-bool runASTC(Format format, uint8_t *pixels, uint32_t width, uint32_t height, uint8_t *blocks, Image::Flags flags, bool encode) {
-	const ASTCPart *astcenc = part<ASTCPart>("Image");
+bool runASTC(const char *function, Format format, uint8_t *pixels, uint32_t width, uint32_t height, uint8_t *blocks, Image::Flags flags, bool encode) {
+	const ASTCLibrary *astcenc = library<ASTCLibrary>(function);
 	if(astcenc == nullptr) return false;
 	bool hdr = isFloatFormat(format);
 	astcenc_profile profile = hdr ? ASTCENC_PRF_HDR : (isSRGBFormat(format) ? ASTCENC_PRF_LDR_SRGB : ASTCENC_PRF_LDR);
@@ -100,7 +100,7 @@ template <class Function> void forBlocks(uint32_t width, uint32_t height, size_t
 
 // A BC4 block is the alpha block of BC3: each channel goes through squish's alpha coder (its
 // own BC4 path gives wrong blocks in the packaged version).
-void encodeBC4Block(const SquishPart &libsquish, const uint8_t *texels, uint32_t components, uint8_t *block) {
+void encodeBC4Block(const SquishLibrary &libsquish, const uint8_t *texels, uint32_t components, uint8_t *block) {
 	for(uint32_t c = 0; c < components; c++) {
 		uint8_t rgba[64] = {}, dxt5[16];
 		for(int i = 0; i < 16; i++) rgba[i * 4 + 3] = texels[i * components + c];
@@ -110,7 +110,7 @@ void encodeBC4Block(const SquishPart &libsquish, const uint8_t *texels, uint32_t
 	}
 }
 
-void decodeBC4Block(const SquishPart &libsquish, const uint8_t *block, uint32_t components, uint8_t *texels) {
+void decodeBC4Block(const SquishLibrary &libsquish, const uint8_t *block, uint32_t components, uint8_t *texels) {
 	for(uint32_t c = 0; c < components; c++) {
 		uint8_t rgba[64], dxt5[16] = {};
 		std::memcpy(dxt5, block + c * 8, 8);
@@ -130,11 +130,11 @@ bool canEncodeBlocks(Format format) {
 
 bool canDecodeBlocks(Format format) { return canEncodeBlocks(format); }
 
-bool encodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest, Image::Flags flags) {
+bool encodeBlocks(const char *function, Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest, Image::Flags flags) {
 	try {
 		size_t count = size_t(width) * height;
 		if(int squish_flags = getSquishFlags(format)) {
-			const SquishPart *libsquish = part<SquishPart>("Image");
+			const SquishLibrary *libsquish = library<SquishLibrary>(function);
 			if(libsquish == nullptr) return false;
 			std::vector<uint8_t> rgba(count * 4);
 			toRGBA(src, getFormatComponents(toPixelFormat(format)), count, rgba.data());
@@ -144,12 +144,12 @@ bool encodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t he
 		}
 		if(isASTCFormat(format)) {
 			std::vector<uint8_t> pixels(src, src + count * getFormatPixelSize(toPixelFormat(format)));
-			return runASTC(format, pixels.data(), width, height, dest, flags, true);
+			return runASTC(function, format, pixels.data(), width, height, dest, flags, true);
 		}
 		bool bc7 = format == FormatBC7RGBAu8n || format == FormatBC7RGBAu8ns;
 		uint32_t bc4 = getBC4Components(format);
 		if(!bc7 && bc4 == 0 && format != FormatBC6RGBf16u && format != FormatBC6RGBf16s) return false;
-		const SquishPart *libsquish = bc4 != 0 ? part<SquishPart>("Image") : nullptr;
+		const SquishLibrary *libsquish = bc4 != 0 ? library<SquishLibrary>(function) : nullptr;
 		if(bc4 != 0 && libsquish == nullptr) return false;
 		std::vector<uint8_t> pixels(src, src + count * getFormatPixelSize(toPixelFormat(format)));
 		size_t texel = getFormatPixelSize(toPixelFormat(format));
@@ -168,22 +168,22 @@ bool encodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t he
 	}
 }
 
-bool decodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest) {
+bool decodeBlocks(const char *function, Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest) {
 	try {
 		size_t count = size_t(width) * height;
 		if(int squish_flags = getSquishFlags(format)) {
-			const SquishPart *libsquish = part<SquishPart>("Image");
+			const SquishLibrary *libsquish = library<SquishLibrary>(function);
 			if(libsquish == nullptr) return false;
 			std::vector<uint8_t> rgba(count * 4);
 			libsquish->DecompressImage(rgba.data(), int(width), int(height), src, squish_flags);
 			fromRGBA(rgba.data(), getFormatComponents(toPixelFormat(format)), count, dest);
 			return true;
 		}
-		if(isASTCFormat(format)) return runASTC(format, dest, width, height, const_cast<uint8_t *>(src), Image::FlagNone, false);
+		if(isASTCFormat(format)) return runASTC(function, format, dest, width, height, const_cast<uint8_t *>(src), Image::FlagNone, false);
 		bool bc7 = format == FormatBC7RGBAu8n || format == FormatBC7RGBAu8ns;
 		uint32_t bc4 = getBC4Components(format);
 		if(!bc7 && bc4 == 0 && format != FormatBC6RGBf16u && format != FormatBC6RGBf16s) return false;
-		const SquishPart *libsquish = bc4 != 0 ? part<SquishPart>("Image") : nullptr;
+		const SquishLibrary *libsquish = bc4 != 0 ? library<SquishLibrary>(function) : nullptr;
 		if(bc4 != 0 && libsquish == nullptr) return false;
 		size_t texel = getFormatPixelSize(toPixelFormat(format));
 		const uint8_t *block = src;

@@ -11,8 +11,9 @@ bool canEncodeBlocks(Format format);
 bool canDecodeBlocks(Format format);
 
 // One plane of width x height pixels of toPixelFormat(format), rows packed, to its blocks
-// (rows of blocks packed) and back. Flags: FlagFast and FlagBest choose the effort.
-bool encodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest, Image::Flags flags);
-bool decodeBlocks(Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest);
+// (rows of blocks packed) and back, for the call named function. Flags: FlagFast and FlagBest
+// choose the effort.
+bool encodeBlocks(const char *function, Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest, Image::Flags flags);
+bool decodeBlocks(const char *function, Format format, const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dest);
 
 } // namespace Kalvoren

@@ -45,6 +45,9 @@ struct DecodedImage {
 	uint8_t *data = nullptr;
 	size_t size = 0;
 	String meta;
+	DecodedImage() = default;
+	DecodedImage(const DecodedImage &) = delete;
+	DecodedImage &operator=(const DecodedImage &) = delete;
 	~DecodedImage();
 };
 

@@ -1,5 +1,6 @@
 #include "FormatLayout.h"
 #include "ImageCodec.h"
+#include "../FileWriter.h"
 
 #include <Kalvoren/Allocator.h>
 #include <Kalvoren/Journal.h>
@@ -280,41 +281,47 @@ bool decodeAny(ImageInput &input, bool header_only, DecodedImage &image) {
 	return false;
 }
 
-bool loadImage(Image &image, ImageInput &input, Image::Flags flags, bool header_only, Async *async, const char *func) {
-	ImageObject *object = ImageAccess::get(image);
-	if(object == nullptr || object->isExported(func)) return false;
+// Decodes into a new image and only then gives its pixels to this one, so a load that fails
+// (its mipmaps included) leaves the image as it was.
+bool decodeImage(ImageObject *object, ImageInput &input, Image::Flags flags, bool header_only, Async *async, const char *func) {
 	DecodedImage decoded;
-	try {
-		if(!decodeAny(input, header_only, decoded)) return false;
-	} catch(const std::exception &) {
-		Log::printf(Log::Error, "%s: out of memory\n", func);
-		return false;
-	}
+	if(!decodeAny(input, header_only, decoded)) return false;
 	if(flags & Image::FlagSRGB) {
 		Format srgb = toSRGBFormat(decoded.geometry.format);
 		if(srgb != FormatUnknown) decoded.geometry.format = srgb;
 	}
 	if(header_only) {
 		if(!object->reset(func, decoded.geometry, false, false)) return false;
-	} else {
-		if(!object->adopt(func, decoded.geometry, decoded.data, decoded.size)) {
-			decoded.data = nullptr;
-			return false;
-		}
-		decoded.data = nullptr;
-		decoded.size = 0;
-		if((flags & Image::FlagMipmaps) && isPixelFormat(object->geometry.format)) {
-			Image mipmapped = image.getMipmapped(Image::FilterMip, Image::FlagNone, async);
-			ImageObject *levels = ImageAccess::get(mipmapped);
-			if(levels != nullptr && levels->data != nullptr) {
-				object->adopt(func, levels->geometry, levels->data, levels->size);
-				levels->data = nullptr;
-				levels->size = 0;
-			}
-		}
+		object->meta = decoded.meta;
+		return true;
 	}
-	object->meta = decoded.meta;
-	return true;
+	Image loaded = ImageAccess::make(new ImageObject());
+	ImageObject *pixels = ImageAccess::get(loaded);
+	pixels->adopt(func, decoded.geometry, decoded.data, decoded.size);
+	decoded.data = nullptr;
+	decoded.size = 0;
+	if((flags & Image::FlagMipmaps) && isPixelFormat(pixels->geometry.format)) {
+		loaded = loaded.getMipmapped(Image::FilterMip, Image::FlagNone, async);
+		pixels = ImageAccess::get(loaded);
+		if(pixels == nullptr || pixels->data == nullptr) return false;
+	}
+	// the object takes the block whether or not it can
+	bool adopted = object->adopt(func, pixels->geometry, pixels->data, pixels->size);
+	pixels->data = nullptr;
+	pixels->size = 0;
+	if(adopted) object->meta = decoded.meta;
+	return adopted;
+}
+
+bool loadImage(Image &image, ImageInput &input, Image::Flags flags, bool header_only, Async *async, const char *func) {
+	ImageObject *object = ImageAccess::get(image);
+	if(object == nullptr || object->isExported(func)) return false;
+	try {
+		return decodeImage(object, input, flags, header_only, async, func);
+	} catch(const std::exception &) {
+		Log::printf(Log::Error, "%s: out of memory\n", func);
+		return false;
+	}
 }
 
 std::string getExtension(const char *name) {
@@ -323,7 +330,7 @@ std::string getExtension(const char *name) {
 	return ext;
 }
 
-bool saveImage(const ImageObject *object, ImageOutput &output, const std::string &ext, Image::Flags flags, uint32_t quality) {
+bool encodeImage(const ImageObject *object, ImageOutput &output, const std::string &ext, Image::Flags flags, uint32_t quality) {
 	const char *func = "Image::save()";
 	if(object == nullptr || object->data == nullptr) {
 		Log::printf(Log::Error, "%s: the image has no pixels\n", func);
@@ -340,6 +347,16 @@ bool saveImage(const ImageObject *object, ImageOutput &output, const std::string
 	if(ext == "pgm" || ext == "ppm" || ext == "pnm") return encodePNM(output, *object);
 	Log::printf(Log::Error, "%s: unknown image file kind \"%s\"\n", func, ext.c_str());
 	return false;
+}
+
+// Running out of memory fails the save with a line in the log.
+bool saveImage(const ImageObject *object, ImageOutput &output, const std::string &ext, Image::Flags flags, uint32_t quality) {
+	try {
+		return encodeImage(object, output, ext, flags, quality);
+	} catch(const std::exception &) {
+		Log::printf(Log::Error, "Image::save(): out of memory\n");
+		return false;
+	}
 }
 
 // PNG holds 2D images of one layer in 8- and 16-bit unsigned normalised formats.
@@ -385,16 +402,8 @@ bool Image::save(const char *name, Flags flags, uint32_t quality) const {
 	Journal::record("Image::save(%s, %u, %u)", name != nullptr ? name : "null", flags, quality);
 	if(name == nullptr || *name == '\0') return false;
 	MemoryOutput output;
-	if(!saveImage(get<ImageObject>(), output, getExtension(name), flags, quality)) return false;
-	FILE *file = std::fopen(name, "wb");
-	if(file == nullptr) {
-		Log::printf(Log::Error, "Image::save(): can't create \"%s\" file\n", name);
-		return false;
-	}
-	bool done = std::fwrite(output.data.data(), 1, output.data.size(), file) == output.data.size();
-	done = std::fclose(file) == 0 && done;
-	if(!done) Log::printf(Log::Error, "Image::save(): can't write \"%s\" file\n", name);
-	return done;
+	return saveImage(get<ImageObject>(), output, getExtension(name), flags, quality) &&
+		saveFile("Image::save()", name, output.data.data(), output.data.size());
 }
 
 bool Image::save(const String &name, Flags flags, uint32_t quality) const { return save(name.get(), flags, quality); }

@@ -1,6 +1,6 @@
 #include "FormatLayout.h"
 #include "ImageCodec.h"
-#include "parts/JPEGPart.h"
+#include "libraries/JPEGLibrary.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -110,8 +110,8 @@ void onTermDestination(j_compress_ptr cinfo) {
 
 // Everything the error path frees lives outside the frame that longjmp leaves.
 struct Decoder {
-	explicit Decoder(const JPEGPart &libjpeg) : libjpeg(libjpeg) {}
-	const JPEGPart &libjpeg;
+	explicit Decoder(const JPEGLibrary &libjpeg) : libjpeg(libjpeg) {}
+	const JPEGLibrary &libjpeg;
 	jpeg_decompress_struct cinfo;
 	ErrorManager error;
 	SourceManager source;
@@ -157,7 +157,7 @@ void inksToPixels(const uint8_t *inks, uint8_t *out, size_t width, uint32_t comp
 
 bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &image, bool ycbcr) {
 	const char *func = "Image::load()";
-	const JPEGPart &libjpeg = d.libjpeg;
+	const JPEGLibrary &libjpeg = d.libjpeg;
 	jpeg_decompress_struct &cinfo = d.cinfo;
 	cinfo.err = libjpeg.jpeg_std_error(&d.error.base);
 	d.error.base.error_exit = onError;
@@ -224,8 +224,8 @@ bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &ima
 }
 
 struct Encoder {
-	explicit Encoder(const JPEGPart &libjpeg) : libjpeg(libjpeg) {}
-	const JPEGPart &libjpeg;
+	explicit Encoder(const JPEGLibrary &libjpeg) : libjpeg(libjpeg) {}
+	const JPEGLibrary &libjpeg;
 	jpeg_compress_struct cinfo;
 	ErrorManager error;
 	DestinationManager dest;
@@ -237,7 +237,7 @@ struct Encoder {
 
 bool writeJPEG(Encoder &e, ImageOutput &output, const ImageObject &image, Image::Flags flags, uint32_t quality) {
 	const ImageGeometry &g = image.geometry;
-	const JPEGPart &libjpeg = e.libjpeg;
+	const JPEGLibrary &libjpeg = e.libjpeg;
 	jpeg_compress_struct &cinfo = e.cinfo;
 	cinfo.err = libjpeg.jpeg_std_error(&e.error.base);
 	e.error.base.error_exit = onError;
@@ -282,7 +282,7 @@ bool isJPEG(const uint8_t *head, size_t size) { return size >= 3 && head[0] == 0
 
 bool decodeJPEG(ImageInput &input, bool header_only, DecodedImage &image, uint32_t components, bool ycbcr) {
 	if(components != 0 && components != 1 && components != 3 && components != 4) return false;
-	const JPEGPart *libjpeg = part<JPEGPart>("Image::load()");
+	const JPEGLibrary *libjpeg = library<JPEGLibrary>("Image::load()");
 	if(libjpeg == nullptr) return false;
 	std::unique_ptr<Decoder> decoder(new(std::nothrow) Decoder(*libjpeg));
 	if(decoder == nullptr) return false;
@@ -298,7 +298,7 @@ bool encodeJPEG(ImageOutput &output, const ImageObject &image, Image::Flags flag
 		Log::printf(Log::Error, "Image::save(): JPEG can't hold %s\n", getFormatText(format));
 		return false;
 	}
-	const JPEGPart *libjpeg = part<JPEGPart>("Image::save()");
+	const JPEGLibrary *libjpeg = library<JPEGLibrary>("Image::save()");
 	if(libjpeg == nullptr) return false;
 	std::unique_ptr<Encoder> encoder(new(std::nothrow) Encoder(*libjpeg));
 	if(encoder == nullptr) return false;

@@ -393,7 +393,7 @@ Image Image::toFormat(Format format, Flags flags, Async *async) const {
 			uint32_t depth = geometry.getDepth(plane.mipmap);
 			const uint8_t *src = object->getData(plane.mipmap, plane.index / geometry.faces, plane.index % geometry.faces) + plane.z * (src_size / depth);
 			uint8_t *dest = target->getData(plane.mipmap, plane.index / geometry.faces, plane.index % geometry.faces) + plane.z * (dest_size / depth);
-			if(!decodeBlocks(geometry.format, src, geometry.getWidth(plane.mipmap), geometry.getHeight(plane.mipmap), dest)) failed = true;
+			if(!decodeBlocks(func, geometry.format, src, geometry.getWidth(plane.mipmap), geometry.getHeight(plane.mipmap), dest)) failed = true;
 		});
 		if(failed) return ImageAccess::empty();
 		target->meta = object->meta;
@@ -429,7 +429,7 @@ Image Image::toFormat(Format format, Flags flags, Async *async) const {
 			uint32_t depth = geometry.getDepth(mipmap);
 			const uint8_t *src = src_object->getData(mipmap, index / geometry.faces, index % geometry.faces) + z * (src_size / depth);
 			uint8_t *dest = target->getData(mipmap, index / geometry.faces, index % geometry.faces) + z * (dest_size / depth);
-			if(!encodeBlocks(format, src, geometry.getWidth(mipmap), geometry.getHeight(mipmap), dest, flags)) failed = true;
+			if(!encodeBlocks(func, format, src, geometry.getWidth(mipmap), geometry.getHeight(mipmap), dest, flags)) failed = true;
 		});
 		if(failed) return ImageAccess::empty();
 		target->meta = object->meta;

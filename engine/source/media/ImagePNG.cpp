@@ -1,6 +1,6 @@
 #include "FormatLayout.h"
 #include "ImageCodec.h"
-#include "parts/PNGPart.h"
+#include "libraries/PNGLibrary.h"
 
 #include <csetjmp>
 #include <cstring>
@@ -11,7 +11,7 @@ namespace Kalvoren {
 namespace {
 
 // libpng for the calls it makes back, inside a load or save that has it.
-const PNGPart &loadedPNG() { return *part<PNGPart>("Image"); }
+const PNGLibrary &loadedPNG() { return loadedLibrary<PNGLibrary>(); }
 
 // Deflate cannot expand data more than about 1032 times.
 constexpr double DeflateRatio = 1032.0;
@@ -38,29 +38,29 @@ void onFlush(png_structp) {}
 
 // Everything the error path frees lives here, outside the frames that longjmp skips.
 struct PNGReader {
-	explicit PNGReader(const PNGPart &libpng) : libpng(libpng) {}
+	explicit PNGReader(const PNGLibrary &libpng) : libpng(libpng) {}
 	~PNGReader() { libpng.png_destroy_read_struct(&png, &info, nullptr); }
-	const PNGPart &libpng;
+	const PNGLibrary &libpng;
 	png_structp png = nullptr;
 	png_infop info = nullptr;
 	std::vector<png_bytep> rows;
 };
 
 struct PNGWriter {
-	explicit PNGWriter(const PNGPart &libpng) : libpng(libpng) {}
+	explicit PNGWriter(const PNGLibrary &libpng) : libpng(libpng) {}
 	~PNGWriter() { libpng.png_destroy_write_struct(&png, &info); }
-	const PNGPart &libpng;
+	const PNGLibrary &libpng;
 	png_structp png = nullptr;
 	png_infop info = nullptr;
 	std::vector<png_bytep> rows;
 };
 
 // What png_jmpbuf gives: where the library's errors jump to.
-jmp_buf &jumpBuffer(const PNGPart &libpng, png_structp png) { return *libpng.png_set_longjmp_fn(png, std::longjmp, sizeof(jmp_buf)); }
+jmp_buf &jumpBuffer(const PNGLibrary &libpng, png_structp png) { return *libpng.png_set_longjmp_fn(png, std::longjmp, sizeof(jmp_buf)); }
 
 bool readPNG(PNGReader &reader, ImageInput &input, bool header_only, DecodedImage &image) {
 	const char *func = "Image::load()";
-	const PNGPart &libpng = reader.libpng;
+	const PNGLibrary &libpng = reader.libpng;
 	png_structp png = reader.png;
 	png_infop info = reader.info;
 	if(setjmp(jumpBuffer(libpng, png))) return false;
@@ -107,7 +107,7 @@ bool readPNG(PNGReader &reader, ImageInput &input, bool header_only, DecodedImag
 }
 
 bool writePNG(PNGWriter &writer, ImageOutput &output, const ImageObject &image, Image::Flags flags) {
-	const PNGPart &libpng = writer.libpng;
+	const PNGLibrary &libpng = writer.libpng;
 	png_structp png = writer.png;
 	png_infop info = writer.info;
 	const ImageGeometry &g = image.geometry;
@@ -147,7 +147,7 @@ bool isPNG(const uint8_t *head, size_t size) {
 }
 
 bool decodePNG(ImageInput &input, bool header_only, DecodedImage &image) {
-	const PNGPart *libpng = part<PNGPart>("Image::load()");
+	const PNGLibrary *libpng = library<PNGLibrary>("Image::load()");
 	if(libpng == nullptr) return false;
 	PNGReader reader(*libpng);
 	reader.png = libpng->png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
@@ -164,7 +164,7 @@ bool encodePNG(ImageOutput &output, const ImageObject &image, Image::Flags flags
 		Log::printf(Log::Error, "Image::save(): PNG can't hold %s\n", getFormatText(g.format));
 		return false;
 	}
-	const PNGPart *libpng = part<PNGPart>("Image::save()");
+	const PNGLibrary *libpng = library<PNGLibrary>("Image::save()");
 	if(libpng == nullptr) return false;
 	PNGWriter writer(*libpng);
 	writer.png = libpng->png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);

@@ -1,11 +1,11 @@
 #include "MeshObjects.h"
 
 #include "../FileReader.h"
+#include "../FileWriter.h"
 #include "../MappedBlocks.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <latch>
 #include <memory>
 #include <new>
@@ -35,80 +35,58 @@ constexpr Mesh::Axis bases[Mesh::NumBases][3] = {
 };
 
 // The bytes of a mesh file or stream, read into memory: a file is never mapped, since a mapping of
-// a file that another process truncates meanwhile ends the process with SIGBUS. A native file is
-// read whole, into a block mapped for itself when large (it goes back to the system at once when
-// freed); of an OBJ file only its head is read ahead, and the rest as the text is parsed.
+// a file that another process truncates meanwhile ends the process with SIGBUS. The engine's own
+// format is read whole, into a block mapped for itself when large (it goes back to the system at
+// once when freed); an OBJ text is read as it is parsed.
 class Contents {
 public:
 	Contents() = default;
 	Contents(const Contents &) = delete;
 	Contents &operator=(const Contents &) = delete;
-	~Contents() {
-		if(block != nullptr) munmap(block, block_size);
+	~Contents() { releaseBlock(); }
+
+	// Takes the source: the whole of the native format, only the head of a text.
+	bool read(std::unique_ptr<SourceReader> from) {
+		uint8_t head[16];
+		size_t size = from->isOpened() ? from->peek(head, sizeof(head)) : 0;
+		if(!from->isOpened() || from->failed()) return false;
+		if(!isNative(head, size)) {
+			source = std::move(from);
+			return true;
+		}
+		return from->readRest([this](size_t size, size_t kept) { return room(size, kept); }, length);
 	}
 	const uint8_t *data() const { return block != nullptr ? block : bytes.data(); }
-	size_t size() const { return block != nullptr ? block_size : bytes.size(); }
-	// Room for size bytes, to be read in place.
-	uint8_t *allocate(size_t size) {
-		if(size < MappedBlockSize) {
+	size_t size() const { return length; }
+	// The text, when the source holds one, else null.
+	SourceReader *textSource() const { return source.get(); }
+
+private:
+	uint8_t *room(size_t size, size_t kept) {
+		if(block == nullptr && size < MappedBlockSize) {
 			bytes.resize(size);
 			return bytes.data();
 		}
-		block = static_cast<uint8_t *>(mapBlock(size));
-		block_size = block != nullptr ? size : 0;
+		uint8_t *grown = static_cast<uint8_t *>(mapBlock(size));
+		if(grown == nullptr) return nullptr;
+		copyBytes(grown, data(), kept);
+		releaseBlock();
+		bytes = std::vector<uint8_t>();
+		block = grown;
+		block_size = size;
 		return block;
 	}
-	// The bytes read, then those of rest.
-	size_t read(char *dest, size_t size) {
-		size_t ret = std::min(size, this->size() - position);
-		if(ret != 0) std::memcpy(dest, data() + position, ret);
-		position += ret;
-		if(ret == 0 && rest != nullptr) ret = rest->read(dest, size);
-		return ret;
+	void releaseBlock() {
+		if(block != nullptr) unmapBlock(block, block_size);
+		block = nullptr;
 	}
-	bool failed() const { return rest != nullptr && rest->failed(); }
 
+	std::unique_ptr<SourceReader> source;
 	std::vector<uint8_t> bytes;
-	std::unique_ptr<FileReader> rest;
-
-private:
 	uint8_t *block = nullptr;
 	size_t block_size = 0;
-	size_t position = 0;
+	size_t length = 0;
 };
-
-bool readAll(const char *name, Contents &contents) {
-	auto file = std::make_unique<FileReader>(name);
-	if(!file->isOpened()) return false;
-	if(file->size() != 0) {
-		uint8_t head[64];
-		size_t size = file->readFull(head, std::min(sizeof(head), file->size()));
-		if(size != std::min(sizeof(head), file->size())) return false;
-		if(!isNative(head, size)) {
-			contents.bytes.assign(head, head + size);
-			contents.rest = std::move(file);
-			return true;
-		}
-		uint8_t *dest = contents.allocate(file->size());
-		if(dest == nullptr) return false;
-		std::memcpy(dest, head, size);
-		return file->readFull(dest + size, file->size() - size) == file->size() - size;
-	}
-	// a pipe or a device (or an empty file, or a folder, whose first read fails): read to its end
-	uint8_t block[65536];
-	while(size_t size = file->read(block, sizeof(block))) contents.bytes.insert(contents.bytes.end(), block, block + size);
-	return !file->failed();
-}
-
-bool readAll(Stream &stream, std::vector<uint8_t> &bytes) {
-	uint8_t block[65536];
-	for(;;) {
-		size_t size = stream.read(block, sizeof(block));
-		if(size == 0) break;
-		bytes.insert(bytes.end(), block, block + size);
-	}
-	return true;
-}
 
 bool hasExtension(const char *name, const char *extension) {
 	String ext = String(name).extension().lower();
@@ -117,15 +95,15 @@ bool hasExtension(const char *name, const char *extension) {
 
 // Reads into a new mesh and only then replaces this one's content, so a failed read leaves
 // the mesh as it was.
-bool readInto(Mesh &mesh, Contents &bytes, const char *name, Mesh::Flags flags, bool info) {
+bool readInto(const char *function, Mesh &mesh, Contents &bytes, const char *name, Mesh::Flags flags, bool info) {
 	Mesh result;
 	bool ok;
-	if(isNative(bytes.data(), bytes.size())) {
-		ok = readNative(result, bytes.data(), bytes.size(), info);
-	} else {
+	if(SourceReader *text = bytes.textSource()) {
 		String directory = name ? String(name).pathname() : String();
 		String base = name ? String(name).basename().extension(nullptr) : String("mesh");
-		ok = readObj(result, [&](char *dest, size_t size) { return bytes.read(dest, size); }, name ? directory.get() : nullptr, base.get(), flags, info) && !bytes.failed();
+		ok = readObj(function, result, [&](char *dest, size_t size) { return text->read(dest, size); }, name ? directory.get() : nullptr, base.get(), flags, info) && !text->failed();
+	} else {
+		ok = readNative(result, bytes.data(), bytes.size(), info);
 	}
 	if(!ok) return false;
 	takeContent(mesh, result);
@@ -133,25 +111,33 @@ bool readInto(Mesh &mesh, Contents &bytes, const char *name, Mesh::Flags flags, 
 	return true;
 }
 
-template <class Read> bool loadWith(Mesh &mesh, const char *what, const char *name, Mesh::Flags flags, Async *async, bool info, Read read) {
+// Loads from the source that open makes, with the call's name.
+template <class Open> bool loadWith(Mesh &mesh, const char *what, const char *name, Mesh::Flags flags, Async *async, bool info, Open open) {
 	Journal::record("Mesh::%s(%s, %u, %s)", info ? "info" : "load", what, flags, async ? "async" : "null");
 	if(meshOf(mesh) == nullptr) return false;
+	const char *function = info ? "Mesh::info()" : "Mesh::load()";
 	bool ret = false;
 	runTasks(async, 1, [&](uint32_t) {
-		Contents bytes;
-		if(!read(bytes)) {
-			Log::printf(Log::Error, "Mesh::%s(): can't read \"%s\"\n", info ? "info" : "load", what);
-			return;
-		}
 		try {
-			ret = readInto(mesh, bytes, name, flags, info);
-		} catch(const std::bad_alloc &) {
+			Contents bytes;
+			ret = bytes.read(open(function)) && readInto(function, mesh, bytes, name, flags, info);
+		} catch(const std::exception &) {
 			// the tables of a text grow as it is read
+			Log::printf(Log::Error, "%s: out of memory\n", function);
 			ret = false;
 		}
-		if(!ret) Log::printf(Log::Error, "Mesh::%s(): can't load \"%s\"\n", info ? "info" : "load", what);
+		if(!ret) Log::printf(Log::Error, "%s: can't load \"%s\"\n", function, what);
 	});
 	return ret;
+}
+
+bool loadFile(Mesh &mesh, const char *name, Mesh::Flags flags, Async *async, bool info) {
+	return loadWith(mesh, name ? name : "null", name, flags, async, info,
+		[&](const char *function) { return std::make_unique<FileReader>(function, name); });
+}
+
+bool loadStream(Mesh &mesh, Stream &stream, Mesh::Flags flags, Async *async, bool info) {
+	return loadWith(mesh, "stream", nullptr, flags, async, info, [&](const char *function) { return std::make_unique<StreamReader>(function, stream); });
 }
 
 bool encode(const Mesh &mesh, const char *name, Mesh::Flags flags, std::vector<uint8_t> &bytes, std::string *materials, const char *library) {
@@ -169,6 +155,10 @@ bool encode(const Mesh &mesh, const char *name, Mesh::Flags flags, std::vector<u
 void takeContent(Mesh &dest, Mesh &src) {
 	MeshObject *o = meshOf(dest), *r = meshOf(src);
 	if(o == nullptr || r == nullptr || o == r) return;
+	// the lists take their room first, so that nothing fails once the old content is gone
+	o->nodes.items.reserve(r->nodes.items.size());
+	o->geometries.items.reserve(r->geometries.items.size());
+	o->animations.items.reserve(r->animations.items.size());
 	dest.clear();
 	o->name = r->name;
 	o->front = r->front;
@@ -246,45 +236,45 @@ void Mesh::clear() {
 	o->loaded = false;
 }
 
-bool Mesh::info(const char *name, Flags flags, Async *async) {
-	return loadWith(*this, name ? name : "null", name, flags, async, true, [&](Contents &bytes) { return name && readAll(name, bytes); });
-}
+bool Mesh::info(const char *name, Flags flags, Async *async) { return loadFile(*this, name, flags, async, true); }
 bool Mesh::info(const String &name, Flags flags, Async *async) { return info(name.get(), flags, async); }
-bool Mesh::info(Stream &stream, Flags flags, Async *async) {
-	return loadWith(*this, "stream", nullptr, flags, async, true, [&](Contents &bytes) { return readAll(stream, bytes.bytes); });
-}
-bool Mesh::load(const char *name, Flags flags, Async *async) {
-	return loadWith(*this, name ? name : "null", name, flags, async, false, [&](Contents &bytes) { return name && readAll(name, bytes); });
-}
+bool Mesh::info(Stream &stream, Flags flags, Async *async) { return loadStream(*this, stream, flags, async, true); }
+bool Mesh::load(const char *name, Flags flags, Async *async) { return loadFile(*this, name, flags, async, false); }
 bool Mesh::load(const String &name, Flags flags, Async *async) { return load(name.get(), flags, async); }
-bool Mesh::load(Stream &stream, Flags flags, Async *async) {
-	return loadWith(*this, "stream", nullptr, flags, async, false, [&](Contents &bytes) { return readAll(stream, bytes.bytes); });
-}
+bool Mesh::load(Stream &stream, Flags flags, Async *async) { return loadStream(*this, stream, flags, async, false); }
 
 bool Mesh::save(const char *name, Flags flags) const {
 	Journal::record("Mesh::save(%s, %u)", name ? name : "null", flags);
 	if(meshOf(*this) == nullptr || name == nullptr) return false;
-	std::vector<uint8_t> bytes;
-	std::string materials;
-	String library = String(name).basename().extension("mtl");
-	if(!encode(*this, name, flags, bytes, (flags & FlagEmbed) ? nullptr : &materials, library.get())) return false;
-	std::ofstream file(name, std::ios::binary);
-	if(!file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-		Log::printf(Log::Error, "Mesh::save(): can't write \"%s\"\n", name);
+	try {
+		std::vector<uint8_t> bytes;
+		std::string materials;
+		String library = String(name).basename().extension("mtl");
+		if(!encode(*this, name, flags, bytes, (flags & FlagEmbed) ? nullptr : &materials, library.get())) return false;
+		// both files are complete before either takes its place
+		FileWriter file("Mesh::save()", name);
+		if(!file.write(bytes.data(), bytes.size()) || !file.finish()) return false;
+		if(!materials.empty()) {
+			FileWriter mtl("Mesh::save()", String(name).extension("mtl").get());
+			if(!mtl.write(materials.data(), materials.size()) || !mtl.commit()) return false;
+		}
+		return file.commit();
+	} catch(const std::exception &) {
+		Log::printf(Log::Error, "Mesh::save(): out of memory\n");
 		return false;
 	}
-	if(!materials.empty()) {
-		std::ofstream mtl(String(name).extension("mtl").get(), std::ios::binary);
-		if(!mtl.write(materials.data(), static_cast<std::streamsize>(materials.size()))) return false;
-	}
-	return true;
 }
 bool Mesh::save(const String &name, Flags flags) const { return save(name.get(), flags); }
 bool Mesh::save(Stream &stream, Flags flags) const {
 	Journal::record("Mesh::save(stream, %u)", flags);
-	std::vector<uint8_t> bytes;
-	if(meshOf(*this) == nullptr || !writeNative(*this, bytes)) return false;
-	return stream.write(bytes.data(), bytes.size()) == bytes.size();
+	try {
+		std::vector<uint8_t> bytes;
+		if(meshOf(*this) == nullptr || !writeNative(*this, bytes)) return false;
+		return stream.write(bytes.data(), bytes.size()) == bytes.size();
+	} catch(const std::exception &) {
+		Log::printf(Log::Error, "Mesh::save(): out of memory\n");
+		return false;
+	}
 }
 
 bool Mesh::isLoaded() const {

@@ -1,7 +1,7 @@
 #include <Kalvoren/MeshAlgorithms.h>
 
 #include "MeshObjects.h"
-#include "parts/MeshOptimizerPart.h"
+#include "libraries/MeshOptimizerLibrary.h"
 
 
 #include <cmath>
@@ -83,7 +83,7 @@ void writeTriangles(MeshGeometry &geometry, const String &name, const Triangles 
 // False when the library cannot be loaded, for a call named function.
 bool simplify(const char *function, Triangles &triangles, float32_t ratio, float32_t threshold) {
 	if(ratio >= 1.0f) return true;
-	const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>(function);
+	const MeshOptimizerLibrary *meshopt = library<MeshOptimizerLibrary>(function);
 	if(meshopt == nullptr) return false;
 	size_t target = static_cast<size_t>(std::max(0.0f, ratio) * static_cast<float32_t>(triangles.indices.size() / 3)) * 3;
 	std::vector<uint32_t> dest(triangles.indices.size());
@@ -204,7 +204,7 @@ bool solidify(const char *function, Triangles &triangles, float32_t threshold) {
 			remap[i] = cells.emplace(cell, i).first->second;
 		}
 	} else {
-		const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>(function);
+		const MeshOptimizerLibrary *meshopt = library<MeshOptimizerLibrary>(function);
 		if(meshopt == nullptr) return false;
 		meshopt->meshopt_generateVertexRemap(remap.data(), nullptr, triangles.points.size(), triangles.points.data(), triangles.points.size(), sizeof(Vector3f));
 		std::vector<uint32_t> first(triangles.points.size(), Maxu32);

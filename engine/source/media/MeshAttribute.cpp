@@ -453,13 +453,13 @@ MeshAttribute MeshAttribute::optimizeAttribute(MeshIndices &indices) const {
 	AttributeObject *o = objectOf(*this);
 	if(o == nullptr || indices.getSize() == 0) return MeshAttribute();
 	// elements in the order the indices first use them, equal elements joined
-	std::map<std::vector<uint8_t>, uint32_t> unique;
+	std::map<std::string, uint32_t> unique;
 	std::vector<uint32_t> remap(indices.getSize());
 	std::vector<uint32_t> order;
 	for(uint32_t i = 0; i < indices.getSize(); i++) {
 		uint32_t index = indices.get(i);
 		if(index >= o->size) return MeshAttribute();
-		std::vector<uint8_t> key(o->element(index), o->element(index) + o->stride);
+		std::string key(reinterpret_cast<const char *>(o->element(index)), o->stride);
 		auto found = unique.emplace(std::move(key), static_cast<uint32_t>(order.size()));
 		if(found.second) order.push_back(index);
 		remap[i] = found.first->second;

@@ -1,6 +1,7 @@
 #include "MeshObjects.h"
+#include "../FileReader.h"
 #include "../MappedBlocks.h"
-#include "parts/ObjPart.h"
+#include "libraries/ObjLibrary.h"
 
 #include <fast_float/fast_float.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 
 namespace Kalvoren {
 
@@ -556,7 +558,7 @@ struct ObjShape {
 // material made once, and copied for each shape that uses it).
 class ObjReader {
 public:
-	explicit ObjReader(const char *directory) : directory(directory) {}
+	ObjReader(const char *function, const char *directory) : function(function), directory(directory) {}
 
 	bool read(const ObjText &text);
 
@@ -607,6 +609,7 @@ private:
 		return false;
 	}
 
+	const char *function;
 	const char *directory;
 	const char *at = nullptr;
 	const char *end = nullptr;
@@ -678,10 +681,17 @@ bool ObjReader::loadLibraries() {
 	for(std::string_view name = token(); !name.empty() && directory != nullptr; name = token()) {
 		std::string file(name);
 		if(std::find(libraries.begin(), libraries.end(), file) != libraries.end()) return true;
-		const ObjPart *obj = part<ObjPart>("Mesh");
+		const ObjLibrary *obj = library<ObjLibrary>(function);
 		if(obj == nullptr) return false;
-		std::unique_ptr<ObjMaterials, decltype(obj->release)> read(obj->read((std::string(directory) + file).c_str()), obj->release);
-		if(read == nullptr) continue;
+		// only a regular file is read: a name may lead to a device or a pipe, which never ends; a
+		// library that is not there leaves its materials out
+		FileReader library("Mesh", (std::string(directory) + file).c_str(), SIZE_MAX, FileReader::Optional);
+		if(!library.isOpened()) continue;
+		std::string text;
+		size_t size = 0;
+		if(!library.readRest(roomIn(text), size)) return false;
+		std::unique_ptr<ObjMaterials, decltype(obj->release)> read(obj->read(text.data(), size), obj->release);
+		if(read == nullptr) return fail("no memory for the materials");
 		// the first of materials with one name is the one found
 		for(size_t i = 0; i < obj->count(read.get()); i++) {
 			ObjMaterial material;
@@ -696,18 +706,38 @@ bool ObjReader::loadLibraries() {
 }
 
 bool ObjReader::read(const ObjText &text) {
-	// a line longer than a block grows it
-	std::vector<char> block(size_t(1) << 20);
+	// a line longer than a block grows it, once the text goes on past it (an endless line stops
+	// where its source does); a large block grows by moving its pages, without a copy
+	std::unique_ptr<char[], decltype(&std::free)> memory(nullptr, &std::free);
+	std::span<char> block;
+	auto grow = [&](size_t size) {
+		char *grown = static_cast<char *>(std::realloc(memory.get(), size));
+		if(grown == nullptr) throw std::bad_alloc();
+		memory.release();
+		memory.reset(grown);
+		block = std::span<char>(grown, size);
+	};
+	grow(size_t(1) << 20);
 	size_t kept = 0;
 	for(;;) {
-		if(kept == block.size()) block.resize(block.size() * 2);
-		size_t size = text(block.data() + kept, block.size() - kept);
+		size_t size = 0;
+		if(kept == block.size()) {
+			char more[4096];
+			size = text(more, sizeof(more));
+			if(size != 0) {
+				grow(block.size() * 2);
+				std::memcpy(block.data() + kept, more, size);
+			}
+		} else {
+			size = text(block.data() + kept, block.size() - kept);
+		}
 		if(size == 0) {
 			if(kept != 0 && !lines(block.data(), block.data() + kept)) return false;
 			break;
 		}
+		// the kept bytes hold no line's end
+		const char *newline = static_cast<const char *>(memrchr(block.data() + kept, '\n', size));
 		size += kept;
-		const char *newline = static_cast<const char *>(memrchr(block.data(), '\n', size));
 		kept = newline != nullptr ? size_t(block.data() + size - (newline + 1)) : size;
 		if(newline != nullptr && !lines(block.data(), newline + 1)) return false;
 		if(newline != nullptr) std::memmove(block.data(), newline + 1, kept);
@@ -746,7 +776,7 @@ bool ObjReader::lines(const char *next, const char *last) {
 				if(keyword("g")) {
 					// several group names are one name
 					std::string name;
-					for(std::string_view part = token(); !part.empty(); part = token()) name += (name.empty() ? "" : " ") + std::string(part);
+					for(std::string_view part = token(); !part.empty(); part = token()) name.append(name.empty() ? "" : " ").append(part);
 					startShape(std::move(name));
 				}
 				break;
@@ -811,8 +841,8 @@ template <class Triangle> void triangulate(const ObjTable<float32_t> &positions,
 
 } // namespace
 
-bool readObj(Mesh &mesh, const ObjText &text, const char *directory, const char *name, Mesh::Flags flags, bool info) {
-	ObjReader obj(directory);
+bool readObj(const char *function, Mesh &mesh, const ObjText &text, const char *directory, const char *name, Mesh::Flags flags, bool info) {
+	ObjReader obj(function, directory);
 	if(!obj.read(text)) return false;
 	size_t num_positions = obj.positions.size() / 3, num_normals = obj.normals.size() / 3, num_texcoords = obj.texcoords.size() / 2;
 	const size_t counts[NumObjElements] = {num_positions, num_texcoords, num_normals};
@@ -881,27 +911,32 @@ bool readObj(Mesh &mesh, const ObjText &text, const char *directory, const char 
 					if(i % Step == Step - 1) corners.releaseFront(i);
 				}
 			};
-			if(indices.getSize() == num_corners && !info) {
+			bool made = info || indices.getSize() == num_corners;
+			if(made && !info) {
 				if(index_format == FormatRu32) write(static_cast<uint32_t *>(indices.getData()));
 				else write(static_cast<uint16_t *>(indices.getData()));
 			}
 			corners.reset();
 			for(uint32_t element : used) remap[element] = Maxu32;
+			if(!made) return false;
 			MeshAttribute ret(type, format, info ? 0 : static_cast<uint32_t>(used.size()), MeshAttribute::getTypeName(type), 0);
-			if(ret.getSize() == used.size() && !info) {
+			if(!info && ret.getSize() != used.size()) return false;
+			if(!info) {
 				float32_t *data = static_cast<float32_t *>(ret.getData());
 				for(uint32_t element : used) data = std::copy_n(values.data() + size_t(element) * components, components, data);
 			}
-			geometry.addAttribute(ret, indices, false);
+			return geometry.addAttribute(ret, indices, false) != Maxu32;
 		};
 		auto all = [&](uint32_t element) {
 			const ObjTable<uint32_t> &corners = shape.corners[element];
 			return !corners.empty() && std::all_of(corners.begin(), corners.end(), [](uint32_t c) { return c != Maxu32; });
 		};
 		bool normals = num_normals && all(ObjNormal), texcoords = num_texcoords && all(ObjTexcoord);
-		attribute(MeshAttribute::TypePosition, FormatRGBf32, obj.positions, 3, shape.corners[ObjPosition]);
-		if(normals) attribute(MeshAttribute::TypeNormal, FormatRGBf32, obj.normals, 3, shape.corners[ObjNormal]);
-		if(texcoords) attribute(MeshAttribute::TypeTexCoord, FormatRGf32, obj.texcoords, 2, shape.corners[ObjTexcoord]);
+		// a part that could not be made fails the load (its reason is in the log)
+		if(!attribute(MeshAttribute::TypePosition, FormatRGBf32, obj.positions, 3, shape.corners[ObjPosition]) ||
+			(normals && !attribute(MeshAttribute::TypeNormal, FormatRGBf32, obj.normals, 3, shape.corners[ObjNormal])) ||
+			(texcoords && !attribute(MeshAttribute::TypeTexCoord, FormatRGf32, obj.texcoords, 2, shape.corners[ObjTexcoord])))
+			return false;
 		// the materials the shape uses and the material of each triangle
 		std::vector<int> used;
 		for(int id : shape.materials) {
@@ -909,14 +944,15 @@ bool readObj(Mesh &mesh, const ObjText &text, const char *directory, const char 
 		}
 		if(!used.empty()) {
 			MeshIndices ids(MeshIndices::TypeMaterial, FormatRu32, info ? 0 : static_cast<uint32_t>(shape.materials.size()), "material");
+			if(!info && ids.getSize() != shape.materials.size()) return false;
 			for(uint32_t t = 0; t < ids.getSize(); t++) {
 				auto found = std::find(used.begin(), used.end(), shape.materials[t]);
 				ids.set(t, found != used.end() ? static_cast<uint32_t>(found - used.begin()) : Maxu32);
 			}
-			geometry.addIndices(ids, false);
+			if(geometry.addIndices(ids, false) == Maxu32) return false;
 			for(int id : used) {
 				MeshMaterial material = obj.materials[id].clonePtr();
-				geometry.addMaterial(material, ids, false);
+				if(geometry.addMaterial(material, ids, false) == Maxu32) return false;
 			}
 		}
 		geometry.createBounds(true);

@@ -1,7 +1,7 @@
 #include <Kalvoren/MeshModel.h>
 
 #include "MeshObjects.h"
-#include "parts/MeshOptimizerPart.h"
+#include "libraries/MeshOptimizerLibrary.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -221,7 +221,7 @@ constexpr struct {
 };
 
 // Packs one group of corners (a material) into unique vertices, indices and meshlets.
-bool packGroup(const MeshOptimizerPart &meshopt, const Corners &corners, size_t first, size_t count, MeshModel::Flags flags, uint32_t geometry_base, Packed &packed,
+bool packGroup(const MeshOptimizerLibrary &meshopt, const Corners &corners, size_t first, size_t count, MeshModel::Flags flags, uint32_t geometry_base, Packed &packed,
 	Range &range) {
 	size_t num_streams = corners.streams.size();
 	// the library compares vertices in pieces of at most 256 bytes
@@ -284,7 +284,7 @@ bool packGroup(const MeshOptimizerPart &meshopt, const Corners &corners, size_t 
 	return true;
 }
 
-bool packGeometry(const MeshOptimizerPart &meshopt, const MeshGeometry &geometry, uint32_t number, const Layout &layout, MeshModel::Flags flags, Packed &packed) {
+bool packGeometry(const MeshOptimizerLibrary &meshopt, const MeshGeometry &geometry, uint32_t number, const Layout &layout, MeshModel::Flags flags, Packed &packed) {
 	Corners corners;
 	if(!readCorners(geometry, number, layout, flags, corners)) return false;
 	GeometryRange range;
@@ -400,7 +400,7 @@ bool MeshModel::create(const Device &device, const Pipeline &pipeline, const Arr
 		if(!device.isValidPtr()) return fail("create", "the device is not valid");
 		if(!pipeline.isValidPtr()) return fail("create", "the pipeline is not valid");
 		if(geometries.size() == 0) return fail("create", "no geometries");
-		const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>("MeshModel::create()");
+		const MeshOptimizerLibrary *meshopt = library<MeshOptimizerLibrary>("MeshModel::create()");
 		if(meshopt == nullptr) return false;
 		Layout layout;
 		if(!readLayout(pipeline, layout)) return false;

@@ -346,9 +346,10 @@ bool getPositions(const MeshGeometry &geometry, uint32_t position, std::vector<V
 bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes);
 bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info);
 bool isNative(const uint8_t *data, size_t size);
-// Wavefront OBJ, its text given in blocks: up to size bytes at dest, 0 at its end.
+// Wavefront OBJ, its text given in blocks: up to size bytes at dest, 0 at its end; read for the
+// call named function.
 using ObjText = std::function<size_t(char *dest, size_t size)>;
-bool readObj(Mesh &mesh, const ObjText &text, const char *directory, const char *name, Mesh::Flags flags, bool info);
+bool readObj(const char *function, Mesh &mesh, const ObjText &text, const char *directory, const char *name, Mesh::Flags flags, bool info);
 bool writeObj(const Mesh &mesh, std::string &text, std::string *materials, const char *library, Mesh::Flags flags);
 
 } // namespace Kalvoren

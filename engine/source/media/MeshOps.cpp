@@ -1,5 +1,5 @@
 #include "MeshObjects.h"
-#include "parts/MeshOptimizerPart.h"
+#include "libraries/MeshOptimizerLibrary.h"
 
 #include <cmath>
 #include <array>
@@ -398,7 +398,7 @@ namespace {
 
 // The new order of the triangles of an index array as meshoptimizer gives it.
 bool triangleOrder(const MeshIndices &triangles, const std::vector<Vector3f> *points, uint32_t cache, bool transparent, std::vector<uint32_t> &order) {
-	const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>("MeshGeometry::optimizeIndices()");
+	const MeshOptimizerLibrary *meshopt = library<MeshOptimizerLibrary>("MeshGeometry::optimizeIndices()");
 	if(meshopt == nullptr) return false;
 	uint32_t size = triangles.getSize() / 3 * 3;
 	std::vector<uint32_t> src(size), dest(size);
@@ -458,7 +458,7 @@ bool MeshGeometry::optimizeAttributes(uint32_t material) {
 	Journal::record("MeshGeometry::optimizeAttributes(%u)", material);
 	GeometryObject *o = geometryOf(*this);
 	if(o == nullptr) return false;
-	const MeshOptimizerPart *meshopt = part<MeshOptimizerPart>("MeshGeometry::optimizeAttributes()");
+	const MeshOptimizerLibrary *meshopt = library<MeshOptimizerLibrary>("MeshGeometry::optimizeAttributes()");
 	if(meshopt == nullptr) return false;
 	for(MeshIndices &indices : o->indices.items) {
 		if(!isPrimitiveType(indices.getType())) continue;

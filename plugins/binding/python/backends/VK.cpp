@@ -107,6 +107,10 @@ constexpr auto VKBuffer_members = classMembers(
 	accessor<"getInteropHandle", "(void) -> void*", "interop_handle">(memberCall<&VKBuffer::getInteropHandle>));
 
 constexpr FixedString texture_range = "(void* range, const Slice slice) -> void";
+// the record that getTextureRange writes: Vulkan's subresource range, five 32-bit words
+struct SubresourceRange {
+	uint32_t words[5];
+};
 constexpr auto VKTexture_members = classMembers(
 	familyUpcast<VKTexture>(),
 	method<"VKTexture::create">(overload<"(Texture.Type type, uint32_t format, VkImage texture, uint32_t layout, Texture.Flags flags, Format texture_format) -> bool",
@@ -119,12 +123,9 @@ constexpr auto VKTexture_members = classMembers(
 	accessor<"getTextureView", "(void) -> VkImageView", "texture_view">(memberCall<&VKTexture::getTextureView>),
 	method<"VKTexture::setTextureLayout">(overload<"(uint32_t layout) -> void", "I">([](VKTexture &view, uint32_t layout) { view.setTextureLayout(layout); })),
 	accessor<"getTextureLayout", "(void) -> uint32_t", "texture_layout">(memberCall<&VKTexture::getTextureLayout>),
-	method<"VKTexture::getTextureRange">(overload<texture_range, "nO">([](VKTexture &view, Address<void *> range, const Slice &slice) -> PyObject * {
-		// the engine writes the range there: no record at address 0
-		if(range == nullptr) return refuseArguments<"VKTexture::getTextureRange", texture_range>();
-		view.getTextureRange(range, slice);
-		Py_RETURN_NONE;
-	})),
+	// the engine writes the range there: no record at address 0
+	method<"VKTexture::getTextureRange">(overload<texture_range, "nO">(
+		[](VKTexture &view, Address<SubresourceRange *, "", countedItems, false> range, const Slice &slice) { view.getTextureRange(range, slice); })),
 	accessor<"getSharedPtr", "(void) -> void*", "shared_ptr">(memberCall<&VKTexture::getSharedPtr>),
 	accessor<"getInteropHandle", "(void) -> void*", "interop_handle">(memberCall<&VKTexture::getInteropHandle>));
 

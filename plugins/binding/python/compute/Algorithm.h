@@ -24,6 +24,10 @@
 
 namespace Kalvoren {
 
+// The region arrays of a dispatch (count offsets or sizes), which the engine here only records:
+// it never follows them.
+using RegionArray = Address<const uint32_t *, "count", neverFollowed>;
+
 // "(void)" alone: a positional argument fails with the text that lists it, and keywords alone are
 // not looked at (PrefixScan(size=4) builds a new scan).
 template <FixedString Class, class Algorithm> constexpr initproc algorithmConstructor() {

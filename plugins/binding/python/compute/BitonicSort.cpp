@@ -28,8 +28,8 @@ constexpr auto BitonicSort_members = classMembers(
 	method<"BitonicSort::dispatch">(
 		overload<"(Compute compute, Buffer data, uint32_t count, const uint32_t* keys_offsets, const uint32_t* data_offsets, const uint32_t* sizes, "
 				 "BitonicSort.Flags flags) -> bool",
-			"OOInnn|I", 0u>([](BitonicSort &sort, Compute &compute, Buffer &data, uint32_t count, Address<const uint32_t *, "count"> keys_offsets, Address<const uint32_t *, "count"> data_offsets,
-								Address<const uint32_t *, "count"> sizes, Flags flags) { return sort.dispatch(compute, data, count, keys_offsets, data_offsets, sizes, flags); }),
+			"OOInnn|I", 0u>([](BitonicSort &sort, Compute &compute, Buffer &data, uint32_t count, RegionArray keys_offsets, RegionArray data_offsets,
+								RegionArray sizes, Flags flags) { return sort.dispatch(compute, data, count, keys_offsets, data_offsets, sizes, flags); }),
 		overload<"(Compute compute, Buffer data, uint32_t keys_offset, uint32_t data_offset, uint32_t size, BitonicSort.Flags flags) -> bool", "OOIII|I",
 			0u>([](BitonicSort &sort, Compute &compute, Buffer &data, uint32_t keys_offset, uint32_t data_offset, uint32_t size, Flags flags) {
 			return sort.dispatch(compute, data, keys_offset, data_offset, size, flags);

@@ -26,7 +26,7 @@ constexpr auto PrefixScan_members = classMembers(
 		}),
 	method<"PrefixScan::dispatch">(
 		overload<"(Compute compute, Buffer data, uint32_t count, const uint32_t* offsets, const uint32_t* sizes, PrefixScan.Flags flags) -> bool", "OOInn|I",
-			0u>([](PrefixScan &scan, Compute &compute, Buffer &data, uint32_t count, Address<const uint32_t *, "count"> offsets, Address<const uint32_t *, "count"> sizes, Flags flags) {
+			0u>([](PrefixScan &scan, Compute &compute, Buffer &data, uint32_t count, RegionArray offsets, RegionArray sizes, Flags flags) {
 			return scan.dispatch(compute, data, count, offsets, sizes, flags);
 		}),
 		overload<"(Compute compute, Buffer data, uint32_t offset, uint32_t size) -> bool", "OOII">(

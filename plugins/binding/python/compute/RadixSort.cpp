@@ -32,8 +32,8 @@ constexpr auto RadixSort_members = classMembers(
 	method<"RadixSort::dispatch">(
 		overload<"(Compute compute, Buffer data, uint32_t count, const uint32_t* keys_offsets, const uint32_t* data_offsets, const uint32_t* sizes, "
 				 "RadixSort.Flags flags, uint32_t bits) -> bool",
-			"OOInnn|II", 0u, 32u>([](RadixSort &sort, Compute &compute, Buffer &data, uint32_t count, Address<const uint32_t *, "count"> keys_offsets, Address<const uint32_t *, "count"> data_offsets,
-									 Address<const uint32_t *, "count"> sizes, Flags flags, uint32_t bits) {
+			"OOInnn|II", 0u, 32u>([](RadixSort &sort, Compute &compute, Buffer &data, uint32_t count, RegionArray keys_offsets, RegionArray data_offsets,
+									 RegionArray sizes, Flags flags, uint32_t bits) {
 			return sort.dispatch(compute, data, count, keys_offsets, data_offsets, sizes, flags, bits);
 		}),
 		overload<"(Compute compute, Buffer data, uint32_t keys_offset, uint32_t data_offset, uint32_t size, RadixSort.Flags flags, uint32_t bits) -> bool",

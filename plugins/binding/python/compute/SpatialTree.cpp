@@ -37,7 +37,7 @@ constexpr auto SpatialTree_members = classMembers(
 	method<"SpatialTree::dispatch">(
 		overload<"(Compute compute, SpatialTree.Hash hash, Buffer nodes, uint32_t count, const uint32_t* offsets, const uint32_t* sizes, "
 				 "SpatialTree.Flags flags) -> bool",
-			"OIOInn|I", 0u>([](SpatialTree &tree, Compute &compute, Hash hash, Buffer &nodes, uint32_t count, Address<const uint32_t *, "count"> offsets, Address<const uint32_t *, "count"> sizes,
+			"OIOInn|I", 0u>([](SpatialTree &tree, Compute &compute, Hash hash, Buffer &nodes, uint32_t count, RegionArray offsets, RegionArray sizes,
 								Flags flags) { return tree.dispatch(compute, hash, nodes, count, offsets, sizes, flags); }),
 		overload<"(Compute compute, SpatialTree.Hash hash, Buffer nodes, uint32_t offset, uint32_t size, SpatialTree.Flags flags) -> bool", "OIOII|I", 0u>(
 			[](SpatialTree &tree, Compute &compute, Hash hash, Buffer &nodes, uint32_t offset, uint32_t size, Flags flags) {

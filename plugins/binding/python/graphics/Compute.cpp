@@ -75,7 +75,7 @@ constexpr auto Compute_members = classMembers(
 		overload<"(Buffer buffer, const void* src, size_t size) -> bool", "Oy*">(
 			[](Compute &compute, Buffer &buffer, Bytes src) { return compute.setBuffer(buffer, src.data, src.size); }),
 		overload<"(Buffer buffer, const void* src) -> bool", "On">(
-			[](Compute &compute, Buffer &buffer, Address<const void *> src) { return compute.setBuffer(buffer, src); })),
+			[](Compute &compute, Buffer &buffer, Address<const void *, "buffer", bufferBytes> src) { return compute.setBuffer(buffer, src); })),
 	method<"Compute::copyBuffer">(
 		overload<"(Buffer buffer, size_t dest_offset, Buffer src, size_t src_offset, size_t size) -> bool", "OnOnn">(
 			[](Compute &compute, Buffer &buffer, size_t dest_offset, Buffer &src, size_t src_offset, size_t size) {
@@ -94,7 +94,7 @@ constexpr auto Compute_members = classMembers(
 		overload<"(Buffer buffer, Format format, const void* src, size_t size) -> bool", "OIy*">(
 			[](Compute &compute, Buffer &buffer, Format format, Bytes src) { return compute.clearBuffer(buffer, format, src.data, src.size); }),
 		overload<"(Buffer buffer, Format format, const void* src) -> bool", "OIn">(
-			[](Compute &compute, Buffer &buffer, Format format, Address<const void *> src) { return compute.clearBuffer(buffer, format, src); }),
+			[](Compute &compute, Buffer &buffer, Format format, Address<const void *, "format", pixelBytes> src) { return compute.clearBuffer(buffer, format, src); }),
 		overload<"(Buffer buffer) -> bool", "O">([](Compute &compute, Buffer &buffer) { return compute.clearBuffer(buffer); })),
 	method<"Compute::copyTexture">(
 		overload<"(Texture texture, const Origin dest_origin, const Slice dest_slice, Texture src, const Region src_region, const Slice src_slice) -> bool",
@@ -111,15 +111,15 @@ constexpr auto Compute_members = classMembers(
 		overload<"(Texture texture, Texture src) -> bool", "OO">([](Compute &compute, Texture &texture, Texture &src) { return compute.copyTexture(texture, src); })),
 	method<"Compute::clearTexture">(
 		overload<"(Texture texture, const Region region, const Slice slice, const void* src) -> bool", "OOOn">(
-			[](Compute &compute, Texture &texture, const Region &region, const Slice &slice, Address<const void *> src) {
+			[](Compute &compute, Texture &texture, const Region &region, const Slice &slice, TexelBlock src) {
 				return compute.clearTexture(texture, region, slice, src);
 			}),
 		overload<"(Texture texture, const Region region, const void* src) -> bool", "OOn">(
-			[](Compute &compute, Texture &texture, const Region &region, Address<const void *> src) { return compute.clearTexture(texture, region, src); }),
+			[](Compute &compute, Texture &texture, const Region &region, TexelBlock src) { return compute.clearTexture(texture, region, src); }),
 		overload<"(Texture texture, const Slice slice, const void* src) -> bool", "OOn">(
-			[](Compute &compute, Texture &texture, const Slice &slice, Address<const void *> src) { return compute.clearTexture(texture, slice, src); }),
+			[](Compute &compute, Texture &texture, const Slice &slice, TexelBlock src) { return compute.clearTexture(texture, slice, src); }),
 		overload<"(Texture texture, const void* src) -> bool", "On">(
-			[](Compute &compute, Texture &texture, Address<const void *> src) { return compute.clearTexture(texture, src); })),
+			[](Compute &compute, Texture &texture, TexelBlock src) { return compute.clearTexture(texture, src); })),
 	// a list given positionally is taken for textures, so a list of buffers is passed as `buffers`
 	method<"Compute::barrier">(overload<"(Texture texture) -> void", "O">([](Compute &compute, Texture &texture) { compute.barrier(texture); }),
 		overload<"(Buffer buffer) -> void", "O">([](Compute &compute, Buffer &buffer) { compute.barrier(buffer); }),

@@ -211,14 +211,14 @@ constexpr auto Device_members = classMembers(
 									 [](Device &device, Buffer &buffer, size_t offset, Bytes src) { return device.setBuffer(buffer, offset, src.data, src.size); }),
 		overload<"(Buffer buffer, const void* src, size_t size) -> bool", "Oy*">(
 			[](Device &device, Buffer &buffer, Bytes src) { return device.setBuffer(buffer, src.data, src.size); }),
-		overload<"(Buffer buffer, const void* src) -> bool", "On">([](Device &device, Buffer &buffer, Address<const void *> src) { return device.setBuffer(buffer, src); })),
+		overload<"(Buffer buffer, const void* src) -> bool", "On">([](Device &device, Buffer &buffer, Address<const void *, "buffer", bufferBytes> src) { return device.setBuffer(buffer, src); })),
 	method<"Device::getBuffer">(overload<"(Buffer buffer, size_t offset, void* dest, size_t size) -> bool", "Ony*">(
 									 [](Device &device, Buffer &buffer, size_t offset, WritableBytes dest) {
 										 return device.getBuffer(buffer, offset, dest.data, dest.size);
 									 }),
 		overload<"(Buffer buffer, void* dest, size_t size) -> bool", "Oy*">(
 			[](Device &device, Buffer &buffer, WritableBytes dest) { return device.getBuffer(buffer, dest.data, dest.size); }),
-		overload<"(Buffer buffer, void* dest) -> bool", "On">([](Device &device, Buffer &buffer, Address<void *> dest) { return device.getBuffer(buffer, dest); })),
+		overload<"(Buffer buffer, void* dest) -> bool", "On">([](Device &device, Buffer &buffer, Address<void *, "buffer", bufferBytes> dest) { return device.getBuffer(buffer, dest); })),
 	method<"Device::mapBuffer">(overload<"(Buffer buffer, size_t offset, size_t size) -> void*", "Onn">(
 									 [](Device &device, Buffer &buffer, size_t offset, size_t size) { return device.mapBuffer(buffer, offset, size); }),
 		overload<"(Buffer buffer, size_t size) -> void*", "On">([](Device &device, Buffer &buffer, size_t size) { return device.mapBuffer(buffer, size); }),
@@ -240,7 +240,7 @@ constexpr auto Device_members = classMembers(
 		overload<"(Buffer buffer, Format format, const void* src, size_t size) -> bool", "OIy*">(
 			[](Device &device, Buffer &buffer, Format format, Bytes src) { return device.clearBuffer(buffer, format, src.data, src.size); }),
 		overload<"(Buffer buffer, Format format, const void* src) -> bool", "OIn">(
-			[](Device &device, Buffer &buffer, Format format, Address<const void *> src) { return device.clearBuffer(buffer, format, src); }),
+			[](Device &device, Buffer &buffer, Format format, Address<const void *, "format", pixelBytes> src) { return device.clearBuffer(buffer, format, src); }),
 		overload<"(Buffer buffer) -> bool", "O">([](Device &device, Buffer &buffer) { return device.clearBuffer(buffer); })),
 	method<"Device::flushBuffer">(overload<"(Buffer buffer, Buffer.Flags flags) -> bool", "O|I", Buffer::FlagNone>(
 		[](Device &device, Buffer &buffer, Buffer::Flags flags) { return device.flushBuffer(buffer, flags); })),
@@ -280,15 +280,15 @@ constexpr auto Device_members = classMembers(
 			}),
 		overload<"(Texture texture, Texture src) -> bool", "OO">([](Device &device, Texture &texture, Texture &src) { return device.copyTexture(texture, src); })),
 	method<"Device::clearTexture">(overload<"(Texture texture, const Region region, const Slice slice, const void* src) -> bool", "OOOn">(
-										[](Device &device, Texture &texture, const Region &region, const Slice &slice, Address<const void *> src) {
+										[](Device &device, Texture &texture, const Region &region, const Slice &slice, TexelBlock src) {
 											return device.clearTexture(texture, region, slice, src);
 										}),
 		overload<"(Texture texture, const Region region, const void* src) -> bool", "OOn">(
-			[](Device &device, Texture &texture, const Region &region, Address<const void *> src) { return device.clearTexture(texture, region, src); }),
+			[](Device &device, Texture &texture, const Region &region, TexelBlock src) { return device.clearTexture(texture, region, src); }),
 		overload<"(Texture texture, const Slice slice, const void* src) -> bool", "OOn">(
-			[](Device &device, Texture &texture, const Slice &slice, Address<const void *> src) { return device.clearTexture(texture, slice, src); }),
+			[](Device &device, Texture &texture, const Slice &slice, TexelBlock src) { return device.clearTexture(texture, slice, src); }),
 		overload<"(Texture texture, const void* src) -> bool", "On">(
-			[](Device &device, Texture &texture, Address<const void *> src) { return device.clearTexture(texture, src); })),
+			[](Device &device, Texture &texture, TexelBlock src) { return device.clearTexture(texture, src); })),
 	method<"Device::bindTexture">(
 		overload<"(Texture texture, const Region regions[], const Slice slices[], bool commit, Fence fence) -> bool", "OOOiO">(
 			[](Device &device, Texture &texture, Array<Region> &regions, Array<Slice> &slices, bool commit, Fence &fence) {

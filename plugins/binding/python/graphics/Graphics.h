@@ -49,6 +49,10 @@ class Tracing;
 class Traversal;
 class Window;
 
+// What a clear reads at an address (an Address extent): one pixel of the format, none of one that
+// is not a format.
+inline size_t pixelBytes(Format format) { return getFormatPixelSize(format); }
+
 // The closed family of each graphics class: the types an argument of the class may have besides
 // the class itself, in the order they are tested. Nothing else passes, a script's subclass included.
 #define KALVOREN_GRAPHICS_FAMILY(Class, ...) \

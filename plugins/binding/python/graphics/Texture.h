@@ -6,3 +6,11 @@
 #include "graphics/Graphics.h"
 
 KALVOREN_HANDLE_DECLARE(Texture)
+
+namespace Kalvoren {
+
+// The value that a clear of the texture reads at an address: one block of its format.
+inline size_t blockBytes(const Texture &texture) { return getFormatBlockSize(texture.getFormat()); }
+using TexelBlock = Address<const void *, "texture", blockBytes>;
+
+} // namespace Kalvoren

@@ -12,9 +12,9 @@ namespace Kalvoren {
 
 namespace {
 
-// A text given by its address is the engine's zero-terminated UTF-32 codes, which the module never
-// reads itself; nothing is ever mapped below 65536, so such an address (0 included) fails its form.
-using Codes = Address<const uint32_t *, "", false>;
+// A text given by its address is the engine's zero-terminated UTF-32 codes, which must end within
+// readable memory; an address of 0 fails the form too.
+using Codes = Address<const uint32_t *, "", upToZero, false>;
 
 constexpr initproc Font_init = constructor<"Font">(overload<"(void)">([] { return Font(); }));
 

@@ -57,36 +57,57 @@ struct HeldBuffer {
 	}
 };
 
-// The bytes a layout covers, or ValueError when it is past the address space or negative.
-bool layoutBytes(Image::Type type, Format format, const Size &size, Py_ssize_t stride, Py_ssize_t &layer_size, bool has_layer, size_t &needed) {
-	if(stride < 0 || layer_size < 0) {
-		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): negative stride %zd or layer size %zd", stride, layer_size);
-		return false;
-	}
-	if(!has_layer && __builtin_mul_overflow(stride, Py_ssize_t(size.height), &layer_size)) {
-		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): stride %zd by height %u is past the address space", stride, size.height);
-		return false;
-	}
+enum class LayoutFault { None, Negative, Rows, Past };
+
+// The bytes a layout covers, unless it is negative or past the address space.
+LayoutFault measureLayout(Image::Type type, Format format, const Size &size, Py_ssize_t stride, Py_ssize_t &layer_size, bool has_layer, size_t &needed) {
+	needed = 0;
+	if(stride < 0 || layer_size < 0) return LayoutFault::Negative;
+	if(!has_layer && __builtin_mul_overflow(stride, Py_ssize_t(size.height), &layer_size)) return LayoutFault::Rows;
 	uint32_t layers = (type == Image::Type3D ? size.depth : 1) * (type == Image::TypeCube ? 6 : 1);
 	size_t row = size_t(size.width) * getFormatPixelSize(format);
 	size_t layers_part = 0, rows_part = 0;
-	needed = 0;
 	bool overflow = false;
 	if(size.height != 0 && layers != 0) {
 		overflow = __builtin_mul_overflow(size_t(layers - 1), size_t(layer_size), &layers_part) ||
 			__builtin_mul_overflow(size_t(size.height - 1), size_t(stride), &rows_part) || __builtin_add_overflow(layers_part, rows_part, &needed) ||
 			__builtin_add_overflow(needed, row, &needed);
 	}
-	if(overflow) {
-		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): the layout is past the address space");
-		return false;
-	}
-	return true;
+	return overflow ? LayoutFault::Past : LayoutFault::None;
 }
 
-// Memory at an address (data null), read and written for as long as the sampler describes it, as
-// ctypes would; or a writable bytes-like object long enough for the layout, held for as long as the
-// sampler reads it.
+// The bytes a layout covers, or ValueError when it is past the address space or negative.
+bool layoutBytes(Image::Type type, Format format, const Size &size, Py_ssize_t stride, Py_ssize_t &layer_size, bool has_layer, size_t &needed) {
+	switch(measureLayout(type, format, size, stride, layer_size, has_layer, needed)) {
+	case LayoutFault::None: return true;
+	case LayoutFault::Negative:
+		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): negative stride %zd or layer size %zd", stride, layer_size);
+		return false;
+	case LayoutFault::Rows:
+		PyErr_Format(PyExc_ValueError, "ImageSampler::create(): stride %zd by height %u is past the address space", stride, size.height);
+		return false;
+	case LayoutFault::Past: break;
+	}
+	PyErr_Format(PyExc_ValueError, "ImageSampler::create(): the layout is past the address space");
+	return false;
+}
+
+// What a sampler over an address reads and writes there (Address extents): the bytes of its layout,
+// with a layer size or with layers of all the rows; none for a layout that the call refuses.
+size_t layerLayoutBytes(Image::Type type, Format format, const Size &size, size_t stride, size_t layer_size) {
+	Py_ssize_t layer = Py_ssize_t(layer_size);
+	size_t needed = 0;
+	return measureLayout(type, format, size, Py_ssize_t(stride), layer, true, needed) == LayoutFault::None ? needed : 0;
+}
+size_t rowLayoutBytes(Image::Type type, Format format, const Size &size, size_t stride) {
+	Py_ssize_t layer = 0;
+	size_t needed = 0;
+	return measureLayout(type, format, size, Py_ssize_t(stride), layer, false, needed) == LayoutFault::None ? needed : 0;
+}
+
+// Memory at an address (data null), read and written for as long as the sampler describes it, which
+// the form took only where the layout's bytes are mapped readable and writable; or a writable
+// bytes-like object long enough for the layout, held for as long as the sampler reads it.
 PyObject *createOverMemory(PyObject *self, Image::Type type, Format format, const Size &size, Py_ssize_t stride, Py_ssize_t layer_size, bool has_layer,
 	void *memory, PyObject *data) {
 	ImageSampler *sampler = SamplerType::self(self);
@@ -175,11 +196,13 @@ constexpr auto ImageSampler_members = classMembers(
 	accessor<"getPixelSize", "(void) -> uint32_t", "pixel_size">(memberCall<&ImageSampler::getPixelSize>),
 	accessor<"getComponents", "(void) -> uint32_t", "components">(memberCall<&ImageSampler::getComponents>),
 	accessor<"getData", "(void) -> void*", "data">(memberCall<&ImageSampler::getData>),
-	// An int is an address; a bytes-like object is held while the sampler reads it. An int below the
-	// first mapped page fails the address form, and the object form then refuses it.
+	// An int is an address; a bytes-like object is held while the sampler reads it. An int where the
+	// layout is not mapped readable and writable fails the address form, and the object form then
+	// refuses it.
 	method<"ImageSampler::create">(
 		overload<"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, void* data) -> bool", "IIOnnn">(
-			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, size_t layer_size, Address<void *> data) {
+			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, size_t layer_size,
+				Address<void *, "type format size stride layer_size", layerLayoutBytes> data) {
 				return createOverMemory(self, type, format, size, Py_ssize_t(stride), Py_ssize_t(layer_size), true, data, nullptr);
 			}),
 		overload<"(Image.Type type, Format format, const Size size, size_t stride, size_t layer_size, const void* data) -> bool", "IIOnnO">(
@@ -187,7 +210,8 @@ constexpr auto ImageSampler_members = classMembers(
 				return createOverMemory(self, type, format, size, Py_ssize_t(stride), Py_ssize_t(layer_size), true, nullptr, data);
 			}),
 		overload<"(Image.Type type, Format format, const Size size, size_t stride, void* data) -> bool", "IIOnn">(
-			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride, Address<void *> data) {
+			[](PyObject *self, Image::Type type, Format format, const Size &size, size_t stride,
+				Address<void *, "type format size stride", rowLayoutBytes> data) {
 				return createOverMemory(self, type, format, size, Py_ssize_t(stride), 0, false, data, nullptr);
 			}),
 		overload<"(Image.Type type, Format format, const Size size, size_t stride, const void* data) -> bool", "IIOnO">(

@@ -71,6 +71,7 @@
 #include <Kalvoren/String.h>
 
 #include "runtime/Trampoline.h"
+#include "runtime/AddressSpace.h"
 #include "runtime/Conversions.h"
 #include "runtime/FixedString.h"
 #include "runtime/MethodTable.h"
@@ -112,18 +113,38 @@ struct WritableBytes {
 using TextList = Array<const char *>;
 
 // An integer address (unit "n") at which the engine reads or writes memory: any int from -2^63 to
-// 2^64-1 (what a getter returns can be passed back), except that nothing is ever mapped below
-// 65536, so an address there that the engine would touch is a mistaken value, never memory, and
-// fails the form (the next form is tried, or the method's TypeError is raised). The type says how
-// much the engine touches, so that no address goes without its count:
-//	Address<const uint8_t *, "size">  as much as the parameter named size says: 1 to 65535 fail
-//	                                  unless it is 0
-//	Address<void *>                   an amount the engine knows (a buffer's bytes, a word written
-//	                                  back): 1 to 65535 fail
-//	Address<const char *, "", false>  always some, so that 0 fails too (a text)
-// 0 stays the null pointer where the form allows one. A method with an address form is marked as
-// such (pyAddressHeads), so that the sweep of hostile calls never passes it an int.
-template <class Pointer, FixedString Count = "", bool Nullable = true> struct Address {
+// 2^64-1 (what a getter returns can be passed back), taken only where everything the call touches
+// there is mapped in the process, readable and, where the engine may write (a pointer to non-const),
+// writable too; otherwise the form fails (the next form is tried, or the method's TypeError is
+// raised), so that a plain number never reaches memory. Nothing is ever mapped below 65536, so an
+// address there that the engine would touch fails without asking. The type says how much the engine
+// touches, so that no address goes without its amount:
+//	Address<const float *, "size">             the value of the parameter named size, in items (the
+//	                                           default extent, countedItems)
+//	Address<uint32_t *>                        one item
+//	Address<const uint32_t *, "length", upToZero>
+//	                                           items up to and including the first zero item, at most
+//	                                           length of them ("" for no limit)
+//	Address<const void *, "buffer", bufferBytes>
+//	                                           the bytes that a function of the parameters named (one
+//	                                           or more, separated by blanks) gives for their values
+//	Address<void *, "", engineBlock>           a block that the engine itself tells from anything else
+//	                                           (the allocator's): it is never read here
+//	Address<const uint32_t *, "count", neverFollowed>
+//	                                           kept or passed on by the engine here, never followed
+// An amount of 0 touches nothing, so nothing is asked (and with a count of 0 any address passes).
+// 0 stays the null pointer where the form allows one (Nullable). A method with an address form is marked as such
+// (pyAddressHeads), so that the sweep of hostile calls gives it only ints where nothing is mapped.
+struct ItemsExtent {};
+struct UpToZeroExtent {};
+struct EngineBlockExtent {};
+struct NeverFollowedExtent {};
+inline constexpr ItemsExtent countedItems;
+inline constexpr UpToZeroExtent upToZero;
+inline constexpr EngineBlockExtent engineBlock;
+inline constexpr NeverFollowedExtent neverFollowed;
+
+template <class Pointer, FixedString Count = "", auto Extent = countedItems, bool Nullable = true> struct Address {
 	static_assert(std::is_pointer_v<Pointer>, "an address is a pointer");
 	Pointer pointer = nullptr;
 	operator Pointer() const { return pointer; }
@@ -450,7 +471,7 @@ template <class Pointer> struct AddressArgument : ArgumentBase {
 };
 
 template <class Type> inline constexpr bool isAddress = false;
-template <class Pointer, FixedString Count, bool Nullable> inline constexpr bool isAddress<Address<Pointer, Count, Nullable>> = true;
+template <class Pointer, FixedString Count, auto Extent, bool Nullable> inline constexpr bool isAddress<Address<Pointer, Count, Extent, Nullable>> = true;
 
 // Below this, nothing is ever mapped.
 inline constexpr uintptr_t FirstMappedAddress = 65536;
@@ -458,16 +479,44 @@ inline constexpr uintptr_t FirstMappedAddress = 65536;
 template <class Type> inline constexpr bool isAddressArgument = false;
 template <class Pointer> inline constexpr bool isAddressArgument<AddressArgument<Pointer>> = true;
 
-template <class Pointer, FixedString Count, bool Nullable> struct AddressArgument<Address<Pointer, Count, Nullable>> : AddressArgument<Pointer> {
-	static constexpr bool counted = Count.length() != 0;
-	static constexpr auto count_name = Count;
-	// whether the address may reach the engine, given its count where it has one
+template <class Pointer, FixedString Count, auto Extent, bool Nullable>
+struct AddressArgument<Address<Pointer, Count, Extent, Nullable>> : AddressArgument<Pointer> {
+	using Target = std::remove_pointer_t<Pointer>;
+	using ExtentKind = std::remove_cv_t<decltype(Extent)>;
+	static constexpr auto count_names = Count;
+	static constexpr auto extent = Extent;
+	static constexpr bool by_function = std::is_pointer_v<ExtentKind>;
+	static constexpr bool by_count = !by_function && Count.length() != 0;
+	static constexpr bool looked_up = std::is_same_v<ExtentKind, ItemsExtent> || std::is_same_v<ExtentKind, UpToZeroExtent> || by_function;
+	static_assert(looked_up || std::is_same_v<ExtentKind, EngineBlockExtent> || std::is_same_v<ExtentKind, NeverFollowedExtent>,
+		"an address's extent is countedItems, upToZero, engineBlock, neverFollowed or a function of parameters");
+	static_assert(by_function || !std::is_void_v<Target> || !looked_up, "untyped memory gives its bytes by a function of parameters");
+	static_assert(!by_function || Count.length() != 0, "a function's extent names the parameters it takes");
+
+	// whether the address may reach the engine, given whether the engine would touch memory there
 	bool fits(bool touched) const {
 		if(this->address >= FirstMappedAddress) return true;
 		if(this->address == 0) return Nullable;
 		return !touched;
 	}
-	Address<Pointer, Count, Nullable> get() const { return {AddressArgument<Pointer>::get()}; }
+	// whether what the engine touches is mapped with the access it needs: count is the value of the
+	// count parameter, or the function's bytes
+	bool mapped(size_t count) const {
+		constexpr bool write = !std::is_const_v<Target>;
+		if constexpr(!looked_up) {
+			return true;
+		} else if(this->address < FirstMappedAddress || count == 0) {
+			return true;
+		} else if constexpr(by_function) {
+			return mappedRange(this->address, count, write);
+		} else if constexpr(std::is_same_v<ExtentKind, UpToZeroExtent>) {
+			return mappedText(this->address, sizeof(Target), by_count ? count : SIZE_MAX, write);
+		} else {
+			size_t bytes = 0;
+			return !__builtin_mul_overflow(count, sizeof(Target), &bytes) && mappedRange(this->address, bytes, write);
+		}
+	}
+	Address<Pointer, Count, Extent, Nullable> get() const { return {AddressArgument<Pointer>::get()}; }
 };
 
 
@@ -1020,6 +1069,14 @@ template <class... Params> struct TakesWaitingType<std::tuple<Params...>> {
 	static constexpr bool value = (pyWaitsForThreads<std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<Params>>>> || ...);
 };
 
+consteval size_t wordCount(const char *text) {
+	size_t words = 0;
+	for(size_t i = 0; text[i] != '\0'; i++) {
+		if(text[i] != ' ' && (i == 0 || text[i - 1] == ' ')) words++;
+	}
+	return words;
+}
+
 consteval bool sameText(const char *a, size_t length, const char *b) {
 	for(size_t i = 0; i < length; i++) {
 		if(a[i] != b[i]) return false;
@@ -1148,14 +1205,6 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 		else return Arguments<WithReceiver>::takes_address;
 	}
 
-	// the unit whose name is Name: the count of an Address
-	template <FixedString Name> static consteval size_t unitNamed() {
-		for(size_t unit = 0; unit < Units::count; unit++) {
-			if(WrapperDetail::sameText(names.text + names.offsets[unit], Name.length(), Name.text)) return unit;
-		}
-		return Units::count;
-	}
-
 	// Parses, tests and converts the arguments for this overload; when it is taken, hands the
 	// engine call to the sink and returns Taken.
 	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, PyObject *args, PyObject *kwargs, Sink &&sink) {
@@ -1206,6 +1255,7 @@ private:
 			sink.fail();
 			return Outcome::Taken;
 		}
+		if(!(addressMapped<Index>(arguments) && ...)) return Outcome::Rejected;
 		sink([&]() -> decltype(auto) {
 			using Result = typename Signature::Result;
 			auto call = [&]() -> Result {
@@ -1237,17 +1287,60 @@ private:
 	// An address below the first mapped page that the engine would touch fails the form.
 	template <size_t Index, class Tuple> static bool addressFits(const Tuple &arguments) {
 		using Argument = std::tuple_element_t<Index, Tuple>;
-		if constexpr(!requires { Argument::counted; }) {
-			return true;
-		} else if constexpr(!Argument::counted) {
-			return std::get<Index>(arguments).fits(true);
-		} else {
-			constexpr size_t count = unitNamed<Argument::count_name>();
-			static_assert(count < Units::count, "an Address's count is a parameter of its line");
-			using Count = std::remove_cvref_t<decltype(std::get<count>(arguments).get())>;
-			static_assert(std::is_arithmetic_v<Count>, "an Address's count is a number");
-			return std::get<Index>(arguments).fits(std::get<count>(arguments).get() != 0);
+		if constexpr(!requires { Argument::by_count; }) return true;
+		else if constexpr(!Argument::by_count) return std::get<Index>(arguments).fits(true);
+		else return std::get<Index>(arguments).fits(countOf<Argument>(arguments) != 0);
+	}
+
+	// So does one where what the engine touches is not mapped with the access it needs, asked once
+	// the objects that say how much are converted.
+	template <size_t Index, class Tuple> static bool addressMapped(Tuple &arguments) {
+		using Argument = std::tuple_element_t<Index, Tuple>;
+		if constexpr(!requires { Argument::by_count; }) return true;
+		else if constexpr(Argument::by_function) return std::get<Index>(arguments).mapped(bytesOf<Argument>(arguments));
+		else if constexpr(Argument::by_count) return std::get<Index>(arguments).mapped(countOf<Argument>(arguments));
+		else return std::get<Index>(arguments).mapped(1);
+	}
+
+	// the units of the parameters that an Address names, in the order named
+	template <FixedString Names> static consteval auto unitsNamed() {
+		std::array<size_t, WrapperDetail::wordCount(Names.text)> units{};
+		size_t word = 0;
+		for(size_t i = 0; i < Names.length(); i++) {
+			if(Names.text[i] == ' ') continue;
+			size_t start = i;
+			while(i < Names.length() && Names.text[i] != ' ') i++;
+			// Units::count where the line has no such parameter
+			units[word] = Units::count;
+			for(size_t unit = 0; unit < Units::count; unit++) {
+				if(WrapperDetail::sameText(Names.text + start, i - start, names.text + names.offsets[unit])) units[word] = unit;
+			}
+			word++;
 		}
+		return units;
+	}
+	template <FixedString Names> static constexpr auto units_named = unitsNamed<Names>();
+	template <FixedString Names> static consteval bool namesParameters() {
+		for(size_t unit : units_named<Names>) {
+			if(unit >= Units::count) return false;
+		}
+		return true;
+	}
+
+	template <class Argument, class Tuple> static size_t countOf(const Tuple &arguments) {
+		static_assert(namesParameters<Argument::count_names>(), "an Address's count is a parameter of its line");
+		static_assert(units_named<Argument::count_names>.size() == 1, "an Address's count is one parameter");
+		constexpr size_t count = units_named<Argument::count_names>[0];
+		using Count = std::remove_cvref_t<decltype(std::get<count>(arguments).get())>;
+		static_assert(std::is_arithmetic_v<Count>, "an Address's count is a number");
+		return static_cast<size_t>(std::get<count>(arguments).get());
+	}
+
+	template <class Argument, class Tuple> static size_t bytesOf(Tuple &arguments) {
+		static_assert(namesParameters<Argument::count_names>(), "an Address's count is a parameter of its line");
+		return [&]<size_t... Word>(std::index_sequence<Word...>) {
+			return static_cast<size_t>(Argument::extent(std::get<units_named<Argument::count_names>[Word]>(arguments).get()...));
+		}(std::make_index_sequence<units_named<Argument::count_names>.size()>());
 	}
 
 	template <class Tuple, size_t... Index> static void presetDefaults(Tuple &arguments, std::index_sequence<Index...>) {

@@ -126,7 +126,7 @@ constexpr MethodDef String_methods[] = {
 		overload<"(const wchar_t* str, uint32_t length) -> void", "u|I", Maxu32>(
 			[](String &string, const wchar_t *str, uint32_t length) { string.copy(str, length); }),
 		overload<"(const uint32_t* str, uint32_t length) -> void", "n|I", Maxu32>(
-			[](String &string, Address<const uint32_t *, "length"> str, uint32_t length) { string.copy(str, length); }),
+			[](String &string, Address<const uint32_t *, "length", upToZero> str, uint32_t length) { string.copy(str, length); }),
 		overload<"(const String string, uint32_t length) -> void", "O|I", Maxu32>(
 			[](String &string, const String &other, uint32_t length) { string.copy(other, length); })),
 	method<"String::append">(
@@ -204,7 +204,7 @@ constexpr MethodDef String_methods[] = {
 	staticMethod<"String::fromUtf32">(
 		overload<"(String d, uint32_t code) -> uint32_t", "OI">([](String &d, uint32_t code) { return String::fromUtf32(d, code); }),
 		overload<"(const uint32_t* str, uint32_t length) -> String", "n|I", Maxu32>(
-			[](Address<const uint32_t *, "length"> str, uint32_t length) { return String::fromUtf32(str, length); })),
+			[](Address<const uint32_t *, "length", upToZero> str, uint32_t length) { return String::fromUtf32(str, length); })),
 	staticMethod<"String::fromUtf16">(overload<"(const wchar_t* str, uint32_t length) -> String", "u|I", Maxu32>(
 		[](const wchar_t *str, uint32_t length) { return String::fromUtf16(str, length); })),
 	staticMethod<"String::fromUrl">(

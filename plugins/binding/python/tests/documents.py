@@ -1,5 +1,7 @@
 """What the Json and Xml suites share: the overload lines the two document classes state alike (each
-suite lists them in its class's own order), and the arguments that their data calls are given."""
+suite lists them in its class's own order), the arguments that their data calls are given, and the
+memory that children held past their document take."""
+import bounded
 
 # the lines of the stream methods, the same in both classes
 STREAM_LINES = {
@@ -41,3 +43,35 @@ class Texts(list):
 
 def given(*args, **kwargs):
     return args, kwargs
+
+
+# A script holds every child of a large document (of its text given to create, or its file given to
+# load), or of the node at a path in it, and lets the document go.
+HELD_CHILDREN = """
+name, form, file, path = sys.argv[1:5]
+document = getattr(kv, name)()
+if form == "create":
+    with open(file) as text:
+        assert document.create(text.read()) == 1
+else:
+    assert document.load(file) == 1
+loaded = state()
+reset_peak()
+items = (document.getChild(path) if path else document).getChildren()
+del document
+after = state()
+samples = [str(items[i].getData()) for i in (0, len(items) // 2, len(items) - 1)]
+print(json.dumps({"count": len(items), "samples": samples, "peak": after["peak"] - loaded["resident"]}))
+"""
+
+
+def check_held_children(tmp_path, name, form, text, path, count, samples):
+    """Children held past their document keep their values, and while the document goes each costs at
+    most 1 KB (its nodes, its text, its engine and script objects); a child process with little room to
+    spare runs the script."""
+    file = tmp_path / "document"
+    file.write_text(text)
+    result = bounded.run(HELD_CHILDREN, name, form, file, path)
+    assert result["count"] == count and result["samples"] == samples
+    if not bounded.sanitized():
+        assert result["peak"] < count * 1024

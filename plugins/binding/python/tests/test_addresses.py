@@ -1,11 +1,19 @@
-"""Integer addresses: an int given for memory that the engine reads or writes is taken as ctypes takes
-it, except that an address below 65536 that the engine would touch (a non-zero count, or an amount
-the engine knows) fails its form: the next form is tried, or the method's TypeError is raised.
-0 stays the null pointer. Real addresses come from ctypes arrays."""
+"""Integer addresses: an int given for memory that the engine reads or writes is taken only where all
+the memory the call touches there is mapped with the access it needs (readable, and writable where
+the engine writes); elsewhere the form fails: the next form is tried, or the method's TypeError is
+raised. Below 65536 nothing is ever mapped, so such an address that the engine would touch (a non-zero
+count, or an amount the engine knows) fails without asking. 0 stays the null pointer. The allocator
+takes back only its own live blocks. Real addresses come from ctypes arrays, numpy and the engine.
+
+A call that would have read or written an unmapped address ended the process, so those run in a
+child interpreter, which names the call that ended it."""
 import ctypes
 import os
 import re
+import subprocess
+import sys
 
+import numpy as np
 import pytest
 
 from exported import unknown_arguments
@@ -178,3 +186,185 @@ def test_the_readme_names_every_address_form(kv, kv_test):
 
     marked = {head for head in kv_test.ToolkitProbe.addressHeads() if not named_as_a_kind(head)}
     assert readme_address_heads() == marked
+
+
+# ---- numbers that are no memory, run in a child interpreter
+
+def run_calls(setup, calls):
+    """Runs each (label, expression, expected) of calls in one child interpreter after the setup code,
+    and checks what each gives ("gives <repr>") or raises ("raises <first line of the TypeError>")."""
+    script = (
+        "import ctypes, mmap\n"
+        "import kalvorend as kv\n"
+        "def regions():\n"
+        "    for line in open('/proc/self/maps'):\n"
+        "        start, end = (int(part, 16) for part in line.split()[0].split('-'))\n"
+        "        yield start, end\n"
+        "def unmapped(address):\n"
+        "    return not any(start <= address < end for start, end in regions())\n"
+        "def sampled(address):\n"
+        "    sampler = kv.ImageSampler()\n"
+        "    sampler.create(kv.Image.Type2D, kv.FormatRu8n, kv.Size(4, 4), 4, address)\n"
+        "    sampler.set2D(1, 1, kv.ImageColor(7))\n"
+        "    return ctypes.c_uint8.from_address(address + 5).value\n"
+        + setup +
+        "def outcome(expression):\n"
+        "    try:\n"
+        "        return 'gives %r' % (eval(expression),)\n"
+        "    except TypeError as error:\n"
+        "        return 'raises ' + str(error).split('\\n')[0]\n"
+        "for label, expression in " + repr([(label, expression) for label, expression, _ in calls]) + ":\n"
+        "    print(label, flush=True)\n"
+        "    print(outcome(expression), flush=True)\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    lines = done.stdout.splitlines()
+    assert done.returncode == 0, "the child ended with %d at %s\n%s" % (done.returncode, lines[-1] if lines else "its setup", done.stderr[-3000:])
+    assert dict(zip(lines[0::2], lines[1::2])) == {label: expected for label, _, expected in calls}
+
+
+def refused(head):
+    return "raises %s(): unknown arguments:" % head
+
+
+# What the calls give at an address where nothing is mapped: each read or wrote there before and ended
+# the process; now the number takes the next form that fits it, or no form does.
+UNMAPPED_SETUP = """
+A = 100000
+assert unmapped(A)
+def json_set(*args):
+    json = kv.Json()
+    json.setData(*args)
+    return json.getData()
+def xml_set(*args):
+    xml = kv.Xml("n")
+    xml.setData(*args)
+    return xml.getData()
+def numbers(cls, text):
+    document = cls()
+    document.create(text)
+    return document
+def mesh():
+    return kv.CanvasMesh(kv.Canvas(), kv.CanvasElement.ModeSolid)
+device = kv.Device()
+buffer = device.createBuffer(1, 16)
+texture = device.createTexture2D(kv.FormatRGBAu8n, 4, 4)
+compute = device.createCompute()
+vk_texture = kv.VKTexture()
+assert vk_texture.create(kv.Texture.TypeCube, 37, 5, 1, 0, kv.FormatRGBAu8n) == 1
+"""
+
+UNMAPPED = [
+    ("Json.setData", "json_set(A, 10)", "gives '100000'"),
+    ("Json.setData of ints", "json_set(A, 10, 16)", "gives '100000'"),
+    ("Json.getData", "numbers(kv.Json, '[1, 2]').getData(A, 2)", refused("Json::getData")),
+    ("Xml.setData", "xml_set(A, 10)", "gives '100000'"),
+    ("Xml.getData", "numbers(kv.Xml, '<n>1 2</n>').getData(A, 2)", refused("Xml::getData")),
+    ("String.copy", "kv.String('x').copy(A, 4)", refused("String::copy")),
+    ("String.fromUtf32", "kv.String.fromUtf32(A)", refused("String::fromUtf32")),
+    ("String.fromUtf32 with a length", "kv.String.fromUtf32(A, 3)", refused("String::fromUtf32")),
+    ("String.toUtf32", "kv.String('abc').toUtf32(A, 4)", refused("String::toUtf32")),
+    ("String.toUtf16", "kv.String('abc').toUtf16(A, 4)", refused("String::toUtf16")),
+    ("String.toi32", "kv.String().toi32('12', 10, A)", refused("String::toi32")),
+    ("Blob", "kv.Blob(A, 10)", refused("Blob::Blob")),
+    ("Blob.setData", "kv.Blob().setData(A, 10)", refused("Blob::setData")),
+    ("Source", "kv.Source(A, 10)", refused("Source::Source")),
+    ("Source.setData", "kv.Source().setData(A, 10)", refused("Source::setData")),
+    ("CanvasMesh.setIndices", "mesh().setIndices(A, 3)", refused("CanvasMesh::setIndices")),
+    ("CanvasMesh.addIndices", "mesh().addIndices(indices=A, num_indices=3)", refused("CanvasMesh::addIndices")),
+    ("Font.getRect", "kv.Font().getRect(kv.Vector3f(0, 0, 0), kv.FontStyle(), A)", refused("Font::getRect")),
+    ("Font.create", "kv.Font().create(device, kv.FontStyle(), A)", refused("Font::create")),
+    ("Device.setBuffer", "device.setBuffer(buffer, A)", refused("Device::setBuffer")),
+    ("Device.getBuffer", "device.getBuffer(buffer, A)", refused("Device::getBuffer")),
+    ("Device.clearBuffer", "device.clearBuffer(buffer, kv.FormatRu32, A)", refused("Device::clearBuffer")),
+    ("Device.clearTexture", "device.clearTexture(texture, A)", refused("Device::clearTexture")),
+    ("Compute.setBuffer", "compute.setBuffer(buffer, A)", refused("Compute::setBuffer")),
+    ("Compute.clearTexture", "compute.clearTexture(texture, A)", refused("Compute::clearTexture")),
+    ("ImageSampler.create", "sampled(A)", refused("ImageSampler::create")),
+    ("VKTexture.getTextureRange", "vk_texture.getTextureRange(A, kv.Slice())", refused("VKTexture::getTextureRange")),
+    # what the allocator never gave it refuses: a free gives nothing back, a reallocation no block
+    ("Allocator.free", "kv.Allocator.free(A, 16)", "gives None"),
+    ("Allocator.reallocate", "kv.Allocator.reallocate(A, 16, 32)", "gives 0"),
+]
+
+
+def test_a_number_where_nothing_is_mapped_is_no_address():
+    run_calls(UNMAPPED_SETUP, UNMAPPED)
+
+
+# Memory that is mapped, but not all of it with the access the call needs: a read-write page, a
+# read-only page after it, and no page after that. The read-write page holds UTF-32 codes "aa", its
+# end and the read-only page codes that never end.
+ACCESS_SETUP = """
+libc = ctypes.CDLL(None, use_errno=True)
+libc.mmap.restype = ctypes.c_void_p
+libc.mmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_long]
+libc.mprotect.argtypes = libc.munmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
+PAGE = mmap.PAGESIZE
+BASE = libc.mmap(None, 3 * PAGE, mmap.PROT_READ | mmap.PROT_WRITE, mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS, -1, 0)
+codes = (ctypes.c_uint32 * (PAGE // 2)).from_address(BASE)
+codes[:] = [0x61] * (PAGE // 4) + [0x62] * (PAGE // 4)
+codes[2] = 0
+assert libc.mprotect(BASE + PAGE, PAGE, 1) == 0 and libc.munmap(BASE + 2 * PAGE, PAGE) == 0
+READ_ONLY, END = BASE + PAGE, BASE + 2 * PAGE
+assert unmapped(END)
+def json_type(*args):
+    json = kv.Json()
+    json.setData(*args)
+    return json.getTypeName()
+device = kv.Device()
+buffer = device.createBuffer(1, 16)
+"""
+
+# (the texts come first: the writes that come after them end texts)
+ACCESS = [
+    ("a text that ends", "str(kv.String.fromUtf32(BASE))", "gives 'aa'"),
+    ("a text that runs into nothing", "kv.String.fromUtf32(BASE + 12)", refused("String::fromUtf32")),
+    ("a text that its length ends before", "str(kv.String.fromUtf32(END - 8, 2))", "gives 'bb'"),
+    ("a text that its length ends past the mapping", "kv.String.fromUtf32(END - 8, 3)", refused("String::fromUtf32")),
+    ("a code across the end", "kv.String.fromUtf32(END - 2, 1)", refused("String::fromUtf32")),
+    ("Font.getRect, a text that runs into nothing",
+     "kv.Font().getRect(kv.Vector3f(0, 0, 0), kv.FontStyle(), BASE + 12)", refused("Font::getRect")),
+    ("bytes read up to the end", "kv.Blob(END - 16, 16).getSize()", "gives 16"),
+    ("bytes read past the end", "kv.Blob(END - 16, 17)", refused("Blob::Blob")),
+    ("floats read up to the end", "json_type(END - 8, 2)", "gives 'array'"),
+    ("floats read past the end: a number", "json_type(END - 8, 3)", "gives 'number'"),
+    ("written within the read-write page", "kv.String('abc').toUtf32(READ_ONLY - 16, 4)", "gives 3"),
+    ("written into the read-only page", "kv.String('abc').toUtf32(READ_ONLY - 8, 4)", refused("String::toUtf32")),
+    ("a count written to the read-only page", "kv.String().toi32('12', 10, READ_ONLY)", refused("String::toi32")),
+    ("a buffer written to the read-only page", "device.getBuffer(buffer, READ_ONLY)", refused("Device::getBuffer")),
+    ("a buffer read from the read-only page", "device.setBuffer(buffer, READ_ONLY)", "gives 1"),
+    ("a sampler over the read-only page", "sampled(READ_ONLY)", refused("ImageSampler::create")),
+    ("a sampler over the read-write page", "sampled(BASE)", "gives 7"),
+    ("mapped memory that is no block of the allocator", "kv.Allocator.free(BASE, 16)", "gives None"),
+    ("a block freed twice", "[kv.Allocator.free(block, 64) for block in [kv.Allocator.allocate(64)] * 2]", "gives [None, None]"),
+    ("a block reallocated once freed", "[[kv.Allocator.free(block, 64), kv.Allocator.reallocate(block, 64, 128)] "
+     "for block in [kv.Allocator.allocate(64)]][0]", "gives [None, 0]"),
+]
+
+
+def test_memory_without_the_access_a_call_needs_is_no_address():
+    run_calls(ACCESS_SETUP, ACCESS)
+
+
+def test_real_addresses_of_numpy_and_the_engine(kv, device):
+    floats = np.array([1.5, 2.5, 3.5], np.float32)
+    json = kv.Json()
+    json.setData(floats.ctypes.data, 3)
+    assert json.getData() == "[1.5,2.5,3.5]"
+    assert kv.String.fromUtf32(np.array([0x68, 0xe9, 0], np.uint32).ctypes.data) == "h\u00e9"
+    data = np.arange(1 << 20, dtype=np.uint32)
+    buffer = device.createBuffer(1, data.nbytes)
+    assert device.setBuffer(buffer, data.ctypes.data) == 1
+    back = np.zeros_like(data)
+    assert device.getBuffer(buffer, back.ctypes.data) == 1 and (back == data).all()
+
+    # an engine block: written and read at its address, then given back
+    memory = kv.Allocator.getMemory()
+    block = kv.Allocator.allocate(64)
+    assert kv.String("h\u00e9").toUtf32(block, 16) == 2
+    assert kv.String.fromUtf32(block) == "h\u00e9"
+    blob = kv.Blob(block, 8)
+    assert kv.Blob(blob.getData(), 8).md5 == blob.md5, "the engine's own storage, at the address it gives"
+    del blob
+    kv.Allocator.free(block, 64)
+    assert kv.Allocator.getMemory() == memory

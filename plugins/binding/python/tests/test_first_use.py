@@ -1,10 +1,13 @@
-"""The libraries the engine loads when a call first needs one: one that cannot be loaded, or lacks a
-function the engine needs, fails each call that needs it with a line in the log, and the script
-goes on."""
+"""The libraries the engine loads when a call first needs one: one that cannot be loaded, lacks a
+function the engine needs, or is cut short on disk, fails each call that needs it with a line in the
+log, and the script goes on."""
 import os
+import shutil
+import struct
 import subprocess
 import sys
 import zipfile
+from pathlib import Path
 
 import pytest
 
@@ -12,10 +15,16 @@ pytestmark = pytest.mark.skipif(os.environ.get("KALVOREN_FIRST_USE") != "ON",
                                 reason="the build links the libraries into the engine")
 
 # a library, the name the log gives it, a call that needs it (the script prints its result twice),
-# the call's name in the log, and its result with the library and without it
+# the call's name in the log (the Class::method() that failed, also for calls that reach the
+# library through a codec or a reader), and its result with the library and without it
 CALLS = {
-    "libzip.so.4": ("libzip", "kv.Archive().open(sys.argv[1])", "Archive::open()", "1", "0"),
+    "libzip.so.4": ("libzip", "kv.Archive().open(sys.argv[1] + '/one.zip')", "Archive::open()", "1", "0"),
     "libsimdjson.so.14": ("simdjson", "kv.Json().create('[1, 2]')", "Json::create()", "1", "0"),
+    "libsquish.so.0": ("libsquish", "kv.Image(kv.Image.Type2D, kv.FormatRGBAu8n, kv.Size(4, 4)).toFormat(kv.FormatBC1RGBAu8n).isLoaded()",
+                       "Image::toFormat()", "1", "0"),
+    "libastcenc.so.3d": ("astcenc", "kv.Image(kv.Image.Type2D, kv.FormatRGBAu8n, kv.Size(4, 4)).toFormat(kv.FormatASTC44RGBAu8n).isLoaded()",
+                         "Image::toFormat()", "1", "0"),
+    "libtinyobjloader.so.2rc10": ("tinyobjloader", "kv.Mesh().load(sys.argv[1] + '/one.obj')", "Mesh::load()", "1", "0"),
 }
 
 SCRIPT = """
@@ -43,27 +52,31 @@ def broken_library(folder, soname, kind):
     return folder
 
 
-def run(call, library_path, archive):
+def run(call, library_path, files):
     env = dict(os.environ, LD_LIBRARY_PATH=str(library_path))
-    return subprocess.run([sys.executable, "-c", SCRIPT.format(call=call), str(archive)], env=env, capture_output=True,
+    return subprocess.run([sys.executable, "-c", SCRIPT.format(call=call), str(files)], env=env, capture_output=True,
                           text=True, timeout=120)
 
 
 @pytest.fixture
-def archive(tmp_path):
-    path = tmp_path / "one.zip"
-    with zipfile.ZipFile(path, "w") as out:
+def files(tmp_path):
+    """The files the calls read: an archive, and an OBJ file with its material library."""
+    folder = tmp_path / "files"
+    folder.mkdir()
+    with zipfile.ZipFile(folder / "one.zip", "w") as out:
         out.writestr("a.txt", "a")
-    return path
+    (folder / "one.obj").write_text("mtllib one.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n")
+    (folder / "one.mtl").write_text("newmtl red\nKd 1 0 0\n")
+    return folder
 
 
 @pytest.mark.parametrize("soname", sorted(CALLS))
 @pytest.mark.parametrize("kind, reason", [("empty", "file too short"), ("without functions", "undefined symbol: ")])
-def test_a_library_that_cannot_be_loaded_fails_each_call_that_needs_it(tmp_path, archive, soname, kind, reason):
+def test_a_library_that_cannot_be_loaded_fails_each_call_that_needs_it(tmp_path, files, soname, kind, reason):
     library, call, function, _, fails = CALLS[soname]
     folder = tmp_path / "libraries"
     folder.mkdir()
-    done = run(call, broken_library(folder, soname, kind), archive)
+    done = run(call, broken_library(folder, soname, kind), files)
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == [fails, fails, "finally"]
     lines = [line for line in done.stderr.splitlines() if f"can't load {library}:" in line]
@@ -72,9 +85,48 @@ def test_a_library_that_cannot_be_loaded_fails_each_call_that_needs_it(tmp_path,
 
 
 @pytest.mark.parametrize("soname", sorted(CALLS))
-def test_the_same_calls_work_with_the_library(tmp_path, archive, soname):
+def test_the_same_calls_work_with_the_library(tmp_path, files, soname):
     _, call, _, works, _ = CALLS[soname]
-    done = run(call, tmp_path, archive)
+    done = run(call, tmp_path, files)
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == [works, works, "finally"]
     assert "can't load" not in done.stderr
+
+
+# the engine's own library behind some of the calls above
+ENGINE_LIBRARIES = {"libzip.so.4": "Zip", "libsimdjson.so.14": "Json"}
+
+
+def ends(data):
+    """Where the program headers of a 64-bit library end in its file, and where its last loadable segment does."""
+    offset, = struct.unpack_from("<Q", data, 32)
+    size, count = struct.unpack_from("<HH", data, 54)
+    headers = [struct.unpack_from("<IIQQQQQQ", data, offset + i * size) for i in range(count)]
+    return offset + count * size, max(header[2] + header[5] for header in headers if header[0] == 1)
+
+
+# where a damaged install cut a library short: the loader maps segments past the end of the file
+CUTS = {
+    "in the middle of its segments": lambda data: ends(data)[1] // 2,
+    "after its program headers": lambda data: ends(data)[0],
+}
+
+
+@pytest.mark.skipif(sys.byteorder != "little" or sys.maxsize < 2**32, reason="the cuts are measured in 64-bit little-endian ELF")
+@pytest.mark.parametrize("soname", sorted(ENGINE_LIBRARIES))
+@pytest.mark.parametrize("cut", sorted(CUTS))
+def test_an_engine_library_cut_short_fails_each_call_that_needs_it(tmp_path, files, soname, cut):
+    library, call, function, _, fails = CALLS[soname]
+    # a copy of the engine's folder, whose library the module loads from the library path first
+    engine = Path(os.environ["KALVOREN_ENGINE_LIB"])
+    folder = tmp_path / "engine"
+    folder.mkdir()
+    shutil.copy(engine, folder)
+    library_file = folder / f"libKalvoren{ENGINE_LIBRARIES[soname]}.so"
+    data = (engine.parent / library_file.name).read_bytes()
+    library_file.write_bytes(data[:CUTS[cut](data)])
+    done = run(call, folder, files)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == [fails, fails, "finally"]
+    reason = f"{library_file}: the file is cut short: its segments end past its {library_file.stat().st_size} bytes"
+    assert done.stderr.splitlines() == [f"{function}: can't load {library}: {reason}"] * 2

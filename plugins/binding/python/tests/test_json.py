@@ -4,6 +4,7 @@ import random
 
 import pytest
 
+import documents
 import exported
 from documents import (GET_INTEGERS_LINES, GET_NAMED_BOOL, GET_NAMED_FLOAT_LINES, GET_NAMED_INTEGER_LINES, GET_NAMED_STRING,
                        GET_VALUES_LINES, SET_FLOAT_LINES, SET_INTEGER_LINES, SET_TEXT_LINES, STREAM_LINES, Texts, address, given)
@@ -523,3 +524,15 @@ def test_nothing_leaks(kv, engine):
     for _ in range(20):
         churn()
     assert engine.live_objects() == before
+
+
+HELD = 20000
+
+
+@pytest.mark.parametrize("form, text, path, samples", ids=["create", "load"], argvalues=[
+    ("create", "[" + ",".join(["0"] * HELD) + "]", "", ["0", "0", "0"]),
+    ("load", '{"version": 1, "items": [' + ",".join('{"id": %d}' % i for i in range(HELD)) + "]}", "items",
+     ['{"id":0}', '{"id":%d}' % (HELD // 2), '{"id":%d}' % (HELD - 1)]),
+])
+def test_children_held_past_their_document_cost_their_own_memory(tmp_path, form, text, path, samples):
+    documents.check_held_children(tmp_path, "Json", form, text, path, HELD, samples)

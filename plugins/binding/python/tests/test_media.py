@@ -610,7 +610,6 @@ def test_sampler_over_memory(kv):
     assert sampler.create(kv.Image.Type3D, kv.FormatRu8n, kv.Size(4, 2, 3), 4, 10, memory) == 1
     assert sampler.layer_size == 10
     for bad in (lambda: sampler.create(1, kv.FormatRu8n, kv.Size(7, 4), -16, memory),
-                lambda: sampler.create(1, kv.FormatRu8n, kv.Size(7, 4), 16, -1),
                 # layouts past the address space
                 lambda: sampler.create(1, kv.FormatRu8n, kv.Size(7, 2**32 - 1), 2**32 - 1, memory),
                 lambda: sampler.create(kv.Image.Type3D, kv.FormatRu8n, kv.Size(4, 2, 2**32 - 1), 4, 2**62, memory)):
@@ -624,6 +623,8 @@ def test_sampler_over_memory(kv):
         sampler.create(1, kv.FormatRu8n, kv.Size(7, 4), 16, bytes(64))
     with pytest.raises(TypeError):
         sampler.create(1, kv.FormatRu8n, kv.Size(7, 4), 16, "memory")
+    with pytest.raises(TypeError, match="^ImageSampler::create\\(\\): unknown arguments"):
+        sampler.create(1, kv.FormatRu8n, kv.Size(7, 4), 16, -1)  # a negative address: nothing is mapped there
     sampler.clear()
     memory.append(0)
 

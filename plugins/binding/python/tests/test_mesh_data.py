@@ -168,17 +168,33 @@ def test_errors_and_their_texts(kv, call, error, text):
     assert str(raised.value) == text
 
 
-def test_buffers_are_released_on_every_path(kv):
+# over an attribute of two RGBf32 elements (12 bytes each): a call given a buffer of a size, and the
+# exception it raises (None: it succeeds)
+@pytest.mark.parametrize("call, size, error", [
+    (lambda a, b: a.set(0, b), 4, None),
+    (lambda a, b: a.set(0, b), 100, TypeError),
+    (lambda a, b: a.set(5, b), 100, IndexError),
+    (lambda a, b: a.getData(b), 100, None),
+    (lambda a, b: a.getData(b), 4, ValueError),
+    (lambda a, b: a.setData(b), 100, None),
+    (lambda a, b: a.setData(b), 4, ValueError),
+    (lambda a, b: a.getValue(0, b), 100, None),
+    (lambda a, b: a.getValue(9, b), 100, IndexError),
+    (lambda a, b: a.setValue(1, b), 12, None),
+    (lambda a, b: a.setValue(1, b), 100, ValueError),
+    (lambda a, b: a.setValue(9, b), 100, IndexError),
+])
+def test_buffers_are_released_on_every_path(kv, call, size, error):
     attribute = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 2)
-    buffer = bytearray(100)
-    for call in (lambda: attribute.set(0, buffer[:4]), lambda: attribute.set(5, buffer), lambda: attribute.getData(buffer),
-                 lambda: attribute.setData(buffer), lambda: attribute.getValue(0, buffer), lambda: attribute.setValue(9, buffer)):
-        try:
-            call()
-        except Exception:
-            pass
-        buffer.append(0)
-        del buffer[-1]
+    buffer = bytearray(size)
+    if error is None:
+        assert call(attribute, buffer) is None
+    else:
+        with pytest.raises(error):
+            call(attribute, buffer)
+    # a buffer still exported cannot be resized
+    buffer.append(0)
+    del buffer[-1]
 
 
 def test_constructor_forms_and_predicates(kv):

@@ -2,6 +2,8 @@
 import numpy as np
 import pytest
 
+import bounded
+
 OBJ = """o quad
 v 0 0 0
 v 1 0 0
@@ -213,7 +215,7 @@ def test_hierarchy_and_transforms_against_numpy(kv):
     assert root.getChild(5).isValidPtr() is False
 
 
-@pytest.mark.parametrize("call, entry", [
+MISSING_FILE_FORMS = [
     (lambda kv, m: m.load("missing.kvm"), "Mesh::load(missing.kvm, 0, null)"),
     (lambda kv, m: m.load("missing.kvm", kv.Mesh.FlagEmbed), "Mesh::load(missing.kvm, 1, null)"),
     (lambda kv, m: m.info("missing.kvm", kv.Mesh.Flag32Bit), "Mesh::info(missing.kvm, 2, null)"),
@@ -221,6 +223,10 @@ def test_hierarchy_and_transforms_against_numpy(kv):
     (lambda kv, m: m.load("missing.kvm", 0, kv.Async()), "Mesh::load(missing.kvm, 0, async)"),
     (lambda kv, m: m.load(name="missing.kvm", tasks=kv.Async()), "Mesh::load(missing.kvm, 0, async)"),
     (lambda kv, m: m.load(kv.String("missing.kvm")), "Mesh::load(missing.kvm, 0, null)"),
+]
+
+
+@pytest.mark.parametrize("call, entry", MISSING_FILE_FORMS + [
     (lambda kv, m: m.createNormals(30.0), "Mesh::createNormals(30, 0, null)"),
     (lambda kv, m: m.createNormals(1), "Mesh::createNormals(1, null)"),
     (lambda kv, m: m.createNormals(), "Mesh::createNormals(0, null)"),
@@ -235,9 +241,16 @@ def test_hierarchy_and_transforms_against_numpy(kv):
     (lambda kv, m: m.load(kv.Blob(), kv.Mesh.FlagEmbed), "Mesh::load(stream, 1, null)"),
     (lambda kv, m: m.info(kv.Blob(), kv.Async()), "Mesh::info(stream, 0, async)"),
 ])
-def test_mesh_forms_reach_the_engine(kv, journal, call, entry):
+def test_mesh_forms_reach_the_engine(kv, journal, tmp_path, monkeypatch, call, entry):
+    monkeypatch.chdir(tmp_path)  # a save writes the file of that name
     call(kv, kv.Mesh())
     assert entry in journal.entries()
+
+
+@pytest.mark.parametrize("call", [call for call, entry in MISSING_FILE_FORMS])
+def test_mesh_loads_of_a_missing_file_fail(kv, tmp_path, monkeypatch, call):
+    monkeypatch.chdir(tmp_path)
+    assert call(kv, kv.Mesh()) == 0
 
 
 @pytest.mark.parametrize("call, entry", [
@@ -383,3 +396,45 @@ def test_streams_carry_the_native_format_and_obj(kv, obj_file):
     from_text = kv.Mesh()
     assert from_text.load(text, kv.Async()) == 1
     assert from_text.num_geometries == 2
+
+
+# Repeated reads of one file in a child with little room to spare: the process keeps its size, its
+# resident memory and its mappings, and every mapped block goes back to the system. The OBJ has
+# corner tables of more than 1 MB (its texture coordinates and normals too); the native file is
+# more than 1 MB, of a size that is no whole number of pages.
+MESH_READS = """
+path, call, times = sys.argv[1], sys.argv[2], int(sys.argv[3])
+mesh = kv.Mesh()
+read = getattr(mesh, call)
+assert read(path) == 1 and read(path) == 1
+before = state()
+results = [read(path) for _ in range(times)]
+after = state()
+print(json.dumps({"results": results, "before": before, "after": after}))
+"""
+
+
+def big_obj(path, triangles=70000):
+    corners = ["1/1/1 2/2/2 3/3/3", "1/1/1 3/3/3 4/4/4"]
+    head = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n" + "vn 0 0 1\n" * 4
+    path.write_text(head + "".join("f %s\n" % corners[i % 2] for i in range(triangles)))
+    return path
+
+
+@pytest.mark.parametrize("source, call", [("obj", "load"), ("obj", "info"), ("native", "load")])
+def test_repeated_reads_keep_the_process_size(kv, tmp_path, source, call):
+    path = big_obj(tmp_path / "big.obj")
+    if source == "native":
+        mesh = kv.Mesh()
+        assert mesh.load(str(path)) == 1 and mesh.save(str(tmp_path / "big.kvm")) == 1
+        path = tmp_path / "big.kvm"
+        assert path.stat().st_size > (1 << 20) and path.stat().st_size % 4096 != 0
+    times = 16
+    result = bounded.run(MESH_READS, path, call, times, room=256 << 20)
+    before, after = result["before"], result["after"]
+    assert result["results"] == [1] * times
+    assert after["faults"] == before["faults"]
+    if not bounded.sanitized():
+        assert after["mappings"] - before["mappings"] <= 2
+        assert after["size"] - before["size"] < (8 << 20)
+        assert after["resident"] - before["resident"] < (8 << 20)

@@ -2,6 +2,8 @@
 (stage, text, macro text, include strings, SPIR-V words) shared with the programs' stage methods,
 shaders compiled for real and refused with a line in the engine log, the process-wide macro,
 include and cache tables, and what a compiler gives out, checked against the SPIR-V tools."""
+import contextlib
+import inspect
 import os
 import re
 import shutil
@@ -9,6 +11,7 @@ import signal
 import struct
 import subprocess
 import sys
+import textwrap
 import threading
 import time
 
@@ -216,6 +219,8 @@ def test_type_names(kv, journal):
     ("a missing include", lambda kv, s: s.create(kv.Shader.TypeCompute, '#include "missing.h"\n' + COMPUTE), "can't find include"),
     ("an include of itself", lambda kv, s: s.create(kv.Shader.TypeCompute, '#include "self.h"\n' + COMPUTE), "includes itself"),
     ("includes in a cycle", lambda kv, s: s.create(kv.Shader.TypeCompute, '#include "ping.h"\n' + COMPUTE), "includes itself"),
+    ("empty includes doubled at each level", lambda kv, s: s.create(kv.Shader.TypeCompute, '#include "twice20.h"\n' + COMPUTE),
+     "the source with its includes is larger than 16777216 bytes"),
     ("words of another stage", lambda kv, s: s.createSPIRV(kv.Shader.TypeVertex, SPIRV), "no entry point"),
     ("a wrong magic word", lambda kv, s: s.createSPIRV(kv.Shader.TypeCompute, [0xBF800000] + SPIRV[1:]), "wrong SPIR-V magic word"),
     ("too few words", lambda kv, s: s.createSPIRV(kv.Shader.TypeCompute, SPIRV[:4]), "too few SPIR-V words"),
@@ -227,6 +232,9 @@ def test_bad_sources_fail_with_a_log_line(kv, journal, case):
     kv.Shader.setInclude("self.h", kv.String('#include "self.h"\n'))
     kv.Shader.setInclude("ping.h", kv.String('#include "pong.h"\n'))
     kv.Shader.setInclude("pong.h", kv.String('#include "ping.h"\n'))
+    kv.Shader.setInclude("twice0.h", kv.String(""))
+    for level in range(1, 21):
+        kv.Shader.setInclude("twice%d.h" % level, kv.String('#include "twice%d.h"\n' % (level - 1) * 2))
     shader = kv.Shader()
     assert shader.createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
     journal.clear()
@@ -619,6 +627,51 @@ def test_shader_arguments_take_the_shader_family(kv, journal):
         assert str(raised.value) == unknown("Kernel::setShader", "(Shader shader, bool owner) -> void")
 
 
+# ---- errors name the line, and the include, where they stand
+
+LINE_INCLUDES = {
+    "six.glsl": "".join("float six_%d = 1.0;\n" % i for i in range(6)),
+    "bad.glsl": "float bad_a = 1.0;\nfloat bad_b = bad_name;\n",
+    "deep.glsl": 'float deep = 1.0;\n#include "bad.glsl"\n',
+    "outer.glsl": 'float outer_a = 1.0;\n#include "six.glsl"\nfloat outer_b = outer_name;\n',
+    "fine.glsl": '#include "six.glsl"\nfloat fine = 1.0;\n',
+    "stop.glsl": "float stop = 1.0;\n#error stopped here\n",
+}
+# a vertex shader's body whose third line names an undeclared identifier: line 5 after two lines before it
+MAIN_ERROR = "void main() {\n\tgl_Position = vec4(0.0);\n\tfloat x = main_name;\n}\n"
+
+# (a source, and where its error stands: source string 0 or an include's name, the line, what glslang names)
+LINE_CASES = [
+    ("in the source after an include of six lines", '#version 450\n#include "six.glsl"\n' + MAIN_ERROR, "0:5", "main_name"),
+    ("in the source before an include", '#version 450\nfloat x = main_name;\n#include "six.glsl"\nvoid main() {}\n', "0:2", "main_name"),
+    ("in an include after another", '#version 450\n#include "six.glsl"\n#include "bad.glsl"\nvoid main() {}\n', "bad.glsl:2", "bad_name"),
+    ("in an include within an include", '#version 450\n#include "deep.glsl"\nvoid main() {}\n', "bad.glsl:2", "bad_name"),
+    ("in an include after one it includes", '#version 450\n#include "outer.glsl"\nvoid main() {}\n', "outer.glsl:3", "outer_name"),
+    ("in the source after nested includes", '#version 450\n#include "fine.glsl"\n' + MAIN_ERROR, "0:5", "main_name"),
+    ("in a GLSL 1.50 source, where #line numbers its own line", '#version 150\n#include "six.glsl"\n' + MAIN_ERROR, "0:5", "main_name"),
+    ("in a GLSL ES source", '#version 310 es\n#include "six.glsl"\n' + MAIN_ERROR, "0:5", "main_name"),
+    ("at an #error in an include", '#version 450\n#include "six.glsl"\n#include "stop.glsl"\n' + MAIN_ERROR, "stop.glsl:2", "#error"),
+]
+
+
+@pytest.mark.parametrize("src, where, token", [case[1:] for case in LINE_CASES], ids=[case[0] for case in LINE_CASES])
+def test_an_error_names_its_line_and_include(kv, journal, src, where, token):
+    for name, text in LINE_INCLUDES.items():
+        kv.Shader.setInclude(name, kv.String(text))
+    expected = f"ERROR: {where}: '{token}'"
+    journal.clear()
+    assert kv.Shader().createGLSL(kv.Shader.TypeVertex, src) == 0
+    assert logged(journal, "Shader::createGLSL(): Vertex shader: " + expected), journal.entries()
+    # the preprocessor finds an #error where it stands; past it, its text leads a compile to the same place
+    journal.clear()
+    text = kv.Shader.preprocessor(src)
+    if token == "#error":
+        assert text == "" and logged(journal, "Shader::preprocessor(): " + expected), journal.entries()
+    else:
+        assert kv.Shader().createGLSL(kv.Shader.TypeVertex, text) == 0
+        assert logged(journal, "Shader::createGLSL(): Vertex shader: " + expected), journal.entries()
+
+
 # ---- sources that glslang mishandles
 
 # glslang dereferences null on the first; on the pragmas it reads past the pragma's tokens, which
@@ -757,7 +810,8 @@ def nested_structs(depth):
 # sanitizer keeps no bound on address space, and there a source that grows runs into the time instead.
 @pytest.mark.parametrize("src, seconds, megabytes, limit", [
     (nothing_macros(22), 2, None, "the shader compiler took longer than 2 s"),
-    (nested_structs(20), 4, 128, "the shader compiler needed more than 128 MiB"),
+    # the time limit stays at its most, so that a busy machine reaches the memory limit first
+    (nested_structs(20), 10, 128, "the shader compiler needed more than 128 MiB"),
 ], ids=["macros", "structs"])
 def test_a_compile_past_its_time_or_memory_fails_with_a_log_line(kv, journal, monkeypatch, src, seconds, megabytes, limit):
     assert len(src) < 700
@@ -838,14 +892,16 @@ PPOLL = {"x86_64": 271, "aarch64": 73}.get(os.uname().machine)
 known_ppoll = pytest.mark.skipif(PPOLL is None, reason="the number of ppoll on this machine is not known here")
 
 
-def compiling(pid):
+def compiling(pid, seconds=60):
     """Waits until a thread of the process waits for its compiler's answer, and gives the compiler's process id."""
-    while True:
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
         waiting = any(proc_text(f"/proc/{pid}/task/{task}/syscall").split()[:1] == [str(PPOLL)] for task in os.listdir(f"/proc/{pid}/task"))
         found = compilers(pid)
         if waiting and found:
             return found[0]
         time.sleep(0.01)
+    pytest.fail(f"process {pid} started no compile within {seconds} s")
 
 
 ENDLESS = """\
@@ -895,3 +951,131 @@ def test_a_killed_interpreter_leaves_no_compiler_behind(tmp_path, watchdog):
     run.communicate(timeout=60)
     while process_state(compiler) not in ("Z", "gone"):
         time.sleep(0.01)
+
+
+# ---- compiles in forked copies of the program
+
+@contextlib.contextmanager
+def session(script, tmp_path, **env):
+    """A script run in a session of its own, which ends with whatever is left of it (a copy of it that hangs)."""
+    path = tmp_path / "session.py"
+    path.write_text(script)
+    run = subprocess.Popen([sys.executable, str(path)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           start_new_session=True, env=dict(os.environ, **env))
+    try:
+        yield run
+    finally:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(run.pid, signal.SIGKILL)
+        run.communicate(timeout=60)
+
+
+def compilers_started_by(pids):
+    """The compiler processes still running that the processes given started (their argument names them)."""
+    found = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        args = proc_text(f"/proc/{entry}/cmdline").split("\0")
+        if os.path.basename(args[0]) == "kalvoren-glslang" and len(args) > 1 and args[1].isdigit() and int(args[1]) in pids:
+            found.append(int(entry))
+    return found
+
+
+def left_behind(pids, seconds=10):
+    """The compilers of processes that have ended, once those had a while to end too."""
+    deadline = time.monotonic() + seconds
+    while (found := compilers_started_by(pids)) and time.monotonic() < deadline:
+        time.sleep(0.01)
+    return found
+
+
+# a compile in the program, then one in a child of os.fork and four in a pool of two workers that the pool
+# forks; each prints who compiled, its process, the result and whether its SPIR-V is the program's
+FORKED = """\
+import multiprocessing, os
+import kalvorend as kv
+{helpers}
+SOURCE = {source!r}
+
+
+def compile_once(_=None):
+    compiler = kv.ShaderCompiler()
+    ok = compiler.createGLSL(kv.Shader.TypeCompute, SOURCE)
+    blob = kv.Blob()
+    compiler.getBinary(blob)
+    data = bytearray(blob.getSize())
+    blob.seek(0)
+    blob.read(data)
+    return os.getpid(), ok, bytes(data)
+
+
+def report(who, result):
+    print(who, result[0], result[1], result[2] == expected[2], flush=True)
+
+
+expected = compile_once()
+report("program", expected)
+before = compilers()
+child = os.fork()
+if child == 0:
+    report("child", compile_once())
+    os._exit(0)
+os.waitpid(child, 0)
+with multiprocessing.get_context("fork").Pool(2) as pool:
+    for result in pool.map(compile_once, range(4)):
+        report("worker", result)
+report("program", compile_once())
+print("kept", before != [] and compilers() == before, flush=True)
+"""
+
+
+def test_forked_children_and_pool_workers_compile_as_the_program_does(tmp_path):
+    helpers = inspect.getsource(proc_text) + inspect.getsource(compilers)
+    with session(FORKED.format(helpers=helpers, source=COMPUTE), tmp_path) as run:
+        try:
+            stdout, stderr = run.communicate(timeout=90)
+        except subprocess.TimeoutExpired:
+            pytest.fail("a compile in a forked child did not return")
+    assert (run.returncode, stderr) == (0, "")
+    lines = [line.split() for line in stdout.splitlines()]
+    assert [line[0] for line in lines] == ["program", "child"] + ["worker"] * 4 + ["program", "kept"]
+    # each compiled the program's SPIR-V, the children in processes of their own; the program kept its compiler
+    assert all(line[2:] == ["1", "True"] for line in lines[:-1]) and lines[-1] == ["kept", "True"], stdout
+    program, children = int(lines[0][1]), {int(line[1]) for line in lines[1:6]}
+    assert program not in children and len(children) in (2, 3)
+    assert left_behind(children | {program}) == []
+
+
+# how a compile in a forked child ends: by its time limit (lowered), by Ctrl-C, or with the child killed;
+# and what the child prints then, and what its engine logs
+FORKED_ENDINGS = [
+    ("time", None, "compiled 0\n", "Shader::createGLSL(): Vertex shader: the shader compiler took longer than 2 s\n"),
+    ("Ctrl-C", signal.SIGINT, "interrupted\n", "Shader::createGLSL(): Vertex shader: the shader compiler was interrupted\n"),
+    ("killed", signal.SIGKILL, "", ""),
+]
+
+
+@known_ppoll
+@pytest.mark.parametrize("signal_number, printed, logged_text", [case[1:] for case in FORKED_ENDINGS], ids=[case[0] for case in FORKED_ENDINGS])
+def test_a_compile_in_a_forked_child_keeps_its_limits(tmp_path, signal_number, printed, logged_text):
+    script = ENDLESS + textwrap.dedent("""\
+        import os
+        assert kv.Shader().createGLSL(kv.Shader.TypeCompute, "#version 450\\nlayout(local_size_x = 1) in;\\nvoid main() {}\\n") == 1
+        child = os.fork()
+        if child == 0:
+            try:
+                print("compiled", kv.Shader().createGLSL(kv.Shader.TypeVertex, src), flush=True)
+            except KeyboardInterrupt:
+                print("interrupted", flush=True)
+            os._exit(0)
+        print(child, flush=True)
+        os.waitpid(child, 0)
+        """)
+    with session(script, tmp_path, KALVOREN_SHADER_SECONDS="2") as run:
+        child = int(run.stdout.readline())
+        compiler = compiling(child, seconds=30)
+        assert compilers_started_by({child}) == [compiler]
+        if signal_number is not None:
+            os.kill(child, signal_number)
+        stdout, stderr = run.communicate(timeout=60)
+    assert (run.returncode, stdout, stderr) == (0, printed, logged_text)
+    assert left_behind({child}) == []

@@ -38,13 +38,16 @@ import sys
 import tracemalloc
 
 import exported
+from bounded import sanitized
 
 SHORT_RUN = 3000
 SEED = 20240515
 
-# Parameters that take memory addresses read what an int points at, as ctypes does: no argument
-# that converts to an int ever reaches a method that the toolkit marked as taking an address or a
-# native handle (the test build lists their heads; "<Class>::<Class>" stands for the constructor).
+# Parameters that take memory addresses take an int only where the memory the call touches there is
+# mapped with the access it needs. A method that the toolkit marked as taking an address or a native
+# handle (the test build lists their heads; "<Class>::<Class>" stands for the constructor) gets ints
+# only where nothing is mapped at that moment that may be read or written (none of the sanitizers'
+# shadow memory either, which is mapped read-write): those the method must refuse, or keep unread.
 def address_methods(test_build):
     found = set()
     for head in test_build.ToolkitProbe.addressHeads():
@@ -59,6 +62,21 @@ def integral(value):
         return True
     except Exception:
         return False
+
+
+def accessible_regions():
+    """The ranges mapped now with read or write access."""
+    with open("/proc/self/maps") as maps:
+        for line in maps:
+            bounds, access = line.split()[:2]
+            if "r" in access or "w" in access:
+                yield tuple(int(bound, 16) for bound in bounds.split("-"))
+
+
+def reaches_memory(values):
+    """Whether an int among the values, taken as an address, lies where memory may be read or written."""
+    addresses = {value.__index__() % 2**64 for value in flatten(values) if integral(value) and -2**63 <= value.__index__() < 2**64}
+    return bool(addresses) and any(start <= address < end for start, end in accessible_regions() for address in addresses)
 
 
 # Calls that must not be made, with the reason: (class or "", name) -> a test of the arguments
@@ -181,6 +199,11 @@ def released_view():
 INTS = [0, 1, 3, 7, -1, 2**31 - 1, 2**31, -2**31, -2**31 - 1, 2**32 - 1, 2**32, 2**63 - 1, 2**63, -2**63,
         -2**63 - 1, 2**64 - 1, 2**64, 10**40, -10**40, True, False]
 FLOATS = [math.nan, math.inf, -math.inf, -0.0, 0.5, 1e308, 5e-324, -1.5]
+# Half the time a parameter that takes numbers at an address (a pointer to numbers, or to void) gets
+# one of these, where nothing is mapped in a process of this machine (reaches_memory still checks).
+ADDRESSES = [65536, 100000, 2**31, 2**32, 2**44, 2**47 - 8, 2**63, 2**64 - 8, -4096]
+ADDRESSED = {"void", "int8_t", "uint8_t", "int16_t", "uint16_t", "int32_t", "uint32_t", "int64_t", "uint64_t", "float32_t",
+             "float64_t", "wchar_t"}
 TEXTS = ["", "x", "abc", "x" * 4000, "\ud800", "a\ud83d", "a\x00b", "h\u00e9\U0001F600", "%s%n%p%x", "*?[]",
          "/", "../a/./b//", "a,b;;c", "-name=value", "1e308", "0x", "#ffffffff"]
 SIMPLE = ([("%r" % value, (lambda value=value: value)) for value in INTS + FLOATS] +
@@ -360,6 +383,9 @@ class Sweep:
         """A hostile value of the kind a parameter declares."""
         plain = kind.replace("const ", "").strip()
         pick = self.random.choice
+        if plain.endswith("*") and plain[:-1].strip() in ADDRESSED and self.random.random() < 0.5:
+            value = pick(ADDRESSES)
+            return repr(value), value
         if plain.endswith("[]") or plain.startswith("Array<"):
             element = plain[6:-1] if plain.startswith("Array<") else plain[:-2]
             items = [self.typed(element) for _ in range(pick((0, 1, 2, 3, 50)))]
@@ -506,7 +532,7 @@ class Sweep:
             return None
         # an __init__ drawn for a class runs the receiver's own (Stream.__init__ on a Blob)
         owners = {owner} | ({base.__name__ for base in type(call.receiver[1]).__mro__} if family == "init" else set())
-        if any((each, name) in self.address_methods for each in owners) and any(integral(value) for value in flatten(values)):
+        if any((each, name) in self.address_methods for each in owners) and reaches_memory(values):
             return None
         return call
 
@@ -697,17 +723,17 @@ def families(sweep):
 
 
 class Counters:
-    """The engine's live objects, bytes and blocks."""
+    """The engine's live objects, bytes and blocks, and the mapped blocks it failed to give back."""
 
     def __init__(self):
         import ctypes
         self.library = ctypes.CDLL(os.environ["KALVOREN_ENGINE_LIB"])
-        for name in ("kalvoren_live_objects", "kalvoren_live_bytes", "kalvoren_live_allocations"):
+        for name in ("kalvoren_live_objects", "kalvoren_live_bytes", "kalvoren_live_allocations", "kalvoren_mapping_faults"):
             getattr(self.library, name).restype = ctypes.c_ulonglong
 
     def __call__(self):
         return (self.library.kalvoren_live_objects(), self.library.kalvoren_live_bytes(),
-                self.library.kalvoren_live_allocations())
+                self.library.kalvoren_live_allocations(), self.library.kalvoren_mapping_faults())
 
 
 def flat(modules, seed):
@@ -742,7 +768,7 @@ def flat(modules, seed):
             raise Fault("%s changes the reference counts of its arguments: %s to %s" % (
                 text, counts, [sys.getrefcount(value) for value in arguments]))
         if live() != engine:
-            raise Fault("%s changes the engine's live objects, bytes and blocks: %s to %s" % (text, engine, live()))
+            raise Fault("%s changes the engine's live objects, bytes, blocks and failed unmaps: %s to %s" % (text, engine, live()))
         grown = tracemalloc.get_traced_memory()[0] - traced
         if grown > 16384:
             raise Fault("%s leaves %d bytes of the interpreter's memory behind" % (text, grown))
@@ -756,10 +782,6 @@ def flat(modules, seed):
 
 def resident_bytes():
     return int(open("/proc/self/statm").read().split()[1]) * resource.getpagesize()
-
-
-def sanitized():
-    return "asan" in os.environ.get("LD_PRELOAD", "")
 
 
 def singleton(value):

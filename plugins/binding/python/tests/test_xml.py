@@ -5,6 +5,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+import documents
 import exported
 from documents import (GET_INTEGERS_LINES, GET_NAMED_BOOL, GET_NAMED_FLOAT_LINES, GET_NAMED_INTEGER_LINES, GET_NAMED_STRING,
                        GET_VALUES_LINES, SET_FLOAT_LINES, SET_INTEGER_LINES, SET_TEXT_LINES, STREAM_LINES, Texts, address, given)
@@ -476,3 +477,15 @@ def test_objects_without_an_engine_object(kv):
     with pytest.raises(TypeError):
         built.__init__(1.5)
     assert built.name == "kept"
+
+
+HELD = 20000
+
+
+@pytest.mark.parametrize("form, text, path, samples", ids=["create", "load"], argvalues=[
+    ("create", "<r>" + "<a/>" * HELD + "</r>", "", ["", "", ""]),
+    ("load", "<r><items>" + "".join("<a>%d</a>" % i for i in range(HELD)) + "</items></r>", "items",
+     ["0", str(HELD // 2), str(HELD - 1)]),
+])
+def test_children_held_past_their_document_cost_their_own_memory(tmp_path, form, text, path, samples):
+    documents.check_held_children(tmp_path, "Xml", form, text, path, HELD, samples)

@@ -165,8 +165,6 @@ template <class Field> constexpr PyMemberDef pyMemberEntry(const char *name, Py_
 // object, a property with a closure of its own, a method.
 #define KALVOREN_MEMBER(name, field, ...) \
 	::Kalvoren::pyMemberEntry<decltype(std::declval<Value &>().field)>(name, ::Kalvoren::ValueOffset + offsetof(Value, field), "" __VA_ARGS__)
-#define KALVOREN_MEMBER_AS(name, field, memberType) \
-	PyMemberDef { name, memberType, ::Kalvoren::ValueOffset + offsetof(Value, field), 0, "" }
 #define KALVOREN_PROPERTY(name, field, getter, setter) \
 	::Kalvoren::pyPropertyEntry<getter, setter>(name, ::Kalvoren::pyClosure(::Kalvoren::ValueOffset + offsetof(Value, field)))
 #define KALVOREN_GETSET(name, getter, setter, closure) \

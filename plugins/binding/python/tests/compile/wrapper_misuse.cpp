@@ -68,6 +68,9 @@ constexpr MethodDef methods[] = {
 	// an address whose count is no parameter of the line
 	method<"Async::init">(overload<"(const uint8_t* data, size_t size) -> bool", "nn">(
 		withoutLock([](Async &, Address<const uint8_t *, "length">, size_t) { return true; }))),
+#elif MISUSE_CASE == 20
+	// untyped memory at an int without the function that gives its bytes
+	method<"Async::init">(overload<"(const void* data) -> bool", "n">(withoutLock([](Async &, Address<const void *>) { return true; }))),
 #endif
 };
 

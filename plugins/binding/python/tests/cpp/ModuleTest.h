@@ -1,5 +1,6 @@
 // For C++ tests over the module's types: the module imported once per suite, no Python error left
-// pending after a test, and owned references released at the end of their scope.
+// pending after a test, owned references released at the end of their scope, and Python
+// expressions evaluated.
 #pragma once
 
 #include <Python.h>
@@ -30,5 +31,13 @@ struct Object {
 	Object &operator=(const Object &) = delete;
 	operator PyObject *() const { return object; }
 };
+
+// a new reference to the value of an expression, evaluated with the builtins in a namespace of its
+// own; null with the error pending when it raised
+inline PyObject *evaluate(const char *expression) {
+	Object globals(PyDict_New());
+	PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+	return PyRun_String(expression, Py_eval_input, globals, globals);
+}
 
 } // namespace Kalvoren

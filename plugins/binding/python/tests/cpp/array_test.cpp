@@ -1,7 +1,8 @@
 #include <Python.h>
 
 #include <Kalvoren/Array.h>
-#include <Kalvoren/Journal.h>
+
+#include "EngineHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -206,20 +207,6 @@ TEST(Array, IteratorsStopAtTheEnd) {
 	Array<uint32_t> empty;
 	EXPECT_TRUE(empty.begin() == empty.end());
 }
-
-namespace {
-
-// The engine allocator refuses every block above a few bytes while this lives.
-class AllocationLimit {
-public:
-	explicit AllocationLimit(unsigned long long bytes) : previous(kalvoren_allocation_limit(bytes)) {}
-	~AllocationLimit() { kalvoren_allocation_limit(previous); }
-
-private:
-	unsigned long long previous;
-};
-
-} // namespace
 
 TEST(Array, RefusedGrowthLeavesTheArrayAsItWas) {
 	struct Case {

@@ -2,7 +2,7 @@
 
 #include <Kalvoren/Native.h>
 
-#include "PythonError.h"
+#include "ModuleTest.h"
 #include "backends/Backend.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +13,9 @@ using namespace Kalvoren;
 
 namespace {
 
-struct Reference {
-	PyObject *object;
-	explicit Reference(PyObject *object) : object(object) {}
-	~Reference() { Py_XDECREF(object); }
-	operator PyObject *() const { return object; }
-};
-
-PyObject *evaluate(const char *expression) {
-	Reference globals(PyDict_New());
-	PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
-	return PyRun_String(expression, Py_eval_input, globals, globals);
-}
-
 std::string text(PyObject *object) {
 	if(object == nullptr) return takePythonError();
-	Reference str(PyObject_Str(object));
+	Object str(PyObject_Str(object));
 	return PyUnicode_AsUTF8(str);
 }
 
@@ -64,15 +51,15 @@ TEST(BackendNative, HandlesTakeEveryValueAGetterGives) {
 	for(const MethodDef &entry : entries) {
 		auto call = entry.ml_meth.keywords;
 		// the refusal lists the function's one line
-		Reference none(PyTuple_New(0));
-		Reference refusal(call(nullptr, none, nullptr));
+		Object none(PyTuple_New(0));
+		Object refusal(call(nullptr, none, nullptr));
 		std::string refused = text(refusal);
 		ASSERT_EQ(refused.rfind(std::string("TypeError: ") + entry.ml_name + "(): unknown arguments:\n(", 0), 0u) << refused;
 		for(const Case &c : cases) {
-			Reference argument(evaluate(c.argument));
+			Object argument(evaluate(c.argument));
 			ASSERT_NE(argument.object, nullptr) << c.argument;
-			Reference args(PyTuple_Pack(1, argument.object));
-			Reference result(call(nullptr, args, nullptr));
+			Object args(PyTuple_Pack(1, argument.object));
+			Object result(call(nullptr, args, nullptr));
 			EXPECT_EQ(text(result), c.result != nullptr ? c.result : refused) << entry.ml_name << " " << c.argument;
 		}
 	}

@@ -1,5 +1,6 @@
 #include <Python.h>
 
+#include "PythonError.h"
 #include "runtime/Callback.h"
 #include "system/String.h"
 
@@ -474,9 +475,9 @@ TEST_F(Callback, InterruptionInsideAWrapperCallIsRaisedAgainByIt) {
 		PyObject *type;
 		const char *shown;
 	} cases[] = {
-		{"sys.exit(3)", PyExc_SystemExit, "3"},
-		{"raise KeyboardInterrupt('stop')", PyExc_KeyboardInterrupt, "stop"},
-		{"raise type('Quit', (SystemExit,), {})('quit')", PyExc_SystemExit, "quit"},
+		{"sys.exit(3)", PyExc_SystemExit, "SystemExit: 3"},
+		{"raise KeyboardInterrupt('stop')", PyExc_KeyboardInterrupt, "KeyboardInterrupt: stop"},
+		{"raise type('Quit', (SystemExit,), {})('quit')", PyExc_SystemExit, "Quit: quit"},
 	};
 	for(const auto &c : cases) {
 		run((std::string("sys.stderr = io.StringIO()\nafter = []\n"
@@ -504,15 +505,7 @@ TEST_F(Callback, InterruptionInsideAWrapperCallIsRaisedAgainByIt) {
 		}
 		ASSERT_NE(PyErr_Occurred(), nullptr) << c.raise;
 		EXPECT_TRUE(PyErr_ExceptionMatches(c.type)) << c.raise;
-		PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-		PyErr_Fetch(&type, &value, &traceback);
-		PyErr_NormalizeException(&type, &value, &traceback);
-		PyObject *text = PyObject_Str(value);
-		EXPECT_STREQ(PyUnicode_AsUTF8(text), c.shown);
-		Py_XDECREF(text);
-		Py_XDECREF(type);
-		Py_XDECREF(value);
-		Py_XDECREF(traceback);
+		EXPECT_EQ(takePythonError(), c.shown) << c.raise;
 		EXPECT_EQ(evaluate("after"), "['loop']") << c.raise;
 		EXPECT_EQ(errors(), "") << c.raise;
 		// once raised, callbacks run again

@@ -52,7 +52,7 @@ template <class Type> std::string text(const Type &value) {
 
 template <class Type> std::string text(const Type *values, uint32_t count) {
 	std::string ret = "[";
-	for(uint32_t i = 0; i < count; i++) ret += (i ? " " : "") + text(values[i]);
+	for(uint32_t i = 0; i < count; i++) ret.append(i ? " " : "").append(text(values[i]));
 	return ret + "]";
 }
 

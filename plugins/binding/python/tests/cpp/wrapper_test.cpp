@@ -1,5 +1,6 @@
 #include <Python.h>
 
+#include "ModuleTest.h"
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
 
@@ -12,34 +13,6 @@
 using namespace Kalvoren;
 
 namespace {
-
-struct Reference {
-	PyObject *object;
-	explicit Reference(PyObject *object) : object(object) {}
-	~Reference() { Py_XDECREF(object); }
-	operator PyObject *() const { return object; }
-};
-
-PyObject *evaluate(const char *expression) {
-	Reference globals(PyDict_New());
-	PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
-	return PyRun_String(expression, Py_eval_input, globals, globals);
-}
-
-std::string errorText() {
-	PyObject *type, *value, *traceback;
-	PyErr_Fetch(&type, &value, &traceback);
-	std::string text;
-	if(value != nullptr) {
-		Reference str(PyObject_Str(value));
-		text = str.object != nullptr ? PyUnicode_AsUTF8(str) : "";
-	}
-	Py_XDECREF(type);
-	Py_XDECREF(value);
-	Py_XDECREF(traceback);
-	PyErr_Clear();
-	return text;
-}
 
 union UnitSlot {
 	unsigned char byte;
@@ -109,9 +82,9 @@ TEST(Wrapper, UnitsTakeWhatTheInterpretersParserTakes) {
 	const char *units[] = {"b", "h", "H", "i", "I", "L", "K", "n", "f", "d", "s", "y*", "O"};
 	for(const char *unit : units) {
 		for(const char *value : values) {
-			Reference object(evaluate(value));
+			Object object(evaluate(value));
 			ASSERT_NE(object.object, nullptr) << value;
-			Reference args(PyTuple_Pack(1, object.object));
+			Object args(PyTuple_Pack(1, object.object));
 			UnitSlot theirs{}, ours{};
 			bool parsed = PyArg_ParseTuple(args, unit, &theirs) != 0;
 			PyErr_Clear();
@@ -138,8 +111,8 @@ TEST(Wrapper, ArgumentsArePlacedAsTheParserPlacesThem) {
 	static char a[] = "a", b[] = "b", c[] = "c";
 	char *names[] = {a, b, c, nullptr};
 	for(const Case &test : cases) {
-		Reference args(evaluate(test.args));
-		Reference kwargs(test.kwargs != nullptr ? evaluate(test.kwargs) : nullptr);
+		Object args(evaluate(test.args));
+		Object kwargs(test.kwargs != nullptr ? evaluate(test.kwargs) : nullptr);
 		int theirs[3] = {-7, -7, -7}, ours[3] = {-7, -7, -7};
 		bool parsed = PyArg_ParseTupleAndKeywords(args, kwargs, "i|ii", names, &theirs[0], &theirs[1], &theirs[2]) != 0;
 		PyErr_Clear();
@@ -163,23 +136,23 @@ TEST(Wrapper, ModuleFunctionsTakeKeywordsAndRaiseTheirText) {
 	EXPECT_EQ(entry.ml_flags, METH_VARARGS | METH_KEYWORDS);
 	auto call = entry.ml_meth.keywords;
 
-	Reference args(evaluate("(12,)"));
-	Reference result(call(nullptr, args, nullptr));
+	Object args(evaluate("(12,)"));
+	Object result(call(nullptr, args, nullptr));
 	ASSERT_NE(result.object, nullptr);
 	EXPECT_EQ(PyLong_AsLong(result), 10);
 
-	Reference keywords(evaluate("{'high': 20}"));
-	Reference keyword_result(call(nullptr, args, keywords));
+	Object keywords(evaluate("{'high': 20}"));
+	Object keyword_result(call(nullptr, args, keywords));
 	EXPECT_EQ(PyLong_AsLong(keyword_result), 12);
 
-	Reference real(evaluate("(0.5,)"));
-	Reference real_result(call(nullptr, real, nullptr));
+	Object real(evaluate("(0.5,)"));
+	Object real_result(call(nullptr, real, nullptr));
 	EXPECT_EQ(PyFloat_AsDouble(real_result), 0.5);
 
-	Reference wrong(evaluate("('x',)"));
+	Object wrong(evaluate("('x',)"));
 	EXPECT_EQ(call(nullptr, wrong, nullptr), nullptr);
-	EXPECT_EQ(errorText(), "clampValue(): unknown arguments:\n(int32_t value, int32_t low, int32_t high) -> int32_t\n"
-						   "(float64_t value) -> float64_t\n");
+	EXPECT_EQ(takePythonError(), "TypeError: clampValue(): unknown arguments:\n(int32_t value, int32_t low, int32_t high) -> int32_t\n"
+								 "(float64_t value) -> float64_t\n");
 }
 
 TEST(Wrapper, KeywordsFollowTheLine) {

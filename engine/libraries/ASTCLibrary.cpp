@@ -1,0 +1,3 @@
+#include "libraries/ASTCLibrary.h"
+
+KALVOREN_LIBRARY(ASTC)

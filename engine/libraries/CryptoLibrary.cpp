@@ -1,0 +1,3 @@
+#include "libraries/CryptoLibrary.h"
+
+KALVOREN_LIBRARY(Crypto)

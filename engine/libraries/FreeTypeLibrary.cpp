@@ -1,0 +1,3 @@
+#include "libraries/FreeTypeLibrary.h"
+
+KALVOREN_LIBRARY(FreeType)

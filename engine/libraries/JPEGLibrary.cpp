@@ -1,0 +1,3 @@
+#include "libraries/JPEGLibrary.h"
+
+KALVOREN_LIBRARY(JPEG)

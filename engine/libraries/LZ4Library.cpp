@@ -1,0 +1,3 @@
+#include "libraries/LZ4Library.h"
+
+KALVOREN_LIBRARY(LZ4)

@@ -1,0 +1,3 @@
+#include "libraries/MeshOptimizerLibrary.h"
+
+KALVOREN_LIBRARY(MeshOptimizer)

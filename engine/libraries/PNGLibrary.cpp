@@ -1,0 +1,3 @@
+#include "libraries/PNGLibrary.h"
+
+KALVOREN_LIBRARY(PNG)

@@ -1,0 +1,3 @@
+#include "libraries/SPIRVCrossLibrary.h"
+
+KALVOREN_LIBRARY(SPIRVCross)

@@ -1,0 +1,3 @@
+#include "libraries/SquishLibrary.h"
+
+KALVOREN_LIBRARY(Squish)

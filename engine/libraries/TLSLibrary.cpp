@@ -1,0 +1,3 @@
+#include "libraries/TLSLibrary.h"
+
+KALVOREN_LIBRARY(TLS)

@@ -1,0 +1,3 @@
+#include "libraries/ZipLibrary.h"
+
+KALVOREN_LIBRARY(Zip)

@@ -1,3 +1,0 @@
-#include "parts/ASTCPart.h"
-
-KALVOREN_PART(ASTC)

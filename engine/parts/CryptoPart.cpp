@@ -1,3 +1,0 @@
-#include "parts/CryptoPart.h"
-
-KALVOREN_PART(Crypto)

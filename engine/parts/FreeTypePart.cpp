@@ -1,3 +1,0 @@
-#include "parts/FreeTypePart.h"
-
-KALVOREN_PART(FreeType)

@@ -1,3 +1,0 @@
-#include "parts/JPEGPart.h"
-
-KALVOREN_PART(JPEG)

@@ -1,3 +1,0 @@
-#include "parts/LZ4Part.h"
-
-KALVOREN_PART(LZ4)

@@ -1,3 +1,0 @@
-#include "parts/MeshOptimizerPart.h"
-
-KALVOREN_PART(MeshOptimizer)

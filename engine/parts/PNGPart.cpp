@@ -1,3 +1,0 @@
-#include "parts/PNGPart.h"
-
-KALVOREN_PART(PNG)

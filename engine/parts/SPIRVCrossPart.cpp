@@ -1,3 +1,0 @@
-#include "parts/SPIRVCrossPart.h"
-
-KALVOREN_PART(SPIRVCross)

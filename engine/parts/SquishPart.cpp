@@ -1,3 +1,0 @@
-#include "parts/SquishPart.h"
-
-KALVOREN_PART(Squish)

@@ -1,3 +1,0 @@
-#include "parts/TLSPart.h"
-
-KALVOREN_PART(TLS)

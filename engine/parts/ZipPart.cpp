@@ -1,3 +1,0 @@
-#include "parts/ZipPart.h"
-
-KALVOREN_PART(Zip)

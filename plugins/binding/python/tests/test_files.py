@@ -1,0 +1,531 @@
+"""Files: what loads make of special files (endless devices, pipes, folders) and of memory that runs
+out, and saves that never destroy the file that was there.
+
+Loads run in child interpreters that cap the address space they may map (where the sanitizers let
+them), so that a load that takes all the memory there is, or ends its process, fails its case
+instead of the test run. A child writes a line to its standard error before each case, so that the
+engine's log lines, which go there too, fall under the case that wrote them; it writes each case's
+outcome to its standard output."""
+import json
+import os
+import resource
+import signal
+import stat
+import subprocess
+import sys
+import zipfile
+
+import pytest
+
+HERE = os.path.abspath(__file__)
+FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+# the most a load takes from a source without a size, in the children that lower it
+BOUND = 8 << 20
+ORIGINAL = b"the file that was there\n"
+
+
+def sanitized():
+    return "asan" in os.environ.get("LD_PRELOAD", "")
+
+
+# ---- the children's side
+
+def cap_memory(room):
+    """Lets the process map room bytes more than it maps now (the sanitizers' shadow memory takes
+    no cap); None lifts the cap."""
+    if sanitized():
+        return
+    hard = resource.getrlimit(resource.RLIMIT_AS)[1]
+    if room is None:
+        resource.setrlimit(resource.RLIMIT_AS, (hard, hard))
+        return
+    pages = int(open("/proc/self/statm").read().split()[0])
+    resource.setrlimit(resource.RLIMIT_AS, (pages * resource.getpagesize() + room, hard))
+
+
+def lower_bound(size):
+    """The most a load takes from a source without a size, from now on."""
+    import ctypes
+    engine = ctypes.CDLL(os.environ["KALVOREN_ENGINE_LIB"])
+    engine.kalvoren_unsized_limit.argtypes = [ctypes.c_ulonglong]
+    engine.kalvoren_unsized_limit(size)
+
+
+def status(field):
+    with open("/proc/self/status") as lines:
+        return next(int(line.split()[1]) << 10 for line in lines if line.startswith(field + ":"))
+
+
+def measured(name, call):
+    """Runs a case between its mark and its outcome: the result and what the resident memory rose
+    to above where it was."""
+    sys.stderr.write("@@ %s\n" % name)
+    sys.stderr.flush()
+    start = status("VmRSS")
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")
+    result = call()
+    print(json.dumps([name, bool(result), status("VmHWM") - start]), flush=True)
+
+
+def stream(kv, name):
+    opened = kv.File()
+    assert opened.open(name, "rb") == 1
+    return opened
+
+
+def endless_pipe(folder):
+    """A pipe whose writer gives zeros to every reader that opens it, for as long as it reads."""
+    name = os.path.join(folder, "endless")
+    os.mkfifo(name)
+    writer = subprocess.Popen(["sh", "-c", 'while :; do cat /dev/zero > "$0"; done', name], stderr=subprocess.DEVNULL)
+    return name, writer
+
+
+# Every loader that reads a file: by name, and from a stream where it takes one.
+LOADS = [
+    ("Mesh.load", lambda kv, source: kv.Mesh().load(source)),
+    ("Mesh.info", lambda kv, source: kv.Mesh().info(source)),
+    ("Json.load", lambda kv, source: kv.Json().load(source)),
+    ("Xml.load", lambda kv, source: kv.Xml().load(source)),
+    ("Image.load", lambda kv, source: kv.Image().load(source)),
+    ("Image.info", lambda kv, source: kv.Image().info(source)),
+    ("Font.load", lambda kv, source: kv.Font().load(source)),
+    ("Archive.open", lambda kv, source: kv.Archive().open(source)),
+]
+NAMED_LOADS = LOADS + [("Shader.load", lambda kv, name: kv.Shader().load(kv.Shader.TypeVertex, name))]
+
+
+def special_child(kind, folder):
+    import kalvorend as kv
+    lower_bound(BOUND)
+    cap_memory(512 << 20)
+    writer = None
+    if kind == "pipe":
+        source, writer = endless_pipe(folder)
+    else:
+        source = {"zeros": "/dev/zero", "noise": "/dev/urandom", "folder": folder}[kind]
+    for name, load in NAMED_LOADS:
+        measured(name, lambda: load(kv, source))
+    for name, load in LOADS:
+        measured(name + " of a stream", lambda: load(kv, stream(kv, source)))
+    if writer is not None:
+        writer.kill()
+    return 0
+
+
+# Files that pass through a pipe whole: each is loaded with the bound at its size and one byte
+# below, by name and from a stream of a command's output.
+PIPED = [
+    ("Json", "document.json", lambda kv, source: kv.Json().load(source)),
+    ("Xml", "document.xml", lambda kv, source: kv.Xml().load(source)),
+    ("OBJ", "scene.obj", lambda kv, source: kv.Mesh().load(source)),
+    ("native mesh", "scene.kvm", lambda kv, source: kv.Mesh().load(source)),
+    ("Font", "face.ttf", lambda kv, source: kv.Font().load(source)),
+    ("Archive", "files.zip", lambda kv, source: kv.Archive().open(source)),
+]
+
+
+def piped_child(folder):
+    import kalvorend as kv
+    cap_memory(512 << 20)
+    pipe = os.path.join(folder, "pipe")
+    os.mkfifo(pipe)
+    for kind, file_name, load in PIPED:
+        path = os.path.join(folder, file_name)
+        size = os.path.getsize(path)
+        for bound in (size, size - 1):
+            lower_bound(bound)
+            writer = subprocess.Popen(["sh", "-c", 'cat "$0" > "$1"', path, pipe], stderr=subprocess.DEVNULL)
+            measured("%s through a pipe, bound %d" % (kind, bound - size), lambda: load(kv, pipe))
+            writer.wait()
+            command = kv.File()
+            assert command.popen("cat '%s'" % path, "r") == 1
+            measured("%s from a command, bound %d" % (kind, bound - size), lambda: load(kv, command))
+            command.close()
+    return 0
+
+
+def materials_child(folder, cases):
+    import kalvorend as kv
+    writer = None
+    for name, room in json.loads(cases):
+        if name == "a pipe":
+            library, writer = endless_pipe(folder)
+            os.symlink(library, os.path.join(folder, "pipe.mtl"))
+        cap_memory(room)
+        mesh = kv.Mesh()
+        measured(name, lambda: mesh.load(os.path.join(folder, "%s.obj" % name)))
+        cap_memory(None)
+        print(json.dumps([name, [mesh.getGeometry(g).getNumMaterials() for g in range(mesh.getNumGeometries())]]), flush=True)
+    if writer is not None:
+        writer.kill()
+    return 0
+
+
+def pressure_child(kind, name, expected):
+    """Loads the file under caps of the address space rising from a few MiB until it loads twice:
+    each outcome is written with whether the loaded object was complete (the one in the file
+    expected) or, for a failed load, empty."""
+    import kalvorend as kv
+    load, check = PRESSED[kind]
+    with open(expected) as text:
+        expected = json.load(text)
+    # the libraries a load maps on first use are mapped once, and for good, when it first succeeds
+    assert load(kv, name)[1]
+    room, step, loaded = 0, 256 << 10, 0
+    while loaded < 2 and room < (1 << 30):
+        cap_memory(room)
+        target, result = load(kv, name)
+        cap_memory(None)
+        print(json.dumps([room, bool(result), check(kv, target, bool(result), expected)]), flush=True)
+        loaded += bool(result)
+        room += step
+    return 0
+
+
+# ---- loads of special files
+
+@pytest.mark.parametrize("kind", ["zeros", "noise", "pipe", "folder"])
+def test_special_files_fail_every_load_cleanly(tmp_path, kind):
+    """An endless device, one of noise, a pipe that never ends and a folder: every loader, by name
+    and from a stream, fails with a line in the log, takes little memory and leaves its process
+    running."""
+    done, outcomes, logs = spawn(tmp_path, "special", kind, str(tmp_path))
+    assert done.returncode == 0, ended(done, logs)
+    assert [outcome[0] for outcome in outcomes] == [name for name, _ in NAMED_LOADS] + [name + " of a stream" for name, _ in LOADS]
+    for name, result, grew in outcomes:
+        assert not result, name
+        assert logs[name].strip(), "%s wrote nothing to the log" % name
+        assert grew < 64 << 20, "%s took %d MiB" % (name, grew >> 20)
+
+
+def test_pipes_carry_files_whole_up_to_the_bound(tmp_path, kv):
+    """A pipe is read to its end, up to the bound of a source without a size: a file of the bound's
+    size loads through it, by name and as a stream of a command's output; one byte more fails."""
+    write_piped_files(kv, tmp_path)
+    done, outcomes, logs = spawn(tmp_path, "piped", str(tmp_path))
+    assert done.returncode == 0, ended(done, logs)
+    assert len(outcomes) == 4 * len(PIPED)
+    for name, result, _ in outcomes:
+        assert result == name.endswith("bound 0"), (name, logs[name])
+        if not result:
+            assert "gives more than" in logs[name], (name, logs[name])
+
+
+def write_piped_files(kv, folder):
+    document = {"items": [{"id": i, "name": "item %d" % i} for i in range(200)]}
+    (folder / "document.json").write_text(json.dumps(document))
+    (folder / "document.xml").write_text("<items>%s</items>" % "".join('<item id="%d"/>' % i for i in range(200)))
+    (folder / "scene.obj").write_text(grid_obj(12, normals=False))
+    scene = kv.Mesh()
+    assert scene.load(str(folder / "scene.obj")) == 1 and scene.save(str(folder / "scene.kvm")) == 1
+    (folder / "face.ttf").write_bytes(open(FACE, "rb").read())
+    with zipfile.ZipFile(folder / "files.zip", "w") as archive:
+        archive.writestr("a.txt", "a member\n" * 100)
+
+
+# ---- material libraries
+
+# (case, what its library line names, the room the load has, whether it loads, its materials); the
+# sanitizers' shadow memory takes no cap of the address space
+LIBRARIES = [
+    ("a library", "plain.mtl", 256 << 20, True, [1]),
+    ("a missing library", "missing.mtl", 256 << 20, True, [0]),
+    ("a device", "../" * 16 + "dev/zero", 256 << 20, True, [0]),
+    ("a pipe", "pipe.mtl", 256 << 20, True, [0]),
+] + [("too many materials for the memory", "many.mtl", 48 << 20, False, [])] * (not sanitized())
+
+
+def test_material_libraries_are_read_only_from_regular_files(tmp_path):
+    """A library line may name a device or a pipe (also by a path that climbs out of the folder):
+    only a regular file is read, one that is not there leaves its materials out with a warning,
+    and a library that there is no memory for fails the load instead of leaving them out."""
+    (tmp_path / "plain.mtl").write_text("newmtl red\nKd 1 0 0\n")
+    (tmp_path / "many.mtl").write_text("".join("newmtl m%d\nKd 1 0 0\n" % i for i in range(100000)))
+    for name, library, _, _, _ in LIBRARIES:
+        used = "red" if library == "plain.mtl" else "m0"
+        (tmp_path / ("%s.obj" % name)).write_text("mtllib %s\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl %s\nf 1 2 3\n" % (library, used))
+    done, outcomes, logs = spawn(tmp_path, "materials", str(tmp_path), json.dumps([[name, room] for name, _, room, _, _ in LIBRARIES]))
+    assert done.returncode == 0, ended(done, logs)
+    loads = [outcome for outcome in outcomes if len(outcome) == 3]
+    materials = dict(outcome for outcome in outcomes if len(outcome) == 2)
+    for (name, library, _, loads_, counts), (_, result, grew) in zip(LIBRARIES, loads):
+        assert (result, materials[name]) == (loads_, counts), (name, logs[name])
+        assert grew < 64 << 20, "%s took %d MiB" % (name, grew >> 20)
+        if counts == [0]:
+            assert "Mesh: can't open" in logs[name], (name, logs[name])
+        if not loads_:
+            assert logs[name].strip(), "%s wrote nothing to the log" % name
+
+
+# ---- loads that run out of memory
+
+def grid_obj(n, normals=True):
+    """An n x n grid of vertices with texture coordinates (and normals), as triangles."""
+    lines = ["v %d %d %g" % (x, y, (x * 7 + y * 3) % 5 * 0.1) for y in range(n) for x in range(n)]
+    lines += ["vt %g %g" % (x / n, y / n) for y in range(n) for x in range(n)]
+    if normals:
+        lines += ["vn 0 0 1"] * (n * n)
+    for y in range(n - 1):
+        for x in range(n - 1):
+            a = y * n + x + 1
+            corners = [(a, a + 1, a + n + 1), (a, a + n + 1, a + n)]
+            for triangle in corners:
+                lines.append("f " + " ".join("%d/%d/%d" % (c, c, c) if normals else "%d/%d" % (c, c) for c in triangle))
+    return "\n".join(lines) + "\n"
+
+
+def complete_mesh(kv, mesh, loaded, expected):
+    if not loaded:
+        return mesh.getNumGeometries() == 0
+    geometry = mesh.getGeometry(0)
+    found = []
+    for name in ("TypePosition", "TypeNormal", "TypeTexCoord"):
+        attribute = geometry.getAttribute(getattr(kv.MeshAttribute, name))
+        found.append([attribute.getSize(), attribute.getIndices().getSize()] if attribute else None)
+    return mesh.getNumGeometries() == 1 and found == expected
+
+
+def complete_document(kv, document, loaded, expected):
+    return json.loads(document.getData()) == expected if loaded else document.getNumChildren() == 0
+
+
+def load_mesh(kv, name):
+    mesh = kv.Mesh()
+    return mesh, mesh.load(name)
+
+
+def load_document(kv, name):
+    document = kv.Json()
+    return document, document.load(name)
+
+
+PRESSED = {
+    "OBJ": (load_mesh, complete_mesh),
+    "native mesh": (load_mesh, complete_mesh),
+    "Json": (load_document, complete_document),
+}
+
+
+@pytest.mark.skipif(sanitized(), reason="the sanitizers' shadow memory takes no cap of the address space")
+@pytest.mark.parametrize("kind", list(PRESSED))
+def test_loads_under_memory_pressure_give_all_or_nothing(tmp_path, kv, kind):
+    """Under every cap of the address space, from one that fails the load to one that lets it
+    through: a load reports success only with all of its data, and one that fails leaves the
+    object empty."""
+    n = 200
+    obj = str(tmp_path / "grid.obj")
+    with open(obj, "w") as text:
+        text.write(grid_obj(n))
+    mesh = kv.Mesh()
+    assert mesh.load(obj) == 1
+    corners = (n - 1) * (n - 1) * 6
+    files = {"OBJ": obj, "native mesh": str(tmp_path / "grid.kvm"), "Json": str(tmp_path / "grid.json")}
+    assert mesh.save(files["native mesh"]) == 1
+    document = {"points": [[x, y, x * y] for y in range(n) for x in range(n)]}
+    with open(files["Json"], "w") as text:
+        json.dump(document, text)
+    with open(tmp_path / "expected.json", "w") as text:
+        json.dump(document if kind == "Json" else [[n * n, corners]] * 3, text)
+    done, outcomes, logs = spawn(tmp_path, "pressure", kind, files[kind], str(tmp_path / "expected.json"))
+    assert done.returncode == 0, ended(done, logs)
+    assert any(not loaded for _, loaded, _ in outcomes) and any(loaded for _, loaded, _ in outcomes), outcomes
+    wrong = [(room >> 10, loaded) for room, loaded, complete in outcomes if not complete]
+    assert not wrong, "KiB of room and the result of loads that were not whole or not empty: %s" % wrong
+
+
+def test_image_mipmaps_that_cannot_be_made_fail_the_load(tmp_path, kv, engine):
+    """An image loaded with its mipmaps, whose mipmaps find no memory: the load fails and leaves
+    the image as it was."""
+    name = str(tmp_path / "picture.png")
+    picture = kv.Image()
+    assert picture.create2D(kv.FormatRGBAu8n, 256, 256) == 1 and picture.save(name) == 1
+    for limit, loads in [(256 * 256 * 4, False), (256 * 256 * 4 * 2, True)]:
+        image = kv.Image()
+        assert image.create2D(kv.FormatRu8n, 2, 2) == 1
+        with engine.allocation_limit(limit):
+            result = image.load(name, kv.Image.FlagMipmaps)
+        assert (result, image.width, image.mipmaps) == ((1, 256, 9) if loads else (0, 2, 1)), limit
+
+
+# ---- saves
+
+def document_json(kv):
+    document = kv.Json()
+    assert document.create(json.dumps({"values": list(range(400))})) == 1
+    return document
+
+
+def document_xml(kv):
+    document = kv.Xml()
+    assert document.create("<values>%s</values>" % "".join("<value>%d</value>" % i for i in range(100))) == 1
+    return document
+
+
+def picture(kv):
+    image = kv.Image()
+    assert image.create2D(kv.FormatRGBu8n, 32, 32) == 1
+    import numpy as np
+    np.asarray(image)[...] = np.random.default_rng(5).integers(0, 256, (32, 32, 3), dtype=np.uint8)
+    return image
+
+
+def scene(kv, folder):
+    path = os.path.join(folder, "grid.obj")
+    with open(path, "w") as text:
+        text.write("mtllib grid.mtl\n" + grid_obj(6) + "usemtl red\nf 1 2 3\nusemtl blue\nf 2 3 4\nusemtl green\nf 3 4 5\n")
+    with open(os.path.join(folder, "grid.mtl"), "w") as text:
+        text.write("newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\nnewmtl green\nKd 0 1 0\n")
+    mesh = kv.Mesh()
+    assert mesh.load(path) == 1
+    return mesh
+
+
+# (case, the file it saves, and the other files a save of it writes)
+SAVERS = [
+    ("Json.save", "document.json", []),
+    ("Xml.save", "document.xml", []),
+    ("Image.save PNG", "picture.png", []),
+    ("Image.save PPM", "picture.ppm", []),
+    ("Image.save kvi", "picture.kvi", []),
+    ("Mesh.save OBJ", "scene.obj", ["scene.mtl"]),
+    ("Mesh.save native", "scene.kvm", []),
+]
+
+
+def saved_object(kv, case, folder):
+    maker = {"Json": document_json, "Xml": document_xml, "Image": picture}.get(case.split(".")[0])
+    return maker(kv) if maker else scene(kv, folder)
+
+
+def fsize_child(folder):
+    import kalvorend as kv
+    made = [saved_object(kv, case, os.path.join(folder, "sources")) for case, _, _ in SAVERS]
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (200, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+    for (case, name, _), saved in zip(SAVERS, made):
+        measured(case, lambda: saved.save(os.path.join(folder, "saved", name)))
+    return 0
+
+
+def test_a_save_that_fails_leaves_the_file_that_was_there(tmp_path):
+    """Writes that fail part way (here at a file size limit of 200 bytes): each save fails with a
+    line in the log, the files that were there keep every byte, and nothing is left beside them."""
+    (tmp_path / "sources").mkdir()
+    saved = tmp_path / "saved"
+    saved.mkdir()
+    for _, name, others in SAVERS:
+        for each in [name] + others:
+            (saved / each).write_bytes(ORIGINAL)
+    done, outcomes, logs = spawn(tmp_path, "fsize", str(tmp_path))
+    assert done.returncode == 0, ended(done, logs)
+    assert [case for case, _, _ in outcomes] == [case for case, _, _ in SAVERS]
+    for case, result, _ in outcomes:
+        assert not result, case
+        assert logs[case].strip(), "%s wrote nothing to the log" % case
+    assert {path.name: path.read_bytes() for path in saved.iterdir()} == {
+        each: ORIGINAL for _, name, others in SAVERS for each in [name] + others}
+
+
+@pytest.fixture
+def saving(kv, tmp_path):
+    """Saves a case's object to a path, and gives what the same save writes to a new file of the
+    same name elsewhere."""
+    sources = tmp_path / "sources"
+    sources.mkdir()
+
+    def save(case, path):
+        return saved_object(kv, case, str(sources)).save(str(path))
+
+    def reference(case, name):
+        folder = tmp_path / "reference"
+        folder.mkdir(exist_ok=True)
+        assert save(case, folder / name) == 1
+        return (folder / name).read_bytes()
+    return save, reference
+
+
+@pytest.mark.parametrize("case, name, others", SAVERS, ids=[case for case, _, _ in SAVERS])
+def test_a_save_keeps_permissions_and_writes_through_links(tmp_path, saving, case, name, others):
+    """A save over a file keeps its permissions; a new file gets what the umask leaves, also under
+    the longest name a folder takes; a save through a symbolic link keeps the link and replaces the
+    file it names (one that names no file yet makes it); nothing is left beside them."""
+    save, reference = saving
+    expected = reference(case, name)
+    folder = tmp_path / "saved"
+    folder.mkdir()
+    kept = folder / name
+    kept.write_bytes(ORIGINAL)
+    kept.chmod(0o604)
+    assert save(case, kept) == 1 and kept.read_bytes() == expected
+    assert stat.S_IMODE(kept.stat().st_mode) == 0o604
+    umask = os.umask(0o027)
+    try:
+        fresh = folder / "fresh" / name
+        fresh.parent.mkdir()
+        assert save(case, fresh) == 1 and stat.S_IMODE(fresh.stat().st_mode) == 0o640
+    finally:
+        os.umask(umask)
+    longest = folder / "longest" / ("n" * (255 - len(name)) + name)
+    longest.parent.mkdir()
+    assert save(case, longest) == 1 and len(list(longest.parent.iterdir())) == 1 + len(others)
+    real = tmp_path / "real"
+    real.mkdir()
+    (real / name).write_bytes(ORIGINAL)
+    for link_folder, target in [(folder / "link", "../../real/" + name), (folder / "dangling", "../../real/new-" + name)]:
+        link_folder.mkdir()
+        os.symlink(target, link_folder / name)
+        assert save(case, link_folder / name) == 1
+        assert os.readlink(link_folder / name) == target
+        assert (link_folder / name).read_bytes() == expected
+    assert sorted(path.name for path in real.iterdir()) == sorted([name, "new-" + name])
+    assert sorted(path.name for path in folder.iterdir()) == sorted([name, "fresh", "longest", "link", "dangling"] + others)
+
+
+@pytest.mark.parametrize("case, name, others", SAVERS, ids=[case for case, _, _ in SAVERS])
+def test_a_save_to_a_pipe_writes_it_directly(tmp_path, saving, case, name, others):
+    """A target that is no regular file (here a pipe) takes the bytes as they are written."""
+    save, reference = saving
+    expected = reference(case, name)
+    folder = tmp_path / "saved"
+    folder.mkdir()
+    os.mkfifo(folder / name)
+    received = tmp_path / "received"
+    with open(received, "wb") as out:
+        reader = subprocess.Popen(["cat", str(folder / name)], stdout=out)
+        assert save(case, folder / name) == 1
+        assert reader.wait(timeout=60) == 0
+    assert received.read_bytes() == expected
+    assert stat.S_ISFIFO(os.stat(folder / name).st_mode)
+    assert sorted(path.name for path in folder.iterdir()) == sorted([name] + others)
+
+
+# ---- the parent's side
+
+def spawn(tmp_path, mode, *args):
+    """Runs a child: its end, its outcomes (one list each) and its log by case."""
+    done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, mode, *args], capture_output=True, text=True,
+                          cwd=str(tmp_path), timeout=600)
+    outcomes = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("[")]
+    logs, case = {}, None
+    for line in done.stderr.splitlines():
+        if line.startswith("@@ "):
+            case = line[3:]
+            logs[case] = ""
+        elif case is not None:
+            logs[case] += line + "\n"
+    logs[None] = done.stderr
+    return done, outcomes, logs
+
+
+def ended(done, logs):
+    last = [case for case in logs if case is not None]
+    return "the child ended with %d in %s:\n%s" % (done.returncode, last[-1] if last else "its start", logs[None][-4000:])
+
+
+CHILDREN = {"special": special_child, "piped": piped_child, "materials": materials_child, "pressure": pressure_child,
+            "fsize": fsize_child}
+
+if __name__ == "__main__":
+    sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
