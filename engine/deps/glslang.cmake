@@ -3,7 +3,7 @@
 # process.
 find_package(glslang REQUIRED CONFIG)
 add_executable(kalvoren-glslang ${CMAKE_CURRENT_SOURCE_DIR}/tools/GlslangProcess.cpp)
-target_include_directories(kalvoren-glslang PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source/graphics)
+target_include_directories(kalvoren-glslang PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kalvoren-glslang PRIVATE glslang::glslang glslang::SPIRV glslang::glslang-default-resource-limits)
 set_target_properties(kalvoren-glslang PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 add_dependencies(Kalvoren kalvoren-glslang)

@@ -2,9 +2,9 @@
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
 
-#include "FileReader.h"
-#include "Plain.h"
 #include "libraries/ZipLibrary.h"
+#include "source/FileReader.h"
+#include "source/Plain.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include <Kalvoren/Blob.h>
 #include <Kalvoren/Allocator.h>
 
-#include "StreamBytes.h"
 #include "libraries/CryptoLibrary.h"
+#include "source/StreamBytes.h"
 
 #include <algorithm>
 #include <climits>

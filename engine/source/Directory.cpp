@@ -1,7 +1,7 @@
 #include <Kalvoren/Directory.h>
 #include <Kalvoren/Journal.h>
 
-#include "Plain.h"
+#include "source/Plain.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "Document.h"
-#include "FileReader.h"
-#include "MappedBlocks.h"
+#include "source/Document.h"
+#include "source/FileReader.h"
+#include "source/MappedBlocks.h"
 
 #include <Kalvoren/Stream.h>
 

@@ -2,7 +2,7 @@
 // input and output of document text, and the reading and writing of values as text.
 #pragma once
 
-#include "FileWriter.h"
+#include "source/FileWriter.h"
 
 #include <Kalvoren/Handle.h>
 #include <Kalvoren/Log.h>

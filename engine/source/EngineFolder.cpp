@@ -1,4 +1,4 @@
-#include "EngineFolder.h"
+#include "source/EngineFolder.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "FileReader.h"
+#include "source/FileReader.h"
 
 #include <Kalvoren/File.h>
 #include <Kalvoren/Log.h>

@@ -1,4 +1,4 @@
-#include "FileWriter.h"
+#include "source/FileWriter.h"
 
 #include <Kalvoren/Log.h>
 

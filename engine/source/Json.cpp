@@ -2,9 +2,9 @@
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Stream.h>
 
-#include "Document.h"
-#include "MappedBlocks.h"
 #include "libraries/JsonLibrary.h"
+#include "source/Document.h"
+#include "source/MappedBlocks.h"
 
 #include <algorithm>
 #include <atomic>

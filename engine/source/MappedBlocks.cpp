@@ -1,4 +1,4 @@
-#include "MappedBlocks.h"
+#include "source/MappedBlocks.h"
 
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>

@@ -1,7 +1,7 @@
 #include <Kalvoren/Socket.h>
 #include <Kalvoren/Journal.h>
 
-#include "SocketObject.h"
+#include "source/SocketObject.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -2,9 +2,9 @@
 #include <Kalvoren/File.h>
 #include <Kalvoren/Journal.h>
 
-#include "SocketObject.h"
-#include "StreamBytes.h"
 #include "libraries/TLSLibrary.h"
+#include "source/SocketObject.h"
+#include "source/StreamBytes.h"
 
 #include <Kalvoren/Log.h>
 

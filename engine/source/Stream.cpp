@@ -1,8 +1,8 @@
 #include <Kalvoren/Stream.h>
 #include <Kalvoren/Journal.h>
 
-#include "StreamBytes.h"
 #include "libraries/LZ4Library.h"
+#include "source/StreamBytes.h"
 
 #include <zlib.h>
 

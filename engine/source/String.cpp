@@ -2,7 +2,7 @@
 #include <Kalvoren/Allocator.h>
 #include <Kalvoren/Journal.h>
 
-#include "StringCodec.h"
+#include "source/StringCodec.h"
 
 #include <algorithm>
 #include <cstdio>

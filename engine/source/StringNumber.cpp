@@ -2,7 +2,7 @@
 // the decimal point is always '.'.
 #include <Kalvoren/String.h>
 
-#include "StringCodec.h"
+#include "source/StringCodec.h"
 
 #include <charconv>
 #include <clocale>

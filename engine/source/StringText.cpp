@@ -1,7 +1,7 @@
 // Paths, case changes and the Unicode and URL conversions of the engine string.
 #include <Kalvoren/String.h>
 
-#include "StringCodec.h"
+#include "source/StringCodec.h"
 
 #include <algorithm>
 #include <string_view>

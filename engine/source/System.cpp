@@ -1,7 +1,7 @@
 #include <Kalvoren/System.h>
 #include <Kalvoren/Journal.h>
 
-#include "Plain.h"
+#include "source/Plain.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Stream.h>
 
-#include "Document.h"
 #include "libraries/XmlLibrary.h"
+#include "source/Document.h"
 
 #include <charconv>
 #include <memory>

@@ -3,7 +3,7 @@
 // end or take time and memory without bound: here such a source ends this process, never the
 // program that asked. The engine starts it with a socket on its standard input and its own
 // process id as the argument, and sends requests until it closes the socket.
-#include "ShaderProcess.h"
+#include "source/graphics/ShaderProcess.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>

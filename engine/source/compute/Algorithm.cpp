@@ -1,4 +1,4 @@
-#include "Algorithm.h"
+#include "source/compute/Algorithm.h"
 
 #include <bit>
 

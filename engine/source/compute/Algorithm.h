@@ -12,7 +12,7 @@
 #include <Kalvoren/Log.h>
 #include <Kalvoren/Texture.h>
 
-#include "../graphics/Objects.h"
+#include "source/graphics/Objects.h"
 
 #include <cstdarg>
 #include <future>

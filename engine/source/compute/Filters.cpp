@@ -1,7 +1,7 @@
 #include <Kalvoren/CubeFilter.h>
 #include <Kalvoren/SeparableFilter.h>
 
-#include "Algorithm.h"
+#include "source/compute/Algorithm.h"
 
 #include <cmath>
 #include <vector>

@@ -1,6 +1,6 @@
 #include <Kalvoren/FourierTransform.h>
 
-#include "Algorithm.h"
+#include "source/compute/Algorithm.h"
 
 namespace Kalvoren {
 

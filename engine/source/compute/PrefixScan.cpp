@@ -1,6 +1,6 @@
 #include <Kalvoren/PrefixScan.h>
 
-#include "Algorithm.h"
+#include "source/compute/Algorithm.h"
 
 #include <algorithm>
 

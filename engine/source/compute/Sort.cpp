@@ -1,7 +1,7 @@
 #include <Kalvoren/BitonicSort.h>
 #include <Kalvoren/RadixSort.h>
 
-#include "Algorithm.h"
+#include "source/compute/Algorithm.h"
 
 #include <algorithm>
 

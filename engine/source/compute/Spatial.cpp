@@ -1,7 +1,7 @@
 #include <Kalvoren/SpatialGrid.h>
 #include <Kalvoren/SpatialTree.h>
 
-#include "Algorithm.h"
+#include "source/compute/Algorithm.h"
 
 #include <algorithm>
 

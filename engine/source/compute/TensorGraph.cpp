@@ -1,7 +1,7 @@
 #include <Kalvoren/Buffer.h>
 #include <Kalvoren/TensorGraph.h>
 
-#include "Algorithm.h"
+#include "source/compute/Algorithm.h"
 
 #include <algorithm>
 #include <initializer_list>

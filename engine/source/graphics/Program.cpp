@@ -1,4 +1,4 @@
-#include "Objects.h"
+#include "source/graphics/Objects.h"
 
 #include <Kalvoren/Kernel.h>
 #include <Kalvoren/Traversal.h>

@@ -1,4 +1,4 @@
-#include "Objects.h"
+#include "source/graphics/Objects.h"
 
 #include <array>
 #include <atomic>

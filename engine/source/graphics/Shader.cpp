@@ -1,5 +1,5 @@
-#include "Objects.h"
-#include "ShaderCompiler.h"
+#include "source/graphics/Objects.h"
+#include "source/graphics/ShaderCompiler.h"
 
 #include <cctype>
 #include <filesystem>

@@ -5,9 +5,9 @@
 // on which glslang crashes, or that expands, runs or grows without end, ends that process and
 // fails its compile, and the next request starts a process anew. Each request takes a process of
 // its own (an idle one is kept for the next), so no caller waits for another's compile.
-#include "ShaderCompiler.h"
-#include "ShaderProcess.h"
-#include "../EngineFolder.h"
+#include "source/EngineFolder.h"
+#include "source/graphics/ShaderCompiler.h"
+#include "source/graphics/ShaderProcess.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "ShaderCompiler.h"
-#include "ShaderProcess.h"
 #include "libraries/SPIRVCrossLibrary.h"
+#include "source/graphics/ShaderCompiler.h"
+#include "source/graphics/ShaderProcess.h"
 
 #include <spirv-tools/libspirv.h>
 

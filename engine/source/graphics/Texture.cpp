@@ -1,4 +1,4 @@
-#include "Objects.h"
+#include "source/graphics/Objects.h"
 
 namespace Kalvoren {
 

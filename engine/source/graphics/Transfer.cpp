@@ -1,6 +1,6 @@
-#include "Objects.h"
+#include "source/graphics/Objects.h"
 
-#include "../media/ImageObject.h"
+#include "source/media/ImageObject.h"
 
 namespace Kalvoren {
 

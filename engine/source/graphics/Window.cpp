@@ -1,6 +1,6 @@
-#include "Objects.h"
-#include "../media/ImageObject.h"
-#include "../FileWriter.h"
+#include "source/FileWriter.h"
+#include "source/graphics/Objects.h"
+#include "source/media/ImageObject.h"
 
 #include <Kalvoren/Image.h>
 #include <Kalvoren/Time.h>

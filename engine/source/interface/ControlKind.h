@@ -1,7 +1,7 @@
 // The shapes of the control kinds' members, written once for every kind that has them.
 #pragma once
 
-#include "InterfaceObjects.h"
+#include "source/interface/InterfaceObjects.h"
 
 namespace Kalvoren {
 

@@ -1,4 +1,4 @@
-#include "ControlKind.h"
+#include "source/interface/ControlKind.h"
 
 #include <Kalvoren/Window.h>
 

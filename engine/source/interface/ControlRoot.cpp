@@ -1,4 +1,4 @@
-#include "InterfaceObjects.h"
+#include "source/interface/InterfaceObjects.h"
 
 #include <algorithm>
 #include <cmath>

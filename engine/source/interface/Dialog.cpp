@@ -1,5 +1,5 @@
-#include "InterfaceObjects.h"
-#include "../media/ImageObject.h"
+#include "source/interface/InterfaceObjects.h"
+#include "source/media/ImageObject.h"
 
 #include <mutex>
 #include <set>

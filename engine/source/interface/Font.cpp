@@ -1,6 +1,6 @@
-#include "InterfaceObjects.h"
 #include "libraries/FreeTypeLibrary.h"
-#include "../FileReader.h"
+#include "source/FileReader.h"
+#include "source/interface/InterfaceObjects.h"
 
 #include <Kalvoren/Stream.h>
 

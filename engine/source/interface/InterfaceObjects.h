@@ -2,7 +2,7 @@
 // Nothing here is part of the public interface.
 #pragma once
 
-#include "../graphics/Objects.h"
+#include "source/graphics/Objects.h"
 
 #include <Kalvoren/Canvas.h>
 #include <Kalvoren/Control.h>

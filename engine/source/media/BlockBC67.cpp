@@ -1,4 +1,4 @@
-#include "BlockBC67.h"
+#include "source/media/BlockBC67.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "BlockCodec.h"
-#include "BlockBC67.h"
-#include "ImagePixels.h"
+#include "source/media/BlockCodec.h"
 #include "libraries/ASTCLibrary.h"
 #include "libraries/SquishLibrary.h"
+#include "source/media/BlockBC67.h"
+#include "source/media/ImagePixels.h"
 
 #include <Kalvoren/Log.h>
 

@@ -1,8 +1,8 @@
-#include "ImageCodec.h"
+#include "source/media/ImageCodec.h"
 
 #include <Kalvoren/DecoderJPEG.h>
 #include <Kalvoren/Device.h>
-#include "../graphics/Objects.h"
+#include "source/graphics/Objects.h"
 #include <Kalvoren/Journal.h>
 
 namespace Kalvoren {

@@ -1,4 +1,4 @@
-#include "FormatLayout.h"
+#include "source/media/FormatLayout.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -1,6 +1,6 @@
-#include "FormatLayout.h"
-#include "ImageObject.h"
-#include "ImagePixels.h"
+#include "source/media/FormatLayout.h"
+#include "source/media/ImageObject.h"
+#include "source/media/ImagePixels.h"
 
 #include <Kalvoren/Allocator.h>
 #include <Kalvoren/Journal.h>

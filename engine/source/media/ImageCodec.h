@@ -1,7 +1,7 @@
 // The file codecs behind Image::load, info and save, and the byte sources and sinks they use.
 #pragma once
 
-#include "ImageObject.h"
+#include "source/media/ImageObject.h"
 
 #include <Kalvoren/Stream.h>
 

@@ -1,6 +1,6 @@
-#include "FormatLayout.h"
-#include "ImageCodec.h"
-#include "../FileWriter.h"
+#include "source/FileWriter.h"
+#include "source/media/FormatLayout.h"
+#include "source/media/ImageCodec.h"
 
 #include <Kalvoren/Allocator.h>
 #include <Kalvoren/Journal.h>

@@ -1,6 +1,6 @@
-#include "FormatLayout.h"
-#include "ImageCodec.h"
 #include "libraries/JPEGLibrary.h"
+#include "source/media/FormatLayout.h"
+#include "source/media/ImageCodec.h"
 
 #include <algorithm>
 #include <csetjmp>

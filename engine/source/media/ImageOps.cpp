@@ -1,7 +1,7 @@
-#include "BlockCodec.h"
-#include "FormatLayout.h"
-#include "ImageObject.h"
-#include "ImagePixels.h"
+#include "source/media/BlockCodec.h"
+#include "source/media/FormatLayout.h"
+#include "source/media/ImageObject.h"
+#include "source/media/ImagePixels.h"
 
 #include <Kalvoren/Journal.h>
 

@@ -1,6 +1,6 @@
-#include "FormatLayout.h"
-#include "ImageCodec.h"
 #include "libraries/PNGLibrary.h"
+#include "source/media/FormatLayout.h"
+#include "source/media/ImageCodec.h"
 
 #include <csetjmp>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ImagePixels.h"
+#include "source/media/ImagePixels.h"
 
 #include <algorithm>
 #include <bit>

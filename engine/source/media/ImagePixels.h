@@ -4,7 +4,7 @@
 // code and clamps to the code range (NaN writes 0 to integer codes).
 #pragma once
 
-#include "FormatLayout.h"
+#include "source/media/FormatLayout.h"
 
 namespace Kalvoren {
 

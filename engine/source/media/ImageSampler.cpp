@@ -1,5 +1,5 @@
-#include "ImageObject.h"
-#include "ImagePixels.h"
+#include "source/media/ImageObject.h"
+#include "source/media/ImagePixels.h"
 
 #include <Kalvoren/ImageSampler.h>
 #include <Kalvoren/Journal.h>

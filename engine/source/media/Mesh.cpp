@@ -1,8 +1,8 @@
-#include "MeshObjects.h"
+#include "source/media/MeshObjects.h"
 
-#include "../FileReader.h"
-#include "../FileWriter.h"
-#include "../MappedBlocks.h"
+#include "source/FileReader.h"
+#include "source/FileWriter.h"
+#include "source/MappedBlocks.h"
 
 #include <cstdio>
 #include <cstring>

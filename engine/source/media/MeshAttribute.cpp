@@ -1,4 +1,4 @@
-#include "MeshObjects.h"
+#include "source/media/MeshObjects.h"
 
 #include <cmath>
 #include <cstring>

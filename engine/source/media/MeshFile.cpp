@@ -1,7 +1,7 @@
-#include "MeshObjects.h"
-#include "../FileReader.h"
-#include "../MappedBlocks.h"
 #include "libraries/ObjLibrary.h"
+#include "source/FileReader.h"
+#include "source/MappedBlocks.h"
+#include "source/media/MeshObjects.h"
 
 #include <fast_float/fast_float.h>
 

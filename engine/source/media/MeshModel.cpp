@@ -1,7 +1,7 @@
 #include <Kalvoren/MeshModel.h>
 
-#include "MeshObjects.h"
 #include "libraries/MeshOptimizerLibrary.h"
+#include "source/media/MeshObjects.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "MeshObjects.h"
+#include "source/media/MeshObjects.h"
 
 namespace Kalvoren {
 

@@ -1,5 +1,5 @@
-#include "MeshObjects.h"
 #include "libraries/MeshOptimizerLibrary.h"
+#include "source/media/MeshObjects.h"
 
 #include <cmath>
 #include <array>

@@ -25,11 +25,11 @@ constexpr auto VKContext_members = classMembers(
 	staticMethod<"VKContext::addContextExtension">(overload<"(const char* name) -> void", "s">([](const char *name) { VKContext::addContextExtension(name); })),
 	staticMethod<"VKContext::addAdapterExtension">(overload<"(const char* name) -> void", "s">([](const char *name) { VKContext::addAdapterExtension(name); })),
 	staticMethod<"VKContext::addAdapterFeatures">(overload<"(void* features) -> void", "n">([](void *features) { VKContext::addAdapterFeatures(features); })),
-	staticMethod<"VKContext::getInstanceProcAddress">(overload<"(void) -> PFN_vkGetInstanceProcAddr">([] { return VKContext::getInstanceProcAddress(); })),
-	staticMethod<"VKContext::getDeviceProcAddress">(overload<"(void) -> PFN_vkGetDeviceProcAddr">([] { return VKContext::getDeviceProcAddress(); })),
-	contextStatics<VKContext, "VKContext::getProcAddress", "VKContext::error">(),
-	property<"instance_proc_address">([](VKContext &) { return VKContext::getInstanceProcAddress(); }),
-	property<"device_proc_address">([](VKContext &) { return VKContext::getDeviceProcAddress(); }));
+	staticAccessor<VKContext, "getInstanceProcAddress", "(void) -> PFN_vkGetInstanceProcAddr", "instance_proc_address">(
+		[] { return VKContext::getInstanceProcAddress(); }),
+	staticAccessor<VKContext, "getDeviceProcAddress", "(void) -> PFN_vkGetDeviceProcAddr", "device_proc_address">(
+		[] { return VKContext::getDeviceProcAddress(); }),
+	contextStatics<VKContext, "VKContext::getProcAddress", "VKContext::error">());
 
 constexpr auto VKDevice_members = classMembers(
 	familyUpcast<VKDevice>(),

@@ -30,8 +30,7 @@ constexpr initproc Window_init = graphicsConstructor<Window>(
 	overload<"(Surface surface)", "O">([](Surface &surface) { return Window(surface); }));
 
 constexpr auto Window_members = classMembers(
-	staticMethod<"Window::getNumWindows">(overload<"(void) -> uint32_t">([] { return Window::getNumWindows(); })),
-	property<"num_windows">([](Window &) { return Window::getNumWindows(); }),
+	staticAccessor<Window, "getNumWindows", "(void) -> uint32_t", "num_windows">([] { return Window::getNumWindows(); }),
 	staticMethod<"Window::getWindow">(overload<"(uint32_t index) -> Window", "I">([](uint32_t index) { return Window::getWindow(index); })),
 	staticMethod<"Window::update">(overload<"(bool wait) -> void", "|i", false>([](bool wait) { Window::update(wait); })),
 	Head::platform(),

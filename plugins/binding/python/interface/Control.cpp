@@ -43,40 +43,53 @@ constexpr auto Control_members = classMembers(
 	kindTest<"Control::isArea", Control::TypeArea>(),
 	kindTest<"Control::isTree", Control::TypeTree>(),
 	kindTest<"Control::isEdit", Control::TypeEdit>(),
-	method<"Control::setAlign">(memberForm<"(Control.Align align) -> void", "I", &Control::setAlign>()),
+	method<"Control::setAlign">(
+		overload<"(Control.Align align) -> void", "I">([](Control &control, Control::Align align) { control.setAlign(align); })),
 	accessor<"getAlign", "(void) -> Control::Align", "align">(memberCall<&Control::getAlign>),
 	controlAlignTests<Control, "Control::hasAlign", "Control::hasAligns", &Control::getAlign>(),
 	// a spacer is a control of no kind that says so; the alignment of a kind is not asked
 	method<"Control::isSpacer">(overload<"(void) -> bool">([](Control &control) {
 		return control.getType() == Control::TypeUnknown && (control.getAlign() & Control::AlignSpacer) != 0;
 	})),
-	method<"Control::setCreated">(memberForm<"(bool created) -> void", "i", &Control::setCreated>()),
+	method<"Control::setCreated">(overload<"(bool created) -> void", "i">([](Control &control, bool created) { control.setCreated(created); })),
 	controlFlag<"Control::isCreated", &Control::isCreated>(),
-	method<"Control::setEnabled">(memberForm<"(bool enabled) -> void", "i", &Control::setEnabled>()),
+	method<"Control::setEnabled">(overload<"(bool enabled) -> void", "i">([](Control &control, bool enabled) { control.setEnabled(enabled); })),
 	controlFlag<"Control::isEnabled", &Control::isEnabled>(),
 	controlFlag<"Control::wasEnabled", &Control::wasEnabled>(),
 	controlFlag<"Control::wasUpdated", &Control::wasUpdated>(),
-	method<"Control::setDisabled">(memberForm<"(bool disabled) -> void", "i", &Control::setDisabled>()),
+	method<"Control::setDisabled">(overload<"(bool disabled) -> void", "i">([](Control &control, bool disabled) { control.setDisabled(disabled); })),
 	controlFlag<"Control::isDisabled", &Control::isDisabled>(),
 	accessor<"getCanvas", "(void) -> Canvas", "canvas">(memberCall<&Control::getCanvas>),
 	accessor<"getRoot", "(void) -> ControlRoot", "root">(memberCall<&Control::getRoot>),
 	accessor<"getPanel", "(void) -> ControlPanel", "panel">(memberCall<&Control::getPanel>),
-	method<"Control::setParent">(memberForm<"(Control parent) -> uint32_t", "O", &Control::setParent>()),
+	method<"Control::setParent">(
+		overload<"(Control parent) -> uint32_t", "O">([](Control &control, Control &parent) { return control.setParent(parent); })),
 	accessor<"getParent", "(void) -> Control", "parent">(memberCall<&Control::getParent>),
 	controlFlag<"Control::isParentEnabled", &Control::isParentEnabled>(),
 	controlFlag<"Control::isParentDisabled", &Control::isParentDisabled>(),
-	method<"Control::addChild">(memberForm<"(Control child) -> uint32_t", "O", &Control::addChild>()),
-	method<"Control::setChild">(memberForm<"(uint32_t index, Control child) -> Control", "IO", &Control::setChild>()),
-	method<"Control::raiseChild">(memberForm<"(Control child) -> bool", "O", &Control::raiseChild>()),
-	method<"Control::lowerChild">(memberForm<"(Control child) -> bool", "O", &Control::lowerChild>()),
-	method<"Control::removeChild">(memberForm<"(Control child) -> bool", "O", &Control::removeChild>()),
+	method<"Control::addChild">(
+		overload<"(Control child) -> uint32_t", "O">([](Control &control, Control &child) { return control.addChild(child); })),
+	method<"Control::setChild">(
+		overload<"(uint32_t index, Control child) -> Control", "IO">(
+			[](Control &control, uint32_t index, Control &child) { return control.setChild(index, child); })),
+	method<"Control::raiseChild">(
+		overload<"(Control child) -> bool", "O">([](Control &control, Control &child) { return control.raiseChild(child); })),
+	method<"Control::lowerChild">(
+		overload<"(Control child) -> bool", "O">([](Control &control, Control &child) { return control.lowerChild(child); })),
+	method<"Control::removeChild">(
+		overload<"(Control child) -> bool", "O">([](Control &control, Control &child) { return control.removeChild(child); })),
 	method<"Control::releaseChildren">(overload<"(void) -> void">(memberCall<&Control::releaseChildren>)),
-	method<"Control::findChild">(memberForm<"(const Control child) -> uint32_t", "O", &Control::findChild>()),
-	method<"Control::isChild">(memberForm<"(const Control child, bool hierarchy) -> bool", "O|i", &Control::isChild, false>()),
+	method<"Control::findChild">(
+		overload<"(const Control child) -> uint32_t", "O">([](Control &control, const Control &child) { return control.findChild(child); })),
+	method<"Control::isChild">(
+		overload<"(const Control child, bool hierarchy) -> bool", "O|i", false>(
+			[](Control &control, const Control &child, bool hierarchy) { return control.isChild(child, hierarchy); })),
 	accessor<"getNumChildren", "(void) -> uint32_t", "num_children">(memberCall<&Control::getNumChildren>),
 	method<"Control::getChildren">(overload<"(void) -> Array<Control>">(memberCall<&Control::getChildren>)),
 	// one form, listed in the text under both of the engine's getters
-	method<"Control::getChild">(memberForm<"(uint32_t index) -> const Control", "I", &Control::getChild>(), errorLine<"(uint32_t index) -> Control">()),
+	method<"Control::getChild">(
+		overload<"(uint32_t index) -> const Control", "I">([](Control &control, uint32_t index) { return control.getChild(index); }),
+		errorLine<"(uint32_t index) -> Control">()),
 	method<"Control::setSize">(
 		overload<"(float32_t width, float32_t height) -> void", "ff">([](Control &control, float32_t width, float32_t height) { control.setSize(width, height); }),
 		overload<"(const Vector2f size) -> void", "O">([](Control &control, const Vector2f &size) { control.setSize(size); })),

@@ -14,12 +14,17 @@ constexpr initproc ControlCheck_init = textControlConstructor<ControlCheck>(
 constexpr auto ControlCheck_members = classMembers(familyUpcast<ControlCheck>(),
 	textSetter<"ControlCheck::setCheckText", ControlCheck>([](ControlCheck &check, const auto &text) { check.setCheckText(text); }),
 	accessor<"getCheckText", "(void) -> String", "check_text">(memberCall<&ControlCheck::getCheckText>),
-	method<"ControlCheck::setCheckColor">(memberForm<"(const Color color) -> void", "O", &ControlCheck::setCheckColor>()),
+	method<"ControlCheck::setCheckColor">(
+		overload<"(const Color color) -> void", "O">([](ControlCheck &check, const Color &color) { check.setCheckColor(color); })),
 	accessor<"getCheckColor", "(void) -> const Color", "check_color">(memberCall<&ControlCheck::getCheckColor>),
-	method<"ControlCheck::setCheckedColor">(memberForm<"(const Color color) -> void", "O", &ControlCheck::setCheckedColor>()),
+	method<"ControlCheck::setCheckedColor">(
+		overload<"(const Color color) -> void", "O">([](ControlCheck &check, const Color &color) { check.setCheckedColor(color); })),
 	accessor<"getCheckedColor", "(void) -> const Color", "checked_color">(memberCall<&ControlCheck::getCheckedColor>),
-	method<"ControlCheck::switchChecked">(memberForm<"(bool callback) -> bool", "|i", &ControlCheck::switchChecked, false>()),
-	method<"ControlCheck::setChecked">(memberForm<"(bool checked, bool callback) -> void", "i|i", &ControlCheck::setChecked, false>()),
+	method<"ControlCheck::switchChecked">(
+		overload<"(bool callback) -> bool", "|i", false>([](ControlCheck &check, bool callback) { return check.switchChecked(callback); })),
+	method<"ControlCheck::setChecked">(
+		overload<"(bool checked, bool callback) -> void", "i|i", false>(
+			[](ControlCheck &check, bool checked, bool callback) { check.setChecked(checked, callback); })),
 	controlFlag<"ControlCheck::isChecked", &ControlCheck::isChecked>(),
 	callbackSetter<"ControlCheck::setClickedCallback", "ControlCheck.ClickedCallback", &ControlCheck::setClickedCallback>(),
 	controlFlag<"ControlCheck::isClicked", &ControlCheck::isClicked>(),

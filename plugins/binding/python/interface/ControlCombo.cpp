@@ -9,17 +9,21 @@ constexpr initproc ControlCombo_init = familyConstructor<ControlCombo>(parentFor
 
 // Items are positions, passed as they are: what a position past the items does is the combo box's.
 constexpr auto ControlCombo_members = classMembers(familyUpcast<ControlCombo>(),
-	method<"ControlCombo::setTextEnabled">(memberForm<"(bool enabled) -> void", "i", &ControlCombo::setTextEnabled>()),
+	method<"ControlCombo::setTextEnabled">(
+		overload<"(bool enabled) -> void", "i">([](ControlCombo &combo, bool enabled) { combo.setTextEnabled(enabled); })),
 	controlFlag<"ControlCombo::isTextEnabled", &ControlCombo::isTextEnabled>(),
-	method<"ControlCombo::setMultiSelection">(memberForm<"(bool multi_selection) -> void", "i", &ControlCombo::setMultiSelection>()),
+	method<"ControlCombo::setMultiSelection">(
+		overload<"(bool multi_selection) -> void", "i">([](ControlCombo &combo, bool multi_selection) { combo.setMultiSelection(multi_selection); })),
 	controlFlag<"ControlCombo::isMultiSelection", &ControlCombo::isMultiSelection>(),
 	textSetter<"ControlCombo::setComboText", ControlCombo>([](ControlCombo &combo, const auto &text) { combo.setComboText(text); }),
 	accessor<"getComboText", "(void) -> String", "combo_text">(memberCall<&ControlCombo::getComboText>),
-	method<"ControlCombo::setComboColor">(memberForm<"(const Color color) -> void", "O", &ControlCombo::setComboColor>()),
+	method<"ControlCombo::setComboColor">(
+		overload<"(const Color color) -> void", "O">([](ControlCombo &combo, const Color &color) { combo.setComboColor(color); })),
 	accessor<"getComboColor", "(void) -> const Color", "combo_color">(memberCall<&ControlCombo::getComboColor>),
-	method<"ControlCombo::setItemsSpacing">(memberForm<"(float32_t spacing) -> void", "f", &ControlCombo::setItemsSpacing>()),
+	method<"ControlCombo::setItemsSpacing">(
+		overload<"(float32_t spacing) -> void", "f">([](ControlCombo &combo, float32_t spacing) { combo.setItemsSpacing(spacing); })),
 	accessor<"getItemsSpacing", "(void) -> float32_t", "items_spacing">(memberCall<&ControlCombo::getItemsSpacing>),
-	method<"ControlCombo::clearItems">(memberForm<"(void) -> void", "", &ControlCombo::clearItems>()),
+	method<"ControlCombo::clearItems">(overload<"(void) -> void">(memberCall<&ControlCombo::clearItems>)),
 	// inserted at a position, or appended with its position as the result
 	method<"ControlCombo::addItem">(
 		overload<"(uint32_t index, const char* text) -> void", "Is">([](ControlCombo &combo, uint32_t index, const char *text) { combo.addItem(index, text); }),
@@ -27,22 +31,33 @@ constexpr auto ControlCombo_members = classMembers(familyUpcast<ControlCombo>(),
 			[](ControlCombo &combo, uint32_t index, const String &text) { combo.addItem(index, text); }),
 		overload<"(const char* text) -> uint32_t", "s">([](ControlCombo &combo, const char *text) { return combo.addItem(text); }),
 		overload<"(const String text) -> uint32_t", "O">([](ControlCombo &combo, const String &text) { return combo.addItem(text); })),
-	method<"ControlCombo::removeItem">(memberForm<"(uint32_t index) -> void", "I", &ControlCombo::removeItem>()),
+	method<"ControlCombo::removeItem">(
+		overload<"(uint32_t index) -> void", "I">([](ControlCombo &combo, uint32_t index) { combo.removeItem(index); })),
 	accessor<"getNumItems", "(void) -> uint32_t", "num_items">(memberCall<&ControlCombo::getNumItems>),
-	method<"ControlCombo::switchItemSelected">(memberForm<"(uint32_t index) -> bool", "I", &ControlCombo::switchItemSelected>()),
-	method<"ControlCombo::setItemSelected">(memberForm<"(uint32_t index, bool selected) -> void", "Ii", &ControlCombo::setItemSelected>()),
-	method<"ControlCombo::isItemSelected">(memberForm<"(uint32_t index) -> bool", "I", &ControlCombo::isItemSelected>()),
+	method<"ControlCombo::switchItemSelected">(
+		overload<"(uint32_t index) -> bool", "I">([](ControlCombo &combo, uint32_t index) { return combo.switchItemSelected(index); })),
+	method<"ControlCombo::setItemSelected">(
+		overload<"(uint32_t index, bool selected) -> void", "Ii">(
+			[](ControlCombo &combo, uint32_t index, bool selected) { combo.setItemSelected(index, selected); })),
+	method<"ControlCombo::isItemSelected">(
+		overload<"(uint32_t index) -> bool", "I">([](ControlCombo &combo, uint32_t index) { return combo.isItemSelected(index); })),
 	method<"ControlCombo::setItemText">(overload<"(uint32_t index, const char* text) -> void", "Is">(
 											[](ControlCombo &combo, uint32_t index, const char *text) { combo.setItemText(index, text); }),
 		overload<"(uint32_t index, const String text) -> void", "IO">(
 			[](ControlCombo &combo, uint32_t index, const String &text) { combo.setItemText(index, text); })),
-	method<"ControlCombo::getItemText">(memberForm<"(uint32_t index) -> String", "I", &ControlCombo::getItemText>()),
+	method<"ControlCombo::getItemText">(
+		overload<"(uint32_t index) -> String", "I">([](ControlCombo &combo, uint32_t index) { return combo.getItemText(index); })),
 	method<"ControlCombo::findItemText">(
 		overload<"(const char* text) -> uint32_t", "s">([](ControlCombo &combo, const char *text) { return combo.findItemText(text); }),
 		overload<"(const String text) -> uint32_t", "O">([](ControlCombo &combo, const String &text) { return combo.findItemText(text); })),
-	method<"ControlCombo::setItemColor">(memberForm<"(uint32_t index, const Color color) -> void", "IO", &ControlCombo::setItemColor>()),
-	method<"ControlCombo::getItemColor">(memberForm<"(uint32_t index) -> const Color", "I", &ControlCombo::getItemColor>()),
-	method<"ControlCombo::setCurrentIndex">(memberForm<"(uint32_t index, bool callback) -> void", "I|i", &ControlCombo::setCurrentIndex, false>()),
+	method<"ControlCombo::setItemColor">(
+		overload<"(uint32_t index, const Color color) -> void", "IO">(
+			[](ControlCombo &combo, uint32_t index, const Color &color) { combo.setItemColor(index, color); })),
+	method<"ControlCombo::getItemColor">(
+		overload<"(uint32_t index) -> const Color", "I">([](ControlCombo &combo, uint32_t index) { return combo.getItemColor(index); })),
+	method<"ControlCombo::setCurrentIndex">(
+		overload<"(uint32_t index, bool callback) -> void", "I|i", false>(
+			[](ControlCombo &combo, uint32_t index, bool callback) { combo.setCurrentIndex(index, callback); })),
 	method<"ControlCombo::setCurrentText">(overload<"(const char* text, bool callback) -> bool", "s|i", false>(
 											   [](ControlCombo &combo, const char *text, bool callback) { return combo.setCurrentText(text, callback); }),
 		overload<"(const String text, bool callback) -> bool", "O|i", false>(

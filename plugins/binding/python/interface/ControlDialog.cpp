@@ -9,15 +9,20 @@ constexpr initproc ControlDialog_init = familyConstructor<ControlDialog>(parentF
 
 constexpr auto ControlDialog_members = classMembers(familyUpcast<ControlDialog>(),
 	// the keyword is spelled as the engine's parameter
-	method<"ControlDialog::setConstrained">(memberForm<"(bool contrained) -> void", "i", &ControlDialog::setConstrained>()),
+	method<"ControlDialog::setConstrained">(
+		overload<"(bool contrained) -> void", "i">([](ControlDialog &dialog, bool contrained) { dialog.setConstrained(contrained); })),
 	controlFlag<"ControlDialog::isConstrained", &ControlDialog::isConstrained>(),
-	method<"ControlDialog::setResizable">(memberForm<"(bool resizable) -> void", "i", &ControlDialog::setResizable>()),
+	method<"ControlDialog::setResizable">(
+		overload<"(bool resizable) -> void", "i">([](ControlDialog &dialog, bool resizable) { dialog.setResizable(resizable); })),
 	controlFlag<"ControlDialog::isResizable", &ControlDialog::isResizable>(),
-	method<"ControlDialog::setResizeArea">(memberForm<"(float32_t area) -> void", "f", &ControlDialog::setResizeArea>()),
+	method<"ControlDialog::setResizeArea">(
+		overload<"(float32_t area) -> void", "f">([](ControlDialog &dialog, float32_t area) { dialog.setResizeArea(area); })),
 	accessor<"getResizeArea", "(void) -> float32_t", "resize_area">(memberCall<&ControlDialog::getResizeArea>),
 	accessor<"getResizeAlign", "(void) -> Control::Align", "resize_align">(memberCall<&ControlDialog::getResizeAlign>),
 	controlAlignTests<ControlDialog, "ControlDialog::hasResizeAlign", "ControlDialog::hasResizeAligns", &ControlDialog::getResizeAlign>(),
-	method<"ControlDialog::setMousePosition">(memberForm<"(const Vector2f position) -> void", "O", &ControlDialog::setMousePosition>()),
+	method<"ControlDialog::setMousePosition">(
+		overload<"(const Vector2f position) -> void", "O">(
+			[](ControlDialog &dialog, const Vector2f &position) { dialog.setMousePosition(position); })),
 	accessor<"getMousePosition", "(void) -> const Vector2f", "mouse_position">(memberCall<&ControlDialog::getMousePosition>),
 	// a window's updates reach the callable as a ControlDialog
 	callbackSetter<"ControlDialog::setUpdatedCallback", "ControlDialog.UpdatedCallback", &ControlDialog::setUpdatedCallback>(),

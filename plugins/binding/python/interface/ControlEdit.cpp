@@ -8,28 +8,37 @@ namespace {
 constexpr initproc ControlEdit_init = textControlConstructor<ControlEdit>();
 
 constexpr auto ControlEdit_members = classMembers(familyUpcast<ControlEdit>(),
-	method<"ControlEdit::setFrame">(memberForm<"(bool frame) -> void", "i", &ControlEdit::setFrame>()),
+	method<"ControlEdit::setFrame">(overload<"(bool frame) -> void", "i">([](ControlEdit &edit, bool frame) { edit.setFrame(frame); })),
 	accessor<"getFrame", "(void) -> bool", "frame">(memberCall<&ControlEdit::getFrame>),
-	method<"ControlEdit::setBackground">(memberForm<"(bool background) -> void", "i", &ControlEdit::setBackground>()),
+	method<"ControlEdit::setBackground">(
+		overload<"(bool background) -> void", "i">([](ControlEdit &edit, bool background) { edit.setBackground(background); })),
 	accessor<"getBackground", "(void) -> bool", "background">(memberCall<&ControlEdit::getBackground>),
-	method<"ControlEdit::setEditColor">(memberForm<"(const Color color) -> void", "O", &ControlEdit::setEditColor>()),
+	method<"ControlEdit::setEditColor">(
+		overload<"(const Color color) -> void", "O">([](ControlEdit &edit, const Color &color) { edit.setEditColor(color); })),
 	accessor<"getEditColor", "(void) -> const Color", "edit_color">(memberCall<&ControlEdit::getEditColor>),
-	method<"ControlEdit::setEditMode">(memberForm<"(ControlEdit.EditMode mode) -> void", "I", &ControlEdit::setEditMode>()),
+	method<"ControlEdit::setEditMode">(
+		overload<"(ControlEdit.EditMode mode) -> void", "I">([](ControlEdit &edit, ControlEdit::EditMode mode) { edit.setEditMode(mode); })),
 	accessor<"getEditMode", "(void) -> ControlEdit::EditMode", "edit_mode">(memberCall<&ControlEdit::getEditMode>),
-	method<"ControlEdit::setPasswordCode">(memberForm<"(uint32_t code) -> void", "I", &ControlEdit::setPasswordCode>()),
+	method<"ControlEdit::setPasswordCode">(
+		overload<"(uint32_t code) -> void", "I">([](ControlEdit &edit, uint32_t code) { edit.setPasswordCode(code); })),
 	accessor<"getPasswordCode", "(void) -> uint32_t", "password_code">(memberCall<&ControlEdit::getPasswordCode>),
 	accessor<"getNumCodes", "(void) -> uint32_t", "num_codes">(memberCall<&ControlEdit::getNumCodes>),
 	// the address of the text's UTF-32 codes, valid until the text changes
 	accessor<"getCodes", "(void) -> const uint32_t*", "codes">(memberCall<&ControlEdit::getCodes>),
 	method<"ControlEdit::setCurrentIndex">(
-		memberForm<"(uint32_t index, uint32_t selection_index) -> void", "I|I", &ControlEdit::setCurrentIndex, 0xffffffffu>()),
+		overload<"(uint32_t index, uint32_t selection_index) -> void", "I|I", 0xffffffffu>(
+			[](ControlEdit &edit, uint32_t index, uint32_t selection_index) { edit.setCurrentIndex(index, selection_index); })),
 	accessor<"getCurrentIndex", "(void) -> uint32_t", "current_index">(memberCall<&ControlEdit::getCurrentIndex>),
 	accessor<"getSelectionIndex", "(void) -> uint32_t", "selection_index">(memberCall<&ControlEdit::getSelectionIndex>),
-	method<"ControlEdit::setSelection">(memberForm<"(bool current, bool changed) -> void", "|ii", &ControlEdit::setSelection, false, false>()),
-	method<"ControlEdit::clearSelection">(memberForm<"(void) -> void", "", &ControlEdit::clearSelection>()),
+	method<"ControlEdit::setSelection">(
+		overload<"(bool current, bool changed) -> void", "|ii", false, false>(
+			[](ControlEdit &edit, bool current, bool changed) { edit.setSelection(current, changed); })),
+	method<"ControlEdit::clearSelection">(overload<"(void) -> void">(memberCall<&ControlEdit::clearSelection>)),
 	accessor<"getSelectedText", "(void) -> String", "selected_text">(memberCall<&ControlEdit::getSelectedText>),
 	// exactly a root, whose own handle the edit field reads the keys with
-	method<"ControlEdit::updateKeyboard">(memberForm<"(ControlRoot root, uint32_t key, uint32_t code) -> bool", "OII", &ControlEdit::updateKeyboard>()),
+	method<"ControlEdit::updateKeyboard">(
+		overload<"(ControlRoot root, uint32_t key, uint32_t code) -> bool", "OII">(
+			[](ControlEdit &edit, ControlRoot &root, uint32_t key, uint32_t code) { return edit.updateKeyboard(root, key, code); })),
 	callbackSetter<"ControlEdit::setClickedCallback", "ControlEdit.ClickedCallback", &ControlEdit::setClickedCallback>(),
 	controlFlag<"ControlEdit::isClicked", &ControlEdit::isClicked>(),
 	callbackSetter<"ControlEdit::setChangedCallback", "ControlEdit.ChangedCallback", &ControlEdit::setChangedCallback>(),

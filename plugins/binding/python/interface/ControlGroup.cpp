@@ -19,18 +19,24 @@ constexpr initproc ControlGroup_init = familyConstructor<ControlGroup>(
 		}));
 
 constexpr auto ControlGroup_members = classMembers(familyUpcast<ControlGroup>(),
-	method<"ControlGroup::setAbove">(memberForm<"(bool above, bool text) -> void", "i|i", &ControlGroup::setAbove, true>()),
+	method<"ControlGroup::setAbove">(
+		overload<"(bool above, bool text) -> void", "i|i", true>([](ControlGroup &group, bool above, bool text) { group.setAbove(above, text); })),
 	controlFlag<"ControlGroup::isAbove", &ControlGroup::isAbove>(),
 	controlFlag<"ControlGroup::isBelow", &ControlGroup::isBelow>(),
-	method<"ControlGroup::setFoldable">(memberForm<"(bool foldable) -> void", "i", &ControlGroup::setFoldable>()),
+	method<"ControlGroup::setFoldable">(
+		overload<"(bool foldable) -> void", "i">([](ControlGroup &group, bool foldable) { group.setFoldable(foldable); })),
 	controlFlag<"ControlGroup::isFoldable", &ControlGroup::isFoldable>(),
-	method<"ControlGroup::setExpanded">(memberForm<"(bool expanded) -> void", "i", &ControlGroup::setExpanded>()),
+	method<"ControlGroup::setExpanded">(
+		overload<"(bool expanded) -> void", "i">([](ControlGroup &group, bool expanded) { group.setExpanded(expanded); })),
 	controlFlag<"ControlGroup::isExpanded", &ControlGroup::isExpanded>(),
-	method<"ControlGroup::setBackground">(memberForm<"(bool background) -> void", "i", &ControlGroup::setBackground>()),
+	method<"ControlGroup::setBackground">(
+		overload<"(bool background) -> void", "i">([](ControlGroup &group, bool background) { group.setBackground(background); })),
 	accessor<"getBackground", "(void) -> bool", "background">(memberCall<&ControlGroup::getBackground>),
-	method<"ControlGroup::setGroupRadius">(memberForm<"(float32_t radius) -> void", "f", &ControlGroup::setGroupRadius>()),
+	method<"ControlGroup::setGroupRadius">(
+		overload<"(float32_t radius) -> void", "f">([](ControlGroup &group, float32_t radius) { group.setGroupRadius(radius); })),
 	accessor<"getGroupRadius", "(void) -> float32_t", "group_radius">(memberCall<&ControlGroup::getGroupRadius>),
-	method<"ControlGroup::setGroupColor">(memberForm<"(const Color color) -> void", "O", &ControlGroup::setGroupColor>()),
+	method<"ControlGroup::setGroupColor">(
+		overload<"(const Color color) -> void", "O">([](ControlGroup &group, const Color &color) { group.setGroupColor(color); })),
 	accessor<"getGroupColor", "(void) -> const Color", "group_color">(memberCall<&ControlGroup::getGroupColor>),
 	controlStyles<ControlGroup, "ControlGroup::setStrokeStyle", "ControlGroup::setGradientStyle">(),
 	textSetter<"ControlGroup::setFoldedText", ControlGroup>([](ControlGroup &group, const auto &text) { group.setFoldedText(text); }),

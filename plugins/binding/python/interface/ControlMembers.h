@@ -1,12 +1,9 @@
-// What the control classes' tables are made of, each shape stated once.
+// What the control classes' tables are made of, each shape stated once: a flag of the control
+// without a property,
 //
-// A form that hands the script's arguments to one engine member as they are, and a flag without a
-// property:
-//
-//	method<"ControlSplit::setValue">(memberForm<"(float32_t value) -> void", "f", &ControlSplit::setValue>()),
 //	controlFlag<"ControlSplit::isVertical", &ControlSplit::isVertical>(),
 //
-// The members that several classes share (the column layout of grids, panels, groups and areas,
+// and the members that several classes share (the column layout of grids, panels, groups and areas,
 // the drawing settings of rectangles and texts, the stroke and gradient styles, the tests of an
 // alignment), as blocks: tuples of methods and accessor rows for classMembers (runtime/Accessor.h),
 // placed where the class's table has them. The class file gives the head of every method with
@@ -31,24 +28,6 @@
 #include <tuple>
 
 namespace Kalvoren {
-
-namespace ControlMembersDetail {
-
-template <auto Member, class Type = decltype(Member)> struct Forward;
-template <auto Member, class Class, class Result, class... Args> struct Forward<Member, Result (Class::*)(Args...)> {
-	static constexpr auto call = [](Class &object, Args... args) -> Result { return (object.*Member)(args...); };
-};
-template <auto Member, class Class, class Result, class... Args> struct Forward<Member, Result (Class::*)(Args...) const> {
-	static constexpr auto call = [](Class &object, Args... args) -> Result { return (object.*Member)(args...); };
-};
-
-} // namespace ControlMembersDetail
-
-// The form that hands the script's arguments to an engine member as they are: its parameters are
-// the member's (a member of one name only; the forms of an overloaded one are written out).
-template <FixedString Line, FixedString Format, auto Member, auto... Defaults> constexpr auto memberForm() {
-	return overload<Line, Format, Defaults...>(ControlMembersDetail::Forward<Member>::call);
-}
 
 // A flag of the control without a property.
 template <FixedString Head, auto Member> constexpr MethodDef controlFlag() { return method<Head>(overload<"(void) -> bool">(memberCall<Member>)); }
@@ -77,14 +56,17 @@ template <class Class, FixedString SetColumns, FixedString SetSpacing, FixedStri
 constexpr auto controlColumns() {
 	return std::tuple{
 		method<controlHead<SetColumns, "setColumns">()>(
-			memberForm<"(uint32_t columns) -> void", "I", &Class::setColumns>()),
+			overload<"(uint32_t columns) -> void", "I">([](Class &object, uint32_t columns) { object.setColumns(columns); })),
 		accessor<"getColumns", "(void) -> uint32_t", "columns">(memberCall<&Class::getColumns>),
 		method<controlHead<SetSpacing, "setSpacing">()>(
 			overload<"(float32_t x, float32_t y) -> void", "ff">([](Class &object, float32_t x, float32_t y) { object.setSpacing(x, y); }),
 			overload<"(const Vector2f spacing) -> void", "O">([](Class &object, const Vector2f &spacing) { object.setSpacing(spacing); })),
 		accessor<"getSpacing", "(void) -> const Vector2f", "spacing">(memberCall<&Class::getSpacing>),
-		method<controlHead<SetColumnRatio, "setColumnRatio">()>(memberForm<"(uint32_t index, float32_t ratio) -> void", "If", &Class::setColumnRatio>()),
-		method<controlHead<GetColumnRatio, "getColumnRatio">()>(memberForm<"(uint32_t index) -> float32_t", "I", &Class::getColumnRatio>()),
+		method<controlHead<SetColumnRatio, "setColumnRatio">()>(
+			overload<"(uint32_t index, float32_t ratio) -> void", "If">(
+				[](Class &object, uint32_t index, float32_t ratio) { object.setColumnRatio(index, ratio); })),
+		method<controlHead<GetColumnRatio, "getColumnRatio">()>(
+			overload<"(uint32_t index) -> float32_t", "I">([](Class &object, uint32_t index) { return object.getColumnRatio(index); })),
 		accessor<"getControlsSize", "(void) -> const Vector2f", "controls_size">(memberCall<&Class::getControlsSize>)};
 }
 
@@ -92,10 +74,12 @@ constexpr auto controlColumns() {
 // own (both give a copy).
 template <class Class, FixedString SetStroke, FixedString SetGradient> constexpr auto controlStyles() {
 	return std::tuple{
-		method<controlHead<SetStroke, "setStrokeStyle">()>(memberForm<"(const StrokeStyle style) -> void", "O", &Class::setStrokeStyle>()),
+		method<controlHead<SetStroke, "setStrokeStyle">()>(
+			overload<"(const StrokeStyle style) -> void", "O">([](Class &object, const StrokeStyle &style) { object.setStrokeStyle(style); })),
 		accessor<"getStrokeStyleConst", "(void) -> const StrokeStyle", "stroke_style_const">(memberCall<&Class::getStrokeStyleConst>),
 		accessor<"getStrokeStyle", "(void) -> StrokeStyle", "stroke_style">(memberCall<&Class::getStrokeStyle>),
-		method<controlHead<SetGradient, "setGradientStyle">()>(memberForm<"(const GradientStyle style) -> void", "O", &Class::setGradientStyle>()),
+		method<controlHead<SetGradient, "setGradientStyle">()>(
+			overload<"(const GradientStyle style) -> void", "O">([](Class &object, const GradientStyle &style) { object.setGradientStyle(style); })),
 		accessor<"getGradientStyleConst", "(void) -> const GradientStyle", "gradient_style_const">(memberCall<&Class::getGradientStyleConst>),
 		accessor<"getGradientStyle", "(void) -> GradientStyle", "gradient_style">(memberCall<&Class::getGradientStyle>)};
 }
@@ -103,7 +87,8 @@ template <class Class, FixedString SetStroke, FixedString SetGradient> constexpr
 // How a rectangle or a text is drawn: its mode, pipeline, colour, filter, anisotropy and blending.
 template <class Class> struct ControlDrawing {
 	template <FixedString SetMode> static constexpr auto mode() {
-		return std::tuple{method<controlHead<SetMode, "setMode">()>(memberForm<"(CanvasElement.Mode mode) -> void", "I", &Class::setMode>()),
+		return std::tuple{method<controlHead<SetMode, "setMode">()>(
+			overload<"(CanvasElement.Mode mode) -> void", "I">([](Class &object, CanvasElement::Mode mode) { object.setMode(mode); })),
 			accessor<"getMode", "(void) -> CanvasElement::Mode", "mode">(memberCall<&Class::getMode>)};
 	}
 
@@ -127,19 +112,22 @@ template <class Class> struct ControlDrawing {
 	}
 
 	template <FixedString SetFilter> static constexpr auto filter() {
-		return std::tuple{method<controlHead<SetFilter, "setFilter">()>(memberForm<"(Sampler.Filter filter) -> void", "I", &Class::setFilter>()),
+		return std::tuple{method<controlHead<SetFilter, "setFilter">()>(
+			overload<"(Sampler.Filter filter) -> void", "I">([](Class &object, Sampler::Filter filter) { object.setFilter(filter); })),
 			accessor<"getFilter", "(void) -> Sampler::Filter", "filter">(memberCall<&Class::getFilter>)};
 	}
 
 	template <FixedString SetAnisotropy> static constexpr auto anisotropy() {
-		return std::tuple{method<controlHead<SetAnisotropy, "setAnisotropy">()>(memberForm<"(uint32_t anisotropy) -> void", "I", &Class::setAnisotropy>()),
+		return std::tuple{method<controlHead<SetAnisotropy, "setAnisotropy">()>(
+			overload<"(uint32_t anisotropy) -> void", "I">([](Class &object, uint32_t anisotropy) { object.setAnisotropy(anisotropy); })),
 			accessor<"getAnisotropy", "(void) -> uint32_t", "anisotropy">(memberCall<&Class::getAnisotropy>)};
 	}
 
 	template <FixedString SetBlend> static constexpr auto blend() {
 		return std::tuple{
 			method<controlHead<SetBlend, "setBlend">()>(
-				memberForm<"(Pipeline.BlendOp op, Pipeline.BlendFunc src, Pipeline.BlendFunc dest) -> void", "III", &Class::setBlend>()),
+				overload<"(Pipeline.BlendOp op, Pipeline.BlendFunc src, Pipeline.BlendFunc dest) -> void", "III">(
+					[](Class &object, Pipeline::BlendOp op, Pipeline::BlendFunc src, Pipeline::BlendFunc dest) { object.setBlend(op, src, dest); })),
 			accessor<"getBlendOp", "(void) -> Pipeline::BlendOp", "blend_op">(memberCall<&Class::getBlendOp>),
 			accessor<"getBlendSrcFunc", "(void) -> Pipeline::BlendFunc", "blend_src_func">(memberCall<&Class::getBlendSrcFunc>),
 			accessor<"getBlendDestFunc", "(void) -> Pipeline::BlendFunc", "blend_dest_func">(memberCall<&Class::getBlendDestFunc>)};

@@ -58,11 +58,17 @@ constexpr auto ControlRoot_members = classMembers(familyUpcast<ControlRoot>(),
 			if(rows == nullptr) return nullptr;
 			return PyLong_FromLong(root.setFontBlob(rows, name, count) ? 1 : 0);
 		})),
-	method<"ControlRoot::setFontSize">(memberForm<"(uint32_t size, bool update) -> bool", "I|i", &ControlRoot::setFontSize, false>()),
+	method<"ControlRoot::setFontSize">(
+		overload<"(uint32_t size, bool update) -> bool", "I|i", false>(
+			[](ControlRoot &root, uint32_t size, bool update) { return root.setFontSize(size, update); })),
 	accessor<"getFontSize", "(void) -> uint32_t", "font_size">(memberCall<&ControlRoot::getFontSize>),
-	method<"ControlRoot::setFontScale">(memberForm<"(uint32_t scale, bool update) -> bool", "I|i", &ControlRoot::setFontScale, false>()),
+	method<"ControlRoot::setFontScale">(
+		overload<"(uint32_t scale, bool update) -> bool", "I|i", false>(
+			[](ControlRoot &root, uint32_t scale, bool update) { return root.setFontScale(scale, update); })),
 	accessor<"getFontScale", "(void) -> uint32_t", "font_scale">(memberCall<&ControlRoot::getFontScale>),
-	method<"ControlRoot::setFontStyle">(memberForm<"(const FontStyle style, bool update) -> bool", "O|i", &ControlRoot::setFontStyle, false>()),
+	method<"ControlRoot::setFontStyle">(
+		overload<"(const FontStyle style, bool update) -> bool", "O|i", false>(
+			[](ControlRoot &root, const FontStyle &style, bool update) { return root.setFontStyle(style, update); })),
 	accessor<"getFontStyle", "(void) -> const FontStyle", "font_style">(memberCall<&ControlRoot::getFontStyle>),
 	accessor<"getTextureName", "(void) -> String", "texture_name">(memberCall<&ControlRoot::getTextureName>),
 	method<"ControlRoot::setTextureName">(
@@ -86,32 +92,53 @@ constexpr auto ControlRoot_members = classMembers(familyUpcast<ControlRoot>(),
 	accessor<"getTextureHeight", "(void) -> float32_t", "texture_height">(memberCall<&ControlRoot::getTextureHeight>),
 	// type, state and mesh numbers reach the engine as given: it keeps to its tables
 	method<"ControlRoot::setTextColor">(
-		memberForm<"(Control.Type type, Control.State state, const Color color) -> void", "IIO", &ControlRoot::setTextColor>()),
+		overload<"(Control.Type type, Control.State state, const Color color) -> void", "IIO">(
+			[](ControlRoot &root, Control::Type type, Control::State state, const Color &color) { root.setTextColor(type, state, color); })),
 	method<"ControlRoot::setTextOffset">(
-		memberForm<"(Control.Type type, Control.State state, const Vector3f offset) -> void", "IIO", &ControlRoot::setTextOffset>()),
-	method<"ControlRoot::getTextColor">(memberForm<"(Control.Type type, Control.State state) -> const Color", "II", &ControlRoot::getTextColor>()),
-	method<"ControlRoot::getTextOffset">(memberForm<"(Control.Type type, Control.State state) -> const Vector3f", "II", &ControlRoot::getTextOffset>()),
+		overload<"(Control.Type type, Control.State state, const Vector3f offset) -> void", "IIO">(
+			[](ControlRoot &root, Control::Type type, Control::State state, const Vector3f &offset) { root.setTextOffset(type, state, offset); })),
+	method<"ControlRoot::getTextColor">(
+		overload<"(Control.Type type, Control.State state) -> const Color", "II">(
+			[](ControlRoot &root, Control::Type type, Control::State state) { return root.getTextColor(type, state); })),
+	method<"ControlRoot::getTextOffset">(
+		overload<"(Control.Type type, Control.State state) -> const Vector3f", "II">(
+			[](ControlRoot &root, Control::Type type, Control::State state) { return root.getTextOffset(type, state); })),
 	method<"ControlRoot::setMeshColor">(
-		memberForm<"(Control.Mesh mesh, Control.State state, const Color color) -> void", "IIO", &ControlRoot::setMeshColor>()),
-	method<"ControlRoot::setMeshRegion">(memberForm<"(Control.Mesh mesh, const Rect grid, const Rect region, const Vector2f border) -> void", "IOOO",
-		&ControlRoot::setMeshRegion>()),
-	method<"ControlRoot::setMeshRegions">(memberForm<"(Control.Mesh mesh, const Rect grid, const Rect regions, const Vector2f border) -> void", "IOOO",
-		&ControlRoot::setMeshRegions>()),
-	method<"ControlRoot::getMeshColor">(memberForm<"(Control.Mesh mesh, Control.State state) -> uint32_t", "II", &ControlRoot::getMeshColor>()),
-	method<"ControlRoot::getMeshGrid">(memberForm<"(Control.Mesh mesh) -> const Rect", "I", &ControlRoot::getMeshGrid>()),
-	method<"ControlRoot::getMeshMargin">(memberForm<"(Control.Mesh mesh) -> const Rect", "I", &ControlRoot::getMeshMargin>()),
-	method<"ControlRoot::getMeshRegion">(memberForm<"(Control.Mesh mesh, Control.State state) -> const Rect", "II", &ControlRoot::getMeshRegion>()),
-	method<"ControlRoot::setGroupRadius">(memberForm<"(float32_t radius) -> void", "f", &ControlRoot::setGroupRadius>()),
-	method<"ControlRoot::setGroupColor">(memberForm<"(const Color color) -> void", "O", &ControlRoot::setGroupColor>()),
+		overload<"(Control.Mesh mesh, Control.State state, const Color color) -> void", "IIO">(
+			[](ControlRoot &root, Control::Mesh mesh, Control::State state, const Color &color) { root.setMeshColor(mesh, state, color); })),
+	method<"ControlRoot::setMeshRegion">(
+		overload<"(Control.Mesh mesh, const Rect grid, const Rect region, const Vector2f border) -> void", "IOOO">(
+			[](ControlRoot &root, Control::Mesh mesh, const Rect &grid, const Rect &region, const Vector2f &border) { root.setMeshRegion(mesh, grid, region, border); })),
+	method<"ControlRoot::setMeshRegions">(
+		overload<"(Control.Mesh mesh, const Rect grid, const Rect regions, const Vector2f border) -> void", "IOOO">(
+			[](ControlRoot &root, Control::Mesh mesh, const Rect &grid, const Rect &regions, const Vector2f &border) { root.setMeshRegions(mesh, grid, regions, border); })),
+	method<"ControlRoot::getMeshColor">(
+		overload<"(Control.Mesh mesh, Control.State state) -> uint32_t", "II">(
+			[](ControlRoot &root, Control::Mesh mesh, Control::State state) { return root.getMeshColor(mesh, state); })),
+	method<"ControlRoot::getMeshGrid">(
+		overload<"(Control.Mesh mesh) -> const Rect", "I">([](ControlRoot &root, Control::Mesh mesh) { return root.getMeshGrid(mesh); })),
+	method<"ControlRoot::getMeshMargin">(
+		overload<"(Control.Mesh mesh) -> const Rect", "I">([](ControlRoot &root, Control::Mesh mesh) { return root.getMeshMargin(mesh); })),
+	method<"ControlRoot::getMeshRegion">(
+		overload<"(Control.Mesh mesh, Control.State state) -> const Rect", "II">(
+			[](ControlRoot &root, Control::Mesh mesh, Control::State state) { return root.getMeshRegion(mesh, state); })),
+	method<"ControlRoot::setGroupRadius">(
+		overload<"(float32_t radius) -> void", "f">([](ControlRoot &root, float32_t radius) { root.setGroupRadius(radius); })),
+	method<"ControlRoot::setGroupColor">(
+		overload<"(const Color color) -> void", "O">([](ControlRoot &root, const Color &color) { root.setGroupColor(color); })),
 	accessor<"getGroupRadius", "(void) -> float32_t", "group_radius">(memberCall<&ControlRoot::getGroupRadius>),
 	accessor<"getGroupColor", "(void) -> const Color", "group_color">(memberCall<&ControlRoot::getGroupColor>),
-	method<"ControlRoot::setPanelRadius">(memberForm<"(float32_t radius) -> void", "f", &ControlRoot::setPanelRadius>()),
-	method<"ControlRoot::setPanelColor">(memberForm<"(const Color color) -> void", "O", &ControlRoot::setPanelColor>()),
+	method<"ControlRoot::setPanelRadius">(
+		overload<"(float32_t radius) -> void", "f">([](ControlRoot &root, float32_t radius) { root.setPanelRadius(radius); })),
+	method<"ControlRoot::setPanelColor">(
+		overload<"(const Color color) -> void", "O">([](ControlRoot &root, const Color &color) { root.setPanelColor(color); })),
 	accessor<"getPanelRadius", "(void) -> float32_t", "panel_radius">(memberCall<&ControlRoot::getPanelRadius>),
 	accessor<"getPanelColor", "(void) -> const Color", "panel_color">(memberCall<&ControlRoot::getPanelColor>),
-	method<"ControlRoot::setCheckedColor">(memberForm<"(const Color color) -> void", "O", &ControlRoot::setCheckedColor>()),
+	method<"ControlRoot::setCheckedColor">(
+		overload<"(const Color color) -> void", "O">([](ControlRoot &root, const Color &color) { root.setCheckedColor(color); })),
 	accessor<"getCheckedColor", "(void) -> const Color", "checked_color">(memberCall<&ControlRoot::getCheckedColor>),
-	method<"ControlRoot::setSplitSize">(memberForm<"(float32_t size) -> void", "f", &ControlRoot::setSplitSize>()),
+	method<"ControlRoot::setSplitSize">(
+		overload<"(float32_t size) -> void", "f">([](ControlRoot &root, float32_t size) { root.setSplitSize(size); })),
 	accessor<"getSplitSize", "(void) -> float32_t", "split_size">(memberCall<&ControlRoot::getSplitSize>),
 	method<"ControlRoot::setMouse">(overload<"(int32_t x, int32_t y, Control.Button buttons) -> void", "iiI">(
 										[](ControlRoot &root, int32_t x, int32_t y, Control::Button buttons) { root.setMouse(x, y, buttons); }),
@@ -121,15 +148,25 @@ constexpr auto ControlRoot_members = classMembers(familyUpcast<ControlRoot>(),
 	accessor<"getMouseButtons", "(void) -> Control::Button", "mouse_buttons">(memberCall<&ControlRoot::getMouseButtons>),
 	accessor<"getMouseX", "(void) -> float32_t", "mouse_x">(memberCall<&ControlRoot::getMouseX>),
 	accessor<"getMouseY", "(void) -> float32_t", "mouse_y">(memberCall<&ControlRoot::getMouseY>),
-	method<"ControlRoot::setMouseAxis">(memberForm<"(Control.Axis axis, float32_t delta) -> void", "If", &ControlRoot::setMouseAxis>()),
-	method<"ControlRoot::setMouseAlign">(memberForm<"(Control.Align align, bool clear) -> void", "I|i", &ControlRoot::setMouseAlign, true>()),
+	method<"ControlRoot::setMouseAxis">(
+		overload<"(Control.Axis axis, float32_t delta) -> void", "If">(
+			[](ControlRoot &root, Control::Axis axis, float32_t delta) { root.setMouseAxis(axis, delta); })),
+	method<"ControlRoot::setMouseAlign">(
+		overload<"(Control.Align align, bool clear) -> void", "I|i", true>(
+			[](ControlRoot &root, Control::Align align, bool clear) { root.setMouseAlign(align, clear); })),
 	accessor<"getMouseAlign", "(void) -> Control::Align", "mouse_align">(memberCall<&ControlRoot::getMouseAlign>),
 	controlAlignTests<ControlRoot, "ControlRoot::hasMouseAlign", "ControlRoot::hasMouseAligns", &ControlRoot::getMouseAlign>(),
-	method<"ControlRoot::setKeyboardKey">(memberForm<"(uint32_t key, uint32_t code, bool value) -> bool", "IIi", &ControlRoot::setKeyboardKey>()),
-	method<"ControlRoot::getKeyboardKey">(memberForm<"(uint32_t key, bool clear) -> bool", "I|i", &ControlRoot::getKeyboardKey, false>()),
+	method<"ControlRoot::setKeyboardKey">(
+		overload<"(uint32_t key, uint32_t code, bool value) -> bool", "IIi">(
+			[](ControlRoot &root, uint32_t key, uint32_t code, bool value) { return root.setKeyboardKey(key, code, value); })),
+	method<"ControlRoot::getKeyboardKey">(
+		overload<"(uint32_t key, bool clear) -> bool", "I|i", false>(
+			[](ControlRoot &root, uint32_t key, bool clear) { return root.getKeyboardKey(key, clear); })),
 	trackedControl<"ControlRoot::clearCurrentControl", "getCurrentControl", "current_control", "ControlRoot::isCurrentControl",
 		&ControlRoot::clearCurrentControl, &ControlRoot::getCurrentControl, &ControlRoot::isCurrentControl>(
-		method<"ControlRoot::setCurrentControl">(memberForm<"(Control control, bool grab) -> void", "O|i", &ControlRoot::setCurrentControl, false>())),
+		method<"ControlRoot::setCurrentControl">(
+			overload<"(Control control, bool grab) -> void", "O|i", false>(
+				[](ControlRoot &root, Control control, bool grab) { root.setCurrentControl(control, grab); }))),
 	accessor<"getControlGrab", "(void) -> bool", "control_grab">(memberCall<&ControlRoot::getControlGrab>),
 	trackedControl<"ControlRoot::clearFocusedControl", "getFocusedControl", "focused_control", "ControlRoot::isFocusedControl",
 		&ControlRoot::clearFocusedControl, &ControlRoot::getFocusedControl, &ControlRoot::isFocusedControl>(
@@ -143,10 +180,13 @@ constexpr auto ControlRoot_members = classMembers(familyUpcast<ControlRoot>(),
 	trackedControl<"ControlRoot::clearModalControl", "getModalControl", "modal_control", "ControlRoot::isModalControl",
 		&ControlRoot::clearModalControl, &ControlRoot::getModalControl, &ControlRoot::isModalControl>(
 		trackedSetter<"ControlRoot::setModalControl", &ControlRoot::setModalControl>()),
-	method<"ControlRoot::setOverlayOrder">(memberForm<"(int32_t order) -> void", "i", &ControlRoot::setOverlayOrder>()),
+	method<"ControlRoot::setOverlayOrder">(
+		overload<"(int32_t order) -> void", "i">([](ControlRoot &root, int32_t order) { root.setOverlayOrder(order); })),
 	accessor<"getOverlayOrder", "(void) -> int32_t", "overlay_order">(memberCall<&ControlRoot::getOverlayOrder>),
 	// the callbacks of the tree run inside
-	method<"ControlRoot::update">(memberForm<"(uint32_t scale, int32_t order) -> bool", "|Ii", &ControlRoot::update, 0u, 0>()),
+	method<"ControlRoot::update">(
+		overload<"(uint32_t scale, int32_t order) -> bool", "|Ii", 0u, 0>(
+			[](ControlRoot &root, uint32_t scale, int32_t order) { return root.update(scale, order); })),
 	method<"ControlRoot::setCopyText">(overload<"(const char* text) -> void", "s">([](ControlRoot &root, const char *text) { root.setCopyText(text); }),
 		overload<"(const String text) -> void", "O">([](ControlRoot &root, const String &text) { root.setCopyText(text); })),
 	accessor<"getPasteText", "(void) -> String", "paste_text">(memberCall<&ControlRoot::getPasteText>),

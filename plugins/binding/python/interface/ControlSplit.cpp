@@ -11,14 +11,17 @@ constexpr initproc ControlSplit_init = familyConstructor<ControlSplit>(
 		[](Control *parent, float32_t value, bool vertical) { return ControlSplit(parent, value, vertical); }));
 
 constexpr auto ControlSplit_members = classMembers(familyUpcast<ControlSplit>(),
-	method<"ControlSplit::setAbsolute">(memberForm<"(bool absolute) -> void", "i", &ControlSplit::setAbsolute>()),
+	method<"ControlSplit::setAbsolute">(
+		overload<"(bool absolute) -> void", "i">([](ControlSplit &split, bool absolute) { split.setAbsolute(absolute); })),
 	controlFlag<"ControlSplit::isAbsolute", &ControlSplit::isAbsolute>(),
-	method<"ControlSplit::setVertical">(memberForm<"(bool vertical) -> void", "i", &ControlSplit::setVertical>()),
+	method<"ControlSplit::setVertical">(
+		overload<"(bool vertical) -> void", "i">([](ControlSplit &split, bool vertical) { split.setVertical(vertical); })),
 	controlFlag<"ControlSplit::isHorizontal", &ControlSplit::isHorizontal>(),
 	controlFlag<"ControlSplit::isVertical", &ControlSplit::isVertical>(),
-	method<"ControlSplit::setValue">(memberForm<"(float32_t value) -> void", "f", &ControlSplit::setValue>()),
+	method<"ControlSplit::setValue">(overload<"(float32_t value) -> void", "f">([](ControlSplit &split, float32_t value) { split.setValue(value); })),
 	accessor<"getValue", "(void) -> float32_t", "value">(memberCall<&ControlSplit::getValue>),
-	method<"ControlSplit::setHandleSize">(memberForm<"(float32_t size) -> void", "f", &ControlSplit::setHandleSize>()),
+	method<"ControlSplit::setHandleSize">(
+		overload<"(float32_t size) -> void", "f">([](ControlSplit &split, float32_t size) { split.setHandleSize(size); })),
 	accessor<"getHandleSize", "(void) -> float32_t", "handle_size">(memberCall<&ControlSplit::getHandleSize>),
 	accessor<"getControlsSize", "(void) -> const Vector2f", "controls_size">(memberCall<&ControlSplit::getControlsSize>));
 

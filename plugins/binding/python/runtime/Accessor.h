@@ -6,7 +6,17 @@
 // so no text of the module names the method and the row needs no head), and the read-only
 // property instance. The call is a lambda without captures that takes the receiver, as a property
 // of runtime/Wrapper.h takes it, or memberCall<&Class::member> for an engine member without
-// parameters.
+// parameters. It is marked for the interpreter lock as a method's form is (a call on a task pool
+// must be), and the engine's other getters of the same name follow it as lines of their own:
+//
+//	accessor<"getNumThreads", "(void) -> uint32_t", "num_threads">(withLock(memberCall<&Async::getNumThreads>)),
+//	accessor<"getNode", "(void) -> const MeshNode", "node">(memberCall<&MeshJoint::getNode>, errorLine<"(void) -> MeshNode">()),
+//
+// A static getter without parameters and its property are one row as well: the method is static
+// (called on the class or an object) and the property, as every property, wants an object whose
+// constructor ran:
+//
+//	staticAccessor<App, "getVersion", "(void) -> uint32_t", "version">([] { return App::getVersion(); }),
 //
 // classMembers(entries...) lays a class's methods, properties and accessor rows out into its
 // method table and its property table, each in the order given; a std::tuple of entries stands
@@ -53,6 +63,14 @@ template <FixedString Name> consteval bool isHead() {
 	return false;
 }
 
+template <class Line> inline constexpr bool isGetterLine = false;
+template <FixedString Line> inline constexpr bool isGetterLine<ErrorLine<Line>> = WrapperDetail::isVoidLine<Line>() && WrapperDetail::hasResult<Line>();
+
+template <FixedString Name, FixedString Line, class... Lines> consteval void checkRow() {
+	static_assert(!isHead<Name>(), "an accessor row gives its method's name, not a head");
+	static_assert(isGetterLine<ErrorLine<Line>> && (isGetterLine<Lines> && ...), "an accessor's lines are \"(void) -> <result>\", the others errorLine<...>()");
+}
+
 template <class Entry> struct Count {
 	static constexpr size_t methods = std::is_same_v<Entry, MethodDef> || std::is_same_v<Entry, AccessorRow>;
 	static constexpr size_t getsets = std::is_same_v<Entry, PyGetSetDef> || std::is_same_v<Entry, AccessorRow>;
@@ -69,11 +87,18 @@ template <class... Entries> struct Count<std::tuple<Entries...>> {
 template <auto Member>
 inline constexpr auto memberCall = [](typename AccessorDetail::MemberClass<decltype(Member)>::Type &object) { return (object.*Member)(); };
 
-template <FixedString Name, FixedString Line, FixedString Property, class Call> constexpr AccessorRow accessor(Call call) {
-	static_assert(!AccessorDetail::isHead<Name>(), "an accessor row gives its method's name, not a head");
-	static_assert(WrapperDetail::isVoidLine<Line>() && WrapperDetail::hasResult<Line>(), "an accessor's line is \"(void) -> <result>\"");
+template <FixedString Name, FixedString Line, FixedString Property, class Call, class... Lines> constexpr AccessorRow accessor(Call call, Lines...) {
+	AccessorDetail::checkRow<Name, Line, Lines...>();
+	static_assert(WrapperDetail::isWithoutLock<Call> || !WrapperDetail::TakesWaitingType<typename WrapperDetail::Signature<Call>::Params>::value,
+		"an engine call on a task pool is marked for the interpreter lock: withLock or withoutLock");
 	PyCFunction method = [](PyObject *self, PyObject *) { return WrapperDetail::getProperty<Call>(self, nullptr); };
 	return {{Name.text, method, METH_NOARGS, ""}, property<Property>(call)};
+}
+
+template <class Class, FixedString Name, FixedString Line, FixedString Property, class Call> constexpr AccessorRow staticAccessor(Call) {
+	AccessorDetail::checkRow<Name, Line>();
+	static_assert(std::tuple_size_v<typename WrapperDetail::Signature<Call>::Params> == 0, "a static getter takes no receiver");
+	return {{Name.text, &WrapperDetail::getStatic<Call>, METH_STATIC | METH_NOARGS, ""}, property<Property>([](Class &) { return Call{}(); })};
 }
 
 template <size_t Methods, size_t Getsets> struct ClassMembers {

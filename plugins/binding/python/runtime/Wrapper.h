@@ -931,6 +931,9 @@ template <class Receiver> decltype(auto) receiverArgument(auto pointer) {
 
 template <class Call> inline constexpr bool isWithoutLock = false;
 template <auto Option, class Call> inline constexpr bool isWithoutLock<WithoutLock<Option, Call>> = true;
+// whether the call holds the interpreter lock throughout: unmarked, or marked withLock
+template <class Call> inline constexpr bool keepsLock = true;
+template <auto Option, class Call> inline constexpr bool keepsLock<WithoutLock<Option, Call>> = std::is_same_v<std::remove_cv_t<decltype(Option)>, Keep>;
 
 template <class Type> consteval bool sharesObject() {
 	if constexpr(requires { PyType<Type>::shared; }) return PyType<Type>::shared;
@@ -1222,7 +1225,7 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 				else if constexpr(WithReceiver) return !std::is_same_v<Receiver<true>, PyObject *>;
 				else return true;
 			}();
-			if constexpr(engine_only && !WrapperDetail::isWithoutLock<Call>) {
+			if constexpr(engine_only && WrapperDetail::keepsLock<Call>) {
 				sink(invoke, WrapperDetail::EngineOnlyLocked{});
 			} else if constexpr(engine_only) {
 				sink(invoke, WrapperDetail::EngineOnly{});
@@ -1526,26 +1529,39 @@ template <FixedString Head, class... Overloads> constexpr MethodDef function(Ove
 
 namespace WrapperDetail {
 
-// A property's getter, and the method of an accessor row (runtime/Accessor.h): the lambda on the
-// receiver. On an engine object, giving no Python object of its own making, it only calls the
-// engine, as a "(void)" form does.
-template <class Call> PyObject *getProperty(PyObject *self, void *) {
-	using Receiver = std::tuple_element_t<0, typename Signature<Call>::Params>;
-	auto object = receiver<Receiver>(self);
-	if(object == nullptr) return nullptr;
+// The result of a getter's call: one that is given no Python object and gives none of its own
+// making only calls the engine, as a "(void)" form does.
+template <class Call, bool GivenObject> PyObject *getterResult(auto &&invoke) {
 	ResultSink sink;
-	auto invoke = [&]() -> decltype(auto) { return Call{}(receiverArgument<Receiver>(object)); };
-	if constexpr(!std::is_same_v<Receiver, PyObject *> && !std::is_same_v<std::remove_cvref_t<typename Signature<Call>::Result>, PyObject *>) {
+	if constexpr(GivenObject || std::is_same_v<std::remove_cvref_t<typename Signature<Call>::Result>, PyObject *>) {
+		sink(invoke);
+	} else if constexpr(keepsLock<Call>) {
 		sink(invoke, EngineOnlyLocked{});
 	} else {
-		sink(invoke);
+		sink(invoke, EngineOnly{});
 	}
 	return sink.result;
 }
 
+// A property's getter, and the method of an accessor row (runtime/Accessor.h): the lambda on the
+// receiver, marked for the interpreter lock as a method's may be.
+template <class Call> PyObject *getProperty(PyObject *self, void *) {
+	using Receiver = std::tuple_element_t<0, typename Signature<Call>::Params>;
+	auto object = receiver<Receiver>(self);
+	if(object == nullptr) return nullptr;
+	return getterResult<Call, std::is_same_v<Receiver, PyObject *>>(
+		[&]() -> decltype(auto) { return Invoke<Call>::run(receiverArgument<Receiver>(object)); });
+}
+
+// The method of a static accessor row: the lambda without a receiver.
+template <class Call> PyObject *getStatic(PyObject *, PyObject *) {
+	return getterResult<Call, false>([]() -> decltype(auto) { return Invoke<Call>::run(); });
+}
+
 } // namespace WrapperDetail
 
-// A read-only property: the lambda takes the receiver and gives the result.
+// A read-only property: the lambda takes the receiver and gives the result; it may be marked
+// withLock or withoutLock as a method's.
 template <FixedString Name, class Call> constexpr PyGetSetDef property(Call) {
 	static_assert(std::is_empty_v<Call>, "the getter is a lambda without captures");
 	return {Name.text, &WrapperDetail::getProperty<Call>, nullptr, "", nullptr};

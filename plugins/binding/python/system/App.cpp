@@ -33,14 +33,10 @@ constexpr auto App_members = classMembers(
 		[](uint32_t width, uint32_t height, uint32_t multisample) { App::setSize(width, height, multisample); })),
 	staticMethod<"App::isBuildDebug">(overload<"(void) -> bool">([] { return App::isBuildDebug(); })),
 	staticMethod<"App::isBuildFloat64">(overload<"(void) -> bool">([] { return App::isBuildFloat64(); })),
-	staticMethod<"App::getBuildDate">(overload<"(void) -> String">([] { return App::getBuildDate(); })),
-	property<"build_date">([](App &) { return App::getBuildDate(); }),
-	staticMethod<"App::getBuildInfo">(overload<"(void) -> String">([] { return App::getBuildInfo(); })),
-	property<"build_info">([](App &) { return App::getBuildInfo(); }),
-	staticMethod<"App::getVersion">(overload<"(void) -> uint32_t">([] { return App::getVersion(); })),
-	property<"version">([](App &) { return App::getVersion(); }),
-	staticMethod<"App::getAPIHash">(overload<"(void) -> uint64_t">([] { return App::getAPIHash(); })),
-	property<"api_hash">([](App &) { return App::getAPIHash(); }));
+	staticAccessor<App, "getBuildDate", "(void) -> String", "build_date">([] { return App::getBuildDate(); }),
+	staticAccessor<App, "getBuildInfo", "(void) -> String", "build_info">([] { return App::getBuildInfo(); }),
+	staticAccessor<App, "getVersion", "(void) -> uint32_t", "version">([] { return App::getVersion(); }),
+	staticAccessor<App, "getAPIHash", "(void) -> uint64_t", "api_hash">([] { return App::getAPIHash(); }));
 
 const Constant App_constants[] = {
 	{"Version_19", App::Version_19}, {"Version_20", App::Version_20}, {"Version_21", App::Version_21},

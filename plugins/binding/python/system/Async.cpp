@@ -1,5 +1,6 @@
 #include "system/Async.h"
 
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
 namespace Kalvoren {
@@ -11,27 +12,21 @@ constexpr initproc Async_init = constructor<"Async">(overload<"(void)">([] { ret
 // init (which joins the threads it started when the system refuses more), shutdown, clear, check and
 // wait run without the interpreter lock, as they may wait for the pool's tasks, which may call
 // scripts back; the getters only read the pool's state and keep it.
-constexpr MethodDef Async_methods[] = {
+constexpr auto Async_members = classMembers(
 	method<"Async::init">(overload<"(uint32_t num) -> bool", "|I", 0u>(withoutLock([](Async &async, uint32_t num) { return async.init(num); }))),
 	method<"Async::shutdown">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.shutdown(); }))),
 	method<"Async::isInitialized">(overload<"(void) -> bool">(withLock([](Async &async) { return async.isInitialized(); }))),
-	staticMethod<"Async::getNumCores">(overload<"(void) -> uint32_t">([] { return Async::getNumCores(); })),
-	method<"Async::getNumThreads">(overload<"(void) -> uint32_t">(withLock([](Async &async) { return async.getNumThreads(); }))),
+	staticAccessor<Async, "getNumCores", "(void) -> uint32_t", "num_cores">([] { return Async::getNumCores(); }),
+	accessor<"getNumThreads", "(void) -> uint32_t", "num_threads">(withLock(memberCall<&Async::getNumThreads>)),
 	method<"Async::clear">(overload<"(void) -> void">(withoutLock([](Async &async) { async.clear(); }))),
 	method<"Async::getNumTasks">(
 		overload<"(bool check) -> uint32_t", "|i", false>(withLock([](Async &async, bool check) { return async.getNumTasks(check); }))),
+	property<"num_tasks">(withLock([](Async &async) { return async.getNumTasks(false); })),
 	method<"Async::check">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.check(); }))),
-	method<"Async::wait">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.wait(); }))),
-};
-
-constexpr PyGetSetDef Async_getsets[] = {
-	property<"num_cores">([](Async &) { return Async::getNumCores(); }),
-	property<"num_threads">([](Async &async) { return async.getNumThreads(); }),
-	property<"num_tasks">([](Async &async) { return async.getNumTasks(false); }),
-};
+	method<"Async::wait">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.wait(); }))));
 
 } // namespace
 
 } // namespace Kalvoren
 
-KALVOREN_HANDLE_DEFINE(Async, {.init = Async_init, .methods = Async_methods, .getsets = Async_getsets})
+KALVOREN_HANDLE_DEFINE(Async, {.init = Async_init, .methods = Async_members.methods, .getsets = Async_members.getsets})

@@ -47,8 +47,7 @@ constexpr auto Date_members = classMembers(
 	accessor<"getHours", "(void) -> uint32_t", "hours">(memberCall<&Date::getHours>),
 	accessor<"getMinutes", "(void) -> uint32_t", "minutes">(memberCall<&Date::getMinutes>),
 	accessor<"getSeconds", "(void) -> uint32_t", "seconds">(memberCall<&Date::getSeconds>),
-	staticMethod<"Date::getTimeZone">(overload<"(void) -> int32_t">([] { return Date::getTimeZone(); })),
-	property<"time_zone">([](Date &) { return Date::getTimeZone(); }));
+	staticAccessor<Date, "getTimeZone", "(void) -> int32_t", "time_zone">([] { return Date::getTimeZone(); }));
 
 #undef KALVOREN_DATE_SETTER
 

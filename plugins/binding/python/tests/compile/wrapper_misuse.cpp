@@ -1,5 +1,6 @@
 // Statements of wrappers that must not build, one per MISUSE_CASE; case 0 is well formed. Each
 // case is compiled alone by the test build and must stop with its own diagnostic.
+#include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
 
@@ -73,6 +74,19 @@ constexpr MethodDef methods[] = {
 	method<"Async::init">(overload<"(const void* data) -> bool", "n">(withoutLock([](Async &, Address<const void *>) { return true; }))),
 #endif
 };
+
+#if MISUSE_CASE == 0
+constexpr auto members = classMembers(accessor<"getNumThreads", "(void) -> uint32_t", "num_threads">(withLock(memberCall<&Async::getNumThreads>)),
+	accessor<"isInitialized", "(void) -> bool", "initialized">(withLock(memberCall<&Async::isInitialized>), errorLine<"(void) -> uint32_t">()),
+	staticAccessor<Async, "getNumCores", "(void) -> uint32_t", "num_cores">([] { return Async::getNumCores(); }));
+#elif MISUSE_CASE == 21
+// an accessor row on a task pool that says nothing of the interpreter lock
+constexpr auto members = classMembers(accessor<"getNumThreads", "(void) -> uint32_t", "num_threads">(memberCall<&Async::getNumThreads>));
+#elif MISUSE_CASE == 22
+// an accessor row whose other line takes arguments
+constexpr auto members = classMembers(
+	accessor<"getNumThreads", "(void) -> uint32_t", "num_threads">(withLock(memberCall<&Async::getNumThreads>), errorLine<"(bool check) -> uint32_t">()));
+#endif
 
 #if MISUSE_CASE == 9
 // a constructor line with a result

@@ -6,7 +6,7 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
-#include "PythonError.h"
+#include "tests/cpp/PythonError.h"
 
 namespace Kalvoren {
 

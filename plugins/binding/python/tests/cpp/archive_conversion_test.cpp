@@ -1,6 +1,6 @@
 // pyArchive_get has no shared default to hand out: a failed conversion still gives a usable
 // archive, never a null reference, and the next failure gets a fresh one.
-#include "ModuleTest.h"
+#include "tests/cpp/ModuleTest.h"
 
 #include "system/Archive.h"
 

@@ -2,8 +2,8 @@
 
 #include <Kalvoren/Native.h>
 
-#include "ModuleTest.h"
 #include "backends/Backend.h"
+#include "tests/cpp/ModuleTest.h"
 
 #include <gtest/gtest.h>
 

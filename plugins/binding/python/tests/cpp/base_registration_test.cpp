@@ -3,7 +3,7 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
-#include "PythonError.h"
+#include "tests/cpp/PythonError.h"
 
 #include "runtime/ModuleFunctions.h"
 #include "values/Color.h"

@@ -1,8 +1,8 @@
 #include <Python.h>
 
-#include "PythonError.h"
 #include "runtime/Callback.h"
 #include "system/String.h"
+#include "tests/cpp/PythonError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What a failed conversion hands out: its error, and an object of the type that a caller may write
 // through without changing what the next failed conversion hands out.
-#include "ModuleTest.h"
+#include "tests/cpp/ModuleTest.h"
 
 #include "system/Async.h"
 #include "system/String.h"

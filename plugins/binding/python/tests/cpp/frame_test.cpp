@@ -4,7 +4,7 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
-#include "PythonError.h"
+#include "tests/cpp/PythonError.h"
 
 #include "runtime/Constant.h"
 #include "values/Frame.h"

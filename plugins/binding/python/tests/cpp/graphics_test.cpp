@@ -2,7 +2,7 @@
 // conversion (one place for every failure of the class, so a caller that went on anyway cannot reach
 // freed memory, and a fresh object each time, so what one caller wrote never reaches the next), and
 // tensors made from engine values.
-#include "ModuleTest.h"
+#include "tests/cpp/ModuleTest.h"
 
 #include "graphics/Buffer.h"
 #include "graphics/Context.h"

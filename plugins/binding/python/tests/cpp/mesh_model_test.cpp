@@ -1,7 +1,7 @@
 // The device mesh model's buffer callbacks as the engine calls them: a script's callable bound by
 // the module's setters, called with (address, size, flag) from the creating thread and from a
 // task pool's thread while the script's thread waits without the interpreter lock.
-#include "ModuleTest.h"
+#include "tests/cpp/ModuleTest.h"
 
 #include "media/MeshModel.h"
 #include "system/Blob.h"

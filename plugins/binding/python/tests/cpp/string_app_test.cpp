@@ -1,6 +1,6 @@
 // The native side of String and App: the exported conversions that other classes use, and the
 // text a callback gets from a String object.
-#include "ModuleTest.h"
+#include "tests/cpp/ModuleTest.h"
 
 #include "runtime/Callback.h"
 #include "system/App.h"

@@ -3,8 +3,8 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
-#include "ModuleTest.h"
-#include "PythonError.h"
+#include "tests/cpp/ModuleTest.h"
+#include "tests/cpp/PythonError.h"
 
 #include "values/Accessors.h"
 #include "values/MathTypes.h"

@@ -1,8 +1,8 @@
 #include <Python.h>
 
-#include "ModuleTest.h"
 #include "runtime/Wrapper.h"
 #include "system/Async.h"
+#include "tests/cpp/ModuleTest.h"
 
 #include <gtest/gtest.h>
 
