@@ -141,7 +141,8 @@ TEST(EngineString, FormatGetCopyMove) {
 		EXPECT_STREQ(moved.get(), "a-42-1.5");
 		EXPECT_STREQ(s.get(), "");
 		EXPECT_TRUE(copy == moved);
-		copy = copy;
+		const String &itself = copy;
+		copy = itself;
 		copy = copy.get() + 2;
 		EXPECT_STREQ(copy.get(), "42-1.5");
 		String empty;

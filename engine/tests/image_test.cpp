@@ -485,6 +485,59 @@ TEST(Image, FormatConversionsKeepValues) {
 	EXPECT_FALSE(image.toFormat(FormatETC2RGBu8n).isValidPtr()) << "no ETC2 codec";
 }
 
+// Half floats by their bits: rounding to the nearest, ties to even, into and out of the subnormals
+// and up to infinity; NaNs stay NaNs.
+TEST(Image, HalfFloatsConvertByTheirBits) {
+	struct Narrowing {
+		uint32_t single;
+		uint16_t half;
+	};
+	const Narrowing narrowings[] = {
+		{0x3f800000, 0x3c00},  // 1
+		{0xc0000000, 0xc000},  // -2
+		{0x80000000, 0x8000},  // -0
+		{0x477fe000, 0x7bff},  // 65504, the largest half
+		{0x477fefff, 0x7bff},  // below the midpoint to infinity
+		{0x477ff000, 0x7c00},  // 65520, the midpoint: to even, which is infinity
+		{0x501502f9, 0x7c00},  // 1e10
+		{0xff800000, 0xfc00},  // -infinity
+		{0x3f801000, 0x3c00},  // 1 + 2^-11, a tie: down to even
+		{0x3f803000, 0x3c02},  // 1 + 3 * 2^-11, a tie: up to even
+		{0x33800000, 0x0001},  // 2^-24, the smallest subnormal
+		{0x33000000, 0x0000},  // 2^-25, a tie: down to zero
+		{0x33400000, 0x0001},  // 1.5 * 2^-25
+		{0xb3000000, 0x8000},  // -2^-25: zero keeps its sign
+		{0x387fe000, 0x0400},  // the tie above the largest subnormal: up to the smallest normal
+		{0x7fc00000, 0x7e00},  // NaN
+	};
+	const uint32_t count = uint32_t(std::size(narrowings));
+	Image singles;
+	ASSERT_TRUE(singles.create2D(FormatRf32, count, 1));
+	uint32_t *single = static_cast<uint32_t *>(singles.getData(Slice()));
+	for(uint32_t i = 0; i < count; i++) single[i] = narrowings[i].single;
+	Image halves = singles.toFormat(FormatRf16);
+	ASSERT_TRUE(halves.isAllocated());
+	const uint16_t *half = static_cast<const uint16_t *>(halves.getData(Slice()));
+	for(uint32_t i = 0; i < count; i++) EXPECT_EQ(half[i], narrowings[i].half) << std::hex << narrowings[i].single;
+
+	struct Widening {
+		uint16_t half;
+		uint32_t single;
+	};
+	const Widening widenings[] = {
+		{0x0001, 0x33800000}, {0x83ff, 0xb87fc000}, {0x0400, 0x38800000}, {0x3555, 0x3eaaa000}, {0x7bff, 0x477fe000},
+		{0x7c00, 0x7f800000}, {0xfc00, 0xff800000}, {0x7e00, 0x7fc00000}, {0x8000, 0x80000000},
+	};
+	Image wide;
+	ASSERT_TRUE(wide.create2D(FormatRf16, uint32_t(std::size(widenings)), 1));
+	uint16_t *source = static_cast<uint16_t *>(wide.getData(Slice()));
+	for(size_t i = 0; i < std::size(widenings); i++) source[i] = widenings[i].half;
+	Image widened = wide.toFormat(FormatRf32);
+	ASSERT_TRUE(widened.isAllocated());
+	const uint32_t *bits = static_cast<const uint32_t *>(widened.getData(Slice()));
+	for(size_t i = 0; i < std::size(widenings); i++) EXPECT_EQ(bits[i], widenings[i].single) << std::hex << widenings[i].half;
+}
+
 TEST(Image, BlockCodecsKeepTheirError) {
 	struct Case {
 		Format format;

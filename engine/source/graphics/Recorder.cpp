@@ -1,5 +1,6 @@
 #include "source/graphics/Objects.h"
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -63,8 +64,8 @@ struct RecorderObject final : GraphicsObject {
 	Pipeline pipeline = GraphicsAccess::empty<Pipeline>();
 	Kernel kernel = GraphicsAccess::empty<Kernel>();
 	Traversal traversal = GraphicsAccess::empty<Traversal>();
-	std::vector<HandleBase> bound[NumSlots] = {};
-	std::vector<size_t> offsets[NumSlots] = {};
+	std::array<std::vector<HandleBase>, NumSlots> bound;
+	std::array<std::vector<size_t>, NumSlots> offsets;
 	std::vector<Viewport> viewports;
 	std::vector<Scissor> scissors;
 	// the data of each kind and index, MaxData bytes at most in all

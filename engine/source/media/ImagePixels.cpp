@@ -7,9 +7,43 @@
 
 namespace Kalvoren {
 
-float halfToFloat(uint16_t value) { return float(std::bit_cast<_Float16>(value)); }
+// IEEE half floats by their bits, as a conversion instruction gives them (not every compiler has a
+// half-float type): a NaN keeps its sign and its high payload bits and comes out quiet, and a float
+// is rounded to the nearest half, ties to even, past the largest to infinity.
+float halfToFloat(uint16_t value) {
+	uint32_t sign = uint32_t(value & 0x8000) << 16;
+	uint32_t exponent = (value >> 10) & 31, mantissa = value & 1023;
+	if(exponent == 31) return std::bit_cast<float>(sign | 0x7f800000 | (mantissa != 0 ? 0x400000 : 0) | (mantissa << 13));
+	if(exponent == 0) {
+		float magnitude = std::ldexp(float(mantissa), -24);
+		return sign != 0 ? -magnitude : magnitude;
+	}
+	return std::bit_cast<float>(sign | ((exponent + 112) << 23) | (mantissa << 13));
+}
 
-uint16_t floatToHalf(float value) { return std::bit_cast<uint16_t>(_Float16(value)); }
+uint16_t floatToHalf(float value) {
+	uint32_t bits = std::bit_cast<uint32_t>(value);
+	uint16_t sign = uint16_t((bits >> 16) & 0x8000);
+	uint32_t exponent = (bits >> 23) & 255, mantissa = bits & 0x7fffff;
+	if(exponent == 255) return uint16_t(sign | 0x7c00 | (mantissa != 0 ? 0x200 | (mantissa >> 13) : 0));
+	if(exponent >= 143) return uint16_t(sign | 0x7c00);
+	// the half's bits before rounding, and how many of the float's mantissa bits fall below them
+	uint32_t half, shift;
+	if(exponent > 112) {
+		half = ((exponent - 112) << 10) | (mantissa >> 13);
+		shift = 13;
+	} else {
+		shift = 126 - exponent;
+		if(shift > 24) return sign;
+		if(exponent != 0) mantissa |= 0x800000;
+		half = mantissa >> shift;
+	}
+	// a carry runs on into the exponent: the largest subnormal to the smallest normal, the largest
+	// finite half to infinity
+	uint32_t rest = mantissa & ((1u << shift) - 1), halfway = 1u << (shift - 1);
+	if(rest > halfway || (rest == halfway && (half & 1) != 0)) half++;
+	return uint16_t(sign | half);
+}
 
 namespace {
 

@@ -134,7 +134,7 @@ template <class Matrix, class Type> struct AffineTransforms {
 		if(face >= 6) return rows(Row(Type(0)), Row(Type(0)), Row(Type(0)));
 		Row r[3];
 		for(uint32_t i = 0; i < 3; i++) {
-			Point row(Type(faces[face][i][0]), Type(faces[face][i][1]), Type(faces[face][i][2]));
+			Point row{Type(faces[face][i][0]), Type(faces[face][i][1]), Type(faces[face][i][2])};
 			r[i] = Row(row, -dot(row, position));
 		}
 		return rows(r[0], r[1], r[2]);

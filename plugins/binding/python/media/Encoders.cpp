@@ -15,13 +15,22 @@ namespace {
 
 // The heads of each encoder's methods.
 struct EncoderBC15Texts {
-	static constexpr FixedString clear{"EncoderBC15::clear"}, isCreated{"EncoderBC15::isCreated"}, create{"EncoderBC15::create"}, dispatch{"EncoderBC15::dispatch"};
+	static constexpr FixedString clear{"EncoderBC15::clear"};
+	static constexpr FixedString isCreated{"EncoderBC15::isCreated"};
+	static constexpr FixedString create{"EncoderBC15::create"};
+	static constexpr FixedString dispatch{"EncoderBC15::dispatch"};
 };
 struct EncoderBC67Texts {
-	static constexpr FixedString clear{"EncoderBC67::clear"}, isCreated{"EncoderBC67::isCreated"}, create{"EncoderBC67::create"}, dispatch{"EncoderBC67::dispatch"};
+	static constexpr FixedString clear{"EncoderBC67::clear"};
+	static constexpr FixedString isCreated{"EncoderBC67::isCreated"};
+	static constexpr FixedString create{"EncoderBC67::create"};
+	static constexpr FixedString dispatch{"EncoderBC67::dispatch"};
 };
 struct EncoderASTCTexts {
-	static constexpr FixedString clear{"EncoderASTC::clear"}, isCreated{"EncoderASTC::isCreated"}, create{"EncoderASTC::create"}, dispatch{"EncoderASTC::dispatch"};
+	static constexpr FixedString clear{"EncoderASTC::clear"};
+	static constexpr FixedString isCreated{"EncoderASTC::isCreated"};
+	static constexpr FixedString create{"EncoderASTC::create"};
+	static constexpr FixedString dispatch{"EncoderASTC::dispatch"};
 };
 
 template <class Encoder, class Texts, bool Components> struct EncoderTable {

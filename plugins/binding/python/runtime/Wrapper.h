@@ -1182,7 +1182,7 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 	template <bool WithReceiver, size_t... Index> struct Arguments<WithReceiver, std::index_sequence<Index...>> {
 		static_assert(std::tuple_size_v<Params<WithReceiver>> == Units::count, "one lambda parameter for each format unit");
 		using Tuple = std::tuple<WrapperDetail::ArgumentFor<std::tuple_element_t<Index, Params<WithReceiver>>, Units::list[Index].code, Units::list[Index].optional>...>;
-		static constexpr char parser_units[] = {std::tuple_element_t<Index, Tuple>::parser_unit...};
+		static constexpr std::array<char, Units::count> parser_units{std::tuple_element_t<Index, Tuple>::parser_unit...};
 		static constexpr bool takes_address = (WrapperDetail::isAddressArgument<std::tuple_element_t<Index, Tuple>> || ...);
 		static constexpr auto format = [] {
 			std::array<char, Format.length() + 1> text{};

@@ -231,7 +231,7 @@ private:
 	}
 	template <class Target, class... Sources> static std::optional<Target> convertedFrom(PyObject *object, TypeList<Sources...>) {
 		std::optional<Target> ret;
-		((PyType<Sources>::check(object) ? (ret.emplace(PyType<Sources>::get(object)), true) : false) || ...);
+		(void)((PyType<Sources>::check(object) ? (ret.emplace(PyType<Sources>::get(object)), true) : false) || ...);
 		return ret;
 	}
 

@@ -191,7 +191,8 @@ TEST(Function, CopiesOwnTheirOwnLambda) {
 	Pair assigned;
 	assigned = copy;
 	EXPECT_NE(assigned.getLambda(), copy.getLambda());
-	assigned = assigned;
+	const Pair &itself = assigned;
+	assigned = itself;
 	original.reset();
 	EXPECT_TRUE(copy(1, 2));
 	EXPECT_TRUE(assigned(3, 4));
