@@ -536,6 +536,21 @@ TEST(Image, HalfFloatsConvertByTheirBits) {
 	ASSERT_TRUE(widened.isAllocated());
 	const uint32_t *bits = static_cast<const uint32_t *>(widened.getData(Slice()));
 	for(size_t i = 0; i < std::size(widenings); i++) EXPECT_EQ(bits[i], widenings[i].single) << std::hex << widenings[i].half;
+
+	// every half but the NaNs comes back with its own bits from the single it widens to
+	Image all;
+	ASSERT_TRUE(all.create2D(FormatRf16, 256, 256));
+	uint16_t *every = static_cast<uint16_t *>(all.getData(Slice()));
+	for(uint32_t i = 0; i < 65536; i++) every[i] = uint16_t(i);
+	Image back = all.toFormat(FormatRf32).toFormat(FormatRf16);
+	ASSERT_TRUE(back.isAllocated());
+	const uint16_t *returned = static_cast<const uint16_t *>(back.getData(Slice()));
+	uint32_t changed = 0;
+	for(uint32_t i = 0; i < 65536; i++) {
+		const bool nan = (i & 0x7c00) == 0x7c00 && (i & 0x03ff) != 0;
+		if(!nan && returned[i] != i && changed++ < 8) ADD_FAILURE() << std::hex << "half " << i << " came back as " << returned[i];
+	}
+	EXPECT_EQ(changed, 0u);
 }
 
 TEST(Image, BlockCodecsKeepTheirError) {
