@@ -130,3 +130,32 @@ def test_an_engine_library_cut_short_fails_each_call_that_needs_it(tmp_path, fil
     assert done.stdout.split() == [fails, fails, "finally"]
     reason = f"{library_file}: the file is cut short: its segments end past its {library_file.stat().st_size} bytes"
     assert done.stderr.splitlines() == [f"{function}: can't load {library}: {reason}"] * 2
+
+
+def dynamic_flags(data):
+    """The DT_FLAGS word of a 64-bit little-endian library's dynamic segment (0 without one)."""
+    offset, = struct.unpack_from("<Q", data, 32)
+    size, count = struct.unpack_from("<HH", data, 54)
+    for i in range(count):
+        kind, _, place, _, _, length, _, _ = struct.unpack_from("<IIQQQQQQ", data, offset + i * size)
+        if kind == 2:  # PT_DYNAMIC
+            for at in range(place, place + length, 16):
+                tag, value = struct.unpack_from("<qQ", data, at)
+                if tag == 0:
+                    break
+                if tag == 30:  # DT_FLAGS
+                    return value
+    return 0
+
+
+@pytest.mark.skipif(sys.byteorder != "little" or sys.maxsize < 2**32, reason="the flags are read from 64-bit little-endian ELF")
+def test_nothing_loaded_on_first_use_needs_static_thread_local_storage():
+    # A library that is loaded once the program runs finds no static TLS left when it needs some:
+    # the module and the engine's libraries keep their thread-local data in the dynamic models.
+    engine = Path(os.environ["KALVOREN_ENGINE_LIB"])
+    import kalvorend
+    files = [Path(kalvorend.__file__), engine, *sorted(engine.parent.glob("libKalvoren?*.so"))]
+    assert len(files) > 2
+    DF_STATIC_TLS = 0x10
+    marked = [file.name for file in files if dynamic_flags(file.read_bytes()) & DF_STATIC_TLS]
+    assert marked == []
