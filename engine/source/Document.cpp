@@ -372,12 +372,15 @@ void Node::moveChildrenTo(Node &other) noexcept {
 
 Input::~Input() { freeBuffer(); }
 
+// Every field that says how to free the buffer goes with it, so that a second release (the
+// destructor after release()) finds nothing to free.
 void Input::freeBuffer() {
 	if(referred) referred = false;
 	else if(mapped) unmapBlock(buffer, capacity);
 	else delete[] buffer;
 	buffer = nullptr;
 	capacity = 0;
+	mapped = false;
 }
 
 char *Input::room(size_t size, size_t kept) {

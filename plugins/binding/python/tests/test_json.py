@@ -1,5 +1,7 @@
 """kalvoren.Json: the document tree, its overload lines, values and texts, with Python's json as the oracle."""
+import ctypes
 import json
+import os
 import random
 
 import pytest
@@ -456,6 +458,46 @@ def test_files(kv, tmp_path, journal):
     assert any("Json::load(): can't open" in entry for entry in journal.entries())
     assert node.save(str(tmp_path / "no" / "doc.json")) == 0
     assert loaded.getData() == '{"a":[1,"x"]}'
+
+
+# each reads a text of more than 1 MiB, which the engine keeps in a block mapped for it
+LARGE_READS = {
+    "load a file": lambda kv, path, text: kv.Json().load(path),
+    "load a file stream": lambda kv, path, text: kv.Json().load(file_stream(kv, path)),
+    "load a blob": lambda kv, path, text: kv.Json().load(blob_of(kv, text)),
+    "create": lambda kv, path, text: kv.Json().create(text),
+}
+
+
+def blob_of(kv, text):
+    blob = kv.Blob()
+    blob.write(text.encode())
+    blob.seek(0)
+    return blob
+
+
+def file_stream(kv, path):
+    stream = kv.File()
+    assert stream.open(path, "rb") == 1
+    return stream
+
+
+@pytest.mark.parametrize("read", list(LARGE_READS))
+def test_large_texts_are_read_without_a_false_error(kv, tmp_path, journal, read):
+    """A large text is given back once after its parse: nothing goes to the log, and the engine's
+    count of mappings it failed to give back stays as it was."""
+    faults = ctypes.CDLL(os.environ["KALVOREN_ENGINE_LIB"]).kalvoren_mapping_faults
+    faults.restype = ctypes.c_ulonglong
+    text = json.dumps({"values": list(range(250000))})
+    assert len(text) > 1 << 20
+    path = str(tmp_path / "large.json")
+    with open(path, "w") as file:
+        file.write(text)
+    before = faults()
+    for _ in range(3):
+        assert LARGE_READS[read](kv, path, text) == 1
+    assert faults() == before
+    assert not [entry for entry in journal.entries() if entry.startswith("Log::printf(")]
 
 
 def blob_bytes(blob):
