@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,7 +69,7 @@ FileWriter::FileWriter(const char *function, const char *name) : function(functi
 		return;
 	}
 	struct stat info;
-	bool existing = ::stat(target.c_str(), &info) == 0;
+	existing = ::stat(target.c_str(), &info) == 0;
 	if(existing && !S_ISREG(info.st_mode)) {
 		// a pipe or a device takes the bytes as they come
 		descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -79,10 +81,10 @@ FileWriter::FileWriter(const char *function, const char *name) : function(functi
 		fail("can't create", errno);
 		return;
 	}
-	create(target, existing, info.st_mode & 07777, info.st_uid, info.st_gid);
+	create(target, info.st_mode & 07777, info.st_uid, info.st_gid);
 }
 
-void FileWriter::create(const std::string &path, bool existing, unsigned mode, unsigned owner, unsigned group) {
+void FileWriter::create(const std::string &path, unsigned mode, unsigned owner, unsigned group) {
 	int error = 0;
 	for(uint32_t attempt = 0; attempt < 64 && descriptor < 0; attempt++) {
 		fresh = besideName(path, attempt);
@@ -93,10 +95,14 @@ void FileWriter::create(const std::string &path, bool existing, unsigned mode, u
 	}
 	if(descriptor < 0) {
 		fresh.clear();
-		// a folder that takes no new file, around a file that may be written: written in place
+		// a folder that takes no new file, around a file that may be written: the bytes are kept
+		// and written over it at commit (see reserve); opened for reading too where the process
+		// may, for glibc's emulation of posix_fallocate, which reads what it reserves
 		if(existing && (error == EACCES || error == EPERM)) {
-			descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-			if(descriptor >= 0) return;
+			descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+			if(descriptor < 0 && (errno == EACCES || errno == EPERM)) descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+			inPlace = descriptor >= 0;
+			if(inPlace) return;
 			error = errno;
 		}
 		fail("can't create", error);
@@ -110,7 +116,10 @@ void FileWriter::create(const std::string &path, bool existing, unsigned mode, u
 }
 
 FileWriter::~FileWriter() {
-	if(descriptor >= 0) ::close(descriptor);
+	if(descriptor >= 0) {
+		restoreSize();
+		::close(descriptor);
+	}
 	if(!committed && !fresh.empty()) ::unlink(fresh.c_str());
 }
 
@@ -123,6 +132,14 @@ bool FileWriter::fail(const char *what, int error) {
 bool FileWriter::write(const void *data, size_t size) {
 	if(failed || finished || descriptor < 0) return false;
 	const char *at = static_cast<const char *>(data);
+	if(inPlace) {
+		try {
+			pending.append(at, size);
+		} catch(const std::exception &) {
+			return fail("can't write", ENOMEM);
+		}
+		return true;
+	}
 	while(size != 0) {
 		ssize_t count = ::write(descriptor, at, size);
 		if(count < 0 && errno == EINTR) continue;
@@ -136,9 +153,56 @@ bool FileWriter::write(const void *data, size_t size) {
 bool FileWriter::finish() {
 	if(finished || failed || descriptor < 0) return finished && !failed;
 	finished = true;
-	// a file renamed over the target before its bytes are on disk may lose them to a crash (a file
-	// system that can't tell when they are keeps them as it can)
-	if(!fresh.empty() && fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP) return fail("can't write", errno);
+	if(inPlace) return reserve();
+	// a file renamed over another before its bytes are on disk may leave neither after a crash (a
+	// file system that can't tell when they are keeps them as it can)
+	if(existing && !fresh.empty() && fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP) return fail("can't write", errno);
+	int closed = ::close(descriptor);
+	descriptor = -1;
+	if(closed != 0 && errno != EINTR) return fail("can't write", errno);
+	return true;
+}
+
+// A target written in place keeps every byte until the room for the whole new content is reserved,
+// so that the writes that follow can only fail by a fault of the device; they wait for commit, so
+// that a saver of several files has them all ready before any is written.
+bool FileWriter::reserve() {
+	struct stat old;
+	if(fstat(descriptor, &old) != 0) return fail("can't write", errno);
+	off_t size = static_cast<off_t>(pending.size());
+	int error = 0;
+	if(size != 0) {
+		do error = posix_fallocate(descriptor, 0, size);
+		while(error == EINTR);
+	}
+	// a write past the file size limit fails inside the old file too, where nothing was reserved
+	rlimit limit;
+	if(error == 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && static_cast<rlim_t>(size) > limit.rlim_cur) error = EFBIG;
+	// a reservation past the old end (glibc's emulation writes zero bytes there; one that failed
+	// may have kept part of it) makes the file longer until it is written
+	struct stat now;
+	if(fstat(descriptor, &now) == 0 && now.st_size > old.st_size) oldSize = old.st_size;
+	if(error == 0) return true;
+	restoreSize();
+	return fail("can't reserve room for", error);
+}
+
+void FileWriter::restoreSize() {
+	if(oldSize >= 0 && ftruncate(descriptor, static_cast<off_t>(oldSize)) != 0) fail("can't restore the size of", errno);
+	oldSize = -1;
+}
+
+bool FileWriter::writeInPlace() {
+	oldSize = -1;
+	off_t size = static_cast<off_t>(pending.size());
+	for(off_t done = 0; done < size;) {
+		ssize_t count = pwrite(descriptor, pending.data() + done, static_cast<size_t>(size - done), done);
+		if(count < 0 && errno == EINTR) continue;
+		if(count <= 0) return fail("can't write", count < 0 ? errno : ENOSPC);
+		done += count;
+	}
+	if(ftruncate(descriptor, size) != 0) return fail("can't write", errno);
+	if(fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP) return fail("can't write", errno);
 	int closed = ::close(descriptor);
 	descriptor = -1;
 	if(closed != 0 && errno != EINTR) return fail("can't write", errno);
@@ -147,7 +211,9 @@ bool FileWriter::finish() {
 
 bool FileWriter::commit() {
 	if(!finish()) return false;
-	if(committed || fresh.empty()) return committed = true;
+	if(committed) return true;
+	if(inPlace) return committed = writeInPlace();
+	if(fresh.empty()) return committed = true;
 	if(std::rename(fresh.c_str(), target.c_str()) != 0) return fail("can't replace", errno);
 	return committed = true;
 }

@@ -1,9 +1,14 @@
 // Whole files that savers write. The bytes go into a new file beside the target, which takes the
-// target's place only once everything is written and on disk, so a save that fails part way (a
-// full disk, a file size limit) leaves the file that was there. An existing file keeps its
-// permissions; a symbolic link is written through (the link stays, the file it names is replaced);
-// a target that is no regular file (a pipe, a device) is written directly. Every failure goes to
-// the log once, prefixed by the name of the call that saves, and the new file is removed.
+// target's place only once everything is written, so a save that fails part way (a full disk, a
+// file size limit) leaves the file that was there. A new file that replaces one is put on disk
+// before it takes its place, so that a crash leaves the old content or the new; one that creates
+// the target is not, as there is nothing older to lose. Where the folder takes no new file but the
+// target may be written, the bytes are kept in memory and written over the target only once the
+// room for all of them is reserved (a process killed while it writes there leaves old and new
+// bytes mixed). An existing file keeps its permissions; a symbolic link is written through (the
+// link stays, the file it names is replaced); a target that is no regular file (a pipe, a device)
+// is written directly. Every failure goes to the log once, prefixed by the name of the call that
+// saves, and the new file is removed.
 #pragma once
 
 #include <cstddef>
@@ -21,20 +26,29 @@ public:
 
 	bool isOpened() const { return descriptor >= 0; }
 	bool write(const void *data, size_t size);
-	// Puts what was written on disk and closes the file; false when any of it failed.
+	// Puts what was written on disk where it replaces a file, and closes the file; false when any
+	// of it failed. A target written in place gets the room for it reserved, and is written at
+	// commit.
 	bool finish();
 	// Finishes the file and puts it in the target's place.
 	bool commit();
 
 private:
 	bool fail(const char *what, int error);
-	void create(const std::string &target, bool existing, unsigned mode, unsigned owner, unsigned group);
+	void create(const std::string &target, unsigned mode, unsigned owner, unsigned group);
+	bool reserve();
+	void restoreSize();
+	bool writeInPlace();
 
 	const char *function;
 	std::string name;
 	std::string target;
-	std::string fresh; // the new file beside the target; empty when written directly
+	std::string fresh;   // the new file beside the target; empty when written directly or in place
+	std::string pending; // what is written over the target in place, at commit
 	int descriptor = -1;
+	long long oldSize = -1; // the size a target written in place goes back to when not committed
+	bool existing = false;
+	bool inPlace = false;
 	bool failed = false;
 	bool finished = false;
 	bool committed = false;

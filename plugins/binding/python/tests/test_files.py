@@ -8,11 +8,15 @@ engine's log lines, which go there too, fall under the case that wrote them; it 
 outcome to its standard output."""
 import json
 import os
+import pathlib
+import pwd
 import resource
+import shutil
 import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import zipfile
 
 import pytest
@@ -351,30 +355,31 @@ def test_image_mipmaps_that_cannot_be_made_fail_the_load(tmp_path, kv, engine):
 
 # ---- saves
 
-def document_json(kv):
+def document_json(kv, large):
     document = kv.Json()
-    assert document.create(json.dumps({"values": list(range(400))})) == 1
+    assert document.create(json.dumps({"values": list(range(20000 if large else 400))})) == 1
     return document
 
 
-def document_xml(kv):
+def document_xml(kv, large):
     document = kv.Xml()
-    assert document.create("<values>%s</values>" % "".join("<value>%d</value>" % i for i in range(100))) == 1
+    assert document.create("<values>%s</values>" % "".join("<value>%d</value>" % i for i in range(5000 if large else 100))) == 1
     return document
 
 
-def picture(kv):
+def picture(kv, large):
+    side = 256 if large else 32
     image = kv.Image()
-    assert image.create2D(kv.FormatRGBu8n, 32, 32) == 1
+    assert image.create2D(kv.FormatRGBu8n, side, side) == 1
     import numpy as np
-    np.asarray(image)[...] = np.random.default_rng(5).integers(0, 256, (32, 32, 3), dtype=np.uint8)
+    np.asarray(image)[...] = np.random.default_rng(5).integers(0, 256, (side, side, 3), dtype=np.uint8)
     return image
 
 
-def scene(kv, folder):
+def scene(kv, folder, large):
     path = os.path.join(folder, "grid.obj")
     with open(path, "w") as text:
-        text.write("mtllib grid.mtl\n" + grid_obj(6) + "usemtl red\nf 1 2 3\nusemtl blue\nf 2 3 4\nusemtl green\nf 3 4 5\n")
+        text.write("mtllib grid.mtl\n" + grid_obj(60 if large else 6) + "usemtl red\nf 1 2 3\nusemtl blue\nf 2 3 4\nusemtl green\nf 3 4 5\n")
     with open(os.path.join(folder, "grid.mtl"), "w") as text:
         text.write("newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\nnewmtl green\nKd 0 1 0\n")
     mesh = kv.Mesh()
@@ -394,9 +399,11 @@ SAVERS = [
 ]
 
 
-def saved_object(kv, case, folder):
+def saved_object(kv, case, folder, large=False):
+    """The object that a case saves: one whose files take a few KiB, or, large, more than 64 KiB
+    (the OBJ's material library stays small)."""
     maker = {"Json": document_json, "Xml": document_xml, "Image": picture}.get(case.split(".")[0])
-    return maker(kv) if maker else scene(kv, folder)
+    return maker(kv, large) if maker else scene(kv, folder, large)
 
 
 def fsize_child(folder):
@@ -435,13 +442,13 @@ def saving(kv, tmp_path):
     sources = tmp_path / "sources"
     sources.mkdir()
 
-    def save(case, path):
-        return saved_object(kv, case, str(sources)).save(str(path))
+    def save(case, path, large=False):
+        return saved_object(kv, case, str(sources), large).save(str(path))
 
-    def reference(case, name):
-        folder = tmp_path / "reference"
+    def reference(case, name, large=False):
+        folder = tmp_path / ("reference-large" if large else "reference")
         folder.mkdir(exist_ok=True)
-        assert save(case, folder / name) == 1
+        assert save(case, folder / name, large) == 1
         return (folder / name).read_bytes()
     return save, reference
 
@@ -501,6 +508,134 @@ def test_a_save_to_a_pipe_writes_it_directly(tmp_path, saving, case, name, other
     assert sorted(path.name for path in folder.iterdir()) == sorted([name] + others)
 
 
+# ---- saves in place, where the folder takes no new file
+
+LIMIT = 64 << 10
+# the old files under the limit: one longer than the limit and shorter than any large saved file
+# (the room for the new one can't be reserved), one longer than all (the room is there, but writes
+# past the limit would fail)
+OLD_SIZES = {"growing": LIMIT + 4096, "inside": 4 << 20}
+
+
+def unprivileged():
+    """Drops root's privileges for nobody's, whom a folder's mode stops; the process stays dumpable,
+    so that it may still write its own files in /proc."""
+    if os.geteuid() != 0:
+        return
+    import ctypes
+    nobody = pwd.getpwnam("nobody")
+    os.setgroups([])
+    os.setgid(nobody.pw_gid)
+    os.setuid(nobody.pw_uid)
+    PR_SET_DUMPABLE = 4
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_DUMPABLE, 1, 0, 0, 0)
+
+
+def in_place_child(root, limit, folders):
+    import kalvorend as kv
+    made = [saved_object(kv, case, os.path.join(root, "sources"), large=True) for case, _, _ in SAVERS]
+    unprivileged()
+    if int(limit):
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (int(limit), resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+    for folder in json.loads(folders):
+        for (case, name, _), saved in zip(SAVERS, made):
+            measured("%s in %s" % (case, folder), lambda: saved.save(os.path.join(root, folder, name)))
+    return 0
+
+
+def reachable(path):
+    """Whether every folder down to path lets other users through."""
+    return all(os.stat(up).st_mode & stat.S_IXOTH for up in [path, *path.parents])
+
+
+@pytest.fixture
+def closed_folders(tmp_path):
+    """Runs the child that saves large objects in place (with a file size limit, 0 for none) into
+    folders of a scratch folder that take no new file from it: 0555, and the child saves as nobody
+    where the tests run as root (whom no mode stops), once the files there are nobody's. Gives the
+    scratch folder (one of the test's own where nobody can't reach tmp_path) and the function."""
+    own = os.geteuid() == 0 and not reachable(tmp_path)
+    if own:
+        root = pathlib.Path(tempfile.mkdtemp())
+        root.chmod(0o755)
+    else:
+        root = tmp_path / "in place"
+        root.mkdir()
+    (root / "sources").mkdir()
+    closed = []
+
+    def run(folders, limit):
+        for folder in folders:
+            if os.geteuid() == 0:
+                nobody = pwd.getpwnam("nobody")
+                for each in folder.iterdir():
+                    os.chown(each, nobody.pw_uid, nobody.pw_gid)
+            folder.chmod(0o555)
+            closed.append(folder)
+        return spawn(root, "in-place", str(root), str(limit), json.dumps([folder.name for folder in folders]))
+    yield root, run
+    for folder in closed:
+        folder.chmod(0o755)
+    if own:
+        shutil.rmtree(root)
+
+
+def old_bytes(size):
+    return (ORIGINAL * (size // len(ORIGINAL) + 1))[:size]
+
+
+def test_a_save_in_place_that_fails_leaves_the_file_that_was_there(closed_folders):
+    """Where the folder takes no new file, a writable target is written in place. Under a file size
+    limit of 64 KiB that each new file passes, over files longer than the limit, shorter than the new
+    one or longer: each save fails with a line in the log, and the files that were there (the OBJ's
+    material library too) keep every byte, nothing beside them."""
+    root, run = closed_folders
+    folders = []
+    for folder_name, size in OLD_SIZES.items():
+        folder = root / folder_name
+        folder.mkdir()
+        for _, name, others in SAVERS:
+            for each in [name] + others:
+                (folder / each).write_bytes(old_bytes(size))
+        folders.append(folder)
+    done, outcomes, logs = run(folders, LIMIT)
+    assert done.returncode == 0, ended(done, logs)
+    assert [case for case, _, _ in outcomes] == ["%s in %s" % (case, folder) for folder in OLD_SIZES for case, _, _ in SAVERS]
+    for case, result, _ in outcomes:
+        assert not result, case
+        assert "can't reserve room for" in logs[case] and "File too large" in logs[case], (case, logs[case])
+    for folder, size in zip(folders, OLD_SIZES.values()):
+        assert {path.name: path.read_bytes() == old_bytes(size) for path in folder.iterdir()} == {
+            each: True for _, name, others in SAVERS for each in [name] + others}, folder.name
+
+
+def test_a_save_in_place_writes_what_a_save_writes(closed_folders, saving, tmp_path):
+    """Without a limit, a save in place over a file longer than the new one and over a shorter one
+    leaves exactly what a save to a new file writes (the OBJ's material library too), the file keeps
+    its permissions, and nothing is left beside it."""
+    root, run = closed_folders
+    save, reference = saving
+    expected = {}
+    for case, name, others in SAVERS:
+        reference(case, name, large=True)
+        expected.update({each: (tmp_path / "reference-large" / each).read_bytes() for each in [name] + others})
+    folders = [root / "longer", root / "shorter"]
+    for folder in folders:
+        folder.mkdir()
+        for each, new in expected.items():
+            (folder / each).write_bytes(old_bytes(len(new) * 2 + 100 if folder.name == "longer" else len(new) // 2))
+            (folder / each).chmod(0o604)
+    done, outcomes, logs = run(folders, 0)
+    assert done.returncode == 0, ended(done, logs)
+    assert [(case, result) for case, result, _ in outcomes] == [
+        ("%s in %s" % (case, folder.name), True) for folder in folders for case, _, _ in SAVERS]
+    for folder in folders:
+        assert {path.name: path.read_bytes() == expected[path.name] for path in folder.iterdir()} == {
+            each: True for each in expected}, folder.name
+        assert {stat.S_IMODE(path.stat().st_mode) for path in folder.iterdir()} == {0o604}
+
+
 # ---- the parent's side
 
 def spawn(tmp_path, mode, *args):
@@ -525,7 +660,7 @@ def ended(done, logs):
 
 
 CHILDREN = {"special": special_child, "piped": piped_child, "materials": materials_child, "pressure": pressure_child,
-            "fsize": fsize_child}
+            "fsize": fsize_child, "in-place": in_place_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
