@@ -101,8 +101,8 @@ void FileWriter::create(const std::string &path, unsigned mode, unsigned owner, 
 		if(existing && (error == EACCES || error == EPERM)) {
 			descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
 			if(descriptor < 0 && (errno == EACCES || errno == EPERM)) descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-			inPlace = descriptor >= 0;
-			if(inPlace) return;
+			in_place = descriptor >= 0;
+			if(in_place) return;
 			error = errno;
 		}
 		fail("can't create", error);
@@ -132,7 +132,7 @@ bool FileWriter::fail(const char *what, int error) {
 bool FileWriter::write(const void *data, size_t size) {
 	if(failed || finished || descriptor < 0) return false;
 	const char *at = static_cast<const char *>(data);
-	if(inPlace) {
+	if(in_place) {
 		try {
 			pending.append(at, size);
 		} catch(const std::exception &) {
@@ -153,7 +153,7 @@ bool FileWriter::write(const void *data, size_t size) {
 bool FileWriter::finish() {
 	if(finished || failed || descriptor < 0) return finished && !failed;
 	finished = true;
-	if(inPlace) return reserve();
+	if(in_place) return reserve();
 	// a file renamed over another before its bytes are on disk may leave neither after a crash (a
 	// file system that can't tell when they are keeps them as it can)
 	if(existing && !fresh.empty() && fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP) return fail("can't write", errno);
@@ -181,19 +181,19 @@ bool FileWriter::reserve() {
 	// a reservation past the old end (glibc's emulation writes zero bytes there; one that failed
 	// may have kept part of it) makes the file longer until it is written
 	struct stat now;
-	if(fstat(descriptor, &now) == 0 && now.st_size > old.st_size) oldSize = old.st_size;
+	if(fstat(descriptor, &now) == 0 && now.st_size > old.st_size) old_size = old.st_size;
 	if(error == 0) return true;
 	restoreSize();
 	return fail("can't reserve room for", error);
 }
 
 void FileWriter::restoreSize() {
-	if(oldSize >= 0 && ftruncate(descriptor, static_cast<off_t>(oldSize)) != 0) fail("can't restore the size of", errno);
-	oldSize = -1;
+	if(old_size >= 0 && ftruncate(descriptor, static_cast<off_t>(old_size)) != 0) fail("can't restore the size of", errno);
+	old_size = -1;
 }
 
 bool FileWriter::writeInPlace() {
-	oldSize = -1;
+	old_size = -1;
 	off_t size = static_cast<off_t>(pending.size());
 	for(off_t done = 0; done < size;) {
 		ssize_t count = pwrite(descriptor, pending.data() + done, static_cast<size_t>(size - done), done);
@@ -212,7 +212,7 @@ bool FileWriter::writeInPlace() {
 bool FileWriter::commit() {
 	if(!finish()) return false;
 	if(committed) return true;
-	if(inPlace) return committed = writeInPlace();
+	if(in_place) return committed = writeInPlace();
 	if(fresh.empty()) return committed = true;
 	if(std::rename(fresh.c_str(), target.c_str()) != 0) return fail("can't replace", errno);
 	return committed = true;

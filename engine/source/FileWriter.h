@@ -46,9 +46,9 @@ private:
 	std::string fresh;   // the new file beside the target; empty when written directly or in place
 	std::string pending; // what is written over the target in place, at commit
 	int descriptor = -1;
-	long long oldSize = -1; // the size a target written in place goes back to when not committed
+	long long old_size = -1; // the size a target written in place goes back to when not committed
 	bool existing = false;
-	bool inPlace = false;
+	bool in_place = false;
 	bool failed = false;
 	bool finished = false;
 	bool committed = false;
