@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace sample {
@@ -80,9 +81,11 @@ inline constexpr ControlButtons Left{1u << 0};
 // A callback's state as its user data: a heap cell made when the callback is installed and never
 // freed. A callback without state passes the placeholder, which it never reads.
 void *newUserDataCell(size_t size, size_t alignment);
-template <class State> State *newUserData(State state) {
+// The state is taken by reference: an over-aligned one is never passed by value.
+template <class Given> std::remove_cvref_t<Given> *newUserData(Given &&state) {
+	using State = std::remove_cvref_t<Given>;
 	void *cell = newUserDataCell(sizeof(State), alignof(State));
-	return new(cell) State(std::move(state));
+	return new(cell) State(std::forward<Given>(state));
 }
 inline void *const placeholderUserData = reinterpret_cast<void *>(1);
 

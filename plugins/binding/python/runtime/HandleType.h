@@ -9,29 +9,37 @@
 //	#include "system/Stream.h"
 //	KALVOREN_HANDLE_DECLARE(Blob, Stream)
 //
-// Its source states the wrappers (runtime/Wrapper.h tells how overloads are written) and hands over
-// the record:
+// Its source states the wrappers and hands over the record. runtime/Wrapper.h gives constructor<>,
+// method<>, staticMethod<> and property<> and tells how overloads are written; runtime/Accessor.h
+// gives accessor<>, one row for a getter method and the property over the same call, and
+// classMembers, which lays the rows out into the method and property tables (system/Blob.cpp,
+// shortened):
 //
 //	// system/Blob.cpp
 //	#include "system/Blob.h"
+//
+//	#include "runtime/Accessor.h"
 //	#include "runtime/Wrapper.h"
+//
 //	namespace Kalvoren {
 //	namespace {
 //	constexpr initproc Blob_init = constructor<"Blob">(
 //		overload<"(const char* name)", "|s", nullptr>([](const char *name) { return Blob(name); }),
 //		overload<"(const Blob blob, bool move)", "Oi">([](Blob &blob, bool move) { return Blob(blob, move); }));
-//	constexpr MethodDef Blob_methods[] = {
+//	constexpr auto Blob_members = classMembers(
 //		method<"Blob::setSize">(overload<"(size_t size) -> void", "n">([](Blob &blob, size_t size) { blob.setSize(size); })),
-//		staticMethod<"Blob::getMD5">(overload<"(const void* src, size_t size) -> String", "y*">(
-//			[](Bytes src) { return Blob::getMD5(src.data, src.size); })),
-//	};
-//	constexpr PyGetSetDef Blob_getsets[] = {property<"capacity">([](Blob &blob) { return blob.getCapacity(); })};
-//	const Constant Blob_constants[] = {{"MaxSize", Blob::MaxSize}};
+//		accessor<"getCapacity", "(void) -> size_t", "capacity">(memberCall<&Blob::getCapacity>),
+//		property<"md5">([](Blob &blob) { return blob.getMD5(size_t(0)); }));
 //	} // namespace
 //	} // namespace Kalvoren
 //
-//	KALVOREN_HANDLE_DEFINE(Blob, {.init = Blob_init, .methods = Blob_methods, .getsets = Blob_getsets,
-//		.constants = Blob_constants})
+//	KALVOREN_HANDLE_DEFINE(Blob, {.init = Blob_init, .methods = Blob_members.methods, .getsets = Blob_members.getsets})
+//
+// A class's constants are rows of runtime/Constant.h, handed over as .constants and added after
+// its members (interface/ControlEdit.cpp):
+//
+//	const Constant ControlEdit_constants[] = {{"EditModeText", ControlEdit::EditModeText}, ...};
+//	KALVOREN_HANDLE_DEFINE(ControlEdit, {..., .constants = ControlEdit_constants})
 //
 // That gives PYBlob_Type, PYBlob_number, isPYBlob, pyBlob_get, both pyBlob_new and PyType<Blob>,
 // and registers the record that pyInitAPI walks at the class's place in the registration order

@@ -1,11 +1,13 @@
 """Dependencies run one way: engine <- runtime <- values <- class folders <- registration. An include
 that runs backwards fails here, with the file and the line, and so does a symbol that an object file
-of a lower floor uses and only a higher floor defines."""
+of a lower floor uses and only a higher floor defines, and an include of the project's own headers
+spelled otherwise than scripts/include_spelling.py writes it."""
 import collections
 import os
 import pathlib
 import re
 import subprocess
+import sys
 
 import pytest
 
@@ -114,3 +116,12 @@ def test_no_object_file_needs_a_symbol_of_a_higher_floor():
                 demangled = subprocess.run(["c++filt", name], capture_output=True, text=True).stdout.strip()
                 wrong.append(f"{path.relative_to(OBJECTS)} needs {demangled} of {places[0][1].relative_to(OBJECTS)}")
     assert wrong == []
+
+
+@pytest.mark.skipif(not (ROOT / ".git").exists(), reason="the script walks the files git tracks")
+def test_includes_have_one_spelling():
+    """Every include of the project's own headers is spelled as scripts/include_spelling.py writes it
+    (its --check changes nothing); a deviation fails with the file, the include and its spelling."""
+    done = subprocess.run([sys.executable, str(ROOT / "scripts" / "include_spelling.py"), "--check"],
+                          capture_output=True, text=True)
+    assert (done.returncode, done.stdout) == (0, ""), "\n" + done.stdout + done.stderr

@@ -21,6 +21,7 @@ def test_types_and_constants_follow_the_base_step_in_order(kv):
     start = names.index("Vector2i")
     assert names[start:start + 20] == MATH_TYPES
     assert names[start + 20:start + 32] == [name for name, _ in ANGLE_CONSTANTS]
+    assert names[start + 32] == "VendorARM"  # the registration step's first constant
     assert names[start - 1] == "Maxf64"  # the base step's last constant
     for name in MATH_TYPES:
         cls = getattr(kv, name)

@@ -23,7 +23,8 @@ blanks) calls only the methods, properties and slots of the classes named (modul
 "functions" is among the names); arguments are still drawn from every class.
 
 Beside the sweep, test_calls_stay_flat repeats one succeeding and one failing call of every family
-and checks that the reference counts of the arguments and the memory of the process stay flat.
+and checks that the reference counts of the arguments and the memory of the process stay flat. It
+takes the same seed and classes, and expects the families that the classes named offer.
 """
 import array
 import faulthandler
@@ -36,6 +37,8 @@ import resource
 import subprocess
 import sys
 import tracemalloc
+
+import pytest
 
 import exported
 from bounded import sanitized
@@ -228,6 +231,75 @@ SIMPLE = ([("%r" % value, (lambda value=value: value)) for value in INTS + FLOAT
 ])
 
 
+# ---- what can be called
+
+FAMILIES = {"new", "init", "method", "static", "get", "set", "del", "slot", "buffer", "function"}
+
+
+def sweep_seed():
+    return int(os.environ.get("KALVOREN_SWEEP_SEED", SEED))
+
+
+def named_classes(text=None):
+    """The names that KALVOREN_SWEEP_CLASSES (or the text) narrows the sweep to; none for the whole module."""
+    text = os.environ.get("KALVOREN_SWEEP_CLASSES", "") if text is None else text
+    return set(re.split(r"[\s,]+", text.strip())) - {""}
+
+
+def sweep_modules():
+    import kalvorend
+    return [kalvorend, exported.test_build()]
+
+
+def sweep_classes(modules):
+    """The module's classes, and of a test build only the classes the module has not."""
+    names = set()
+    classes = []
+    for module in modules:
+        classes += [cls for cls in exported.types(module) if cls.__name__ not in names]
+        names.update(cls.__name__ for cls in exported.types(module))
+    return classes
+
+
+def find_targets(modules, classes, named):
+    """The calls to draw from, (family, class, name): everything, or what the named classes offer
+    (and the module functions where "functions" is named). A static-only class offers its
+    constructor (which refuses) and its static methods; a "property" target stands for its
+    getter, setter and deleter."""
+    unknown = named - {cls.__name__ for cls in classes} - {"functions"}
+    if unknown:
+        raise Fault("KALVOREN_SWEEP_CLASSES names no class of the module: %s" % ", ".join(sorted(unknown)))
+    targets = []
+    if not named or "functions" in named:
+        targets += [("function", None, function.__name__) for function in exported.functions(modules[0])]
+    for cls in classes:
+        if named and cls.__name__ not in named:
+            continue
+        targets.append(("new", cls, "__new__"))
+        if exported.kind(cls) == exported.STATIC:
+            targets += [("static", cls, name) for name, item in vars(cls).items() if exported.is_static(item)]
+            continue
+        targets.append(("init", cls, "__init__"))
+        targets.append(("buffer", cls, "memoryview"))
+        for name, item in vars(cls).items():
+            kind = type(item).__name__
+            if exported.is_static(item):
+                targets.append(("static", cls, name))
+            elif exported.is_method(item):
+                targets.append(("method", cls, name))
+            elif exported.is_property(item):
+                targets.append(("property", cls, name))
+            elif kind == "wrapper_descriptor" and name not in ("__init__", "__new__"):
+                targets.append(("slot", cls, name))
+    return targets
+
+
+def called(target):
+    """The targets of the calls that a target is made as: a property's getter, setter and deleter."""
+    family, cls, name = target
+    return [(each, cls, name) for each in ("get", "set", "del")] if family == "property" else [target]
+
+
 class Call:
     """One chosen call: its target, receiver and arguments, each value with its label."""
 
@@ -283,12 +355,7 @@ class Sweep:
     def __init__(self, modules, seed):
         self.random = random.Random(seed)
         self.modules = modules
-        # the module's classes, and of a test build only the classes the module has not
-        names = set()
-        self.classes = []
-        for module in modules:
-            self.classes += [cls for cls in exported.types(module) if cls.__name__ not in names]
-            names.update(cls.__name__ for cls in exported.types(module))
+        self.classes = sweep_classes(modules)
         self.simple = SIMPLE + numpy_values()
         self.pool = {}
         self.views = []
@@ -306,41 +373,10 @@ class Sweep:
                     self.subclasses[cls] = ("script subclass of %s" % cls.__name__, exported.build(sub))
                 except TypeError:
                     pass
-        self.targets = self.find_targets()
+        self.targets = find_targets(modules, self.classes, named_classes())
         self.address_methods = address_methods(modules[-1])
         self.overloads = {}
         self.classes_by_name = {cls.__name__: cls for cls in self.classes}
-
-    # -- what can be called
-
-    def find_targets(self):
-        named = set(re.split(r"[\s,]+", os.environ.get("KALVOREN_SWEEP_CLASSES", "").strip())) - {""}
-        unknown = named - {cls.__name__ for cls in self.classes} - {"functions"}
-        if unknown:
-            raise Fault("KALVOREN_SWEEP_CLASSES names no class of the module: %s" % ", ".join(sorted(unknown)))
-        targets = []
-        if not named or "functions" in named:
-            targets += [("function", None, function.__name__) for function in exported.functions(self.modules[0])]
-        for cls in self.classes:
-            if named and cls.__name__ not in named:
-                continue
-            targets.append(("new", cls, "__new__"))
-            if exported.kind(cls) == exported.STATIC:
-                targets += [("static", cls, name) for name, item in vars(cls).items() if exported.is_static(item)]
-                continue
-            targets.append(("init", cls, "__init__"))
-            targets.append(("buffer", cls, "memoryview"))
-            for name, item in vars(cls).items():
-                kind = type(item).__name__
-                if exported.is_static(item):
-                    targets.append(("static", cls, name))
-                elif exported.is_method(item):
-                    targets.append(("method", cls, name))
-                elif exported.is_property(item):
-                    targets.append(("property", cls, name))
-                elif kind == "wrapper_descriptor" and name not in ("__init__", "__new__"):
-                    targets.append(("slot", cls, name))
-        return targets
 
     def lines(self, target):
         """The parameters of the target's overload lines, read from its TypeError text: a list of
@@ -623,8 +659,7 @@ def run(modules, calls, seed, trace_path):
 
 
 def child(mode, calls, seed):
-    import kalvorend
-    modules = [kalvorend, exported.test_build()]
+    modules = sweep_modules()
     if not sanitized():
         # a request for gigabytes fails at once (the sanitizers cap single blocks instead)
         pages = int(open("/proc/self/statm").read().split()[0])
@@ -664,8 +699,7 @@ def spawn(tmp_path, mode, calls, seed):
 
 def test_hostile_calls(tmp_path):
     calls = int(os.environ.get("KALVOREN_SWEEP", SHORT_RUN))
-    seed = int(os.environ.get("KALVOREN_SWEEP_SEED", SEED))
-    done, text, last = spawn(tmp_path, "sweep", calls, seed)
+    done, text, last = spawn(tmp_path, "sweep", calls, sweep_seed())
     assert done.returncode == 0, "the sweep ended with %d at the call\n    %s\n%s" % (done.returncode, last, text[-6000:])
     print(text[-3000:])
 
@@ -702,7 +736,7 @@ def families(sweep):
     calls, and callables are left out: a callback setter keeps its callable for good."""
     found = {}
     for _ in range(4):
-        targets = list(sweep.targets)
+        targets = [each for target in sweep.targets for each in called(target)]
         sweep.random.shuffle(targets)
         for target in targets:
             call = sweep.plan(target)
@@ -790,31 +824,42 @@ def singleton(value):
         type(value) is int and -5 <= value <= 256) or (type(value) in (str, bytes, tuple) and len(value) <= 1)
 
 
-def narrowed(names):
-    """The classes of the module and the test build that a narrowed sweep names."""
-    import kalvorend
-    return [cls for module in (kalvorend, exported.test_build()) for cls in exported.types(module) if cls.__name__ in names]
+def offered_families(named):
+    """The families of calls that a sweep narrowed to these names can make."""
+    modules = sweep_modules()
+    return {family for target in find_targets(modules, sweep_classes(modules), named) for family, _, _ in called(target)}
 
 
 def test_calls_stay_flat(tmp_path):
     """Reference counts of the arguments, the engine's live counters and the traced memory stay
     as they were over repeated calls, for a returning and a raising call of every family on every
-    kind of class."""
-    done, text, last = spawn(tmp_path, "flat", 0, SEED)
+    kind of class (of the classes named, where the sweep is narrowed)."""
+    done, text, last = spawn(tmp_path, "flat", 0, sweep_seed())
     assert done.returncode == 0, "the check ended with %d at the call\n    %s\n%s" % (done.returncode, last, text[-6000:])
     families = set(re.findall(r"^  (\w+) on (\w+)", text, re.M))
-    expected = {"new", "init", "method", "static", "get", "set", "del", "slot", "buffer", "function"}
-    named = set(re.split(r"[\s,]+", os.environ.get("KALVOREN_SWEEP_CLASSES", "").strip())) - {""}
-    if named and "functions" not in named:
-        expected.discard("function")  # a sweep narrowed to classes calls no module function
-    if named:
-        # nor calls of a kind that none of the classes offers
-        offered = [item for cls in narrowed(named) for item in vars(cls).values()]
-        if not any(exported.is_property(item) for item in offered):
-            expected -= {"get", "set", "del"}
-        if not any(exported.is_static(item) for item in offered):
-            expected.discard("static")
+    named = named_classes()
+    expected = offered_families(named) if named else FAMILIES
     assert {family for family, _ in families} >= expected, text
+
+
+INSTANCES = {"new", "init", "method", "get", "set", "del", "slot", "buffer"}
+
+
+def test_offered_families():
+    """A narrowed sweep expects only the calls its classes offer: a static-only class has no
+    instances, hence no methods, properties, slots or views; module functions only where named."""
+    for names, expected in [
+        ("", FAMILIES),
+        ("Time", {"new", "static"}),
+        ("Allocator", {"new", "static"}),
+        ("Date", INSTANCES | {"static"}),
+        ("Date,functions", INSTANCES | {"static", "function"}),
+        ("Time functions", {"new", "static", "function"}),
+        ("Blob Time", INSTANCES | {"static"}),
+    ]:
+        assert offered_families(named_classes(names)) == expected, names
+    with pytest.raises(Fault, match="names no class of the module: NoSuchClass$"):
+        offered_families(named_classes("Date,NoSuchClass"))
 
 
 if __name__ == "__main__":
