@@ -158,6 +158,7 @@ template <class Regions> Answer rangeIn(Regions &regions, uintptr_t address, siz
 	return Answer::Yes;
 }
 
+// read by its bytes: the item may lie at any address
 bool zeroItem(uintptr_t at, size_t item_size) {
 	const unsigned char *bytes = reinterpret_cast<const unsigned char *>(at);
 	for(size_t i = 0; i < item_size; i++) {

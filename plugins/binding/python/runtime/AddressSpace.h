@@ -19,7 +19,7 @@ bool mappedRange(uintptr_t address, size_t size, bool write);
 
 // Whether a text of items of item_size bytes from address, which ends with its first item whose
 // bytes are all zero or after limit items, lies in memory mapped so. The text is read up to its end
-// to find it, as the engine will read it.
+// to find it, as the engine will read it, but byte by byte: it assumes no alignment of the items.
 bool mappedText(uintptr_t address, size_t item_size, size_t limit, bool write);
 
 namespace AddressSpaceDetail {

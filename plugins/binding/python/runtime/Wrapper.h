@@ -115,10 +115,13 @@ using TextList = Array<const char *>;
 // An integer address (unit "n") at which the engine reads or writes memory: any int from -2^63 to
 // 2^64-1 (what a getter returns can be passed back), taken only where everything the call touches
 // there is mapped in the process, readable and, where the engine may write (a pointer to non-const),
-// writable too; otherwise the form fails (the next form is tried, or the method's TypeError is
-// raised), so that a plain number never reaches memory. Nothing is ever mapped below 65536, so an
-// address there that the engine would touch fails without asking. The type says how much the engine
-// touches, so that no address goes without its amount:
+// writable too, and only where it is aligned for the items the engine reads or writes there
+// (alignof the pointed-to type; untyped memory, which the engine copies as bytes, needs none);
+// otherwise the form fails (the next form is tried, or the method's TypeError is raised), so that a
+// plain number never reaches memory and no item is read or written misaligned. Nothing is ever
+// mapped below 65536, so an address there that the engine would touch fails without asking, as a
+// misaligned one does. The type says how much the engine touches, so that no address goes without
+// its amount:
 //	Address<const float *, "size">             the value of the parameter named size, in items (the
 //	                                           default extent, countedItems)
 //	Address<uint32_t *>                        one item
@@ -134,7 +137,8 @@ using TextList = Array<const char *>;
 //	                                           kept or passed on by the engine here, never followed
 // An amount of 0 touches nothing, so nothing is asked (and with a count of 0 any address passes).
 // 0 stays the null pointer where the form allows one (Nullable). A method with an address form is marked as such
-// (pyAddressHeads), so that the sweep of hostile calls gives it only ints where nothing is mapped.
+// (pyAddressHeads), so that the sweep of hostile calls gives it only ints where nothing is mapped,
+// or misaligned ones into memory of its own.
 struct ItemsExtent {};
 struct UpToZeroExtent {};
 struct EngineBlockExtent {};
@@ -493,11 +497,16 @@ struct AddressArgument<Address<Pointer, Count, Extent, Nullable>> : AddressArgum
 	static_assert(by_function || !std::is_void_v<Target> || !looked_up, "untyped memory gives its bytes by a function of parameters");
 	static_assert(!by_function || Count.length() != 0, "a function's extent names the parameters it takes");
 
+	// the items' alignment; none for untyped memory and for what is never read here
+	static constexpr uintptr_t alignment = [] {
+		if constexpr(looked_up && !std::is_void_v<Target>) return uintptr_t(alignof(Target));
+		else return uintptr_t(1);
+	}();
+
 	// whether the address may reach the engine, given whether the engine would touch memory there
 	bool fits(bool touched) const {
-		if(this->address >= FirstMappedAddress) return true;
 		if(this->address == 0) return Nullable;
-		return !touched;
+		return !touched || (this->address >= FirstMappedAddress && this->address % alignment == 0);
 	}
 	// whether what the engine touches is mapped with the access it needs: count is the value of the
 	// count parameter, or the function's bytes
@@ -1287,7 +1296,8 @@ private:
 		return Outcome::Taken;
 	}
 
-	// An address below the first mapped page that the engine would touch fails the form.
+	// An address below the first mapped page, or misaligned for its items, that the engine would
+	// touch fails the form.
 	template <size_t Index, class Tuple> static bool addressFits(const Tuple &arguments) {
 		using Argument = std::tuple_element_t<Index, Tuple>;
 		if constexpr(!requires { Argument::by_count; }) return true;

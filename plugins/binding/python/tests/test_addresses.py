@@ -1,17 +1,20 @@
 """Integer addresses: an int given for memory that the engine reads or writes is taken only where all
 the memory the call touches there is mapped with the access it needs (readable, and writable where
-the engine writes); elsewhere the form fails: the next form is tried, or the method's TypeError is
-raised. Below 65536 nothing is ever mapped, so such an address that the engine would touch (a non-zero
+the engine writes), and only where it is aligned for the items the engine reads or writes there;
+elsewhere the form fails: the next form is tried, or the method's TypeError is raised. Below 65536 nothing is ever mapped, so such an address that the engine would touch (a non-zero
 count, or an amount the engine knows) fails without asking. 0 stays the null pointer. The allocator
 takes back only its own live blocks. Real addresses come from ctypes arrays, numpy and the engine.
 
 A call that would have read or written an unmapped address ended the process, so those run in a
 child interpreter, which names the call that ended it."""
 import ctypes
+import hashlib
 import os
 import re
+import struct
 import subprocess
 import sys
+from collections import namedtuple
 
 import numpy as np
 import pytest
@@ -368,3 +371,192 @@ def test_real_addresses_of_numpy_and_the_engine(kv, device):
     del blob
     kv.Allocator.free(block, 64)
     assert kv.Allocator.getMemory() == memory
+
+
+# ---- alignment
+
+def memory_holding(items, size=256):
+    """A writable buffer filled with 0xa5 but for the items (a numpy array, or None), which lie at its
+    first address aligned for any item: the buffer and that address."""
+    memory = np.full(size, 0xa5, np.uint8)
+    start = -memory.ctypes.data % 16
+    if items is not None:
+        memory[start:start + items.nbytes] = items.view(np.uint8)
+    return memory, memory.ctypes.data + start
+
+
+def outcome(call):
+    try:
+        return "gives %r" % (call(),)
+    except TypeError as error:
+        return "raises " + str(error).split("\n")[0]
+
+
+# A form whose items are wider than a byte: the items it reads at the address, the call, what it gives
+# at an aligned address and the items it writes there; and at a misaligned one, what the form that
+# takes the call then gives for that address, or the head of the method's TypeError.
+Form = namedtuple("Form", "label reads call gives writes otherwise")
+
+
+def check_misaligned(kv, form):
+    """At each misaligned address inside mapped, writable memory, the form does not match and writes
+    nothing; at an aligned one it still reads and writes."""
+    alignment = (form.reads if form.reads is not None else form.writes).dtype.alignment
+    assert alignment > 1
+    for offset in [offset for offset in (1, 2, 4) if offset % alignment != 0]:
+        memory, aligned = memory_holding(form.reads)
+        before = memory.copy()
+        at = aligned + offset
+        expected = refused(form.otherwise) if isinstance(form.otherwise, str) else "gives %r" % (form.otherwise(kv, at),)
+        assert outcome(lambda: form.call(kv, at)) == expected, "%s at an offset of %d" % (form.label, offset)
+        assert (memory == before).all(), "%s wrote at a misaligned address" % form.label
+    memory, aligned = memory_holding(form.reads)
+    assert outcome(lambda: form.call(kv, aligned)) == "gives %r" % (form.gives,), form.label
+    if form.writes is not None:
+        written = memory[aligned - memory.ctypes.data:][:form.writes.nbytes].view(form.writes.dtype)
+        assert written.tolist() == form.writes.tolist(), form.label
+
+
+def json_set(kv, *args, **kwargs):
+    json = kv.Json()
+    json.setData(*args, **kwargs)
+    return json.getData()
+
+
+def xml_set(kv, *args, **kwargs):
+    xml = kv.Xml("n")
+    xml.setData(*args, **kwargs)
+    return xml.getData()
+
+
+def attribute_set(kv, *args, **kwargs):
+    xml = kv.Xml("n")
+    xml.addAttribute("a")
+    xml.setAttribute(0, *args, **kwargs)
+    return xml.getAttribute(0)
+
+
+def read_back(kv, cls, text, at):
+    """The int32 values that a document made from the text writes at the address."""
+    document = cls("n") if cls is kv.Xml else cls()
+    if text.startswith("a="):
+        document.addAttribute("a")
+        document.setAttribute(0, text[2:])
+        return document.getAttribute(0, at, 2)
+    document.create(text)
+    return document.getData(at, 2)
+
+
+def indices(kv, at, add):
+    mesh = kv.CanvasMesh(kv.Canvas(), kv.CanvasElement.ModeSolid)
+    if add:
+        mesh.addIndices(indices=at, num_indices=3)
+    else:
+        mesh.setIndices(at, 3)
+    return [mesh.getIndex(i) for i in range(mesh.getNumIndices())]
+
+
+def copied(kv, at):
+    text = kv.String("x")
+    text.copy(at)
+    return text.get()
+
+
+def font(kv):
+    loaded = kv.Font()
+    assert loaded.load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") == 1
+    return loaded
+
+
+def measures_as_str(kv, at):
+    rects = [font(kv).getRect(kv.Vector3f(1, 2, 0), kv.FontStyle(), text) for text in (at, "hi")]
+    return len({(r.left, r.right, r.bottom, r.top) for r in rects}) == 1
+
+
+def texture_range(kv, at):
+    view = kv.VKTexture()
+    assert view.create(kv.Texture.TypeCube, 37, 5, 1, 0, kv.FormatRGBAu8n) == 1
+    return view.getTextureRange(at, kv.Slice())
+
+
+def codes(text):
+    return np.array([ord(c) for c in text] + [0], np.uint32)
+
+
+FLOATS = np.array([1.5, 2.5], np.float32)
+INTS = np.array([26, 255], np.int32)
+READ_INTS = np.array([1, 2], np.int32)
+MISALIGNED = [
+    Form("Json.setData of floats", FLOATS, lambda kv, at: json_set(kv, at, 2), "[1.5,2.5]", None,
+         lambda kv, at: json_set(kv, float(at), 2)),
+    Form("Json.setData of ints", INTS, lambda kv, at: json_set(kv, values=at, size=2, radix=16), '["1a","ff"]', None, "Json::setData"),
+    Form("Json.getData", None, lambda kv, at: read_back(kv, kv.Json, "[1, 2]", at), 2, READ_INTS, "Json::getData"),
+    Form("Xml.setData of floats", FLOATS, lambda kv, at: xml_set(kv, at, 2), "1.5 2.5", None, lambda kv, at: xml_set(kv, float(at), 2)),
+    Form("Xml.setData of ints", INTS, lambda kv, at: xml_set(kv, values=at, size=2, radix=16), "1a ff", None, "Xml::setData"),
+    Form("Xml.getData", None, lambda kv, at: read_back(kv, kv.Xml, "<n>1 2</n>", at), 2, READ_INTS, "Xml::getData"),
+    Form("Xml.setAttribute of floats", FLOATS, lambda kv, at: attribute_set(kv, at, 2), "1.5 2.5", None,
+         lambda kv, at: attribute_set(kv, float(at), 2)),
+    Form("Xml.setAttribute of ints", INTS, lambda kv, at: attribute_set(kv, values=at, size=2, radix=16), "1a ff", None,
+         "Xml::setAttribute"),
+    Form("Xml.getAttribute", None, lambda kv, at: read_back(kv, kv.Xml, "a=1 2", at), 2, READ_INTS, "Xml::getAttribute"),
+    Form("String.copy", codes("hi"), copied, "hi", None, "String::copy"),
+    Form("String.fromUtf32", codes("hi"), lambda kv, at: kv.String.fromUtf32(at), "hi", None, "String::fromUtf32"),
+    Form("String.fromUtf32 with a length", codes("hi"), lambda kv, at: kv.String.fromUtf32(at, 1), "h", None, "String::fromUtf32"),
+    Form("String.toUtf32", None, lambda kv, at: kv.String("h\u00e9").toUtf32(at, 4), 2, codes("h\u00e9"), "String::toUtf32"),
+    Form("String.toUtf16", None, lambda kv, at: kv.String("h\u00e9").toUtf16(at, 4), 2, codes("h\u00e9").astype(np.uint16),
+         "String::toUtf16"),
+    Form("CanvasMesh.setIndices", np.array([0, 1, 2], np.uint32), lambda kv, at: indices(kv, at, False), [0, 1, 2], None,
+         "CanvasMesh::setIndices"),
+    Form("CanvasMesh.addIndices", np.array([0, 1, 2], np.uint32), lambda kv, at: indices(kv, at, True), [0, 1, 2], None,
+         "CanvasMesh::addIndices"),
+    Form("Font.getRect", codes("hi"), measures_as_str, True, None, "Font::getRect"),
+    Form("Font.create", codes("hi"), lambda kv, at: font(kv).create(kv.Device(), kv.FontStyle(), at), None, None, "Font::create"),
+    Form("Font.draw", codes("hi"), lambda kv, at: font(kv).draw(kv.Command(), kv.Vector3f(0, 0, 0), kv.FontStyle(), at), None, None,
+         "Font::draw"),
+    Form("VKTexture.getTextureRange", None, texture_range, None, np.array([1, 0, 1, 0, 1], np.uint32), "VKTexture::getTextureRange"),
+] + [
+    # the count of characters read, written back
+    Form("String.%s" % name, None, lambda kv, at, name=name, text=text: getattr(kv.String(), name)(*text, at), value,
+         np.array([len(text[0])], np.uint32), "String::%s" % name)
+    for name, text, value in [(name, ("12", 10), 12) for name in ("toi32", "toi64", "tou32", "tou64")] +
+    [("tof32", ("1.5",), 1.5), ("tof64", ("1.5",), 1.5), ("toBytes", ("12",), 12), ("toNumber", ("12",), 12),
+     ("toFrequency", ("12",), 12), ("toLength", ("12",), 12.0)]
+]
+
+
+@pytest.mark.parametrize("form", MISALIGNED, ids=[form.label for form in MISALIGNED])
+def test_an_address_misaligned_for_its_items_fails_its_form(kv, form):
+    check_misaligned(kv, form)
+
+
+def test_items_of_eight_bytes_need_eight_byte_alignment(kv_test):
+    """The toolkit's rule for any item: an address aligned for four bytes holds no double."""
+    values = np.array([1.5, 2.5], np.float64)
+    check_misaligned(kv_test, Form("ToolkitProbe.sum", values, lambda kt, at: kt.ToolkitProbe.sum(at, 2), 4.0, None,
+                                   lambda kt, at: float(at) * 2))
+
+
+def test_untyped_memory_is_taken_at_any_address(kv, device):
+    """Bytes, buffer contents, clear values, texel blocks and a sampler's texels are copied as bytes, so an
+    odd address serves as well as any (the sanitizer build ends on an item read or written misaligned)."""
+    source, aligned = memory_holding(np.array([1.5, -2.0, 0.25, 1.0], np.float32))
+    pixel = bytes(source[aligned - source.ctypes.data:][:16])
+    dest, dest_aligned = memory_holding(None)
+    src, at = aligned + 1, dest_aligned + 3
+    source[src - source.ctypes.data:][:16] = np.frombuffer(pixel, np.uint8)
+    texels = lambda count: dest[at - dest.ctypes.data:][:16 * count].view(np.float32).reshape(count, 4).tolist()
+
+    assert kv.Blob(src, 16).md5 == hashlib.md5(pixel).hexdigest()
+    buffer, compute = device.createBuffer(1, 64), device.createCompute()
+    assert device.clearBuffer(buffer, kv.FormatRGBAf32, src) == compute.clearBuffer(buffer, kv.FormatRGBAf32, src) == 1
+    assert device.getBuffer(buffer, at) == 1 and texels(4) == [[1.5, -2.0, 0.25, 1.0]] * 4
+    assert device.setBuffer(buffer, src + 16) == compute.setBuffer(buffer, src + 16) == 1
+    texture = device.createTexture2D(kv.FormatRGBAf32, 2, 2)
+    assert device.clearTexture(texture, src) == compute.clearTexture(texture, src) == 1
+
+    sampler = kv.ImageSampler()
+    assert sampler.create(kv.Image.Type2D, kv.FormatRGBAf32, kv.Size(2, 2), 32, at) == 1
+    assert sampler.clear(kv.Color(0.5, 0.25, 1.0, 1.0)) == 1 and sampler.mad(kv.Color(2.0, 2.0, 2.0, 2.0), kv.Color(0.0, 0.0, 0.0, 0.0)) == 1
+    assert texels(4) == [[1.0, 0.5, 2.0, 2.0]] * 4
+    color = sampler.get2D(0.5, 0.5)
+    assert struct.unpack("4f", struct.pack("4I", color.r, color.g, color.b, color.a)) == (1.0, 0.5, 2.0, 2.0)

@@ -47,10 +47,12 @@ SHORT_RUN = 3000
 SEED = 20240515
 
 # Parameters that take memory addresses take an int only where the memory the call touches there is
-# mapped with the access it needs. A method that the toolkit marked as taking an address or a native
-# handle (the test build lists their heads; "<Class>::<Class>" stands for the constructor) gets ints
-# only where nothing is mapped at that moment that may be read or written (none of the sanitizers'
-# shadow memory either, which is mapped read-write): those the method must refuse, or keep unread.
+# mapped with the access it needs, aligned for the items there. A method that the toolkit marked as
+# taking an address or a native handle (the test build lists their heads; "<Class>::<Class>" stands
+# for the constructor) gets ints only where nothing is mapped at that moment that may be read or
+# written (none of the sanitizers' shadow memory either, which is mapped read-write), which the method
+# must refuse or keep unread, or ints inside the sweep's scratch memory, mostly misaligned for the
+# items of the parameter they are given to, which a form that reads or writes such items must refuse.
 def address_methods(test_build):
     found = set()
     for head in test_build.ToolkitProbe.addressHeads():
@@ -76,10 +78,38 @@ def accessible_regions():
                 yield tuple(int(bound, 16) for bound in bounds.split("-"))
 
 
-def reaches_memory(values):
-    """Whether an int among the values, taken as an address, lies where memory may be read or written."""
+def reaches_memory(values, scratch):
+    """Whether an int among the values, taken as an address, lies where memory may be read or written,
+    but for the scratch memory."""
     addresses = {value.__index__() % 2**64 for value in flatten(values) if integral(value) and -2**63 <= value.__index__() < 2**64}
+    addresses = {address for address in addresses if not scratch.start <= address < scratch.end}
     return bool(addresses) and any(start <= address < end for start, end in accessible_regions() for address in addresses)
+
+
+class Scratch:
+    """Memory of the sweep's own, readable and writable, between pages without access, so that whatever
+    a call reads or writes from an address inside it stays inside it. It lives as long as the process,
+    as a call may keep such an address (a sampler over memory)."""
+
+    SIZE = 1 << 16
+
+    def __init__(self):
+        import ctypes
+        import mmap
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.mmap.restype = ctypes.c_void_p
+        libc.mmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_long]
+        libc.mprotect.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int]
+        page = mmap.PAGESIZE
+        base = libc.mmap(None, self.SIZE + 2 * page, 0, mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS, -1, 0)
+        if base in (None, ctypes.c_void_p(-1).value) or libc.mprotect(base + page, self.SIZE, mmap.PROT_READ | mmap.PROT_WRITE) != 0:
+            raise OSError(ctypes.get_errno(), "the sweep's scratch memory")
+        self.start, self.end = base + page, base + page + self.SIZE
+
+    def address(self, pick, alignment):
+        """An address inside, misaligned for items of the alignment where they are wider than a byte."""
+        offset = pick([offset for offset in range(1, 8) if offset % alignment != 0] or range(1, 8))
+        return self.start + pick((0, 64, self.SIZE // 2, self.SIZE - 16)) + offset
 
 
 # Calls that must not be made, with the reason: (class or "", name) -> a test of the arguments
@@ -203,10 +233,20 @@ INTS = [0, 1, 3, 7, -1, 2**31 - 1, 2**31, -2**31, -2**31 - 1, 2**32 - 1, 2**32, 
         -2**63 - 1, 2**64 - 1, 2**64, 10**40, -10**40, True, False]
 FLOATS = [math.nan, math.inf, -math.inf, -0.0, 0.5, 1e308, 5e-324, -1.5]
 # Half the time a parameter that takes numbers at an address (a pointer to numbers, or to void) gets
-# one of these, where nothing is mapped in a process of this machine (reaches_memory still checks).
+# one of these, where nothing is mapped in a process of this machine (reaches_memory still checks), or
+# an address inside the scratch memory, misaligned for its items: the parameter's type names the
+# alignment of the items.
 ADDRESSES = [65536, 100000, 2**31, 2**32, 2**44, 2**47 - 8, 2**63, 2**64 - 8, -4096]
-ADDRESSED = {"void", "int8_t", "uint8_t", "int16_t", "uint16_t", "int32_t", "uint32_t", "int64_t", "uint64_t", "float32_t",
-             "float64_t", "wchar_t"}
+ADDRESSED = {"void": 1, "int8_t": 1, "uint8_t": 1, "int16_t": 2, "uint16_t": 2, "int32_t": 4, "uint32_t": 4, "int64_t": 8,
+             "uint64_t": 8, "float32_t": 4, "float64_t": 8, "wchar_t": 4}
+
+
+def address_items(kind):
+    """The alignment of the items at an address that a parameter of the kind takes; None for other kinds."""
+    plain = kind.replace("const ", "").strip()
+    return ADDRESSED.get(plain[:-1].strip()) if plain.endswith("*") else None
+
+
 TEXTS = ["", "x", "abc", "x" * 4000, "\ud800", "a\ud83d", "a\x00b", "h\u00e9\U0001F600", "%s%n%p%x", "*?[]",
          "/", "../a/./b//", "a,b;;c", "-name=value", "1e308", "0x", "#ffffffff"]
 SIMPLE = ([("%r" % value, (lambda value=value: value)) for value in INTS + FLOATS] +
@@ -375,6 +415,7 @@ class Sweep:
                     pass
         self.targets = find_targets(modules, self.classes, named_classes())
         self.address_methods = address_methods(modules[-1])
+        self.scratch = Scratch()
         self.overloads = {}
         self.classes_by_name = {cls.__name__: cls for cls in self.classes}
 
@@ -419,7 +460,10 @@ class Sweep:
         """A hostile value of the kind a parameter declares."""
         plain = kind.replace("const ", "").strip()
         pick = self.random.choice
-        if plain.endswith("*") and plain[:-1].strip() in ADDRESSED and self.random.random() < 0.5:
+        if address_items(kind) and self.random.random() < 0.5:
+            if self.random.random() < 0.5:
+                value = self.scratch.address(pick, address_items(kind))
+                return "scratch + %d" % (value - self.scratch.start), value
             value = pick(ADDRESSES)
             return repr(value), value
         if plain.endswith("[]") or plain.startswith("Array<"):
@@ -521,9 +565,17 @@ class Sweep:
         overloads (some of them left out or given by name), else anything."""
         family, cls, name = target
         overloads = self.lines(target) if family in ("new", "init", "method", "static", "function") else []
-        if overloads and self.random.random() < 0.5:
+        # a method that takes an address gets, now and then, every parameter of a form that does
+        marked = cls is not None and (cls.__name__, name) in self.address_methods
+        with_address = [params for params in overloads if any(address_items(kind) for kind, _ in params)] if marked else []
+        if with_address and self.random.random() < 0.5:
+            given = self.random.choice(with_address)
+        elif overloads and self.random.random() < 0.5:
             params = self.random.choice(overloads)
             given = params[:self.random.randint(max(0, len(params) - 2), len(params))]
+        else:
+            given = None
+        if given is not None:
             args = [self.typed(kind) for kind, _ in given]
             kwargs = {}
             if args and self.random.random() < 0.3:
@@ -568,7 +620,7 @@ class Sweep:
             return None
         # an __init__ drawn for a class runs the receiver's own (Stream.__init__ on a Blob)
         owners = {owner} | ({base.__name__ for base in type(call.receiver[1]).__mro__} if family == "init" else set())
-        if any((each, name) in self.address_methods for each in owners) and reaches_memory(values):
+        if any((each, name) in self.address_methods for each in owners) and reaches_memory(values, self.scratch):
             return None
         return call
 

@@ -75,6 +75,7 @@ TEST_P(Pages, TextsEndInMappedMemory) {
 	const size_t running = (2 * page - 12) / 4;  // the codes from the third one to the page without access
 	const Case cases[] = {
 		{"a text that ends", 0, SIZE_MAX, true},
+		{"a text at an odd address, its items read by their bytes", 1, SIZE_MAX, true},
 		{"a text that runs through the read-only page into the page without access", 12, SIZE_MAX, false},
 		{"the same text, its limit before the end", 12, running, true},
 		{"the same text, one code more", 12, running + 1, false},

@@ -1,6 +1,6 @@
 // A test-only static class of the test build that shows what the wrapper toolkit decides by itself:
-// whether a call marked withoutLock let the interpreter lock go, what it hands back, and which
-// methods the toolkit marked as taking integer addresses.
+// whether a call marked withoutLock let the interpreter lock go, what it hands back, which
+// methods the toolkit marked as taking integer addresses, and which addresses it takes.
 #include <Python.h>
 
 #include "runtime/ClassRecord.h"
@@ -39,6 +39,16 @@ constexpr MethodDef ToolkitProbe_methods[] = {
 		for(const char *head : pyAddressHeads()) heads.append(String(head));
 		return heads;
 	})),
+	// items of eight bytes at an address, which no engine call here takes: their sum; a number
+	// times the count where the address form fails
+	staticMethod<"ToolkitProbe::sum">(
+		overload<"(const float64_t* values, uint32_t count) -> float64_t", "nI">([](Address<const double *, "count"> values, uint32_t count) {
+			const double *items = values;
+			double sum = 0.0;
+			for(uint32_t i = 0; i < count; i++) sum += items[i];
+			return sum;
+		}),
+		overload<"(float64_t value, uint32_t count) -> float64_t", "dI">([](double value, uint32_t count) { return value * count; })),
 	staticMethod<"ToolkitProbe::checked">(
 		overload<"(const String text, Stream stream) -> bool", "OO">(withoutLock<refuseEmpty>([](const String &, Stream &) { return holdsLock(); }))),
 };
