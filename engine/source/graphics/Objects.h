@@ -165,7 +165,10 @@ template <class Handle> struct TableObject final : GraphicsObject {
 	SharedObject *clone() const override { return new TableObject(*this); }
 	void releaseObject() override { clearEntries(); }
 	TableObject() = default;
-	TableObject(const TableObject &other) = default;
+	// a copy (clonePtr) shares the entries without owning them, as BackendState shares its members
+	TableObject(const TableObject &other) : GraphicsObject(other), entries(other.entries), type(other.type), created(other.created) {
+		for(Entry &entry : entries) entry.owner = false;
+	}
 	~TableObject() override { clearEntries(); }
 	void clearEntries();
 	std::vector<Entry> entries;
