@@ -77,6 +77,8 @@ public:
 class ImageAccess {
 public:
 	static ImageObject *get(const Image &image) { return image.get<ImageObject>(); }
+	// The object also once destroyed, where the exports of its kept pixels are counted.
+	static ImageObject *held(const Image &image) { return static_cast<ImageObject *>(image.getObject()); }
 	static Image make(ImageObject *object) { return Image(object); }
 	static Image empty() { return Image(static_cast<SharedObject *>(nullptr)); }
 	// A new image object with the geometry and, unless it is only described, memory.
