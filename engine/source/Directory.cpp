@@ -200,14 +200,14 @@ struct FolderCloser {
 // Lists one open folder (taking its descriptor): files and folders (links by their targets) into
 // the listing, and the real sub-folders, to be entered with children, into more.
 void listFolder(int fd, const std::string &relative, DirectoryObject &object, std::vector<std::string> *more) {
-	// the opened folder's size on disk foretells the room its names take
-	struct stat st = {};
-	if(relative.empty() && fstat(fd, &st) == 0 && st.st_size > 0) object.files.reserve(static_cast<size_t>(st.st_size));
 	std::unique_ptr<DIR, FolderCloser> folder(fdopendir(fd));
 	if(folder == nullptr) {
 		close(fd);
 		return;
 	}
+	// the opened folder's size on disk foretells the room its names take
+	struct stat st = {};
+	if(relative.empty() && fstat(fd, &st) == 0 && st.st_size > 0) object.files.reserve(static_cast<size_t>(st.st_size));
 	while(dirent *entry = readdir(folder.get())) {
 		const char *name = entry->d_name;
 		if(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
@@ -236,7 +236,7 @@ void listFolder(int fd, const std::string &relative, DirectoryObject &object, st
 bool list(DirectoryObject &object, const char *name, bool children) {
 	Descriptor root{open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
 	if(root.fd < 0) return false;
-	int fd = dup(root.fd);
+	int fd = fcntl(root.fd, F_DUPFD_CLOEXEC, 0);
 	if(fd < 0) return false;
 	std::vector<std::string> pending;
 	listFolder(fd, std::string(), object, children ? &pending : nullptr);
@@ -325,11 +325,10 @@ bool Directory::openFolder(const char *name, bool children) {
 	if(object == nullptr) return false;
 	close();
 	if(name == nullptr || *name == '\0') return false;
-	return guarded(false, [&] {
-		if(list(*object, name, children)) return true;
-		close();
-		return false;
-	});
+	// a listing that failed part of the way, also by an exception, leaves nothing behind
+	if(guarded(false, [&] { return list(*object, name, children); })) return true;
+	close();
+	return false;
 }
 
 void Directory::close() {

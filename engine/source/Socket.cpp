@@ -266,11 +266,9 @@ bool Socket::open(const char *name, uint16_t port) {
 	freeaddrinfo(found);
 	if(targets.empty()) return false;
 	if(socket->type == TypeDatagram) {
+		// attach closes the descriptor itself when it fails
 		int fd = socket->makeDescriptor(targets.front().address.ss_family);
-		if(fd < 0 || !socket->attach(fd, false)) {
-			if(fd >= 0 && socket->fd != fd) ::close(fd);
-			return false;
-		}
+		if(fd < 0 || !socket->attach(fd, false)) return false;
 		std::memcpy(&socket->peer, &targets.front().address, targets.front().size);
 		socket->peer_size = targets.front().size;
 	}
@@ -315,8 +313,8 @@ bool Socket::connect(uint32_t sec, uint32_t usec) {
 			socklen_t size = sizeof(error);
 			if(getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) ret = 0;
 		}
-		if(ret == 0 && socket->attach(fd, true)) return true;
-		if(socket->fd != fd) ::close(fd);
+		if(ret != 0) ::close(fd);
+		else if(socket->attach(fd, true)) return true;
 	}
 	return false;
 }

@@ -1,12 +1,14 @@
 #include <Kalvoren/Allocator.h>
 #include <Kalvoren/Directory.h>
 
+#include "BoundedChild.h"
 #include "TempFolder.h"
 #include "Texts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,6 +163,37 @@ TEST_F(DirectoryTest, FailuresGiveEmptyResults) {
 	EXPECT_EQ(empty.getFiles().size(), 0u);
 	EXPECT_FALSE(empty.clonePtr().isValidPtr());
 }
+
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer cannot run in a bounded address space
+// A listing that runs out of memory fails whole: it keeps no descriptor, and no names of the part it
+// had listed. Listed alone, the wide folder's size on disk asks for more room than there is before
+// a name is read; below the fixture's small folder, its names take that room as they come.
+TEST_F(DirectoryTest, AListingWithoutRoomLeavesNothingBehind) {
+	std::filesystem::create_directory(folder.path("wide"));
+	for(int i = 0; i < 3000; i++) folder.write("wide/" + std::to_string(i) + std::string(200, 'n'), "");
+	auto openDescriptors = [] {
+		int count = 0;
+		for(int fd = 0; fd < 1024; fd++) count += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+		return count;
+	};
+	int status = runBounded(256u << 10, [&] {
+		struct Case {
+			std::string name;
+			bool children;
+		};
+		for(const Case &c : {Case{folder.path("wide"), false}, Case{folder.path(), true}}) {
+			int descriptors = openDescriptors();
+			Directory dir;
+			if(dir.open(c.name.c_str(), c.children)) return 11;
+			if(openDescriptors() != descriptors) return 12;
+			if(dir.isOpened() || dir.getNumFiles() != 0 || dir.getNumDirectories() != 0) return 13;
+		}
+		return 0;
+	});
+	EXPECT_EQ(status, 0) << "11: listed, 12: a descriptor stayed open, 13: a part of the listing stayed, "
+							"100: no limit, 101: an exception, above 128: a signal";
+}
+#endif
 
 TEST_F(DirectoryTest, CloneKeepsTheListing) {
 	Directory dir;

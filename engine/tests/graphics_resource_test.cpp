@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BoundedChild.h"
+
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -57,6 +59,28 @@ TEST(GraphicsHandles, CloneCopiesState) {
 	EXPECT_FALSE(buffer.isValidPtr());
 	EXPECT_FALSE(device.getBuffer(buffer, read.data(), read.size()));
 }
+
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer cannot run in a bounded address space
+// A clone that finds no room for a copy of the memory is not created, so that no call reads or
+// writes memory it does not have.
+TEST(GraphicsHandles, ACloneWithoutRoomForItsMemoryIsNotCreated) {
+	Device device;
+	Buffer buffer = device.createBuffer(Buffer::FlagStorage, 256u << 20);
+	Texture texture = device.createTexture2D(FormatRGBAu8n, 8192);
+	ASSERT_TRUE(buffer.isCreated() && texture.isCreated());
+	int status = runBounded(64u << 20, [&] {
+		Buffer buffer_clone = buffer.clonePtr();
+		Texture texture_clone = texture.clonePtr();
+		if(!buffer_clone.isValidPtr() || buffer_clone.isCreated()) return 11;
+		if(!texture_clone.isValidPtr() || texture_clone.isCreated()) return 12;
+		const uint8_t zero[4] = {};
+		if(device.clearBuffer(buffer_clone) || device.clearTexture(texture_clone, zero) || device.createMipmaps(texture_clone)) return 13;
+		return 0;
+	});
+	EXPECT_EQ(status, 0) << "11: a buffer, 12: a texture clone created without memory, 13: a call on one of them succeeded, "
+							"100: no limit, 101: an exception, above 128: a signal";
+}
+#endif
 
 TEST(GraphicsBuffer, CreationAndFlags) {
 	Buffer buffer;

@@ -1,12 +1,15 @@
+#include <Kalvoren/Allocator.h>
 #include <Kalvoren/Async.h>
 #include <Kalvoren/Image.h>
 #include <Kalvoren/Blob.h>
 
 #include <gtest/gtest.h>
 
+#include "EngineHooks.h"
 #include "TempFolder.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -18,6 +21,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kalvoren;
@@ -214,6 +218,41 @@ TEST(Image, ExportsKeepThePixels) {
 	other.releaseData();
 	EXPECT_EQ(other.getDataExports(), 0u) << "releases without exports change nothing";
 	EXPECT_TRUE(other.create2D(FormatRGBAu8n, 8));
+}
+
+// The image's last owner and its last export let go at once from two threads, round after round:
+// each round frees the pixels once. Only a round in which both meet could show a second free, so
+// without the fault this passes, and with it most runs fail.
+TEST(Image, TheLastOwnerAndTheLastExportFreeThePixelsOnce) {
+	constexpr int Rounds = 3000;
+	ReportedErrors errors;
+	Image image, copy;
+	std::atomic<int> round{0}, done{0};
+	auto letGo = [&](bool owner) {
+		for(int next = 1; next <= Rounds; next++) {
+			while(round.load() < next) {
+			}
+			if(owner) image.destroyPtr();
+			else copy.releaseData();
+			done++;
+		}
+	};
+	size_t frees = Allocator::getTotalFrees();
+	int created = 0;
+	std::thread first(letGo, true), second(letGo, false);
+	for(int next = 1; next <= Rounds; next++) {
+		image = Image();
+		created += image.create2D(FormatRGBAu8n, 4) ? 1 : 0;
+		image.acquireData();
+		copy = image;
+		round = next;
+		while(done.load() < 2 * next) std::this_thread::yield();
+	}
+	first.join();
+	second.join();
+	EXPECT_EQ(created, Rounds);
+	EXPECT_EQ(Allocator::getTotalFrees() - frees, size_t(Rounds));
+	EXPECT_FALSE(errors.contains("is no block of the allocator")) << "a block was freed a second time";
 }
 
 // files and streams

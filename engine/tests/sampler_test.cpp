@@ -1,3 +1,4 @@
+#include <Kalvoren/Allocator.h>
 #include <Kalvoren/DecoderJPEG.h>
 #include <Kalvoren/Encoders.h>
 #include <Kalvoren/ImageSampler.h>
@@ -112,6 +113,28 @@ TEST(ImageSampler, HoldsItsImage) {
 	Image blocks;
 	blocks.create2D(FormatBC1RGBu8n, 4);
 	EXPECT_FALSE(sampler.create(blocks));
+}
+
+// The pixels of a destroyed image stay while a sampler holds them: a copy of the sampler counts
+// as one more holder, so letting go of the copy leaves them to the first.
+TEST(ImageSampler, CopiesOverADestroyedImageCountTheirHold) {
+	Image image;
+	ASSERT_TRUE(image.create2D(FormatRGBAu8n, 4, 4));
+	ImageSampler first(image);
+	first.set2D(3, 3, ImageColor(7));
+	image.destroyPtr();
+	size_t frees = Allocator::getTotalFrees();
+	{
+		ImageSampler copy = first;
+		ImageSampler assigned;
+		assigned = copy;
+		EXPECT_EQ(first.getImage().getDataExports(), 3u);
+	}
+	EXPECT_EQ(first.getImage().getDataExports(), 1u);
+	ASSERT_EQ(Allocator::getTotalFrees(), frees) << "the first sampler still reads the pixels";
+	EXPECT_EQ(first.get2D(3u, 3u).r, 7u);
+	first.clear();
+	EXPECT_EQ(Allocator::getTotalFrees(), frees + 1) << "they go with the last holder";
 }
 
 TEST(ImageSampler, MemoryLayoutsAreChecked) {

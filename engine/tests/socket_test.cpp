@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Kalvoren;
 
@@ -137,6 +143,85 @@ TEST(Socket, OwnAddresses) {
 	EXPECT_NE(std::string_view(all.get()).find("127.0.0.1"), std::string_view::npos);
 	String joined = Socket::getAddress("|");
 	EXPECT_EQ(std::string_view(joined.get()).find(' '), std::string_view::npos);
+}
+
+/*
+ * setsockopt and close as the engine calls them, interposed in this test program: while a test
+ * asks on its own thread, the socket's options cannot be set, and the number of a descriptor that
+ * is closed goes at once to another file, as another thread's open may take it. Otherwise both
+ * only forward to the next definition (the C library's, or the sanitizer's in front of it).
+ */
+namespace {
+
+template <class Function> Function *nextDefinition(const char *name) {
+	return reinterpret_cast<Function *>(dlsym(RTLD_NEXT, name));
+}
+
+class FailedOptions {
+public:
+	FailedOptions() { active = this; }
+	~FailedOptions() { active = nullptr; }
+	FailedOptions(const FailedOptions &) = delete;
+	FailedOptions &operator=(const FailedOptions &) = delete;
+
+	// The number of the first descriptor closed meanwhile, now open on /dev/null; -1 when none was.
+	int getReused() const { return reused; }
+
+	static thread_local FailedOptions *active;
+	int reused = -1;
+};
+thread_local FailedOptions *FailedOptions::active = nullptr;
+
+} // namespace
+
+extern "C" int setsockopt(int fd, int level, int name, const void *value, socklen_t size) noexcept {
+	static auto *const forward = nextDefinition<int(int, int, int, const void *, socklen_t)>("setsockopt");
+	if(FailedOptions::active != nullptr && level == SOL_SOCKET && name == SO_RCVTIMEO) {
+		errno = EINVAL;
+		return -1;
+	}
+	return forward(fd, level, name, value, size);
+}
+
+extern "C" int close(int fd) {
+	static auto *const forward = nextDefinition<int(int)>("close");
+	int ret = forward(fd);
+	FailedOptions *failed = FailedOptions::active;
+	if(ret == 0 && failed != nullptr && failed->reused < 0) {
+		int other = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+		if(other >= 0 && other != fd) {
+			dup3(other, fd, O_CLOEXEC);
+			forward(other);
+		}
+		failed->reused = fd;
+	}
+	return ret;
+}
+
+// A new descriptor whose options cannot be set fails the datagram open or the connect, and is
+// closed there once: a second close would end the file that took its number meanwhile.
+TEST(Socket, ADescriptorWhoseOptionsFailIsClosedOnce) {
+	Socket server;
+	ASSERT_TRUE(server.open(uint16_t(0), 4));
+	for(Socket::Type type : {Socket::TypeDatagram, Socket::TypeStream}) {
+		SCOPED_TRACE(type == Socket::TypeStream ? "connect" : "datagram open");
+		Socket socket(type);
+		if(type == Socket::TypeStream) {
+			ASSERT_TRUE(socket.open("127.0.0.1", server.getPort()));
+		}
+		auto attempt = [&] { return type == Socket::TypeStream ? socket.connect(5) : socket.open("127.0.0.1", server.getPort()); };
+		int reused = -1;
+		{
+			FailedOptions failed;
+			EXPECT_FALSE(attempt());
+			reused = failed.getReused();
+		}
+		ASSERT_GE(reused, 0) << "the new descriptor was closed";
+		EXPECT_NE(fcntl(reused, F_GETFD), -1) << "the file that took its number is still open";
+		::close(reused);
+		EXPECT_FALSE(socket.isOpened());
+		EXPECT_TRUE(attempt()) << "the socket works once its options can be set";
+	}
 }
 
 namespace {

@@ -90,13 +90,17 @@ void vreport(const char *function, const char *format, va_list args) {
 	Kalvoren::Log::printf(Kalvoren::Log::Error, "%s(): %s\n", function, text);
 }
 
+void refuseStale(const char *function, const void *handle, kvCheck stale) {
+	count(stale);
+	report(function, "the handle %p was deleted or never given out", handle);
+}
+
 // The box of a handle that a handle function was given, with the refusals those functions share;
 // stale counts a handle that is not live.
 Pin check(const char *function, const void *handle, const ClassInfo *info, bool *kept, kvCheck stale = kvCheckStaleUses) {
 	Pin box = find(handle, kept);
 	if(box == nullptr) {
-		count(stale);
-		report(function, "the handle %p was deleted or never given out", handle);
+		refuseStale(function, handle, stale);
 	} else if(!box->info->is(info)) {
 		count(kvCheckWrongClasses);
 		report(function, "self is a handle of %s, not of %s", box->info->name, info->name);
@@ -180,6 +184,9 @@ void release(const char *function, const void *handle, const ClassInfo *info) {
 	if(erase(handle)) {
 		count(kvCheckDeleted);
 		Kalvoren::Journal::record("%s(%p)", function, handle);
+	} else {
+		// another thread deleted it since the check
+		refuseStale(function, handle, kvCheckDoubleDeletes);
 	}
 }
 

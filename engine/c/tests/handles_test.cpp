@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -48,6 +50,35 @@ TEST(Handles, EachHandleIsDeletedOnceAndASecondDeleteIsReported) {
 	EXPECT_EQ(watch[kvCheckDoubleDeletes], 1);
 	ASSERT_EQ(watch.lines.size(), 1u);
 	EXPECT_NE(watch.lines[0].find("kvBlob_delete(): "), std::string::npos) << watch.lines[0];
+}
+
+// Two threads delete one handle at once, round after round: one deletes it, and the other's delete
+// is counted and reported as a second one, also where both passed the handle's check before either
+// took it (a race: a run in which no round meets there passes without the fault).
+TEST(Handles, OfTwoDeletesAtOnceTheSecondIsReported) {
+	constexpr int Rounds = 1000;
+	Watch watch;
+	std::atomic<kvBlob> blob{nullptr};
+	std::atomic<int> round{0}, done{0};
+	auto remove = [&] {
+		for(int next = 1; next <= Rounds; next++) {
+			while(round.load() < next) {
+			}
+			kvBlob_delete(blob.load());
+			done++;
+		}
+	};
+	std::thread first(remove), second(remove);
+	for(int next = 1; next <= Rounds; next++) {
+		blob = kvBlob_new_s("twice");
+		round = next;
+		while(done.load() < 2 * next) std::this_thread::yield();
+	}
+	first.join();
+	second.join();
+	EXPECT_EQ(watch[kvCheckDeleted], Rounds);
+	EXPECT_EQ(watch[kvCheckDoubleDeletes], Rounds);
+	EXPECT_EQ(watch.lines.size(), size_t(Rounds));
 }
 
 TEST(Handles, ADeletedHandleStaysDeletedWhenItsSlotIsReused) {

@@ -124,7 +124,7 @@ struct BufferObject final : GraphicsObject {
 	BufferObject() = default;
 	BufferObject(const BufferObject &other)
 		: GraphicsObject(other), flags(other.flags), format(other.format), memory(other.memory),
-		  created(other.created && other.memory.get() != nullptr) {}
+		  created(other.created && memory.get() != nullptr) {}
 	Buffer::Flags flags = Buffer::FlagNone;
 	Format format = FormatUnknown;
 	HostMemory memory;
@@ -136,7 +136,11 @@ struct TextureObject final : GraphicsObject {
 	SharedObject *clone() const override { return new TextureObject(*this); }
 	void releaseObject() override { memory.release(); }
 	TextureObject() = default;
-	TextureObject(const TextureObject &other) = default;
+	// a copy whose memory could not be allocated is not created
+	TextureObject(const TextureObject &other)
+		: GraphicsObject(other), type(other.type), format(other.format), flags(other.flags), width(other.width), height(other.height),
+		  depth(other.depth), faces(other.faces), layers(other.layers), mipmaps(other.mipmaps), multisample(other.multisample),
+		  memory(other.memory), created(other.created && memory.get() != nullptr) {}
 
 	// The bytes of one face of one layer of a level, and where it starts.
 	size_t getSurfaceSize(uint32_t mipmap) const;
@@ -165,7 +169,10 @@ template <class Handle> struct TableObject final : GraphicsObject {
 	SharedObject *clone() const override { return new TableObject(*this); }
 	void releaseObject() override { clearEntries(); }
 	TableObject() = default;
-	TableObject(const TableObject &other) = default;
+	// a copy (clonePtr) shares the entries without owning them, as BackendState shares its members
+	TableObject(const TableObject &other) : GraphicsObject(other), entries(other.entries), type(other.type), created(other.created) {
+		for(Entry &entry : entries) entry.owner = false;
+	}
 	~TableObject() override { clearEntries(); }
 	void clearEntries();
 	std::vector<Entry> entries;

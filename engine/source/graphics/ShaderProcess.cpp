@@ -19,6 +19,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -72,14 +73,54 @@ int spawn(int channel, pid_t &pid) {
 struct Compiler {
 	int fd = -1;
 	pid_t pid = -1;
+	// The process itself: once something else collected it (os.wait, an ignored SIGCHLD), its pid
+	// may name another process, which no wait or signal through this reaches. -1 where the system
+	// has none to give (then the pid serves), or when the process had gone already (pid -1 too).
+	int pidfd = -1;
 };
+
+// The pidfd of a process just started; where the process has ended and was collected already,
+// the pid is given up too.
+int openPidfd(pid_t &pid) {
+#if defined(SYS_pidfd_open)
+	int fd = int(syscall(SYS_pidfd_open, pid, 0));
+	if(fd < 0 && errno == ESRCH) pid = -1;
+	return fd;
+#else
+	return -1;
+#endif
+}
+
+// Collects the process once it has ended, waiting for that or not; false while it runs. A process
+// that something else collected has ended too, without a status (si_pid 0).
+bool collect(const Compiler &compiler, bool wait, siginfo_t &info) {
+	info = {};
+	if(compiler.pid < 0) return true;
+	idtype_t type = compiler.pidfd >= 0 ? P_PIDFD : P_PID;
+	id_t id = compiler.pidfd >= 0 ? id_t(compiler.pidfd) : id_t(compiler.pid);
+	int ret;
+	do {
+		ret = waitid(type, id, &info, WEXITED | (wait ? 0 : WNOHANG));
+	} while(ret < 0 && errno == EINTR);
+	return ret < 0 || info.si_pid != 0;
+}
+
+void stop(const Compiler &compiler) {
+#if defined(SYS_pidfd_send_signal)
+	if(compiler.pidfd >= 0) {
+		syscall(SYS_pidfd_send_signal, compiler.pidfd, SIGKILL, nullptr, 0);
+		return;
+	}
+#endif
+	if(compiler.pid > 0) ::kill(compiler.pid, SIGKILL);
+}
 
 // The processes waiting for a request. Never destroyed: a shader compiled while the program ends
 // still finds them, and they end with the program.
 //
 // A forked copy of the program (os.fork, a multiprocessing worker) has the parent's sockets but not
-// its processes, which stay the parent's alone: the copy closes every socket to them, busy ones
-// included, so that no process waits on the copy, and starts its own.
+// its processes, which stay the parent's alone: the copy closes every socket and pidfd to them, busy
+// ones included, so that no process waits on the copy, and starts its own.
 class Processes {
 public:
 	static Processes &get() {
@@ -93,10 +134,11 @@ public:
 			while(!idle.empty()) {
 				compiler = idle.back();
 				idle.pop_back();
-				// a process that ended while idle (killed from outside) is replaced
-				int status = 0;
-				if(waitpid(compiler.pid, &status, WNOHANG) != compiler.pid) return true;
+				// a process that ended while idle (killed from outside, perhaps collected too) is replaced
+				siginfo_t info;
+				if(!collect(compiler, false, info)) return true;
 				forget(compiler.fd);
+				forget(compiler.pidfd);
 			}
 		}
 		int ends[2];
@@ -106,7 +148,7 @@ public:
 				error = std::string("can't make a socket for the shader compiler: ") + std::strerror(errno);
 				return false;
 			}
-			sockets.insert(sockets.end(), ends, ends + 2);
+			descriptors.insert(descriptors.end(), ends, ends + 2);
 		}
 		int failed = spawn(ends[1], compiler.pid);
 		std::lock_guard<std::mutex> guard(mutex);
@@ -117,6 +159,8 @@ public:
 			return false;
 		}
 		compiler.fd = ends[0];
+		compiler.pidfd = openPidfd(compiler.pid);
+		if(compiler.pidfd >= 0) descriptors.push_back(compiler.pidfd);
 		return true;
 	}
 
@@ -134,28 +178,30 @@ public:
 
 	// Tells how a process ended, once it has or it is made to (kill); its socket is closed.
 	std::string reap(Compiler &compiler, bool kill) {
-		if(kill) ::kill(compiler.pid, SIGKILL);
+		if(kill) stop(compiler);
 		{
 			std::lock_guard<std::mutex> guard(mutex);
 			forget(compiler.fd);
 		}
-		int status = 0;
-		pid_t done;
-		do {
-			done = waitpid(compiler.pid, &status, 0);
-		} while(done < 0 && errno == EINTR);
-		if(done != compiler.pid) return "ended";
-		if(WIFSIGNALED(status)) return "ended with signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-		return "ended with exit status " + std::to_string(WEXITSTATUS(status));
+		siginfo_t info;
+		collect(compiler, true, info);
+		{
+			std::lock_guard<std::mutex> guard(mutex);
+			forget(compiler.pidfd);
+		}
+		if(info.si_pid == 0) return "ended";
+		if(info.si_code != CLD_EXITED) return "ended with signal " + std::to_string(info.si_status) + " (" + strsignal(info.si_status) + ")";
+		return "ended with exit status " + std::to_string(info.si_status);
 	}
 
 private:
 	Processes() { pthread_atfork(&Processes::prepare, &Processes::resume, &Processes::forked); }
 
-	// Closes one of the sockets, under the lock.
+	// Closes one of the descriptors, under the lock.
 	void forget(int fd) {
-		auto found = std::find(sockets.begin(), sockets.end(), fd);
-		if(found != sockets.end()) sockets.erase(found);
+		if(fd < 0) return;
+		auto found = std::find(descriptors.begin(), descriptors.end(), fd);
+		if(found != descriptors.end()) descriptors.erase(found);
 		::close(fd);
 	}
 
@@ -164,16 +210,16 @@ private:
 	static void resume() { get().mutex.unlock(); }
 	static void forked() {
 		Processes &processes = get();
-		for(int fd : processes.sockets) ::close(fd);
-		processes.sockets.clear();
+		for(int fd : processes.descriptors) ::close(fd);
+		processes.descriptors.clear();
 		processes.idle.clear();
 		processes.mutex.unlock();
 	}
 
 	std::mutex mutex;
 	std::vector<Compiler> idle;
-	// every socket the program holds to its compiler processes, at either end
-	std::vector<int> sockets;
+	// every socket the program holds to its compiler processes, at either end, and their pidfds
+	std::vector<int> descriptors;
 };
 
 // The signals with a handler other than SIGINT are held back while the engine waits for an answer,

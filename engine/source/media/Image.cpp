@@ -139,7 +139,17 @@ SharedObject *ImageObject::clone() const {
 }
 
 void ImageObject::release() {
+	std::lock_guard<std::mutex> guard(release_lock);
 	if(exports.load() == 0) freeData();
+}
+
+void ImageObject::releaseExport() {
+	std::lock_guard<std::mutex> guard(release_lock);
+	uint32_t count = exports.load();
+	while(count != 0 && !exports.compare_exchange_weak(count, count - 1)) {
+	}
+	// memory kept for a view of a destroyed image goes with the last export
+	if(count == 1 && isDestroyed()) freeData();
 }
 
 void ImageObject::freeData() {
@@ -549,13 +559,7 @@ bool Image::acquireData() {
 }
 
 void Image::releaseData() {
-	ImageObject *object = static_cast<ImageObject *>(getObject());
-	if(object == nullptr) return;
-	uint32_t exports = object->exports.load();
-	while(exports != 0 && !object->exports.compare_exchange_weak(exports, exports - 1)) {
-	}
-	// memory kept for a view of a destroyed image goes with the last export
-	if(exports == 1 && object->isDestroyed()) object->freeData();
+	if(ImageObject *object = ImageAccess::held(*this)) object->releaseExport();
 }
 
 uint32_t Image::getDataExports() const {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace Kalvoren {
 
@@ -55,6 +56,8 @@ public:
 	SharedObject *clone() const override;
 	// The pixels stay while they are exported; the destructor frees them.
 	void release() override;
+	// One export less; the pixels of a destroyed image go with the last one.
+	void releaseExport();
 
 	// Replaces geometry and pixels; refused while the pixels are exported.
 	bool reset(const char *func, const ImageGeometry &geometry, bool allocate, bool clear);
@@ -72,11 +75,18 @@ public:
 	size_t size = 0;
 	String meta;
 	std::atomic<uint32_t> exports{0};
+
+private:
+	// The last owner and the last export may let go at once: each looks whether the other is
+	// gone and frees under it, so the pixels are freed once.
+	std::mutex release_lock;
 };
 
 class ImageAccess {
 public:
 	static ImageObject *get(const Image &image) { return image.get<ImageObject>(); }
+	// The object also once destroyed, where the exports of its kept pixels are counted.
+	static ImageObject *held(const Image &image) { return static_cast<ImageObject *>(image.getObject()); }
 	static Image make(ImageObject *object) { return Image(object); }
 	static Image empty() { return Image(static_cast<SharedObject *>(nullptr)); }
 	// A new image object with the geometry and, unless it is only described, memory.

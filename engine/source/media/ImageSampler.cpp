@@ -27,7 +27,8 @@ ImageSampler &ImageSampler::operator=(const ImageSampler &other) {
 	clear();
 	image = other.image;
 	owner = other.owner;
-	if(image.isValidPtr()) image.acquireData();
+	// counted also for a destroyed image, as clear gives it back
+	if(ImageObject *object = ImageAccess::held(image)) object->exports++;
 	data = other.data;
 	type = other.type;
 	format = other.format;

@@ -1,6 +1,7 @@
 """The graphics classes Context, Buffer and BufferTable: what the graphics classes share beyond the
 protocol suite (tables, constructor forms and texts, the exported conversions and their closed
-families, the default objects), then each class's own methods, properties and constants."""
+families, the default objects), then each class's own methods, properties and constants, and what
+the clone of a buffer or texture table owns."""
 import ctypes
 import gc
 import os
@@ -394,3 +395,31 @@ def test_buffer_table(kv):
     assert table.create((1 << 20)) == 1 and table.getSize() == 1 << 20
     table.clear()
     assert (table.isCreated(), table.getSize()) == (0, 0)
+
+
+TABLE_KINDS = {
+    "BufferTable": lambda kv, device: device.createBuffer(0, 16),
+    "TextureTable": lambda kv, device: device.createTexture2D(kv.FormatRGBAu8n, 4),
+}
+CLONE_RELEASES = {"clear": lambda clone: clone.clear(), "destroyPtr": lambda clone: clone.destroyPtr(), "last reference": lambda clone: None}
+
+
+@pytest.mark.parametrize("release", CLONE_RELEASES.values(), ids=CLONE_RELEASES.keys())
+@pytest.mark.parametrize("kind", TABLE_KINDS)
+def test_a_table_clone_shares_the_entries_without_owning_them(kv, kind, release):
+    device = kv.Device()
+    handles = [TABLE_KINDS[kind](kv, device) for _ in range(2)]
+    table = getattr(device, "create" + kind)(handles, True)
+    memory = table.getMemory()
+    assert memory > 0 and table.isOwner(0) == 1
+    clone = table.clonePtr()
+    assert (clone.getSize(), clone.getMemory(), clone.isOwner(0), clone.isOwner(1)) == (2, memory, 0, 0)
+    assert [clone.get(i).getInternalPtr() for i in range(2)] == [handle.getInternalPtr() for handle in handles]
+    release(clone)
+    del clone
+    gc.collect()
+    # the source still owns its entries, and releases them with itself
+    assert ([handle.isCreated() for handle in handles], table.getMemory(), table.isOwner(1)) == ([1, 1], memory, 1)
+    del table
+    gc.collect()
+    assert [handle.isCreated() for handle in handles] == [0, 0]

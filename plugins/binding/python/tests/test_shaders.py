@@ -778,6 +778,34 @@ def test_a_compiler_process_ended_while_idle_is_replaced(kv):
     assert kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE) == 1
 
 
+# a compiler killed while idle and collected by something other than the engine: the system (SIGCHLD
+# ignored) or the script itself; its pid names no child of the program any more
+COLLECTED = """\
+import os, signal, sys, time
+import kalvorend as kv
+{helpers}
+COMPUTE = {source!r}
+if sys.argv[1] == "ignored":
+    signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+print(kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE))
+[pid] = compilers()
+os.kill(pid, signal.SIGKILL)
+if sys.argv[1] == "waited":
+    os.waitpid(pid, 0)
+while process_state(pid) != "gone":
+    time.sleep(0.001)
+print(kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE))
+"""
+
+
+@pytest.mark.parametrize("collector", ["ignored", "waited"])
+def test_a_compiler_that_something_else_collected_is_replaced(tmp_path, collector):
+    helpers = "".join(inspect.getsource(helper) for helper in (proc_text, compilers, process_state))
+    run = run_interpreter(COLLECTED.format(helpers=helpers, source=COMPUTE), tmp_path, collector)
+    stdout, stderr = run.communicate(timeout=120)
+    assert (run.returncode, stdout, stderr) == (0, "1\n1\n", "")
+
+
 def test_the_compiler_outlives_the_thread_that_started_it(kv):
     for pid in compilers():
         kill_compiler(pid)
