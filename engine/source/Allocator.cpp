@@ -14,14 +14,13 @@
 namespace Kalvoren {
 
 namespace {
-std::atomic<size_t> live_bytes{0};
-std::atomic<size_t> live_blocks{0};
-std::atomic<size_t> total_allocations{0};
-std::atomic<size_t> total_frees{0};
-// The largest block granted: tests lower it to see what their code does when memory runs out.
-std::atomic<size_t> block_limit{SIZE_MAX};
+// The largest block granted: tests lower it to see what their code does when memory runs out. Every
+// allocation reads it, so it has a cache line of its own, which nothing written often shares.
+struct alignas(64) BlockLimit {
+	std::atomic<size_t> bytes{SIZE_MAX};
+} block_limit;
 
-bool grantable(size_t size) { return size <= Allocator::MaxSize && size <= block_limit.load(std::memory_order_relaxed); }
+bool grantable(size_t size) { return size <= Allocator::MaxSize && size <= block_limit.bytes.load(std::memory_order_relaxed); }
 
 void refuse(const char *function, size_t size) {
 	Log::printf(Log::Error, "Allocator::%s(): can't allocate %zu bytes\n", function, size);
@@ -35,23 +34,41 @@ void stranger(const char *function, const void *ptr) {
  * The live blocks, by address: a free or a reallocation of anything else is refused, so that an
  * address that was never handed out, or was already given back, never reaches the system's heap.
  * The blocks are spread over shards by a hash of their address, each an open table under its own
- * lock, so that threads allocating at once rarely meet.
+ * lock with the counters of its blocks, so that threads allocating at once rarely meet: nothing
+ * that every allocation writes is shared.
  */
 struct Block {
 	uintptr_t address;  // 0: the slot is free
 	size_t size;
 };
 
-constexpr size_t ShardBits = 6;
+// Each thread comes back to a few addresses (malloc hands it back what it freed): among 256 shards,
+// eight threads rarely share one.
+constexpr size_t ShardBits = 8;
 constexpr size_t SmallestTable = 64;
 
 uint64_t hashOf(uintptr_t address) { return (uint64_t(address) >> 4) * 0x9e3779b97f4a7c15ull; }
+
+// Written only under its shard's lock, so a plain load and store lose no update; read without the
+// lock by the getters, which add up the shards.
+class Counter {
+public:
+	void add(size_t amount) { value.store(value.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed); }
+	void subtract(size_t amount) { add(0 - amount); }
+	size_t get() const { return value.load(std::memory_order_relaxed); }
+
+private:
+	std::atomic<size_t> value{0};
+};
 
 // Linear probing, a removal shifting back the entries that probed past it, so no slot is ever a
 // tombstone.
 class alignas(64) Shard {
 public:
 	std::mutex lock;
+	// Of the blocks kept here; a block that reallocation moves is counted by the shard it leaves and
+	// then by the one it reaches, so the sums are exact whenever no allocation runs.
+	Counter bytes, blocks, allocations, frees;
 
 	// False where the table is full and cannot grow.
 	bool insert(uintptr_t address, size_t size) {
@@ -122,16 +139,38 @@ Shard shards[size_t(1) << ShardBits];
 // By the number alone: nothing at an address is read before it is known to be a live block.
 Shard &shardOf(uintptr_t address) { return shards[hashOf(address) >> (64 - ShardBits)]; }
 
-bool remember(uintptr_t address, size_t size) {
+/*
+ * Keeps a block: a fresh one is counted as an allocation, one that reallocation moves (or puts
+ * back) only as live. False where its shard has no room left for it: a fresh block is then not
+ * counted, while a moved one stays allocated and counted, though no free will find it.
+ */
+bool remember(uintptr_t address, size_t size, bool fresh) {
 	Shard &shard = shardOf(address);
 	std::lock_guard<std::mutex> guard(shard.lock);
-	return shard.insert(address, size);
+	bool kept = shard.insert(address, size);
+	if(!kept && fresh) return false;
+	shard.bytes.add(size);
+	shard.blocks.add(1);
+	if(fresh) shard.allocations.add(1);
+	return kept;
 }
 
-bool forget(uintptr_t address, size_t &size, bool shrink) {
+// The block's size, its entry removed; false where the address is no live block. A freed block is
+// counted as a free, one that reallocation moves only stops being live here.
+bool forget(uintptr_t address, size_t &size, bool freed) {
 	Shard &shard = shardOf(address);
 	std::lock_guard<std::mutex> guard(shard.lock);
-	return shard.take(address, size, shrink);
+	if(!shard.take(address, size, freed)) return false;
+	shard.bytes.subtract(size);
+	shard.blocks.subtract(1);
+	if(freed) shard.frees.add(1);
+	return true;
+}
+
+size_t sum(Counter Shard::*counter) {
+	size_t total = 0;
+	for(const Shard &shard : shards) total += (shard.*counter).get();
+	return total;
 }
 
 // A forked child allocates as its parent did: no shard stays locked by a thread the child lacks.
@@ -148,17 +187,11 @@ void unlockShards() {
 void *Allocator::allocate(size_t size) {
 	if(size == 0) return nullptr;
 	void *ptr = grantable(size) ? std::malloc(size) : nullptr;
-	if(ptr != nullptr && !remember(uintptr_t(ptr), size)) {
+	if(ptr != nullptr && !remember(uintptr_t(ptr), size, true)) {
 		std::free(ptr);
 		ptr = nullptr;
 	}
-	if(ptr == nullptr) {
-		refuse("allocate", size);
-		return nullptr;
-	}
-	live_bytes += size;
-	live_blocks++;
-	total_allocations++;
+	if(ptr == nullptr) refuse("allocate", size);
 	return ptr;
 }
 
@@ -177,13 +210,11 @@ void *Allocator::reallocate(void *ptr, size_t old_size, size_t new_size) {
 	void *ret = grantable(new_size) ? std::realloc(ptr, new_size) : nullptr;
 	if(ret == nullptr) {
 		// its entry left room behind it
-		remember(uintptr_t(ptr), size);
+		remember(uintptr_t(ptr), size, false);
 		refuse("reallocate", new_size);
 		return nullptr;
 	}
-	if(!remember(uintptr_t(ret), new_size)) Log::printf(Log::Error, "Allocator::reallocate(): no room to keep %p, which stays allocated\n", ret);
-	live_bytes += new_size;
-	live_bytes -= size;
+	if(!remember(uintptr_t(ret), new_size, false)) Log::printf(Log::Error, "Allocator::reallocate(): no room to keep %p, which stays allocated\n", ret);
 	return ret;
 }
 
@@ -194,19 +225,16 @@ void Allocator::free(const void *ptr, size_t) {
 		stranger("free", ptr);
 		return;
 	}
-	live_bytes -= size;
-	live_blocks--;
-	total_frees++;
 	std::free(const_cast<void *>(ptr));
 }
 
-size_t Allocator::getMemory() { return live_bytes.load(); }
-size_t Allocator::getAllocations() { return live_blocks.load(); }
-size_t Allocator::getTotalAllocations() { return total_allocations.load(); }
-size_t Allocator::getTotalFrees() { return total_frees.load(); }
+size_t Allocator::getMemory() { return sum(&Shard::bytes); }
+size_t Allocator::getAllocations() { return sum(&Shard::blocks); }
+size_t Allocator::getTotalAllocations() { return sum(&Shard::allocations); }
+size_t Allocator::getTotalFrees() { return sum(&Shard::frees); }
 
 } // namespace Kalvoren
 
 extern "C" unsigned long long kalvoren_allocation_limit(unsigned long long bytes) {
-	return Kalvoren::block_limit.exchange(bytes != 0 ? static_cast<size_t>(bytes) : SIZE_MAX);
+	return Kalvoren::block_limit.bytes.exchange(bytes != 0 ? static_cast<size_t>(bytes) : SIZE_MAX);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,115 @@ TEST(Allocator, ThreadsAtOnce) {
 	EXPECT_EQ(wrong.load(), 0u);
 	EXPECT_EQ(Allocator::getMemory(), memory);
 	EXPECT_EQ(Allocator::getAllocations(), blocks);
+}
+
+// Threads that allocate, move blocks by reallocation (most of them to another address, and so to
+// another part of the table) and free at once, each also handing the allocator blocks it never gave:
+// the counters come out exact, with blocks still held and once all are freed, and each stranger is
+// refused.
+TEST_F(LogTest, AllocatorCountsExactlyWhileThreadsShareIt) {
+	Log::setCallback(collect);
+	size_t memory = Allocator::getMemory(), blocks = Allocator::getAllocations();
+	size_t allocations = Allocator::getTotalAllocations(), frees = Allocator::getTotalFrees();
+	struct Held {
+		unsigned char *bytes;
+		size_t size;
+		unsigned char tag;  // every byte of the block
+		bool intact(size_t count) const {
+			return std::all_of(bytes, bytes + count, [this](unsigned char c) { return c == tag; });
+		}
+	};
+	struct Tally {
+		size_t allocations = 0, frees = 0, moves = 0, strangers = 0, wrong = 0;
+		std::vector<Held> held;
+	};
+	constexpr uint32_t Threads = 8;
+	std::vector<Tally> tallies(Threads);
+	std::vector<std::thread> threads;
+	for(uint32_t t = 0; t < Threads; t++) {
+		threads.emplace_back([t, &tally = tallies[t]] {
+			void *foreign = std::malloc(32);
+			int local = 0;
+			for(uint32_t i = 0; i < 3000; i++) {
+				size_t size = 2 + (i * 37 + t * 11) % 300;
+				// a reallocation of null allocates, and counts as an allocation
+				void *block = i % 4 == 0 ? Allocator::reallocate(nullptr, 0, size) : Allocator::allocate(size);
+				if(block == nullptr) {
+					tally.wrong++;
+					continue;
+				}
+				tally.allocations++;
+				Held fresh = {static_cast<unsigned char *>(block), size, static_cast<unsigned char>(t * 31 + i)};
+				std::memset(fresh.bytes, fresh.tag, size);
+				tally.held.push_back(fresh);
+				if(i % 3 == 0) {
+					Held &moved = tally.held[(i * 7) % tally.held.size()];
+					size_t wanted = 2 + (i * 91 + t) % 5000;
+					auto *bytes = static_cast<unsigned char *>(Allocator::reallocate(moved.bytes, moved.size, wanted));
+					if(bytes == nullptr) {
+						tally.wrong++;
+					} else {
+						tally.moves += bytes != moved.bytes;
+						moved.bytes = bytes;
+						if(!moved.intact(std::min(moved.size, wanted))) tally.wrong++;
+						moved.size = wanted;
+						std::memset(moved.bytes, moved.tag, wanted);
+					}
+				}
+				if(i % 5 == 0) {
+					const Held &inside = tally.held.back();
+					void *strangers[] = {foreign, &local, inside.bytes + inside.size / 2, reinterpret_cast<void *>(uintptr_t(100000))};
+					for(void *stranger : strangers) {
+						Allocator::free(stranger, 16);
+						if(Allocator::reallocate(stranger, 16, 64) != nullptr) tally.wrong++;
+					}
+					tally.strangers += 2 * std::size(strangers);
+				}
+				if(tally.held.size() > 48 || i % 2 == 0) {
+					Held &old = tally.held[(i * 13) % tally.held.size()];
+					if(!old.intact(old.size)) tally.wrong++;
+					// a new size of 0 frees, and counts as a free
+					if(i % 6 == 0) Allocator::reallocate(old.bytes, old.size, 0);
+					else Allocator::free(old.bytes, old.size);
+					tally.frees++;
+					old = tally.held.back();
+					tally.held.pop_back();
+				}
+			}
+			std::free(foreign);
+		});
+	}
+	for(std::thread &thread : threads) thread.join();
+
+	Tally all;
+	for(const Tally &tally : tallies) {
+		all.allocations += tally.allocations;
+		all.frees += tally.frees;
+		all.moves += tally.moves;
+		all.strangers += tally.strangers;
+		all.wrong += tally.wrong;
+		all.held.insert(all.held.end(), tally.held.begin(), tally.held.end());
+	}
+	EXPECT_EQ(all.wrong, 0u);
+	EXPECT_GT(all.moves, all.allocations / 20) << "reallocation moved blocks";
+	size_t held_bytes = 0;
+	for(const Held &held : all.held) held_bytes += held.size;
+	EXPECT_EQ(Allocator::getMemory(), memory + held_bytes);
+	EXPECT_EQ(Allocator::getAllocations(), blocks + all.held.size());
+	EXPECT_EQ(Allocator::getTotalAllocations(), allocations + all.allocations);
+	EXPECT_EQ(Allocator::getTotalFrees(), frees + all.frees);
+	EXPECT_EQ(messages().size(), all.strangers);
+	for(const auto &[level, text] : messages()) EXPECT_NE(text.find("is no block of the allocator"), std::string::npos) << text;
+
+	// freed by another thread than the one that allocated them
+	for(const Held &held : all.held) {
+		EXPECT_TRUE(held.intact(held.size));
+		Allocator::free(held.bytes, held.size);
+	}
+	EXPECT_EQ(Allocator::getMemory(), memory);
+	EXPECT_EQ(Allocator::getAllocations(), blocks);
+	EXPECT_EQ(Allocator::getTotalAllocations(), allocations + all.allocations);
+	EXPECT_EQ(Allocator::getTotalFrees(), frees + all.frees + all.held.size());
 }
 
 // A child forked while other threads allocate finds no part of the allocator locked (the sanitizer's

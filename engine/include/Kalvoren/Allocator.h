@@ -25,7 +25,7 @@ public:
 	// back already) is refused with a log line, reallocate giving null, and the counters follow
 	// the sizes the blocks were given with.
 
-	// Live counters, for tests and diagnostics.
+	// Live counters, for tests and diagnostics: exact while no other thread allocates or frees.
 	static size_t getMemory();       // bytes allocated and not yet freed
 	static size_t getAllocations();  // blocks allocated and not yet freed
 	static size_t getTotalAllocations();
