@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,7 +55,7 @@ bool SourceReader::start(bool is_exact, size_t size) {
 }
 
 void SourceReader::fail(const char *format, ...) {
-	if(!error) {
+	if(!error && logged) {
 		char text[1024];
 		va_list args;
 		va_start(args, format);
@@ -91,11 +92,23 @@ size_t SourceReader::take(void *dest, size_t size) {
 }
 
 size_t SourceReader::read(void *dest, size_t size) {
-	if(head_position == head_size) return take(dest, size);
-	size_t count = std::min(size, head_size - head_position);
-	std::memcpy(dest, head + head_position, count);
-	head_position += count;
+	if(ahead_position == ahead_size) {
+		ahead_position = ahead_size = 0;
+		if(!exact || size >= AheadBlock || !reserveBlock()) return take(dest, size);
+		ahead_size = take(ahead, AheadBlock);
+	}
+	size_t count = std::min(size, ahead_size - ahead_position);
+	std::memcpy(dest, ahead + ahead_position, count);
+	ahead_position += count;
 	return count;
+}
+
+bool SourceReader::reserveBlock() {
+	if(ahead != head) return true;
+	block.reset(new(std::nothrow) uint8_t[AheadBlock]);
+	if(block == nullptr) return false;
+	ahead = block.get();
+	return true;
 }
 
 size_t SourceReader::readFull(void *dest, size_t size) {
@@ -110,14 +123,52 @@ size_t SourceReader::readFull(void *dest, size_t size) {
 
 size_t SourceReader::peek(uint8_t *dest, size_t size) {
 	size = std::min(size, sizeof(head));
-	while(head_size < size) {
-		size_t count = take(head + head_size, size - head_size);
-		if(count == 0) break;
-		head_size += count;
+	if(ahead_size - ahead_position < size) {
+		std::memmove(ahead, ahead + ahead_position, ahead_size - ahead_position);
+		ahead_size -= ahead_position;
+		ahead_position = 0;
+		while(ahead_size < size) {
+			size_t count = take(ahead + ahead_size, size - ahead_size);
+			if(count == 0) break;
+			ahead_size += count;
+		}
 	}
-	size = std::min(size, head_size - head_position);
-	std::memcpy(dest, head + head_position, size);
+	size = std::min(size, ahead_size - ahead_position);
+	std::memcpy(dest, ahead + ahead_position, size);
 	return size;
+}
+
+size_t SourceReader::remaining() const {
+	if(!opened || expected == 0) return SIZE_MAX;
+	size_t given = delivered();
+	return expected > given ? expected - given : 0;
+}
+
+bool SourceReader::skip(size_t count) {
+	if(!opened || error) return false;
+	size_t offset = delivered() + count;
+	size_t held = std::min(count, ahead_size - ahead_position);
+	ahead_position += held;
+	count -= held;
+	if(count == 0) return true;
+	if(expected != 0 && count > remaining()) {
+		fail("\"%s\" ends before the offset %zu", name.c_str(), offset);
+		return false;
+	}
+	if(skipSource(count)) {
+		done += count;
+		return true;
+	}
+	uint8_t dropped[4096];
+	while(count != 0) {
+		size_t size = take(dropped, std::min(count, sizeof(dropped)));
+		if(size == 0) {
+			fail("\"%s\" ends before the offset %zu", name.c_str(), offset);
+			return false;
+		}
+		count -= size;
+	}
+	return true;
 }
 
 bool SourceReader::readRest(const Room &room, size_t &size) {
@@ -160,8 +211,11 @@ bool SourceReader::readRest(const Room &room, size_t &size) {
 
 FileReader::FileReader(const char *function, const char *name, size_t limit, Kind kind)
 	: SourceReader(function, name != nullptr ? name : "", limit) {
+	logged = kind != Quiet;
 	Log::Level level = kind == Optional ? Log::Warning : Log::Error;
-	auto refuse = [&](const char *reason) { Log::printf(level, "%s: can't open \"%s\": %s\n", function, this->name.c_str(), reason); };
+	auto refuse = [&](const char *reason) {
+		if(logged) Log::printf(level, "%s: can't open \"%s\": %s\n", function, this->name.c_str(), reason);
+	};
 	if(name == nullptr || *name == '\0') {
 		refuse("no file name");
 		return;
@@ -193,6 +247,9 @@ FileReader::~FileReader() {
 
 ssize_t FileReader::readSource(void *dest, size_t size) { return ::read(descriptor, dest, size); }
 
+// only a regular file: a device may take the seek without moving
+bool FileReader::skipSource(size_t count) { return size() != 0 && count <= size_t(INT64_MAX) && ::lseek(descriptor, off_t(count), SEEK_CUR) >= 0; }
+
 /*
  * StreamReader
  */
@@ -208,5 +265,7 @@ StreamReader::StreamReader(const char *function, Stream &stream, size_t limit)
 }
 
 ssize_t StreamReader::readSource(void *dest, size_t size) { return static_cast<ssize_t>(stream.read(dest, size)); }
+
+bool StreamReader::skipSource(size_t count) { return count <= size_t(INT64_MAX) && stream.seekCur(int64_t(count)); }
 
 } // namespace Kalvoren

@@ -5,11 +5,16 @@
 // A source that does not tell its size (a pipe, a device, a stream of no size) may never end: it
 // is read up to a bound, past which the read fails. Every failure goes to the log once, prefixed by
 // the name of the call that reads, and sticks.
+//
+// Small reads of a regular file are served from a block read ahead, as stdio's are: decoders that
+// take a few bytes at a time make one system call per block. Other sources are never read ahead,
+// so a stream stands just past what was read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <sys/types.h>
@@ -37,10 +42,17 @@ public:
 	size_t read(void *dest, size_t size);
 	// Reads until size bytes or the end; the bytes read.
 	size_t readFull(void *dest, size_t size);
-	// Up to size (at most 64) bytes from the start, which the reads that follow give again.
+	// Up to size (at most 64) bytes from where the reads stand, which the reads that follow give again.
 	size_t peek(uint8_t *dest, size_t size);
 	// A read failed, a regular file ended before its size or a source went past its bound.
 	bool failed() const { return error; }
+	// The bytes left to read of a source that tells its size (a regular file, a stream of a size);
+	// SIZE_MAX for one that does not.
+	size_t remaining() const;
+	// Passes over count bytes: a regular file or a stream that can seek moves, another source is
+	// read and the bytes dropped (they count towards its bound). False, and a failure, when the
+	// source ends before.
+	bool skip(size_t count);
 
 	// Room for size bytes that keeps the first kept bytes it held; null (or std::bad_alloc) when
 	// there is no memory for it.
@@ -55,6 +67,8 @@ protected:
 	SourceReader(const char *function, std::string name, size_t limit);
 	// Up to size bytes of the source: the count, 0 at its end, or -1 with errno set.
 	virtual ssize_t readSource(void *dest, size_t size) = 0;
+	// Moves the source count bytes on without reading them, where it can; false where it can't.
+	virtual bool skipSource(size_t) { return false; }
 	// Takes a source opened: of exactly size bytes (a regular file), or read to its end with size
 	// bytes expected (0 when it cannot tell); false when a regular file is larger than the limit.
 	bool start(bool is_exact, size_t size);
@@ -62,10 +76,17 @@ protected:
 
 	const char *function;
 	std::string name;
+	// false when the caller tells of every failure itself
+	bool logged = true;
 
 private:
+	// What a regular file reads ahead at a time for reads smaller than it.
+	static constexpr size_t AheadBlock = size_t(1) << 16;
+
 	size_t take(void *dest, size_t size);
-	size_t delivered() const { return done - (head_size - head_position); }
+	size_t delivered() const { return done - (ahead_size - ahead_position); }
+	// Takes the block that a regular file reads ahead into, once; false without memory for it.
+	bool reserveBlock();
 
 	size_t limit;
 	size_t bound = 0;
@@ -74,16 +95,20 @@ private:
 	bool exact = false;
 	bool opened = false;
 	bool error = false;
+	// the bytes read but not yet given: what peek looked at, or a block a regular file read ahead
 	uint8_t head[64];
-	size_t head_size = 0;
-	size_t head_position = 0;
+	std::unique_ptr<uint8_t[]> block;
+	uint8_t *ahead = head;
+	size_t ahead_size = 0;
+	size_t ahead_position = 0;
 };
 
 class FileReader final : public SourceReader {
 public:
 	// An optional file (a material library) is read only when it is a regular one, and one that
-	// cannot be opened is a warning in the log rather than an error.
-	enum Kind { Required, Optional };
+	// cannot be opened is a warning in the log rather than an error. A quiet one logs nothing: its
+	// caller tells of the failure in its own words.
+	enum Kind { Required, Optional, Quiet };
 
 	// Opens the file; a folder is refused.
 	FileReader(const char *function, const char *name, size_t limit = SIZE_MAX, Kind kind = Required);
@@ -91,6 +116,7 @@ public:
 
 protected:
 	ssize_t readSource(void *dest, size_t size) override;
+	bool skipSource(size_t count) override;
 
 private:
 	int descriptor = -1;
@@ -104,6 +130,7 @@ public:
 
 protected:
 	ssize_t readSource(void *dest, size_t size) override;
+	bool skipSource(size_t count) override;
 
 private:
 	Stream &stream;

@@ -2,6 +2,8 @@
 #include <Kalvoren/Async.h>
 #include <Kalvoren/Image.h>
 #include <Kalvoren/Blob.h>
+#include <Kalvoren/DecoderJPEG.h>
+#include <Kalvoren/File.h>
 
 #include <gtest/gtest.h>
 
@@ -18,11 +20,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace Kalvoren;
 
@@ -490,6 +495,103 @@ TEST(Image, HostileFilesFailWithoutHugeAllocations) {
 		EXPECT_FALSE(loaded.isAllocated());
 		Blob stream = makeBlob(file.second);
 		EXPECT_FALSE(loaded.load(stream));
+	}
+}
+
+TEST(Image, OffsetsPassOverWhatComesFirst) {
+	Image image = makePattern(FormatRGBAu8n, 9, 7);
+	std::string png = tempPath("offset.png");
+	ASSERT_TRUE(image.save(png.c_str()));
+	std::vector<uint8_t> bytes(4100, 'x'), file = readFile(png);
+	bytes.insert(bytes.end(), file.begin(), file.end());
+	std::string prefixed = tempPath("prefixed.png");
+	writeFile(prefixed, bytes);
+	Image loaded, header;
+	ASSERT_TRUE(loaded.load(prefixed.c_str(), Image::FlagNone, 4100));
+	EXPECT_EQ(loaded.compare(image), 0);
+	ASSERT_TRUE(header.info(prefixed.c_str(), Image::FlagNone, 4100));
+	EXPECT_EQ(header.getWidth(), 9u);
+	QuietLog quiet;
+	EXPECT_FALSE(loaded.load(prefixed.c_str(), Image::FlagNone, 4099)) << "an offset that misses the image";
+	EXPECT_FALSE(loaded.load(prefixed.c_str(), Image::FlagNone, uint32_t(bytes.size()))) << "an offset at the end";
+	EXPECT_EQ(loaded.compare(image), 0) << "a failed load leaves the image";
+}
+
+namespace {
+
+// The size a loaded file is cut to between its opening and its reading.
+std::string cut_name;
+size_t cut_to = 0;
+void cutFile(const char *name) {
+	if(cut_name == name) {
+		EXPECT_EQ(::truncate(name, off_t(cut_to)), 0);
+	}
+}
+
+} // namespace
+
+// A source cut short (on disk, or by another process once it is open) or an offset past its end:
+// the load fails with one line in the log, the decoder's or the reader's, never both.
+TEST(Image, EachFailureOfASourceIsOneLogLine) {
+	Image image = makePattern(FormatRGBAu8n, 32, 32);
+	std::string png = tempPath("whole.png"), jpg = tempPath("whole.jpg");
+	ASSERT_TRUE(image.save(png.c_str()));
+	ASSERT_TRUE(image.save(jpg.c_str(), Image::FlagNone, 80));
+	const std::vector<uint8_t> png_bytes = readFile(png), jpg_bytes = readFile(jpg);
+	auto half = [](const std::vector<uint8_t> &bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2); };
+	const std::string half_png = tempPath("half.png"), half_jpg = tempPath("half.jpg"), cut = tempPath("cut");
+	writeFile(half_png, half(png_bytes));
+	writeFile(half_jpg, half(jpg_bytes));
+	const std::string empty = tempPath("empty");
+	writeFile(empty, {});
+	const uint32_t past = uint32_t(png_bytes.size() + 1);
+	auto load = [](const std::string &name, uint32_t offset = 0) { return Image().load(name.c_str(), Image::FlagNone, offset); };
+	auto loadStream = [](const std::vector<uint8_t> &bytes, uint32_t offset = 0) {
+		Blob blob = makeBlob(bytes);
+		return Image().load(blob, Image::FlagNone, offset);
+	};
+	auto decode = [](const std::string &name) {
+		Image target;
+		DecoderJPEG::Mode mode = DecoderJPEG::ModeRGBA;
+		Size size;
+		return DecoderJPEG::load(name.c_str(), target, mode, size);
+	};
+	struct Case {
+		const char *title;
+		const std::vector<uint8_t> *cut_from;
+		std::function<bool()> load;
+		std::string logged;
+	};
+	const std::string beyond = "\" ends before the offset " + std::to_string(past) + "\n";
+	const Case cases[] = {
+		{"a PNG file cut in half", nullptr, [&] { return load(half_png); }, "Image: PNG file is truncated"},
+		{"a JPEG file cut in half", nullptr, [&] { return load(half_jpg); }, "Image: JPEG Premature end of JPEG file"},
+		{"a JPEG file cut in half, to the decoder", nullptr, [&] { return decode(half_jpg); }, "Image: JPEG Premature end of JPEG file"},
+		{"an empty file, to the decoder", nullptr, [&] { return decode(empty); }, "Image: JPEG Premature end of JPEG file"},
+		{"a PNG stream cut in half", nullptr, [&] { return loadStream(half(png_bytes)); }, "Image: PNG file is truncated"},
+		{"a JPEG stream cut in half", nullptr, [&] { return loadStream(half(jpg_bytes)); }, "Image: JPEG Premature end of JPEG file"},
+		{"an offset past the end of a file", nullptr, [&] { return load(png, past); }, "Image::load(): \"" + png + beyond},
+		{"an offset past the end of a file, for its header", nullptr, [&] { return Image().info(png.c_str(), Image::FlagNone, past); },
+			"Image::info(): \"" + png + beyond},
+		{"an offset past the end of a stream", nullptr, [&] { return loadStream(png_bytes, past); }, "Image::load(): \"stream" + beyond},
+		{"a PNG file cut once it is open", &png_bytes, [&] { return load(cut); }, "Image::load(): \"" + cut + "\" ended after "},
+		{"a JPEG file cut once it is open", &jpg_bytes, [&] { return load(cut); }, "Image::load(): \"" + cut + "\" ended after "},
+		{"a JPEG file cut once it is open, to the decoder", &jpg_bytes, [&] { return decode(cut); }, "DecoderJPEG::load(): \"" + cut + "\" ended after "},
+	};
+	for(const Case &c : cases) {
+		SCOPED_TRACE(c.title);
+		if(c.cut_from != nullptr) writeFile(cut, *c.cut_from);
+		cut_name = c.cut_from != nullptr ? cut : std::string();
+		cut_to = c.cut_from != nullptr ? c.cut_from->size() / 2 : 0;
+		kalvoren_file_opened(cutFile);
+		ReportedErrors reported;
+		EXPECT_FALSE(c.load());
+		kalvoren_file_opened(nullptr);
+		std::string text = reported.text();
+		size_t lines = 0;
+		for(size_t at = text.find("Log::printf("); at != std::string::npos; at = text.find("Log::printf(", at + 1)) lines++;
+		EXPECT_EQ(lines, 1u) << text;
+		EXPECT_TRUE(reported.contains(c.logged)) << text;
 	}
 }
 

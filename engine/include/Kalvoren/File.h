@@ -42,9 +42,10 @@ private:
 
 } // namespace Kalvoren
 
-// The test hooks of the loaders that read files whole (documents, meshes, fonts, archives, shader
-// texts). The hook is called with the name of each such file once it is open and its size taken,
-// before its bytes are read, so that a test can change the file in between; null for none.
+// The test hooks of the loaders that read files (documents, meshes, images, fonts, archives, shader
+// texts, the window script). The hook is called with the name of each such file once it is open and
+// its size taken, before its bytes are read, so that a test can change the file in between; null
+// for none.
 // kalvoren_unsized_limit lowers the most bytes a load takes from a source that does not tell its
 // size (0: the engine's own bound, which it never raises) and returns the previous one.
 extern "C" {

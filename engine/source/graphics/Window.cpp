@@ -1,3 +1,4 @@
+#include "source/FileReader.h"
 #include "source/FileWriter.h"
 #include "source/graphics/Objects.h"
 #include "source/media/ImageObject.h"
@@ -329,20 +330,16 @@ void startScript() {
 	std::call_once(once, [] {
 		const char *path = std::getenv("KALVOREN_WINDOW_SCRIPT");
 		if(path == nullptr || *path == '\0') return;
-		// one byte past the limit at most: an endless file (a device, a pipe) is refused as soon
-		// as it has given more than a script may hold
-		std::string text(ScriptMaxBytes + 1, '\0');
-		std::FILE *file = std::fopen(path, "rb");
-		bool read = false;
-		if(file != nullptr) {
-			text.resize(std::fread(text.data(), 1, text.size(), file));
-			read = std::ferror(file) == 0 && text.size() <= ScriptMaxBytes;
-			std::fclose(file);
-		}
-		if(!read) {
+		// an endless file (a device, a pipe) is refused as soon as it has given more than a script
+		// may hold; the one line below tells of every failure
+		std::string text;
+		size_t size = 0;
+		FileReader file("KALVOREN_WINDOW_SCRIPT", path, ScriptMaxBytes, FileReader::Quiet);
+		if(!file.isOpened() || !file.readRest(roomIn(text), size)) {
 			Log::printf(Log::Error, "KALVOREN_WINDOW_SCRIPT: %s cannot be read or is larger than 1 MiB\n", path);
 			return;
 		}
+		text.resize(size);
 		Script &s = script();
 		std::istringstream lines(text);
 		uint32_t number = 0;

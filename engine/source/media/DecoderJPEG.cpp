@@ -14,9 +14,9 @@ public:
 	SharedObject *clone() const override { return new(std::nothrow) DecoderObject(); }
 };
 
-bool loadJPEG(const char *func, ImageInput &input, Image &image, DecoderJPEG::Mode &mode, Size &size) {
+bool loadJPEG(const char *func, SourceReader &input, Image &image, DecoderJPEG::Mode &mode, Size &size) {
 	ImageObject *object = ImageAccess::get(image);
-	if(object == nullptr || object->isExported(func)) return false;
+	if(!input.isOpened() || object == nullptr || object->isExported(func)) return false;
 	uint32_t components;
 	switch(mode) {
 		case DecoderJPEG::ModeR: components = 1; break;
@@ -73,14 +73,14 @@ bool DecoderJPEG::create(const Device &device, Flags flags) {
 
 bool DecoderJPEG::load(const char *name, Image &image, Mode &mode, Size &size) {
 	Journal::record("DecoderJPEG::load(%s, %u)", name != nullptr ? name : "null", mode);
-	FileInput input("DecoderJPEG::load()", name, 0);
-	return input.isOpened() && loadJPEG("DecoderJPEG::load()", input, image, mode, size);
+	FileReader input("DecoderJPEG::load()", name);
+	return loadJPEG("DecoderJPEG::load()", input, image, mode, size);
 }
 
 bool DecoderJPEG::load(Stream &stream, Image &image, Mode &mode, Size &size) {
 	Journal::record("DecoderJPEG::load(stream, %u)", mode);
 	if(!stream.isValidPtr()) return false;
-	StreamInput input(stream);
+	StreamReader input("DecoderJPEG::load()", stream);
 	return loadJPEG("DecoderJPEG::load()", input, image, mode, size);
 }
 

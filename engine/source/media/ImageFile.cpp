@@ -14,39 +14,6 @@
 
 namespace Kalvoren {
 
-// inputs and outputs
-
-size_t ImageInput::read(void *dest, size_t size) {
-	uint8_t *d = static_cast<uint8_t *>(dest);
-	size_t done = 0;
-	if(head_pos < head_size) {
-		done = std::min(size, head_size - head_pos);
-		std::memcpy(d, head + head_pos, done);
-		head_pos += done;
-	}
-	if(done < size) done += readRaw(d + done, size - done);
-	return done;
-}
-
-size_t ImageInput::peek(uint8_t *dest, size_t size) {
-	size = std::min(size, sizeof(head));
-	if(head_pos == head_size) head_pos = head_size = 0;
-	if(head_pos != 0) {
-		std::memmove(head, head + head_pos, head_size - head_pos);
-		head_size -= head_pos;
-		head_pos = 0;
-	}
-	if(head_size < size) head_size += readRaw(head + head_size, size - head_size);
-	size = std::min(size, head_size);
-	std::memcpy(dest, head, size);
-	return size;
-}
-
-size_t ImageInput::getRemaining() const {
-	size_t raw = getRawRemaining();
-	return raw == SIZE_MAX ? raw : raw + (head_size - head_pos);
-}
-
 DecodedImage::~DecodedImage() { Allocator::free(data, size); }
 
 bool checkDecodedSize(const char *func, size_t bytes, size_t input, double ratio) {
@@ -71,44 +38,6 @@ bool allocateDecoded(const char *func, DecodedImage &image) {
 	}
 	image.size = bytes;
 	return true;
-}
-
-FileInput::FileInput(const char *func, const char *name, uint32_t offset) {
-	if(name == nullptr || *name == '\0') {
-		Log::printf(Log::Error, "%s: no file name\n", func);
-		return;
-	}
-	file = std::fopen(name, "rb");
-	if(file == nullptr) {
-		Log::printf(Log::Error, "%s: can't open \"%s\" file\n", func, name);
-		return;
-	}
-	long size = -1;
-	if(std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-	if(size < 0 || uint64_t(size) < offset || std::fseek(file, long(offset), SEEK_SET) != 0) {
-		Log::printf(Log::Error, "%s: can't seek to %u in \"%s\" file\n", func, offset, name);
-		std::fclose(file);
-		file = nullptr;
-		return;
-	}
-	remaining = size_t(size) - offset;
-}
-
-FileInput::~FileInput() {
-	if(file != nullptr) std::fclose(file);
-}
-
-size_t FileInput::readRaw(void *dest, size_t size) {
-	if(file == nullptr) return 0;
-	size_t done = std::fread(dest, 1, std::min(size, remaining), file);
-	remaining -= done;
-	return done;
-}
-
-size_t StreamInput::getRawRemaining() const {
-	size_t size = stream.getSize(), pos = stream.tell();
-	// streams that do not know their size (sockets) report none
-	return size == 0 ? SIZE_MAX : (size > pos ? size - pos : 0);
 }
 
 namespace {
@@ -138,15 +67,19 @@ constexpr uint8_t NativeMagic[8] = {'K', 'V', 'I', 'M', 'G', '\r', '\n', 0x1a};
 constexpr uint32_t NativeVersion = 1;
 constexpr uint32_t MaxMetaSize = 1u << 20;
 
+// Reads size bytes, or tells that the file ends before them; a source that failed has told why.
+bool readWhole(SourceReader &input, void *dest, size_t size, const char *what) {
+	if(input.readFull(dest, size) == size) return true;
+	if(!input.failed()) Log::printf(Log::Error, "Image::load(): truncated %s\n", what);
+	return false;
+}
+
 bool isNative(const uint8_t *head, size_t size) { return size >= 8 && std::memcmp(head, NativeMagic, 8) == 0; }
 
-bool decodeNative(ImageInput &input, bool header_only, DecodedImage &image) {
+bool decodeNative(SourceReader &input, bool header_only, DecodedImage &image) {
 	const char *func = "Image::load()";
 	uint8_t header[8 + 4 * 10 + 8];
-	if(input.read(header, sizeof(header)) != sizeof(header) || !isNative(header, 8)) {
-		Log::printf(Log::Error, "%s: truncated image header\n", func);
-		return false;
-	}
+	if(!readWhole(input, header, sizeof(header), "image header")) return false;
 	const uint8_t *p = header + 8;
 	uint32_t version = readU32(p), type = readU32(p + 4), format = readU32(p + 8);
 	Size size(readU32(p + 12), readU32(p + 16), readU32(p + 20));
@@ -163,25 +96,18 @@ bool decodeNative(ImageInput &input, bool header_only, DecodedImage &image) {
 		Log::printf(Log::Error, "%s: the image container's sizes do not match\n", func);
 		return false;
 	}
-	size_t remaining = input.getRemaining();
+	size_t remaining = input.remaining();
 	if(remaining != SIZE_MAX && (remaining < meta || remaining - meta < (header_only ? 0 : bytes))) {
 		Log::printf(Log::Error, "%s: truncated image data\n", func);
 		return false;
 	}
 	if(!checkDecodedSize(func, bytes, SIZE_MAX, 0.0)) return false;
 	std::vector<char> text(meta + 1, '\0');
-	if(input.read(text.data(), meta) != meta) {
-		Log::printf(Log::Error, "%s: truncated image meta information\n", func);
-		return false;
-	}
+	if(!readWhole(input, text.data(), meta, "image meta information")) return false;
 	image.meta = String(text.data(), meta);
 	if(header_only) return true;
 	if(!allocateDecoded(func, image)) return false;
-	if(input.read(image.data, bytes) != bytes) {
-		Log::printf(Log::Error, "%s: truncated image data\n", func);
-		return false;
-	}
-	return true;
+	return readWhole(input, image.data, bytes, "image data");
 }
 
 bool encodeNative(ImageOutput &output, const ImageObject &image) {
@@ -196,27 +122,27 @@ bool encodeNative(ImageOutput &output, const ImageObject &image) {
 // Binary PGM and PPM.
 bool isPNM(const uint8_t *head, size_t size) { return size >= 2 && head[0] == 'P' && (head[1] == '5' || head[1] == '6'); }
 
-bool decodePNM(ImageInput &input, bool header_only, DecodedImage &image) {
+bool decodePNM(SourceReader &input, bool header_only, DecodedImage &image) {
 	const char *func = "Image::load()";
 	char magic[2];
-	if(input.read(magic, 2) != 2) return false;
+	if(input.readFull(magic, 2) != 2) return false;
 	uint32_t values[3] = {};
 	int c = 0;
 	uint8_t byte = 0;
 	for(uint32_t i = 0; i < 3; i++) {
 		// white space and comments, then digits
 		for(;;) {
-			if(input.read(&byte, 1) != 1) return false;
+			if(input.readFull(&byte, 1) != 1) return false;
 			if(byte == '#') {
 				while(byte != '\n') {
-					if(input.read(&byte, 1) != 1) return false;
+					if(input.readFull(&byte, 1) != 1) return false;
 				}
 			} else if(!std::isspace(byte)) break;
 		}
 		uint64_t value = 0;
 		for(c = 0; std::isdigit(byte); c++) {
 			value = value * 10 + uint32_t(byte - '0');
-			if(value > 0xffffffffu || input.read(&byte, 1) != 1) return false;
+			if(value > 0xffffffffu || input.readFull(&byte, 1) != 1) return false;
 		}
 		if(c == 0) return false;
 		values[i] = uint32_t(value);
@@ -231,13 +157,10 @@ bool decodePNM(ImageInput &input, bool header_only, DecodedImage &image) {
 	if(!ImageGeometry::make(func, Image::Type2D, format, Size(values[0], values[1], 1), 1, 1, image.geometry)) return false;
 	size_t bytes = 0;
 	image.geometry.getDataSize(1, bytes);
-	if(!checkDecodedSize(func, bytes, input.getRemaining(), 1.0)) return false;
+	if(!checkDecodedSize(func, bytes, input.remaining(), 1.0)) return false;
 	if(header_only) return true;
 	if(!allocateDecoded(func, image)) return false;
-	if(input.read(image.data, bytes) != bytes) {
-		Log::printf(Log::Error, "%s: truncated PNM data\n", func);
-		return false;
-	}
+	if(!readWhole(input, image.data, bytes, "PNM data")) return false;
 	// maximum values other than 255 and 65535 scale to the full range; samples are big-endian
 	uint32_t max = values[2];
 	if(wide) {
@@ -270,7 +193,7 @@ bool encodePNM(ImageOutput &output, const ImageObject &image) {
 	return output.write(swapped.data(), bytes);
 }
 
-bool decodeAny(ImageInput &input, bool header_only, DecodedImage &image) {
+bool decodeAny(SourceReader &input, bool header_only, DecodedImage &image) {
 	uint8_t head[8];
 	size_t size = input.peek(head, sizeof(head));
 	if(isPNG(head, size)) return decodePNG(input, header_only, image);
@@ -283,7 +206,7 @@ bool decodeAny(ImageInput &input, bool header_only, DecodedImage &image) {
 
 // Decodes into a new image and only then gives its pixels to this one, so a load that fails
 // (its mipmaps included) leaves the image as it was.
-bool decodeImage(ImageObject *object, ImageInput &input, Image::Flags flags, bool header_only, Async *async, const char *func) {
+bool decodeImage(ImageObject *object, SourceReader &input, Image::Flags flags, bool header_only, Async *async, const char *func) {
 	DecodedImage decoded;
 	if(!decodeAny(input, header_only, decoded)) return false;
 	if(flags & Image::FlagSRGB) {
@@ -313,7 +236,9 @@ bool decodeImage(ImageObject *object, ImageInput &input, Image::Flags flags, boo
 	return adopted;
 }
 
-bool loadImage(Image &image, ImageInput &input, Image::Flags flags, bool header_only, Async *async, const char *func) {
+// Decodes what the input holds past the offset.
+bool loadImage(Image &image, SourceReader &input, uint32_t offset, Image::Flags flags, bool header_only, Async *async, const char *func) {
+	if(!input.isOpened() || !input.skip(offset)) return false;
 	ImageObject *object = ImageAccess::get(image);
 	if(object == nullptr || object->isExported(func)) return false;
 	try {
@@ -370,32 +295,32 @@ bool fitsPNG(const ImageObject *object) {
 
 bool Image::info(const char *name, Flags flags, uint32_t offset, Async *async) {
 	Journal::record("Image::info(%s, %u, %u, %s)", name != nullptr ? name : "null", flags, offset, async != nullptr ? "async" : "null");
-	FileInput input("Image::info()", name, offset);
-	return input.isOpened() && loadImage(*this, input, flags, true, async, "Image::info()");
+	FileReader input("Image::info()", name);
+	return loadImage(*this, input, offset, flags, true, async, "Image::info()");
 }
 
 bool Image::info(const String &name, Flags flags, uint32_t offset, Async *async) { return info(name.get(), flags, offset, async); }
 
 bool Image::info(Stream &stream, Flags flags, uint32_t offset, Async *async) {
 	Journal::record("Image::info(stream, %u, %u, %s)", flags, offset, async != nullptr ? "async" : "null");
-	if(!stream.isValidPtr() || (offset != 0 && !stream.seekCur(offset))) return false;
-	StreamInput input(stream);
-	return loadImage(*this, input, flags, true, async, "Image::info()");
+	if(!stream.isValidPtr()) return false;
+	StreamReader input("Image::info()", stream);
+	return loadImage(*this, input, offset, flags, true, async, "Image::info()");
 }
 
 bool Image::load(const char *name, Flags flags, uint32_t offset, Async *async) {
 	Journal::record("Image::load(%s, %u, %u, %s)", name != nullptr ? name : "null", flags, offset, async != nullptr ? "async" : "null");
-	FileInput input("Image::load()", name, offset);
-	return input.isOpened() && loadImage(*this, input, flags, false, async, "Image::load()");
+	FileReader input("Image::load()", name);
+	return loadImage(*this, input, offset, flags, false, async, "Image::load()");
 }
 
 bool Image::load(const String &name, Flags flags, uint32_t offset, Async *async) { return load(name.get(), flags, offset, async); }
 
 bool Image::load(Stream &stream, Flags flags, uint32_t offset, Async *async) {
 	Journal::record("Image::load(stream, %u, %u, %s)", flags, offset, async != nullptr ? "async" : "null");
-	if(!stream.isValidPtr() || (offset != 0 && !stream.seekCur(offset))) return false;
-	StreamInput input(stream);
-	return loadImage(*this, input, flags, false, async, "Image::load()");
+	if(!stream.isValidPtr()) return false;
+	StreamReader input("Image::load()", stream);
+	return loadImage(*this, input, offset, flags, false, async, "Image::load()");
 }
 
 bool Image::save(const char *name, Flags flags, uint32_t quality) const {

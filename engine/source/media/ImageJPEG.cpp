@@ -27,17 +27,20 @@ struct ErrorManager {
 	bool data_error = false;
 };
 
+// An error that follows a failing warning (the end of a file that ends too soon) is not told again.
 void onError(j_common_ptr cinfo) {
+	ErrorManager *manager = reinterpret_cast<ErrorManager *>(cinfo->err);
 	char message[JMSG_LENGTH_MAX];
 	cinfo->err->format_message(cinfo, message);
-	Log::printf(Log::Error, "Image: JPEG %s\n", message);
-	std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
+	if(!manager->data_error) Log::printf(Log::Error, "Image: JPEG %s\n", message);
+	std::longjmp(manager->jump, 1);
 }
 
-// Truncated and corrupt entropy data only warn in the library; they fail the load here.
+// Truncated and corrupt entropy data only warn in the library; they fail the load here, with the
+// first of them in the log (the others follow from it).
 void onMessage(j_common_ptr cinfo, int level) {
-	if(level >= 0) return;
 	ErrorManager *manager = reinterpret_cast<ErrorManager *>(cinfo->err);
+	if(level >= 0 || manager->data_error) return;
 	int code = cinfo->err->msg_code;
 	char message[JMSG_LENGTH_MAX];
 	cinfo->err->format_message(cinfo, message);
@@ -48,7 +51,8 @@ void onMessage(j_common_ptr cinfo, int level) {
 
 struct SourceManager {
 	jpeg_source_mgr base;
-	ImageInput *input;
+	SourceReader *input;
+	bool ended;
 	uint8_t buffer[ChunkSize];
 };
 
@@ -57,9 +61,13 @@ void onInit(j_decompress_ptr) {}
 boolean onFill(j_decompress_ptr cinfo) {
 	SourceManager *source = reinterpret_cast<SourceManager *>(cinfo->src);
 	size_t size = source->input->read(source->buffer, ChunkSize);
+	// a source that failed has told why
+	if(size == 0 && source->input->failed()) std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
 	if(size == 0) {
-		// an end of image marker lets the library finish with a warning
-		WARNMS(cinfo, JWRN_JPEG_EOF);
+		// an end of image marker lets the library finish; the end is told once, however often
+		// the library asks past it
+		if(!source->ended) WARNMS(cinfo, JWRN_JPEG_EOF);
+		source->ended = true;
 		source->buffer[0] = 0xff;
 		source->buffer[1] = JPEG_EOI;
 		size = 2;
@@ -155,7 +163,7 @@ void inksToPixels(const uint8_t *inks, uint8_t *out, size_t width, uint32_t comp
 	}
 }
 
-bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &image, bool ycbcr) {
+bool readJPEG(Decoder &d, SourceReader &input, bool header_only, DecodedImage &image, bool ycbcr) {
 	const char *func = "Image::load()";
 	const JPEGLibrary &libjpeg = d.libjpeg;
 	jpeg_decompress_struct &cinfo = d.cinfo;
@@ -167,6 +175,7 @@ bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &ima
 	d.created = true;
 	cinfo.mem->max_memory_to_use = long(MaxCodecMemory);
 	d.source.input = &input;
+	d.source.ended = false;
 	d.source.base.init_source = onInit;
 	d.source.base.fill_input_buffer = onFill;
 	d.source.base.skip_input_data = onSkip;
@@ -175,7 +184,7 @@ bool readJPEG(Decoder &d, ImageInput &input, bool header_only, DecodedImage &ima
 	d.source.base.bytes_in_buffer = 0;
 	d.source.base.next_input_byte = nullptr;
 	cinfo.src = &d.source.base;
-	size_t remaining = input.getRemaining();
+	size_t remaining = input.remaining();
 	libjpeg.jpeg_save_markers(&cinfo, JPEG_COM, 0xffff);
 	libjpeg.jpeg_read_header(&cinfo, TRUE);
 	if(d.error.data_error) return false;
@@ -280,7 +289,7 @@ bool writeJPEG(Encoder &e, ImageOutput &output, const ImageObject &image, Image:
 
 bool isJPEG(const uint8_t *head, size_t size) { return size >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff; }
 
-bool decodeJPEG(ImageInput &input, bool header_only, DecodedImage &image, uint32_t components, bool ycbcr) {
+bool decodeJPEG(SourceReader &input, bool header_only, DecodedImage &image, uint32_t components, bool ycbcr) {
 	if(components != 0 && components != 1 && components != 3 && components != 4) return false;
 	const JPEGLibrary *libjpeg = library<JPEGLibrary>("Image::load()");
 	if(libjpeg == nullptr) return false;

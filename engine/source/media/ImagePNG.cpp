@@ -24,9 +24,12 @@ void onError(png_structp png, png_const_charp message) {
 
 void onWarning(png_structp, png_const_charp message) { Log::printf(Log::Warning, "Image: PNG %s\n", message); }
 
+// A source that failed has told why: the load ends without a line of libpng's.
 void onRead(png_structp png, png_bytep data, png_size_t size) {
-	ImageInput *input = static_cast<ImageInput *>(loadedPNG().png_get_io_ptr(png));
-	if(input->read(data, size) != size) loadedPNG().png_error(png, "file is truncated");
+	SourceReader *input = static_cast<SourceReader *>(loadedPNG().png_get_io_ptr(png));
+	if(input->readFull(data, size) == size) return;
+	if(input->failed()) loadedPNG().png_longjmp(png, 1);
+	loadedPNG().png_error(png, "file is truncated");
 }
 
 void onWrite(png_structp png, png_bytep data, png_size_t size) {
@@ -58,7 +61,7 @@ struct PNGWriter {
 // What png_jmpbuf gives: where the library's errors jump to.
 jmp_buf &jumpBuffer(const PNGLibrary &libpng, png_structp png) { return *libpng.png_set_longjmp_fn(png, std::longjmp, sizeof(jmp_buf)); }
 
-bool readPNG(PNGReader &reader, ImageInput &input, bool header_only, DecodedImage &image) {
+bool readPNG(PNGReader &reader, SourceReader &input, bool header_only, DecodedImage &image) {
 	const char *func = "Image::load()";
 	const PNGLibrary &libpng = reader.libpng;
 	png_structp png = reader.png;
@@ -73,7 +76,7 @@ bool readPNG(PNGReader &reader, ImageInput &input, bool header_only, DecodedImag
 	libpng.png_get_IHDR(png, info, &width, &height, &depth, &color, &interlace, nullptr, nullptr);
 	// the stored rows (a filter byte each) bound what the compressed data can hold
 	size_t stored = (size_t(width) * libpng.png_get_channels(png, info) * size_t(depth) + 7) / 8 + 1;
-	if(!checkDecodedSize(func, stored * height, input.getRemaining(), DeflateRatio)) return false;
+	if(!checkDecodedSize(func, stored * height, input.remaining(), DeflateRatio)) return false;
 	if(color == PNG_COLOR_TYPE_PALETTE) libpng.png_set_palette_to_rgb(png);
 	if(color == PNG_COLOR_TYPE_GRAY && depth < 8) libpng.png_set_expand_gray_1_2_4_to_8(png);
 	if(libpng.png_get_valid(png, info, PNG_INFO_tRNS)) libpng.png_set_tRNS_to_alpha(png);
@@ -146,7 +149,7 @@ bool isPNG(const uint8_t *head, size_t size) {
 	return size >= sizeof(signature) && std::memcmp(head, signature, sizeof(signature)) == 0;
 }
 
-bool decodePNG(ImageInput &input, bool header_only, DecodedImage &image) {
+bool decodePNG(SourceReader &input, bool header_only, DecodedImage &image) {
 	const PNGLibrary *libpng = library<PNGLibrary>("Image::load()");
 	if(libpng == nullptr) return false;
 	PNGReader reader(*libpng);

@@ -140,6 +140,19 @@ def test_scripted_events_reach_the_callbacks(tmp_path, name):
     check_account(result)
 
 
+def test_a_script_from_a_pipe_is_read_to_its_end(tmp_path):
+    """A script that another process writes into a pipe is read whole, as one from a file."""
+    folder = tmp_path / "run"
+    folder.mkdir()
+    os.mkfifo(folder / "script.pipe")
+    writer = subprocess.Popen(["sh", "-c", 'printf "journal journal.txt\\n1 key 164\\n2 click Button\\n" > "$0"', str(folder / "script.pipe")])
+    result = run(tmp_path, script_path="script.pipe")
+    assert writer.wait(timeout=60) == 0
+    assert result.status == 0, result.errors
+    assert check_start(result) == ["Dialog Updated 0 0 240x180", "Screenshot", "Button Clicked", "Done"]
+    check_account(result)
+
+
 def write_past_the_limit(folder):
     (folder / "large.txt").write_text("1 key 164\n" + "#" * 2**20)
     return "large.txt"

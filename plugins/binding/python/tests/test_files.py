@@ -94,6 +94,7 @@ LOADS = [
     ("Xml.load", lambda kv, source: kv.Xml().load(source)),
     ("Image.load", lambda kv, source: kv.Image().load(source)),
     ("Image.info", lambda kv, source: kv.Image().info(source)),
+    ("DecoderJPEG.load", lambda kv, source: kv.DecoderJPEG.load(source, kv.Image(), kv.DecoderJPEG.ModeRGBA, kv.Size())),
     ("Font.load", lambda kv, source: kv.Font().load(source)),
     ("Archive.open", lambda kv, source: kv.Archive().open(source)),
 ]
@@ -127,6 +128,10 @@ PIPED = [
     ("native mesh", "scene.kvm", lambda kv, source: kv.Mesh().load(source)),
     ("Font", "face.ttf", lambda kv, source: kv.Font().load(source)),
     ("Archive", "files.zip", lambda kv, source: kv.Archive().open(source)),
+    ("PNG", "picture.png", lambda kv, source: kv.Image().load(source)),
+    ("JPEG", "picture.jpg", lambda kv, source: kv.Image().load(source)),
+    ("kvi", "picture.kvi", lambda kv, source: kv.Image().load(source)),
+    ("JPEG to the decoder", "picture.jpg", lambda kv, source: kv.DecoderJPEG.load(source, kv.Image(), kv.DecoderJPEG.ModeRGBA, kv.Size())),
 ]
 
 
@@ -147,6 +152,62 @@ def piped_child(folder):
             assert command.popen("cat '%s'" % path, "r") == 1
             measured("%s from a command, bound %d" % (kind, bound - size), lambda: load(kv, command))
             command.close()
+    return 0
+
+
+def endless_png(target):
+    """Writes to target (a pipe, or "-" for the standard output) the start of a PNG of 4096 x 4096
+    grey pixels whose data never ends: data chunks of stored deflate blocks of zeros, for as long as
+    it is read."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    stored = b"\x00\xff\xff\x00\x00" + bytes(65535)
+    start = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4096, 4096, 8, 0, 0, 0, 0)) + chunk(b"IDAT", b"\x78\x01" + stored)
+    block = chunk(b"IDAT", stored)
+    out = os.open(target, os.O_WRONLY) if target != "-" else 1
+    try:
+        os.write(out, start)
+        while True:
+            os.write(out, block)
+    except BrokenPipeError:
+        return 0
+
+
+# Loads of an image whose data never ends, by the source it comes from, and whether each succeeds:
+# a header is read as from any file.
+ENDLESS = [
+    ("Image.load", "pipe", False),
+    ("Image.load", "stream of the pipe", False),
+    ("Image.load", "command", False),
+    ("Image.info", "pipe", True),
+    ("Image.info", "command", True),
+]
+
+
+def endless_image_child(folder):
+    import kalvorend as kv
+    lower_bound(BOUND)
+    cap_memory(512 << 20)
+    pipe = os.path.join(folder, "endless.png")
+    os.mkfifo(pipe)
+    for call, kind, _ in ENDLESS:
+        writer = None
+        if kind == "command":
+            source = kv.File()
+            assert source.popen("'%s' '%s' endless_png -" % (sys.executable, HERE), "r") == 1
+        else:
+            # a writer for each reader: one that went on would give the next reader the middle of its data
+            writer = subprocess.Popen([sys.executable, HERE, "endless_png", pipe])
+            source = stream(kv, pipe) if kind == "stream of the pipe" else pipe
+        image = kv.Image()
+        measured("%s of a %s" % (call, kind), lambda: getattr(image, call.split(".")[1])(source))
+        if kind != "pipe":
+            source.close()
+        if writer is not None:
+            writer.wait()
     return 0
 
 
@@ -217,6 +278,58 @@ def test_pipes_carry_files_whole_up_to_the_bound(tmp_path, kv):
             assert "gives more than" in logs[name], (name, logs[name])
 
 
+def test_an_endless_image_fails_at_the_bound(tmp_path):
+    """A PNG whose data never ends, from a pipe, a stream of it or a command's output: the load fails
+    once it has read the bound, with one line in the log and little memory; its header alone loads."""
+    done, outcomes, logs = spawn(tmp_path, "endless_image", str(tmp_path))
+    assert done.returncode == 0, ended(done, logs)
+    assert [(name, result) for name, result, _ in outcomes] == [("%s of a %s" % (call, kind), loads) for call, kind, loads in ENDLESS]
+    for name, result, grew in outcomes:
+        assert grew < 64 << 20, "%s took %d MiB" % (name, grew >> 20)
+        if not result:
+            assert len(logs[name].splitlines()) == 1 and "gives more than %d bytes" % BOUND in logs[name], (name, logs[name])
+
+
+def test_an_offset_passes_over_what_comes_first_in_every_source(kv, tmp_path, journal):
+    """An image after other bytes loads from its offset in a regular file (which seeks), a pipe and a
+    command's output (read and dropped), a file stream and a Blob; an offset past the end fails with
+    one line in the log."""
+    image = picture(kv)
+    assert image.save(str(tmp_path / "picture.png")) == 1
+    data = b"x" * 5000 + (tmp_path / "picture.png").read_bytes()
+    prefixed = str(tmp_path / "prefixed.png")
+    with open(prefixed, "wb") as out:
+        out.write(data)
+    pipe = str(tmp_path / "pipe")
+    os.mkfifo(pipe)
+
+    def blob():
+        made = kv.Blob()
+        made.write(data)
+        made.seek(0)
+        return made
+
+    def command():
+        made = kv.File()
+        assert made.popen("cat '%s'" % prefixed, "r") == 1
+        return made
+    sources = [("a file", lambda: prefixed), ("a pipe", lambda: pipe), ("a file stream", lambda: stream(kv, prefixed)),
+               ("a Blob", blob), ("a command's output", command)]
+    for title, source in sources:
+        for offset, loads in [(5000, True), (len(data) + 1, False)]:
+            writer = subprocess.Popen(["sh", "-c", 'cat "$0" > "$1"', prefixed, pipe]) if title == "a pipe" else None
+            journal.clear()
+            loaded = kv.Image()
+            assert loaded.load(source(), 0, offset) == loads, (title, offset)
+            logged = [entry for entry in journal.entries() if entry.startswith("Log::printf(")]
+            if writer is not None:
+                writer.wait(timeout=60)
+            if loads:
+                assert loaded.compare(image) == 0 and not logged, (title, logged)
+            else:
+                assert len(logged) == 1 and "ends before the offset %d" % (len(data) + 1) in logged[0], (title, logged)
+
+
 def write_piped_files(kv, folder):
     document = {"items": [{"id": i, "name": "item %d" % i} for i in range(200)]}
     (folder / "document.json").write_text(json.dumps(document))
@@ -227,6 +340,10 @@ def write_piped_files(kv, folder):
     (folder / "face.ttf").write_bytes(open(FACE, "rb").read())
     with zipfile.ZipFile(folder / "files.zip", "w") as archive:
         archive.writestr("a.txt", "a member\n" * 100)
+    image = picture(kv)
+    for name in ("picture.png", "picture.kvi"):
+        assert image.save(str(folder / name)) == 1
+    assert image.save(str(folder / "picture.jpg"), 0, 90) == 1
 
 
 # ---- material libraries
@@ -659,8 +776,9 @@ def ended(done, logs):
     return "the child ended with %d in %s:\n%s" % (done.returncode, last[-1] if last else "its start", logs[None][-4000:])
 
 
-CHILDREN = {"special": special_child, "piped": piped_child, "materials": materials_child, "pressure": pressure_child,
-            "fsize": fsize_child, "in-place": in_place_child}
+CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": endless_image_child, "endless_png": endless_png,
+            "materials": materials_child, "pressure": pressure_child, "fsize": fsize_child,
+            "in-place": in_place_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
