@@ -472,19 +472,19 @@ def test_image_mipmaps_that_cannot_be_made_fail_the_load(tmp_path, kv, engine):
 
 # ---- saves
 
-def document_json(kv, large):
+def document_json(kv, large=False):
     document = kv.Json()
     assert document.create(json.dumps({"values": list(range(20000 if large else 400))})) == 1
     return document
 
 
-def document_xml(kv, large):
+def document_xml(kv, large=False):
     document = kv.Xml()
     assert document.create("<values>%s</values>" % "".join("<value>%d</value>" % i for i in range(5000 if large else 100))) == 1
     return document
 
 
-def picture(kv, large):
+def picture(kv, large=False):
     side = 256 if large else 32
     image = kv.Image()
     assert image.create2D(kv.FormatRGBu8n, side, side) == 1
@@ -493,7 +493,7 @@ def picture(kv, large):
     return image
 
 
-def scene(kv, folder, large):
+def scene(kv, folder, large=False):
     path = os.path.join(folder, "grid.obj")
     with open(path, "w") as text:
         text.write("mtllib grid.mtl\n" + grid_obj(60 if large else 6) + "usemtl red\nf 1 2 3\nusemtl blue\nf 2 3 4\nusemtl green\nf 3 4 5\n")
