@@ -39,13 +39,14 @@ constexpr MethodDef ToolkitProbe_methods[] = {
 		for(const char *head : pyAddressHeads()) heads.append(String(head));
 		return heads;
 	})),
-	// items of eight bytes at an address, which no engine call here takes: their sum; a number
-	// times the count where the address form fails
+	// items of eight bytes at an address, which no engine call here takes: their sum (0 for the
+	// null address, as an engine call gives its failure result); a number times the count where the
+	// address form fails
 	staticMethod<"ToolkitProbe::sum">(
 		overload<"(const float64_t* values, uint32_t count) -> float64_t", "nI">([](Address<const double *, "count"> values, uint32_t count) {
 			const double *items = values;
 			double sum = 0.0;
-			for(uint32_t i = 0; i < count; i++) sum += items[i];
+			for(uint32_t i = 0; items != nullptr && i < count; i++) sum += items[i];
 			return sum;
 		}),
 		overload<"(float64_t value, uint32_t count) -> float64_t", "dI">([](double value, uint32_t count) { return value * count; })),
