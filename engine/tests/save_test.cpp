@@ -8,6 +8,7 @@
 #include <Kalvoren/Xml.h>
 
 #include "EngineHooks.h"
+#include "Interposed.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -57,36 +57,28 @@ void record(const std::function<std::string()> &call) {
 	recorded.push_back(call());
 }
 
-// The definition that this program's stands before: the sanitizer's where it has one, else the C
-// library's.
-template <class Function> Function following(const char *name) {
-	void *found = dlsym(RTLD_NEXT, name);
-	if(found == nullptr) std::abort();
-	return reinterpret_cast<Function>(found);
-}
-
 } // namespace
 
 extern "C" int fsync(int descriptor) {
-	static const auto forward = following<int (*)(int)>("fsync");
+	static const auto forward = nextDefinition<int(int)>("fsync");
 	record([&] { return "sync " + leafOf(descriptor); });
 	return forward(descriptor);
 }
 
 extern "C" int fdatasync(int descriptor) {
-	static const auto forward = following<int (*)(int)>("fdatasync");
+	static const auto forward = nextDefinition<int(int)>("fdatasync");
 	record([&] { return "sync " + leafOf(descriptor); });
 	return forward(descriptor);
 }
 
 extern "C" int rename(const char *from, const char *to) noexcept {
-	static const auto forward = following<int (*)(const char *, const char *)>("rename");
+	static const auto forward = nextDefinition<int(const char *, const char *)>("rename");
 	record([&] { return "rename " + leafOf(from) + " " + leafOf(to); });
 	return forward(from, to);
 }
 
 extern "C" int renameat(int from_folder, const char *from, int to_folder, const char *to) noexcept {
-	static const auto forward = following<int (*)(int, const char *, int, const char *)>("renameat");
+	static const auto forward = nextDefinition<int(int, const char *, int, const char *)>("renameat");
 	record([&] { return "rename " + leafOf(from) + " " + leafOf(to); });
 	return forward(from_folder, from, to_folder, to);
 }

@@ -2,6 +2,8 @@
 #include <Kalvoren/File.h>
 #include <Kalvoren/Socket.h>
 
+#include "Interposed.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,7 +14,6 @@
 #include <string_view>
 #include <thread>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -152,10 +153,6 @@ TEST(Socket, OwnAddresses) {
  * only forward to the next definition (the C library's, or the sanitizer's in front of it).
  */
 namespace {
-
-template <class Function> Function *nextDefinition(const char *name) {
-	return reinterpret_cast<Function *>(dlsym(RTLD_NEXT, name));
-}
 
 class FailedOptions {
 public:
