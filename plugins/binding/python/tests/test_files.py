@@ -651,6 +651,10 @@ def unprivileged():
 def in_place_child(root, limit, folders):
     import kalvorend as kv
     made = [saved_object(kv, case, os.path.join(root, "sources"), large=True) for case, _, _ in SAVERS]
+    # the libraries a save loads on first use are loaded while the build folder may still be read:
+    # nobody may not reach it (a checkout in a folder of root's own)
+    for (case, name, _), saved in zip(SAVERS, made):
+        assert saved.save(os.path.join(root, "sources", "first-" + name)) == 1, case
     unprivileged()
     if int(limit):
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
