@@ -182,24 +182,57 @@ void runTasks(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 		for(uint32_t i = 0; i < count; i++) work(i);
 		return;
 	}
-	std::latch done(count);
-	// a part counts as done however it leaves: a pool thread that its interpreter ends while it
-	// calls a script back unwinds through here, and the waiter must not wait for it for good
-	struct Part {
-		std::latch &done;
-		~Part() { done.count_down(); }
+	// Each part is a ticket that the task holds: when the task's last copy goes, its ticket counts
+	// the part as done, whether the task ran, left by an unwind (a pool thread that its interpreter
+	// ends while it calls a script back), or was dropped unstarted (Async::clear on another thread).
+	// The parts that never ran then run here, so that the caller gets all of its work done.
+	struct State {
+		explicit State(uint32_t parts) : done(parts), ran(parts) {}
+		std::latch done;
+		std::vector<std::atomic<bool>> ran;
 	};
+	struct Ticket {
+		std::shared_ptr<State> state;
+		uint32_t part;
+		~Ticket() { state->done.count_down(); }
+	};
+	std::shared_ptr<State> state;
+	try {
+		state = std::make_shared<State>(count);
+	} catch(const std::bad_alloc &) {
+		for(uint32_t i = 0; i < count; i++) work(i);
+		return;
+	}
 	for(uint32_t i = 0; i < count; i++) {
-		bool queued = async->run([&work, &done, i] {
-			Part part{done};
-			work(i);
-		});
+		std::shared_ptr<Ticket> ticket;
+		try {
+			ticket = std::make_shared<Ticket>(state, i);
+		} catch(const std::bad_alloc &) {
+			state->done.count_down();
+		}
+		bool queued = false;
+		if(ticket != nullptr) {
+			try {
+				queued = async->run([ticket, &work] {
+					ticket->state->ran[ticket->part].store(true);
+					work(ticket->part);
+				});
+			} catch(const std::bad_alloc &) {
+				queued = false;
+			}
+			// a queued task holds a copy of its own
+			ticket.reset();
+		}
+		// a part that no task took is done here
 		if(!queued) {
-			Part part{done};
+			state->ran[i].store(true);
 			work(i);
 		}
 	}
-	done.wait();
+	state->done.wait();
+	for(uint32_t i = 0; i < count; i++) {
+		if(!state->ran[i].load()) work(i);
+	}
 }
 
 Mesh::Mesh() : HandleBase(new MeshObject()) {}
