@@ -201,11 +201,11 @@ constexpr auto Image_members = classMembers(
 	KALVOREN_IMAGE_READING("Image::info", info),
 	KALVOREN_IMAGE_READING("Image::load", load),
 	method<"Image::save">(overload<"(const char* name, Image.Flags flags, uint32_t quality) -> bool", "s|II", 0u, 95u>(
-							  [](Image &image, const char *name, Image::Flags flags, uint32_t quality) { return image.save(name, flags, quality); }),
+							  [](const Image &image, const char *name, Image::Flags flags, uint32_t quality) { return image.save(name, flags, quality); }),
 		overload<"(const String name, Image.Flags flags, uint32_t quality) -> bool", "O|II", 0u, 95u>(
-			[](Image &image, const String &name, Image::Flags flags, uint32_t quality) { return image.save(String(name), flags, quality); }),
+			[](const Image &image, const String &name, Image::Flags flags, uint32_t quality) { return image.save(String(name), flags, quality); }),
 		overload<"(Stream stream, Image.Flags flags, uint32_t quality) -> bool", "O|II", 0u, 95u>(
-			withoutLock([](Image &image, Stream &stream, Image::Flags flags, uint32_t quality) { return image.save(stream, flags, quality); }))),
+			withoutLock([](const Image &image, Stream &stream, Image::Flags flags, uint32_t quality) { return image.save(stream, flags, quality); }))),
 	method<"Image::swap">(overload<"(uint32_t component_0, uint32_t component_1) -> bool", "II">(
 		[](Image &image, uint32_t component_0, uint32_t component_1) { return image.swap(component_0, component_1); })),
 	method<"Image::copy">(
@@ -231,22 +231,22 @@ constexpr auto Image_members = classMembers(
 								withoutLock([](Image &image, Image::Type type, Image::Flags flags, Async *async) { return image.toType(type, flags, async); })),
 		overload<"(Image.Type type, Async* async) -> Image", "I|O", nullptr>(withoutLock([](Image &image, Image::Type type, Async *async) { return image.toType(type, Image::FlagNone, async); }))),
 	method<"Image::toFormat">(overload<"(Format format, Image.Flags flags, Async* async) -> Image", "II|O", nullptr>(
-								  withoutLock([](Image &image, Format format, Image::Flags flags, Async *async) { return image.toFormat(format, flags, async); })),
-		overload<"(Format format, Async* async) -> Image", "I|O", nullptr>(withoutLock([](Image &image, Format format, Async *async) { return image.toFormat(format, Image::FlagNone, async); }))),
+								  withoutLock([](const Image &image, Format format, Image::Flags flags, Async *async) { return image.toFormat(format, flags, async); })),
+		overload<"(Format format, Async* async) -> Image", "I|O", nullptr>(withoutLock([](const Image &image, Format format, Async *async) { return image.toFormat(format, Image::FlagNone, async); }))),
 	method<"Image::getComponent">(overload<"(uint32_t component) -> Image", "I">([](Image &image, uint32_t component) { return image.getComponent(component); })),
 	method<"Image::getRotated">(overload<"(int32_t angle, const Slice slice) -> Image", "iO">(
 									[](Image &image, int32_t angle, const Slice &slice) { return image.getRotated(angle, slice); }),
 		overload<"(int32_t angle) -> Image", "i">([](Image &image, int32_t angle) { return image.getRotated(angle); })),
 	method<"Image::getResized">(
 		overload<"(const Size size, Image.Filter min, Image.Filter mag, Image.Flags flags, Async* async) -> Image", "OIII|O", nullptr>(
-			withoutLock([](Image &image, const Size &size, Image::Filter min, Image::Filter mag, Image::Flags flags, Async *async) { return image.getResized(size, min, mag, flags, async); })),
+			withoutLock([](const Image &image, const Size &size, Image::Filter min, Image::Filter mag, Image::Flags flags, Async *async) { return image.getResized(size, min, mag, flags, async); })),
 		overload<"(const Size size, Image.Filter min, Image.Filter mag, Async* async) -> Image", "OI|IO", Image::FilterCubic, nullptr>(
-			withoutLock([](Image &image, const Size &size, Image::Filter min, Image::Filter mag, Async *async) { return image.getResized(size, min, mag, Image::FlagNone, async); })),
-		overload<"(const Size size, Async* async) -> Image", "O|O", nullptr>(withoutLock([](Image &image, const Size &size, Async *async) { return image.getResized(size, Image::FilterSinc, Image::FilterCubic, Image::FlagNone, async); }))),
+			withoutLock([](const Image &image, const Size &size, Image::Filter min, Image::Filter mag, Async *async) { return image.getResized(size, min, mag, Image::FlagNone, async); })),
+		overload<"(const Size size, Async* async) -> Image", "O|O", nullptr>(withoutLock([](const Image &image, const Size &size, Async *async) { return image.getResized(size, Image::FilterSinc, Image::FilterCubic, Image::FlagNone, async); }))),
 	method<"Image::getMipmapped">(overload<"(Image.Filter filter, Image.Flags flags, Async* async) -> Image", "II|O", nullptr>(
-									  withoutLock([](Image &image, Image::Filter filter, Image::Flags flags, Async *async) { return image.getMipmapped(filter, flags, async); })),
-		overload<"(Image.Filter filter, Async* async) -> Image", "I|O", nullptr>(withoutLock([](Image &image, Image::Filter filter, Async *async) { return image.getMipmapped(filter, Image::FlagNone, async); })),
-		overload<"(Async* async) -> Image", "|O", nullptr>(withoutLock([](Image &image, Async *async) { return image.getMipmapped(Image::FilterMip, Image::FlagNone, async); }))),
+									  withoutLock([](const Image &image, Image::Filter filter, Image::Flags flags, Async *async) { return image.getMipmapped(filter, flags, async); })),
+		overload<"(Image.Filter filter, Async* async) -> Image", "I|O", nullptr>(withoutLock([](const Image &image, Image::Filter filter, Async *async) { return image.getMipmapped(filter, Image::FlagNone, async); })),
+		overload<"(Async* async) -> Image", "|O", nullptr>(withoutLock([](const Image &image, Async *async) { return image.getMipmapped(Image::FilterMip, Image::FlagNone, async); }))),
 	method<"Image::compare">(overload<"(const Image image) -> int32_t", "O">([](Image &image, const Image &other) { return image.compare(other); })),
 	accessor<"getMemory", "(void) -> size_t", "memory">(memberCall<&Image::getMemory>));
 

@@ -68,9 +68,9 @@ constexpr auto Mesh_members = classMembers(
 	method<"Mesh::isLoaded">(overload<"(void) -> bool">([](Mesh &mesh) { return mesh.isLoaded(); })),
 	KALVOREN_MESH_LOAD("Mesh::info", info),
 	KALVOREN_MESH_LOAD("Mesh::load", load),
-	method<"Mesh::save">(overload<"(const char* name, Mesh.Flags flags) -> bool", "s|I", 0u>([](Mesh &mesh, const char *name, Flags flags) { return mesh.save(name, flags); }),
-		overload<"(const String name, Mesh.Flags flags) -> bool", "O|I", 0u>([](Mesh &mesh, const String &name, Flags flags) { return mesh.save(String(name), flags); }),
-		overload<"(Stream stream, Mesh.Flags flags) -> bool", "O|I", 0u>(withoutLock([](Mesh &mesh, Stream &stream, Flags flags) { return mesh.save(stream, flags); }))),
+	method<"Mesh::save">(overload<"(const char* name, Mesh.Flags flags) -> bool", "s|I", 0u>([](const Mesh &mesh, const char *name, Flags flags) { return mesh.save(name, flags); }),
+		overload<"(const String name, Mesh.Flags flags) -> bool", "O|I", 0u>([](const Mesh &mesh, const String &name, Flags flags) { return mesh.save(String(name), flags); }),
+		overload<"(Stream stream, Mesh.Flags flags) -> bool", "O|I", 0u>(withoutLock([](const Mesh &mesh, Stream &stream, Flags flags) { return mesh.save(stream, flags); }))),
 	method<"Mesh::setName">(overload<"(const char* name) -> void", "s">([](Mesh &mesh, const char *name) { mesh.setName(name); })),
 	accessor<"getName", "(void) -> String", "name">(memberCall<&Mesh::getName>),
 	method<"Mesh::setBasis">(overload<"(Mesh.Axis front, Mesh.Axis right, Mesh.Axis up) -> bool", "III">(

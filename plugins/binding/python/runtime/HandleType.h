@@ -68,11 +68,14 @@
 #include <Kalvoren/Handle.h>
 
 #include "runtime/ClassRecord.h"
+#include "runtime/FixedString.h"
+#include "runtime/ObjectUse.h"
 #include "runtime/PyType.h"
 
 #include <array>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -142,6 +145,37 @@ struct HandleMembers {
 	std::span<const Constant> constants;
 	PyBufferProcs *buffer = nullptr;
 };
+
+// The answer that the nearest class along the chain of an object's class and its bases gives:
+// Answer<Class>::ask(object) is an optional<bool>, empty where the class has none; false where no
+// class answers.
+template <template <class> class Answer, class Type> bool pyAnswerAlongBases(const Type &object) {
+	if(std::optional<bool> answer = Answer<Type>::ask(object)) return *answer;
+	if constexpr(requires { typename HandleClass<Type>::Base; }) {
+		using Base = typename HandleClass<Type>::Base;
+		if constexpr(!std::is_void_v<Base>) return pyAnswerAlongBases<Answer, Base>(object);
+	}
+	return false;
+}
+
+// Whether an engine object guards itself against use from several threads (runtime/ObjectUse.h):
+// by its class, or as the object tells.
+template <class Type> struct PyGuardsAnswer {
+	static std::optional<bool> ask(const Type &object) {
+		if constexpr(pyGuardsItself<Type>) return true;
+		else if constexpr(requires { PyGuards<Type>::guards(object); }) return PyGuards<Type>::guards(object);
+		else return std::nullopt;
+	}
+};
+template <class Type> bool pyGuardedObject(const Type &object) { return pyAnswerAlongBases<PyGuardsAnswer>(object); }
+
+// An engine object's identity among threads: the shared object of a handle, the place of an
+// engine object that is no handle (used where it lies); none for one that guards itself.
+template <class Type> const void *pyUseKey(const Type &object) {
+	if(pyGuardedObject(object)) return nullptr;
+	if constexpr(std::is_base_of_v<HandleBase, Type>) return object.getInternalPtr();
+	else return &object;
+}
 
 // Whether an object of any engine class holds the engine object its constructor placed.
 inline bool pyHandleInitialized(PyObject *object) { return reinterpret_cast<HandleHead *>(object)->ops != nullptr; }
@@ -349,10 +383,15 @@ private:
 	static void destroy(PyObject *object) { std::destroy_at(&field(object)); }
 	static inline const HandleOps Ops = {&partOf, &destroy};
 
-	// The pointer methods forward to the engine handle.
-	template <class Action> static PyObject *change(PyObject *object, Action action) {
+	// The pointer methods forward to the engine handle. Those that change the engine object (or may
+	// let its last owner go) wait for another thread's call that holds it (runtime/ObjectUse.h).
+	template <FixedString Method> static bool await(const Engine &handle, PyAccess access) {
+		static constexpr auto head = join<FixedString<sizeof(Class::name)>(Class::name), "::", Method>();
+		return pyAwaitObject(pyUseKey(handle), access, head.text);
+	}
+	template <FixedString Method, class Action> static PyObject *change(PyObject *object, Action action) {
 		Engine *handle = self(object);
-		if(handle == nullptr) return nullptr;
+		if(handle == nullptr || !await<Method>(*handle, PyAccess::Change)) return nullptr;
 		action(*handle);
 		Py_RETURN_NONE;
 	}
@@ -377,19 +416,22 @@ private:
 		return PyBool_FromLong(equal ? 1 : 0);
 	}
 	static PyObject *clonePtr(PyObject *object, PyObject *) {
-		return ask(object, [](Engine &handle) { return make(handle.clonePtr()); });
+		return ask(object, [](Engine &handle) -> PyObject * {
+			if(!await<"clonePtr">(handle, PyAccess::Read)) return nullptr;
+			return make(handle.clonePtr());
+		});
 	}
 	static PyObject *clearPtr(PyObject *object, PyObject *) {
-		return change(object, [](Engine &handle) { handle.clearPtr(); });
+		return change<"clearPtr">(object, [](Engine &handle) { handle.clearPtr(); });
 	}
 	static PyObject *destroyPtr(PyObject *object, PyObject *) {
-		return change(object, [](Engine &handle) { handle.destroyPtr(); });
+		return change<"destroyPtr">(object, [](Engine &handle) { handle.destroyPtr(); });
 	}
 	static PyObject *acquirePtr(PyObject *object, PyObject *) {
-		return change(object, [](Engine &handle) { handle.acquirePtr(); });
+		return change<"acquirePtr">(object, [](Engine &handle) { handle.acquirePtr(); });
 	}
 	static PyObject *unacquirePtr(PyObject *object, PyObject *) {
-		return change(object, [](Engine &handle) { handle.unacquirePtr(); });
+		return change<"unacquirePtr">(object, [](Engine &handle) { handle.unacquirePtr(); });
 	}
 	static PyObject *isValidPtr(PyObject *object, PyObject *) {
 		return ask(object, [](Engine &handle) { return PyBool_FromLong(handle.isValidPtr() ? 1 : 0); });

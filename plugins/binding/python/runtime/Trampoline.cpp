@@ -148,6 +148,8 @@ PyCallbackScope::PyCallbackScope() {
 		Arrival arrival;
 		if(ending.load()) return;
 		state = PyGILState_Ensure();
+		engine = true;
+		pyInterruption.serving++;
 	} else {
 		state = PyGILState_Ensure();
 	}
@@ -156,6 +158,7 @@ PyCallbackScope::PyCallbackScope() {
 }
 
 PyCallbackScope::~PyCallbackScope() noexcept(false) {
+	if(engine) pyInterruption.serving--;
 	if(!held || !pyLockHeld()) return;
 	PyErr_Restore(type, value, traceback);
 	PyGILState_Release(state);

@@ -93,6 +93,8 @@ bool pyNoteMainThread();
 struct PyInterruption {
 	uint32_t depth = 0;
 	uint32_t kept_depth = 0;
+	// callbacks that this thread, one of the engine's own, runs for the engine (runtime/ObjectUse.h)
+	uint32_t serving = 0;
 	PyObject *type = nullptr;
 	PyObject *value = nullptr;
 	PyObject *traceback = nullptr;
@@ -178,6 +180,8 @@ public:
 
 private:
 	bool held = false;
+	// on a thread of the engine's own, which had no thread state
+	bool engine = false;
 	PyGILState_STATE state = PyGILState_UNLOCKED;
 	PyObject *type = nullptr;
 	PyObject *value = nullptr;

@@ -56,12 +56,20 @@
 // first runs check(first argument) with the lock held, whose false ends the call with the
 // exception it set (an image whose pixels are viewed refuses a load). Without the lock the lambda
 // runs on copies of what it is given inside Python objects (the receiver, engine objects, Strings,
-// values, the task pool), made before the release, as another thread may replace or change those
-// objects meanwhile: a handle's copy shares its engine object, a String or value given by non-const
-// reference is copied back afterwards; an engine object that cannot be copied is used in place. The lambda touches no Python object (PyObject* parameters and
+// values, the task pool), made before the release, as another thread may replace those objects
+// meanwhile: a handle's copy shares its engine object, a String or value given by non-const
+// reference is copied back afterwards; an engine object that cannot be copied is used in place.
+// The call holds its engine objects meanwhile (runtime/ObjectUse.h): a call of another thread that
+// uses one of them waits for it, a form that takes an object const only reads it, and so does a
+// method whose receiver is const. The lambda touches no Python object (PyObject* parameters and
 // results do not build under the marker), and its result is converted once the lock is back. A call
 // that takes a type of pyWaitsForThreads does not build without the marker, so that a release
 // cannot be forgotten.
+//
+// Every call asks for its engine objects before its engine call, while any object is held: what it
+// does to each decides whom it waits for (runtime/ObjectUse.h). A getter, a const receiver or a
+// const parameter reads; a method whose name says it reads (getX, isX, hasX, findX, toX, save...)
+// looks; any other form may change its receiver and its non-const objects.
 #pragma once
 
 #include <Python.h>
@@ -76,6 +84,7 @@
 #include "runtime/FixedString.h"
 #include "runtime/MethodTable.h"
 #include "runtime/HandleType.h"
+#include "runtime/ObjectUse.h"
 #include "runtime/PyType.h"
 
 #include <array>
@@ -406,12 +415,24 @@ template <> struct Slot<'n'> { using Type = Py_ssize_t; };
 template <> struct Slot<'f'> { using Type = float; };
 template <> struct Slot<'d'> { using Type = double; };
 
+// ---- the engine objects of a call (runtime/ObjectUse.h)
+
+template <class Type> concept EngineClass = requires { typename HandleClass<Type>::Base; };
+
+// What a parameter does to the object it is given: a const one reads it.
+template <class Param> consteval PyAccess parameterAccess() {
+	using Target = std::remove_pointer_t<std::remove_reference_t<Param>>;
+	if constexpr((std::is_reference_v<Param> || std::is_pointer_v<Param>) && std::is_const_v<Target>) return PyAccess::Read;
+	else return PyAccess::Change;
+}
+
 // What every kind offers; the parser fills target(), accept() may reject the overload afterwards
-// (no exception needed), convert() may end the call (exception set), get() gives the lambda's
-// argument, finish() runs after the engine call.
+// (no exception needed), convert() may end the call (exception set), addUses() names the engine
+// objects it hands the call, get() gives the lambda's argument, finish() runs after the engine call.
 struct ArgumentBase {
 	bool accept() { return true; }
 	bool convert() { return true; }
+	void addUses(PyUses &, PyAccess) {}
 	bool finish() { return true; }
 };
 
@@ -578,6 +599,11 @@ template <class Param, class Type, bool Optional> struct ObjectArgument : Object
 		if constexpr(Optional && !std::is_pointer_v<Param>) omitted.emplace();
 		return true;
 	}
+	void addUses(PyUses &uses, PyAccess access) {
+		if constexpr(EngineClass<Type>) {
+			if(slot != nullptr) uses.add(pyUseKey(PyType<Type>::get(slot)), access);
+		}
+	}
 	Param get() {
 		if constexpr(std::is_pointer_v<Param>) return slot != nullptr ? &PyType<Type>::get(slot) : nullptr;
 		else if(slot != nullptr) return PyType<Type>::get(slot);
@@ -623,6 +649,11 @@ template <class Type> struct StrictObjectArgument : ObjectSlot {
 		if(PyErr_Occurred() != nullptr) return false;
 		object = &converted;
 		return true;
+	}
+	void addUses(PyUses &uses, PyAccess access) {
+		if constexpr(EngineClass<Type>) {
+			if(object != nullptr) uses.add(pyUseKey(*object), access);
+		}
 	}
 	Type *get() const { return object; }
 };
@@ -714,6 +745,11 @@ template <class Element> struct ObjectListArgument : ObjectSlot {
 			list.append(PyType<Element>::get(item));
 		}
 		return true;
+	}
+	void addUses(PyUses &uses, PyAccess access) {
+		if constexpr(EngineClass<Element>) {
+			for(uint32_t i = 0; i < list.size(); i++) uses.add(pyUseKey(list.get()[i]), access);
+		}
 	}
 	Array<Element> &get() { return list; }
 };
@@ -953,19 +989,14 @@ template <class Type> consteval bool sharesObject() {
 template <class Type> concept InsideObject = Convertible<Type> && !isArray<Type> && !isPyCallbackArgument<Type>;
 
 // Whether an object makes a call marked withoutLock wait (PyWaits along the class's bases).
-template <class Type> bool objectWaits(const Type &object) {
-	if constexpr(pyWaitsForThreads<Type>) {
-		return true;
-	} else if constexpr(requires { PyWaits<Type>::waits(object); }) {
-		return PyWaits<Type>::waits(object);
-	} else if constexpr(requires { typename HandleClass<Type>::Base; }) {
-		using Base = typename HandleClass<Type>::Base;
-		if constexpr(std::is_void_v<Base>) return false;
-		else return objectWaits<Base>(object);
-	} else {
-		return false;
+template <class Type> struct WaitsAnswer {
+	static std::optional<bool> ask(const Type &object) {
+		if constexpr(pyWaitsForThreads<Type>) return true;
+		else if constexpr(requires { PyWaits<Type>::waits(object); }) return PyWaits<Type>::waits(object);
+		else return std::nullopt;
 	}
-}
+};
+template <class Type> bool objectWaits(const Type &object) { return pyAnswerAlongBases<WaitsAnswer>(object); }
 
 template <class Param> bool argumentWaits(const std::remove_reference_t<Param> &argument) {
 	using Type = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<Param>>>;
@@ -1040,9 +1071,10 @@ template <class Result, class Call> Result callUnlocked(Call &&call) {
 }
 
 // Calls the lambda with the arguments: as they are, or, for a call marked withoutLock that lets the
-// lock go, through their copies with the lock released.
+// lock go, through their copies with the lock released, holding the engine objects of the call
+// (uses) meanwhile.
 template <class Call> struct Invoke {
-	template <class... Args> static decltype(auto) run(Args &&...args) { return Call{}(std::forward<Args>(args)...); }
+	template <class... Args> static decltype(auto) run(const PyUses &, Args &&...args) { return Call{}(std::forward<Args>(args)...); }
 };
 template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
 	using Result = typename Signature<Call>::Result;
@@ -1052,7 +1084,7 @@ template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
 	static constexpr bool checked = !always && !keeps && !std::is_same_v<decltype(Option), std::nullptr_t>;
 	static_assert(!std::is_same_v<std::remove_cvref_t<Result>, PyObject *>, "a call without the interpreter lock touches no Python object");
 
-	template <class... Args> static Result run(Args &&...args) {
+	template <class... Args> static Result run(const PyUses &uses, Args &&...args) {
 		if constexpr(keeps) return Call{}(std::forward<Args>(args)...);
 		if constexpr(checked) {
 			if(!Option(args...)) {
@@ -1063,6 +1095,8 @@ template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
 		return [&]<size_t... Index>(std::index_sequence<Index...>) -> Result {
 			if(!always && !(argumentWaits<std::tuple_element_t<Index, Params>>(args) || ...)) return Call{}(std::forward<Args>(args)...);
 			std::tuple<Held<std::tuple_element_t<Index, Params>>...> held(std::forward<Args>(args)...);
+			// let go after the copies went back
+			PyObjectHold hold(uses);
 			auto call = [&]() -> Result { return Call{}(std::get<Index>(held).get()...); };
 			if constexpr(std::is_void_v<Result>) {
 				callUnlocked<Result>(call);
@@ -1149,6 +1183,36 @@ enum class Outcome { Rejected, Taken };
 struct EngineOnly {};
 struct EngineOnlyLocked : EngineOnly {};
 
+// A method whose name says that it reads its receiver: get, is, has, find, to, equal, compare or
+// save, then the end or a capital (gets, which reads a stream's line, changes it).
+template <FixedString Head> consteval bool looksByName() {
+	size_t name = 0;
+	for(size_t i = 0; i + 1 < Head.length(); i++) {
+		if(Head.text[i] == ':' && Head.text[i + 1] == ':') name = i + 2;
+	}
+	for(const char *prefix : {"get", "is", "has", "find", "to", "equal", "compare", "save"}) {
+		size_t length = 0;
+		while(prefix[length] != '\0') length++;
+		bool match = name + length <= Head.length();
+		for(size_t i = 0; match && i < length; i++) match = Head.text[name + i] == prefix[i];
+		if(!match) continue;
+		char after = Head.text[name + length];
+		if(after == '\0' || (after >= 'A' && after <= 'Z') || (after >= '0' && after <= '9')) return true;
+	}
+	return false;
+}
+
+// The receiver among the engine objects of a call: a const one is read, a method that reads by its
+// name looks, any other may change it.
+template <class Receiver> void addReceiverUse(PyUses &uses, auto receiver, bool looks) {
+	using Engine = std::remove_cvref_t<Receiver>;
+	if constexpr(!std::is_same_v<Engine, PyObject *> && EngineClass<Engine>) {
+		PyAccess access = looks ? PyAccess::Look : PyAccess::Change;
+		if constexpr(std::is_const_v<std::remove_reference_t<Receiver>>) access = PyAccess::Read;
+		uses.add(pyUseKey(*receiver), access);
+	}
+}
+
 template <class Action> struct AtExit {
 	Action action;
 	~AtExit() { action(); }
@@ -1217,14 +1281,32 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 		else return Arguments<WithReceiver>::takes_address;
 	}
 
+	// Names the engine objects of the call, where it holds them without the lock or another call
+	// holds any, and waits for them; false with an exception set where the call must not go on.
+	template <bool WithReceiver, class Sink, class Add> static bool awaitUses(PyUses &uses, auto receiver, Sink &sink, Add &&add) {
+		constexpr bool holds = WrapperDetail::isWithoutLock<Call> && !WrapperDetail::keepsLock<Call>;
+		bool held = pyObjectsHeld();
+		if(!holds && !held) return true;
+		if constexpr(WithReceiver) WrapperDetail::addReceiverUse<Receiver<true>>(uses, receiver, sink.looks);
+		add();
+		sink.addUses(uses);
+		if(!held && !uses.failed()) return true;
+		return pyAwaitObjects(uses, sink.head);
+	}
+
 	// Parses, tests and converts the arguments for this overload; when it is taken, hands the
 	// engine call to the sink and returns Taken.
 	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, PyObject *args, PyObject *kwargs, Sink &&sink) {
 		if constexpr(!takes_arguments) {
 			if(args != nullptr && PyTuple_GET_SIZE(args) != 0) return WrapperDetail::Outcome::Rejected;
+			PyUses uses;
+			if(!awaitUses<WithReceiver>(uses, receiver, sink, [] {})) {
+				sink.fail();
+				return WrapperDetail::Outcome::Taken;
+			}
 			auto invoke = [&]() -> decltype(auto) {
-				if constexpr(WithReceiver) return WrapperDetail::Invoke<Call>::run(WrapperDetail::receiverArgument<Receiver<true>>(receiver));
-				else return WrapperDetail::Invoke<Call>::run();
+				if constexpr(WithReceiver) return WrapperDetail::Invoke<Call>::run(uses, WrapperDetail::receiverArgument<Receiver<true>>(receiver));
+				else return WrapperDetail::Invoke<Call>::run(uses);
 			};
 			// a call given no Python object, whose result is no Python object of its own making,
 			// only calls the engine: nothing it does leaves an exception pending (the callbacks
@@ -1268,13 +1350,19 @@ private:
 			return Outcome::Taken;
 		}
 		if(!(addressMapped<Index>(arguments) && ...)) return Outcome::Rejected;
+		PyUses uses;
+		auto add = [&] { (std::get<Index>(arguments).addUses(uses, WrapperDetail::parameterAccess<std::tuple_element_t<Index, Params<WithReceiver>>>()), ...); };
+		if(!awaitUses<WithReceiver>(uses, receiver, sink, add)) {
+			sink.fail();
+			return Outcome::Taken;
+		}
 		sink([&]() -> decltype(auto) {
 			using Result = typename Signature::Result;
 			auto call = [&]() -> Result {
 				if constexpr(WithReceiver) {
-					return WrapperDetail::Invoke<Call>::run(WrapperDetail::receiverArgument<Receiver<true>>(receiver), std::get<Index>(arguments).get()...);
+					return WrapperDetail::Invoke<Call>::run(uses, WrapperDetail::receiverArgument<Receiver<true>>(receiver), std::get<Index>(arguments).get()...);
 				} else {
-					return WrapperDetail::Invoke<Call>::run(std::get<Index>(arguments).get()...);
+					return WrapperDetail::Invoke<Call>::run(uses, std::get<Index>(arguments).get()...);
 				}
 			};
 			// out-pointers hand their values back unless the call ended with an exception
@@ -1430,6 +1518,10 @@ template <FixedString Head, bool Constructor, class... Overloads> PyObject *unkn
 // callback raised during the call is raised from here.
 struct ResultSink {
 	PyObject *result = nullptr;
+	// the call's head, and whether its name says it reads its receiver
+	const char *head = "";
+	bool looks = false;
+	void addUses(PyUses &) {}
 	template <class Invoke> void operator()(Invoke &&invoke) { make<true>(invoke); }
 	template <class Invoke> void operator()(Invoke &&invoke, EngineOnly) { make<false>(invoke); }
 	template <class Invoke> void operator()(Invoke &&invoke, EngineOnlyLocked) {
@@ -1472,6 +1564,8 @@ template <FixedString Head, bool Static, class... Overloads> struct Method {
 
 	static PyObject *call(PyObject *self, PyObject *args, PyObject *kwargs) {
 		ResultSink sink;
+		sink.head = Head.text;
+		sink.looks = looksByName<Head>();
 		bool taken;
 		if constexpr(Static) {
 			taken = tryOverloads<false, Overloads...>(nullptr, args, kwargs, sink);
@@ -1508,6 +1602,16 @@ template <FixedString Head, bool Static, class... Overloads> struct Method {
 template <class Engine> struct ConstructSink {
 	PyObject *self;
 	int status = -1;
+	const char *head = PyType<Engine>::name;
+	bool looks = false;
+	// a second __init__ lets the old engine object go
+	void addUses(PyUses &uses) {
+		if constexpr(EngineClass<Engine>) {
+			if(PyType<Engine>::initialized(self)) {
+				if(Engine *old = PyType<Engine>::part(self)) uses.add(pyUseKey(*old), PyAccess::Change);
+			}
+		}
+	}
 	template <class Invoke> void operator()(Invoke &&invoke) {
 		PyCallbackCall call;
 		status = PyType<Engine>::place(self, invoke);
@@ -1559,13 +1663,25 @@ template <class Call> PyObject *getProperty(PyObject *self, void *) {
 	using Receiver = std::tuple_element_t<0, typename Signature<Call>::Params>;
 	auto object = receiver<Receiver>(self);
 	if(object == nullptr) return nullptr;
+	// a getter reads its receiver
+	PyUses uses;
+	if constexpr(!std::is_same_v<std::remove_cvref_t<Receiver>, PyObject *> && EngineClass<std::remove_cvref_t<Receiver>>) {
+		constexpr bool holds = isWithoutLock<Call> && !keepsLock<Call>;
+		if(holds || pyObjectsHeld()) {
+			uses.add(pyUseKey(*object), PyAccess::Read);
+			if(pyObjectsHeld() && !pyAwaitObjects(uses, PyType<std::remove_cvref_t<Receiver>>::name)) return nullptr;
+		}
+	}
 	return getterResult<Call, std::is_same_v<Receiver, PyObject *>>(
-		[&]() -> decltype(auto) { return Invoke<Call>::run(receiverArgument<Receiver>(object)); });
+		[&]() -> decltype(auto) { return Invoke<Call>::run(uses, receiverArgument<Receiver>(object)); });
 }
 
 // The method of a static accessor row: the lambda without a receiver.
 template <class Call> PyObject *getStatic(PyObject *, PyObject *) {
-	return getterResult<Call, false>([]() -> decltype(auto) { return Invoke<Call>::run(); });
+	return getterResult<Call, false>([]() -> decltype(auto) {
+		PyUses uses;
+		return Invoke<Call>::run(uses);
+	});
 }
 
 } // namespace WrapperDetail

@@ -16,3 +16,9 @@ KALVOREN_HANDLE_DECLARE(Stream)
 template <> struct Kalvoren::PyWaits<Kalvoren::Stream> {
 	static bool waits(const Stream &stream) { return stream.isBlocking(); }
 };
+
+// A stream over a socket takes reads, writes and a close from several threads at once, as the
+// socket under it does: calls on it never wait for each other (runtime/ObjectUse.h).
+template <> struct Kalvoren::PyGuards<Kalvoren::Stream> {
+	static bool guards(const Stream &stream) { return stream.isBlocking(); }
+};

@@ -1,0 +1,440 @@
+"""Engine objects that script threads share while calls work on them without the interpreter lock.
+
+Each scene runs in an interpreter of its own for a second or two: one or more threads keep making a call that lets
+the lock go (given a task pool, a progress callback, or a stream that waits for a peer) while other threads use or
+change the objects of that call. A crash ends the interpreter with a signal; what must hold afterwards (one whole
+result, nothing left in the engine) is checked by the scene itself.
+"""
+import os
+import socket
+import subprocess
+import sys
+import textwrap
+import threading
+import time
+
+import pytest
+
+SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
+
+PREAMBLE = r'''
+import ctypes, gc, os, socket, struct, sys, threading, time, zlib
+import kalvorend as kv
+
+folder = sys.argv[1]
+seconds = float(sys.argv[2])
+engine = ctypes.CDLL(os.environ["KALVOREN_ENGINE_LIB"])
+for name in ("kalvoren_live_objects", "kalvoren_live_bytes"):
+    getattr(engine, name).restype = ctypes.c_ulonglong
+
+def live():
+    gc.collect()
+    return engine.kalvoren_live_objects(), engine.kalvoren_live_bytes()
+
+def grid_obj(name, size, lift=0):
+    lines = [f"v {x} {y} {(x * y + lift) % 5}" for y in range(size + 1) for x in range(size + 1)]
+    for y in range(size):
+        for x in range(size):
+            a = y * (size + 1) + x + 1
+            lines += [f"f {a} {a + 1} {a + size + 2}", f"f {a} {a + size + 2} {a + size + 1}"]
+    path = os.path.join(folder, name)
+    with open(path, "w") as file:
+        file.write("\n".join(lines) + "\n")
+    return path
+
+def png(name, width, height, seed):
+    rows = b"".join(b"\0" + bytes((x * seed + y * 3) & 255 for x in range(width * 3)) for y in range(height))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    path = os.path.join(folder, name)
+    with open(path, "wb") as file:
+        file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                   chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    return path
+
+def saved(mesh):
+    """The mesh in the engine's binary format: equal bytes, equal meshes."""
+    blob = kv.Blob()
+    assert mesh.save(blob) == 1
+    blob.seek(0)
+    data = bytearray(blob.getSize())
+    blob.read(data)
+    return bytes(data)
+
+def pixels(image):
+    return (image.width, image.height, bytes(memoryview(image)))
+
+objs = [grid_obj(f"m{k}.obj", 24 + 8 * k, k) for k in range(3)]
+pngs = [png(f"i{k}.png", 160 + 48 * k, 120 + 24 * k, 5 + k) for k in range(3)]
+pool = kv.Async()
+assert pool.init(4) == 1
+errors = []
+rounds = [0]
+
+def run(*workers):
+    """Each worker in a thread of its own, called again and again until the time is up."""
+    end = time.monotonic() + seconds
+    def loop(work):
+        try:
+            while time.monotonic() < end:
+                work()
+                rounds[0] += 1
+        except BaseException as error:
+            errors.append(repr(error))
+    threads = [threading.Thread(target=loop, args=(work,)) for work in workers]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert not errors, errors
+    assert rounds[0] > len(workers), rounds
+
+def serve(answer, reads=False):
+    """A local server that answers each connection with answer() and closes it, or reads all it is sent."""
+    server = socket.create_server(("127.0.0.1", 0))
+    def accept():
+        while True:
+            peer, _ = server.accept()
+            with peer:
+                if reads:
+                    while peer.recv(65536):
+                        pass
+                else:
+                    peer.sendall(answer())
+    threading.Thread(target=accept, daemon=True).start()
+    return server.getsockname()[1]
+
+def connected(port):
+    stream = kv.Socket()
+    assert stream.open("127.0.0.1", port) == 1 and stream.connect(5) == 1
+    return stream
+'''
+
+# Threads loading into one object: the object ends with one whole result, and the engine holds nothing else.
+LOADS = {
+    "meshes from files on a task pool": """
+        results = set()
+        for path in objs:
+            fresh = kv.Mesh()
+            assert fresh.load(path, pool) == 1
+            results.add(saved(fresh))
+            del fresh
+        before = live()
+        mesh = kv.Mesh()
+        run(*[lambda k=k: mesh.load(objs[k % 3], pool) for k in range(8)])
+        assert saved(mesh) in results
+        del mesh
+        assert live() == before
+    """,
+    "images from files on a task pool": """
+        results = set()
+        for path in pngs:
+            fresh = kv.Image()
+            assert fresh.load(path, kv.Image.FlagNone, 0, pool) == 1
+            results.add(pixels(fresh))
+            del fresh
+        before = live()
+        image = kv.Image()
+        run(*[lambda k=k: image.load(pngs[k % 3], kv.Image.FlagNone, 0, pool) for k in range(8)])
+        assert pixels(image) in results
+        del image
+        assert live() == before
+    """,
+    "a mesh from a blob that another thread fills again": """
+        texts = [open(path, "rb").read() for path in objs]
+        blob = kv.Blob()
+        def fill():
+            for text in texts:
+                blob.clear()
+                blob.write(text)
+                blob.seek(0)
+        def load():
+            mesh = kv.Mesh()
+            mesh.load(blob, pool)
+        run(fill, load, load)
+    """,
+    "a model on a task pool while another thread clears it": """
+        device, pipeline = kv.Device(), kv.Pipeline()
+        model = kv.MeshModel()
+        run(lambda: model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, pool), model.clear)
+    """,
+}
+
+# One thread works on an object with a task pool or a callback while another changes it.
+CHANGES = {
+    "an image resized, mipmapped and converted while another thread makes it anew": """
+        image = kv.Image()
+        assert image.load(pngs[0]) == 1
+        def again():
+            image.clear()
+            image.load(pngs[1])
+        run(lambda: image.getResized(kv.Size(120, 90), pool), lambda: image.getMipmapped(pool),
+            lambda: image.toFormat(kv.FormatRGBAf32, pool), again)
+    """,
+    "a texture made from an image that another thread makes anew": """
+        device, image = kv.Device(), kv.Image()
+        assert image.load(pngs[0]) == 1
+        def again():
+            image.clear()
+            image.load(pngs[2])
+        run(lambda: device.createTexture(image, kv.Texture.FlagNone, pool), again)
+    """,
+    "mesh algorithms with a progress callback while another thread reloads the source": """
+        src, dest = kv.Mesh(), kv.Mesh()
+        assert src.load(objs[2]) == 1
+        def reload():
+            src.clear()
+            src.load(objs[1])
+        def progress(value):
+            return True
+        run(lambda: kv.MeshReduce.collapse(kv.Mesh(), src, 0.5, 0.0, progress),
+            lambda: kv.MeshSolid.create(kv.Mesh(), src, 0.8, 0.9, progress),
+            lambda: kv.MeshGraph.create(dest, src, 64, 126, progress, pool), reload, dest.clear)
+    """,
+}
+
+# The other calls that may let the lock go, each while another thread changes what it works on.
+OTHER_CALLS = {
+    "mesh operations on a task pool while another thread reloads the mesh": """
+        mesh = kv.Mesh()
+        assert mesh.load(objs[1]) == 1
+        def reload():
+            mesh.clear()
+            mesh.load(objs[2])
+        run(lambda: mesh.createNormals(pool), lambda: mesh.createTangents(pool), lambda: mesh.createBounds(pool),
+            lambda: mesh.optimizeIndices(pool), lambda: mesh.createIslands(64, 126, pool), reload)
+    """,
+    "compiles into one shader while another thread clears it": """
+        shader = kv.Shader()
+        source = ("#version 450\\nlayout(location = 0) in vec4 position;\\n"
+                  "void main() { gl_Position = position * 2.0; }\\n")
+        run(lambda: shader.createGLSL(kv.Shader.TypeVertex, source), lambda: shader.createGLSL(kv.Shader.TypeVertex, source),
+            shader.clear)
+    """,
+    "algorithms made on a task pool while another thread clears them": """
+        device, scan, graph = kv.Device(), kv.PrefixScan(), kv.TensorGraph()
+        run(lambda: scan.create(device, kv.PrefixScan.ModeSingle, 256, 1, pool), scan.clear,
+            lambda: graph.create(device, tasks=pool), graph.clear)
+    """,
+    "task pools waited for, checked and made anew from several threads": """
+        shared = kv.Async()
+        assert shared.init(2) == 1
+        def restart():
+            shared.shutdown()
+            shared.init(2)
+        def load():
+            # tasks that another thread's clear drops are done by the load itself
+            assert kv.Mesh().load(objs[0], shared) == 1
+        run(load, load, shared.wait, shared.check, shared.clear, restart)
+    """,
+    "a socket read into a blob that another thread clears": """
+        port = serve(lambda: bytes(range(256)) * 4096)
+        blob = kv.Blob()
+        def read():
+            stream = connected(port)
+            stream.readStream(blob, 1 << 20)
+            stream.close()
+        run(read, read, blob.clear)
+    """,
+}
+
+# Streams that wait for a peer: the call lets the lock go while the object it saves or loads changes.
+STREAMS = {
+    "saves to sockets while the objects change": """
+        port = serve(None, reads=True)
+        mesh, image, json, xml = kv.Mesh(), kv.Image(), kv.Json(), kv.Xml()
+        assert mesh.load(objs[0]) == 1 and image.load(pngs[0]) == 1
+        text = '{"a": [1, 2, 3], "b": {"c": "d"}}'
+        def save(target):
+            stream = connected(port)
+            target.save(stream)
+            stream.close()
+        def change():
+            mesh.clear(); mesh.load(objs[1])
+            image.clear(); image.load(pngs[1])
+            json.clear(); json.create(text)
+            xml.clear(); xml.create("<a><b c='d'>e</b></a>")
+        run(lambda: save(mesh), lambda: save(image), lambda: save(json), lambda: save(xml), change)
+    """,
+    "loads from sockets while the objects are cleared": """
+        documents = {"json": ("[" + ",".join('{"a": [1, 2, %d], "b": {"c": "d"}}' % i for i in range(20000)) + "]").encode(),
+                     "xml": ("<a>" + "".join("<b c='%d'>e</b>" % i for i in range(20000)) + "</a>").encode(),
+                     "font": open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb").read()}
+        ports = {kind: serve(lambda data=data: data) for kind, data in documents.items()}
+        json, xml, font = kv.Json(), kv.Xml(), kv.Font()
+        def load(target, kind):
+            stream = connected(ports[kind])
+            target.load(stream)
+            stream.close()
+        run(lambda: load(json, "json"), lambda: load(xml, "xml"), lambda: load(font, "font"),
+            json.clear, xml.clear, font.clear)
+    """,
+    "reads and writes of one socket from several threads at once": """
+        server = kv.Socket()
+        assert server.open(0) == 1
+        near, far = kv.Socket(), kv.Socket()
+        assert near.open("127.0.0.1", server.port) == 1
+        connecting = threading.Thread(target=lambda: near.connect(5))
+        connecting.start()
+        assert server.accept(far) == 1
+        connecting.join()
+        block = bytes(range(256)) * 64
+        count = 400
+        def send(stream):
+            for _ in range(count):
+                assert stream.write(block) == len(block)
+        def receive(stream):
+            data = bytearray(len(block))
+            for _ in range(count):
+                assert stream.read(data) == len(block) and data == block
+        # each socket reads on one thread while another writes to it: neither waits for the other
+        threads = [threading.Thread(target=work, args=(stream,)) for work in (send, receive) for stream in (near, far)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(30)
+            assert not thread.is_alive()
+    """,
+}
+
+# Callbacks of a call that holds its objects: they read them without waiting for their own call, on the calling
+# thread and on a task pool's; a change gets a RuntimeError; two calls whose callbacks wait for each other's objects
+# do not wait for good.
+CALLBACKS = {
+    "progress callbacks read their call's objects and are refused a change": """
+        src = kv.Mesh()
+        assert src.load(objs[2]) == 1
+        seen = []
+        def progress(value):
+            seen.append(src.getNumGeometries())
+            try:
+                src.clear()
+            except RuntimeError as error:
+                seen.append(str(error))
+            return True
+        refusal = "Mesh::clear(): an object it changes is in use by the call that runs this callback"
+        assert kv.MeshReduce.collapse(kv.Mesh(), src, 0.5, 0.0, progress) == 1
+        assert seen[:2] == [1, refusal]
+        seen.clear()
+        assert kv.MeshGraph.create(kv.Mesh(), src, 64, 126, progress, pool) == 1
+        assert seen[:2] == [1, refusal] and src.getNumGeometries() == 1
+    """,
+    "buffer callbacks on the pool's threads read the model they fill": """
+        device, pipeline = kv.Device(), kv.Pipeline()
+        model = kv.MeshModel()
+        counts = []
+        def made(data, size, flag):
+            counts.append(model.getNumGeometries())
+            return True
+        model.setVertexBufferCallback(made)
+        model.setIndexBufferCallback(made)
+        for _ in range(20):
+            assert model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, pool) == 1
+        assert counts
+    """,
+    "two calls whose callbacks wait for each other's objects": """
+        sources, targets = [kv.Mesh(), kv.Mesh()], [kv.Mesh(), kv.Mesh()]
+        assert sources[0].load(objs[0]) == 1 and sources[1].load(objs[1]) == 1
+        inside = threading.Barrier(2, timeout=30)
+        refused, met = [], []
+        def progress(other):
+            def call(value):
+                if not met:
+                    inside.wait()
+                    met.append(value)
+                    # the other call holds its target, which it changes, and this call holds ours
+                    try:
+                        other.getNumGeometries()
+                    except RuntimeError as error:
+                        refused.append(str(error))
+                return True
+            return call
+        threads = [threading.Thread(target=kv.MeshReduce.collapse, args=(targets[k], sources[k], 0.5, 0.0, progress(targets[1 - k])))
+                   for k in range(2)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(30)
+            assert not thread.is_alive()
+        assert len(refused) == 1 and "held by a call that waits for this thread" in refused[0], refused
+    """,
+}
+
+SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS}
+
+
+def run_scene(tmp_path, body, seconds=None):
+    script = tmp_path / "scene.py"
+    script.write_text(PREAMBLE + textwrap.dedent(body) + "\nprint('done')\n")
+    if seconds is None:
+        seconds = 3.0 if SANITIZED else 1.5
+    try:
+        finished = subprocess.run([sys.executable, str(script), str(tmp_path), str(seconds)], capture_output=True, text=True,
+                                  timeout=120 if SANITIZED else 60)
+    except subprocess.TimeoutExpired as expired:
+        pytest.fail(f"the scene did not end: {expired.stderr}")
+    return finished
+
+
+@pytest.mark.parametrize("scene", list(SCENES))
+def test_threads_that_share_an_object_with_a_call_without_the_lock(tmp_path, scene):
+    finished = run_scene(tmp_path, SCENES[scene])
+    assert (finished.returncode, finished.stdout) == (0, "done\n"), finished.stderr[-3000:]
+    assert "AddressSanitizer" not in finished.stderr and "runtime error" not in finished.stderr
+
+
+class Outcome(threading.Thread):
+    """A call on a thread of its own, and what it gave."""
+
+    def __init__(self, call):
+        super().__init__(daemon=True)
+        self.call, self.result = call, None
+        self.start()
+
+    def run(self):
+        self.result = self.call()
+
+    def outcome(self):
+        self.join(30)
+        assert not self.is_alive()
+        return self.result
+
+
+def test_a_call_on_a_held_object_waits_with_the_lock_let_go(kv):
+    # a save to a socket whose peer reads nothing yet holds the image until the peer reads: 16 MB of float pixels
+    # are more than the connection buffers
+    image, other = kv.Image(), kv.Image()
+    assert image.create2D(kv.FormatRGBAf32, 1024, 1024) == 1
+    server = socket.create_server(("127.0.0.1", 0))
+    arriving, drain = threading.Event(), threading.Event()
+
+    def peer():
+        connection, _ = server.accept()
+        with connection:
+            connection.recv(1, socket.MSG_PEEK)
+            arriving.set()
+            drain.wait(30)
+            while connection.recv(1 << 20):
+                pass
+    threading.Thread(target=peer, daemon=True).start()
+    stream = kv.Socket()
+    assert stream.open("127.0.0.1", server.getsockname()[1]) == 1 and stream.connect(5) == 1
+    try:
+        saving = Outcome(lambda: image.save(stream))
+        assert arriving.wait(30)
+        time.sleep(0.1)
+        ticks = []
+        ticking = Outcome(lambda: [ticks.append(1) or time.sleep(0.01) for _ in range(20)])
+        clearing = Outcome(image.clear)
+        # the save only reads the image: a getter goes on beside it, a change waits, with the lock let go
+        assert image.width == 1024 and image.getFormatName() == "RGBAf32"
+        assert other.create2D(kv.FormatRGBAu8, 4, 4) == 1
+        ticking.outcome()
+        assert len(ticks) == 20 and clearing.is_alive() and saving.is_alive()
+    finally:
+        drain.set()
+    assert saving.outcome() == 1
+    clearing.outcome()
+    assert image.width == 0
+    stream.close()
+    server.close()
