@@ -13,6 +13,7 @@
 namespace Kalvoren {
 
 std::atomic<size_t> pyHeldObjects{0};
+const PyUses pyNoUses{};
 
 void PyUses::grow(const PyUse &use) {
 	if(lost) return;

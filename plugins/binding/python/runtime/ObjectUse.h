@@ -74,6 +74,9 @@ private:
 	std::unique_ptr<PyUse[]> more;
 };
 
+// The objects of a call that names none.
+extern const PyUses pyNoUses;
+
 // Calls that hold objects, anywhere in the process; a hold begins with the interpreter lock held.
 extern std::atomic<size_t> pyHeldObjects;
 inline bool pyObjectsHeld() { return pyHeldObjects.load(std::memory_order_relaxed) != 0; }

@@ -1282,16 +1282,33 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 	}
 
 	// Names the engine objects of the call, where it holds them without the lock or another call
-	// holds any, and waits for them; false with an exception set where the call must not go on.
-	template <bool WithReceiver, class Sink, class Add> static bool awaitUses(PyUses &uses, auto receiver, Sink &sink, Add &&add) {
-		constexpr bool holds = WrapperDetail::isWithoutLock<Call> && !WrapperDetail::keepsLock<Call>;
-		bool held = pyObjectsHeld();
-		if(!holds && !held) return true;
-		if constexpr(WithReceiver) WrapperDetail::addReceiverUse<Receiver<true>>(uses, receiver, sink.looks);
-		add();
-		sink.addUses(uses);
-		if(!held && !uses.failed()) return true;
-		return pyAwaitObjects(uses, sink.head);
+	// holds any, and waits for them; false with an exception set where the call must not go on. A
+	// call that keeps the lock names none while nothing is held, and then asks nothing more: its
+	// list is made only on the way that waits.
+	static constexpr bool holds = WrapperDetail::isWithoutLock<Call> && !WrapperDetail::keepsLock<Call>;
+	struct Uses {
+		PyUses list;
+		const PyUses &get() const { return list; }
+	};
+	struct NoUses {
+		const PyUses &get() const { return pyNoUses; }
+	};
+	using CallUses = std::conditional_t<holds, Uses, NoUses>;
+	template <bool WithReceiver, class Sink, class Add> static bool nameUses(PyUses &list, auto receiver, Sink &sink, Add &&add) {
+		if constexpr(WithReceiver) WrapperDetail::addReceiverUse<Receiver<true>>(list, receiver, sink.looks);
+		add(list);
+		sink.addUses(list);
+		return !list.failed() || pyAwaitObjects(list, sink.head);
+	}
+	template <bool WithReceiver, class Sink, class Add> static bool awaitUses(CallUses &uses, auto receiver, Sink &sink, Add &&add) {
+		if constexpr(holds) {
+			if(!nameUses<WithReceiver>(uses.list, receiver, sink, add)) return false;
+			return !pyObjectsHeld() || pyAwaitObjects(uses.list, sink.head);
+		} else {
+			if(!pyObjectsHeld()) [[likely]] return true;
+			PyUses list;
+			return nameUses<WithReceiver>(list, receiver, sink, add) && pyAwaitObjects(list, sink.head);
+		}
 	}
 
 	// Parses, tests and converts the arguments for this overload; when it is taken, hands the
@@ -1299,14 +1316,14 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, PyObject *args, PyObject *kwargs, Sink &&sink) {
 		if constexpr(!takes_arguments) {
 			if(args != nullptr && PyTuple_GET_SIZE(args) != 0) return WrapperDetail::Outcome::Rejected;
-			PyUses uses;
-			if(!awaitUses<WithReceiver>(uses, receiver, sink, [] {})) {
+			CallUses uses;
+			if(!awaitUses<WithReceiver>(uses, receiver, sink, [](PyUses &) {})) {
 				sink.fail();
 				return WrapperDetail::Outcome::Taken;
 			}
 			auto invoke = [&]() -> decltype(auto) {
-				if constexpr(WithReceiver) return WrapperDetail::Invoke<Call>::run(uses, WrapperDetail::receiverArgument<Receiver<true>>(receiver));
-				else return WrapperDetail::Invoke<Call>::run(uses);
+				if constexpr(WithReceiver) return WrapperDetail::Invoke<Call>::run(uses.get(), WrapperDetail::receiverArgument<Receiver<true>>(receiver));
+				else return WrapperDetail::Invoke<Call>::run(uses.get());
 			};
 			// a call given no Python object, whose result is no Python object of its own making,
 			// only calls the engine: nothing it does leaves an exception pending (the callbacks
@@ -1350,8 +1367,10 @@ private:
 			return Outcome::Taken;
 		}
 		if(!(addressMapped<Index>(arguments) && ...)) return Outcome::Rejected;
-		PyUses uses;
-		auto add = [&] { (std::get<Index>(arguments).addUses(uses, WrapperDetail::parameterAccess<std::tuple_element_t<Index, Params<WithReceiver>>>()), ...); };
+		CallUses uses;
+		auto add = [&](PyUses &list) {
+			(std::get<Index>(arguments).addUses(list, WrapperDetail::parameterAccess<std::tuple_element_t<Index, Params<WithReceiver>>>()), ...);
+		};
 		if(!awaitUses<WithReceiver>(uses, receiver, sink, add)) {
 			sink.fail();
 			return Outcome::Taken;
@@ -1360,9 +1379,9 @@ private:
 			using Result = typename Signature::Result;
 			auto call = [&]() -> Result {
 				if constexpr(WithReceiver) {
-					return WrapperDetail::Invoke<Call>::run(uses, WrapperDetail::receiverArgument<Receiver<true>>(receiver), std::get<Index>(arguments).get()...);
+					return WrapperDetail::Invoke<Call>::run(uses.get(), WrapperDetail::receiverArgument<Receiver<true>>(receiver), std::get<Index>(arguments).get()...);
 				} else {
-					return WrapperDetail::Invoke<Call>::run(uses, std::get<Index>(arguments).get()...);
+					return WrapperDetail::Invoke<Call>::run(uses.get(), std::get<Index>(arguments).get()...);
 				}
 			};
 			// out-pointers hand their values back unless the call ended with an exception
@@ -1663,25 +1682,27 @@ template <class Call> PyObject *getProperty(PyObject *self, void *) {
 	using Receiver = std::tuple_element_t<0, typename Signature<Call>::Params>;
 	auto object = receiver<Receiver>(self);
 	if(object == nullptr) return nullptr;
-	// a getter reads its receiver
-	PyUses uses;
-	if constexpr(!std::is_same_v<std::remove_cvref_t<Receiver>, PyObject *> && EngineClass<std::remove_cvref_t<Receiver>>) {
-		constexpr bool holds = isWithoutLock<Call> && !keepsLock<Call>;
-		if(holds || pyObjectsHeld()) {
-			uses.add(pyUseKey(*object), PyAccess::Read);
-			if(pyObjectsHeld() && !pyAwaitObjects(uses, PyType<std::remove_cvref_t<Receiver>>::name)) return nullptr;
-		}
+	// a getter reads its receiver; a getter that keeps the lock names it only while objects are held
+	using Engine = std::remove_cvref_t<Receiver>;
+	constexpr bool engine = !std::is_same_v<Engine, PyObject *> && EngineClass<Engine>;
+	constexpr bool holds = engine && isWithoutLock<Call> && !keepsLock<Call>;
+	if constexpr(engine && !holds) {
+		if(pyObjectsHeld() && !pyAwaitObject(pyUseKey(*object), PyAccess::Read, PyType<Engine>::name)) [[unlikely]] return nullptr;
 	}
-	return getterResult<Call, std::is_same_v<Receiver, PyObject *>>(
-		[&]() -> decltype(auto) { return Invoke<Call>::run(uses, receiverArgument<Receiver>(object)); });
+	if constexpr(holds) {
+		PyUses uses;
+		uses.add(pyUseKey(*object), PyAccess::Read);
+		if(pyObjectsHeld() && !pyAwaitObjects(uses, PyType<Engine>::name)) return nullptr;
+		return getterResult<Call, false>([&]() -> decltype(auto) { return Invoke<Call>::run(uses, receiverArgument<Receiver>(object)); });
+	} else {
+		return getterResult<Call, std::is_same_v<Receiver, PyObject *>>(
+			[&]() -> decltype(auto) { return Invoke<Call>::run(pyNoUses, receiverArgument<Receiver>(object)); });
+	}
 }
 
 // The method of a static accessor row: the lambda without a receiver.
 template <class Call> PyObject *getStatic(PyObject *, PyObject *) {
-	return getterResult<Call, false>([]() -> decltype(auto) {
-		PyUses uses;
-		return Invoke<Call>::run(uses);
-	});
+	return getterResult<Call, false>([]() -> decltype(auto) { return Invoke<Call>::run(pyNoUses); });
 }
 
 } // namespace WrapperDetail

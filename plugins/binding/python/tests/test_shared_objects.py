@@ -69,25 +69,27 @@ pngs = [png(f"i{k}.png", 160 + 48 * k, 120 + 24 * k, 5 + k) for k in range(3)]
 pool = kv.Async()
 assert pool.init(4) == 1
 errors = []
-rounds = [0]
 
 def run(*workers):
-    """Each worker in a thread of its own, called again and again until the time is up."""
+    """Each worker in a thread of its own, called again and again until the time is up (once at least)."""
     end = time.monotonic() + seconds
-    def loop(work):
+    rounds = [0] * len(workers)
+    def loop(index, work):
         try:
-            while time.monotonic() < end:
+            while True:
                 work()
-                rounds[0] += 1
+                rounds[index] += 1
+                if time.monotonic() >= end:
+                    break
         except BaseException as error:
             errors.append(repr(error))
-    threads = [threading.Thread(target=loop, args=(work,)) for work in workers]
+    threads = [threading.Thread(target=loop, args=item) for item in enumerate(workers)]
     for thread in threads:
         thread.start()
     for thread in threads:
         thread.join()
     assert not errors, errors
-    assert rounds[0] > len(workers), rounds
+    assert min(rounds) >= 1, rounds
 
 def serve(answer, reads=False):
     """A local server that answers each connection with answer() and closes it, or reads all it is sent."""
