@@ -12,8 +12,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace Kalvoren {
@@ -54,6 +56,29 @@ std::string besideName(const std::string &path, uint32_t attempt) {
 	char suffix[32];
 	std::snprintf(suffix, sizeof(suffix), ".%012" PRIx64 ".part", mark & uint64_t(0xffffffffffff));
 	return folder + "." + base + suffix;
+}
+
+// Whether a file system writes a block that a file overwrites anew, so that writing over a file
+// takes free room however many blocks it has: btrfs, bcachefs and ZFS always copy on write, NILFS2
+// logs every write and keeps the old blocks in its checkpoints, and XFS and OCFS2 copy the blocks
+// that a file shares with a reflinked copy, which its file system type can't tell.
+bool writesAnew(const struct statfs &system) {
+	switch(static_cast<unsigned long>(system.f_type) & 0xffffffffu) {
+		case 0x9123683e: // btrfs
+		case 0xca451a4e: // bcachefs
+		case 0x2fc12fc1: // ZFS
+		case 0x3434:     // NILFS2
+		case 0x58465342: // XFS
+		case 0x7461636f: // OCFS2
+			return true;
+		default: return false;
+	}
+}
+
+// Whether the file system has free room for size bytes, in its blocks.
+bool hasRoom(const struct statfs &system, uint64_t size) {
+	uint64_t block = static_cast<uint64_t>(system.f_frsize != 0 ? system.f_frsize : system.f_bsize);
+	return block != 0 && size / block + (size % block != 0) <= static_cast<uint64_t>(system.f_bavail);
 }
 
 } // namespace
@@ -165,13 +190,24 @@ bool FileWriter::finish() {
 
 // A target written in place keeps every byte until the room for the whole new content is reserved,
 // so that the writes that follow can only fail by a fault of the device; they wait for commit, so
-// that a saver of several files has them all ready before any is written.
+// that a saver of several files has them all ready before any is written. From here until it is
+// flushed the target is locked, so that saves in place of one file take turns: two at once would
+// each cut it to their own size over the other's bytes.
 bool FileWriter::reserve() {
+	int locked;
+	do locked = flock(descriptor, LOCK_EX);
+	while(locked != 0 && errno == EINTR);
+	if(locked != 0) return fail("can't lock", errno);
 	struct stat old;
 	if(fstat(descriptor, &old) != 0) return fail("can't write", errno);
 	off_t size = static_cast<off_t>(pending.size());
 	int error = 0;
-	if(size != 0) {
+	// posix_fallocate reserves nothing for the blocks the file has, which such a file system writes
+	// anew while the old ones stay until the new are on disk
+	struct statfs system;
+	if(fstatfs(descriptor, &system) != 0) error = errno;
+	else if(size != 0 && writesAnew(system) && !hasRoom(system, static_cast<uint64_t>(size))) error = ENOSPC;
+	if(error == 0 && size != 0) {
 		do error = posix_fallocate(descriptor, 0, size);
 		while(error == EINTR);
 	}

@@ -4,11 +4,13 @@
 // before it takes its place, so that a crash leaves the old content or the new; one that creates
 // the target is not, as there is nothing older to lose. Where the folder takes no new file but the
 // target may be written, the bytes are kept in memory and written over the target only once the
-// room for all of them is reserved (a process killed while it writes there leaves old and new
-// bytes mixed). An existing file keeps its permissions; a symbolic link is written through (the
-// link stays, the file it names is replaced); a target that is no regular file (a pipe, a device)
-// is written directly. Every failure goes to the log once, prefixed by the name of the call that
-// saves, and the new file is removed.
+// room for all of them is reserved (on a file system that writes overwritten blocks anew, free room
+// for all of them), under an exclusive lock on the target from then until they are flushed, so that
+// saves in place take turns (a process killed while it writes there leaves old and new bytes
+// mixed, and a program that writes without the lock may mix its bytes with them). An existing file
+// keeps its permissions; a symbolic link is written through (the link stays, the file it names is
+// replaced); a target that is no regular file (a pipe, a device) is written directly. Every failure
+// goes to the log once, prefixed by the name of the call that saves, and the new file is removed.
 #pragma once
 
 #include <cstddef>
