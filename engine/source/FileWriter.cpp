@@ -146,6 +146,7 @@ FileWriter::~FileWriter() {
 		::close(descriptor);
 	}
 	if(!committed && !fresh.empty()) ::unlink(fresh.c_str());
+	if(!kept.empty()) ::unlink(kept.c_str());
 }
 
 bool FileWriter::fail(const char *what, int error) {
@@ -245,18 +246,79 @@ bool FileWriter::writeInPlace() {
 	return true;
 }
 
-bool FileWriter::commit() {
+bool FileWriter::commit(bool keep) {
 	if(!finish()) return false;
 	if(committed) return true;
 	if(in_place) return committed = writeInPlace();
 	if(fresh.empty()) return committed = true;
-	if(std::rename(fresh.c_str(), target.c_str()) != 0) return fail("can't replace", errno);
+	if(keep ? !placeKeeping() : std::rename(fresh.c_str(), target.c_str()) != 0) return fail("can't replace", errno);
+	fresh.clear();
 	return committed = true;
+}
+
+// Puts the new file in the target's place, the file it replaces kept by another name beside it: the
+// two swap names at once, or, on a file system that swaps none, the old file steps aside first
+// (the target is missing meanwhile). False with errno, everything as it was, when it fails.
+bool FileWriter::placeKeeping() {
+	restorable = true;
+	if(existing) {
+		if(renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+			kept.swap(fresh);
+			return true;
+		}
+		if(errno != EINVAL && errno != ENOSYS && errno != ENOENT) return false;
+		if(errno != ENOENT) {
+			std::string aside = besideName(target, 0);
+			if(std::rename(target.c_str(), aside.c_str()) == 0) kept = aside;
+			else if(errno != ENOENT) return false;
+		}
+	}
+	if(std::rename(fresh.c_str(), target.c_str()) == 0) return true;
+	int error = errno;
+	putBack();
+	errno = error;
+	return false;
+}
+
+void FileWriter::restore() {
+	if(!committed || !restorable) return;
+	committed = false;
+	// where there was no file by its name, there is none again
+	if(kept.empty()) ::unlink(target.c_str());
+	else putBack();
+}
+
+void FileWriter::putBack() {
+	if(kept.empty()) return;
+	if(std::rename(kept.c_str(), target.c_str()) != 0) {
+		Log::printf(Log::Error, "%s: can't put back \"%s\", which stays in \"%s\": %s\n", function, name.c_str(), kept.c_str(), std::strerror(errno));
+	}
+	kept.clear();
 }
 
 bool saveFile(const char *function, const char *name, const void *data, size_t size) {
 	FileWriter file(function, name);
 	return file.isOpened() && file.write(data, size) && file.commit();
+}
+
+bool commitTogether(std::initializer_list<FileWriter *> files) {
+	for(FileWriter *file : files) {
+		if(!file->finish()) return false;
+	}
+	// renames first, as those that follow can put them back; then the files written in place,
+	// whose writes can only fail by a fault of the device once their room is reserved
+	std::vector<FileWriter *> order;
+	for(bool in_place : {false, true}) {
+		for(FileWriter *file : files) {
+			if(file->isInPlace() == in_place) order.push_back(file);
+		}
+	}
+	for(size_t placed = 0; placed < order.size(); placed++) {
+		if(order[placed]->commit(placed + 1 < order.size())) continue;
+		while(placed != 0) order[--placed]->restore();
+		return false;
+	}
+	return true;
 }
 
 } // namespace Kalvoren

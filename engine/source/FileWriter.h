@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 namespace Kalvoren {
@@ -32,8 +33,13 @@ public:
 	// of it failed. A target written in place gets the room for it reserved, and is written at
 	// commit.
 	bool finish();
-	// Finishes the file and puts it in the target's place.
-	bool commit();
+	// Finishes the file and puts it in the target's place. Kept, the file it replaces stays beside
+	// it until the writer ends, for restore.
+	bool commit(bool keep = false);
+	// Puts back the file that a commit that kept it replaced (removes the new one where there was
+	// none); a file written in place or directly stays as it is.
+	void restore();
+	bool isInPlace() const { return in_place; }
 
 private:
 	bool fail(const char *what, int error);
@@ -41,12 +47,15 @@ private:
 	bool reserve();
 	void restoreSize();
 	bool writeInPlace();
+	bool placeKeeping();
+	void putBack();
 
 	const char *function;
 	std::string name;
 	std::string target;
 	std::string fresh;   // the new file beside the target; empty when written directly or in place
 	std::string pending; // what is written over the target in place, at commit
+	std::string kept;    // the file that a commit replaced, until the writer ends
 	int descriptor = -1;
 	long long old_size = -1; // the size a target written in place goes back to when not committed
 	bool existing = false;
@@ -54,9 +63,16 @@ private:
 	bool failed = false;
 	bool finished = false;
 	bool committed = false;
+	bool restorable = false; // committed by a rename that kept what the target was
 };
 
 // Saves size bytes from data as the whole file name.
 bool saveFile(const char *function, const char *name, const void *data, size_t size);
+
+// Commits the files of one save (a mesh and its materials), all or none: all are finished (the
+// room of those written in place reserved) before any takes its place, and when one can't, those
+// placed before it are put back. A fault of the device while a file is written in place is the
+// one failure that leaves files placed before it, as it leaves that file itself part written.
+bool commitTogether(std::initializer_list<FileWriter *> files);
 
 } // namespace Kalvoren

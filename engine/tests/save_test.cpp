@@ -1,8 +1,9 @@
-// Saves to files: which new files are put on disk before they take their place, and saves written
-// in place where the folder takes no new file. This program defines fsync, fdatasync and the
-// renames as forwarders that record their calls while a test asks, and ftruncate, flock and
-// fstatfs as forwarders that wait or tell another file system while a test asks; the engine's
-// library binds its calls of them to these, as to any definition in the program.
+// Saves to files: which new files are put on disk before they take their place, the files of one
+// save placed all or none, and saves written in place where the folder takes no new file. This
+// program defines fsync, fdatasync and the renames as forwarders that record their calls while a
+// test asks, and the renames, ftruncate, flock and fstatfs as forwarders that fail, wait or tell
+// another file system while a test asks; the engine's library binds its calls of them to these, as
+// to any definition in the program.
 #include <Kalvoren/Image.h>
 #include <Kalvoren/Json.h>
 #include <Kalvoren/Mesh.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -61,6 +63,20 @@ void record(const std::function<std::string()> &call) {
 	if(!recording.load()) return;
 	std::lock_guard lock(recorded_mutex);
 	recorded.push_back(call());
+}
+
+// Renames that fail while a test asks: the next rename onto a file of this leaf name, and every
+// exchange of two names (0: none).
+std::mutex faults_mutex;
+std::string failed_rename_to;
+int exchange_error = 0;
+
+bool failRename(const char *to) {
+	std::lock_guard lock(faults_mutex);
+	if(failed_rename_to.empty() || leafOf(to) != failed_rename_to) return false;
+	failed_rename_to.clear();
+	errno = EPERM;
+	return true;
 }
 
 // A save held between its write and its cut: the first cut of the file of this leaf name waits
@@ -105,14 +121,30 @@ extern "C" int fdatasync(int descriptor) {
 
 extern "C" int rename(const char *from, const char *to) noexcept {
 	static const auto forward = nextDefinition<int(const char *, const char *)>("rename");
+	if(failRename(to)) return -1;
 	record([&] { return "rename " + leafOf(from) + " " + leafOf(to); });
 	return forward(from, to);
 }
 
 extern "C" int renameat(int from_folder, const char *from, int to_folder, const char *to) noexcept {
 	static const auto forward = nextDefinition<int(int, const char *, int, const char *)>("renameat");
+	if(failRename(to)) return -1;
 	record([&] { return "rename " + leafOf(from) + " " + leafOf(to); });
 	return forward(from_folder, from, to_folder, to);
+}
+
+extern "C" int renameat2(int from_folder, const char *from, int to_folder, const char *to, unsigned flags) noexcept {
+	static const auto forward = nextDefinition<int(int, const char *, int, const char *, unsigned)>("renameat2");
+	{
+		std::lock_guard lock(faults_mutex);
+		if(exchange_error != 0 && (flags & RENAME_EXCHANGE)) {
+			errno = exchange_error;
+			return -1;
+		}
+	}
+	if(failRename(to)) return -1;
+	record([&] { return "rename " + leafOf(from) + " " + leafOf(to); });
+	return forward(from_folder, from, to_folder, to, flags);
 }
 
 extern "C" int ftruncate(int descriptor, off_t size) noexcept {
@@ -451,5 +483,67 @@ TEST(Save, InPlaceOnACopyOnWriteSystemNeedsRoomForAllOfIt) {
 	for(const Case &test : cases) {
 		std::string now = TempFolder::read(root.path("saved/" + std::string(test.name)));
 		EXPECT_TRUE(now == (test.saves ? expected : pattern(expected.size() * 2))) << test.name << " holds " << now.size() << " bytes";
+	}
+}
+
+// An OBJ and its material library, where one of them can't take its file's place (its rename
+// refused, as a sticky folder refuses it over another user's file), and where the file system swaps
+// no names: the save fails with one line, both files as they were and nothing beside them; a save
+// that succeeds replaces both.
+TEST(Save, AMeshAndItsMaterialsArePlacedBothOrNeither) {
+	TempFolder folder;
+	std::filesystem::create_directory(folder.path("sources"));
+	folder.write("sources/scene.mtl", mtl_text);
+	Mesh mesh;
+	ASSERT_TRUE(mesh.load(folder.write("sources/scene.obj", obj_text).c_str()));
+	std::filesystem::create_directory(folder.path("reference"));
+	ASSERT_TRUE(mesh.save(folder.path("reference/scene.obj").c_str()));
+	const std::string new_obj = TempFolder::read(folder.path("reference/scene.obj")), new_mtl = TempFolder::read(folder.path("reference/scene.mtl"));
+	struct Case {
+		const char *title;
+		bool materials_there;
+		const char *refused_rename; // a rename onto this file is refused
+		int exchange_error;         // every exchange of two names fails so
+		const char *failed;         // the file that could not take its place
+	};
+	const Case cases[] = {
+		{"both replace their files", true, "", 0, nullptr},
+		{"both replace their files where names can't be swapped", true, "", EINVAL, nullptr},
+		{"the OBJ can't replace its file", true, "scene.obj", 0, "scene.obj"},
+		{"the OBJ can't replace its file, no materials there before", false, "scene.obj", 0, "scene.obj"},
+		{"the OBJ can't replace its file where names can't be swapped", true, "scene.obj", EINVAL, "scene.obj"},
+		{"the materials can't replace theirs", true, "", EPERM, "scene.mtl"},
+	};
+	int number = 0;
+	for(const Case &test : cases) {
+		SCOPED_TRACE(test.title);
+		std::string leaf = "case" + std::to_string(number++);
+		std::filesystem::create_directory(folder.path(leaf));
+		std::map<std::string, std::string> old = {{"scene.obj", "the OBJ that was there\n"}};
+		if(test.materials_there) old["scene.mtl"] = "the materials that were there\n";
+		for(const auto &[name, bytes] : old) folder.write(leaf + "/" + name, bytes);
+		{
+			std::lock_guard lock(faults_mutex);
+			failed_rename_to = test.refused_rename;
+			exchange_error = test.exchange_error;
+		}
+		ReportedErrors reported;
+		bool saved = mesh.save(folder.path(leaf + "/scene.obj").c_str());
+		{
+			std::lock_guard lock(faults_mutex);
+			failed_rename_to.clear();
+			exchange_error = 0;
+		}
+		std::map<std::string, std::string> now;
+		for(const auto &entry : std::filesystem::directory_iterator(folder.path(leaf))) now[entry.path().filename().string()] = TempFolder::read(entry.path().string());
+		if(test.failed == nullptr) {
+			EXPECT_TRUE(saved);
+			EXPECT_EQ(now, (std::map<std::string, std::string>{{"scene.obj", new_obj}, {"scene.mtl", new_mtl}}));
+			continue;
+		}
+		EXPECT_FALSE(saved);
+		EXPECT_EQ(now, old);
+		EXPECT_EQ(reported.count("Log::printf("), 1u) << reported.text();
+		EXPECT_TRUE(reported.contains("Mesh::save(): can't replace \"" + folder.path(leaf + "/" + test.failed) + "\": Operation not permitted")) << reported.text();
 	}
 }

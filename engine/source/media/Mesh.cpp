@@ -256,14 +256,11 @@ bool Mesh::save(const char *name, Flags flags) const {
 		std::string materials;
 		String library = String(name).basename().extension("mtl");
 		if(!encode(*this, name, flags, bytes, (flags & FlagEmbed) ? nullptr : &materials, library.get())) return false;
-		// both files are complete before either takes its place
 		FileWriter file("Mesh::save()", name);
-		if(!file.write(bytes.data(), bytes.size()) || !file.finish()) return false;
-		if(!materials.empty()) {
-			FileWriter mtl("Mesh::save()", String(name).extension("mtl").get());
-			if(!mtl.write(materials.data(), materials.size()) || !mtl.commit()) return false;
-		}
-		return file.commit();
+		if(!file.write(bytes.data(), bytes.size())) return false;
+		if(materials.empty()) return file.commit();
+		FileWriter mtl("Mesh::save()", String(name).extension("mtl").get());
+		return mtl.write(materials.data(), materials.size()) && commitTogether({&mtl, &file});
 	} catch(const std::exception &) {
 		Log::printf(Log::Error, "Mesh::save(): out of memory\n");
 		return false;
