@@ -203,8 +203,8 @@ bool FileWriter::reserve() {
 	if(fstat(descriptor, &old) != 0) return fail("can't write", errno);
 	off_t size = static_cast<off_t>(pending.size());
 	int error = 0;
-	// posix_fallocate reserves nothing for the blocks the file has, which such a file system writes
-	// anew while the old ones stay until the new are on disk
+	// posix_fallocate reserves nothing for the blocks the file has, and a file system that writes
+	// them anew keeps the old ones until the new are on disk: its free room must hold all of them
 	struct statfs system;
 	if(fstatfs(descriptor, &system) != 0) error = errno;
 	else if(size != 0 && writesAnew(system) && !hasRoom(system, static_cast<uint64_t>(size))) error = ENOSPC;
