@@ -80,7 +80,8 @@ size_t SourceReader::take(void *dest, size_t size) {
 		return 0;
 	}
 	if(count == 0 && exact && done < expected) {
-		fail("\"%s\" ended after %zu of its %zu bytes", name.c_str(), done, expected);
+		// an offset passed over by seeking may lie past where the file was cut
+		fail("\"%s\" ended after %zu of its %zu bytes", name.c_str(), std::min(done, sourceSize()), expected);
 		return 0;
 	}
 	done += static_cast<size_t>(count);
@@ -246,6 +247,11 @@ FileReader::~FileReader() {
 }
 
 ssize_t FileReader::readSource(void *dest, size_t size) { return ::read(descriptor, dest, size); }
+
+size_t FileReader::sourceSize() const {
+	struct stat info;
+	return fstat(descriptor, &info) == 0 && info.st_size >= 0 ? static_cast<size_t>(info.st_size) : SIZE_MAX;
+}
 
 // only a regular file: a device may take the seek without moving
 bool FileReader::skipSource(size_t count) { return size() != 0 && count <= size_t(INT64_MAX) && ::lseek(descriptor, off_t(count), SEEK_CUR) >= 0; }

@@ -69,6 +69,8 @@ protected:
 	virtual ssize_t readSource(void *dest, size_t size) = 0;
 	// Moves the source count bytes on without reading them, where it can; false where it can't.
 	virtual bool skipSource(size_t) { return false; }
+	// The bytes the source holds now, where it tells; SIZE_MAX where it doesn't.
+	virtual size_t sourceSize() const { return SIZE_MAX; }
 	// Takes a source opened: of exactly size bytes (a regular file), or read to its end with size
 	// bytes expected (0 when it cannot tell); false when a regular file is larger than the limit.
 	bool start(bool is_exact, size_t size);
@@ -117,6 +119,7 @@ public:
 protected:
 	ssize_t readSource(void *dest, size_t size) override;
 	bool skipSource(size_t count) override;
+	size_t sourceSize() const override;
 
 private:
 	int descriptor = -1;

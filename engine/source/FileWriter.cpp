@@ -12,8 +12,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace Kalvoren {
@@ -54,6 +56,29 @@ std::string besideName(const std::string &path, uint32_t attempt) {
 	char suffix[32];
 	std::snprintf(suffix, sizeof(suffix), ".%012" PRIx64 ".part", mark & uint64_t(0xffffffffffff));
 	return folder + "." + base + suffix;
+}
+
+// Whether a file system writes a block that a file overwrites anew, so that writing over a file
+// takes free room however many blocks it has: btrfs, bcachefs and ZFS always copy on write, NILFS2
+// logs every write and keeps the old blocks in its checkpoints, and XFS and OCFS2 copy the blocks
+// that a file shares with a reflinked copy, which its file system type can't tell.
+bool writesAnew(const struct statfs &system) {
+	switch(static_cast<unsigned long>(system.f_type) & 0xffffffffu) {
+		case 0x9123683e: // btrfs
+		case 0xca451a4e: // bcachefs
+		case 0x2fc12fc1: // ZFS
+		case 0x3434:     // NILFS2
+		case 0x58465342: // XFS
+		case 0x7461636f: // OCFS2
+			return true;
+		default: return false;
+	}
+}
+
+// Whether the file system has free room for size bytes, in its blocks.
+bool hasRoom(const struct statfs &system, uint64_t size) {
+	uint64_t block = static_cast<uint64_t>(system.f_frsize != 0 ? system.f_frsize : system.f_bsize);
+	return block != 0 && size / block + (size % block != 0) <= static_cast<uint64_t>(system.f_bavail);
 }
 
 } // namespace
@@ -121,6 +146,7 @@ FileWriter::~FileWriter() {
 		::close(descriptor);
 	}
 	if(!committed && !fresh.empty()) ::unlink(fresh.c_str());
+	if(!kept.empty()) ::unlink(kept.c_str());
 }
 
 bool FileWriter::fail(const char *what, int error) {
@@ -165,13 +191,24 @@ bool FileWriter::finish() {
 
 // A target written in place keeps every byte until the room for the whole new content is reserved,
 // so that the writes that follow can only fail by a fault of the device; they wait for commit, so
-// that a saver of several files has them all ready before any is written.
+// that a saver of several files has them all ready before any is written. From here until it is
+// flushed the target is locked, so that saves in place of one file take turns: two at once would
+// each cut it to their own size over the other's bytes.
 bool FileWriter::reserve() {
+	int locked;
+	do locked = flock(descriptor, LOCK_EX);
+	while(locked != 0 && errno == EINTR);
+	if(locked != 0) return fail("can't lock", errno);
 	struct stat old;
 	if(fstat(descriptor, &old) != 0) return fail("can't write", errno);
 	off_t size = static_cast<off_t>(pending.size());
 	int error = 0;
-	if(size != 0) {
+	// posix_fallocate reserves nothing for the blocks the file has, and a file system that writes
+	// them anew keeps the old ones until the new are on disk: its free room must hold all of them
+	struct statfs system;
+	if(fstatfs(descriptor, &system) != 0) error = errno;
+	else if(size != 0 && writesAnew(system) && !hasRoom(system, static_cast<uint64_t>(size))) error = ENOSPC;
+	if(error == 0 && size != 0) {
 		do error = posix_fallocate(descriptor, 0, size);
 		while(error == EINTR);
 	}
@@ -209,18 +246,79 @@ bool FileWriter::writeInPlace() {
 	return true;
 }
 
-bool FileWriter::commit() {
+bool FileWriter::commit(bool keep) {
 	if(!finish()) return false;
 	if(committed) return true;
 	if(in_place) return committed = writeInPlace();
 	if(fresh.empty()) return committed = true;
-	if(std::rename(fresh.c_str(), target.c_str()) != 0) return fail("can't replace", errno);
+	if(keep ? !placeKeeping() : std::rename(fresh.c_str(), target.c_str()) != 0) return fail("can't replace", errno);
+	fresh.clear();
 	return committed = true;
+}
+
+// Puts the new file in the target's place, the file it replaces kept by another name beside it: the
+// two swap names at once, or, on a file system that swaps none, the old file steps aside first
+// (the target is missing meanwhile). False with errno, everything as it was, when it fails.
+bool FileWriter::placeKeeping() {
+	restorable = true;
+	if(existing) {
+		if(renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+			kept.swap(fresh);
+			return true;
+		}
+		if(errno != EINVAL && errno != ENOSYS && errno != ENOENT) return false;
+		if(errno != ENOENT) {
+			std::string aside = besideName(target, 0);
+			if(std::rename(target.c_str(), aside.c_str()) == 0) kept = aside;
+			else if(errno != ENOENT) return false;
+		}
+	}
+	if(std::rename(fresh.c_str(), target.c_str()) == 0) return true;
+	int error = errno;
+	putBack();
+	errno = error;
+	return false;
+}
+
+void FileWriter::restore() {
+	if(!committed || !restorable) return;
+	committed = false;
+	// where there was no file by its name, there is none again
+	if(kept.empty()) ::unlink(target.c_str());
+	else putBack();
+}
+
+void FileWriter::putBack() {
+	if(kept.empty()) return;
+	if(std::rename(kept.c_str(), target.c_str()) != 0) {
+		Log::printf(Log::Error, "%s: can't put back \"%s\", which stays in \"%s\": %s\n", function, name.c_str(), kept.c_str(), std::strerror(errno));
+	}
+	kept.clear();
 }
 
 bool saveFile(const char *function, const char *name, const void *data, size_t size) {
 	FileWriter file(function, name);
 	return file.isOpened() && file.write(data, size) && file.commit();
+}
+
+bool commitTogether(std::initializer_list<FileWriter *> files) {
+	for(FileWriter *file : files) {
+		if(!file->finish()) return false;
+	}
+	// renames first, as those that follow can put them back; then the files written in place,
+	// whose writes can only fail by a fault of the device once their room is reserved
+	std::vector<FileWriter *> order;
+	for(bool in_place : {false, true}) {
+		for(FileWriter *file : files) {
+			if(file->isInPlace() == in_place) order.push_back(file);
+		}
+	}
+	for(size_t placed = 0; placed < order.size(); placed++) {
+		if(order[placed]->commit(placed + 1 < order.size())) continue;
+		while(placed != 0) order[--placed]->restore();
+		return false;
+	}
+	return true;
 }
 
 } // namespace Kalvoren

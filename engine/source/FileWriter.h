@@ -4,14 +4,17 @@
 // before it takes its place, so that a crash leaves the old content or the new; one that creates
 // the target is not, as there is nothing older to lose. Where the folder takes no new file but the
 // target may be written, the bytes are kept in memory and written over the target only once the
-// room for all of them is reserved (a process killed while it writes there leaves old and new
-// bytes mixed). An existing file keeps its permissions; a symbolic link is written through (the
-// link stays, the file it names is replaced); a target that is no regular file (a pipe, a device)
-// is written directly. Every failure goes to the log once, prefixed by the name of the call that
-// saves, and the new file is removed.
+// room for all of them is reserved (on a file system that writes overwritten blocks anew, free room
+// for all of them), under an exclusive lock on the target from then until they are flushed, so that
+// saves in place take turns (a process killed while it writes there leaves old and new bytes
+// mixed, and a program that writes without the lock may mix its bytes with them). An existing file
+// keeps its permissions; a symbolic link is written through (the link stays, the file it names is
+// replaced); a target that is no regular file (a pipe, a device) is written directly. Every failure
+// goes to the log once, prefixed by the name of the call that saves, and the new file is removed.
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 namespace Kalvoren {
@@ -30,8 +33,13 @@ public:
 	// of it failed. A target written in place gets the room for it reserved, and is written at
 	// commit.
 	bool finish();
-	// Finishes the file and puts it in the target's place.
-	bool commit();
+	// Finishes the file and puts it in the target's place. Kept, the file it replaces stays beside
+	// it until the writer ends, for restore.
+	bool commit(bool keep = false);
+	// Puts back the file that a commit that kept it replaced (removes the new one where there was
+	// none); a file written in place or directly stays as it is.
+	void restore();
+	bool isInPlace() const { return in_place; }
 
 private:
 	bool fail(const char *what, int error);
@@ -39,12 +47,15 @@ private:
 	bool reserve();
 	void restoreSize();
 	bool writeInPlace();
+	bool placeKeeping();
+	void putBack();
 
 	const char *function;
 	std::string name;
 	std::string target;
 	std::string fresh;   // the new file beside the target; empty when written directly or in place
 	std::string pending; // what is written over the target in place, at commit
+	std::string kept;    // the file that a commit replaced, until the writer ends
 	int descriptor = -1;
 	long long old_size = -1; // the size a target written in place goes back to when not committed
 	bool existing = false;
@@ -52,9 +63,16 @@ private:
 	bool failed = false;
 	bool finished = false;
 	bool committed = false;
+	bool restorable = false; // committed by a rename that kept what the target was
 };
 
 // Saves size bytes from data as the whole file name.
 bool saveFile(const char *function, const char *name, const void *data, size_t size);
+
+// Commits the files of one save (a mesh and its materials), all or none: all are finished (the
+// room of those written in place reserved) before any takes its place, and when one can't, those
+// placed before it are put back. A fault of the device while a file is written in place is the
+// one failure that leaves files placed before it, as it leaves that file itself part written.
+bool commitTogether(std::initializer_list<FileWriter *> files);
 
 } // namespace Kalvoren

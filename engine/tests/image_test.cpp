@@ -517,21 +517,9 @@ TEST(Image, OffsetsPassOverWhatComesFirst) {
 	EXPECT_EQ(loaded.compare(image), 0) << "a failed load leaves the image";
 }
 
-namespace {
-
-// The size a loaded file is cut to between its opening and its reading.
-std::string cut_name;
-size_t cut_to = 0;
-void cutFile(const char *name) {
-	if(cut_name == name) {
-		EXPECT_EQ(::truncate(name, off_t(cut_to)), 0);
-	}
-}
-
-} // namespace
-
-// A source cut short (on disk, or by another process once it is open) or an offset past its end:
-// the load fails with one line in the log, the decoder's or the reader's, never both.
+// A source cut short (on disk, or by another process once it is open, below the offset too) or an
+// offset past its end: the load fails with one line in the log, the decoder's or the reader's,
+// never both, and the reader's says how many bytes the file had.
 TEST(Image, EachFailureOfASourceIsOneLogLine) {
 	Image image = makePattern(FormatRGBAu8n, 32, 32);
 	std::string png = tempPath("whole.png"), jpg = tempPath("whole.jpg");
@@ -556,42 +544,47 @@ TEST(Image, EachFailureOfASourceIsOneLogLine) {
 		Size size;
 		return DecoderJPEG::load(name.c_str(), target, mode, size);
 	};
+	std::vector<uint8_t> prefixed(4100 + png_bytes.size(), 'x');
+	std::copy(png_bytes.begin(), png_bytes.end(), prefixed.begin() + 4100);
+	const std::string pnm_head = tempPath("head.ppm");
+	writeFile(pnm_head, {'P', '6', '\n', '3', '2', ' ', '3', '2', '\n'});
 	struct Case {
 		const char *title;
 		const std::vector<uint8_t> *cut_from;
+		size_t cut_to;
 		std::function<bool()> load;
 		std::string logged;
 	};
 	const std::string beyond = "\" ends before the offset " + std::to_string(past) + "\n";
+	const std::string prefixed_size = std::to_string(prefixed.size());
 	const Case cases[] = {
-		{"a PNG file cut in half", nullptr, [&] { return load(half_png); }, "Image: PNG file is truncated"},
-		{"a JPEG file cut in half", nullptr, [&] { return load(half_jpg); }, "Image: JPEG Premature end of JPEG file"},
-		{"a JPEG file cut in half, to the decoder", nullptr, [&] { return decode(half_jpg); }, "Image: JPEG Premature end of JPEG file"},
-		{"an empty file, to the decoder", nullptr, [&] { return decode(empty); }, "Image: JPEG Premature end of JPEG file"},
-		{"a PNG stream cut in half", nullptr, [&] { return loadStream(half(png_bytes)); }, "Image: PNG file is truncated"},
-		{"a JPEG stream cut in half", nullptr, [&] { return loadStream(half(jpg_bytes)); }, "Image: JPEG Premature end of JPEG file"},
-		{"an offset past the end of a file", nullptr, [&] { return load(png, past); }, "Image::load(): \"" + png + beyond},
-		{"an offset past the end of a file, for its header", nullptr, [&] { return Image().info(png.c_str(), Image::FlagNone, past); },
+		{"a PNG file cut in half", nullptr, 0, [&] { return load(half_png); }, "Image: PNG file is truncated"},
+		{"a JPEG file cut in half", nullptr, 0, [&] { return load(half_jpg); }, "Image: JPEG Premature end of JPEG file"},
+		{"a JPEG file cut in half, to the decoder", nullptr, 0, [&] { return decode(half_jpg); }, "Image: JPEG Premature end of JPEG file"},
+		{"an empty file, to the decoder", nullptr, 0, [&] { return decode(empty); }, "Image: JPEG Premature end of JPEG file"},
+		{"a PNM file that ends in its header", nullptr, 0, [&] { return load(pnm_head); }, "Image::load(): truncated PNM header\n"},
+		{"a PNG stream cut in half", nullptr, 0, [&] { return loadStream(half(png_bytes)); }, "Image: PNG file is truncated"},
+		{"a JPEG stream cut in half", nullptr, 0, [&] { return loadStream(half(jpg_bytes)); }, "Image: JPEG Premature end of JPEG file"},
+		{"an offset past the end of a file", nullptr, 0, [&] { return load(png, past); }, "Image::load(): \"" + png + beyond},
+		{"an offset past the end of a file, for its header", nullptr, 0, [&] { return Image().info(png.c_str(), Image::FlagNone, past); },
 			"Image::info(): \"" + png + beyond},
-		{"an offset past the end of a stream", nullptr, [&] { return loadStream(png_bytes, past); }, "Image::load(): \"stream" + beyond},
-		{"a PNG file cut once it is open", &png_bytes, [&] { return load(cut); }, "Image::load(): \"" + cut + "\" ended after "},
-		{"a JPEG file cut once it is open", &jpg_bytes, [&] { return load(cut); }, "Image::load(): \"" + cut + "\" ended after "},
-		{"a JPEG file cut once it is open, to the decoder", &jpg_bytes, [&] { return decode(cut); }, "DecoderJPEG::load(): \"" + cut + "\" ended after "},
+		{"an offset past the end of a stream", nullptr, 0, [&] { return loadStream(png_bytes, past); }, "Image::load(): \"stream" + beyond},
+		{"a PNG file cut once it is open", &png_bytes, png_bytes.size() / 2, [&] { return load(cut); }, "Image::load(): \"" + cut + "\" ended after "},
+		{"a JPEG file cut once it is open", &jpg_bytes, jpg_bytes.size() / 2, [&] { return load(cut); }, "Image::load(): \"" + cut + "\" ended after "},
+		{"a JPEG file cut once it is open, to the decoder", &jpg_bytes, jpg_bytes.size() / 2, [&] { return decode(cut); }, "DecoderJPEG::load(): \"" + cut + "\" ended after "},
+		{"a file cut below the offset once it is open", &prefixed, 2000, [&] { return load(cut, 4100); },
+			"Image::load(): \"" + cut + "\" ended after 2000 of its " + prefixed_size + " bytes\n"},
+		{"a file cut below the offset once it is open, for its header", &prefixed, 2000, [&] { return Image().info(cut.c_str(), Image::FlagNone, 4100); },
+			"Image::info(): \"" + cut + "\" ended after 2000 of its " + prefixed_size + " bytes\n"},
 	};
 	for(const Case &c : cases) {
 		SCOPED_TRACE(c.title);
 		if(c.cut_from != nullptr) writeFile(cut, *c.cut_from);
-		cut_name = c.cut_from != nullptr ? cut : std::string();
-		cut_to = c.cut_from != nullptr ? c.cut_from->size() / 2 : 0;
-		kalvoren_file_opened(cutFile);
+		CutOnOpen cutting(c.cut_from != nullptr ? cut : std::string(), c.cut_to);
 		ReportedErrors reported;
 		EXPECT_FALSE(c.load());
-		kalvoren_file_opened(nullptr);
-		std::string text = reported.text();
-		size_t lines = 0;
-		for(size_t at = text.find("Log::printf("); at != std::string::npos; at = text.find("Log::printf(", at + 1)) lines++;
-		EXPECT_EQ(lines, 1u) << text;
-		EXPECT_TRUE(reported.contains(c.logged)) << text;
+		EXPECT_EQ(reported.count("Log::printf("), 1u) << reported.text();
+		EXPECT_TRUE(reported.contains(c.logged)) << reported.text();
 	}
 }
 

@@ -1,7 +1,9 @@
-// Saves to files: which new files are put on disk before they take their place, and saves written
-// in place where the folder takes no new file. This program defines fsync, fdatasync and the
-// renames as forwarders that record their calls while a test asks; the engine's library binds its
-// calls of them to these, as to any definition in the program.
+// Saves to files: which new files are put on disk before they take their place, the files of one
+// save placed all or none, and saves written in place where the folder takes no new file. This
+// program defines fsync, fdatasync and the renames as forwarders that record their calls while a
+// test asks, and the renames, ftruncate, flock and fstatfs as forwarders that fail, wait or tell
+// another file system while a test asks; the engine's library binds its calls of them to these, as
+// to any definition in the program.
 #include <Kalvoren/Image.h>
 #include <Kalvoren/Json.h>
 #include <Kalvoren/Mesh.h>
@@ -15,22 +17,28 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +65,46 @@ void record(const std::function<std::string()> &call) {
 	recorded.push_back(call());
 }
 
+// Renames that fail while a test asks: the next rename onto a file of this leaf name, and every
+// exchange of two names (0: none).
+std::mutex faults_mutex;
+std::string failed_rename_to;
+int exchange_error = 0;
+
+bool failRename(const char *to) {
+	std::lock_guard lock(faults_mutex);
+	if(failed_rename_to.empty() || leafOf(to) != failed_rename_to) return false;
+	failed_rename_to.clear();
+	errno = EPERM;
+	return true;
+}
+
+// A save held between its write and its cut: the first cut of the file of this leaf name waits
+// until a second save of it asks for its lock, or has ended without asking.
+struct HeldCut {
+	std::mutex mutex;
+	std::condition_variable changed;
+	std::string leaf;
+	bool held = false;
+	int locks = 0;
+	bool second_ended = false;
+	bool waited_too_long = false;
+} held_cut;
+
+bool holdsCutsOf(int descriptor) {
+	std::lock_guard lock(held_cut.mutex);
+	return !held_cut.leaf.empty() && leafOf(descriptor) == held_cut.leaf;
+}
+
+// The file system that fstatfs tells for the file of this leaf name: its type and its free blocks
+// of 4 KiB.
+struct FakeSystem {
+	std::mutex mutex;
+	std::string leaf;
+	long type = 0;
+	uint64_t free_blocks = 0;
+} fake_system;
+
 } // namespace
 
 extern "C" int fsync(int descriptor) {
@@ -73,14 +121,66 @@ extern "C" int fdatasync(int descriptor) {
 
 extern "C" int rename(const char *from, const char *to) noexcept {
 	static const auto forward = nextDefinition<int(const char *, const char *)>("rename");
+	if(failRename(to)) return -1;
 	record([&] { return "rename " + leafOf(from) + " " + leafOf(to); });
 	return forward(from, to);
 }
 
 extern "C" int renameat(int from_folder, const char *from, int to_folder, const char *to) noexcept {
 	static const auto forward = nextDefinition<int(int, const char *, int, const char *)>("renameat");
+	if(failRename(to)) return -1;
 	record([&] { return "rename " + leafOf(from) + " " + leafOf(to); });
 	return forward(from_folder, from, to_folder, to);
+}
+
+extern "C" int renameat2(int from_folder, const char *from, int to_folder, const char *to, unsigned flags) noexcept {
+	static const auto forward = nextDefinition<int(int, const char *, int, const char *, unsigned)>("renameat2");
+	{
+		std::lock_guard lock(faults_mutex);
+		if(exchange_error != 0 && (flags & RENAME_EXCHANGE)) {
+			errno = exchange_error;
+			return -1;
+		}
+	}
+	if(failRename(to)) return -1;
+	record([&] { return "rename " + leafOf(from) + " " + leafOf(to); });
+	return forward(from_folder, from, to_folder, to, flags);
+}
+
+extern "C" int ftruncate(int descriptor, off_t size) noexcept {
+	static const auto forward = nextDefinition<int(int, off_t)>("ftruncate");
+	if(holdsCutsOf(descriptor)) {
+		std::unique_lock lock(held_cut.mutex);
+		if(!held_cut.held) {
+			held_cut.held = true;
+			held_cut.changed.notify_all();
+			// bounded, so that a save that never comes fails the test instead of stopping it
+			held_cut.waited_too_long = !held_cut.changed.wait_for(lock, std::chrono::minutes(2), [] { return held_cut.locks > 1 || held_cut.second_ended; });
+		}
+	}
+	return forward(descriptor, size);
+}
+
+extern "C" int flock(int descriptor, int operation) noexcept {
+	static const auto forward = nextDefinition<int(int, int)>("flock");
+	if((operation & LOCK_EX) && holdsCutsOf(descriptor)) {
+		std::lock_guard lock(held_cut.mutex);
+		held_cut.locks++;
+		held_cut.changed.notify_all();
+	}
+	return forward(descriptor, operation);
+}
+
+extern "C" int fstatfs(int descriptor, struct statfs *system) noexcept {
+	static const auto forward = nextDefinition<int(int, struct statfs *)>("fstatfs");
+	int ret = forward(descriptor, system);
+	std::lock_guard lock(fake_system.mutex);
+	if(ret == 0 && !fake_system.leaf.empty() && leafOf(descriptor) == fake_system.leaf) {
+		system->f_type = fake_system.type;
+		system->f_bsize = system->f_frsize = 4096;
+		system->f_bavail = fake_system.free_blocks;
+	}
+	return ret;
 }
 
 namespace {
@@ -214,6 +314,24 @@ std::string pattern(size_t size) {
 	return ret;
 }
 
+// Makes the folder leaf of root, with the given files, one that takes no new file from
+// asUnprivileged's user: the files are theirs, the folder is root's or closed (0555).
+void closeFolder(const TempFolder &root, const std::string &leaf, const std::vector<std::pair<std::string, std::string>> &files) {
+	std::filesystem::create_directory(root.path(leaf));
+	const passwd *nobody = getpwnam("nobody");
+	for(const auto &[name, bytes] : files) {
+		root.write(leaf + "/" + name, bytes);
+		if(getuid() == 0) {
+			ASSERT_EQ(chown(root.path(leaf + "/" + name).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+		}
+	}
+	ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+	for(std::filesystem::path up = root.path(); up != up.parent_path(); up = up.parent_path()) {
+		ASSERT_NE(std::filesystem::status(up).permissions() & std::filesystem::perms::others_exec, std::filesystem::perms::none) << up << " is closed to other users";
+	}
+	ASSERT_EQ(chmod(root.path(leaf).c_str(), 0555), 0);
+}
+
 } // namespace
 
 TEST(Save, InPlaceWhereTheFolderTakesNoNewFile) {
@@ -238,19 +356,10 @@ TEST(Save, InPlaceWhereTheFolderTakesNoNewFile) {
 		{"growing.json", Limit + 4096, true},
 		{"inside.json", expected.size() * 4, true},
 	};
-	std::filesystem::create_directory(folder);
-	const passwd *nobody = getpwnam("nobody");
-	for(const Case &test : cases) {
-		root.write("saved/" + std::string(test.name), pattern(test.old_size));
-		if(getuid() == 0) {
-			ASSERT_EQ(chown(root.path("saved/" + std::string(test.name)).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-		}
-	}
-	ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
-	for(std::filesystem::path up = root.path(); up != up.parent_path(); up = up.parent_path()) {
-		ASSERT_NE(std::filesystem::status(up).permissions() & std::filesystem::perms::others_exec, std::filesystem::perms::none) << up << " is closed to other users";
-	}
-	ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+	std::vector<std::pair<std::string, std::string>> files;
+	for(const Case &test : cases) files.emplace_back(test.name, pattern(test.old_size));
+	closeFolder(root, "saved", files);
+	ASSERT_FALSE(HasFatalFailure());
 	std::string found = asUnprivileged(folder, [&] {
 		std::string ret;
 		for(const Case &test : cases) {
@@ -279,5 +388,162 @@ TEST(Save, InPlaceWhereTheFolderTakesNoNewFile) {
 		std::string now = TempFolder::read(folder + "/" + test.name);
 		// not EXPECT_EQ: a mismatch of some 100 KiB would fill the output
 		EXPECT_TRUE(now == (test.limited ? pattern(test.old_size) : expected)) << test.name << " holds " << now.size() << " bytes";
+	}
+}
+
+// Two saves in place of one file at once, the first held between its write and its cut: the second
+// waits for the first to end, and the file holds the second's text whole, not the first's length
+// over the second's text.
+TEST(Save, SavesInPlaceOfOneFileTakeTurns) {
+	TempFolder root;
+	Json longer = largeJson(30000), shorter = largeJson(100);
+	ASSERT_TRUE(shorter.save(root.path("reference.json").c_str()));
+	const std::string expected = TempFolder::read(root.path("reference.json"));
+	closeFolder(root, "saved", {{"shared.json", pattern(1000)}});
+	ASSERT_FALSE(HasFatalFailure());
+	const std::string path = root.path("saved/shared.json");
+	std::string found = asUnprivileged(root.path("saved"), [&] {
+		{
+			std::lock_guard lock(held_cut.mutex);
+			held_cut.leaf = "shared.json";
+		}
+		std::atomic<bool> first_saved{false};
+		std::thread first([&] { first_saved = longer.save(path.c_str()); });
+		bool held = false;
+		{
+			std::unique_lock lock(held_cut.mutex);
+			held = held_cut.changed.wait_for(lock, std::chrono::minutes(2), [] { return held_cut.held; });
+		}
+		bool second_saved = held && shorter.save(path.c_str());
+		{
+			std::lock_guard lock(held_cut.mutex);
+			held_cut.second_ended = true;
+			held_cut.changed.notify_all();
+		}
+		first.join();
+		std::string ret;
+		if(!held) ret += "the first save never reached its cut; ";
+		if(held_cut.waited_too_long) ret += "the second save neither asked for the lock nor ended; ";
+		if(!first_saved || !second_saved) ret += "a save failed; ";
+		std::string now = TempFolder::read(path);
+		if(now != expected) ret += "the file holds " + std::to_string(now.size()) + " bytes, not the second text of " + std::to_string(expected.size());
+		return ret;
+	});
+	ASSERT_EQ(chmod(root.path("saved").c_str(), 0755), 0);
+	EXPECT_EQ(found, "");
+}
+
+// A file system that writes the blocks a file overwrites anew (its type faked through fstatfs)
+// needs free room for the whole new content, although the file is longer: with a block less, the
+// save in place fails with a line and the file keeps every byte. Another file system overwrites
+// the blocks there.
+TEST(Save, InPlaceOnACopyOnWriteSystemNeedsRoomForAllOfIt) {
+	TempFolder root;
+	Json json = largeJson(30000);
+	ASSERT_TRUE(json.save(root.path("reference.json").c_str()));
+	const std::string expected = TempFolder::read(root.path("reference.json"));
+	const uint64_t blocks = (expected.size() + 4095) / 4096;
+	struct Case {
+		const char *name;
+		long type;
+		uint64_t free_blocks;
+		bool saves;
+	};
+	const Case cases[] = {
+		{"btrfs.json", 0x9123683e, blocks, true},
+		{"btrfs-short.json", 0x9123683e, blocks - 1, false},
+		{"zfs-short.json", 0x2fc12fc1, blocks - 1, false},
+		{"xfs-short.json", 0x58465342, blocks - 1, false},
+		{"ext4-full.json", 0xef53, 0, true},
+	};
+	std::vector<std::pair<std::string, std::string>> files;
+	for(const Case &test : cases) files.emplace_back(test.name, pattern(expected.size() * 2));
+	closeFolder(root, "saved", files);
+	ASSERT_FALSE(HasFatalFailure());
+	std::string found = asUnprivileged(root.path("saved"), [&] {
+		std::string ret;
+		for(const Case &test : cases) {
+			std::string path = root.path("saved/" + std::string(test.name));
+			{
+				std::lock_guard lock(fake_system.mutex);
+				fake_system.leaf = test.name;
+				fake_system.type = test.type;
+				fake_system.free_blocks = test.free_blocks;
+			}
+			ReportedErrors reported;
+			bool saved = json.save(path.c_str());
+			if(saved != test.saves) ret += std::string(test.name) + (saved ? " saved; " : " failed; ");
+			std::string line = "Json::save(): can't reserve room for \"" + path + "\": No space left on device";
+			if(!test.saves && (reported.count("Log::printf(") != 1 || !reported.contains(line))) ret += std::string(test.name) + " logged " + reported.text();
+		}
+		return ret;
+	});
+	ASSERT_EQ(chmod(root.path("saved").c_str(), 0755), 0);
+	EXPECT_EQ(found, "");
+	for(const Case &test : cases) {
+		std::string now = TempFolder::read(root.path("saved/" + std::string(test.name)));
+		EXPECT_TRUE(now == (test.saves ? expected : pattern(expected.size() * 2))) << test.name << " holds " << now.size() << " bytes";
+	}
+}
+
+// An OBJ and its material library, where one of them can't take its file's place (its rename
+// refused, as a sticky folder refuses it over another user's file), and where the file system swaps
+// no names: the save fails with one line, both files as they were and nothing beside them; a save
+// that succeeds replaces both.
+TEST(Save, AMeshAndItsMaterialsArePlacedBothOrNeither) {
+	TempFolder folder;
+	std::filesystem::create_directory(folder.path("sources"));
+	folder.write("sources/scene.mtl", mtl_text);
+	Mesh mesh;
+	ASSERT_TRUE(mesh.load(folder.write("sources/scene.obj", obj_text).c_str()));
+	std::filesystem::create_directory(folder.path("reference"));
+	ASSERT_TRUE(mesh.save(folder.path("reference/scene.obj").c_str()));
+	const std::string new_obj = TempFolder::read(folder.path("reference/scene.obj")), new_mtl = TempFolder::read(folder.path("reference/scene.mtl"));
+	struct Case {
+		const char *title;
+		bool materials_there;
+		const char *refused_rename; // a rename onto this file is refused
+		int exchange_error;         // every exchange of two names fails so
+		const char *failed;         // the file that could not take its place
+	};
+	const Case cases[] = {
+		{"both replace their files", true, "", 0, nullptr},
+		{"both replace their files where names can't be swapped", true, "", EINVAL, nullptr},
+		{"the OBJ can't replace its file", true, "scene.obj", 0, "scene.obj"},
+		{"the OBJ can't replace its file, no materials there before", false, "scene.obj", 0, "scene.obj"},
+		{"the OBJ can't replace its file where names can't be swapped", true, "scene.obj", EINVAL, "scene.obj"},
+		{"the materials can't replace theirs", true, "", EPERM, "scene.mtl"},
+	};
+	int number = 0;
+	for(const Case &test : cases) {
+		SCOPED_TRACE(test.title);
+		std::string leaf = "case" + std::to_string(number++);
+		std::filesystem::create_directory(folder.path(leaf));
+		std::map<std::string, std::string> old = {{"scene.obj", "the OBJ that was there\n"}};
+		if(test.materials_there) old["scene.mtl"] = "the materials that were there\n";
+		for(const auto &[name, bytes] : old) folder.write(leaf + "/" + name, bytes);
+		{
+			std::lock_guard lock(faults_mutex);
+			failed_rename_to = test.refused_rename;
+			exchange_error = test.exchange_error;
+		}
+		ReportedErrors reported;
+		bool saved = mesh.save(folder.path(leaf + "/scene.obj").c_str());
+		{
+			std::lock_guard lock(faults_mutex);
+			failed_rename_to.clear();
+			exchange_error = 0;
+		}
+		std::map<std::string, std::string> now;
+		for(const auto &entry : std::filesystem::directory_iterator(folder.path(leaf))) now[entry.path().filename().string()] = TempFolder::read(entry.path().string());
+		if(test.failed == nullptr) {
+			EXPECT_TRUE(saved);
+			EXPECT_EQ(now, (std::map<std::string, std::string>{{"scene.obj", new_obj}, {"scene.mtl", new_mtl}}));
+			continue;
+		}
+		EXPECT_FALSE(saved);
+		EXPECT_EQ(now, old);
+		EXPECT_EQ(reported.count("Log::printf("), 1u) << reported.text();
+		EXPECT_TRUE(reported.contains("Mesh::save(): can't replace \"" + folder.path(leaf + "/" + test.failed) + "\": Operation not permitted")) << reported.text();
 	}
 }

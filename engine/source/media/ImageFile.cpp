@@ -124,34 +124,37 @@ bool isPNM(const uint8_t *head, size_t size) { return size >= 2 && head[0] == 'P
 
 bool decodePNM(SourceReader &input, bool header_only, DecodedImage &image) {
 	const char *func = "Image::load()";
+	uint8_t byte = 0;
+	auto next = [&] { return readWhole(input, &byte, 1, "PNM header"); };
+	auto bad = [&] {
+		Log::printf(Log::Error, "%s: bad PNM header\n", func);
+		return false;
+	};
 	char magic[2];
-	if(input.readFull(magic, 2) != 2) return false;
+	if(!readWhole(input, magic, 2, "PNM header")) return false;
 	uint32_t values[3] = {};
 	int c = 0;
-	uint8_t byte = 0;
 	for(uint32_t i = 0; i < 3; i++) {
 		// white space and comments, then digits
 		for(;;) {
-			if(input.readFull(&byte, 1) != 1) return false;
+			if(!next()) return false;
 			if(byte == '#') {
 				while(byte != '\n') {
-					if(input.readFull(&byte, 1) != 1) return false;
+					if(!next()) return false;
 				}
 			} else if(!std::isspace(byte)) break;
 		}
 		uint64_t value = 0;
 		for(c = 0; std::isdigit(byte); c++) {
 			value = value * 10 + uint32_t(byte - '0');
-			if(value > 0xffffffffu || input.readFull(&byte, 1) != 1) return false;
+			if(value > 0xffffffffu) return bad();
+			if(!next()) return false;
 		}
-		if(c == 0) return false;
+		if(c == 0) return bad();
 		values[i] = uint32_t(value);
 	}
 	// one white space byte ends the header and was read with the last number
-	if(!std::isspace(byte) || values[2] == 0 || values[2] > 65535) {
-		Log::printf(Log::Error, "%s: bad PNM header\n", func);
-		return false;
-	}
+	if(!std::isspace(byte) || values[2] == 0 || values[2] > 65535) return bad();
 	bool wide = values[2] > 255;
 	Format format = magic[1] == '5' ? (wide ? FormatRu16n : FormatRu8n) : (wide ? FormatRGBu16n : FormatRGBu8n);
 	if(!ImageGeometry::make(func, Image::Type2D, format, Size(values[0], values[1], 1), 1, 1, image.geometry)) return false;
@@ -196,6 +199,8 @@ bool encodePNM(ImageOutput &output, const ImageObject &image) {
 bool decodeAny(SourceReader &input, bool header_only, DecodedImage &image) {
 	uint8_t head[8];
 	size_t size = input.peek(head, sizeof(head));
+	// a source that failed before its first bytes has told why
+	if(input.failed()) return false;
 	if(isPNG(head, size)) return decodePNG(input, header_only, image);
 	if(isJPEG(head, size)) return decodeJPEG(input, header_only, image);
 	if(isNative(head, size)) return decodeNative(input, header_only, image);

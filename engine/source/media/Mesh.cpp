@@ -45,21 +45,22 @@ public:
 	Contents &operator=(const Contents &) = delete;
 	~Contents() { releaseBlock(); }
 
-	// Takes the source: the whole of the native format, only the head of a text.
-	bool read(std::unique_ptr<SourceReader> from) {
+	// Reads the whole of the native format from the source, only the head of a text, which is then
+	// read from the source as it is parsed.
+	bool read(SourceReader &from) {
 		uint8_t head[16];
-		size_t size = from->isOpened() ? from->peek(head, sizeof(head)) : 0;
-		if(!from->isOpened() || from->failed()) return false;
+		size_t size = from.isOpened() ? from.peek(head, sizeof(head)) : 0;
+		if(!from.isOpened() || from.failed()) return false;
 		if(!isNative(head, size)) {
-			source = std::move(from);
+			source = &from;
 			return true;
 		}
-		return from->readRest([this](size_t size, size_t kept) { return room(size, kept); }, length);
+		return from.readRest([this](size_t size, size_t kept) { return room(size, kept); }, length);
 	}
 	const uint8_t *data() const { return block != nullptr ? block : bytes.data(); }
 	size_t size() const { return length; }
 	// The text, when the source holds one, else null.
-	SourceReader *textSource() const { return source.get(); }
+	SourceReader *textSource() const { return source; }
 
 private:
 	uint8_t *room(size_t size, size_t kept) {
@@ -81,7 +82,7 @@ private:
 		block = nullptr;
 	}
 
-	std::unique_ptr<SourceReader> source;
+	SourceReader *source = nullptr;
 	std::vector<uint8_t> bytes;
 	uint8_t *block = nullptr;
 	size_t block_size = 0;
@@ -101,7 +102,7 @@ bool readInto(const char *function, Mesh &mesh, Contents &bytes, const char *nam
 	if(SourceReader *text = bytes.textSource()) {
 		String directory = name ? String(name).pathname() : String();
 		String base = name ? String(name).basename().extension(nullptr) : String("mesh");
-		ok = readObj(function, result, [&](char *dest, size_t size) { return text->read(dest, size); }, name ? directory.get() : nullptr, base.get(), flags, info) && !text->failed();
+		ok = readObj(function, result, *text, name ? directory.get() : nullptr, base.get(), flags, info);
 	} else {
 		ok = readNative(result, bytes.data(), bytes.size(), info);
 	}
@@ -118,15 +119,19 @@ template <class Open> bool loadWith(Mesh &mesh, const char *what, const char *na
 	const char *function = info ? "Mesh::info()" : "Mesh::load()";
 	bool ret = false;
 	runTasks(async, 1, [&](uint32_t) {
+		std::unique_ptr<SourceReader> source;
 		try {
+			source = open(function);
 			Contents bytes;
-			ret = bytes.read(open(function)) && readInto(function, mesh, bytes, name, flags, info);
+			ret = bytes.read(*source) && readInto(function, mesh, bytes, name, flags, info);
 		} catch(const std::exception &) {
 			// the tables of a text grow as it is read
 			Log::printf(Log::Error, "%s: out of memory\n", function);
 			ret = false;
 		}
-		if(!ret) Log::printf(Log::Error, "%s: can't load \"%s\"\n", function, what);
+		// a source that failed has told why, naming the call and the file
+		bool told = source != nullptr && (!source->isOpened() || source->failed());
+		if(!ret && !told) Log::printf(Log::Error, "%s: can't load \"%s\"\n", function, what);
 	});
 	return ret;
 }
@@ -284,14 +289,11 @@ bool Mesh::save(const char *name, Flags flags) const {
 		std::string materials;
 		String library = String(name).basename().extension("mtl");
 		if(!encode(*this, name, flags, bytes, (flags & FlagEmbed) ? nullptr : &materials, library.get())) return false;
-		// both files are complete before either takes its place
 		FileWriter file("Mesh::save()", name);
-		if(!file.write(bytes.data(), bytes.size()) || !file.finish()) return false;
-		if(!materials.empty()) {
-			FileWriter mtl("Mesh::save()", String(name).extension("mtl").get());
-			if(!mtl.write(materials.data(), materials.size()) || !mtl.commit()) return false;
-		}
-		return file.commit();
+		if(!file.write(bytes.data(), bytes.size())) return false;
+		if(materials.empty()) return file.commit();
+		FileWriter mtl("Mesh::save()", String(name).extension("mtl").get());
+		return mtl.write(materials.data(), materials.size()) && commitTogether({&mtl, &file});
 	} catch(const std::exception &) {
 		Log::printf(Log::Error, "Mesh::save(): out of memory\n");
 		return false;

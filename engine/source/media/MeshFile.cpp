@@ -560,7 +560,7 @@ class ObjReader {
 public:
 	ObjReader(const char *function, const char *directory) : function(function), directory(directory) {}
 
-	bool read(const ObjText &text);
+	bool read(SourceReader &text);
 
 	ObjTable<float32_t> positions, normals, texcoords;
 	std::vector<ObjShape> shapes;
@@ -705,7 +705,7 @@ bool ObjReader::loadLibraries() {
 	return true;
 }
 
-bool ObjReader::read(const ObjText &text) {
+bool ObjReader::read(SourceReader &text) {
 	// a line longer than a block grows it, once the text goes on past it (an endless line stops
 	// where its source does); a large block grows by moving its pages, without a copy
 	std::unique_ptr<char[], decltype(&std::free)> memory(nullptr, &std::free);
@@ -723,15 +723,17 @@ bool ObjReader::read(const ObjText &text) {
 		size_t size = 0;
 		if(kept == block.size()) {
 			char more[4096];
-			size = text(more, sizeof(more));
+			size = text.read(more, sizeof(more));
 			if(size != 0) {
 				grow(block.size() * 2);
 				std::memcpy(block.data() + kept, more, size);
 			}
 		} else {
-			size = text(block.data() + kept, block.size() - kept);
+			size = text.read(block.data() + kept, block.size() - kept);
 		}
 		if(size == 0) {
+			// the last line of a text cut short is not judged
+			if(text.failed()) return false;
 			if(kept != 0 && !lines(block.data(), block.data() + kept)) return false;
 			break;
 		}
@@ -841,7 +843,7 @@ template <class Triangle> void triangulate(const ObjTable<float32_t> &positions,
 
 } // namespace
 
-bool readObj(const char *function, Mesh &mesh, const ObjText &text, const char *directory, const char *name, Mesh::Flags flags, bool info) {
+bool readObj(const char *function, Mesh &mesh, SourceReader &text, const char *directory, const char *name, Mesh::Flags flags, bool info) {
 	ObjReader obj(function, directory);
 	if(!obj.read(text)) return false;
 	size_t num_positions = obj.positions.size() / 3, num_normals = obj.normals.size() / 3, num_texcoords = obj.texcoords.size() / 2;

@@ -26,6 +26,8 @@
 
 namespace Kalvoren {
 
+class SourceReader;
+
 struct MeshAccess {
 	template <class Object, class Handle> static Object *get(const Handle &handle) { return handle.HandleBase::template get<Object>(); }
 	template <class Handle> static Handle adopt(SharedObject *object) { return Handle(MeshAdopt{object}); }
@@ -346,10 +348,9 @@ bool getPositions(const MeshGeometry &geometry, uint32_t position, std::vector<V
 bool writeNative(const Mesh &mesh, std::vector<uint8_t> &bytes);
 bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info);
 bool isNative(const uint8_t *data, size_t size);
-// Wavefront OBJ, its text given in blocks: up to size bytes at dest, 0 at its end; read for the
-// call named function.
-using ObjText = std::function<size_t(char *dest, size_t size)>;
-bool readObj(const char *function, Mesh &mesh, const ObjText &text, const char *directory, const char *name, Mesh::Flags flags, bool info);
+// Wavefront OBJ, its text read from the source as it is parsed; read for the call named function.
+// A source that fails fails the read without a line of the parser's: the source has told why.
+bool readObj(const char *function, Mesh &mesh, SourceReader &text, const char *directory, const char *name, Mesh::Flags flags, bool info);
 bool writeObj(const Mesh &mesh, std::string &text, std::string *materials, const char *library, Mesh::Flags flags);
 
 } // namespace Kalvoren

@@ -757,6 +757,44 @@ def test_a_save_in_place_writes_what_a_save_writes(closed_folders, saving, tmp_p
         assert {stat.S_IMODE(path.stat().st_mode) for path in folder.iterdir()} == {0o604}
 
 
+def sticky_child(root):
+    import kalvorend as kv
+    mesh = scene(kv, os.path.join(root, "sources"))
+    unprivileged()
+    measured("Mesh.save OBJ", lambda: mesh.save(os.path.join(root, "shared", "m.obj")))
+    return 0
+
+
+def test_a_mesh_save_that_fails_leaves_its_materials_too(tmp_path):
+    """In a folder where anyone makes files but only their owners replace them (1777), nobody saves
+    a mesh over root's m.obj (mode 0666), beside an m.mtl of nobody's own: the OBJ can't take its
+    file's place, so the save fails with one line in the log, and both files keep every byte."""
+    if os.geteuid() != 0:
+        pytest.skip("the OBJ must be another user's: runs as root, saving as nobody")
+    own = not reachable(tmp_path)
+    root = pathlib.Path(tempfile.mkdtemp()) if own else tmp_path
+    try:
+        root.chmod(0o755)
+        (root / "sources").mkdir()
+        shared = root / "shared"
+        shared.mkdir()
+        shared.chmod(0o1777)
+        for name in ("m.obj", "m.mtl"):
+            (shared / name).write_bytes(ORIGINAL)
+        (shared / "m.obj").chmod(0o666)
+        nobody = pwd.getpwnam("nobody")
+        os.chown(shared / "m.mtl", nobody.pw_uid, nobody.pw_gid)
+        done, outcomes, logs = spawn(root, "sticky", str(root))
+        assert done.returncode == 0, ended(done, logs)
+        assert [(case, result) for case, result, _ in outcomes] == [("Mesh.save OBJ", False)]
+        lines = logs["Mesh.save OBJ"].splitlines()
+        assert lines == ['Mesh::save(): can\'t replace "%s": Operation not permitted' % (shared / "m.obj")], lines
+        assert {path.name: path.read_bytes() for path in shared.iterdir()} == {"m.obj": ORIGINAL, "m.mtl": ORIGINAL}
+    finally:
+        if own:
+            shutil.rmtree(root)
+
+
 # ---- the parent's side
 
 def spawn(tmp_path, mode, *args):
@@ -782,7 +820,7 @@ def ended(done, logs):
 
 CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": endless_image_child, "endless_png": endless_png,
             "materials": materials_child, "pressure": pressure_child, "fsize": fsize_child,
-            "in-place": in_place_child}
+            "in-place": in_place_child, "sticky": sticky_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
