@@ -14,13 +14,17 @@
 //	if(libzip == nullptr) return false;
 //	zip_t *zip = libzip->zip_open(name, ZIP_RDONLY, &error);
 //
-// A library is loaded once, with every function it needs bound at once: a third-party library
-// that is missing, cannot be loaded or lacks one of them leaves it unloaded, never a call that
-// ends the process later. Every call that asks for such a library gets null, and a line in the log
-// naming the call (the Class::method() that failed), the third-party library and the loader's
-// reason.
+// A library is loaded with every function it needs bound at once: a third-party library that is
+// missing, cannot be loaded or lacks one of them leaves it unloaded, never a call that ends the
+// process later. Every call that asks for such a library gets null, and a line in the log naming
+// the call (the Class::method() that failed), the third-party library and the loader's reason.
+// What a load gave is kept for the life of the process when it lasts: a library loaded, or one that
+// is missing, lacks a function or is cut short. One that could not be loaded for want of a
+// descriptor or of memory is tried again by the next call that asks for it.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 namespace Kalvoren {
@@ -32,26 +36,41 @@ struct LibraryName {
 	const char *wraps;
 };
 
-// What loading a library gave: its table, or null and why.
-struct LibraryLoad {
-	const void *table;
-	const char *reason;
+// Why a library could not be loaded: a reason kept for good, or one of this try only, held in text.
+struct LibraryFailure {
+	LibraryFailure() = default;
+	LibraryFailure(const LibraryFailure &) = delete;
+	LibraryFailure &operator=(const LibraryFailure &) = delete;
+	const char *reason = "unknown reason";
+	std::string text;
 };
 
+// libraryTable<Table>(failure) gives the table of a library, or null and why in failure;
+// loadedLibrary<Table>() the table of a library that a call has already loaded, for code that runs
+// only inside such a call or on what it made (a codec's callbacks, the release of a font face).
 #if KALVOREN_FIRST_USE
-// Loads a library from the engine's folder; never throws.
-LibraryLoad openLibrary(const LibraryName &name) noexcept;
-// The library loaded once, by the first call that asks for it.
-template <class Table> const LibraryLoad &libraryLoad() {
-	static const LibraryLoad load = openLibrary(Table::Name);
-	return load;
+// One library as the calls see it: its table once it loaded, or the lasting reason it will not.
+struct LibrarySlot {
+	std::atomic<const void *> table{nullptr};
+	std::atomic<const char *> lasting{nullptr};
+	std::mutex mutex;
+};
+// Loads a library from the engine's folder unless a call did; never throws.
+const void *loadLibrary(LibrarySlot &slot, const LibraryName &name, LibraryFailure &failure) noexcept;
+template <class Table> LibrarySlot &librarySlot() {
+	static constinit LibrarySlot slot;
+	return slot;
 }
+template <class Table> const Table *libraryTable(LibraryFailure &failure) {
+	LibrarySlot &slot = librarySlot<Table>();
+	const void *table = slot.table.load(std::memory_order_acquire);
+	return static_cast<const Table *>(table != nullptr ? table : loadLibrary(slot, Table::Name, failure));
+}
+template <class Table> const Table &loadedLibrary() { return *static_cast<const Table *>(librarySlot<Table>().table.load(std::memory_order_acquire)); }
 #else
 // Linked into the engine: the table is always there.
-template <class Table> const LibraryLoad &libraryLoad() {
-	static constexpr LibraryLoad load = {&Table::table, nullptr};
-	return load;
-}
+template <class Table> const Table *libraryTable(LibraryFailure &) { return &Table::table; }
+template <class Table> const Table &loadedLibrary() { return Table::table; }
 #endif
 void logLibraryFailure(const char *function, const LibraryName &name, const char *reason);
 std::string libraryFailure(const LibraryName &name, const char *reason);
@@ -59,21 +78,19 @@ std::string libraryFailure(const LibraryName &name, const char *reason);
 // The table of a library for the call named function (Class::method(), in the log); null when the
 // library cannot be loaded.
 template <class Table> const Table *library(const char *function) {
-	const LibraryLoad &load = libraryLoad<Table>();
-	if(load.table == nullptr) logLibraryFailure(function, Table::Name, load.reason);
-	return static_cast<const Table *>(load.table);
+	LibraryFailure failure;
+	const Table *table = libraryTable<Table>(failure);
+	if(table == nullptr) logLibraryFailure(function, Table::Name, failure.reason);
+	return table;
 }
 
 // The same for a call that reports its failures in a text: null with the reason in error.
 template <class Table> const Table *library(std::string &error) {
-	const LibraryLoad &load = libraryLoad<Table>();
-	if(load.table == nullptr) error = libraryFailure(Table::Name, load.reason);
-	return static_cast<const Table *>(load.table);
+	LibraryFailure failure;
+	const Table *table = libraryTable<Table>(failure);
+	if(table == nullptr) error = libraryFailure(Table::Name, failure.reason);
+	return table;
 }
-
-// The table of a library that a call has already loaded, for code that runs only inside such a
-// call or on what it made (a codec's callbacks, the release of a font face).
-template <class Table> const Table &loadedLibrary() { return *static_cast<const Table *>(libraryLoad<Table>().table); }
 
 } // namespace Kalvoren
 

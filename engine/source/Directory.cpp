@@ -16,6 +16,7 @@
 #include <pwd.h>
 #include <stdexcept>
 #include <string>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -290,6 +291,51 @@ std::string home() {
 	return "/";
 }
 
+// Copies a regular file as std::filesystem::copy_file does (a target that is there is replaced only
+// where replace says and when it is another regular file; the copy takes the file's mode), through
+// descriptors that are close-on-exec, which the library's are not: a program that another thread
+// starts during the copy of a large file would hold both files open.
+bool copyRegularFile(const char *from, const char *to, bool replace) {
+	struct stat source = {}, target = {};
+	if(stat(from, &source) != 0 || !S_ISREG(source.st_mode)) return false;
+	if(stat(to, &target) == 0) {
+		if(!replace || !S_ISREG(target.st_mode) || (target.st_dev == source.st_dev && target.st_ino == source.st_ino)) return false;
+	} else if(errno != ENOENT && errno != ENOTDIR) {
+		return false;
+	}
+	Descriptor in{open(from, O_RDONLY | O_CLOEXEC)};
+	if(in.fd < 0 || fstat(in.fd, &source) != 0) return false;
+	Descriptor out{open(to, O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), S_IWUSR)};
+	if(out.fd < 0 || fchmod(out.fd, source.st_mode) != 0) return false;
+	// the kernel copies where it can, else the bytes pass through here
+	off_t left = source.st_size;
+	while(left > 0) {
+		ssize_t sent = sendfile(out.fd, in.fd, nullptr, size_t(left));
+		if(sent < 0 && errno == EINTR) continue;
+		if(sent < 0 && (errno == EINVAL || errno == ENOSYS) && left == source.st_size) break;
+		if(sent <= 0) return false;
+		left -= sent;
+	}
+	if(left > 0) {
+		char block[1 << 16];
+		for(;;) {
+			ssize_t count = read(in.fd, block, sizeof(block));
+			if(count < 0 && errno == EINTR) continue;
+			if(count < 0) return false;
+			if(count == 0) break;
+			for(ssize_t done = 0; done < count;) {
+				ssize_t written = write(out.fd, block + done, size_t(count - done));
+				if(written < 0 && errno == EINTR) continue;
+				if(written <= 0) return false;
+				done += written;
+			}
+		}
+	}
+	int fd = out.fd;
+	out.fd = -1;
+	return close(fd) == 0;
+}
+
 // The engine's failure results for the calls that can run out of memory inside the library.
 template <class Result, class Call> Result guarded(Result failure, Call call) {
 	try {
@@ -453,8 +499,7 @@ bool Directory::copyFile(const char *name, const char *new_name, bool attributes
 	Journal::record("Directory::copyFile(%s, %s, %u)", name != nullptr ? name : "", new_name != nullptr ? new_name : "", attributes ? 1u : 0u);
 	if(name == nullptr || new_name == nullptr || !isFile(name)) return false;
 	return guarded(false, [&] {
-		std::error_code ec;
-		if(!fs::copy_file(name, new_name, fs::copy_options::overwrite_existing, ec) || ec) return false;
+		if(!copyRegularFile(name, new_name, true)) return false;
 		if(attributes) copyTimes(name, new_name);
 		return true;
 	});
@@ -524,7 +569,7 @@ bool Directory::copyDirectory(const char *name, const char *new_name, bool attri
 				folders.emplace_back(it->path().string(), target.string());
 				continue;
 			} else if(it->is_regular_file(type_ec)) {
-				fs::copy_file(it->path(), target, ec);
+				if(!copyRegularFile(it->path().c_str(), target.c_str(), false)) return false;
 			} else {
 				continue;
 			}

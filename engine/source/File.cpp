@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,23 @@ private:
 	Direction last = Neither;
 };
 
+namespace {
+
+// Opens through fopen or popen with "e" after the mode's first letter, where both read it: the
+// descriptor is close-on-exec from the start, so no program that another thread starts meanwhile
+// holds it. A mode that either refuses stays refused.
+template <class Open> FILE *openClosedOnExec(const char *mode, Open open) {
+	try {
+		std::string closing = mode;
+		if(!closing.empty()) closing.insert(1, 1, 'e');
+		return open(closing.c_str());
+	} catch(const std::bad_alloc &) {
+		return nullptr;
+	}
+}
+
+} // namespace
+
 File::File() : Stream(new(std::nothrow) FileObject()) {}
 
 FileObject *File::getFile() const { return get<FileObject>(); }
@@ -132,7 +150,7 @@ bool File::open(int32_t fd, const char *name, const char *mode) {
 bool File::open(const char *name, const char *mode) {
 	FileObject *object = getFile();
 	if(object == nullptr || name == nullptr || mode == nullptr) return false;
-	FILE *file = std::fopen(name, mode);
+	FILE *file = openClosedOnExec(mode, [name](const char *closing) { return std::fopen(name, closing); });
 	if(file == nullptr) return false;
 	object->attach(file, false, name);
 	return true;
@@ -144,7 +162,7 @@ bool File::popen(const char *command, const char *mode) {
 	FileObject *object = getFile();
 	if(object == nullptr || command == nullptr || mode == nullptr) return false;
 	std::fflush(nullptr);
-	FILE *file = ::popen(command, mode);
+	FILE *file = openClosedOnExec(mode, [command](const char *closing) { return ::popen(command, closing); });
 	if(file == nullptr) return false;
 	object->attach(file, true, command);
 	return true;

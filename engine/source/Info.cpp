@@ -1,10 +1,11 @@
 #include <Kalvoren/Info.h>
 #include <Kalvoren/Journal.h>
 
+#include "source/SmallFile.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <new>
@@ -31,6 +32,13 @@ struct Processor {
 	uint64_t total = 0;
 };
 
+// A file of the system (/proc, /sys), whole; empty when it cannot be read.
+std::string systemFile(const char *path) {
+	std::string text;
+	if(!readSmallFile(path, size_t(1) << 26, text)) text.clear();
+	return text;
+}
+
 std::string trim(const std::string &text) {
 	size_t begin = text.find_first_not_of(" \t");
 	if(begin == std::string::npos) return std::string();
@@ -39,7 +47,7 @@ std::string trim(const std::string &text) {
 }
 
 uint64_t readNumber(const std::string &path) {
-	std::ifstream file(path);
+	std::istringstream file(systemFile(path.c_str()));
 	uint64_t value = 0;
 	file >> value;
 	return file ? value : 0;
@@ -47,7 +55,7 @@ uint64_t readNumber(const std::string &path) {
 
 // The processors of /proc/cpuinfo grouped by package, in the order of their package ids.
 std::vector<Processor> readProcessors() {
-	std::ifstream file("/proc/cpuinfo");
+	std::istringstream file(systemFile("/proc/cpuinfo"));
 	std::map<uint32_t, Processor> packages;
 	std::map<std::string, std::string> fields;
 	auto flush = [&] {
@@ -85,7 +93,7 @@ std::vector<Processor> readProcessors() {
 
 // Busy and total ticks of the logical processors, from /proc/stat.
 void readTicks(const std::vector<uint32_t> &threads, uint64_t &busy, uint64_t &total) {
-	std::ifstream file("/proc/stat");
+	std::istringstream file(systemFile("/proc/stat"));
 	std::set<uint32_t> wanted(threads.begin(), threads.end());
 	busy = total = 0;
 	std::string line;

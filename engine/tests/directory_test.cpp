@@ -2,13 +2,18 @@
 #include <Kalvoren/Directory.h>
 
 #include "BoundedChild.h"
+#include "Interposed.h"
 #include "TempFolder.h"
 #include "Texts.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,6 +265,62 @@ TEST_F(DirectoryTest, PathOperations) {
 	EXPECT_TRUE(Directory::copyDirectory(folder.path().c_str(), (folder.path() + "-copy").c_str()));
 	EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "-copy/link")) << "links are copied as links";
 	EXPECT_TRUE(Directory::removeDirectory((folder.path() + "-copy").c_str(), true));
+}
+
+namespace {
+
+// The files under a folder that this process holds open while a copy sets the mode of the file it
+// made (both of its files are open then), by their paths in the folder: whether each descriptor is
+// close-on-exec.
+std::atomic<bool> watching{false};
+std::string watched;
+std::map<std::string, bool> held;
+
+void lookAtDescriptors() {
+	DIR *descriptors = opendir("/proc/self/fd");
+	if(descriptors == nullptr) return;
+	while(dirent *entry = readdir(descriptors)) {
+		char target[PATH_MAX];
+		ssize_t size = readlinkat(dirfd(descriptors), entry->d_name, target, sizeof(target) - 1);
+		if(size <= 0) continue;
+		std::string path(target, size_t(size));
+		int flags = fcntl(std::atoi(entry->d_name), F_GETFD);
+		if(path.compare(0, watched.size(), watched) == 0 && flags >= 0) held[path.substr(watched.size())] = (flags & FD_CLOEXEC) != 0;
+	}
+	closedir(descriptors);
+}
+
+} // namespace
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+	static const auto forward = nextDefinition<int(int, mode_t)>("fchmod");
+	if(watching.load()) lookAtDescriptors();
+	return forward(fd, mode);
+}
+
+TEST_F(DirectoryTest, CopiesHoldTheirFilesCloseOnExec) {
+	// so that no program that another thread starts meanwhile holds them
+	watched = std::filesystem::canonical(folder.path()).string() + "/";
+	struct Copy {
+		const char *what;
+		bool (*copy)(const std::string &root);
+		std::map<std::string, bool> held;
+	};
+	const Copy copies[] = {
+		{"a file", [](const std::string &root) { return Directory::copyFile((root + "a.txt").c_str(), (root + "copied.txt").c_str()); },
+			{{"a.txt", true}, {"copied.txt", true}}},
+		{"a folder", [](const std::string &root) { return Directory::copyDirectory((root + "sub").c_str(), (root + "copy").c_str()); },
+			{{"copy/c.txt", true}, {"sub", true}, {"sub/c.txt", true}}},
+	};
+	for(const Copy &copy : copies) {
+		held.clear();
+		watching = true;
+		EXPECT_TRUE(copy.copy(watched)) << copy.what;
+		watching = false;
+		EXPECT_EQ(held, copy.held) << copy.what;
+	}
+	EXPECT_EQ(TempFolder::read(folder.path("copied.txt")), "abc");
+	EXPECT_EQ(TempFolder::read(folder.path("copy/c.txt")), "cccc");
 }
 
 TEST(DirectoryPlaces, WellKnownFolders) {

@@ -4,14 +4,23 @@
 #include <Kalvoren/Traversal.h>
 
 #include "EngineHooks.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Kalvoren;
 
@@ -230,4 +239,59 @@ TEST(ShaderSources, MacroForms) {
 	EXPECT_NE(text.find("int c = x + 1"), std::string::npos) << text;
 	EXPECT_NE(text.find("int d"), std::string::npos) << text;
 	Shader::clearMacros();
+}
+
+namespace {
+
+// Whether each descriptor of this process on the file but the one given is close-on-exec; empty
+// while there is none.
+std::vector<bool> closedOnExec(const std::string &file, int but) {
+	std::vector<bool> ret;
+	DIR *descriptors = opendir("/proc/self/fd");
+	if(descriptors == nullptr) return ret;
+	while(dirent *entry = readdir(descriptors)) {
+		char target[PATH_MAX];
+		ssize_t size = readlinkat(dirfd(descriptors), entry->d_name, target, sizeof(target) - 1);
+		int fd = std::atoi(entry->d_name), flags = fcntl(fd, F_GETFD);
+		if(size > 0 && fd != but && file.compare(0, std::string::npos, target, size_t(size)) == 0 && flags >= 0) ret.push_back((flags & FD_CLOEXEC) != 0);
+	}
+	closedir(descriptors);
+	return ret;
+}
+
+} // namespace
+
+TEST(ShaderSources, FilesAreReadCloseOnExec) {
+	// so that no program that another thread starts meanwhile holds them; a pipe shows the file
+	// while the engine reads it
+	TempFolder folder;
+	std::string pipe = std::filesystem::canonical(folder.path()).string() + "/read.glsl";
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	struct Read {
+		const char *what;
+		const char *text;
+		std::function<bool(const std::string &)> read;
+	};
+	const Read reads[] = {
+		{"a source", compute_src, [](const std::string &name) { return Shader().loadGLSL(Shader::TypeCompute, name.c_str()); }},
+		{"an include", "int included;\n", [](const std::string &name) {
+			 std::string folder = name.substr(0, name.rfind('/'));
+			 const char *includes[] = {folder.c_str()};
+			 return std::string(Shader::preprocessor("#include \"read.glsl\"\n", String::null, includes, 1).get()).find("int included;") != std::string::npos;
+		 }},
+	};
+	for(const Read &read : reads) {
+		bool done = false;
+		std::thread reader([&] { done = read.read(pipe); });
+		int writer = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+		ASSERT_GE(writer, 0);
+		std::vector<bool> held;
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while((held = closedOnExec(pipe, writer)).empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+		EXPECT_EQ(held, std::vector<bool>{true}) << read.what;
+		EXPECT_EQ(write(writer, read.text, std::strlen(read.text)), ssize_t(std::strlen(read.text)));
+		close(writer);
+		reader.join();
+		EXPECT_TRUE(done) << read.what;
+	}
 }

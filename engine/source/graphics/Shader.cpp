@@ -1,9 +1,8 @@
+#include "source/SmallFile.h"
 #include "source/graphics/Objects.h"
 #include "source/graphics/ShaderCompiler.h"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -128,17 +127,10 @@ std::string directoryOf(const char *name) {
 constexpr size_t MaxFileSize = 16 << 20;
 
 bool readText(const char *name, std::string &text, const char *method) {
-	// a folder opens as a file, and its first read throws from the stream buffer
-	std::error_code error;
-	std::ifstream file;
-	if(name != nullptr && !std::filesystem::is_directory(name, error)) file.open(name, std::ios::binary);
-	if(!file.is_open()) {
+	if(!readSmallFile(name, MaxFileSize, text)) {
 		graphicsError("Shader::%s(): can't open \"%s\"", method, journalText(name));
 		return false;
 	}
-	text.clear();
-	char block[1 << 16];
-	while(text.size() <= MaxFileSize && file.read(block, sizeof(block)).gcount() > 0) text.append(block, size_t(file.gcount()));
 	if(text.size() > MaxFileSize) {
 		graphicsError("Shader::%s(): \"%s\" is larger than %zu bytes", method, name, MaxFileSize);
 		return false;

@@ -55,6 +55,9 @@ int spawn(int channel, pid_t &pid) {
 	// the socket is its standard input; what glslang might print goes nowhere
 	posix_spawn_file_actions_adddup2(&actions, channel, 0);
 	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+	// and it holds nothing else of the program's: a pipe that a library left inheritable would
+	// otherwise stay open for the life of the process, and its reader never see its end
+	posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 	// every signal takes its default action there and none is held back, and a terminal's
 	// interrupt reaches only this program, which owns the compiler
 	sigset_t none, all;

@@ -1,4 +1,5 @@
 #include "libraries/SPIRVCrossLibrary.h"
+#include "source/SmallFile.h"
 #include "source/graphics/ShaderCompiler.h"
 #include "source/graphics/ShaderProcess.h"
 
@@ -7,8 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 namespace Kalvoren {
 
@@ -22,17 +21,7 @@ constexpr uint32_t MaxIncludeDepth = 32;
 constexpr size_t MaxExpandedSize = 16 << 20;
 
 // An include file larger than a whole expanded source (or an endless device) is not read to its end.
-bool readFile(const std::string &name, std::string &text) {
-	// a folder opens as a file, and its first read throws from the stream buffer
-	std::error_code error;
-	if(std::filesystem::is_directory(name, error)) return false;
-	std::ifstream file(name, std::ios::binary);
-	if(!file) return false;
-	text.clear();
-	char block[1 << 16];
-	while(text.size() <= MaxExpandedSize && file.read(block, sizeof(block)).gcount() > 0) text.append(block, size_t(file.gcount()));
-	return true;
-}
+bool readFile(const std::string &name, std::string &text) { return readSmallFile(name.c_str(), MaxExpandedSize, text); }
 
 // Where the argument of a directive "#word" begins in a line, or npos when the line is none.
 size_t directiveArgument(const std::string &line, const char *word) {

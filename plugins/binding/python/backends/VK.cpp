@@ -123,9 +123,9 @@ constexpr auto VKTexture_members = classMembers(
 	accessor<"getTextureView", "(void) -> VkImageView", "texture_view">(memberCall<&VKTexture::getTextureView>),
 	method<"VKTexture::setTextureLayout">(overload<"(uint32_t layout) -> void", "I">([](VKTexture &view, uint32_t layout) { view.setTextureLayout(layout); })),
 	accessor<"getTextureLayout", "(void) -> uint32_t", "texture_layout">(memberCall<&VKTexture::getTextureLayout>),
-	// the engine writes the range there: no record at address 0
+	// the engine writes the range there, and nothing at 0
 	method<"VKTexture::getTextureRange">(overload<texture_range, "nO">(
-		[](VKTexture &view, Address<SubresourceRange *, "", countedItems, false> range, const Slice &slice) { view.getTextureRange(range, slice); })),
+		[](VKTexture &view, Address<SubresourceRange *> range, const Slice &slice) { view.getTextureRange(range, slice); })),
 	accessor<"getSharedPtr", "(void) -> void*", "shared_ptr">(memberCall<&VKTexture::getSharedPtr>),
 	accessor<"getInteropHandle", "(void) -> void*", "interop_handle">(memberCall<&VKTexture::getInteropHandle>));
 

@@ -104,6 +104,7 @@ def test_zero_is_the_null_pointer(kv, device):
     assert kv.String.fromUtf32(0) == ""
     assert kv.ImageSampler().create(kv.Image.Type2D, kv.FormatRu8n, kv.Size(4, 4), 4, 0) == 0
     assert device.setBuffer(device.createBuffer(1, 16), 0) == 0
+    assert kv.VKTexture().getTextureRange(0, kv.Slice()) is None
 
 
 def test_real_addresses_are_read_and_written(kv, device):

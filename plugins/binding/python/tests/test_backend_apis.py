@@ -238,8 +238,10 @@ def test_vulkan_texture_range_of_a_slice(kv):
     assert list(record) == [1, 1, 2, 8, 3, 0xdeadbeef]
     texture.getTextureRange(range=ctypes.addressof(record), slice=kv.Slice())
     assert list(record)[:5] == [1, 0, 1, 0, 1]
+    # 0 is the null pointer, where nothing is written
+    assert texture.getTextureRange(0, slice) is None
     refused = text("VKTexture::getTextureRange", VK_RANGE)
-    for args in ((ctypes.addressof(record), (0, 1)), (ctypes.addressof(record), kv.Region()), (0, slice),
+    for args in ((ctypes.addressof(record), (0, 1)), (ctypes.addressof(record), kv.Region()),
                  (ctypes.addressof(record),), ("1", slice)):
         with pytest.raises(TypeError) as error:
             texture.getTextureRange(*args)

@@ -1,6 +1,7 @@
 """The libraries the engine loads when a call first needs one: one that cannot be loaded, lacks a
 function the engine needs, or is cut short on disk, fails each call that needs it with a line in the
 log, and the script goes on."""
+import errno
 import os
 import shutil
 import struct
@@ -28,11 +29,14 @@ CALLS = {
 }
 
 SCRIPT = """
-import sys
+import os, sys
 import kalvorend as kv
 try:
     for _ in range(2):
         print({call})
+        # what failed to load for good stays failed once the library is whole again
+        if len(sys.argv) > 2 and os.path.exists(sys.argv[2]):
+            os.remove(sys.argv[2])
 finally:
     print("finally")
 """
@@ -52,10 +56,10 @@ def broken_library(folder, soname, kind):
     return folder
 
 
-def run(call, library_path, files):
+def run(call, library_path, files, *removed):
     env = dict(os.environ, LD_LIBRARY_PATH=str(library_path))
-    return subprocess.run([sys.executable, "-c", SCRIPT.format(call=call), str(files)], env=env, capture_output=True,
-                          text=True, timeout=120)
+    return subprocess.run([sys.executable, "-c", SCRIPT.format(call=call), str(files), *map(str, removed)], env=env,
+                          capture_output=True, text=True, timeout=120)
 
 
 @pytest.fixture
@@ -76,7 +80,7 @@ def test_a_library_that_cannot_be_loaded_fails_each_call_that_needs_it(tmp_path,
     library, call, function, _, fails = CALLS[soname]
     folder = tmp_path / "libraries"
     folder.mkdir()
-    done = run(call, broken_library(folder, soname, kind), files)
+    done = run(call, broken_library(folder, soname, kind), files, folder / soname)
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == [fails, fails, "finally"]
     lines = [line for line in done.stderr.splitlines() if f"can't load {library}:" in line]
@@ -91,6 +95,55 @@ def test_the_same_calls_work_with_the_library(tmp_path, files, soname):
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == [works, works, "finally"]
     assert "can't load" not in done.stderr
+
+
+# what a script takes until none is left: descriptors, or address space (where the sanitizers, which
+# map memory of their own as they go, let a limit stand), and the reason the loader gives for that
+SHORTAGES = {
+    "descriptors": ("""
+resource.setrlimit(resource.RLIMIT_NOFILE, (64, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+take, give = lambda: os.open("/dev/null", os.O_RDONLY), os.close
+""", os.strerror(errno.EMFILE)),
+    "address space": ("""
+pages = int(open("/proc/self/statm").read().split()[0])
+resource.setrlimit(resource.RLIMIT_AS, (pages * resource.getpagesize() + (64 << 20), resource.getrlimit(resource.RLIMIT_AS)[1]))
+take, give = lambda: mmap.mmap(-1, 1 << 16), lambda block: block.close()
+""", ""),
+}
+
+# the call made when nothing is left, then again once all is given back
+SHORT = """
+import mmap, os, resource, sys
+import kalvorend as kv
+{shortage}
+taken = []
+try:
+    while True:
+        taken.append(take())
+except OSError:
+    pass
+print({call}, flush=True)
+for each in taken:
+    give(each)
+del taken
+print({call})
+"""
+
+
+# (a mesh's file is opened before its library is asked for, and is what finds no descriptor)
+@pytest.mark.parametrize("soname", sorted(set(CALLS) - {"libtinyobjloader.so.2rc10"}))
+@pytest.mark.parametrize("shortage", sorted(SHORTAGES))
+def test_a_library_that_could_not_be_loaded_for_a_shortage_loads_on_a_later_call(files, soname, shortage):
+    if shortage == "address space" and "asan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("the sanitizers need address space without a limit")
+    library, call, function, works, fails = CALLS[soname]
+    setup, reason = SHORTAGES[shortage]
+    done = subprocess.run([sys.executable, "-c", SHORT.format(shortage=setup, call=call), str(files)], capture_output=True,
+                          text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == [fails, works]
+    [line] = done.stderr.splitlines()
+    assert line.startswith(f"{function}: can't load {library}: ") and line.endswith(reason), line
 
 
 # the engine's own library behind some of the calls above

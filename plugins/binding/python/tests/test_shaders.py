@@ -820,6 +820,41 @@ def test_the_compiler_outlives_the_thread_that_started_it(kv):
     assert compilers() == started and process_state(started[0]) != "Z"
 
 
+# The compiler holds no descriptor of the script's: a pipe it held would not end while it lives. Each
+# script runs in a process of its own, whose compiler it starts.
+HOLDS_NOTHING = {
+    # the pipe of a piped file: its close waits for the command, which waits for the pipe's end
+    "a piped file": """\
+f = kv.File()
+assert f.popen("cat > /dev/null", "w") == 1
+print(kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE))
+f.close()
+print("closed")
+""",
+    # a pipe that something else of the script's left inheritable
+    "an inheritable pipe": """\
+r, w = os.pipe()
+os.set_inheritable(w, True)
+print(kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE))
+os.close(w)
+ready, _, _ = select.select([r], [], [], 30)
+print("closed" if ready and os.read(r, 1) == b"" else "held")
+""",
+}
+
+
+@pytest.mark.parametrize("scene", sorted(HOLDS_NOTHING))
+def test_the_compiler_holds_no_descriptor_of_the_script(tmp_path, scene):
+    script = "import os, select\nimport kalvorend as kv\nCOMPUTE = %r\n%s" % (COMPUTE, HOLDS_NOTHING[scene])
+    run = run_interpreter(script, tmp_path)
+    try:
+        stdout, stderr = run.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        run.kill()
+        stdout, stderr = run.communicate()
+    assert (stdout, stderr) == ("1\nclosed\n", "")
+
+
 # ---- compiles bounded in time and memory, waited for without the interpreter lock
 
 def nothing_macros(depth):

@@ -3,8 +3,11 @@ stream argument that every class takes."""
 import ctypes
 import hashlib
 import base64
+import inspect
 import os
 import struct
+import subprocess
+import sys
 import zlib
 
 import pytest
@@ -508,6 +511,47 @@ def test_file_over_a_descriptor_and_a_pipe(kv, tmp_path):
     assert file.popen(kv.String(f"cat > '{out}'"), "w") == 1 and file.puts("piped") == 1
     file.close()
     assert out.read_text() == "piped\n"
+
+
+def descriptors():
+    """What each descriptor of this process refers to."""
+    found = {}
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            found[int(fd)] = os.readlink(f"/proc/self/fd/{fd}")
+        except OSError:  # the listing's own, closed since
+            pass
+    return found
+
+
+def targets_of_a_program_started_now():
+    """What the descriptors of a program started now refer to: close_fds=False gives it every descriptor that is
+    not close-on-exec."""
+    script = "import inspect, os\n" + inspect.getsource(descriptors) + "print('\\n'.join(descriptors().values()))"
+    return set(subprocess.run([sys.executable, "-c", script], close_fds=False, capture_output=True, text=True,
+                              check=True).stdout.splitlines())
+
+
+OPENINGS = {
+    "open to read": lambda kv, file, path: file.open(str(path), "rb"),
+    "open to write": lambda kv, file, path: file.open(kv.String(str(path)), "a"),
+    "popen to read": lambda kv, file, path: file.popen(f"cat '{path}'", "r"),
+    "popen to write": lambda kv, file, path: file.popen(f"cat > '{path}'", "w"),
+}
+
+
+@pytest.mark.parametrize("opening", sorted(OPENINGS))
+def test_a_program_started_later_holds_no_descriptor_of_a_file(kv, tmp_path, opening):
+    path = tmp_path / "held.txt"
+    path.write_text("held\n")
+    before = descriptors()
+    file = kv.File()
+    assert OPENINGS[opening](kv, file, path) == 1
+    opened = {target for fd, target in descriptors().items() if before.get(fd) != target}
+    assert opened
+    held = targets_of_a_program_started_now()
+    file.close()
+    assert opened.isdisjoint(held)
 
 
 def test_file_type_errors(kv):
