@@ -77,7 +77,8 @@ template <class Visit> void forEachHold(const Table &state, const void *key, Vis
 	for(const PyObjectHold *hold = state.holds; hold != nullptr; hold = hold->next) {
 		for(size_t i = 0; i < hold->uses.size(); i++) {
 			const PyUse &use = hold->uses[i];
-			if(use.key == key) visit(*hold, use.access == PyAccess::Read);
+			// a paused call's work goes on once its callback returns: it is read as a change
+			if(use.key == key) visit(*hold, use.access == PyAccess::Read && !hold->paused);
 		}
 	}
 }
@@ -105,12 +106,15 @@ bool waitsForMe(const Table &state, Thread start, Thread me) {
 enum class Verdict { Free, Blocked, Refused };
 
 // What the holds say to the call's objects; the object and a holder where it must wait.
-Verdict judge(const Table &state, const PyUses &uses, Thread me, bool serving, const void *&blocked, Thread &holder) {
+Verdict judge(const Table &state, const PyUses &uses, Thread me, bool serving, bool holding, const void *&blocked, Thread &holder) {
 	for(size_t i = 0; i < uses.size(); i++) {
 		const PyUse &use = uses[i];
 		Verdict verdict = Verdict::Free;
 		forEachHold(state, use.key, [&](const PyObjectHold &hold, bool reads) {
 			if(verdict != Verdict::Free) return;
+			// a call paused in a callback takes turns through the lock with calls that keep it, and
+			// its own callback's calls go on as they always did
+			if(hold.paused && (hold.thread == me || !holding)) return;
 			if(hold.thread == me || serving) {
 				if(use.access == PyAccess::Change) verdict = Verdict::Refused;
 				return;
@@ -134,7 +138,7 @@ constexpr auto SignalInterval = std::chrono::milliseconds(20);
 
 bool pyServingEngine() { return pyInterruption.serving != 0; }
 
-bool pyAwaitObjects(const PyUses &uses, const char *head) {
+bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding) {
 	if(uses.failed()) {
 		PyErr_NoMemory();
 		return false;
@@ -149,7 +153,7 @@ bool pyAwaitObjects(const PyUses &uses, const char *head) {
 		uint64_t generation;
 		{
 			std::lock_guard<std::mutex> guard(state.mutex);
-			Verdict verdict = judge(state, uses, me, serving, waiter.key, holder);
+			Verdict verdict = judge(state, uses, me, serving, holding, waiter.key, holder);
 			if(verdict == Verdict::Free) return true;
 			if(verdict == Verdict::Refused) {
 				PyErr_Format(PyExc_RuntimeError, "%s(): an object it changes is in use by the call that runs this callback", head);
@@ -182,7 +186,7 @@ bool pyAwaitObject(const void *key, PyAccess access, const char *head) {
 	return pyAwaitObjects(uses, head);
 }
 
-PyObjectHold::PyObjectHold(const PyUses &given) : uses(given) {
+PyObjectHold::PyObjectHold(const PyUses &given, bool pause) : uses(given), paused(pause) {
 	if(uses.size() == 0) return;
 	thread = PyThread_get_thread_ident();
 	Table &state = table();
@@ -201,6 +205,21 @@ PyObjectHold::~PyObjectHold() {
 		state.generation++;
 		state.released.notify_all();
 	}
+}
+
+} // namespace Kalvoren
+
+namespace Kalvoren {
+
+PyPausedCall::PyPausedCall() {
+	const PyCallFrame *frame = pyInterruption.frame;
+	if(frame == nullptr) return;
+	frame->name(*frame, uses);
+	if(uses.size() != 0) hold = new(room) PyObjectHold(uses, true);
+}
+
+PyPausedCall::~PyPausedCall() {
+	if(hold != nullptr) hold->~PyObjectHold();
 }
 
 } // namespace Kalvoren

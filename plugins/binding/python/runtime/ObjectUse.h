@@ -85,8 +85,9 @@ inline bool pyObjectsHeld() { return pyHeldObjects.load(std::memory_order_relaxe
 // way its access must wait for; true then. False with an exception set where the call must not go
 // on: RuntimeError for a change that a callback of the holding call asks for, or for a wait that
 // would never end (the holder waits, through other threads, for this one), and whatever a signal
-// handler of the main thread raised meanwhile (Ctrl-C ends the wait). Head names the call.
-bool pyAwaitObjects(const PyUses &uses, const char *head);
+// handler of the main thread raised meanwhile (Ctrl-C ends the wait). Head names the call; holding
+// tells that it will hold the objects itself, so it waits for the calls paused in a callback too.
+bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding = false);
 // One object, for the hand-written functions (a data setter, a buffer view).
 bool pyAwaitObject(const void *key, PyAccess access, const char *head);
 
@@ -96,15 +97,45 @@ bool pyAwaitObject(const void *key, PyAccess access, const char *head);
 // call's frame and is linked into the process's list: taking it needs no memory, so it cannot fail.
 class PyObjectHold {
 public:
-	explicit PyObjectHold(const PyUses &uses);
+	explicit PyObjectHold(const PyUses &uses, bool paused = false);
 	~PyObjectHold();
 	PyObjectHold(const PyObjectHold &) = delete;
 	PyObjectHold &operator=(const PyObjectHold &) = delete;
 
 	const PyUses &uses;
+	// the hold of a call that keeps the lock but runs a script callback (see PyPausedCall)
+	const bool paused;
 	unsigned long thread = 0;
 	PyObjectHold *previous = nullptr;
 	PyObjectHold *next = nullptr;
+};
+
+// A call that keeps the interpreter lock may still let it go to other threads: while it runs a
+// script callback, the interpreter switches threads as it does in any script. The engine's work of
+// the call is paused under the callback then, and a call of another thread that would work on the
+// same objects without the lock waits until the callback returns, as it waits for a holder; calls
+// that keep the lock go on, as they did: they take turns with the paused call through the lock.
+// The call names its objects only if a callback runs: it leaves a frame on its thread (a few
+// words), and the callback names the objects of the innermost frame and holds them while it runs.
+struct PyCallFrame {
+	void (*name)(const PyCallFrame &frame, PyUses &uses);
+	const void *receiver;
+	void *arguments;
+	bool looks;
+	const PyCallFrame *previous;
+};
+// The hold of a script callback over the objects of the call that runs it on its own thread.
+class PyPausedCall {
+public:
+	PyPausedCall();
+	~PyPausedCall();
+	PyPausedCall(const PyPausedCall &) = delete;
+	PyPausedCall &operator=(const PyPausedCall &) = delete;
+
+private:
+	PyUses uses;
+	PyObjectHold *hold = nullptr;
+	alignas(PyObjectHold) unsigned char room[sizeof(PyObjectHold)];
 };
 
 // Whether this thread runs a script callback for the engine on a thread of the engine's own (a

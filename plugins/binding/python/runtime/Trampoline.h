@@ -39,6 +39,7 @@
 #include <Kalvoren/Function.h>
 #include <Kalvoren/String.h>
 
+#include "runtime/ObjectUse.h"
 #include "runtime/PyType.h"
 
 #include <atomic>
@@ -95,6 +96,8 @@ struct PyInterruption {
 	uint32_t kept_depth = 0;
 	// callbacks that this thread, one of the engine's own, runs for the engine (runtime/ObjectUse.h)
 	uint32_t serving = 0;
+	// the innermost call on this thread that keeps the lock while callbacks may run (runtime/ObjectUse.h)
+	const PyCallFrame *frame = nullptr;
 	PyObject *type = nullptr;
 	PyObject *value = nullptr;
 	PyObject *traceback = nullptr;
@@ -234,6 +237,7 @@ template <class R, class... Args, class Conversion> struct PyCallback<R(Args...)
 		if(callable == nullptr || !Py_IsInitialized() || pyCallbackInterrupted()) return FunctionDetail::defaultResult<R>();
 		PyCallbackScope scope;
 		if(!scope.entered()) return FunctionDetail::defaultResult<R>();
+		PyPausedCall paused;
 		Reference arguments{PyTuple_New(sizeof...(Args))};
 		if(arguments.object == nullptr || !fill(arguments.object, std::index_sequence_for<Args...>(), args...)) {
 			pyCallbackPrintError();

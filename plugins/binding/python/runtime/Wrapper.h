@@ -1213,6 +1213,27 @@ template <class Receiver> void addReceiverUse(PyUses &uses, auto receiver, bool 
 	}
 }
 
+// The frame that a call keeping the lock leaves on its thread while a script callback may run
+// under it (runtime/ObjectUse.h, PyCallFrame).
+struct CallFrame {
+	PyCallFrame frame;
+	bool entered = false;
+	// out of line: only a call that may run a script callback reaches the thread's frame
+	[[gnu::noinline]] void enter(void (*name)(const PyCallFrame &, PyUses &), const void *receiver, void *arguments, bool looks) {
+		frame = {name, receiver, arguments, looks, pyInterruption.frame};
+		pyInterruption.frame = &frame;
+		entered = true;
+	}
+	[[gnu::noinline]] void leave() { pyInterruption.frame = frame.previous; }
+	~CallFrame() {
+		if(entered) [[unlikely]] leave();
+	}
+};
+// no frame: the call holds its objects itself, or names none
+struct NoFrame {
+	void operator()(CallFrame &) const {}
+};
+
 template <class Action> struct AtExit {
 	Action action;
 	~AtExit() { action(); }
@@ -1300,14 +1321,17 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 		sink.addUses(list);
 		return !list.failed() || pyAwaitObjects(list, sink.head);
 	}
+	// out of line, so that the call's own way stays short enough to be inlined
+	template <bool WithReceiver, class Sink, class Add> [[gnu::noinline]] static bool awaitHeld(auto receiver, Sink &sink, Add &add) {
+		PyUses list;
+		return nameUses<WithReceiver>(list, receiver, sink, add) && pyAwaitObjects(list, sink.head);
+	}
 	template <bool WithReceiver, class Sink, class Add> static bool awaitUses(CallUses &uses, auto receiver, Sink &sink, Add &&add) {
 		if constexpr(holds) {
 			if(!nameUses<WithReceiver>(uses.list, receiver, sink, add)) return false;
-			return !pyObjectsHeld() || pyAwaitObjects(uses.list, sink.head);
+			return !pyObjectsHeld() || pyAwaitObjects(uses.list, sink.head, true);
 		} else {
-			if(!pyObjectsHeld()) [[likely]] return true;
-			PyUses list;
-			return nameUses<WithReceiver>(list, receiver, sink, add) && pyAwaitObjects(list, sink.head);
+			return !pyObjectsHeld() || awaitHeld<WithReceiver>(receiver, sink, add);
 		}
 	}
 
@@ -1321,6 +1345,19 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 				sink.fail();
 				return WrapperDetail::Outcome::Taken;
 			}
+			auto frame = [&] {
+				if constexpr(holds || !WithReceiver) {
+					return WrapperDetail::NoFrame{};
+				} else {
+					return [&](WrapperDetail::CallFrame &entered) {
+						entered.enter(
+							[](const PyCallFrame &made, PyUses &list) {
+								WrapperDetail::addReceiverUse<Receiver<true>>(list, static_cast<decltype(receiver)>(const_cast<void *>(made.receiver)), made.looks);
+							},
+							receiver, nullptr, sink.looks);
+					};
+				}
+			}();
 			auto invoke = [&]() -> decltype(auto) {
 				if constexpr(WithReceiver) return WrapperDetail::Invoke<Call>::run(uses.get(), WrapperDetail::receiverArgument<Receiver<true>>(receiver));
 				else return WrapperDetail::Invoke<Call>::run(uses.get());
@@ -1334,11 +1371,11 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 				else return true;
 			}();
 			if constexpr(engine_only && WrapperDetail::keepsLock<Call>) {
-				sink(invoke, WrapperDetail::EngineOnlyLocked{});
+				sink(invoke, frame, WrapperDetail::EngineOnlyLocked{});
 			} else if constexpr(engine_only) {
-				sink(invoke, WrapperDetail::EngineOnly{});
+				sink(invoke, frame, WrapperDetail::EngineOnly{});
 			} else {
-				sink(invoke);
+				sink(invoke, frame);
 			}
 			return WrapperDetail::Outcome::Taken;
 		} else {
@@ -1368,13 +1405,27 @@ private:
 		}
 		if(!(addressMapped<Index>(arguments) && ...)) return Outcome::Rejected;
 		CallUses uses;
-		auto add = [&](PyUses &list) {
-			(std::get<Index>(arguments).addUses(list, WrapperDetail::parameterAccess<std::tuple_element_t<Index, Params<WithReceiver>>>()), ...);
-		};
+		auto add = [&](PyUses &list) { addArgumentUses<WithReceiver>(list, arguments, std::make_index_sequence<Units::count>()); };
 		if(!awaitUses<WithReceiver>(uses, receiver, sink, add)) {
 			sink.fail();
 			return Outcome::Taken;
 		}
+		auto frame = [&] {
+			if constexpr(holds) {
+				return WrapperDetail::NoFrame{};
+			} else {
+				return [&](WrapperDetail::CallFrame &entered) {
+					entered.enter(
+						[](const PyCallFrame &made, PyUses &list) {
+							if constexpr(WithReceiver) {
+								WrapperDetail::addReceiverUse<Receiver<true>>(list, static_cast<decltype(receiver)>(const_cast<void *>(made.receiver)), made.looks);
+							}
+							addArgumentUses<WithReceiver>(list, *static_cast<typename Parsed::Tuple *>(made.arguments), std::make_index_sequence<Units::count>());
+						},
+						receiver, &arguments, sink.looks);
+				};
+			}
+		}();
 		sink([&]() -> decltype(auto) {
 			using Result = typename Signature::Result;
 			auto call = [&]() -> Result {
@@ -1399,8 +1450,13 @@ private:
 				finish();
 				return result;
 			}
-		});
+		}, frame);
 		return Outcome::Taken;
+	}
+
+	// the engine objects among the arguments, each with what its parameter does to it
+	template <bool WithReceiver, class Tuple, size_t... Index> static void addArgumentUses(PyUses &list, Tuple &arguments, std::index_sequence<Index...>) {
+		(std::get<Index>(arguments).addUses(list, WrapperDetail::parameterAccess<std::tuple_element_t<Index, Params<WithReceiver>>>()), ...);
 	}
 
 	// An address below the first mapped page, or misaligned for its items, that the engine would
@@ -1541,12 +1597,14 @@ struct ResultSink {
 	const char *head = "";
 	bool looks = false;
 	void addUses(PyUses &) {}
-	template <class Invoke> void operator()(Invoke &&invoke) { make<true>(invoke); }
-	template <class Invoke> void operator()(Invoke &&invoke, EngineOnly) { make<false>(invoke); }
-	template <class Invoke> void operator()(Invoke &&invoke, EngineOnlyLocked) {
+	// frame leaves the call's frame on the thread where a script callback may run (CallFrame)
+	template <class Invoke> void operator()(Invoke &&invoke) { make<true>(invoke, NoFrame{}); }
+	template <class Invoke, class Frame> void operator()(Invoke &&invoke, const Frame &frame) { make<true>(invoke, frame); }
+	template <class Invoke, class Frame> void operator()(Invoke &&invoke, const Frame &frame, EngineOnly) { make<false>(invoke, frame); }
+	template <class Invoke, class Frame> void operator()(Invoke &&invoke, const Frame &frame, EngineOnlyLocked) {
 		// with no script callback bound and the lock held, no script runs before the call returns
 		if(!pyCallbacksMayRun()) [[likely]] result = value(invoke);
-		else make<false>(invoke);
+		else make<false>(invoke, frame);
 	}
 	template <class Invoke> static PyObject *value(Invoke &invoke) {
 		if constexpr(std::is_void_v<decltype(invoke())>) {
@@ -1556,8 +1614,12 @@ struct ResultSink {
 			return pyResult(invoke());
 		}
 	}
-	template <bool MayLeaveError, class Invoke> void make(Invoke &invoke) {
+	template <bool MayLeaveError, class Invoke, class Frame> void make(Invoke &invoke, const Frame &enter) {
 		PyCallbackCall call;
+		CallFrame frame;
+		if constexpr(!std::is_same_v<Frame, NoFrame>) {
+			if(pyCallbacksMayRun()) enter(frame);
+		}
 		result = value(invoke);
 		// an out-pointer that could not be handed back, or a lambda that raised
 		if constexpr(MayLeaveError) {
@@ -1631,12 +1693,13 @@ template <class Engine> struct ConstructSink {
 			}
 		}
 	}
-	template <class Invoke> void operator()(Invoke &&invoke) {
+	template <class Invoke> void operator()(Invoke &&invoke) { (*this)(invoke, NoFrame{}); }
+	template <class Invoke, class Frame> void operator()(Invoke &&invoke, const Frame &) {
 		PyCallbackCall call;
 		status = PyType<Engine>::place(self, invoke);
 		if(call.raiseKept() || PyErr_Occurred() != nullptr) status = -1;
 	}
-	template <class Invoke> void operator()(Invoke &&invoke, EngineOnly) { (*this)(invoke); }
+	template <class Invoke, class Frame> void operator()(Invoke &&invoke, const Frame &frame, EngineOnly) { (*this)(invoke, frame); }
 	void fail() { status = -1; }
 };
 
@@ -1667,11 +1730,11 @@ namespace WrapperDetail {
 template <class Call, bool GivenObject> PyObject *getterResult(auto &&invoke) {
 	ResultSink sink;
 	if constexpr(GivenObject || std::is_same_v<std::remove_cvref_t<typename Signature<Call>::Result>, PyObject *>) {
-		sink(invoke);
+		sink(invoke, NoFrame{});
 	} else if constexpr(keepsLock<Call>) {
-		sink(invoke, EngineOnlyLocked{});
+		sink(invoke, NoFrame{}, EngineOnlyLocked{});
 	} else {
-		sink(invoke, EngineOnly{});
+		sink(invoke, NoFrame{}, EngineOnly{});
 	}
 	return sink.result;
 }
@@ -1692,7 +1755,7 @@ template <class Call> PyObject *getProperty(PyObject *self, void *) {
 	if constexpr(holds) {
 		PyUses uses;
 		uses.add(pyUseKey(*object), PyAccess::Read);
-		if(pyObjectsHeld() && !pyAwaitObjects(uses, PyType<Engine>::name)) return nullptr;
+		if(pyObjectsHeld() && !pyAwaitObjects(uses, PyType<Engine>::name, true)) return nullptr;
 		return getterResult<Call, false>([&]() -> decltype(auto) { return Invoke<Call>::run(uses, receiverArgument<Receiver>(object)); });
 	} else {
 		return getterResult<Call, std::is_same_v<Receiver, PyObject *>>(

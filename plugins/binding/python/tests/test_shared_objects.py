@@ -360,6 +360,25 @@ CALLBACKS = {
             assert not thread.is_alive()
         assert len(refused) == 1 and "held by a call that waits for this thread" in refused[0], refused
     """,
+    # a call that keeps the lock lets it go while its callback runs a script: a call of another thread that would work
+    # on its objects without the lock waits for the callback to return
+    "a callback of a call that keeps the lock pauses it": """
+        device, pipeline = kv.Device(), kv.Pipeline()
+        model, mesh = kv.MeshModel(), kv.Mesh()
+        assert mesh.load(objs[0]) == 1
+        loads, waited = [], []
+        def made(data, size, flag):
+            if not loads:
+                loads.append(threading.Thread(target=lambda: model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, pool)))
+                loads[0].start()
+                loads[0].join(0.5)
+                waited.append(loads[0].is_alive())
+            return True
+        model.setVertexBufferCallback(made)
+        assert model.create(device, pipeline, mesh) == 1
+        loads[0].join(30)
+        assert waited == [True] and not loads[0].is_alive()
+    """,
 }
 
 SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS}
