@@ -271,6 +271,34 @@ STREAMS = {
         run(lambda: load(json, "json"), lambda: load(xml, "xml"), lambda: load(font, "font"),
             json.clear, xml.clear, font.clear)
     """,
+    "a JPEG decoded and a font added from sockets while the targets change": """
+        import io
+        from PIL import Image as Picture
+        encoded = io.BytesIO()
+        Picture.frombytes("RGB", (160, 120), bytes(range(256)) * 225).save(encoded, "JPEG")
+        font = open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb").read()
+        ports = {"jpeg": serve(encoded.getvalue), "font": serve(lambda: font)}
+        image, canvas = kv.Image(), kv.Canvas()
+        def decode():
+            stream = connected(ports["jpeg"])
+            kv.DecoderJPEG.load(stream, image, kv.DecoderJPEG.ModeRGBA, kv.Size(0, 0))
+            stream.close()
+        def add():
+            stream = connected(ports["font"])
+            canvas.addFont("face", stream)
+            stream.close()
+        def change():
+            image.clear()
+            canvas.removeFont("face")
+            canvas.clear()
+        run(decode, add, change)
+    """,
+    "device waits while other threads make objects on the device": """
+        device = kv.Device()
+        fence = device.createFence()
+        run(device.finish, lambda: device.waitFence(fence), lambda: device.createBuffer(kv.Buffer.FlagStorage, 4096),
+            lambda: device.createShader(kv.Shader.TypeCompute, "#version 450\\nlayout(local_size_x = 1) in;\\nvoid main() {}\\n"))
+    """,
     "reads and writes of one socket from several threads at once": """
         server = kv.Socket()
         assert server.open(0) == 1
