@@ -6,10 +6,14 @@ Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/image_bench.py
 Measures, for both on the same pixels (a smooth gradient with noise, so the codecs do real work):
 PNG save and load, JPEG save and load at quality 90 (Pillow writes the RGB part, as JPEG holds no
 alpha), loading a CMYK JPEG as RGB (the inks written by Pillow; Pillow opens and converts it), and
-a box resize to 2048x2048. Both use libpng, zlib and libjpeg-turbo underneath. The two sides run in
-turn, repetition by repetition; prints the median milliseconds per operation and how many times
-faster the module is (above 1: faster).
+a box resize to 2048x2048. Both use libpng, zlib and libjpeg-turbo underneath. Then loads from
+several threads at once: eight threads, each loading a PNG of its own (1024x1024) into an image of
+its own, the module's on one task pool that all share (a call given a pool lets the interpreter lock
+go and holds only its own image), against Pillow's loads in eight threads (Pillow decodes without
+the lock). The two sides run in turn, repetition by repetition; prints the median milliseconds per
+operation and how many times faster the module is (above 1: faster).
 """
+import threading
 import os
 import statistics
 import sys
@@ -58,6 +62,24 @@ def main():
         with PILImage.open(name) as loaded:
             loaded.load()
 
+    # eight threads, each with a file and an image of its own
+    small = image.getResized(kv.Size(SIZE // 4, SIZE // 4), kv.Image.FilterBox, kv.Image.FilterBox)
+    threaded = [os.path.join(folder, f"thread{k}.png") for k in range(8)]
+    for name in threaded:
+        small.save(name)
+    pool = kv.Async()
+    pool.init()
+
+    def in_threads(load):
+        workers = [threading.Thread(target=load, args=(name,)) for name in threaded]
+        for worker in workers:
+            worker.start()
+        for worker in workers:
+            worker.join()
+
+    def load_ours_on_pool(name):
+        kv.Image().load(name, kv.Image.FlagNone, 0, pool)
+
     rows = [
         ("PNG save", lambda: image.save(ours_png), lambda: peer.save(peer_png)),
         ("PNG load", lambda: kv.Image(ours_png), lambda: load_peer(peer_png)),
@@ -66,6 +88,7 @@ def main():
         ("CMYK JPEG load as RGB", lambda: kv.Image(inks_jpg), lambda: convert_peer(inks_jpg)),
         ("box resize to half", lambda: image.getResized(kv.Size(SIZE // 2, SIZE // 2), kv.Image.FilterBox, kv.Image.FilterBox),
          lambda: peer.resize((SIZE // 2, SIZE // 2), PILImage.BOX)),
+        ("8 threads' PNG loads", lambda: in_threads(load_ours_on_pool), lambda: in_threads(load_peer)),
     ]
     print(f"{'operation':<22}{'module ms':>11}{'Pillow ms':>11}{'ratio':>8}")
     for title, ours, theirs in rows:
