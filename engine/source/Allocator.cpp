@@ -33,18 +33,22 @@ void stranger(const char *function, const void *ptr) {
 /*
  * The live blocks, by address: a free or a reallocation of anything else is refused, so that an
  * address that was never handed out, or was already given back, never reaches the system's heap.
- * The blocks are spread over shards by a hash of their address, each an open table under its own
- * lock with the counters of its blocks, so that threads allocating at once rarely meet: nothing
- * that every allocation writes is shared.
+ * The blocks are spread over shards, each an open table under its own lock with the counters of its
+ * blocks. A thread's blocks go to shards of its own: malloc hands each thread blocks from an arena
+ * of its own, so the shards follow the regions of the address space, each region kept by the shards
+ * of the thread that allocated there first. Threads allocating and freeing at once then touch
+ * neither a lock nor a line of a table that another thread writes, however many blocks each holds.
  */
 struct Block {
 	uintptr_t address;  // 0: the slot is free
 	size_t size;
 };
 
-// Each thread comes back to a few addresses (malloc hands it back what it freed): among 256 shards,
-// eight threads rarely share one.
+// Each thread has a group of shards, so that its blocks spread over several tables (which stay
+// small) and threads that share an arena (more threads than malloc has arenas) share more than one
+// lock; the groups are handed to threads in turn.
 constexpr size_t ShardBits = 8;
+constexpr size_t GroupBits = 3;
 constexpr size_t SmallestTable = 64;
 
 uint64_t hashOf(uintptr_t address) { return (uint64_t(address) >> 4) * 0x9e3779b97f4a7c15ull; }
@@ -136,18 +140,74 @@ private:
 static_assert(std::is_trivially_destructible_v<Shard>, "the shards outlive every static object");
 Shard shards[size_t(1) << ShardBits];
 
-// By the number alone: nothing at an address is read before it is known to be a live block.
-Shard &shardOf(uintptr_t address) { return shards[hashOf(address) >> (64 - ShardBits)]; }
+/*
+ * The group of shards of each MiB of the address space below Allocator::MaxSize, in leaves of 16 GiB
+ * made as they are first needed: 0 where no block was ever kept there, else one more than the first
+ * shard of the group. A region's group never changes once set, so a block is found where it was
+ * kept. Addresses above (which malloc does not give here) are spread over all shards by their hash.
+ */
+constexpr size_t RegionBits = 20;
+constexpr size_t LeafBits = 14;
+constexpr size_t AddressBits = 47;
+static_assert(Allocator::MaxSize == size_t(1) << AddressBits);
+
+struct Leaf {
+	std::atomic<uint16_t> groups[size_t(1) << LeafBits];
+};
+std::atomic<Leaf *> leaves[size_t(1) << (AddressBits - RegionBits - LeafBits)];
+
+uint16_t ownGroup() {
+	static std::atomic<uint32_t> threads{0};
+	thread_local const uint16_t group = uint16_t((threads.fetch_add(1, std::memory_order_relaxed) << GroupBits) % std::size(shards) + 1);
+	return group;
+}
+
+std::atomic<Leaf *> &leafOf(uintptr_t address) { return leaves[address >> (RegionBits + LeafBits)]; }
+size_t regionOf(uintptr_t address) { return (address >> RegionBits) & ((size_t(1) << LeafBits) - 1); }
+
+Shard &shardIn(uint16_t group, uintptr_t address) { return shards[group - 1 + (hashOf(address) >> (64 - GroupBits))]; }
+Shard &hashedShard(uintptr_t address) { return shards[hashOf(address) >> (64 - ShardBits)]; }
+
+// Gives a region where nothing was kept yet to the calling thread's group; null where there is no
+// memory for its leaf.
+[[gnu::noinline]] Shard *claim(uintptr_t address) {
+	std::atomic<Leaf *> &root = leafOf(address);
+	Leaf *leaf = root.load(std::memory_order_acquire);
+	if(leaf == nullptr) {
+		Leaf *fresh = new(std::nothrow) Leaf();
+		if(fresh == nullptr) return nullptr;
+		if(root.compare_exchange_strong(leaf, fresh, std::memory_order_acq_rel, std::memory_order_acquire)) leaf = fresh;
+		else delete fresh;
+	}
+	std::atomic<uint16_t> &region = leaf->groups[regionOf(address)];
+	uint16_t group = 0, own = ownGroup();
+	return &shardIn(region.compare_exchange_strong(group, own, std::memory_order_relaxed) ? own : group, address);
+}
+
+/*
+ * The shard that keeps a block, by the number alone: nothing at an address is read before it is
+ * known to be a live block. A region where nothing was kept gives null, unless the block is to be
+ * kept there (claiming).
+ */
+[[gnu::always_inline]] inline Shard *shardOf(uintptr_t address, bool claiming) {
+	if(address >> AddressBits != 0) return &hashedShard(address);
+	const Leaf *leaf = leafOf(address).load(std::memory_order_acquire);
+	uint16_t group = leaf != nullptr ? leaf->groups[regionOf(address)].load(std::memory_order_relaxed) : 0;
+	if(group != 0) return &shardIn(group, address);
+	return claiming ? claim(address) : nullptr;
+}
 
 /*
  * Keeps a block: a fresh one is counted as an allocation, one that reallocation moves (or puts
- * back) only as live. False where its shard has no room left for it: a fresh block is then not
- * counted, while a moved one stays allocated and counted, though no free will find it.
+ * back) only as live. False where there is no room left for it: a fresh block is then not counted,
+ * while a moved one stays allocated and counted, though no free will find it.
  */
 bool remember(uintptr_t address, size_t size, bool fresh) {
-	Shard &shard = shardOf(address);
+	Shard *found = shardOf(address, true);
+	if(found == nullptr && fresh) return false;
+	Shard &shard = found != nullptr ? *found : hashedShard(address);
 	std::lock_guard<std::mutex> guard(shard.lock);
-	bool kept = shard.insert(address, size);
+	bool kept = found != nullptr && shard.insert(address, size);
 	if(!kept && fresh) return false;
 	shard.bytes.add(size);
 	shard.blocks.add(1);
@@ -158,12 +218,13 @@ bool remember(uintptr_t address, size_t size, bool fresh) {
 // The block's size, its entry removed; false where the address is no live block. A freed block is
 // counted as a free, one that reallocation moves only stops being live here.
 bool forget(uintptr_t address, size_t &size, bool freed) {
-	Shard &shard = shardOf(address);
-	std::lock_guard<std::mutex> guard(shard.lock);
-	if(!shard.take(address, size, freed)) return false;
-	shard.bytes.subtract(size);
-	shard.blocks.subtract(1);
-	if(freed) shard.frees.add(1);
+	Shard *shard = shardOf(address, false);
+	if(shard == nullptr) return false;
+	std::lock_guard<std::mutex> guard(shard->lock);
+	if(!shard->take(address, size, freed)) return false;
+	shard->bytes.subtract(size);
+	shard->blocks.subtract(1);
+	if(freed) shard->frees.add(1);
 	return true;
 }
 

@@ -9,8 +9,12 @@
 
 #include <Kalvoren/Log.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 #include <vector>
 
 namespace Kalvoren {
@@ -135,26 +139,47 @@ using Registered = RegisteredClass;
 
 std::vector<Registered> &registry() { return pyRegisteredClasses(); }
 
-Registered *find(const char *name, bool test) {
-	for(Registered &entry : registry()) {
-		if(entry.test == test && std::strcmp(entry.record.name, name) == 0) return &entry;
-	}
-	return nullptr;
+constexpr size_t OrderSize = std::size(registration_order);
+
+// The places of the order by name, and the registered class of each place (null where none is),
+// found once for each import: the steps that ready the classes and add them to the module found
+// them by comparing names along the lists, some 90,000 comparisons in every import.
+struct Placement {
+	std::array<uint16_t, OrderSize> by_name;
+	std::array<Registered *, OrderSize> classes;
+	std::array<bool, OrderSize> named_as_base;  // by another place of the order
+};
+Placement placement;
+
+// The place of a name in the order, or OrderSize.
+size_t placeOf(const char *name) {
+	const auto &by_name = placement.by_name;
+	auto found = std::lower_bound(by_name.begin(), by_name.end(), name,
+		[](uint16_t place, const char *wanted) { return std::strcmp(registration_order[place].name, wanted) < 0; });
+	if(found == by_name.end() || std::strcmp(registration_order[*found].name, name) != 0) return OrderSize;
+	return *found;
 }
 
-const OrderEntry *findOrder(const char *name) {
-	for(const OrderEntry &entry : registration_order) {
-		if(std::strcmp(entry.name, name) == 0) return &entry;
+void sortPlaces() {
+	std::iota(placement.by_name.begin(), placement.by_name.end(), uint16_t(0));
+	std::sort(placement.by_name.begin(), placement.by_name.end(),
+		[](uint16_t a, uint16_t b) { return std::strcmp(registration_order[a].name, registration_order[b].name) < 0; });
+	placement.classes.fill(nullptr);
+	placement.named_as_base.fill(false);
+	for(const OrderEntry &order : registration_order) {
+		size_t base = order.base != nullptr ? placeOf(order.base) : OrderSize;
+		if(base != OrderSize) placement.named_as_base[base] = true;
 	}
-	return nullptr;
+}
+
+// The engine class of that name (not a test class), once placed.
+Registered *find(const char *name) {
+	size_t place = placeOf(name);
+	return place != OrderSize ? placement.classes[place] : nullptr;
 }
 
 bool isNamedAsBase(const Registered &entry) {
-	if(!entry.test) {
-		for(const OrderEntry &order : registration_order) {
-			if(order.base != nullptr && std::strcmp(order.base, entry.record.name) == 0) return true;
-		}
-	}
+	if(!entry.test && placement.named_as_base[placeOf(entry.record.name)]) return true;
 	for(const Registered &other : registry()) {
 		if(other.record.base == entry.record.type) return true;
 	}
@@ -190,7 +215,7 @@ bool checkBase(const Registered &entry, const OrderEntry *order) {
 		PyErr_Format(PyExc_SystemError, "%s names a base that the registration order does not give it", record.name);
 		return false;
 	}
-	const Registered *base = find(base_name, false);
+	const Registered *base = find(base_name);
 	if(base == nullptr || !base->ready || base->record.type != record.base) {
 		PyErr_Format(PyExc_SystemError, "%s needs its base %s registered before it", record.name, base_name);
 		return false;
@@ -277,17 +302,20 @@ bool appendModuleFunctions(Array<PyMethodDef> &functions) {
 }
 
 // Every registered engine class must have its place in the order, once.
-bool checkRegistry() {
-	for(const Registered &entry : registry()) {
+bool placeRegistry() {
+	sortPlaces();
+	for(Registered &entry : registry()) {
 		if(entry.test) continue;
-		if(findOrder(entry.record.name) == nullptr) {
+		size_t place = placeOf(entry.record.name);
+		if(place == OrderSize) {
 			PyErr_Format(PyExc_SystemError, "%s is not in the registration order", entry.record.name);
 			return fail(entry.record.name);
 		}
-		if(find(entry.record.name, false) != &entry) {
+		if(placement.classes[place] != nullptr) {
 			PyErr_Format(PyExc_SystemError, "%s is registered twice", entry.record.name);
 			return fail(entry.record.name);
 		}
+		placement.classes[place] = &entry;
 	}
 	return true;
 }
@@ -295,9 +323,10 @@ bool checkRegistry() {
 } // namespace
 
 bool pyInitAPI(Array<PyMethodDef> &methods) {
-	if(!checkRegistry()) return false;
-	for(const OrderEntry &order : registration_order) {
-		if(Registered *entry = find(order.name, false)) {
+	if(!placeRegistry()) return false;
+	for(size_t place = 0; place < OrderSize; place++) {
+		const OrderEntry &order = registration_order[place];
+		if(Registered *entry = placement.classes[place]) {
 			if(!readyClass(*entry, &order)) return false;
 		}
 		if(std::strcmp(order.name, FunctionsAfter) == 0 && !appendModuleFunctions(methods)) return false;
@@ -320,8 +349,7 @@ bool pyCreateAPI(PyObject *module) {
 		entry.held = false;
 		return true;
 	};
-	for(const OrderEntry &order : registration_order) {
-		Registered *entry = find(order.name, false);
+	for(Registered *entry : placement.classes) {
 		if(entry != nullptr && !add(*entry)) return false;
 	}
 	for(Registered &entry : registry()) {
