@@ -122,6 +122,8 @@ bool pyNoteMainThread() {
 	return PyErr_Occurred() == nullptr;
 }
 
+bool pyOnMainThread() { return PyThread_get_thread_ident() == main_thread; }
+
 bool pyLockHeld() {
 	if(_Py_IsFinalizing() && PyThread_get_thread_ident() != main_thread) return false;
 	return PyGILState_Check() != 0;

@@ -79,6 +79,9 @@ bool pyLockHeld();
 bool pyInterpreterEnding();
 // Notes the interpreter's main thread, for pyLockHeld; the module calls it as it is imported.
 bool pyNoteMainThread();
+// Whether the calling thread is that main thread, which runs the script's signal handlers; asked
+// with or without the lock.
+bool pyOnMainThread();
 
 // An engine call made by a wrapper, around which the engine may call scripts back on this thread:
 // the script stops with Ctrl-C or sys.exit() in a callback as it would in its own code. Scopes
