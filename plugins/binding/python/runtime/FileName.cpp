@@ -18,17 +18,28 @@ bool hasFileSystemPath(PyObject *object) {
 
 } // namespace
 
-PyObject *pyFileNameBytes(PyObject *object) {
-	if(!PyUnicode_Check(object) && !PyBytes_Check(object) && !hasFileSystemPath(object)) return nullptr;
+bool pyFileName(PyObject *object, PyObject *&held, const char *&text) {
+	// a NUL would cut the name short, and the engine would open another file
+	if(PyUnicode_Check(object) && PyUnicode_IS_READY(object) && PyUnicode_IS_ASCII(object)) {
+		text = static_cast<const char *>(PyUnicode_DATA(object));
+		if(std::strlen(text) != static_cast<size_t>(PyUnicode_GET_LENGTH(object))) return false;
+		held = Py_NewRef(object);
+		return true;
+	}
+	if(!PyUnicode_Check(object) && !PyBytes_Check(object) && !hasFileSystemPath(object)) return false;
 	PyObject *path = PyOS_FSPath(object);
 	PyObject *bytes = nullptr;
 	if(path != nullptr && PyUnicode_Check(path)) bytes = PyUnicode_EncodeFSDefault(path);
 	else if(path != nullptr) bytes = Py_NewRef(path);
 	Py_XDECREF(path);
-	// a NUL would cut the name short, and the engine would open another file
 	if(bytes != nullptr && std::strlen(PyBytes_AS_STRING(bytes)) != static_cast<size_t>(PyBytes_GET_SIZE(bytes))) Py_CLEAR(bytes);
-	if(bytes == nullptr) PyErr_Clear();
-	return bytes;
+	if(bytes == nullptr) {
+		PyErr_Clear();
+		return false;
+	}
+	held = bytes;
+	text = PyBytes_AS_STRING(bytes);
+	return true;
 }
 
 PyObject *pyFileNameText(const char *name, size_t size) {

@@ -44,9 +44,10 @@ template <class Type> inline constexpr bool isFileName = false;
 template <> inline constexpr bool isFileName<FileName> = true;
 template <> inline constexpr bool isFileName<FileNameString> = true;
 
-// The name in the file-system encoding, as a new bytes object; null, with no exception, for an
-// object that cannot be a file name.
-PyObject *pyFileNameBytes(PyObject *object);
+// The name in the file-system encoding: text points into held, a new reference (an ASCII str
+// itself, which every such encoding spells alike, else the encoded bytes); false, with no exception,
+// for an object that cannot be a file name.
+bool pyFileName(PyObject *object, PyObject *&held, const char *&text);
 
 struct FileNameText {
 	String name;

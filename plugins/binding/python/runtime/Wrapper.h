@@ -591,13 +591,14 @@ template <class Param, class Type, bool Optional> struct ObjectArgument : Object
 
 // A file name: see runtime/FileName.h. The encoded name is held for the call.
 struct FileNameArgument : ObjectSlot {
-	PyObject *bytes = nullptr;
+	PyObject *held = nullptr;
+	const char *text = nullptr;
 	// a thread that the finalising interpreter ends unwinds through here without the lock
 	~FileNameArgument() {
-		if(bytes != nullptr && pyLockHeld()) Py_DECREF(bytes);
+		if(held != nullptr && pyLockHeld()) Py_DECREF(held);
 	}
-	bool accept() { return slot == nullptr || (bytes = pyFileNameBytes(slot)) != nullptr; }
-	FileName get() const { return FileName(bytes != nullptr ? PyBytes_AS_STRING(bytes) : nullptr); }
+	bool accept() { return slot == nullptr || pyFileName(slot, held, text); }
+	FileName get() const { return FileName(text); }
 };
 
 // A file name in a String object, copied as the call takes it.
