@@ -8,7 +8,7 @@
 // takes a String object, as a const String parameter does, and gives the engine a copy of it.
 //
 // Such a name may open a pipe or a device that waits for its peer: a call given one that is marked
-// withoutLock lets the interpreter lock go (runtime/Wrapper.h). The encoded name lives as long as the
+// withoutLock lets the interpreter lock go (runtime/Wrapper.h). The name's text lives as long as the
 // call, also without the lock.
 //
 // Results that are file names (a folder's entries, the folders of the system) are FileNameText, or

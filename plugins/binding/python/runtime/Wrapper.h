@@ -53,8 +53,8 @@
 // It runs after every conversion, and when it is given something that makes it wait it lets the
 // lock go for the engine call alone: a task pool (a type of pyWaitsForThreads), a callback, an
 // object whose class says it waits (PyWaits: a stream while it may wait for a peer), or a file name
-// (FileName, which may name a pipe or a device). Otherwise it
-// keeps the lock, so that a call on an object that other threads use as well stays whole.
+// (which may name a pipe or a device). Otherwise it keeps the lock, so that a call on an object
+// that other threads use as well stays whole.
 // withoutLock<always>(call) lets it go on every call (a wait for the device); withoutLock<check>(call)
 // first runs check(first argument) with the lock held, whose false ends the call with the
 // exception it set (an image whose pixels are viewed refuses a load). Without the lock the lambda
