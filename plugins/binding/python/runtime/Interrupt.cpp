@@ -7,9 +7,14 @@
 namespace Kalvoren {
 
 bool pyInterruptEndsWait() {
-	if(!pyOnMainThread()) return false;
+	if(!pyOnMainThread() || pyLockHeld()) return false;
 	PyGILState_STATE state = PyGILState_Ensure();
-	bool ends = PyErr_Occurred() != nullptr || PyErr_CheckSignals() != 0;
+	// a handler that raised before in the same call ends this wait too
+	bool ends = pyCallbackInterrupted() || PyErr_Occurred() != nullptr;
+	if(!ends && PyErr_CheckSignals() != 0) {
+		ends = true;
+		pyKeepForWrapper();
+	}
 	PyGILState_Release(state);
 	return ends;
 }

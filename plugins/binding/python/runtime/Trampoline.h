@@ -142,6 +142,12 @@ inline bool pyCallbacksMayRun() { return pyCallbacksBound.load(std::memory_order
 // not run.
 bool pyCallbackInterrupted();
 
+// Keeps the pending exception for the wrapper in whose engine call this thread runs, as a
+// callback's KeyboardInterrupt is kept (a signal handler's that ended a wait: any exception), so that
+// the wrapper raises it as the call returns; one raised after another was kept is printed. False,
+// leaving it pending, outside such a call. Holds the interpreter lock.
+bool pyKeepForWrapper();
+
 // The text of a str; the empty String after printing the error of one that has none.
 String pyCallbackStrText(PyObject *result);
 

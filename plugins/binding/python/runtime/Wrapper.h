@@ -1264,8 +1264,8 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 				else return WrapperDetail::Invoke<Call>::run();
 			};
 			// a call given no Python object, whose result is no Python object of its own making,
-			// only calls the engine: the callbacks that the engine makes print or keep their
-			// exceptions, and only a signal handler's may be left pending (see ResultSink)
+			// only calls the engine: nothing it does leaves an exception pending (the callbacks
+			// that the engine makes print or keep theirs), so the sink need not ask
 			constexpr bool engine_only = [] {
 				if constexpr(std::is_same_v<std::remove_cvref_t<typename Signature::Result>, PyObject *>) return false;
 				else if constexpr(WithReceiver) return !std::is_same_v<Receiver<true>, PyObject *>;
@@ -1465,20 +1465,15 @@ template <FixedString Head, bool Constructor, class... Overloads> PyObject *unkn
 
 // Turns the engine call into the script's result; a SystemExit or KeyboardInterrupt that a
 // callback raised during the call is raised from here, and so is the exception of a signal handler
-// that ended a wait for a peer (the engine's interrupt check runs the handlers on the main thread).
+// that ended a wait of the call (runtime/Interrupt.h).
 struct ResultSink {
 	PyObject *result = nullptr;
-	template <class Invoke> void operator()(Invoke &&invoke) { make(invoke); }
-	template <class Invoke> void operator()(Invoke &&invoke, EngineOnly) { make(invoke); }
+	template <class Invoke> void operator()(Invoke &&invoke) { make<true>(invoke); }
+	template <class Invoke> void operator()(Invoke &&invoke, EngineOnly) { make<false>(invoke); }
 	template <class Invoke> void operator()(Invoke &&invoke, EngineOnlyLocked) {
 		// with no script callback bound and the lock held, no script runs before the call returns
-		// but a signal handler
-		if(!pyCallbacksMayRun()) [[likely]] {
-			result = value(invoke);
-			if(PyErr_Occurred() != nullptr) [[unlikely]] Py_CLEAR(result);
-		} else {
-			make(invoke);
-		}
+		if(!pyCallbacksMayRun()) [[likely]] result = value(invoke);
+		else make<false>(invoke);
 	}
 	template <class Invoke> static PyObject *value(Invoke &invoke) {
 		if constexpr(std::is_void_v<decltype(invoke())>) {
@@ -1488,11 +1483,13 @@ struct ResultSink {
 			return pyResult(invoke());
 		}
 	}
-	template <class Invoke> void make(Invoke &invoke) {
+	template <bool MayLeaveError, class Invoke> void make(Invoke &invoke) {
 		PyCallbackCall call;
 		result = value(invoke);
-		// an out-pointer that could not be handed back, a lambda that raised, or a signal handler
-		if(result != nullptr && PyErr_Occurred() != nullptr) Py_CLEAR(result);
+		// an out-pointer that could not be handed back, or a lambda that raised
+		if constexpr(MayLeaveError) {
+			if(result != nullptr && PyErr_Occurred() != nullptr) Py_CLEAR(result);
+		}
 		if(call.raiseKept()) Py_CLEAR(result);
 	}
 	void fail() { result = nullptr; }

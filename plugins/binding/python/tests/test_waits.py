@@ -228,6 +228,14 @@ if sys.argv[2] == "count":
     signal.signal(signal.SIGINT, lambda *_: count.__setitem__(0, count[0] + 1))
 
 
+def error(*_):
+    raise RuntimeError("raised by the handler")
+
+
+if sys.argv[2] == "error":
+    signal.signal(signal.SIGINT, error)
+
+
 def ready(value):
     print(value, flush=True)
 
@@ -351,13 +359,14 @@ def interrupt(case, handler, tmp_path):
     return child.returncode, out.splitlines(), err
 
 
+@pytest.mark.parametrize("handler, raised", [("raise", "KeyboardInterrupt"), ("error", "RuntimeError: raised by the handler")])
 @pytest.mark.parametrize("case", [row[0] for row in INTERRUPTED])
-def test_ctrl_c_ends_a_wait_for_a_peer_with_keyboard_interrupt(case, tmp_path):
-    """The call itself raises KeyboardInterrupt (it does not return and leave the interrupt to the
-    next line), and the script ends with it."""
-    returncode, lines, err = interrupt(case, "raise", tmp_path)
+def test_ctrl_c_ends_a_wait_for_a_peer_with_keyboard_interrupt(case, handler, raised, tmp_path):
+    """The call itself raises KeyboardInterrupt, or what the script's handler raises (it does not
+    return and leave the interrupt to the next line), and the script ends with it."""
+    returncode, lines, err = interrupt(case, handler, tmp_path)
     assert lines == ["c_exception"], err[-4000:]
-    assert returncode != 0 and "KeyboardInterrupt" in err, err[-4000:]
+    assert returncode != 0 and raised in err, err[-4000:]
 
 
 @pytest.mark.parametrize("case", [row[0] for row in INTERRUPTED])
