@@ -1,4 +1,5 @@
 #include "source/FileReader.h"
+#include "source/Interrupt.h"
 
 #include <Kalvoren/File.h>
 #include <Kalvoren/Log.h>
@@ -74,7 +75,7 @@ size_t SourceReader::take(void *dest, size_t size) {
 	ssize_t count;
 	do {
 		count = readSource(dest, size);
-	} while(count < 0 && errno == EINTR);
+	} while(count < 0 && errno == EINTR && !interruptEndsWait());
 	if(count < 0) {
 		fail("can't read \"%s\": %s", name.c_str(), std::strerror(errno));
 		return 0;
@@ -227,7 +228,10 @@ FileReader::FileReader(const char *function, const char *name, size_t limit, Kin
 		refuse("it is no regular file");
 		return;
 	}
-	descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+	// opening a pipe waits for its writer
+	do {
+		descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+	} while(descriptor < 0 && errno == EINTR && !interruptEndsWait());
 	if(descriptor < 0) {
 		refuse(std::strerror(errno));
 		return;

@@ -1,6 +1,7 @@
 #include <Kalvoren/Socket.h>
 #include <Kalvoren/Journal.h>
 
+#include "source/Interrupt.h"
 #include "source/SocketObject.h"
 
 #include <arpa/inet.h>
@@ -31,17 +32,6 @@ uint16_t localPort(int fd) {
 	return 0;
 }
 
-// Waits for the events for at most usec microseconds (negative: without a limit).
-bool waitFor(int fd, short events, int64_t usec) {
-	pollfd entry = {fd, events, 0};
-	timespec limit = {static_cast<time_t>(usec / 1000000), static_cast<long>(usec % 1000000) * 1000};
-	for(;;) {
-		int ret = ppoll(&entry, 1, usec < 0 ? nullptr : &limit, nullptr);
-		if(ret > 0) return true;
-		if(ret == 0 || errno != EINTR) return false;
-	}
-}
-
 bool setFlag(int fd, int flag, bool on) {
 	int flags = fcntl(fd, F_GETFL);
 	if(flags < 0) return false;
@@ -49,6 +39,18 @@ bool setFlag(int fd, int flag, bool on) {
 }
 
 } // namespace
+
+bool waitForSocket(int fd, short events, int64_t usec) {
+	pollfd entry = {fd, events, 0};
+	timespec limit = {static_cast<time_t>(usec / 1000000), static_cast<long>(usec % 1000000) * 1000};
+	for(;;) {
+		int ret = ppoll(&entry, 1, usec < 0 ? nullptr : &limit, nullptr);
+		if(ret > 0) return true;
+		if(ret == 0 || errno != EINTR || interruptEndsWait()) return false;
+	}
+}
+
+bool socketCallRetried(ssize_t result) { return result < 0 && errno == EINTR && !interruptEndsWait(); }
 
 /*
  * SocketObject
@@ -97,7 +99,7 @@ size_t SocketObject::receive(void *dest, size_t size) {
 		do {
 			if(connected) count = recv(fd, to, size, 0);
 			else count = recvfrom(fd, to, size, 0, reinterpret_cast<sockaddr *>(&peer), &peer_size);
-		} while(count < 0 && errno == EINTR);
+		} while(socketCallRetried(count));
 		if(count < 0 && !connected) peer_size = 0;
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
@@ -107,9 +109,11 @@ size_t SocketObject::receive(void *dest, size_t size) {
 	while(total < size) {
 		ssize_t count = recv(fd, to + total, size - total, flags);
 		if(count > 0) total += static_cast<size_t>(count);
-		else if(count < 0 && errno == EINTR) continue;
+		else if(socketCallRetried(count)) continue;
 		// the peer closed, the time-out ran out, a non-blocking socket has nothing, or an error
 		else break;
+		// a blocking read ends short when a signal interrupts it after its first bytes
+		if(block && total < size && interruptEndsWait()) break;
 	}
 	return total;
 }
@@ -123,15 +127,17 @@ size_t SocketObject::send(const void *src, size_t size) {
 			if(connected) count = ::send(fd, from, size, MSG_NOSIGNAL);
 			else if(peer_size != 0) count = sendto(fd, from, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&peer), peer_size);
 			else return 0;
-		} while(count < 0 && errno == EINTR);
+		} while(socketCallRetried(count));
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
 	size_t total = 0;
 	while(total < size) {
 		ssize_t count = ::send(fd, from + total, size - total, MSG_NOSIGNAL);
 		if(count > 0) total += static_cast<size_t>(count);
-		else if(count < 0 && errno == EINTR) continue;
+		else if(socketCallRetried(count)) continue;
 		else break;
+		// so does a blocking write
+		if(block && total < size && interruptEndsWait()) break;
 	}
 	return total;
 }
@@ -308,7 +314,7 @@ bool Socket::connect(uint32_t sec, uint32_t usec) {
 		if(fd < 0) continue;
 		setFlag(fd, O_NONBLOCK, true);
 		int ret = ::connect(fd, reinterpret_cast<const sockaddr *>(&target.address), target.size);
-		if(ret != 0 && errno == EINPROGRESS && waitFor(fd, POLLOUT, limit)) {
+		if(ret != 0 && errno == EINPROGRESS && waitForSocket(fd, POLLOUT, limit)) {
 			int error = 0;
 			socklen_t size = sizeof(error);
 			if(getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) ret = 0;
@@ -329,7 +335,7 @@ bool Socket::accept(Socket &socket) {
 	int fd;
 	do {
 		fd = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
-	} while(fd < 0 && errno == EINTR);
+	} while(socketCallRetried(fd));
 	if(fd < 0) return false;
 	target->close();
 	into->type = TypeStream;
@@ -345,7 +351,7 @@ bool Socket::select(uint32_t sec, uint32_t usec) {
 	if(object == nullptr) return false;
 	if(object->hasPending()) return true;
 	SocketObject *socket = object->core();
-	return socket->fd >= 0 && waitFor(socket->fd, POLLIN, static_cast<int64_t>(sec) * 1000000 + usec);
+	return socket->fd >= 0 && waitForSocket(socket->fd, POLLIN, static_cast<int64_t>(sec) * 1000000 + usec);
 }
 
 #define KALVOREN_SOCKET_OPTION(SETTER, GETTER, TYPE, FIELD, FAILURE) \

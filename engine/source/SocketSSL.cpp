@@ -68,10 +68,13 @@ bool isAddress(const char *name) {
 	return inet_pton(AF_INET, name, bytes) == 1 || inet_pton(AF_INET6, name, bytes) == 1;
 }
 
-bool waitFor(int fd, short events, int64_t usec) {
-	pollfd entry = {fd, events, 0};
-	int ms = usec < 0 ? -1 : static_cast<int>(std::min<int64_t>((usec + 999) / 1000, INT_MAX));
-	return poll(&entry, 1, ms) > 0;
+// Whether a step that failed on a blocking socket goes on: a signal interrupted it and the
+// program's interrupt check lets it (a time-out fails the same way, with another errno).
+bool stepRetried(const TLSLibrary &tls, SSL *ssl, int ret) {
+	int cause = errno;
+	int error = tls.SSL_get_error(ssl, ret);
+	errno = cause;
+	return (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && socketCallRetried(-1);
 }
 
 // Why a handshake step failed, in the TLS library's words where it has some.
@@ -149,6 +152,7 @@ public:
 		size_t total = 0;
 		while(total < size) {
 			int count = tls->SSL_read(ssl, to + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
+			if(count <= 0 && stepRetried(*tls, ssl, count)) continue;
 			if(count <= 0) break;
 			total += static_cast<size_t>(count);
 		}
@@ -164,6 +168,7 @@ public:
 		size_t total = 0;
 		while(total < size) {
 			int count = tls->SSL_write(ssl, from + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
+			if(count <= 0 && stepRetried(*tls, ssl, count)) continue;
 			if(count <= 0) break;
 			total += static_cast<size_t>(count);
 		}
@@ -290,10 +295,11 @@ public:
 			errno = 0;
 			int ret = client ? tls->SSL_connect(ssl) : tls->SSL_accept(ssl);
 			if(ret == 1) break;
+			if(socket->block && stepRetried(*tls, ssl, ret)) continue;
 			int error = tls->SSL_get_error(ssl, ret);
 			// a non-blocking socket waits here (up to its time-out): the handshake is one step
 			if(socket->block || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)) reason = handshakeFailure(*tls, ssl, ret);
-			else if(!waitFor(socket->fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, socket->timeout != 0 ? static_cast<int64_t>(socket->timeout) * 1000000 : -1))
+			else if(!waitForSocket(socket->fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, socket->timeout != 0 ? static_cast<int64_t>(socket->timeout) * 1000000 : -1))
 				reason = "timed out";
 		}
 		tls->ERR_clear_error();

@@ -1,8 +1,10 @@
 #include <Kalvoren/System.h>
 #include <Kalvoren/Journal.h>
 
+#include "source/Interrupt.h"
 #include "source/Plain.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +197,19 @@ bool System::open(const char *command) {
 bool System::open(const String &command) {
 	Journal::record("System::open(String %s)", command.get());
 	return openDocument(plainText(command));
+}
+
+namespace {
+
+std::atomic<System::InterruptCheck> interrupt_check{nullptr};
+
+} // namespace
+
+void System::setInterruptCheck(InterruptCheck check) { interrupt_check.store(check); }
+
+bool interruptEndsWait() {
+	System::InterruptCheck check = interrupt_check.load();
+	return check != nullptr && check();
 }
 
 } // namespace Kalvoren

@@ -39,6 +39,15 @@ public:
 	// there is no desktop session or the opener cannot start.
 	static bool open(const char *command);
 	static bool open(const String &command);
+
+	// A wait for a peer that a signal interrupts (a socket's accept, connect, select, reads and
+	// writes, a pipe or device opened or read by name) asks the check whether to end: true ends
+	// it, and the call fails as when the peer is gone (a read or write that moved some bytes gives
+	// their count); false, or no check, waits on. A blocking socket's read or write that a signal
+	// cuts short asks it too. A program whose signal handlers decide sets it (the Python module:
+	// whether a handler raised). It runs on the waiting thread, which may be any; null removes it.
+	using InterruptCheck = bool (*)();
+	static void setInterruptCheck(InterruptCheck check);
 };
 
 } // namespace Kalvoren

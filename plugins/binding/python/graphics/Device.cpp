@@ -139,10 +139,10 @@ constexpr auto Device_members = classMembers(
 			[](const Device &device, Format format, uint32_t size, Texture::Flags flags) { return device.createTextureCube(format, size, flags); })),
 	method<"Device::loadTexture">(
 		overload<"(const char* name, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture", "s|IIIO", Texture::FlagNone,
-			Image::FlagNone, 0u, nullptr>(withoutLock([](const Device &device, const char *name, Texture::Flags flags, Image::Flags image_flags, uint32_t offset,
+			Image::FlagNone, 0u, nullptr>(withoutLock([](const Device &device, FileName name, Texture::Flags flags, Image::Flags image_flags, uint32_t offset,
 											  Async *async) { return device.loadTexture(name, flags, image_flags, offset, async); })),
 		overload<"(const String name, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture", "O|IIIO",
-			Texture::FlagNone, Image::FlagNone, 0u, nullptr>(withoutLock([](const Device &device, const String &name, Texture::Flags flags, Image::Flags image_flags,
+			Texture::FlagNone, Image::FlagNone, 0u, nullptr>(withoutLock([](const Device &device, const FileNameString &name, Texture::Flags flags, Image::Flags image_flags,
 																 uint32_t offset, Async *async) { return device.loadTexture(name, flags, image_flags, offset, async); })),
 		overload<"(Stream stream, Texture.Flags flags, Image.Flags image_flags, uint32_t offset, Async* async) -> Texture", "O|IIIO", Texture::FlagNone,
 			Image::FlagNone, 0u, nullptr>(withoutLock([](const Device &device, Stream &stream, Texture::Flags flags, Image::Flags image_flags, uint32_t offset,
@@ -179,11 +179,11 @@ constexpr auto Device_members = classMembers(
 									   [](const Device &device, Shader::Type type, const char *src, const String &macros) { return device.createShader(type, src, macros); })),
 		overload<"(void) -> Shader">([](const Device &device) { return device.createShader(); })),
 	method<"Device::loadShader">(overload<"(Shader.Type type, const char* name, const String macros) -> Shader", "Is|O", nullptr>(withoutLock<always>(
-		[](const Device &device, Shader::Type type, const char *name, const String &macros) { return device.loadShader(type, name, macros); }))),
+		[](const Device &device, Shader::Type type, FileName name, const String &macros) { return device.loadShader(type, name, macros); }))),
 	method<"Device::loadShaderGLSL">(overload<"(Shader.Type type, const char* name, const String macros) -> Shader", "Is|O", nullptr>(withoutLock<always>(
-		[](const Device &device, Shader::Type type, const char *name, const String &macros) { return device.loadShaderGLSL(type, name, macros); }))),
+		[](const Device &device, Shader::Type type, FileName name, const String &macros) { return device.loadShaderGLSL(type, name, macros); }))),
 	method<"Device::loadShaderSPIRV">(overload<"(Shader.Type type, const char* name) -> Shader", "Is">(
-		[](const Device &device, Shader::Type type, const char *name) { return device.loadShaderSPIRV(type, name); })),
+		withoutLock([](const Device &device, Shader::Type type, FileName name) { return device.loadShaderSPIRV(type, name); }))),
 	method<"Device::createShaderGLSL">(overload<"(Shader.Type type, const char* src, const String macros) -> Shader", "Is|O", nullptr>(withoutLock<always>(
 		[](const Device &device, Shader::Type type, const char *src, const String &macros) { return device.createShaderGLSL(type, src, macros); }))),
 	method<"Device::createShaderSPIRV">(overload<"(Shader.Type type, Array<uint32_t> data) -> Shader", "IO">(

@@ -52,27 +52,29 @@ template <bool Staged> constexpr auto words_format = join<stage<Staged>(), "O">(
 } // namespace ShaderSourceDetail
 
 // load, create, loadGLSL, createGLSL and their program forms: Text names the text parameter
-// ("name" of a file or "src"). A compile waits for the compiler process, without the lock.
+// ("name" of a file, taken as a FileName, or "src"). A compile waits for the compiler process,
+// without the lock.
 template <FixedString Head, FixedString Text, auto Member> constexpr MethodDef shaderTextForm() {
 	using Of = ShaderSourceDetail::MemberOf<decltype(Member)>;
 	using Receiver = typename Of::Receiver;
+	using Source = std::conditional_t<WrapperDetail::sameText(Text.text, Text.length(), "name"), FileName, const char *>;
 	constexpr auto &line = ShaderSourceDetail::text_line<Of::staged, Text>;
 	constexpr auto &format = ShaderSourceDetail::text_format<Of::staged>;
 	constexpr auto &names = ShaderSourceDetail::text_names<Of::staged, Text>;
 	if constexpr(Of::staged) {
 		return method<Head>(overload<line, format, Keywords<sizeof(names.text)>(names.text), nullptr, nullptr>(
-			withoutLock<always>([](Receiver &object, Shader::Type type, const char *text, const String &macros, TextList &includes) {
+			withoutLock<always>([](Receiver &object, Shader::Type type, Source text, const String &macros, TextList &includes) {
 				return (object.*Member)(type, text, macros, includes.get(), includes.size());
 			})));
 	} else {
 		return method<Head>(overload<line, format, Keywords<sizeof(names.text)>(names.text), nullptr, nullptr>(
-			withoutLock<always>([](Receiver &object, const char *text, const String &macros, TextList &includes) {
+			withoutLock<always>([](Receiver &object, Source text, const String &macros, TextList &includes) {
 				return (object.*Member)(text, macros, includes.get(), includes.size());
 			})));
 	}
 }
 
-// loadSPIRV and its program form: a file of SPIR-V words.
+// loadSPIRV and its program form: a file of SPIR-V words, which may be a pipe.
 template <FixedString Head, auto Member> constexpr MethodDef shaderFileForm() {
 	using Of = ShaderSourceDetail::MemberOf<decltype(Member)>;
 	using Receiver = typename Of::Receiver;
@@ -80,9 +82,9 @@ template <FixedString Head, auto Member> constexpr MethodDef shaderFileForm() {
 	constexpr auto &format = ShaderSourceDetail::file_format<Of::staged>;
 	if constexpr(Of::staged) {
 		return method<Head>(overload<line, format>(
-			[](Receiver &object, Shader::Type type, const char *name) { return (object.*Member)(type, name); }));
+			withoutLock([](Receiver &object, Shader::Type type, FileName name) { return (object.*Member)(type, name); })));
 	} else {
-		return method<Head>(overload<line, format>([](Receiver &object, const char *name) { return (object.*Member)(name); }));
+		return method<Head>(overload<line, format>(withoutLock([](Receiver &object, FileName name) { return (object.*Member)(name); })));
 	}
 }
 

@@ -17,10 +17,7 @@ using Head = GraphicsHead<Window>;
 // A dropped file's name is the platform's bytes, not always UTF-8: it reaches the script decoded
 // as the os module decodes file names (undecodable bytes as lone surrogates), so os.fsencode gives
 // the bytes back and the event is never lost.
-PyObject *fileName(const char *name) {
-	const char *text = name != nullptr ? name : "";
-	return PyUnicode_DecodeUTF8(text, Py_ssize_t(std::strlen(text)), "surrogateescape");
-}
+PyObject *fileName(const char *name) { return pyFileNameText(name, name != nullptr ? std::strlen(name) : 0); }
 
 // A property over a member without parameters.
 #define KALVOREN_WINDOW_PROPERTY(PROPERTY, NAME) property<#PROPERTY>([](Window &window) { return window.NAME(); })

@@ -22,8 +22,8 @@ constexpr initproc Font_init = constructor<"Font">(overload<"(void)">([] { retur
 constexpr MethodDef Font_methods[] = {
 	method<"Font::clear">(overload<"(void) -> void">([](Font &font) { font.clear(); })),
 	method<"Font::isLoaded">(overload<"(void) -> bool">([](Font &font) { return font.isLoaded(); })),
-	method<"Font::load">(overload<"(const char* name) -> bool", "s">([](Font &font, const char *name) { return font.load(name); }),
-		// a socket may wait for its peer
+	// a pipe named or a socket may wait for its peer
+	method<"Font::load">(overload<"(const char* name) -> bool", "s">(withoutLock([](Font &font, FileName name) { return font.load(name); })),
 		overload<"(Stream stream) -> bool", "O">(withoutLock([](Font &font, Stream &stream) { return font.load(stream); }))),
 	method<"Font::getAdvance">(overload<"(const FontStyle style, uint32_t code) -> float32_t", "OI">(
 		[](Font &font, const FontStyle &style, uint32_t code) { return font.getAdvance(style, code); })),

@@ -43,17 +43,16 @@ constexpr MethodDef DecoderJPEG_methods[] = {
 		overload<"(const Device device, DecoderJPEG.Flags flags) -> bool", "OI">(
 			[](DecoderJPEG &decoder, const Device &device, DecoderJPEG::Flags flags) { return decoder.create(device, flags); })),
 	staticMethod<"DecoderJPEG::load">(overload<"(const char* name, Image image, DecoderJPEG.Mode mode, Size size) -> bool", "sOIO">(
-										  [](const char *name, Image &image, DecoderJPEG::Mode mode, Size &size) -> PyObject * {
-											  if(!pyImageMayReallocate(image)) return nullptr;
-											  return PyLong_FromLong(DecoderJPEG::load(name, image, mode, size) ? 1 : 0);
-										  }),
+										  withoutLock<imagesMayReallocate>([](FileName name, Image &image, DecoderJPEG::Mode mode, Size &size) {
+											  return DecoderJPEG::load(name, image, mode, size);
+										  })),
 		overload<"(Stream stream, Image image, DecoderJPEG.Mode mode, Size size) -> bool", "OOIO">(
 			withoutLock<imagesMayReallocate>(
 				[](Stream &stream, Image &image, DecoderJPEG::Mode mode, Size &size) { return DecoderJPEG::load(stream, image, mode, size); }))),
 	method<"DecoderJPEG::loadTexture">(overload<"(const Device device, const char* name, Texture.Flags flags) -> Texture", "Os|I", 0u>(
-										   [](DecoderJPEG &decoder, const Device &device, const char *name, Texture::Flags flags) {
+										   withoutLock([](DecoderJPEG &decoder, const Device &device, FileName name, Texture::Flags flags) {
 											   return decoder.loadTexture(device, name, flags);
-										   }),
+										   })),
 		overload<"(const Device device, Stream stream, Texture.Flags flags) -> Texture", "OO|I", 0u>(
 			withoutLock([](DecoderJPEG &decoder, const Device &device, Stream &stream, Texture::Flags flags) {
 				return decoder.loadTexture(device, stream, flags);

@@ -13,7 +13,8 @@ namespace Kalvoren {
 namespace {
 
 // Loads, saves and conversions are marked withoutLock: given a task pool, whose threads may call
-// scripts back, or a stream that may wait for a peer, they let the interpreter lock go.
+// scripts back, a stream that may wait for a peer, or a file name (which may name a pipe), they let
+// the interpreter lock go.
 
 // The operations that free or move the pixels raise BufferError while views hold them.
 template <class Call> PyObject *reallocating(Image &image, Call call) {
@@ -23,7 +24,7 @@ template <class Call> PyObject *reallocating(Image &image, Call call) {
 
 constexpr initproc Image_init = constructor<"Image">(overload<"(void)">([] { return Image(); }),
 	overload<"(const char* name, Image.Flags flags, uint32_t offset)", "s|II", 0u, 0u>(
-		[](const char *name, Image::Flags flags, uint32_t offset) { return Image(name, flags, offset); }),
+		withoutLock([](FileName name, Image::Flags flags, uint32_t offset) { return Image(name, flags, offset); })),
 	overload<"(Stream stream, Image.Flags flags, uint32_t offset)", "O|II", 0u, 0u>(
 		withoutLock([](Stream &stream, Image::Flags flags, uint32_t offset) { return Image(stream, flags, offset); })),
 	overload<"(Image.Type type, Format format, const Size size, Image.Flags flags)", "IIO|I", 0u>(
@@ -34,11 +35,11 @@ constexpr initproc Image_init = constructor<"Image">(overload<"(void)">([] { ret
 // load and info share their six forms.
 #define KALVOREN_IMAGE_READING(HEAD, NAME) \
 	method<HEAD>(overload<"(const char* name, Image.Flags flags, uint32_t offset, Async* async) -> bool", "s|IIO", 0u, 0u, nullptr>( \
-					 withoutLock<imagesMayReallocate>([](Image &image, const char *name, Image::Flags flags, uint32_t offset, Async *async) { \
+					 withoutLock<imagesMayReallocate>([](Image &image, FileName name, Image::Flags flags, uint32_t offset, Async *async) { \
 						 return image.NAME(name, flags, offset, async); \
 					 })), \
 		overload<"(const String name, Image.Flags flags, uint32_t offset, Async* async) -> bool", "O|IIO", 0u, 0u, nullptr>( \
-			withoutLock<imagesMayReallocate>([](Image &image, const String &name, Image::Flags flags, uint32_t offset, Async *async) { \
+			withoutLock<imagesMayReallocate>([](Image &image, const FileNameString &name, Image::Flags flags, uint32_t offset, Async *async) { \
 				return image.NAME(name, flags, offset, async); \
 			})), \
 		overload<"(Stream stream, Image.Flags flags, uint32_t offset, Async* async) -> bool", "O|IIO", 0u, 0u, nullptr>( \
@@ -46,9 +47,9 @@ constexpr initproc Image_init = constructor<"Image">(overload<"(void)">([] { ret
 				return image.NAME(stream, flags, offset, async); \
 			})), \
 		overload<"(const char* name, Async* async) -> bool", "sO">(withoutLock<imagesMayReallocate>( \
-			[](Image &image, const char *name, Async &async) { return image.NAME(name, Image::FlagNone, 0, &async); })), \
+			[](Image &image, FileName name, Async &async) { return image.NAME(name, Image::FlagNone, 0, &async); })), \
 		overload<"(const String name, Async* async) -> bool", "OO">(withoutLock<imagesMayReallocate>( \
-			[](Image &image, const String &name, Async &async) { return image.NAME(name, Image::FlagNone, 0, &async); })), \
+			[](Image &image, const FileNameString &name, Async &async) { return image.NAME(name, Image::FlagNone, 0, &async); })), \
 		overload<"(Stream stream, Async* async) -> bool", "OO">(withoutLock<imagesMayReallocate>( \
 			[](Image &image, Stream &stream, Async &async) { return image.NAME(stream, Image::FlagNone, 0, &async); })))
 
@@ -200,10 +201,10 @@ constexpr auto Image_members = classMembers(
 		})),
 	KALVOREN_IMAGE_READING("Image::info", info),
 	KALVOREN_IMAGE_READING("Image::load", load),
-	method<"Image::save">(overload<"(const char* name, Image.Flags flags, uint32_t quality) -> bool", "s|II", 0u, 95u>(
-							  [](const Image &image, const char *name, Image::Flags flags, uint32_t quality) { return image.save(name, flags, quality); }),
-		overload<"(const String name, Image.Flags flags, uint32_t quality) -> bool", "O|II", 0u, 95u>(
-			[](const Image &image, const String &name, Image::Flags flags, uint32_t quality) { return image.save(String(name), flags, quality); }),
+	method<"Image::save">(overload<"(const char* name, Image.Flags flags, uint32_t quality) -> bool", "s|II", 0u, 95u>(withoutLock(
+							  [](const Image &image, FileName name, Image::Flags flags, uint32_t quality) { return image.save(name, flags, quality); })),
+		overload<"(const String name, Image.Flags flags, uint32_t quality) -> bool", "O|II", 0u, 95u>(withoutLock(
+			[](const Image &image, const FileNameString &name, Image::Flags flags, uint32_t quality) { return image.save(String(name), flags, quality); })),
 		overload<"(Stream stream, Image.Flags flags, uint32_t quality) -> bool", "O|II", 0u, 95u>(
 			withoutLock([](const Image &image, Stream &stream, Image::Flags flags, uint32_t quality) { return image.save(stream, flags, quality); }))),
 	method<"Image::swap">(overload<"(uint32_t component_0, uint32_t component_1) -> bool", "II">(

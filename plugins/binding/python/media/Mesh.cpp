@@ -18,21 +18,22 @@ using Flags = Mesh::Flags;
 
 constexpr initproc Mesh_init = constructor<"Mesh">(overload<"(void)">([] { return Mesh(); }));
 
-// Loads and the whole-mesh operations are marked withoutLock: given a task pool, whose threads may
-// call scripts back, or a stream that may wait for a peer, they let the interpreter lock go.
+// Loads, saves and the whole-mesh operations are marked withoutLock: given a task pool, whose
+// threads may call scripts back, a stream that may wait for a peer, or a file name (which may name a
+// pipe), they let the interpreter lock go.
 
 // load and info share their forms.
 #define KALVOREN_MESH_LOAD(HEAD, NAME) \
 	method<HEAD>(overload<"(const char* name, Mesh.Flags flags, Async* async) -> bool", "s|IO", 0u, nullptr>( \
-					 withoutLock([](Mesh &mesh, const char *name, Flags flags, Async *async) { return mesh.NAME(name, flags, async); })), \
+					 withoutLock([](Mesh &mesh, FileName name, Flags flags, Async *async) { return mesh.NAME(name, flags, async); })), \
 		overload<"(const String name, Mesh.Flags flags, Async* async) -> bool", "O|IO", 0u, nullptr>( \
-			withoutLock([](Mesh &mesh, const String &name, Flags flags, Async *async) { return mesh.NAME(name, flags, async); })), \
+			withoutLock([](Mesh &mesh, const FileNameString &name, Flags flags, Async *async) { return mesh.NAME(name, flags, async); })), \
 		overload<"(Stream stream, Mesh.Flags flags, Async* async) -> bool", "O|IO", 0u, nullptr>( \
 			withoutLock([](Mesh &mesh, Stream &stream, Flags flags, Async *async) { return mesh.NAME(stream, flags, async); })), \
 		overload<"(const char* name, Async* async) -> bool", "sO">( \
-			withoutLock([](Mesh &mesh, const char *name, Async &async) { return mesh.NAME(name, Mesh::FlagNone, &async); })), \
+			withoutLock([](Mesh &mesh, FileName name, Async &async) { return mesh.NAME(name, Mesh::FlagNone, &async); })), \
 		overload<"(const String name, Async* async) -> bool", "OO">( \
-			withoutLock([](Mesh &mesh, const String &name, Async &async) { return mesh.NAME(name, Mesh::FlagNone, &async); })), \
+			withoutLock([](Mesh &mesh, const FileNameString &name, Async &async) { return mesh.NAME(name, Mesh::FlagNone, &async); })), \
 		overload<"(Stream stream, Async* async) -> bool", "OO">( \
 			withoutLock([](Mesh &mesh, Stream &stream, Async &async) { return mesh.NAME(stream, Mesh::FlagNone, &async); })))
 
@@ -68,8 +69,10 @@ constexpr auto Mesh_members = classMembers(
 	method<"Mesh::isLoaded">(overload<"(void) -> bool">([](Mesh &mesh) { return mesh.isLoaded(); })),
 	KALVOREN_MESH_LOAD("Mesh::info", info),
 	KALVOREN_MESH_LOAD("Mesh::load", load),
-	method<"Mesh::save">(overload<"(const char* name, Mesh.Flags flags) -> bool", "s|I", 0u>([](const Mesh &mesh, const char *name, Flags flags) { return mesh.save(name, flags); }),
-		overload<"(const String name, Mesh.Flags flags) -> bool", "O|I", 0u>([](const Mesh &mesh, const String &name, Flags flags) { return mesh.save(String(name), flags); }),
+	method<"Mesh::save">(overload<"(const char* name, Mesh.Flags flags) -> bool", "s|I", 0u>(
+							 withoutLock([](const Mesh &mesh, FileName name, Flags flags) { return mesh.save(name, flags); })),
+		overload<"(const String name, Mesh.Flags flags) -> bool", "O|I", 0u>(
+			withoutLock([](const Mesh &mesh, const FileNameString &name, Flags flags) { return mesh.save(String(name), flags); })),
 		overload<"(Stream stream, Mesh.Flags flags) -> bool", "O|I", 0u>(withoutLock([](const Mesh &mesh, Stream &stream, Flags flags) { return mesh.save(stream, flags); }))),
 	method<"Mesh::setName">(overload<"(const char* name) -> void", "s">([](Mesh &mesh, const char *name) { mesh.setName(name); })),
 	accessor<"getName", "(void) -> String", "name">(memberCall<&Mesh::getName>),

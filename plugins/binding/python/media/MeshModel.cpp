@@ -49,7 +49,7 @@ constexpr auto MeshModel_members = classMembers(
 	// lock: loads are marked withoutLock
 	method<"MeshModel::load">(
 		overload<"(const Device device, const Pipeline pipeline, const char* name, MeshModel.Flags flags, Async* async) -> bool", "OOs|IO", Defaults, nullptr>(
-			withoutLock([](MeshModel &model, const Device &device, const Pipeline &pipeline, const char *name, uint32_t flags, Async *async) {
+			withoutLock([](MeshModel &model, const Device &device, const Pipeline &pipeline, FileName name, uint32_t flags, Async *async) {
 				return model.load(device, pipeline, name, Flags(flags), async);
 			})),
 		overload<"(const Device device, const Pipeline pipeline, Stream stream, MeshModel.Flags flags, Async* async) -> bool", "OOO|IO", Defaults, nullptr>(
@@ -58,9 +58,9 @@ constexpr auto MeshModel_members = classMembers(
 			}))),
 	method<"MeshModel::create">(
 		overload<"(const Device device, const Pipeline pipeline, const char* name, MeshModel.Flags flags) -> bool", "OOs|I", Defaults>(
-			[](MeshModel &model, const Device &device, const Pipeline &pipeline, const char *name, uint32_t flags) {
+			withoutLock([](MeshModel &model, const Device &device, const Pipeline &pipeline, FileName name, uint32_t flags) {
 				return model.create(device, pipeline, name, Flags(flags));
-			}),
+			})),
 		overload<"(const Device device, const Pipeline pipeline, const Mesh mesh, MeshModel.Flags flags) -> bool", "OOO|I", Defaults>(
 			[](MeshModel &model, const Device &device, const Pipeline &pipeline, const Mesh &mesh, uint32_t flags) {
 				return model.create(device, pipeline, mesh, Flags(flags));

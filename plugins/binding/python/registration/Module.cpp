@@ -1,9 +1,13 @@
 // The module entry: builds the module function table, lets the base, math and class layers fill
 // it and ready their types, creates the module and lets the same layers add their types and
-// constants. The first failing step ends the import with the error it set.
+// constants. The first failing step ends the import with the error it set. The engine's waits for
+// a peer ask the module whether a signal ends them (runtime/Interrupt.h).
 #include <Python.h>
 
+#include <Kalvoren/System.h>
+
 #include "registration/Registration.h"
+#include "runtime/Interrupt.h"
 #include "runtime/Trampoline.h"
 
 using namespace Kalvoren;
@@ -20,6 +24,7 @@ PyModuleDef module_definition = {PyModuleDef_HEAD_INIT};
 extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
 	pyUseRegistrationSteps(pyModuleSteps());
 	if(!pyNoteMainThread() || !pyStopCallbacksAtExit()) return nullptr;
+	System::setInterruptCheck(&pyInterruptEndsWait);
 	Array<PyMethodDef> methods;
 	methods.reserve(ReservedFunctions);
 

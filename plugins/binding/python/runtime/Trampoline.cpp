@@ -39,6 +39,17 @@ void pyCallbackPrintError() {
 
 bool pyCallbackInterrupted() { return pyInterruption.type != nullptr; }
 
+bool pyKeepForWrapper() {
+	if(pyInterruption.depth == 0) return false;
+	if(pyInterruption.type != nullptr) {
+		pyCallbackPrintError();
+		return true;
+	}
+	PyErr_Fetch(&pyInterruption.type, &pyInterruption.value, &pyInterruption.traceback);
+	pyInterruption.kept_depth = pyInterruption.depth;
+	return true;
+}
+
 void PyCallbackCall::leaveKept() {
 	state->depth--;
 	if(state->kept_depth > state->depth) state->kept_depth = state->depth;
@@ -121,6 +132,8 @@ bool pyNoteMainThread() {
 	Py_XDECREF(threading);
 	return PyErr_Occurred() == nullptr;
 }
+
+bool pyOnMainThread() { return PyThread_get_thread_ident() == main_thread; }
 
 bool pyLockHeld() {
 	if(_Py_IsFinalizing() && PyThread_get_thread_ident() != main_thread) return false;

@@ -80,6 +80,9 @@ bool pyLockHeld();
 bool pyInterpreterEnding();
 // Notes the interpreter's main thread, for pyLockHeld; the module calls it as it is imported.
 bool pyNoteMainThread();
+// Whether the calling thread is that main thread, which runs the script's signal handlers; asked
+// with or without the lock.
+bool pyOnMainThread();
 
 // An engine call made by a wrapper, around which the engine may call scripts back on this thread:
 // the script stops with Ctrl-C or sys.exit() in a callback as it would in its own code. Scopes
@@ -143,6 +146,12 @@ inline bool pyCallbacksMayRun() { return pyCallbacksBound.load(std::memory_order
 // Whether this thread keeps a SystemExit or KeyboardInterrupt for a wrapper: callbacks then do
 // not run.
 bool pyCallbackInterrupted();
+
+// Keeps the pending exception for the wrapper in whose engine call this thread runs, as a
+// callback's KeyboardInterrupt is kept (a signal handler's that ended a wait: any exception), so that
+// the wrapper raises it as the call returns; one raised after another was kept is printed. False,
+// leaving it pending, outside such a call. Holds the interpreter lock.
+bool pyKeepForWrapper();
 
 // The text of a str; the empty String after printing the error of one that has none.
 String pyCallbackStrText(PyObject *result);

@@ -24,6 +24,7 @@
 //	bool "i"; char, int8_t, uint8_t "b"; int16_t "h"; uint16_t "H"; int32_t "i"; uint32_t and
 //	enumerations "I"; int64_t "L"; uint64_t and size_t "K" or "n"; float "f"; double "d";
 //	const char* "s"; const wchar_t* "u" (converted here: the interpreter's "u" is deprecated);
+//	FileName "s" and FileNameString "O": a file name (see runtime/FileName.h);
 //	Address<T*, ...> "n": an integer address the engine reads or writes (see Address below);
 //	void* and pointers to engine types "n": a native handle, any int from -2^63 to 2^64-1, which
 //	nothing here reads;
@@ -39,7 +40,8 @@
 //	receives the value as its only item); Function<S> callbacks (callables, bound for good once
 //	the overload is taken); PyObject* (the object itself, null when omitted).
 // Results: void and the "itself" of mutators None (write the lambda without a result); bool the
-// ints 0 and 1; numbers; pointers int addresses; const char* and String str (strict UTF-8);
+// ints 0 and 1; numbers; pointers int addresses; const char* and String str (strict UTF-8), a file
+// name given through fileNameResult as os.fsdecode gives it;
 // Array<T> tuples; engine objects and values new objects of the declared type (PyType::make);
 // PyObject* as it is (a new reference, or null with an exception set).
 //
@@ -49,9 +51,10 @@
 //	method<"Image::save">(overload<"(Stream stream, ...) -> bool", "O|II", 0u, 95u>(withoutLock([](Image &image, Stream &stream, ...) {...}))),
 //
 // It runs after every conversion, and when it is given something that makes it wait it lets the
-// lock go for the engine call alone: a task pool (a type of pyWaitsForThreads), a callback, or an
-// object whose class says it waits (PyWaits: a stream while it may wait for a peer). Otherwise it
-// keeps the lock, so that a call on an object that other threads use as well stays whole.
+// lock go for the engine call alone: a task pool (a type of pyWaitsForThreads), a callback, an
+// object whose class says it waits (PyWaits: a stream while it may wait for a peer), or a file name
+// (which may name a pipe or a device). Otherwise it keeps the lock, so that a call on an object
+// that other threads use as well stays whole.
 // withoutLock<always>(call) lets it go on every call (a wait for the device); withoutLock<check>(call)
 // first runs check(first argument) with the lock held, whose false ends the call with the
 // exception it set (an image whose pixels are viewed refuses a load). Without the lock the lambda
@@ -81,6 +84,7 @@
 #include "runtime/Trampoline.h"
 #include "runtime/AddressSpace.h"
 #include "runtime/Conversions.h"
+#include "runtime/FileName.h"
 #include "runtime/FixedString.h"
 #include "runtime/MethodTable.h"
 #include "runtime/HandleType.h"
@@ -611,6 +615,30 @@ template <class Param, class Type, bool Optional> struct ObjectArgument : Object
 	}
 };
 
+// A file name: see runtime/FileName.h. The encoded name is held for the call.
+struct FileNameArgument : ObjectSlot {
+	PyObject *held = nullptr;
+	const char *text = nullptr;
+	// a thread that the finalising interpreter ends unwinds through here without the lock
+	~FileNameArgument() {
+		if(held != nullptr && pyLockHeld()) Py_DECREF(held);
+	}
+	bool accept() { return slot == nullptr || pyFileName(slot, held, text); }
+	FileName get() const { return FileName(text); }
+};
+
+// A file name in a String object, copied as the call takes it.
+struct FileNameStringArgument : ObjectSlot {
+	std::optional<FileNameString> name;
+	template <class Type = String> bool accept() { return PyType<Type>::check(slot); }
+	template <class Type = String> bool convert() {
+		if(!initializedObject<Type>(slot)) return false;
+		name.emplace(PyType<Type>::get(slot));
+		return true;
+	}
+	const FileNameString &get() const { return *name; }
+};
+
 // An optional const String: a str, a String object, or nothing (String::null); anything else ends
 // the call with pyString_get's error, and a str without a UTF-8 form with its encoding error. A str
 // with a NUL, which the engine would cut short, does not take the form, as "s" refuses it.
@@ -763,6 +791,12 @@ template <class Param, char code, bool optional> consteval auto selectArgument()
 	} else if constexpr(std::is_same_v<Type, Bytes> || std::is_same_v<Type, WritableBytes>) {
 		static_assert(code == 'y', "a bytes-like parameter takes \"y*\"");
 		return std::type_identity<BytesArgument<Type>>{};
+	} else if constexpr(std::is_same_v<Type, FileName>) {
+		static_assert(code == 's', "a FileName takes \"s\"");
+		return std::type_identity<FileNameArgument>{};
+	} else if constexpr(std::is_same_v<Type, FileNameString>) {
+		static_assert(code == 'O' && !optional, "a FileNameString takes a required \"O\"");
+		return std::type_identity<FileNameStringArgument>{};
 	} else if constexpr(isAddress<Type>) {
 		static_assert(code == 'n', "an Address takes \"n\"");
 		return std::type_identity<AddressArgument<Type>>{};
@@ -1000,7 +1034,10 @@ template <class Type> bool objectWaits(const Type &object) { return pyAnswerAlon
 
 template <class Param> bool argumentWaits(const std::remove_reference_t<Param> &argument) {
 	using Type = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<Param>>>;
-	if constexpr(isPyCallbackArgument<Type>) {
+	// a name may open a pipe or a device, which waits for its peer
+	if constexpr(isFileName<Type>) {
+		return true;
+	} else if constexpr(isPyCallbackArgument<Type>) {
 		if constexpr(std::is_pointer_v<std::remove_cvref_t<Param>>) return argument != nullptr && !argument->empty();
 		else return !argument.empty();
 	} else if constexpr(!InsideObject<Type>) {
@@ -1590,7 +1627,8 @@ template <FixedString Head, bool Constructor, class... Overloads> PyObject *unkn
 }
 
 // Turns the engine call into the script's result; a SystemExit or KeyboardInterrupt that a
-// callback raised during the call is raised from here.
+// callback raised during the call is raised from here, and so is the exception of a signal handler
+// that ended a wait of the call (runtime/Interrupt.h).
 struct ResultSink {
 	PyObject *result = nullptr;
 	// the call's head, and whether its name says it reads its receiver

@@ -12,17 +12,19 @@ namespace {
 
 constexpr initproc Archive_init = constructor<"Archive">(overload<"(void)">([] { return Archive(); }));
 
+// A name may be a pipe and a stream a socket, which wait for their peer: open runs marked
+// withoutLock. The archive's name is the file name it was opened by.
 constexpr auto Archive_members = classMembers(
 	method<"Archive::open">(
 		overload<"(const char* name, const char* type) -> bool", "s|s", nullptr>(
-			[](Archive &archive, const char *name, const char *type) { return archive.open(name, type); }),
+			withoutLock([](Archive &archive, FileName name, const char *type) { return archive.open(name, type); })),
 		overload<"(const String name, const char* type) -> bool", "O|s", nullptr>(
-			[](Archive &archive, const String &name, const char *type) { return archive.open(name, type); }),
+			withoutLock([](Archive &archive, const FileNameString &name, const char *type) { return archive.open(name, type); })),
 		overload<"(Stream stream, const char* type) -> bool", "O|s", nullptr>(
-			[](Archive &archive, Stream &stream, const char *type) { return archive.open(stream, type); })),
+			withoutLock([](Archive &archive, Stream &stream, const char *type) { return archive.open(stream, type); }))),
 	method<"Archive::close">(overload<"(void) -> void">([](Archive &archive) { archive.close(); })),
 	method<"Archive::isOpened">(overload<"(void) -> bool">([](Archive &archive) { return archive.isOpened(); })),
-	accessor<"getName", "(void) -> String", "name">(memberCall<&Archive::getName>),
+	accessor<"getName", "(void) -> String", "name">([](Archive &archive) { return fileNameResult(archive.getName()); }),
 	accessor<"getNumFiles", "(void) -> uint32_t", "num_files">(memberCall<&Archive::getNumFiles>),
 	method<"Archive::getFileName">(
 		overload<"(uint32_t index) -> String", "I">([](Archive &archive, uint32_t index) { return archive.getFileName(index); })),

@@ -13,32 +13,42 @@ constexpr initproc Directory_init = constructor<"Directory">(overload<"(void)">(
 
 using Attributes = Directory::Attributes;
 
+// Names are file names (runtime/FileName.h): taken and given back as Python's os functions do.
+
 // A listed entry by index, or a path through the static engine form.
 #define KALVOREN_DIRECTORY_FILE_TIME(call) \
 	method<listedHead<Directory_heads, #call>>( \
 		overload<"(uint32_t index) -> uint64_t", "I">([](Directory &dir, uint32_t index) { return dir.call(index); }), \
-		overload<"(const char* name) -> uint64_t", "s">([](Directory &, const char *name) { return Directory::call(name); }))
+		overload<"(const char* name) -> uint64_t", "s">([](Directory &, FileName name) { return Directory::call(name); }))
 #define KALVOREN_DIRECTORY_INDEX(call, type) \
 	method<listedHead<Directory_heads, #call>>(overload<"(uint32_t index) -> " #type, "I">([](Directory &dir, uint32_t index) { return dir.call(index); }))
+// The name of a listed entry, or the list of them.
+#define KALVOREN_DIRECTORY_NAME(call) \
+	method<listedHead<Directory_heads, #call>>( \
+		overload<"(uint32_t index) -> String", "I">([](Directory &dir, uint32_t index) { return fileNameResult(dir.call(index)); }))
+#define KALVOREN_DIRECTORY_NAMES(call) \
+	method<listedHead<Directory_heads, #call>>(overload<"(void) -> const Array<String>">([](Directory &dir) { return fileNameResult(dir.call()); }))
 #define KALVOREN_DIRECTORY_GET(call, type) method<listedHead<Directory_heads, #call>>(overload<"(void) -> " #type>([](Directory &dir) { return dir.call(); }))
 // Static path operations, by str and by String.
 #define KALVOREN_DIRECTORY_PATH(call) \
 	staticMethod<listedHead<Directory_heads, #call>>( \
-		overload<"(const char* name) -> bool", "s">([](const char *name) { return Directory::call(name); }), \
-		overload<"(const String name) -> bool", "O">([](const String &name) { return Directory::call(name); }))
+		overload<"(const char* name) -> bool", "s">([](FileName name) { return Directory::call(name); }), \
+		overload<"(const String name) -> bool", "O">([](const FileNameString &name) { return Directory::call(name); }))
 #define KALVOREN_DIRECTORY_PATH_FLAG(call, flag) \
 	staticMethod<listedHead<Directory_heads, #call>>( \
 		overload<"(const char* name, bool " #flag ") -> bool", "s|i", false>( \
-			[](const char *name, bool value) { return Directory::call(name, value); }), \
+			[](FileName name, bool value) { return Directory::call(name, value); }), \
 		overload<"(const String name, bool " #flag ") -> bool", "O|i", false>( \
-			[](const String &name, bool value) { return Directory::call(name, value); }))
+			[](const FileNameString &name, bool value) { return Directory::call(name, value); }))
 #define KALVOREN_DIRECTORY_COPY(call) \
 	staticMethod<listedHead<Directory_heads, #call>>( \
 		overload<"(const char* name, const char* new_name, bool attributes) -> bool", "ss|i", false>( \
-			[](const char *name, const char *new_name, bool attributes) { return Directory::call(name, new_name, attributes); }), \
+			[](FileName name, FileName new_name, bool attributes) { return Directory::call(name, new_name, attributes); }), \
 		overload<"(const String name, const String new_name, bool attributes) -> bool", "OO|i", false>( \
-			[](const String &name, const String &new_name, bool attributes) { return Directory::call(name, new_name, attributes); }))
-#define KALVOREN_DIRECTORY_PLACE(call) staticMethod<listedHead<Directory_heads, #call>>(overload<"(void) -> String">([] { return Directory::call(); }))
+			[](const FileNameString &name, const FileNameString &new_name, bool attributes) { return Directory::call(name, new_name, attributes); }))
+#define KALVOREN_DIRECTORY_PLACE(call, PROPERTY) \
+	staticMethod<listedHead<Directory_heads, #call>>(overload<"(void) -> String">([] { return fileNameResult(Directory::call()); })), \
+		property<#PROPERTY>([](Directory &) { return fileNameResult(Directory::call()); })
 
 // The literal heads of the methods that the macros below the list state.
 constexpr const char *Directory_heads[] = {
@@ -54,36 +64,36 @@ constexpr const char *Directory_heads[] = {
 constexpr auto Directory_members = classMembers(
 	method<"Directory::open">(
 		overload<"(const char* name, bool children) -> bool", "s|i", false>(
-			[](Directory &dir, const char *name, bool children) { return dir.open(name, children); }),
+			[](Directory &dir, FileName name, bool children) { return dir.open(name, children); }),
 		overload<"(const String name, bool children) -> bool", "O|i", false>(
-			[](Directory &dir, const String &name, bool children) { return dir.open(name, children); })),
+			[](Directory &dir, const FileNameString &name, bool children) { return dir.open(name, children); })),
 	method<"Directory::close">(overload<"(void) -> void">([](Directory &dir) { dir.close(); })),
 	KALVOREN_DIRECTORY_GET(isOpened, bool),
-	accessor<"getName", "(void) -> String", "name">(memberCall<&Directory::getName>),
+	accessor<"getName", "(void) -> String", "name">([](Directory &dir) { return fileNameResult(dir.getName()); }),
 	accessor<"getNumFiles", "(void) -> uint32_t", "num_files">(memberCall<&Directory::getNumFiles>),
-	KALVOREN_DIRECTORY_INDEX(getFileName, String),
+	KALVOREN_DIRECTORY_NAME(getFileName),
 	method<"Directory::getFileAttributes">(
 		overload<"(uint32_t index) -> Directory::Attributes", "I">([](Directory &dir, uint32_t index) { return dir.getFileAttributes(index); }),
-		overload<"(const char* name) -> Directory::Attributes", "s">([](Directory &, const char *name) { return Directory::getFileAttributes(name); })),
+		overload<"(const char* name) -> Directory::Attributes", "s">([](Directory &, FileName name) { return Directory::getFileAttributes(name); })),
 	KALVOREN_DIRECTORY_FILE_TIME(getFileMTime),
 	KALVOREN_DIRECTORY_FILE_TIME(getFileATime),
 	KALVOREN_DIRECTORY_FILE_TIME(getFileCTime),
 	method<"Directory::getFileSize">(
 		overload<"(uint32_t index) -> size_t", "I">([](Directory &dir, uint32_t index) { return dir.getFileSize(index); }),
-		overload<"(const char* name) -> size_t", "s">([](Directory &, const char *name) { return Directory::getFileSize(name); }),
-		overload<"(const String name) -> size_t", "O">([](Directory &, const String &name) { return Directory::getFileSize(name); })),
-	KALVOREN_DIRECTORY_GET(getFiles, const Array<String>),
+		overload<"(const char* name) -> size_t", "s">([](Directory &, FileName name) { return Directory::getFileSize(name); }),
+		overload<"(const String name) -> size_t", "O">([](Directory &, const FileNameString &name) { return Directory::getFileSize(name); })),
+	KALVOREN_DIRECTORY_NAMES(getFiles),
 	accessor<"getNumDirectories", "(void) -> uint32_t", "num_directories">(memberCall<&Directory::getNumDirectories>),
-	KALVOREN_DIRECTORY_INDEX(getDirectoryName, String),
+	KALVOREN_DIRECTORY_NAME(getDirectoryName),
 	KALVOREN_DIRECTORY_INDEX(getDirectoryAttributes, Directory::Attributes),
 	KALVOREN_DIRECTORY_INDEX(getDirectoryCTime, uint64_t),
 	KALVOREN_DIRECTORY_INDEX(getDirectorySize, uint32_t),
-	KALVOREN_DIRECTORY_GET(getDirectories, const Array<String>),
+	KALVOREN_DIRECTORY_NAMES(getDirectories),
 	KALVOREN_DIRECTORY_PATH(isFile),
 	staticMethod<"Directory::setFileAttributes">(overload<"(const char* name, Directory.Attributes attributes) -> bool", "sI">(
-		[](const char *name, Attributes attributes) { return Directory::setFileAttributes(name, attributes); })),
+		[](FileName name, Attributes attributes) { return Directory::setFileAttributes(name, attributes); })),
 	staticMethod<"Directory::setFileMTime">(overload<"(const char* name, uint64_t time) -> bool", "sK">(
-		[](const char *name, uint64_t time) { return Directory::setFileMTime(name, time); })),
+		[](FileName name, uint64_t time) { return Directory::setFileMTime(name, time); })),
 	KALVOREN_DIRECTORY_PATH(removeFile),
 	KALVOREN_DIRECTORY_COPY(copyFile),
 	KALVOREN_DIRECTORY_PATH(isDirectory),
@@ -93,23 +103,20 @@ constexpr auto Directory_members = classMembers(
 	KALVOREN_DIRECTORY_COPY(copyDirectory),
 	staticMethod<"Directory::rename">(
 		overload<"(const char* name, const char* new_name) -> bool", "ss">(
-			[](const char *name, const char *new_name) { return Directory::rename(name, new_name); }),
+			[](FileName name, FileName new_name) { return Directory::rename(name, new_name); }),
 		overload<"(const String name, const String new_name) -> bool", "OO">(
-			[](const String &name, const String &new_name) { return Directory::rename(name, new_name); })),
-	KALVOREN_DIRECTORY_PLACE(getCurrentDirectory),
-	property<"current_directory">([](Directory &) { return Directory::getCurrentDirectory(); }),
-	KALVOREN_DIRECTORY_PLACE(getHomeDirectory),
-	property<"home_directory">([](Directory &) { return Directory::getHomeDirectory(); }),
-	KALVOREN_DIRECTORY_PLACE(getTempDirectory),
-	property<"temp_directory">([](Directory &) { return Directory::getTempDirectory(); }),
-	KALVOREN_DIRECTORY_PLACE(getConfigDirectory),
-	property<"config_directory">([](Directory &) { return Directory::getConfigDirectory(); }),
-	KALVOREN_DIRECTORY_PLACE(getDocumentsDirectory),
-	property<"documents_directory">([](Directory &) { return Directory::getDocumentsDirectory(); }),
-	staticMethod<"Directory::getDriveNames">(overload<"(void) -> const Array<String>">([] { return Directory::getDriveNames(); })));
+			[](const FileNameString &name, const FileNameString &new_name) { return Directory::rename(name, new_name); })),
+	KALVOREN_DIRECTORY_PLACE(getCurrentDirectory, current_directory),
+	KALVOREN_DIRECTORY_PLACE(getHomeDirectory, home_directory),
+	KALVOREN_DIRECTORY_PLACE(getTempDirectory, temp_directory),
+	KALVOREN_DIRECTORY_PLACE(getConfigDirectory, config_directory),
+	KALVOREN_DIRECTORY_PLACE(getDocumentsDirectory, documents_directory),
+	staticMethod<"Directory::getDriveNames">(overload<"(void) -> const Array<String>">([] { return fileNameResult(Directory::getDriveNames()); })));
 
 #undef KALVOREN_DIRECTORY_FILE_TIME
 #undef KALVOREN_DIRECTORY_INDEX
+#undef KALVOREN_DIRECTORY_NAME
+#undef KALVOREN_DIRECTORY_NAMES
 #undef KALVOREN_DIRECTORY_GET
 #undef KALVOREN_DIRECTORY_PATH
 #undef KALVOREN_DIRECTORY_PATH_FLAG

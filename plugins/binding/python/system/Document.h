@@ -3,8 +3,9 @@
 // them in its own registration order beside its own lines.
 //
 // The sizes that scripts pass with lists and String outputs are limited to what they gave: a text
-// list to its items, a String output to its one string, a text to its bytes. Loads and saves through
-// a stream are marked withoutLock: one that may wait for a peer lets the interpreter lock go.
+// list to its items, a String output to its one string, a text to its bytes. Loads and saves are
+// marked withoutLock: by name (which may name a pipe) and through a stream that may wait for a peer
+// they let the interpreter lock go.
 #pragma once
 
 #include "runtime/Accessor.h"
@@ -38,17 +39,17 @@ template <class Document, const auto &Heads> struct DocumentLines {
 
 	static constexpr MethodDef load() {
 		return method<head<"load">()>(
-			overload<"(const char* name) -> bool", "s">([](Document &document, const char *name) { return document.load(name); }),
-			overload<"(const String name) -> bool", "O">([](Document &document, const String &name) { return document.load(name); }),
+			overload<"(const char* name) -> bool", "s">(withoutLock([](Document &document, FileName name) { return document.load(name); })),
+			overload<"(const String name) -> bool", "O">(withoutLock([](Document &document, const FileNameString &name) { return document.load(name); })),
 			overload<"(Stream stream) -> bool", "O">(withoutLock([](Document &document, Stream &stream) { return document.load(stream); })));
 	}
 
 	static constexpr MethodDef save() {
 		return method<head<"save">()>(
 			overload<"(const char* name, bool compact) -> bool", "s|i", false>(
-				[](Document &document, const char *name, bool compact) { return document.save(name, compact); }),
+				withoutLock([](Document &document, FileName name, bool compact) { return document.save(name, compact); })),
 			overload<"(const String name, bool compact) -> bool", "O|i", false>(
-				[](Document &document, const String &name, bool compact) { return document.save(name, compact); }),
+				withoutLock([](Document &document, const FileNameString &name, bool compact) { return document.save(name, compact); })),
 			overload<"(Stream stream, bool compact) -> bool", "O|i", false>(
 				withoutLock([](Document &document, Stream &stream, bool compact) { return document.save(stream, compact); })));
 	}

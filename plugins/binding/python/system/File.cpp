@@ -8,14 +8,15 @@ namespace {
 
 constexpr initproc File_init = constructor<"File">(overload<"(void)">([] { return File(); }));
 
+// Opening a pipe by name waits for its other end: open runs marked withoutLock.
 constexpr MethodDef File_methods[] = {
 	method<"File::open">(
 		overload<"(int32_t fd, const char* name, const char* mode) -> bool", "iss">(
 			[](File &file, int32_t fd, const char *name, const char *mode) { return file.open(fd, name, mode); }),
 		overload<"(const char* name, const char* mode) -> bool", "ss">(
-			[](File &file, const char *name, const char *mode) { return file.open(name, mode); }),
+			withoutLock([](File &file, FileName name, const char *mode) { return file.open(name, mode); })),
 		overload<"(const String name, const char* mode) -> bool", "Os">(
-			[](File &file, const String &name, const char *mode) { return file.open(name, mode); })),
+			withoutLock([](File &file, const FileNameString &name, const char *mode) { return file.open(name, mode); }))),
 	method<"File::popen">(
 		overload<"(const char* command, const char* mode) -> bool", "ss">(
 			[](File &file, const char *command, const char *mode) { return file.popen(command, mode); }),
@@ -23,11 +24,11 @@ constexpr MethodDef File_methods[] = {
 			[](File &file, const String &command, const char *mode) { return file.popen(command, mode); })),
 	method<"File::close">(overload<"(void) -> void">([](File &file) { file.close(); })),
 	staticMethod<"File::isFile">(
-		overload<"(const char* name) -> bool", "s">([](const char *name) { return File::isFile(name); }),
-		overload<"(const String name) -> bool", "O">([](const String &name) { return File::isFile(name); })),
-	staticMethod<"File::getMTime">(overload<"(const char* name) -> uint64_t", "s">([](const char *name) { return File::getMTime(name); })),
-	staticMethod<"File::getSize">(overload<"(const char* name) -> size_t", "s">([](const char *name) { return File::getSize(name); })),
-	staticMethod<"File::remove">(overload<"(const char* name) -> bool", "s">([](const char *name) { return File::remove(name); })),
+		overload<"(const char* name) -> bool", "s">([](FileName name) { return File::isFile(name); }),
+		overload<"(const String name) -> bool", "O">([](const FileNameString &name) { return File::isFile(name); })),
+	staticMethod<"File::getMTime">(overload<"(const char* name) -> uint64_t", "s">([](FileName name) { return File::getMTime(name); })),
+	staticMethod<"File::getSize">(overload<"(const char* name) -> size_t", "s">([](FileName name) { return File::getSize(name); })),
+	staticMethod<"File::remove">(overload<"(const char* name) -> bool", "s">([](FileName name) { return File::remove(name); })),
 };
 
 } // namespace

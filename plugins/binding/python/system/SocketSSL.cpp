@@ -32,8 +32,8 @@ constexpr MethodDef SocketSSL_methods[] = {
 		overload<"(Socket socket) -> bool", "O">(withoutLock([](SocketSSL &socket, Socket &peer) { return socket.accept(peer); }))),
 	method<"SocketSSL::load">(
 		overload<"(Stream stream) -> bool", "O">(withoutLock([](SocketSSL &socket, Stream &stream) { return socket.load(stream); })),
-		overload<"(const char* name) -> bool", "s">([](SocketSSL &socket, const char *name) { return socket.load(name); }),
-		overload<"(const String name) -> bool", "O">([](SocketSSL &socket, const String &name) { return socket.load(name); })),
+		overload<"(const char* name) -> bool", "s">(withoutLock([](SocketSSL &socket, FileName name) { return socket.load(name); })),
+		overload<"(const String name) -> bool", "O">(withoutLock([](SocketSSL &socket, const FileNameString &name) { return socket.load(name); }))),
 	method<"SocketSSL::isConnected">(overload<"(void) -> bool">([](SocketSSL &socket) { return socket.isConnected(); })),
 };
 

@@ -11,25 +11,27 @@ constexpr initproc Source_init = constructor<"Source">(
 	overload<"(const uint8_t* data, size_t size, const char* name)", "nn|s", nullptr>(
 		[](Address<const uint8_t *, "size"> data, size_t size, const char *name) { return Source(data, size, name); }));
 
+// A name that no memory is bound to opens the file of that name, which may be a pipe: open runs
+// marked withoutLock.
 constexpr MethodDef Source_methods[] = {
 	method<"Source::open">(
 		overload<"(const char* name, bool callback, bool write) -> bool", "s|ii", true, false>(
-			[](Source &source, const char *name, bool callback, bool write) { return source.open(name, callback, write); }),
+			withoutLock([](Source &source, FileName name, bool callback, bool write) { return source.open(name, callback, write); })),
 		overload<"(const String name, bool callback, bool write) -> bool", "O|ii", true, false>(
-			[](Source &source, const String &name, bool callback, bool write) { return source.open(name, callback, write); })),
+			withoutLock([](Source &source, const FileNameString &name, bool callback, bool write) { return source.open(name, callback, write); }))),
 	method<"Source::close">(overload<"(void) -> void">([](Source &source) { source.close(); })),
 	method<"Source::setName">(
 		overload<"(const char* name, size_t offset, size_t size) -> void", "snn">(
-			[](Source &source, const char *name, size_t offset, size_t size) { source.setName(name, offset, size); }),
+			[](Source &source, FileName name, size_t offset, size_t size) { source.setName(name, offset, size); }),
 		overload<"(const String name, size_t offset, size_t size) -> void", "Onn">(
-			[](Source &source, const String &name, size_t offset, size_t size) { source.setName(name, offset, size); })),
+			[](Source &source, const FileNameString &name, size_t offset, size_t size) { source.setName(name, offset, size); })),
 	method<"Source::setData">(overload<"(const uint8_t* data, size_t size, const char* name) -> void", "nn|s", nullptr>(
 		[](Source &source, Address<const uint8_t *, "size"> data, size_t size, const char *name) { source.setData(data, size, name); })),
 	staticMethod<"Source::isSource">(
-		overload<"(const char* name) -> bool", "s">([](const char *name) { return Source::isSource(name); }),
-		overload<"(const String name) -> bool", "O">([](const String &name) { return Source::isSource(name); })),
-	staticMethod<"Source::getMTime">(overload<"(const char* name) -> uint64_t", "s">([](const char *name) { return Source::getMTime(name); })),
-	staticMethod<"Source::getSize">(overload<"(const char* name) -> size_t", "s">([](const char *name) { return Source::getSize(name); })),
+		overload<"(const char* name) -> bool", "s">([](FileName name) { return Source::isSource(name); }),
+		overload<"(const String name) -> bool", "O">([](const FileNameString &name) { return Source::isSource(name); })),
+	staticMethod<"Source::getMTime">(overload<"(const char* name) -> uint64_t", "s">([](FileName name) { return Source::getMTime(name); })),
+	staticMethod<"Source::getSize">(overload<"(const char* name) -> size_t", "s">([](FileName name) { return Source::getSize(name); })),
 };
 
 } // namespace

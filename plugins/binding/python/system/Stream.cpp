@@ -43,7 +43,8 @@ constexpr auto Stream_members = classMembers(
 	method<"Stream::isMapped">(overload<"(void) -> bool">([](Stream &stream) { return stream.isMapped(); })),
 	method<"Stream::isAvailable">(overload<"(void) -> bool">([](Stream &stream) { return stream.isAvailable(); })),
 	accessor<"getSize", "(void) -> size_t", "size">(memberCall<&Stream::getSize>),
-	accessor<"getName", "(void) -> String", "name">(memberCall<&Stream::getName>),
+	// a file's name as it was opened (runtime/FileName.h)
+	accessor<"getName", "(void) -> String", "name">([](Stream &stream) { return fileNameResult(stream.getName()); }),
 	method<"Stream::tell">(overload<"(void) -> size_t">([](Stream &stream) { return stream.tell(); })),
 	method<"Stream::seek">(overload<"(size_t offset) -> bool", "n">([](Stream &stream, size_t offset) { return stream.seek(offset); })),
 	method<"Stream::seekBack">(overload<"(size_t offset) -> bool", "n">([](Stream &stream, size_t offset) { return stream.seekBack(offset); })),

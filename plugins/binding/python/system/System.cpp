@@ -19,8 +19,8 @@ constexpr MethodDef System_methods[] = {
 		overload<"(const char* name) -> String", "s">([](const char *name) { return System::getEnvironment(name); }),
 		overload<"(const String name) -> String", "O">([](const String &name) { return System::getEnvironment(name); })),
 	staticMethod<"System::loadLibrary">(
-		overload<"(const char* name) -> void*", "s">([](const char *name) { return System::loadLibrary(name); }),
-		overload<"(const String name) -> void*", "O">([](const String &name) { return System::loadLibrary(name); })),
+		overload<"(const char* name) -> void*", "s">(withoutLock([](FileName name) { return System::loadLibrary(name); })),
+		overload<"(const String name) -> void*", "O">(withoutLock([](const FileNameString &name) { return System::loadLibrary(name); }))),
 	staticMethod<"System::getFunction">(
 		overload<"(void* handle, const char* name) -> void*", "ns">([](void *handle, const char *name) { return System::getFunction(handle, name); }),
 		overload<"(void* handle, const String name) -> void*", "nO">(

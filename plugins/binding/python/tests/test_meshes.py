@@ -279,7 +279,7 @@ def test_geometry_operation_defaults(kv, journal, call, entry):
      "Mesh::info(): unknown arguments:\n(const char* name, Mesh.Flags flags, Async* async) -> bool\n"
      "(const String name, Mesh.Flags flags, Async* async) -> bool\n(Stream stream, Mesh.Flags flags, Async* async) -> bool\n"
      "(const char* name, Async* async) -> bool\n(const String name, Async* async) -> bool\n(Stream stream, Async* async) -> bool\n"),
-    (lambda kv: kv.Mesh().save(b"x"),
+    (lambda kv: kv.Mesh().save(bytearray(b"x")),
      "Mesh::save(): unknown arguments:\n(const char* name, Mesh.Flags flags) -> bool\n(const String name, Mesh.Flags flags) -> bool\n"
      "(Stream stream, Mesh.Flags flags) -> bool\n"),
     (lambda kv: kv.Mesh().load("x", tasks=None), "Async_get(): can't get Async from NoneType"),

@@ -116,7 +116,7 @@ def test_socket_type_errors(kv):
         (lambda: kv.SocketSSL(3), "SocketSSL::SocketSSL(): unknown arguments:\n(void)\n"),
         (lambda: kv.SocketSSL().handshake(1), "SocketSSL::handshake(): unknown arguments:\n(const char* name) -> bool\n"),
         (lambda: kv.SocketSSL().accept(kv.Blob()), "SocketSSL::accept(): unknown arguments:\n(SocketSSL socket) -> bool\n(Socket socket) -> bool\n"),
-        (lambda: kv.SocketSSL().load(b"pem"), "SocketSSL::load(): unknown arguments:\n(Stream stream) -> bool\n(const char* name) -> bool\n"
+        (lambda: kv.SocketSSL().load(bytearray(b"pem")), "SocketSSL::load(): unknown arguments:\n(Stream stream) -> bool\n(const char* name) -> bool\n"
          "(const String name) -> bool\n"),
     ]
     for call, text in rows:

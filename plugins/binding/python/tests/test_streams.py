@@ -622,7 +622,7 @@ def test_source_type_errors(kv):
         (lambda: source.setName("n", 0), "Source::setName(): unknown arguments:\n(const char* name, size_t offset, size_t size) -> void\n"
          "(const String name, size_t offset, size_t size) -> void\n"),
         (lambda: source.setData(b"x", 1), "Source::setData(): unknown arguments:\n(const uint8_t* data, size_t size, const char* name) -> void\n"),
-        (lambda: kv.Source.isSource(b"x"), "Source::isSource(): unknown arguments:\n(const char* name) -> bool\n(const String name) -> bool\n"),
+        (lambda: kv.Source.isSource(bytearray(b"x")), "Source::isSource(): unknown arguments:\n(const char* name) -> bool\n(const String name) -> bool\n"),
     ]
     for call, text in rows:
         with pytest.raises(TypeError) as error:

@@ -135,10 +135,16 @@ SKIPPED = {
 
 def outside(args):
     """Whether a path among the arguments may name something outside the sweep's folder: an
-    absolute path, a ".." part, or a String object (its text is not read here)."""
+    absolute path, a ".." part, or a String object (its text is not read here). Names are taken as
+    open() takes them: bytes and path objects too."""
     for value in flatten(args):
         if type(value).__name__ == "String":
             return True
+        if isinstance(value, (bytes, os.PathLike)):
+            try:
+                value = os.fsdecode(value)
+            except Exception:
+                return True
         if isinstance(value, str) and (value.startswith("/") or ".." in value):
             return True
     return False

@@ -1,0 +1,161 @@
+// Waits for a peer that a signal interrupts ask the program's interrupt check whether to end: they
+// end where it says so, and wait on where it says not or where no check is set.
+#include <Kalvoren/Json.h>
+#include <Kalvoren/Socket.h>
+#include <Kalvoren/System.h>
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Kalvoren;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::atomic<bool> ends{false};
+std::atomic<uint32_t> asked{0};
+
+bool check() {
+	asked++;
+	return ends.load();
+}
+
+void nothing(int) {}
+
+// What the check answers in a case; none stands for no check set.
+enum class Check { None, WaitOn, End };
+
+// A handler without SA_RESTART, as an interpreter's, for the test's run; no check afterwards.
+class Interrupts {
+public:
+	explicit Interrupts(Check answer) {
+		struct sigaction action = {};
+		action.sa_handler = nothing;
+		sigaction(SIGUSR1, &action, &old);
+		ends = answer == Check::End;
+		asked = 0;
+		System::setInterruptCheck(answer == Check::None ? nullptr : check);
+	}
+	~Interrupts() {
+		System::setInterruptCheck(nullptr);
+		sigaction(SIGUSR1, &old, nullptr);
+	}
+
+private:
+	struct sigaction old = {};
+};
+
+// Runs the wait on a thread of its own and signals that thread until the wait ends or for a while:
+// whether the wait ended meanwhile, and then, after the peer acted, what it gave.
+template <class Result> std::pair<bool, Result> interrupted(const std::function<Result()> &wait, const std::function<void()> &act) {
+	std::promise<pthread_t> started;
+	std::packaged_task<Result()> task([&] {
+		started.set_value(pthread_self());
+		return wait();
+	});
+	std::future<Result> result = task.get_future();
+	std::thread thread(std::move(task));
+	pthread_t waiting = started.get_future().get();
+	bool ended = false;
+	for(int i = 0; i < 30 && !ended; i++) {
+		pthread_kill(waiting, SIGUSR1);
+		ended = result.wait_for(10ms) == std::future_status::ready;
+	}
+	if(!ended) act();
+	thread.join();
+	return {ended, result.get()};
+}
+
+struct Case {
+	Check answer;
+	bool ends;
+};
+const Case cases[] = {{Check::None, false}, {Check::WaitOn, false}, {Check::End, true}};
+
+} // namespace
+
+TEST(Interrupt, AcceptEndsOnlyWhereTheCheckSaysSo) {
+	for(const Case &each : cases) {
+		SCOPED_TRACE(int(each.answer));
+		Interrupts interrupts(each.answer);
+		Socket server, client, peer;
+		ASSERT_TRUE(server.open(0));
+		auto [ended, accepted] = interrupted<bool>([&] { return server.accept(peer); },
+			[&] { EXPECT_TRUE(client.open("127.0.0.1", server.getPort()) && client.connect(5)); });
+		EXPECT_EQ(ended, each.ends);
+		EXPECT_EQ(accepted, !each.ends);
+		EXPECT_EQ(asked > 0, each.answer != Check::None);
+	}
+}
+
+TEST(Interrupt, AReadAndAWriteCutShortEndOnlyWhereTheCheckSaysSo) {
+	for(const Case &each : cases) {
+		SCOPED_TRACE(int(each.answer));
+		Interrupts interrupts(each.answer);
+		Socket server, client, peer;
+		ASSERT_TRUE(server.open(0) && client.open("127.0.0.1", server.getPort()) && client.connect(5) && server.accept(peer));
+		// half of what the read waits for is there before the signals come
+		ASSERT_TRUE(client.write("ab", 2) == 2);
+		char read[4] = {};
+		auto [ended, count] = interrupted<size_t>([&] { return peer.read(read, 4); }, [&] { client.write("cd", 2); });
+		EXPECT_EQ(ended, each.ends);
+		EXPECT_EQ(count, each.ends ? 2u : 4u);
+
+		// a write into a peer that reads nothing fills the buffers and waits
+		std::string block(64 << 20, 'x');
+		size_t drained = 0;
+		std::thread drainer;
+		auto [write_ended, written] = interrupted<size_t>([&] { return client.write(block.data(), block.size()); }, [&] {
+			drainer = std::thread([&] {
+				char buffer[1 << 16];
+				while(drained < block.size()) drained += peer.read(buffer, std::min(sizeof(buffer), block.size() - drained));
+			});
+		});
+		EXPECT_EQ(write_ended, each.ends);
+		if(each.ends) {
+			EXPECT_LT(written, block.size());
+		} else {
+			EXPECT_EQ(written, block.size());
+			drainer.join();
+		}
+	}
+}
+
+TEST(Interrupt, APipeOpenedByNameEndsOnlyWhereTheCheckSaysSo) {
+	for(const Case &each : cases) {
+		SCOPED_TRACE(int(each.answer));
+		Interrupts interrupts(each.answer);
+		TempFolder folder;
+		std::string pipe = folder.path("pipe.json");
+		ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+		Json json;
+		std::thread writer;
+		auto [ended, loaded] = interrupted<bool>([&] { return json.load(pipe.c_str()); }, [&] {
+			writer = std::thread([&] {
+				int fd = open(pipe.c_str(), O_WRONLY);
+				EXPECT_EQ(write(fd, "[1, 2]", 6), 6);
+				close(fd);
+			});
+		});
+		if(writer.joinable()) writer.join();
+		EXPECT_EQ(ended, each.ends);
+		EXPECT_EQ(loaded, !each.ends);
+		EXPECT_EQ(json.getNumChildren(), each.ends ? 0u : 2u);
+	}
+}

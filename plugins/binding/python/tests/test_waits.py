@@ -1,0 +1,383 @@
+"""Waits for a peer: a load, save or open by name of a pipe lets the interpreter lock go, so that a
+thread of the same script can be its other end, and Ctrl-C ends a wait for a peer (a socket's accept,
+read or write, a pipe's open or read) as it ends Python's own calls, while a signal whose handler
+does not raise leaves the wait going.
+
+Each case runs in a child interpreter with a time limit, so that a wait that never ends fails its
+case instead of holding up the run; this file is the child's script as well."""
+import json
+import os
+import pathlib
+import platform
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+import pytest
+
+HERE = os.path.abspath(__file__)
+FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+# what a child may take, sanitizers and busy machines included
+LIMIT = 120
+
+OBJ = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 2 4 3\n"
+SHADER = "#version 450\nlayout(local_size_x = 1) in;\nvoid main() {}\n"
+
+
+# ---- the children's side
+
+def encoded(kv, suffix, *arguments):
+    """The bytes of a small image saved in a file of that suffix."""
+    image = kv.Image()
+    assert image.create2D(kv.FormatRGBu8n, 5, 3) == 1
+    path = os.path.join(os.getcwd(), "made" + suffix)
+    assert image.save(path, *arguments) == 1
+    return pathlib.Path(path).read_bytes()
+
+
+def zipped():
+    import io
+    import zipfile
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w") as archive:
+        archive.writestr("a.txt", "a member\n")
+    return data.getvalue()
+
+
+def loaded(make, call):
+    """A load into a new object and what it holds."""
+    def load(kv, name):
+        target = make(kv)
+        return [call(target, name), target]
+    return load
+
+
+def image_size(kv, image):
+    return [image.getWidth(), image.getHeight()]
+
+
+FEEDERS = []
+
+
+def read_all(kv, stream):
+    """What the stream gives once the writer is done: a file stream reads with the lock held."""
+    for feeder in FEEDERS:
+        feeder.join()
+    data = bytearray(64)
+    return bytes(data[:stream.read(data)]).decode()
+
+
+# Loads by name of a pipe that a thread of the same script feeds: (case, the pipe's suffix, its
+# content made in the child, the call, what it gives). An archive is read by seeking: it need only
+# answer.
+FED = [
+    ("Json.load", ".json", lambda kv: b"[1, 2]", lambda kv, name: kv.Json().load(name), 1),
+    ("Json.load by String", ".json", lambda kv: b"[1, 2]",
+     lambda kv, name: (lambda json: [json.load(kv.String(name)), json.num_children])(kv.Json()), [1, 2]),
+    ("Xml.load", ".xml", lambda kv: b"<a><b/><c/></a>",
+     lambda kv, name: (lambda xml: [xml.load(name), xml.num_children])(kv.Xml()), [1, 2]),
+    ("Image.load", ".png", lambda kv: encoded(kv, ".png"),
+     lambda kv, name: (lambda image: [image.load(name)] + image_size(kv, image))(kv.Image()), [1, 5, 3]),
+    ("Image.info", ".png", lambda kv: encoded(kv, ".png"),
+     lambda kv, name: (lambda image: [image.info(name)] + image_size(kv, image))(kv.Image()), [1, 5, 3]),
+    ("Image()", ".png", lambda kv: encoded(kv, ".png"), lambda kv, name: image_size(kv, kv.Image(name)), [5, 3]),
+    ("DecoderJPEG.load", ".jpg", lambda kv: encoded(kv, ".jpg", 0, 90),
+     lambda kv, name: (lambda size: [kv.DecoderJPEG.load(name, kv.Image(), kv.DecoderJPEG.ModeRGBA, size), size.width])(kv.Size()),
+     [1, 5]),
+    ("Device.loadTexture", ".png", lambda kv: encoded(kv, ".png"),
+     lambda kv, name: kv.Device().loadTexture(name).getWidth(), 5),
+    ("Mesh.load", ".obj", lambda kv: OBJ.encode(),
+     lambda kv, name: (lambda mesh: [mesh.load(name), mesh.num_geometries])(kv.Mesh()), [1, 1]),
+    ("Mesh.info", ".obj", lambda kv: OBJ.encode(), lambda kv, name: kv.Mesh().info(name), 1),
+    ("Font.load", ".ttf", lambda kv: pathlib.Path(FACE).read_bytes(), lambda kv, name: kv.Font().load(name), 1),
+    ("Archive.open", ".zip", lambda kv: zipped(), lambda kv, name: kv.Archive().open(name), "any"),
+    ("File.open", ".txt", lambda kv: b"some text",
+     lambda kv, name: (lambda file: [file.open(name, "rb"), read_all(kv, file)])(kv.File()), [1, "some text"]),
+    ("Source.open", ".txt", lambda kv: b"some text",
+     lambda kv, name: (lambda source: [source.open(name), read_all(kv, source)])(kv.Source()), [1, "some text"]),
+    ("Shader.load", ".shader", lambda kv: SHADER.encode(), lambda kv, name: kv.Shader().load(kv.Shader.TypeCompute, name), 1),
+    ("SocketSSL.load", ".pem", lambda kv: b"no certificate", lambda kv, name: kv.SocketSSL().load(name), 0),
+]
+
+
+def noise(kv):
+    """An image whose PNG is larger than a pipe holds."""
+    import numpy as np
+    image = kv.Image()
+    assert image.create2D(kv.FormatRGBu8n, 512, 512) == 1
+    np.asarray(image)[...] = np.random.default_rng(5).integers(0, 256, (512, 512, 3), dtype=np.uint8)
+    return image
+
+
+def numbers(count):
+    return "[%s]" % ",".join(map(str, range(count)))
+
+
+# Saves to a pipe that a thread of the same script reads, each larger than a pipe holds: (case, the
+# pipe's suffix, the call, what the reader finds at the start of what it read).
+DRAINED = [
+    ("Json.save", ".json", lambda kv, name: (lambda json: [json.create(numbers(100000)), json.save(name, True)])(kv.Json()), b"[0,1"),
+    ("Xml.save", ".xml", lambda kv, name: (lambda xml: [xml.create("<a>%s</a>" % ("<b/>" * 100000)), xml.save(name)])(kv.Xml()), b"<a>"),
+    ("Image.save", ".png", lambda kv, name: [noise(kv).save(name)], b"\x89PNG"),
+    ("Mesh.save", ".obj", lambda kv, name: (lambda mesh: [mesh.load(os.path.abspath("made.obj")), mesh.save(name)])(kv.Mesh()), b"o "),
+]
+
+
+def fed_child(case, folder):
+    import kalvorend as kv
+    os.chdir(folder)
+    for name, suffix, content, call, _ in FED:
+        if name == case:
+            break
+    data = content(kv)
+    pipe = os.path.join(folder, "pipe" + suffix)
+    os.mkfifo(pipe)
+
+    def feed():
+        # the load opens the pipe first, and this thread needs the interpreter lock to go on
+        time.sleep(0.2)
+        with open(pipe, "wb") as end:
+            end.write(data)
+    FEEDERS.append(threading.Thread(target=feed, daemon=True))
+    FEEDERS[0].start()
+    print(json.dumps(call(kv, pipe)), flush=True)
+    return 0
+
+
+def drained_child(case, folder):
+    import kalvorend as kv
+    os.chdir(folder)
+    # a grid of triangles larger than a pipe holds
+    side = 100
+    corners = "".join("v %d %d 0\n" % (x, y) for y in range(side) for x in range(side))
+    faces = "".join("f %d %d %d\n" % (y * side + x + 1, y * side + x + 2, (y + 1) * side + x + 1)
+                    for y in range(side - 1) for x in range(side - 1))
+    pathlib.Path("made.obj").write_text(corners + faces)
+    for name, suffix, call, _ in DRAINED:
+        if name == case:
+            break
+    pipe = os.path.join(folder, "pipe" + suffix)
+    os.mkfifo(pipe)
+    read = []
+
+    def drain():
+        time.sleep(0.2)
+        with open(pipe, "rb") as end:
+            read.append(end.read())
+    reader = threading.Thread(target=drain, daemon=True)
+    reader.start()
+    result = call(kv, pipe)
+    reader.join()
+    print(json.dumps([result, read[0][:8].decode("latin-1")]), flush=True)
+    return 0
+
+
+def run_child(*args):
+    done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, *args], capture_output=True, text=True, timeout=LIMIT)
+    assert done.returncode == 0, "the child ended with %d:\n%s" % (done.returncode, done.stderr[-4000:])
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+@pytest.mark.parametrize("case", [case[0] for case in FED])
+def test_a_load_by_name_reads_a_pipe_that_the_script_itself_feeds(case, tmp_path):
+    """The load lets the interpreter lock go while it opens and reads, so the script's own writer
+    runs: it returns what was written, as Python's own open(...).read() does."""
+    expected = next(row[4] for row in FED if row[0] == case)
+    outcome = run_child("fed", case, str(tmp_path))
+    if expected == "any":
+        assert outcome in (0, 1)
+    else:
+        assert outcome == expected
+
+
+@pytest.mark.parametrize("case", [case[0] for case in DRAINED])
+def test_a_save_by_name_writes_a_pipe_that_the_script_itself_reads(case, tmp_path):
+    start = next(row[3] for row in DRAINED if row[0] == case)
+    results, read = run_child("drained", case, str(tmp_path))
+    assert results[-1] == 1, results
+    assert read.encode("latin-1").startswith(start)
+
+
+# ---- Ctrl-C
+
+# the system calls a case waits in (x86-64 numbers): read, open, openat, accept, accept4, recvfrom, sendto
+WAITING = {"fifo open": {2, 257}, "fifo read": {0}, "accept": {43, 288}, "read": {0, 45}, "write": {1, 44}}
+WRITTEN = 64 << 20
+
+CONNECTED = "s = kv.Socket(); assert s.open('127.0.0.1', int(sys.argv[3])) and s.connect(5); ready(0)"
+# (case, what the child sets up before it waits, the call it waits in and its method, what the call
+# gives once the peer acts)
+INTERRUPTED = [
+    ("accept", "s = kv.Socket(); assert s.open(0); ready(s.port)", "s.accept(kv.Socket())", "accept", 1),
+    ("read", CONNECTED, "s.read(bytearray(4))", "read", 4),
+    ("write", CONNECTED, "s.write(bytes(%d))" % WRITTEN, "write", WRITTEN),
+    ("fifo open", "ready(0)", "kv.Json().load(sys.argv[3])", "load", 1),
+    ("fifo read", "ready(0)", "kv.Json().load(sys.argv[3])", "load", 1),
+]
+
+WAITER = """
+import sys, signal
+import kalvorend as kv
+count = [0]
+# Python's own handler, also where the child was started with SIGINT ignored (in the background)
+signal.signal(signal.SIGINT, signal.default_int_handler)
+if sys.argv[2] == "count":
+    signal.signal(signal.SIGINT, lambda *_: count.__setitem__(0, count[0] + 1))
+
+
+def error(*_):
+    raise RuntimeError("raised by the handler")
+
+
+if sys.argv[2] == "error":
+    signal.signal(signal.SIGINT, error)
+
+
+def ready(value):
+    print(value, flush=True)
+
+
+def profile(frame, event, argument):
+    # whether the wrapper call itself returned or raised
+    if event in ("c_return", "c_exception") and getattr(argument, "__name__", "") == sys.argv[4]:
+        print(event, flush=True)
+
+
+%s
+sys.setprofile(profile)
+result = %s
+sys.setprofile(None)
+print("done", result, count[0], flush=True)
+"""
+
+
+def waiting_in(pid, calls):
+    """Whether the process's main thread is blocked in one of the system calls."""
+    try:
+        number = pathlib.Path("/proc/%d/syscall" % pid).read_text().split()[0]
+    except (OSError, IndexError):
+        return False
+    if platform.machine() == "x86_64":
+        return number.isdigit() and int(number) in calls
+    return number.isdigit() and pathlib.Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0] == "S"
+
+
+class Peer:
+    """The other end of a case: a listening socket, a pipe, or a connection made to the child."""
+
+    def __init__(self, case, folder):
+        self.case, self.argument, self.connection, self.drained = case, "0", None, 0
+        self.threads = []
+        if case in ("read", "write"):
+            self.listener = socket.create_server(("127.0.0.1", 0))
+            self.argument = str(self.listener.getsockname()[1])
+        elif case.startswith("fifo"):
+            self.argument = str(folder / "pipe.json")
+            os.mkfifo(self.argument)
+            if case == "fifo read":
+                # a writer that writes nothing yet: the child's load waits in its first read
+                self.writer = None
+                self.run(lambda: setattr(self, "writer", open(self.argument, "wb")))
+
+    def run(self, work):
+        thread = threading.Thread(target=work, daemon=True)
+        thread.start()
+        self.threads.append(thread)
+
+    def child_ready(self, line):
+        if self.case in ("read", "write"):
+            self.connection, _ = self.listener.accept()
+
+    def act(self, port):
+        """What makes the child's call complete."""
+        if self.case == "accept":
+            self.connection = socket.create_connection(("127.0.0.1", port))
+        elif self.case == "read":
+            self.connection.sendall(b"data")
+        elif self.case == "write":
+            def drain():
+                while self.drained < WRITTEN:
+                    block = self.connection.recv(1 << 20)
+                    if not block:
+                        break
+                    self.drained += len(block)
+            self.run(drain)
+        elif self.case == "fifo open":
+            self.run(lambda: pathlib.Path(self.argument).write_bytes(b"[1, 2]"))
+        else:
+            for thread in self.threads:
+                thread.join()
+            self.writer.write(b"[1, 2]")
+            self.writer.close()
+
+    def close(self):
+        if self.case == "fifo read" and self.threads[0].is_alive():
+            # a writer still waiting for a reader that never came
+            os.close(os.open(self.argument, os.O_RDONLY | os.O_NONBLOCK))
+        for thread in self.threads:
+            thread.join(LIMIT)
+        for end in (self.connection, getattr(self, "listener", None), getattr(self, "writer", None)):
+            if end is not None:
+                end.close()
+
+
+def interrupt(case, handler, tmp_path):
+    """Runs the case's child until it waits in its call, sends it SIGINT, and lets the peer act when
+    the handler does not raise: the child's end, its output and its standard error."""
+    setup, call, method, _ = next(row[1:] for row in INTERRUPTED if row[0] == case)
+    peer = Peer(case, tmp_path)
+    child = subprocess.Popen([sys.executable, "-c", WAITER % (setup, call), case, handler, peer.argument, method],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        line = child.stdout.readline()
+        peer.child_ready(line)
+        deadline = time.monotonic() + LIMIT
+        while not waiting_in(child.pid, WAITING[case]):
+            assert time.monotonic() < deadline and child.poll() is None, "the child never waited"
+            time.sleep(0.005)
+        child.send_signal(signal.SIGINT)
+        if handler == "count":
+            # the handler runs and the call waits again
+            time.sleep(0.2)
+            while not waiting_in(child.pid, WAITING[case]):
+                assert time.monotonic() < deadline and child.poll() is None, "the call ended"
+                time.sleep(0.005)
+            peer.act(int(line))
+        out, err = child.communicate(timeout=LIMIT)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        out, err = child.communicate()
+        pytest.fail("the child still waited after SIGINT:\n%s" % err[-4000:])
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        peer.close()
+    return child.returncode, out.splitlines(), err
+
+
+@pytest.mark.parametrize("handler, raised", [("raise", "KeyboardInterrupt"), ("error", "RuntimeError: raised by the handler")])
+@pytest.mark.parametrize("case", [row[0] for row in INTERRUPTED])
+def test_ctrl_c_ends_a_wait_for_a_peer_with_keyboard_interrupt(case, handler, raised, tmp_path):
+    """The call itself raises KeyboardInterrupt, or what the script's handler raises (it does not
+    return and leave the interrupt to the next line), and the script ends with it."""
+    returncode, lines, err = interrupt(case, handler, tmp_path)
+    assert lines == ["c_exception"], err[-4000:]
+    assert returncode != 0 and raised in err, err[-4000:]
+
+
+@pytest.mark.parametrize("case", [row[0] for row in INTERRUPTED])
+def test_a_signal_whose_handler_does_not_raise_leaves_the_wait_going(case, tmp_path):
+    """The handler runs while the call waits, and the call completes once the peer acts."""
+    returncode, lines, err = interrupt(case, "count", tmp_path)
+    result = next(row[4] for row in INTERRUPTED if row[0] == case)
+    assert (returncode, lines) == (0, ["c_return", "done %d 1" % result]), err[-4000:]
+
+
+CHILDREN = {"fed": fed_child, "drained": drained_child}
+
+if __name__ == "__main__":
+    sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
