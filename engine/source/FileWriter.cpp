@@ -1,5 +1,7 @@
 #include "source/FileWriter.h"
 
+#include "source/Interrupt.h"
+
 #include <Kalvoren/Log.h>
 
 #include <atomic>
@@ -96,8 +98,10 @@ FileWriter::FileWriter(const char *function, const char *name) : function(functi
 	struct stat info;
 	existing = ::stat(target.c_str(), &info) == 0;
 	if(existing && !S_ISREG(info.st_mode)) {
-		// a pipe or a device takes the bytes as they come
-		descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+		// a pipe or a device takes the bytes as they come; a pipe's open waits for its reader, a
+		// wait that a signal whose handler raises ends (the module's Ctrl-C)
+		do descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+		while(descriptor < 0 && errno == EINTR && !interruptEndsWait());
 		if(descriptor < 0) fail("can't create", errno);
 		return;
 	}
@@ -168,7 +172,8 @@ bool FileWriter::write(const void *data, size_t size) {
 	}
 	while(size != 0) {
 		ssize_t count = ::write(descriptor, at, size);
-		if(count < 0 && errno == EINTR) continue;
+		// a pipe's reader that reads nothing keeps a write waiting
+		if(count < 0 && errno == EINTR && !interruptEndsWait()) continue;
 		if(count <= 0) return fail("can't write", count < 0 ? errno : ENOSPC);
 		at += count;
 		size -= static_cast<size_t>(count);
@@ -197,7 +202,7 @@ bool FileWriter::finish() {
 bool FileWriter::reserve() {
 	int locked;
 	do locked = flock(descriptor, LOCK_EX);
-	while(locked != 0 && errno == EINTR);
+	while(locked != 0 && errno == EINTR && !interruptEndsWait());
 	if(locked != 0) return fail("can't lock", errno);
 	struct stat old;
 	if(fstat(descriptor, &old) != 0) return fail("can't write", errno);

@@ -204,7 +204,8 @@ def test_a_save_by_name_writes_a_pipe_that_the_script_itself_reads(case, tmp_pat
 # ---- Ctrl-C
 
 # the system calls a case waits in (x86-64 numbers): read, open, openat, accept, accept4, recvfrom, sendto
-WAITING = {"fifo open": {2, 257}, "fifo read": {0}, "accept": {43, 288}, "read": {0, 45}, "write": {1, 44}}
+WAITING = {"fifo open": {2, 257}, "fifo read": {0}, "accept": {43, 288}, "read": {0, 45}, "write": {1, 44},
+           "fifo save open": {2, 257}, "fifo save write": {1}}
 WRITTEN = 64 << 20
 
 CONNECTED = "s = kv.Socket(); assert s.open('127.0.0.1', int(sys.argv[3])) and s.connect(5); ready(0)"
@@ -216,6 +217,9 @@ INTERRUPTED = [
     ("write", CONNECTED, "s.write(bytes(%d))" % WRITTEN, "write", WRITTEN),
     ("fifo open", "ready(0)", "kv.Json().load(sys.argv[3])", "load", 1),
     ("fifo read", "ready(0)", "kv.Json().load(sys.argv[3])", "load", 1),
+    # a save waits for its pipe's reader to open it, then, larger than a pipe holds, for it to read
+    ("fifo save open", "d = kv.Json(); assert d.create('[1, 2]'); ready(0)", "d.save(sys.argv[3])", "save", 1),
+    ("fifo save write", "d = kv.Json(); assert d.create('[' + '1, ' * 100000 + '1]'); ready(0)", "d.save(sys.argv[3])", "save", 1),
 ]
 
 WAITER = """
@@ -281,6 +285,10 @@ class Peer:
                 # a writer that writes nothing yet: the child's load waits in its first read
                 self.writer = None
                 self.run(lambda: setattr(self, "writer", open(self.argument, "wb")))
+            elif case == "fifo save write":
+                # a reader that reads nothing yet: the child's save waits once the pipe is full
+                self.reader = None
+                self.run(lambda: setattr(self, "reader", open(self.argument, "rb")))
 
     def run(self, work):
         thread = threading.Thread(target=work, daemon=True)
@@ -307,6 +315,12 @@ class Peer:
             self.run(drain)
         elif self.case == "fifo open":
             self.run(lambda: pathlib.Path(self.argument).write_bytes(b"[1, 2]"))
+        elif self.case == "fifo save open":
+            self.run(lambda: pathlib.Path(self.argument).read_bytes())
+        elif self.case == "fifo save write":
+            for thread in self.threads:
+                thread.join()
+            self.run(self.reader.read)
         else:
             for thread in self.threads:
                 thread.join()
@@ -317,9 +331,12 @@ class Peer:
         if self.case == "fifo read" and self.threads[0].is_alive():
             # a writer still waiting for a reader that never came
             os.close(os.open(self.argument, os.O_RDONLY | os.O_NONBLOCK))
+        if self.case == "fifo save write" and self.threads[0].is_alive():
+            # a reader still waiting for a writer that never came
+            os.close(os.open(self.argument, os.O_RDWR))
         for thread in self.threads:
             thread.join(LIMIT)
-        for end in (self.connection, getattr(self, "listener", None), getattr(self, "writer", None)):
+        for end in (self.connection, getattr(self, "listener", None), getattr(self, "writer", None), getattr(self, "reader", None)):
             if end is not None:
                 end.close()
 
