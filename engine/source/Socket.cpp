@@ -58,11 +58,15 @@ bool socketCallRetried(ssize_t result) { return result < 0 && errno == EINTR && 
 
 SocketObject::SocketObject(Socket::Type socket_type) : type(socket_type) {}
 
-SocketObject::~SocketObject() { closeDescriptor(); }
+SocketObject::~SocketObject() {
+	std::lock_guard<std::mutex> guard(mutex);
+	closeHeld();
+}
 
 SocketObject *SocketObject::clone() const {
 	SocketObject *ret = new(std::nothrow) SocketObject(type);
 	if(ret != nullptr) {
+		std::lock_guard<std::mutex> guard(mutex);
 		ret->name = name;
 		ret->timeout = timeout;
 		ret->block = block;
@@ -73,82 +77,130 @@ SocketObject *SocketObject::clone() const {
 
 void SocketObject::release() { close(); }
 
-bool SocketObject::isOpened() const { return core()->fd >= 0; }
+SocketObject::Use::Use(const SocketObject &object) : socket(object) {
+	std::lock_guard<std::mutex> guard(socket.mutex);
+	fd = socket.fd;
+	generation = socket.generation;
+	type = socket.type;
+	timeout = socket.timeout;
+	block = socket.block;
+	connected = socket.connected;
+	listening = socket.listening;
+	socket.users++;
+}
+
+SocketObject::Use::~Use() {
+	std::vector<int> last;
+	{
+		std::lock_guard<std::mutex> guard(socket.mutex);
+		if(--socket.users == 0) last.swap(socket.closed);
+	}
+	for(int descriptor : last) ::close(descriptor);
+}
+
+bool SocketObject::isOpened() const {
+	const SocketObject *socket = core();
+	std::lock_guard<std::mutex> guard(socket->mutex);
+	return socket->fd >= 0;
+}
 
 bool SocketObject::isAvailable() const {
-	const SocketObject *socket = core();
-	if(socket->fd < 0) return false;
+	Use use(*core());
+	if(use.fd < 0) return false;
 	uint8_t byte = 0;
-	return recv(socket->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+	return recv(use.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 size_t SocketObject::read(void *dest, size_t size) { return core()->receive(dest, size); }
 
 size_t SocketObject::write(const void *src, size_t size) { return core()->send(src, size); }
 
-bool SocketObject::flush() { return core()->fd >= 0; }
+bool SocketObject::flush() { return isOpened(); }
 
 void SocketObject::close() { core()->closeDescriptor(); }
 
+uint64_t SocketObject::currentGeneration() const {
+	std::lock_guard<std::mutex> guard(mutex);
+	return generation;
+}
+
 size_t SocketObject::receive(void *dest, size_t size) {
-	if(fd < 0) return 0;
+	Use use(*this);
+	if(use.fd < 0) return 0;
 	uint8_t *to = static_cast<uint8_t *>(dest);
-	if(type == Socket::TypeDatagram) {
-		peer_size = sizeof(peer);
+	if(use.type == Socket::TypeDatagram) {
+		sockaddr_storage from = {};
+		socklen_t from_size = sizeof(from);
 		ssize_t count;
 		do {
-			if(connected) count = recv(fd, to, size, 0);
-			else count = recvfrom(fd, to, size, 0, reinterpret_cast<sockaddr *>(&peer), &peer_size);
+			if(use.connected) count = recv(use.fd, to, size, 0);
+			else count = recvfrom(use.fd, to, size, 0, reinterpret_cast<sockaddr *>(&from), &from_size);
 		} while(socketCallRetried(count));
-		if(count < 0 && !connected) peer_size = 0;
+		if(!use.connected) {
+			// the sender is the peer that a later write answers
+			std::lock_guard<std::mutex> guard(mutex);
+			if(generation == use.generation) {
+				peer = from;
+				peer_size = count >= 0 ? from_size : 0;
+			}
+		}
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
 	size_t total = 0;
 	// a blocking socket waits for the whole size in one call (up to its time-out or the peer's end)
-	int flags = block ? MSG_WAITALL : 0;
+	int flags = use.block ? MSG_WAITALL : 0;
 	while(total < size) {
-		ssize_t count = recv(fd, to + total, size - total, flags);
+		ssize_t count = recv(use.fd, to + total, size - total, flags);
 		if(count > 0) total += static_cast<size_t>(count);
 		else if(socketCallRetried(count)) continue;
 		// the peer closed, the time-out ran out, a non-blocking socket has nothing, or an error
 		else break;
 		// a blocking read ends short when a signal interrupts it after its first bytes
-		if(block && total < size && interruptEndsWait()) break;
+		if(use.block && total < size && interruptEndsWait()) break;
 	}
 	return total;
 }
 
 size_t SocketObject::send(const void *src, size_t size) {
-	if(fd < 0) return 0;
+	Use use(*this);
+	if(use.fd < 0) return 0;
 	const uint8_t *from = static_cast<const uint8_t *>(src);
-	if(type == Socket::TypeDatagram) {
+	if(use.type == Socket::TypeDatagram) {
+		sockaddr_storage to = {};
+		socklen_t to_size = 0;
+		if(!use.connected) {
+			std::lock_guard<std::mutex> guard(mutex);
+			to = peer;
+			to_size = peer_size;
+		}
+		if(!use.connected && to_size == 0) return 0;
 		ssize_t count;
 		do {
-			if(connected) count = ::send(fd, from, size, MSG_NOSIGNAL);
-			else if(peer_size != 0) count = sendto(fd, from, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&peer), peer_size);
-			else return 0;
+			if(use.connected) count = ::send(use.fd, from, size, MSG_NOSIGNAL);
+			else count = sendto(use.fd, from, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), to_size);
 		} while(socketCallRetried(count));
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
 	size_t total = 0;
 	while(total < size) {
-		ssize_t count = ::send(fd, from + total, size - total, MSG_NOSIGNAL);
+		ssize_t count = ::send(use.fd, from + total, size - total, MSG_NOSIGNAL);
 		if(count > 0) total += static_cast<size_t>(count);
 		else if(socketCallRetried(count)) continue;
 		else break;
 		// so does a blocking write
-		if(block && total < size && interruptEndsWait()) break;
+		if(use.block && total < size && interruptEndsWait()) break;
 	}
 	return total;
 }
 
 bool SocketObject::attach(int descriptor, bool is_connected) {
-	closeDescriptor();
+	std::lock_guard<std::mutex> guard(mutex);
+	closeHeld();
 	fd = descriptor;
 	connected = is_connected;
 	generation++;
 	if(!applyOptions()) {
-		closeDescriptor();
+		closeHeld();
 		return false;
 	}
 	return true;
@@ -169,9 +221,24 @@ bool SocketObject::applyOptions() {
 }
 
 void SocketObject::closeDescriptor() {
-	// wakes a thread that waits on it (accept, a read) before the descriptor goes
-	if(fd >= 0) shutdown(fd, SHUT_RDWR);
-	if(fd >= 0) ::close(fd);
+	std::lock_guard<std::mutex> guard(mutex);
+	closeHeld();
+}
+
+void SocketObject::closeHeld() {
+	if(fd >= 0) {
+		// wakes a thread that waits on it (accept, a read) before the descriptor goes
+		shutdown(fd, SHUT_RDWR);
+		bool kept = false;
+		if(users != 0) {
+			try {
+				closed.push_back(fd);
+				kept = true;
+			} catch(const std::bad_alloc &) {
+			}
+		}
+		if(!kept) ::close(fd);
+	}
 	fd = -1;
 	connected = false;
 	listening = false;
@@ -179,7 +246,12 @@ void SocketObject::closeDescriptor() {
 }
 
 int SocketObject::makeDescriptor(int family) const {
-	return ::socket(family, (type == Socket::TypeStream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
+	Socket::Type kind;
+	{
+		std::lock_guard<std::mutex> guard(mutex);
+		kind = type;
+	}
+	return ::socket(family, (kind == Socket::TypeStream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
 }
 
 /*
@@ -210,6 +282,7 @@ bool Socket::open(uint16_t port, uint16_t num) {
 	if(object == nullptr) return false;
 	object->close();
 	SocketObject *socket = object->core();
+	Type kind = getType();
 	// one socket for both families where the system has IPv6
 	int family = AF_INET6;
 	int fd = socket->makeDescriptor(family);
@@ -234,12 +307,14 @@ bool Socket::open(uint16_t port, uint16_t num) {
 		in->sin_port = htons(port);
 		size = sizeof(sockaddr_in);
 	}
-	if(bind(fd, reinterpret_cast<sockaddr *>(&address), size) != 0 || (socket->type == TypeStream && listen(fd, num) != 0)) {
+	if(bind(fd, reinterpret_cast<sockaddr *>(&address), size) != 0 || (kind == TypeStream && listen(fd, num) != 0)) {
 		::close(fd);
 		return false;
 	}
 	if(!socket->attach(fd, false)) return false;
-	socket->listening = socket->type == TypeStream;
+	std::lock_guard<std::mutex> guard(socket->mutex);
+	if(socket->fd != fd) return false;
+	socket->listening = kind == TypeStream;
 	socket->port = localPort(fd);
 	socket->targets.clear();
 	socket->peer_size = 0;
@@ -253,7 +328,8 @@ bool Socket::open(const char *name, uint16_t port) {
 	SocketObject *socket = object->core();
 	addrinfo hints = {};
 	hints.ai_family = AF_UNSPEC;
-	hints.ai_socktype = socket->type == TypeStream ? SOCK_STREAM : SOCK_DGRAM;
+	Type kind = getType();
+	hints.ai_socktype = kind == TypeStream ? SOCK_STREAM : SOCK_DGRAM;
 	addrinfo *found = nullptr;
 	std::string service = std::to_string(port);
 	if(getaddrinfo(name, service.c_str(), &hints, &found) != 0 || found == nullptr) return false;
@@ -271,10 +347,16 @@ bool Socket::open(const char *name, uint16_t port) {
 	}
 	freeaddrinfo(found);
 	if(targets.empty()) return false;
-	if(socket->type == TypeDatagram) {
+	int fd = -1;
+	if(kind == TypeDatagram) {
 		// attach closes the descriptor itself when it fails
-		int fd = socket->makeDescriptor(targets.front().address.ss_family);
+		fd = socket->makeDescriptor(targets.front().address.ss_family);
 		if(fd < 0 || !socket->attach(fd, false)) return false;
+	}
+	std::lock_guard<std::mutex> guard(socket->mutex);
+	if(kind == TypeDatagram) {
+		// another thread opened it anew meanwhile
+		if(socket->fd != fd) return false;
 		std::memcpy(&socket->peer, &targets.front().address, targets.front().size);
 		socket->peer_size = targets.front().size;
 	}
@@ -296,16 +378,22 @@ bool Socket::connect(uint32_t sec, uint32_t usec) {
 	SocketObject *socket = object->core();
 	// a copy: another thread may open the socket anew while this one waits
 	std::vector<SocketObject::Address> targets;
+	Type kind;
 	try {
+		std::lock_guard<std::mutex> guard(socket->mutex);
 		targets = socket->targets;
+		kind = socket->type;
 	} catch(const std::bad_alloc &) {
 		return false;
 	}
 	if(targets.empty()) return false;
 	int64_t limit = sec == 0 && usec == 0 ? -1 : static_cast<int64_t>(sec) * 1000000 + usec;
-	if(socket->type == TypeDatagram) {
+	if(kind == TypeDatagram) {
 		const SocketObject::Address &target = targets.front();
-		if(socket->fd < 0 || ::connect(socket->fd, reinterpret_cast<const sockaddr *>(&target.address), target.size) != 0) return false;
+		SocketObject::Use use(*socket);
+		if(use.fd < 0 || ::connect(use.fd, reinterpret_cast<const sockaddr *>(&target.address), target.size) != 0) return false;
+		std::lock_guard<std::mutex> guard(socket->mutex);
+		if(socket->generation != use.generation) return false;
 		socket->connected = true;
 		return true;
 	}
@@ -331,15 +419,24 @@ bool Socket::accept(Socket &socket) {
 	if(object == nullptr || target == nullptr) return false;
 	SocketObject *listener = object->core();
 	SocketObject *into = target->core();
-	if(listener == into || !listener->listening) return false;
+	if(listener == into) return false;
 	int fd;
-	do {
-		fd = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
-	} while(socketCallRetried(fd));
+	{
+		SocketObject::Use use(*listener);
+		if(!use.listening) return false;
+		do {
+			fd = accept4(use.fd, nullptr, nullptr, SOCK_CLOEXEC);
+		} while(socketCallRetried(fd));
+	}
 	if(fd < 0) return false;
 	target->close();
-	into->type = TypeStream;
+	{
+		std::lock_guard<std::mutex> guard(into->mutex);
+		into->type = TypeStream;
+	}
 	if(!into->attach(fd, true)) return false;
+	std::lock_guard<std::mutex> guard(into->mutex);
+	if(into->fd != fd) return false;
 	into->port = localPort(fd);
 	into->targets.clear();
 	return true;
@@ -350,26 +447,36 @@ bool Socket::select(uint32_t sec, uint32_t usec) {
 	SocketObject *object = getSocketObject();
 	if(object == nullptr) return false;
 	if(object->hasPending()) return true;
-	SocketObject *socket = object->core();
-	return socket->fd >= 0 && waitForSocket(socket->fd, POLLIN, static_cast<int64_t>(sec) * 1000000 + usec);
+	SocketObject::Use use(*object->core());
+	return use.fd >= 0 && waitForSocket(use.fd, POLLIN, static_cast<int64_t>(sec) * 1000000 + usec);
 }
 
+#define KALVOREN_SOCKET_STATE(TYPE, GETTER, FIELD, FAILURE) \
+	TYPE Socket::GETTER() const { \
+		SocketObject *object = getSocketObject(); \
+		if(object == nullptr) return FAILURE; \
+		SocketObject *socket = object->core(); \
+		std::lock_guard<std::mutex> guard(socket->mutex); \
+		return socket->FIELD; \
+	}
 #define KALVOREN_SOCKET_OPTION(SETTER, GETTER, TYPE, FIELD, FAILURE) \
 	bool Socket::SETTER(TYPE value) { \
 		SocketObject *object = getSocketObject(); \
 		if(object == nullptr) return false; \
 		SocketObject *socket = object->core(); \
+		std::lock_guard<std::mutex> guard(socket->mutex); \
 		socket->FIELD = value; \
 		return socket->applyOptions(); \
 	} \
-	TYPE Socket::GETTER() const { \
-		SocketObject *object = getSocketObject(); \
-		return object != nullptr ? object->core()->FIELD : FAILURE; \
-	}
+	KALVOREN_SOCKET_STATE(TYPE, GETTER, FIELD, FAILURE)
 KALVOREN_SOCKET_OPTION(setTimeout, getTimeout, uint32_t, timeout, 0)
 KALVOREN_SOCKET_OPTION(setBlock, getBlock, bool, block, false)
 KALVOREN_SOCKET_OPTION(setDelay, getDelay, bool, delay, false)
+KALVOREN_SOCKET_STATE(uint16_t, getPort, port, 0)
+KALVOREN_SOCKET_STATE(int32_t, getFD, fd, -1)
+KALVOREN_SOCKET_STATE(Socket::Type, getType, type, TypeStream)
 #undef KALVOREN_SOCKET_OPTION
+#undef KALVOREN_SOCKET_STATE
 
 void Socket::setName(const char *name) {
 	if(SocketObject *object = getSocketObject()) object->name = name;
@@ -377,21 +484,6 @@ void Socket::setName(const char *name) {
 
 void Socket::setName(const String &name) {
 	if(SocketObject *object = getSocketObject()) object->name = name;
-}
-
-uint16_t Socket::getPort() const {
-	SocketObject *object = getSocketObject();
-	return object != nullptr ? object->core()->port : 0;
-}
-
-int32_t Socket::getFD() const {
-	SocketObject *object = getSocketObject();
-	return object != nullptr ? object->core()->fd : -1;
-}
-
-Socket::Type Socket::getType() const {
-	SocketObject *object = getSocketObject();
-	return object != nullptr ? object->core()->type : TypeStream;
 }
 
 String Socket::getAddress(const char *delimiter) {

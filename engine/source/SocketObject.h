@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 
+#include <mutex>
 #include <vector>
 
 namespace Kalvoren {
@@ -44,14 +45,40 @@ public:
 	// Bytes wait inside the object (decrypted and not yet read).
 	virtual bool hasPending() const { return false; }
 
+	// The descriptor and its state as one call found them, the descriptor held open for the call:
+	// a close on another thread meanwhile shuts it down at once, which ends the call's waits, and
+	// closes it when the last call that uses it has left, so that its number cannot pass to another
+	// file while a call still reads or writes it.
+	class Use {
+	public:
+		explicit Use(const SocketObject &socket);
+		~Use();
+		Use(const Use &) = delete;
+		Use &operator=(const Use &) = delete;
+
+		int fd;
+		uint64_t generation;
+		Socket::Type type;
+		uint32_t timeout;
+		bool block;
+		bool connected;
+		bool listening;
+
+	private:
+		const SocketObject &socket;
+	};
+
 	size_t receive(void *dest, size_t size);
 	size_t send(const void *src, size_t size);
 	// Takes over a new descriptor with this socket's options; the old one is closed.
 	bool attach(int fd, bool connected);
-	bool applyOptions();
 	void closeDescriptor();
 	int makeDescriptor(int family) const;
+	uint64_t currentGeneration() const;
 
+	// Everything below is guarded by the mutex, which no call holds while it waits: calls without
+	// the interpreter lock (a read, an accept, a connect) use one socket from several threads.
+	mutable std::mutex mutex;
 	Socket::Type type;
 	int fd = -1;
 	// changes whenever the descriptor does, so a session made over one notices
@@ -66,6 +93,15 @@ public:
 	std::vector<Address> targets;
 	sockaddr_storage peer = {};
 	socklen_t peer_size = 0;
+
+	// with the mutex held
+	bool applyOptions();
+	void closeHeld();
+
+private:
+	// the calls that use a descriptor now, and the descriptors closed while they did
+	mutable uint32_t users = 0;
+	mutable std::vector<int> closed;
 };
 
 } // namespace Kalvoren

@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -119,18 +120,27 @@ public:
 		SocketSSLObject *ret = new(std::nothrow) SocketSSLObject(Socket(Socket::TypeStream));
 		if(ret == nullptr) return nullptr;
 		ret->name = name;
-		ret->verify = verify;
+		ret->verify = verify.load();
+		std::lock_guard<std::mutex> guard(config_mutex);
 		for(const std::string &pem : loaded) ret->load(pem.data(), pem.size());
 		return ret;
 	}
+	// The plain socket's object stays until this one goes, as a call on another thread may use it
+	// still; where no other handle has it, its connection ends now, as when it went with this one.
 	void release() override {
 		endSession(true);
-		plain.clearPtr();
-		plain_object = nullptr;
+		SocketObject *object = plain_object.exchange(nullptr, std::memory_order_acq_rel);
+		if(object != nullptr && plain.getCountPtr() == 1) object->close();
 	}
 
-	SocketObject *core() override { return plain_object != nullptr ? plain_object->core() : this; }
-	const SocketObject *core() const override { return plain_object != nullptr ? plain_object->core() : this; }
+	SocketObject *core() override {
+		SocketObject *object = plain_object.load(std::memory_order_acquire);
+		return object != nullptr ? object->core() : this;
+	}
+	const SocketObject *core() const override {
+		const SocketObject *object = plain_object.load(std::memory_order_acquire);
+		return object != nullptr ? object->core() : this;
+	}
 
 	bool isAvailable() const override {
 		{
@@ -144,7 +154,10 @@ public:
 		return session != nullptr && tls->SSL_pending(session) > 0;
 	}
 
+	// The descriptor is held for the call, so that the session's reads and writes can't reach
+	// another file under its number when another thread closes the socket meanwhile.
 	size_t read(void *dest, size_t size) override {
+		SocketObject::Use use(*core());
 		bool refused = false;
 		SSL *ssl = takeSession(refused);
 		if(ssl == nullptr) return refused ? 0 : core()->receive(dest, size);
@@ -160,6 +173,7 @@ public:
 		return total;
 	}
 	size_t write(const void *src, size_t size) override {
+		SocketObject::Use use(*core());
 		bool refused = false;
 		SSL *ssl = takeSession(refused);
 		if(ssl == nullptr) return refused ? 0 : core()->send(src, size);
@@ -193,7 +207,7 @@ public:
 		return takeSession(refused);
 	}
 	// The handshake over the present descriptor failed (guarded by session_mutex).
-	bool isRefused() const { return failed && failed_generation == core()->generation; }
+	bool isRefused() const { return failed && failed_generation == core()->currentGeneration(); }
 	void refuse(uint64_t generation) {
 		std::lock_guard<std::mutex> guard(session_mutex);
 		failed = true;
@@ -206,7 +220,7 @@ public:
 
 	// The session is over the descriptor it was made on, or it is dropped.
 	bool activeSession() {
-		if(session != nullptr && session_generation != core()->generation) {
+		if(session != nullptr && session_generation != core()->currentGeneration()) {
 			tls->SSL_free(session);
 			session = nullptr;
 		}
@@ -219,7 +233,7 @@ public:
 			std::swap(ssl, session);
 		}
 		if(ssl == nullptr) return;
-		if(notify && session_generation == core()->generation) {
+		if(notify && session_generation == core()->currentGeneration()) {
 			NoSigPipe guard;
 			tls->SSL_shutdown(ssl);
 		}
@@ -234,13 +248,18 @@ public:
 			std::lock_guard<std::mutex> guard(session_mutex);
 			if(!activeSession()) {
 				failed = true;
-				failed_generation = core()->generation;
+				failed_generation = core()->currentGeneration();
 			}
 			return false;
 		}
 		SSL *ssl = takeSession();
-		if(ssl == nullptr) return startSession(context, true, host);
-		bool ok = host == nullptr || session_server || !verify || matchesPeer(ssl, host);
+		if(ssl == nullptr) return startSession(*this, true, host);
+		bool server;
+		{
+			std::lock_guard<std::mutex> guard(session_mutex);
+			server = session_server;
+		}
+		bool ok = host == nullptr || server || !verify || matchesPeer(ssl, host);
 		tls->SSL_free(ssl);
 		if(!ok) Log::printf(Log::Error, "SocketSSL::handshake(): the connected peer is not \"%s\"\n", host);
 		return ok;
@@ -254,22 +273,28 @@ public:
 
 	// Runs one side of the handshake over the connected descriptor. On failure the connection
 	// carries nothing more: its reads and writes fail until the descriptor changes.
-	bool startSession(SSL_CTX *with, bool client, const char *host) {
+	// The context is the one of with (this socket's own, or a listener's for a connection that it
+	// accepted).
+	bool startSession(const SocketSSLObject &with, bool client, const char *host) {
 		endSession(false);
-		SocketObject *socket = core();
+		SocketObject::Use socket(*core());
 		const char *function = client ? "SocketSSL::handshake()" : "SocketSSL::accept()";
-		uint64_t generation = socket->generation;
+		uint64_t generation = socket.generation;
 		if(library<TLSLibrary>(function) == nullptr) {
 			refuse(generation);
 			return false;
 		}
-		if(with == nullptr) return false;
-		if(socket->fd < 0 || socket->type != Socket::TypeStream) {
+		if(with.context == nullptr) return false;
+		if(socket.fd < 0 || socket.type != Socket::TypeStream) {
 			Log::printf(Log::Error, "%s: the socket is not a connected stream socket\n", function);
 			return false;
 		}
-		SSL *ssl = tls->SSL_new(with);
-		if(ssl == nullptr || tls->SSL_set_fd(ssl, socket->fd) != 1) {
+		SSL *ssl;
+		{
+			std::lock_guard<std::mutex> guard(with.config_mutex);
+			ssl = tls->SSL_new(with.context);
+		}
+		if(ssl == nullptr || tls->SSL_set_fd(ssl, socket.fd) != 1) {
 			tls->SSL_free(ssl);
 			tls->ERR_clear_error();
 			refuse(generation);
@@ -295,11 +320,11 @@ public:
 			errno = 0;
 			int ret = client ? tls->SSL_connect(ssl) : tls->SSL_accept(ssl);
 			if(ret == 1) break;
-			if(socket->block && stepRetried(*tls, ssl, ret)) continue;
+			if(socket.block && stepRetried(*tls, ssl, ret)) continue;
 			int error = tls->SSL_get_error(ssl, ret);
 			// a non-blocking socket waits here (up to its time-out): the handshake is one step
-			if(socket->block || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)) reason = handshakeFailure(*tls, ssl, ret);
-			else if(!waitForSocket(socket->fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, socket->timeout != 0 ? static_cast<int64_t>(socket->timeout) * 1000000 : -1))
+			if(socket.block || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)) reason = handshakeFailure(*tls, ssl, ret);
+			else if(!waitForSocket(socket.fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, socket.timeout != 0 ? static_cast<int64_t>(socket.timeout) * 1000000 : -1))
 				reason = "timed out";
 		}
 		tls->ERR_clear_error();
@@ -311,14 +336,16 @@ public:
 		}
 		std::lock_guard<std::mutex> lock(session_mutex);
 		session = ssl;
-		session_generation = socket->generation;
+		session_generation = generation;
 		session_server = !client;
 		failed = false;
 		return true;
 	}
 
+	// Loads run without the interpreter lock: two threads may load into one socket at once.
 	bool load(const char *data, size_t size) {
 		if(context == nullptr || data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
+		std::lock_guard<std::mutex> guard(config_mutex);
 		bool any = false;
 		BIO *bio = tls->BIO_new_mem_buf(data, static_cast<int>(size));
 		while(bio != nullptr) {
@@ -362,7 +389,7 @@ public:
 	}
 
 	Socket plain;
-	SocketObject *plain_object;
+	std::atomic<SocketObject *> plain_object;
 	const TLSLibrary *tls;
 	SSL_CTX *context = nullptr;
 	mutable std::mutex session_mutex;
@@ -372,7 +399,9 @@ public:
 	// the handshake over the descriptor of this generation failed
 	bool failed = false;
 	uint64_t failed_generation = 0;
-	bool verify = true;
+	std::atomic<bool> verify = true;
+	// guards the context's certificates and key, and what follows
+	mutable std::mutex config_mutex;
 	EVP_PKEY *key = nullptr;
 	X509 *own = nullptr;
 	std::vector<X509 *> certificates;
@@ -404,7 +433,7 @@ SocketSSL SocketSSL::clonePtr() const {
 
 Socket SocketSSL::getSocket() const {
 	SocketSSLObject *object = getSecure();
-	return object != nullptr ? object->plain : Socket(NumTypes);
+	return object != nullptr && object->plain_object.load(std::memory_order_acquire) != nullptr ? object->plain : Socket(NumTypes);
 }
 
 bool SocketSSL::handshake(const char *name) {
@@ -417,7 +446,7 @@ bool SocketSSL::accept(SocketSSL &socket) {
 	SocketSSLObject *object = getSecure();
 	SocketSSLObject *target = socket.getSecure();
 	if(object == nullptr || target == nullptr || object == target || !Socket::accept(socket)) return false;
-	if(target->startSession(object->context, false, nullptr)) return true;
+	if(target->startSession(*object, false, nullptr)) return true;
 	target->close();
 	return false;
 }

@@ -325,6 +325,58 @@ STREAMS = {
             thread.join(30)
             assert not thread.is_alive()
     """,
+    # a socket guards its own state: a close ends the waits on it at once, and its descriptor stays open (shut down)
+    # until the last call that uses it has left, so that no call reads or writes a file that took its number
+    "one socket opened, connected, read and closed from several threads": """
+        unused = socket.socket()
+        unused.bind(("127.0.0.1", 0))
+        refusing = unused.getsockname()[1]
+        unused.close()
+        port = serve(lambda: b"x" * 4096)
+        shared, secure = kv.Socket(), kv.SocketSSL()
+        def read(stream):
+            stream.read(bytearray(64))
+        def strangers():
+            # sockets of Python's own that take the numbers the shared ones let go: nothing comes to them
+            near, far = socket.socketpair()
+            with near, far:
+                far.setblocking(False)
+                try:
+                    assert far.recv(64) == b"", "a stranger got bytes"
+                except BlockingIOError:
+                    pass
+        # connections refused at once: many opens and connects race
+        run(*[lambda: shared.open("127.0.0.1", refusing)] * 6, *[lambda: shared.connect(0, 1000)] * 6, shared.close)
+        secure.setTimeout(1)
+        run(lambda: secure.open("127.0.0.1", port), lambda: secure.open("localhost", port), lambda: secure.connect(1),
+            lambda: read(secure), lambda: secure.select(0, 1000), secure.close, strangers)
+    """,
+    "one secure socket's certificates loaded, copied and its object destroyed from several threads": """
+        import subprocess
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                        "-keyout", "key.pem", "-out", "cert.pem", "-days", "2", "-subj", "/CN=localhost"],
+                       cwd=folder, check=True, capture_output=True)
+        pem = os.path.join(folder, "cert.pem")
+        key = os.path.join(folder, "key.pem")
+        # a peer that sends nothing: each read waits until its socket is destroyed (or a second has passed)
+        port = serve(None, reads=True)
+        secure = kv.SocketSSL()
+        copies = []
+        def copy():
+            copies.append(secure.clonePtr())
+            del copies[:-2]
+        def reads():
+            stream = kv.SocketSSL()
+            stream.setTimeout(1)
+            if stream.open("127.0.0.1", port) and stream.connect(1):
+                pending.append(stream)
+                stream.read(bytearray(64))
+        pending = []
+        def destroy():
+            if pending:
+                pending.pop(0).destroyPtr()
+        run(*[lambda: secure.load(pem)] * 4, *[lambda: secure.load(key)] * 2, copy, reads, reads, destroy)
+    """,
 }
 
 # Callbacks of a call that holds its objects: they read them without waiting for their own call, on the calling
