@@ -1,5 +1,7 @@
 #include "source/SmallFile.h"
 
+#include "source/Interrupt.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +15,13 @@ bool readSmallFile(const char *name, size_t limit, std::string &text) {
 		~Descriptor() {
 			if(fd >= 0) ::close(fd);
 		}
-	} file{name != nullptr ? ::open(name, O_RDONLY | O_CLOEXEC) : -1};
+	} file{-1};
+	// a pipe's open waits for its writer, and its reads for what it writes: a signal whose handler
+	// raises (the module's Ctrl-C) ends either wait
+	if(name != nullptr) {
+		do file.fd = ::open(name, O_RDONLY | O_CLOEXEC);
+		while(file.fd < 0 && errno == EINTR && !interruptEndsWait());
+	}
 	struct stat info;
 	// a folder opens, and its first read fails
 	if(file.fd < 0 || fstat(file.fd, &info) != 0 || S_ISDIR(info.st_mode)) return false;
@@ -21,8 +29,10 @@ bool readSmallFile(const char *name, size_t limit, std::string &text) {
 	char block[1 << 16];
 	while(text.size() <= limit) {
 		ssize_t count = ::read(file.fd, block, sizeof(block));
-		if(count < 0 && errno == EINTR) continue;
-		if(count <= 0) break;
+		if(count < 0 && errno == EINTR && !interruptEndsWait()) continue;
+		// a read that failed (or was ended) gives no text cut short as if it were whole
+		if(count < 0) return false;
+		if(count == 0) break;
 		text.append(block, size_t(count));
 	}
 	return true;

@@ -205,7 +205,7 @@ def test_a_save_by_name_writes_a_pipe_that_the_script_itself_reads(case, tmp_pat
 
 # the system calls a case waits in (x86-64 numbers): read, open, openat, accept, accept4, recvfrom, sendto
 WAITING = {"fifo open": {2, 257}, "fifo read": {0}, "accept": {43, 288}, "read": {0, 45}, "write": {1, 44},
-           "fifo save open": {2, 257}, "fifo save write": {1}}
+           "fifo save open": {2, 257}, "fifo save write": {1}, "fifo shader open": {2, 257}, "fifo shader read": {0}}
 WRITTEN = 64 << 20
 
 CONNECTED = "s = kv.Socket(); assert s.open('127.0.0.1', int(sys.argv[3])) and s.connect(5); ready(0)"
@@ -220,7 +220,13 @@ INTERRUPTED = [
     # a save waits for its pipe's reader to open it, then, larger than a pipe holds, for it to read
     ("fifo save open", "d = kv.Json(); assert d.create('[1, 2]'); ready(0)", "d.save(sys.argv[3])", "save", 1),
     ("fifo save write", "d = kv.Json(); assert d.create('[' + '1, ' * 100000 + '1]'); ready(0)", "d.save(sys.argv[3])", "save", 1),
+    # a shader's source read by name, which the compiler gets once it is read
+    ("fifo shader open", "ready(0)", "kv.Shader().load(kv.Shader.TypeCompute, sys.argv[3])", "load", 1),
+    ("fifo shader read", "ready(0)", "kv.Shader().load(kv.Shader.TypeCompute, sys.argv[3])", "load", 1),
 ]
+# what a pipe's writer writes for a load
+WRITES = {"fifo shader open": b"#version 450\nlayout(local_size_x = 1) in;\nvoid main() {}\n"}
+WRITES["fifo shader read"] = WRITES["fifo shader open"]
 
 WAITER = """
 import sys, signal
@@ -281,7 +287,7 @@ class Peer:
         elif case.startswith("fifo"):
             self.argument = str(folder / "pipe.json")
             os.mkfifo(self.argument)
-            if case == "fifo read":
+            if case in ("fifo read", "fifo shader read"):
                 # a writer that writes nothing yet: the child's load waits in its first read
                 self.writer = None
                 self.run(lambda: setattr(self, "writer", open(self.argument, "wb")))
@@ -313,8 +319,8 @@ class Peer:
                         break
                     self.drained += len(block)
             self.run(drain)
-        elif self.case == "fifo open":
-            self.run(lambda: pathlib.Path(self.argument).write_bytes(b"[1, 2]"))
+        elif self.case in ("fifo open", "fifo shader open"):
+            self.run(lambda: pathlib.Path(self.argument).write_bytes(WRITES.get(self.case, b"[1, 2]")))
         elif self.case == "fifo save open":
             self.run(lambda: pathlib.Path(self.argument).read_bytes())
         elif self.case == "fifo save write":
@@ -324,11 +330,11 @@ class Peer:
         else:
             for thread in self.threads:
                 thread.join()
-            self.writer.write(b"[1, 2]")
+            self.writer.write(WRITES.get(self.case, b"[1, 2]"))
             self.writer.close()
 
     def close(self):
-        if self.case == "fifo read" and self.threads[0].is_alive():
+        if self.case in ("fifo read", "fifo shader read") and self.threads[0].is_alive():
             # a writer still waiting for a reader that never came
             os.close(os.open(self.argument, os.O_RDONLY | os.O_NONBLOCK))
         if self.case == "fifo save write" and self.threads[0].is_alive():
