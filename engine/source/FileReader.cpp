@@ -75,7 +75,7 @@ size_t SourceReader::take(void *dest, size_t size) {
 	ssize_t count;
 	do {
 		count = readSource(dest, size);
-	} while(count < 0 && errno == EINTR && !interruptEndsWait());
+	} while(retriedAfterSignal(count));
 	if(count < 0) {
 		fail("can't read \"%s\": %s", name.c_str(), std::strerror(errno));
 		return 0;
@@ -231,7 +231,7 @@ FileReader::FileReader(const char *function, const char *name, size_t limit, Kin
 	// opening a pipe waits for its writer
 	do {
 		descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
-	} while(descriptor < 0 && errno == EINTR && !interruptEndsWait());
+	} while(retriedAfterSignal(descriptor));
 	if(descriptor < 0) {
 		refuse(std::strerror(errno));
 		return;

@@ -101,7 +101,7 @@ FileWriter::FileWriter(const char *function, const char *name) : function(functi
 		// a pipe or a device takes the bytes as they come; a pipe's open waits for its reader, a
 		// wait that a signal whose handler raises ends (the module's Ctrl-C)
 		do descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-		while(descriptor < 0 && errno == EINTR && !interruptEndsWait());
+		while(retriedAfterSignal(descriptor));
 		if(descriptor < 0) fail("can't create", errno);
 		return;
 	}
@@ -173,7 +173,7 @@ bool FileWriter::write(const void *data, size_t size) {
 	while(size != 0) {
 		ssize_t count = ::write(descriptor, at, size);
 		// a pipe's reader that reads nothing keeps a write waiting
-		if(count < 0 && errno == EINTR && !interruptEndsWait()) continue;
+		if(retriedAfterSignal(count)) continue;
 		if(count <= 0) return fail("can't write", count < 0 ? errno : ENOSPC);
 		at += count;
 		size -= static_cast<size_t>(count);
@@ -202,7 +202,7 @@ bool FileWriter::finish() {
 bool FileWriter::reserve() {
 	int locked;
 	do locked = flock(descriptor, LOCK_EX);
-	while(locked != 0 && errno == EINTR && !interruptEndsWait());
+	while(retriedAfterSignal(locked));
 	if(locked != 0) return fail("can't lock", errno);
 	struct stat old;
 	if(fstat(descriptor, &old) != 0) return fail("can't write", errno);

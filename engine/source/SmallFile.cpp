@@ -20,7 +20,7 @@ bool readSmallFile(const char *name, size_t limit, std::string &text) {
 	// raises (the module's Ctrl-C) ends either wait
 	if(name != nullptr) {
 		do file.fd = ::open(name, O_RDONLY | O_CLOEXEC);
-		while(file.fd < 0 && errno == EINTR && !interruptEndsWait());
+		while(retriedAfterSignal(file.fd));
 	}
 	struct stat info;
 	// a folder opens, and its first read fails
@@ -29,7 +29,7 @@ bool readSmallFile(const char *name, size_t limit, std::string &text) {
 	char block[1 << 16];
 	while(text.size() <= limit) {
 		ssize_t count = ::read(file.fd, block, sizeof(block));
-		if(count < 0 && errno == EINTR && !interruptEndsWait()) continue;
+		if(retriedAfterSignal(count)) continue;
 		// a read that failed (or was ended) gives no text cut short as if it were whole
 		if(count < 0) return false;
 		if(count == 0) break;

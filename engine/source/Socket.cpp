@@ -50,8 +50,6 @@ bool waitForSocket(int fd, short events, int64_t usec) {
 	}
 }
 
-bool socketCallRetried(ssize_t result) { return result < 0 && errno == EINTR && !interruptEndsWait(); }
-
 /*
  * SocketObject
  */
@@ -135,7 +133,7 @@ size_t SocketObject::receive(void *dest, size_t size) {
 		do {
 			if(use.connected) count = recv(use.fd, to, size, 0);
 			else count = recvfrom(use.fd, to, size, 0, reinterpret_cast<sockaddr *>(&from), &from_size);
-		} while(socketCallRetried(count));
+		} while(retriedAfterSignal(count));
 		if(!use.connected) {
 			// the sender is the peer that a later write answers
 			std::lock_guard<std::mutex> guard(mutex);
@@ -152,7 +150,7 @@ size_t SocketObject::receive(void *dest, size_t size) {
 	while(total < size) {
 		ssize_t count = recv(use.fd, to + total, size - total, flags);
 		if(count > 0) total += static_cast<size_t>(count);
-		else if(socketCallRetried(count)) continue;
+		else if(retriedAfterSignal(count)) continue;
 		// the peer closed, the time-out ran out, a non-blocking socket has nothing, or an error
 		else break;
 		// a blocking read ends short when a signal interrupts it after its first bytes
@@ -178,14 +176,14 @@ size_t SocketObject::send(const void *src, size_t size) {
 		do {
 			if(use.connected) count = ::send(use.fd, from, size, MSG_NOSIGNAL);
 			else count = sendto(use.fd, from, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), to_size);
-		} while(socketCallRetried(count));
+		} while(retriedAfterSignal(count));
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
 	size_t total = 0;
 	while(total < size) {
 		ssize_t count = ::send(use.fd, from + total, size - total, MSG_NOSIGNAL);
 		if(count > 0) total += static_cast<size_t>(count);
-		else if(socketCallRetried(count)) continue;
+		else if(retriedAfterSignal(count)) continue;
 		else break;
 		// so does a blocking write
 		if(use.block && total < size && interruptEndsWait()) break;
@@ -426,7 +424,7 @@ bool Socket::accept(Socket &socket) {
 		if(!use.listening) return false;
 		do {
 			fd = accept4(use.fd, nullptr, nullptr, SOCK_CLOEXEC);
-		} while(socketCallRetried(fd));
+		} while(retriedAfterSignal(fd));
 	}
 	if(fd < 0) return false;
 	target->close();

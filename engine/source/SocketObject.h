@@ -12,9 +12,8 @@ namespace Kalvoren {
 
 // Waits for the events on the descriptor for at most usec microseconds (negative: without a limit).
 // A signal ends a wait, and a call that it interrupted fails, only where the program's interrupt
-// check says so (System::setInterruptCheck): socketCallRetried tells whether a failed call goes on.
+// check says so (System::setInterruptCheck; retriedAfterSignal in source/Interrupt.h).
 bool waitForSocket(int fd, short events, int64_t usec);
-bool socketCallRetried(ssize_t result);
 
 // A plain socket. A secure socket's object derives from it and hands every socket operation to
 // the plain socket under it (core), keeping only the encrypted reads and writes.

@@ -3,6 +3,7 @@
 #include <Kalvoren/Journal.h>
 
 #include "libraries/TLSLibrary.h"
+#include "source/Interrupt.h"
 #include "source/SocketObject.h"
 #include "source/StreamBytes.h"
 
@@ -75,7 +76,7 @@ bool stepRetried(const TLSLibrary &tls, SSL *ssl, int ret) {
 	int cause = errno;
 	int error = tls.SSL_get_error(ssl, ret);
 	errno = cause;
-	return (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && socketCallRetried(-1);
+	return (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && retriedAfterSignal(-1);
 }
 
 // Why a handshake step failed, in the TLS library's words where it has some.
