@@ -207,19 +207,11 @@ PyObjectHold::~PyObjectHold() {
 	}
 }
 
-} // namespace Kalvoren
-
-namespace Kalvoren {
-
 PyPausedCall::PyPausedCall() {
 	const PyCallFrame *frame = pyInterruption.frame;
 	if(frame == nullptr) return;
 	frame->name(*frame, uses);
-	if(uses.size() != 0) hold = new(room) PyObjectHold(uses, true);
-}
-
-PyPausedCall::~PyPausedCall() {
-	if(hold != nullptr) hold->~PyObjectHold();
+	if(uses.size() != 0) hold.emplace(uses, true);
 }
 
 } // namespace Kalvoren

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace Kalvoren {
@@ -128,14 +129,12 @@ struct PyCallFrame {
 class PyPausedCall {
 public:
 	PyPausedCall();
-	~PyPausedCall();
 	PyPausedCall(const PyPausedCall &) = delete;
 	PyPausedCall &operator=(const PyPausedCall &) = delete;
 
 private:
 	PyUses uses;
-	PyObjectHold *hold = nullptr;
-	alignas(PyObjectHold) unsigned char room[sizeof(PyObjectHold)];
+	std::optional<PyObjectHold> hold;
 };
 
 // Whether this thread runs a script callback for the engine on a thread of the engine's own (a

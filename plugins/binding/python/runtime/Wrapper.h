@@ -1356,7 +1356,9 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 		if constexpr(WithReceiver) WrapperDetail::addReceiverUse<Receiver<true>>(list, receiver, sink.looks);
 		add(list);
 		sink.addUses(list);
-		return !list.failed() || pyAwaitObjects(list, sink.head);
+		if(!list.failed()) return true;
+		PyErr_NoMemory();
+		return false;
 	}
 	// out of line, so that the call's own way stays short enough to be inlined
 	template <bool WithReceiver, class Sink, class Add> [[gnu::noinline]] static bool awaitHeld(auto receiver, Sink &sink, Add &add) {
