@@ -341,7 +341,29 @@ uint32_t Node::attachChild(Node *child, bool check) {
 	}
 	child->parent = this;
 	children.push_back(std::move(ref));
+	join(*child);
 	return static_cast<uint32_t>(children.size() - 1);
+}
+
+void Node::join(Node &node) noexcept {
+	const void *joined = whole();
+	if(node.whole() == joined) return;
+	node.family.store(joined, std::memory_order_relaxed);
+	try {
+		std::vector<Node *> stack{&node};
+		while(!stack.empty()) {
+			Node *next = stack.back();
+			stack.pop_back();
+			for(const NodeRef &child : next->children) {
+				Node *part = child.get();
+				if(part->whole() == joined) continue;
+				part->family.store(joined, std::memory_order_relaxed);
+				stack.push_back(part);
+			}
+		}
+	} catch(const std::bad_alloc &) {
+		Log::printf(Log::Error, "Document: no memory to join a tree: some of its nodes keep their former one\n");
+	}
 }
 
 bool Node::detachChild(Node *child) {
@@ -357,13 +379,17 @@ Node *Node::appendChild(NodeRef &&child) {
 	Node *node = child.get();
 	children.push_back(std::move(child));
 	node->parent = this;
+	join(*node);
 	return node;
 }
 
 void Node::moveChildrenTo(Node &other) noexcept {
 	other.releaseChildren();
 	other.children.swap(children);
-	for(NodeRef &child : other.children) child.get()->parent = &other;
+	for(NodeRef &child : other.children) {
+		child.get()->parent = &other;
+		other.join(*child.get());
+	}
 }
 
 /*

@@ -9,6 +9,7 @@
 #include <Kalvoren/String.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -220,9 +221,16 @@ public:
 	// Hands this node's children to other, which lets its own go.
 	void moveChildrenTo(Node &other) noexcept;
 
+	// The whole of the tree the node is in (SharedObject::whole): its root's, given down to every
+	// node that joins the tree; a node that leaves it keeps it until it joins another.
+	const void *whole() const override { return family.load(std::memory_order_relaxed); }
+	// Gives the node and the nodes under it the whole of this node's tree.
+	void join(Node &node) noexcept;
+
 	Node *parent = nullptr;
 	List<NodeRef> children;
 	Text name;
+	std::atomic<const void *> family{this};
 };
 
 // Text of a document to read, with the padding that the parsers need after the end: a copy, or

@@ -122,6 +122,14 @@ public:
 		// the empty text, after its size
 		texts.assign(EmptyText + 1, '\0');
 	}
+
+	// The whole that the nodes of this store are parts of (SharedObject::whole): a token of its
+	// own, which a compacted copy of the store keeps. Odd, so that it is never an object's address.
+	const void *family = newFamily();
+	static const void *newFamily() {
+		static std::atomic<uintptr_t> families{0};
+		return reinterpret_cast<const void *>((families.fetch_add(1, std::memory_order_relaxed) << 1) | 1);
+	}
 	JsonStore(const JsonStore &) = delete;
 	JsonStore &operator=(const JsonStore &) = delete;
 
@@ -273,8 +281,12 @@ private:
 // while the node is in a tree (the parent's count) or a handle holds it.
 class JsonNode final : public SharedObject {
 public:
-	JsonNode(JsonStore &store, uint32_t slot) : store(&store), slot(slot) { store.ref(); }
+	JsonNode(JsonStore &store, uint32_t slot) : store(&store), slot(slot), family(store.family) { store.ref(); }
 	~JsonNode() override { leaveStore(); }
+
+	// the store's whole, followed as the node moves to another store; a node that left its store
+	// keeps the last
+	const void *whole() const override { return family.load(std::memory_order_relaxed); }
 
 	// The last owner is gone or destroyPtr: the node leaves its parent and lets its children go.
 	void release() override;
@@ -316,6 +328,7 @@ public:
 
 	JsonStore *store;
 	uint32_t slot;
+	std::atomic<const void *> family;
 
 private:
 	Json hold{static_cast<JsonNode *>(nullptr)};
@@ -532,6 +545,7 @@ void JsonStore::copyTrees(std::span<const uint32_t> roots, JsonStore &to, bool m
 			to.ref();
 			node->store = &to;
 			node->slot = ret;
+			node->family.store(to.family, std::memory_order_relaxed);
 			unref();
 		}
 		return ret;
@@ -569,6 +583,7 @@ void JsonStore::compactIfSparse() noexcept {
 			if(slots[s].type != FreeSlot && slots[s].parent == None) roots.push_back(s);
 		}
 		JsonStore *to = new JsonStore();
+		to->family = family;
 		Keep keep_to(*to);
 		copyTrees(roots, *to, true);
 		for(uint32_t s : roots) freeTree(s, false);

@@ -3,10 +3,16 @@
 // Tasks stay counted until they are collected: check(), wait() and getNumTasks(true) collect the
 // finished ones, so a caller that polls sees a task as pending until it has looked. A pool that is
 // not initialised runs each task at once on the calling thread.
+//
+// A wait on a pool from one of its own threads (a task that waits for its pool) runs the pool's
+// queued tasks meanwhile and ends once every task that still runs waits as well, so it never waits
+// for itself. A forked child keeps its pools: each starts its threads anew at its first use there,
+// and the tasks that were queued or running in the parent are not run in the child.
 #pragma once
 
 #include <Kalvoren/Handle.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace Kalvoren {
@@ -33,6 +39,8 @@ public:
 
 	static uint32_t getNumCores();
 	uint32_t getNumThreads() const;
+	// Whether the calling thread is one of this pool's (runs one of its tasks).
+	bool isPoolThread() const;
 
 	// Drops the queued tasks that have not started.
 	void clear();
@@ -45,6 +53,12 @@ public:
 
 	// Queues a task (runs it at once when the pool has no threads). False on an invalid handle.
 	bool run(std::function<void()> task);
+
+	// A word of the calling thread that every task it queues carries: while a pool's thread runs the
+	// task, the word is that thread's (and the tasks it queues carry it on), so that work done on a
+	// caller's behalf can be told by whom it is done for. 0 on a thread that never set one.
+	static uintptr_t getTaskContext();
+	static void setTaskContext(uintptr_t context);
 
 private:
 	explicit Async(SharedObject *object) : HandleBase(object) {}

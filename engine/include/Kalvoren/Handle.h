@@ -25,6 +25,12 @@ public:
 	// a class frees what it can here; the destructor runs when the last handle lets go.
 	virtual void release() {}
 
+	// What the object is a part of: the object itself, or for a part of a larger whole (a node of
+	// a document, a geometry of a mesh, an attribute of that geometry) an identity that the whole
+	// and all its parts share, so that a caller who keeps the whole from other threads keeps its
+	// parts from them too. Never dereferenced; asked from any thread while the object changes.
+	virtual const void *whole() const { return this; }
+
 	bool isDestroyed() const { return destroyed.load(std::memory_order_acquire); }
 
 	// Shared objects alive in the process, for leak tests.
@@ -61,6 +67,8 @@ public:
 	bool isConstPtr() const { return (flags & ConstFlag) != 0; }
 	uint32_t getCountPtr() const;
 	void *getInternalPtr() const { return object; }
+	// The identity of what the object is part of (SharedObject::whole), null for an empty handle.
+	const void *getWholePtr() const { return object != nullptr ? object->whole() : nullptr; }
 
 	bool operator==(const HandleBase &other) const { return object == other.object; }
 	bool operator!=(const HandleBase &other) const { return object != other.object; }

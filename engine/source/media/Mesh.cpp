@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <latch>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -182,24 +184,81 @@ void takeContent(Mesh &dest, Mesh &src) {
 	o->loaded = r->loaded;
 }
 
+void rejoin(PartObject &part) {
+	auto settle = [](PartObject &next) {
+		const void *held = next.holderWhole();
+		const void *joined = held != nullptr ? held : static_cast<const void *>(&next);
+		if(next.family.load(std::memory_order_relaxed) == joined) return false;
+		next.family.store(joined, std::memory_order_relaxed);
+		return true;
+	};
+	// the parts under one whose whole stayed keep theirs
+	if(!settle(part)) return;
+	try {
+		std::vector<PartObject *> stack;
+		auto push = [&](PartObject &under) { stack.push_back(&under); };
+		part.forEachPart(push);
+		while(!stack.empty()) {
+			PartObject *next = stack.back();
+			stack.pop_back();
+			if(settle(*next)) next->forEachPart(push);
+		}
+	} catch(const std::bad_alloc &) {
+		Log::printf(Log::Error, "Mesh: no memory to move a part to its whole: some of its parts keep their former one\n");
+	}
+}
+
+template <class Handle> void visitParts(const HandleList<Handle> &list, const std::function<void(PartObject &)> &visit) {
+	for(const Handle &item : list.items) {
+		if(SharedObject *object = MeshAccess::object(item)) visit(*static_cast<PartObject *>(object));
+	}
+}
+
+void GeometryObject::forEachPart(const std::function<void(PartObject &)> &visit) {
+	visitParts(indices, visit);
+	visitParts(attributes, visit);
+	visitParts(joints, visit);
+	visitParts(materials, visit);
+	visitParts(children, visit);
+}
+
+void NodeObject::forEachPart(const std::function<void(PartObject &)> &visit) {
+	visitParts(children, visit);
+	visitParts(attachments, visit);
+}
+
 void runTasks(Async *async, uint32_t count, const std::function<void(uint32_t)> &work) {
 	if(async == nullptr || !async->isInitialized() || count == 0) {
 		for(uint32_t i = 0; i < count; i++) work(i);
 		return;
 	}
-	// Each part is a ticket that the task holds: when the task's last copy goes, its ticket counts
-	// the part as done, whether the task ran, left by an unwind (a pool thread that its interpreter
-	// ends while it calls a script back), or was dropped unstarted (Async::clear on another thread).
-	// The parts that never ran then run here, so that the caller gets all of its work done.
+	// Each part goes to the first thread that claims it: a task of the pool, or the caller, which
+	// claims the parts that no task has taken when it runs on a thread of the pool itself (its wait
+	// could keep the pool's only free thread) and, on other threads, once the pool has left them
+	// untaken for a while (its threads are all busy, maybe with callbacks that wait for what this
+	// caller holds). A task whose part was claimed returns without touching work, which may be gone
+	// by then; a part whose task was dropped unstarted (Async::clear) or left by an unwind (a pool
+	// thread that its interpreter ends while it calls a script back) is claimed or counted all the
+	// same, so the caller gets all of its work done and always returns.
 	struct State {
-		explicit State(uint32_t parts) : done(parts), ran(parts) {}
-		std::latch done;
-		std::vector<std::atomic<bool>> ran;
+		explicit State(uint32_t parts) : claimed(parts), left(parts) {}
+		std::vector<std::atomic<bool>> claimed;
+		std::mutex mutex;
+		std::condition_variable finished;
+		// parts not yet done, and queued tasks that still exist (ran or dropped, they are gone)
+		uint32_t left;
+		uint32_t tasks = 0;
+		void done() {
+			std::lock_guard<std::mutex> guard(mutex);
+			if(--left == 0) finished.notify_all();
+		}
 	};
 	struct Ticket {
 		std::shared_ptr<State> state;
-		uint32_t part;
-		~Ticket() { state->done.count_down(); }
+		~Ticket() {
+			std::lock_guard<std::mutex> guard(state->mutex);
+			if(--state->tasks == 0) state->finished.notify_all();
+		}
 	};
 	std::shared_ptr<State> state;
 	try {
@@ -208,36 +267,38 @@ void runTasks(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 		for(uint32_t i = 0; i < count; i++) work(i);
 		return;
 	}
+	// runs part i where this thread claims it, and counts it done however the work leaves
+	auto claim = [](State &state, uint32_t i, const std::function<void(uint32_t)> &work) {
+		if(state.claimed[i].exchange(true)) return;
+		struct Done {
+			~Done() { state.done(); }
+			State &state;
+		} done{state};
+		work(i);
+	};
 	for(uint32_t i = 0; i < count; i++) {
-		std::shared_ptr<Ticket> ticket;
-		try {
-			ticket = std::make_shared<Ticket>(state, i);
-		} catch(const std::bad_alloc &) {
-			state->done.count_down();
-		}
 		bool queued = false;
-		if(ticket != nullptr) {
-			try {
-				queued = async->run([ticket, &work] {
-					ticket->state->ran[ticket->part].store(true);
-					work(ticket->part);
-				});
-			} catch(const std::bad_alloc &) {
-				queued = false;
+		try {
+			auto ticket = std::make_shared<Ticket>(state);
+			{
+				std::lock_guard<std::mutex> guard(state->mutex);
+				state->tasks++;
 			}
-			// a queued task holds a copy of its own
-			ticket.reset();
+			queued = async->run([ticket, i, &work, claim] { claim(*ticket->state, i, work); });
+		} catch(const std::bad_alloc &) {
+			queued = false;
 		}
-		// a part that no task took is done here
-		if(!queued) {
-			state->ran[i].store(true);
-			work(i);
-		}
+		if(!queued) claim(*state, i, work);
 	}
-	state->done.wait();
-	for(uint32_t i = 0; i < count; i++) {
-		if(!state->ran[i].load()) work(i);
+	auto all = [&] { return state->left == 0; };
+	if(!async->isPoolThread()) {
+		std::unique_lock<std::mutex> lock(state->mutex);
+		auto over = [&] { return state->left == 0 || state->tasks == 0; };
+		if(state->finished.wait_for(lock, std::chrono::milliseconds(200), over) && all()) return;
 	}
+	for(uint32_t i = 0; i < count; i++) claim(*state, i, work);
+	std::unique_lock<std::mutex> lock(state->mutex);
+	state->finished.wait(lock, all);
 }
 
 Mesh::Mesh() : HandleBase(new MeshObject()) {}

@@ -60,6 +60,49 @@ private:
 	HandleBase weak;
 };
 
+// A part of a mesh's scene. Its whole (SharedObject::whole) is that of the part or mesh that holds
+// it, as its links up say, kept here for other threads to read, so that what keeps a mesh from
+// other threads keeps its nodes, geometries, attributes and their kin from them too. A part that
+// nothing holds is its own whole; one held in several places (an attribute of two geometries) has
+// the whole of the place its link names.
+struct PartObject : SharedObject {
+	const void *whole() const override { return family.load(std::memory_order_relaxed); }
+	// the whole of what holds this part now, null where nothing does
+	virtual const void *holderWhole() const = 0;
+	// the parts that this one holds, whose wholes follow its own
+	virtual void forEachPart(const std::function<void(PartObject &)> &) {}
+
+	std::atomic<const void *> family{this};
+};
+
+// Gives the part, and the parts under it, the whole of what holds it now.
+void rejoin(PartObject &part);
+
+// The link of a part up to what holds it: setting or clearing it moves the part to its new whole.
+template <class Handle> class OwnerLink : public Link<Handle> {
+public:
+	explicit OwnerLink(PartObject *part) : part(part) {}
+	OwnerLink(const OwnerLink &) = delete;
+	OwnerLink &operator=(const OwnerLink &) = delete;
+	void set(const Handle &handle) {
+		Link<Handle>::set(handle);
+		rejoin(*part);
+	}
+	void reset() {
+		Link<Handle>::reset();
+		rejoin(*part);
+	}
+
+private:
+	PartObject *part;
+};
+
+// The whole of the object that a link names, null where it names none.
+template <class Handle> const void *linkedWhole(const Link<Handle> &link) {
+	SharedObject *object = link.object();
+	return object != nullptr ? object->whole() : nullptr;
+}
+
 // An ordered list of owner handles with the collection operations every class offers.
 template <class Handle> class HandleList {
 public:
@@ -164,14 +207,15 @@ struct DataBlock {
 	}
 };
 
-struct IndicesObject : SharedObject {
+struct IndicesObject : PartObject {
 	String name;
 	MeshIndices::Type type = MeshIndices::TypeUnknown;
 	Format format = FormatRu32;
 	uint32_t size = 0;
 	DataBlock data;
-	Link<MeshGeometry> geometry;
+	OwnerLink<MeshGeometry> geometry{this};
 
+	const void *holderWhole() const override { return linkedWhole(geometry); }
 	uint32_t stride() const { return getFormatPixelSize(format); }
 	uint32_t read(uint32_t index) const;
 	void write(uint32_t index, uint32_t value);
@@ -179,7 +223,7 @@ struct IndicesObject : SharedObject {
 	void release() override;
 };
 
-struct AttributeObject : SharedObject {
+struct AttributeObject : PartObject {
 	String name;
 	uint32_t index = 0;
 	MeshAttribute::Type type = MeshAttribute::TypeUnknown;
@@ -191,8 +235,9 @@ struct AttributeObject : SharedObject {
 	Format packed_format = FormatUnknown;
 	DataBlock data;
 	MeshIndices indices;
-	Link<MeshGeometry> geometry;
+	OwnerLink<MeshGeometry> geometry{this};
 
+	const void *holderWhole() const override { return linkedWhole(geometry); }
 	uint8_t *element(uint32_t i) { return data.bytes.data() + static_cast<size_t>(i) * stride; }
 	const uint8_t *element(uint32_t i) const { return data.bytes.data() + static_cast<size_t>(i) * stride; }
 	Vector4f vector(uint32_t i) const;
@@ -226,44 +271,47 @@ struct ParameterList {
 	int32_t compare(const ParameterList &other) const;
 };
 
-struct JointObject : SharedObject {
+struct JointObject : PartObject {
 	String name;
 	// the node belongs to the mesh's hierarchy, which may hold the joint's geometry
 	Link<MeshNode> node;
 	MeshIndices indices;
-	Link<MeshGeometry> geometry;
+	OwnerLink<MeshGeometry> geometry{this};
 	BoundBoxf bound_box;
 	BoundSpheref bound_sphere;
 	Matrix4x3f itransform = Matrix4x3f::identity;
+	const void *holderWhole() const override { return linkedWhole(geometry); }
 	SharedObject *clone() const override;
 	void release() override;
 };
 
-struct MaterialObject : SharedObject {
+struct MaterialObject : PartObject {
 	String name;
 	String data;
 	MeshIndices indices;
-	Link<MeshGeometry> geometry;
+	OwnerLink<MeshGeometry> geometry{this};
 	ParameterList parameters;
+	const void *holderWhole() const override { return linkedWhole(geometry); }
 	SharedObject *clone() const override;
 	void release() override;
 };
 
-struct AttachmentObject : SharedObject {
+struct AttachmentObject : PartObject {
 	String name;
 	String data;
 	MeshAttachment::Type type = MeshAttachment::TypeUnknown;
-	Link<MeshNode> node;
+	OwnerLink<MeshNode> node{this};
+	const void *holderWhole() const override { return linkedWhole(node); }
 	ParameterList parameters;
 	Matrix4x3f transform = Matrix4x3f::identity;
 	SharedObject *clone() const override;
 	void release() override;
 };
 
-struct NodeObject : SharedObject {
+struct NodeObject : PartObject {
 	String name;
-	Link<Mesh> mesh;
-	Link<MeshNode> parent;
+	OwnerLink<Mesh> mesh{this};
+	OwnerLink<MeshNode> parent{this};
 	HandleList<MeshNode> children;
 	HandleList<MeshGeometry> geometries;
 	HandleList<MeshAttachment> attachments;
@@ -271,14 +319,19 @@ struct NodeObject : SharedObject {
 	Matrix4x3d global = Matrix4x3d::identity;
 	Matrix4x3d pivot = Matrix4x3d::identity;
 	Vector4f morph = Vector4f::zero;
+	const void *holderWhole() const override {
+		const void *held = linkedWhole(mesh);
+		return held != nullptr ? held : linkedWhole(parent);
+	}
+	void forEachPart(const std::function<void(PartObject &)> &visit) override;
 	SharedObject *clone() const override;
 	void release() override;
 };
 
-struct GeometryObject : SharedObject {
+struct GeometryObject : PartObject {
 	String name;
-	Link<Mesh> mesh;
-	Link<MeshGeometry> parents[2];
+	OwnerLink<Mesh> mesh{this};
+	OwnerLink<MeshGeometry> parents[2]{OwnerLink<MeshGeometry>(this), OwnerLink<MeshGeometry>(this)};
 	HandleList<MeshGeometry> children;
 	HandleList<MeshIndices> indices;
 	HandleList<MeshAttribute> attributes;
@@ -292,6 +345,13 @@ struct GeometryObject : SharedObject {
 	float32_t max_visibility = FLT_MAX;
 	float32_t visibility_error = 0.0f;
 	bool optimized = false;
+	const void *holderWhole() const override {
+		for(const void *held : {linkedWhole(mesh), linkedWhole(parents[0]), linkedWhole(parents[1])}) {
+			if(held != nullptr) return held;
+		}
+		return nullptr;
+	}
+	void forEachPart(const std::function<void(PartObject &)> &visit) override;
 	void release() override;
 };
 
@@ -310,9 +370,10 @@ struct TransformObject : SharedObject {
 	void release() override;
 };
 
-struct AnimationObject : SharedObject {
+struct AnimationObject : PartObject {
 	String name;
-	Link<Mesh> mesh;
+	OwnerLink<Mesh> mesh{this};
+	const void *holderWhole() const override { return linkedWhole(mesh); }
 	std::vector<MeshTransform> tracks;
 	float64_t time = 0.0;
 	// evaluated by setTime, one per track

@@ -14,6 +14,11 @@
 
 KALVOREN_HANDLE_DECLARE(Canvas)
 KALVOREN_HANDLE_DECLARE(CanvasElement)
+
+// A draw keeps the order it began with, whatever its callbacks change in the canvas and its
+// elements: the calls of both let their callbacks change their objects.
+template <> inline constexpr bool Kalvoren::pyReentrant<Kalvoren::Canvas> = true;
+template <> inline constexpr bool Kalvoren::pyReentrant<Kalvoren::CanvasElement> = true;
 KALVOREN_FAMILY_UPCAST(CanvasElement, getCanvasElement)
 KALVOREN_FAMILY_DECLARE(CanvasText, CanvasElement)
 KALVOREN_FAMILY_DECLARE(CanvasMesh, CanvasElement)

@@ -10,6 +10,10 @@
 #include "runtime/Family.h"
 
 KALVOREN_HANDLE_DECLARE(Control)
+
+// A control's calls stay whole when the callbacks of its events change the tree: they let their
+// callbacks change their objects.
+template <> inline constexpr bool Kalvoren::pyReentrant<Kalvoren::Control> = true;
 KALVOREN_FAMILY_UPCAST(Control, getControl)
 KALVOREN_FAMILY_DECLARE(ControlRoot, Control)
 KALVOREN_FAMILY_DECLARE(ControlText, Control)

@@ -7,3 +7,6 @@
 #include "runtime/HandleType.h"
 
 KALVOREN_HANDLE_DECLARE(DialogMenu)
+
+// run calls the dialog's callbacks, which may change the dialog
+template <> inline constexpr bool Kalvoren::pyReentrant<Kalvoren::DialogMenu> = true;

@@ -7,3 +7,6 @@
 #include "runtime/HandleType.h"
 
 KALVOREN_HANDLE_DECLARE(DialogMessage)
+
+// run calls the dialog's callbacks, which may change the dialog
+template <> inline constexpr bool Kalvoren::pyReentrant<Kalvoren::DialogMessage> = true;

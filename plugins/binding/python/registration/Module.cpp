@@ -1,13 +1,16 @@
 // The module entry: builds the module function table, lets the base, math and class layers fill
 // it and ready their types, creates the module and lets the same layers add their types and
 // constants. The first failing step ends the import with the error it set. The engine's waits for
-// a peer ask the module whether a signal ends them (runtime/Interrupt.h).
+// a peer ask the module whether a signal ends them (runtime/Interrupt.h), and a fork makes the
+// holds of shared objects anew in the child (runtime/ObjectUse.h).
 #include <Python.h>
 
+#include <Kalvoren/Async.h>
 #include <Kalvoren/System.h>
 
 #include "registration/Registration.h"
 #include "runtime/Interrupt.h"
+#include "runtime/ObjectUse.h"
 #include "runtime/Trampoline.h"
 
 using namespace Kalvoren;
@@ -23,7 +26,7 @@ PyModuleDef module_definition = {PyModuleDef_HEAD_INIT};
 
 extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
 	pyUseRegistrationSteps(pyModuleSteps());
-	if(!pyNoteMainThread() || !pyStopCallbacksAtExit()) return nullptr;
+	if(!pyNoteMainThread() || !pyStopCallbacksAtExit() || !pyObjectUseInit(&Async::getTaskContext, &Async::setTaskContext)) return nullptr;
 	System::setInterruptCheck(&pyInterruptEndsWait);
 	Array<PyMethodDef> methods;
 	methods.reserve(ReservedFunctions);

@@ -169,11 +169,26 @@ template <class Type> struct PyGuardsAnswer {
 };
 template <class Type> bool pyGuardedObject(const Type &object) { return pyAnswerAlongBases<PyGuardsAnswer>(object); }
 
-// An engine object's identity among threads: the shared object of a handle, the place of an
+// Whether the calls of a class keep whole under callbacks that change their objects (pyReentrant,
+// runtime/ObjectUse.h): by the class or the nearest base that says so.
+template <class Type> consteval bool pyReentrantAlongBases() {
+	if constexpr(pyReentrant<Type>) {
+		return true;
+	} else if constexpr(requires { typename HandleClass<Type>::Base; }) {
+		using Base = typename HandleClass<Type>::Base;
+		if constexpr(std::is_void_v<Base>) return false;
+		else return pyReentrantAlongBases<Base>();
+	} else {
+		return false;
+	}
+}
+
+// An engine object's identity among threads: the whole that a handle's shared object is part of
+// (itself, or the document or mesh of a part: a part waits as its whole does), the place of an
 // engine object that is no handle (used where it lies); none for one that guards itself.
 template <class Type> const void *pyUseKey(const Type &object) {
 	if(pyGuardedObject(object)) return nullptr;
-	if constexpr(std::is_base_of_v<HandleBase, Type>) return object.getInternalPtr();
+	if constexpr(std::is_base_of_v<HandleBase, Type>) return object.getWholePtr();
 	else return &object;
 }
 

@@ -3,20 +3,39 @@
 // its span: a call of another thread that uses one of them waits, with the lock let go, until the
 // holder is done, as a thread waits for a buffered file of Python's that another thread reads.
 //
-// What a call does to an object decides whom it waits for:
-//	Read       it reads the object (a getter, a form that takes it const): it runs beside a call
-//	           that only reads it too, and waits for one that changes it;
-//	Look       it reads the object by what its name says (getX, isX, save...): it waits for every
-//	           call of another thread, but a callback of the holding call may make it;
-//	Change     it may change the object, or free or reallocate what the object holds: it waits
-//	           for every call of another thread, and a callback of the holding call that makes it
-//	           gets a RuntimeError instead (the engine works on the object under the callback).
-// A callback that the holding call runs, on the calling thread or on one of the engine's own
-// threads (a task pool's), counts as that call: it never waits for its own call's objects.
+// The rules the holds keep:
+// - What a call does to an object decides whom it waits for. Read (a getter, a form that takes the
+//   object const, a method whose name says it reads: getX, isX, hasX, findX, toX, save...) runs
+//   beside other calls that read it and waits for one that changes it; Change (any other form: it
+//   may change the object, or free or reallocate what it holds) waits for every other call on it.
+// - An object is known by its whole: a part (a node of a document, a geometry of a mesh, an
+//   attribute of a geometry) waits as the document or mesh that it belongs to does
+//   (pyUseKey, runtime/HandleType.h).
+// - A callback acts for the call that runs it, on the calling thread or on a task pool's thread
+//   (a task carries the call that queued it, Async::setTaskContext): it reads that call's objects
+//   and those of the calls that call runs in, without waiting, and changing one of them raises
+//   RuntimeError (the engine works on the object under the callback); for the objects of other
+//   calls it waits as any thread does.
+// - A call that keeps the lock throughout takes no hold: nothing else runs while it works. One that
+//   keeps the lock but runs a script callback is paused under it while the callback runs: it holds
+//   its objects then, as a change (its work goes on afterwards). A call of another thread that would
+//   change one of them, or work on one without the lock, waits until the callback returns. Its own
+//   callback may change them only where the call's class keeps whole under that (pyReentrant: a
+//   window's run loop, a canvas's draw, the controls' and dialogs' events).
+// - Waiters get their turns in the order they came: a call waits for the holds it cannot go beside
+//   and for the calls that came before it and wait for what it uses in a way it cannot go beside
+//   (a change waiting is not passed by later reads, and a holder that takes the same object again
+//   and again, keeping the lock between, lets a waiter in). A callback never waits behind a waiter
+//   that waits for the callback's own call.
+// - Only a wait that would never end is refused (RuntimeError): one whose holder waits, through
+//   other threads and their calls, for this thread's call.
+// - The holds' own mutex is never held while Python code runs or while an allocation of Python's
+//   may collect: errors are raised after it is let go.
+// - A forked child starts with the holds of the thread that forked only (the others' threads are
+//   not in the child), and no waiter.
 //
-// A call that keeps the lock throughout takes no hold: nothing else runs while it works. When no
-// object is held anywhere a call asks nothing but one load (pyObjectsHeld), so a call on objects
-// that no other call uses costs what it did before.
+// When no object is held and nobody waits, a call asks nothing but one load (pyObjectsHeld), so a
+// call on objects that no other call uses costs what it did before.
 #pragma once
 
 #include <Python.h>
@@ -32,7 +51,7 @@
 
 namespace Kalvoren {
 
-enum class PyAccess : uint8_t { Read, Look, Change };
+enum class PyAccess : uint8_t { Read, Change };
 
 // A class whose engine objects guard themselves against use from several threads at once (a task
 // pool): its objects are never held, and calls on them never wait.
@@ -40,6 +59,11 @@ template <class Type> inline constexpr bool pyGuardsItself = false;
 // The same, told by the object (a stream over a socket): a class specialises this with
 // `static bool guards(const Class &)`; a derived class has its base's answer (runtime/HandleType.h).
 template <class Type> struct PyGuards;
+// A class whose engine calls stay whole when the script callbacks that they run on the calling
+// thread change the objects that they work on (a window whose close callback destroys it, a
+// canvas whose draw callbacks reorder it): such a call that keeps the lock lets its callbacks
+// change its objects. A derived class has its base's answer (runtime/HandleType.h).
+template <class Type> inline constexpr bool pyReentrant = false;
 
 struct PyUse {
 	const void *key;
@@ -78,51 +102,56 @@ private:
 // The objects of a call that names none.
 extern const PyUses pyNoUses;
 
-// Calls that hold objects, anywhere in the process; a hold begins with the interpreter lock held.
+// Holds and waiters, anywhere in the process; a hold begins with the interpreter lock held.
 extern std::atomic<size_t> pyHeldObjects;
 inline bool pyObjectsHeld() { return pyHeldObjects.load(std::memory_order_relaxed) != 0; }
 
-// Waits, with the lock let go, until no call of another thread holds an object of the list in a
-// way its access must wait for; true then. False with an exception set where the call must not go
-// on: RuntimeError for a change that a callback of the holding call asks for, or for a wait that
-// would never end (the holder waits, through other threads, for this one), and whatever a signal
-// handler of the main thread raised meanwhile (Ctrl-C ends the wait). Head names the call; holding
-// tells that it will hold the objects itself, so it waits for the calls paused in a callback too.
+// Waits, with the lock let go, until the call may use the objects of the list as it asks (see the
+// rules above); true then. False with an exception set where the call must not go on: RuntimeError
+// for a change of an object of the call that runs this callback, or for a wait that would never
+// end, and whatever a signal handler of the main thread raised meanwhile (Ctrl-C ends the wait).
+// Head names the call; holding tells that it will hold the objects itself, without the lock.
 bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding = false);
 // One object, for the hand-written functions (a data setter, a buffer view).
 bool pyAwaitObject(const void *key, PyAccess access, const char *head);
 
 // Holds the objects of a call while it runs without the lock: made with the lock held once the
-// call's objects are free (pyAwaitObjects), let go after the call, with or without the lock. Each
-// object's hold only reads it (Read) or may change it (any other access). The hold lives in the
-// call's frame and is linked into the process's list: taking it needs no memory, so it cannot fail.
+// call's objects are free (pyAwaitObjects), let go after the call, with or without the lock. The
+// hold lives in the call's frame and is linked into the process's list: taking it needs no
+// memory, so it cannot fail. While it lives, the thread acts for it: callbacks that run here, and
+// the tasks that the call queues on a pool, are its own (Async's task context names it).
 class PyObjectHold {
 public:
-	explicit PyObjectHold(const PyUses &uses, bool paused = false);
+	explicit PyObjectHold(const PyUses &uses, bool paused = false, bool reentrant = false);
 	~PyObjectHold();
 	PyObjectHold(const PyObjectHold &) = delete;
 	PyObjectHold &operator=(const PyObjectHold &) = delete;
 
 	const PyUses &uses;
-	// the hold of a call that keeps the lock but runs a script callback (see PyPausedCall)
+	// the hold of a call that keeps the lock but runs a script callback (see PyPausedCall), and
+	// whether its callbacks may change its objects (pyReentrant)
 	const bool paused;
+	const bool reentrant;
+	// this hold's number, and that of the hold whose work the thread did as it was made
+	uint64_t id = 0;
+	uint64_t parent = 0;
 	unsigned long thread = 0;
+	bool linked = false;
 	PyObjectHold *previous = nullptr;
 	PyObjectHold *next = nullptr;
 };
 
 // A call that keeps the interpreter lock may still let it go to other threads: while it runs a
 // script callback, the interpreter switches threads as it does in any script. The engine's work of
-// the call is paused under the callback then, and a call of another thread that would work on the
-// same objects without the lock waits until the callback returns, as it waits for a holder; calls
-// that keep the lock go on, as they did: they take turns with the paused call through the lock.
-// The call names its objects only if a callback runs: it leaves a frame on its thread (a few
-// words), and the callback names the objects of the innermost frame and holds them while it runs.
+// the call is paused under the callback then (see the rules above). The call names its objects
+// only if a callback runs: it leaves a frame on its thread (a few words), and the callback names
+// the objects of the innermost frame and holds them while it runs.
 struct PyCallFrame {
 	void (*name)(const PyCallFrame &frame, PyUses &uses);
 	const void *receiver;
 	void *arguments;
 	bool looks;
+	bool reentrant;
 	const PyCallFrame *previous;
 };
 // The hold of a script callback over the objects of the call that runs it on its own thread.
@@ -137,8 +166,10 @@ private:
 	std::optional<PyObjectHold> hold;
 };
 
-// Whether this thread runs a script callback for the engine on a thread of the engine's own (a
-// task pool's); such a callback acts for the call whose work runs there.
-bool pyServingEngine();
+// The module calls this as it is imported: it hands over the engine's task context (Async's word
+// of a thread that the tasks it queues carry to a pool's threads, which tells a callback there whom
+// it acts for) and registers what a fork does to the holds. Until then every thread acts for its
+// own holds only.
+bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t));
 
 } // namespace Kalvoren

@@ -69,10 +69,11 @@
 // that takes a type of pyWaitsForThreads does not build without the marker, so that a release
 // cannot be forgotten.
 //
-// Every call asks for its engine objects before its engine call, while any object is held: what it
-// does to each decides whom it waits for (runtime/ObjectUse.h). A getter, a const receiver or a
-// const parameter reads; a method whose name says it reads (getX, isX, hasX, findX, toX, save...)
-// looks; any other form may change its receiver and its non-const objects.
+// Every call asks for its engine objects before its engine call, while any object is held or
+// waited for: what it does to each decides whom it waits for (runtime/ObjectUse.h). A getter, a
+// const receiver or a const parameter reads, and so does a method whose name says it reads its
+// receiver (getX, isX, hasX, findX, toX, save...); any other form may change its receiver and its
+// non-const objects.
 #pragma once
 
 #include <Python.h>
@@ -1239,14 +1240,13 @@ template <FixedString Head> consteval bool looksByName() {
 	return false;
 }
 
-// The receiver among the engine objects of a call: a const one is read, a method that reads by its
-// name looks, any other may change it.
+// The receiver among the engine objects of a call: a const one is read, and so is one of a method
+// that reads by its name; any other may change it.
 template <class Receiver> void addReceiverUse(PyUses &uses, auto receiver, bool looks) {
 	using Engine = std::remove_cvref_t<Receiver>;
 	if constexpr(!std::is_same_v<Engine, PyObject *> && EngineClass<Engine>) {
-		PyAccess access = looks ? PyAccess::Look : PyAccess::Change;
-		if constexpr(std::is_const_v<std::remove_reference_t<Receiver>>) access = PyAccess::Read;
-		uses.add(pyUseKey(*receiver), access);
+		bool reads = looks || std::is_const_v<std::remove_reference_t<Receiver>>;
+		uses.add(pyUseKey(*receiver), reads ? PyAccess::Read : PyAccess::Change);
 	}
 }
 
@@ -1256,8 +1256,8 @@ struct CallFrame {
 	PyCallFrame frame;
 	bool entered = false;
 	// out of line: only a call that may run a script callback reaches the thread's frame
-	[[gnu::noinline]] void enter(void (*name)(const PyCallFrame &, PyUses &), const void *receiver, void *arguments, bool looks) {
-		frame = {name, receiver, arguments, looks, pyInterruption.frame};
+	[[gnu::noinline]] void enter(void (*name)(const PyCallFrame &, PyUses &), const void *receiver, void *arguments, bool looks, bool reentrant) {
+		frame = {name, receiver, arguments, looks, reentrant, pyInterruption.frame};
 		pyInterruption.frame = &frame;
 		entered = true;
 	}
@@ -1393,7 +1393,7 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 							[](const PyCallFrame &made, PyUses &list) {
 								WrapperDetail::addReceiverUse<Receiver<true>>(list, static_cast<decltype(receiver)>(const_cast<void *>(made.receiver)), made.looks);
 							},
-							receiver, nullptr, sink.looks);
+							receiver, nullptr, sink.looks, reentrantReceiver<true>());
 					};
 				}
 			}();
@@ -1461,7 +1461,7 @@ private:
 							}
 							addArgumentUses<WithReceiver>(list, *static_cast<typename Parsed::Tuple *>(made.arguments), std::make_index_sequence<Units::count>());
 						},
-						receiver, &arguments, sink.looks);
+						receiver, &arguments, sink.looks, reentrantReceiver<WithReceiver>());
 				};
 			}
 		}();
@@ -1491,6 +1491,17 @@ private:
 			}
 		}, frame);
 		return Outcome::Taken;
+	}
+
+	// whether the receiver's class keeps whole under callbacks that change the call's objects
+	template <bool WithReceiver> static consteval bool reentrantReceiver() {
+		if constexpr(WithReceiver) {
+			using Engine = std::remove_cvref_t<Receiver<true>>;
+			if constexpr(!std::is_same_v<Engine, PyObject *> && WrapperDetail::EngineClass<Engine>) return pyReentrantAlongBases<Engine>();
+			else return false;
+		} else {
+			return false;
+		}
 	}
 
 	// the engine objects among the arguments, each with what its parameter does to it

@@ -441,27 +441,342 @@ CALLBACKS = {
         assert len(refused) == 1 and "held by a call that waits for this thread" in refused[0], refused
     """,
     # a call that keeps the lock lets it go while its callback runs a script: a call of another thread that would work
-    # on its objects without the lock waits for the callback to return
+    # on its objects without the lock, or change them, waits for the callback to return, and the callback itself is
+    # refused a change of them
     "a callback of a call that keeps the lock pauses it": """
         device, pipeline = kv.Device(), kv.Pipeline()
         model, mesh = kv.MeshModel(), kv.Mesh()
         assert mesh.load(objs[0]) == 1
-        loads, waited = [], []
+        others, waited, refused = [], [], []
         def made(data, size, flag):
-            if not loads:
-                loads.append(threading.Thread(target=lambda: model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, pool)))
-                loads[0].start()
-                loads[0].join(0.5)
-                waited.append(loads[0].is_alive())
+            if not others:
+                # the callback is refused a change of the call's objects
+                for change in (mesh.clear, model.clear, model.__init__):
+                    try:
+                        change()
+                    except RuntimeError as error:
+                        refused.append(str(error).split("(")[0])
+                # a call of another thread that works on them without the lock, and one that changes them, wait
+                others.extend(threading.Thread(target=call) for call in
+                              (lambda: model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, pool), model.__init__))
+                for thread in others:
+                    thread.start()
+                for thread in others:
+                    thread.join(0.3)
+                    waited.append(thread.is_alive())
             return True
         model.setVertexBufferCallback(made)
         assert model.create(device, pipeline, mesh) == 1
-        loads[0].join(30)
-        assert waited == [True] and not loads[0].is_alive()
+        for thread in others:
+            thread.join(30)
+            assert not thread.is_alive()
+        assert refused == ["Mesh::clear", "MeshModel::clear", "MeshModel"] and waited == [True, True], (refused, waited)
+        assert mesh.getNumGeometries() == 1
+        run(lambda: model.create(device, pipeline, mesh), model.__init__, mesh.clear, lambda: mesh.load(objs[1]))
     """,
 }
 
-SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS}
+
+# Sharing tried as an adversary would: pool callbacks beside other threads' holds, collections and finalizers that
+# call the module while a refusal is made, paused calls, parts of a whole, calls on a pool from its own threads, a wait
+# through other calls that ends, turns among looping threads, and fork.
+ADVERSARIAL = {
+    # a callback on a pool's thread acts for its own call only: it waits for another thread's hold, and what it reads is
+    # one whole result
+    "a pool thread's callback beside another thread's reload of what it reads": """
+        # the reload reads from a socket whose peer sends half the file, then waits: the reload holds the image
+        with open(pngs[1], "rb") as file:
+            data = file.read()
+        sending = threading.Event()
+        server = socket.create_server(("127.0.0.1", 0))
+        def peer():
+            connection, _ = server.accept()
+            with connection:
+                connection.sendall(data[:len(data) // 2])
+                sending.wait(30)
+                connection.sendall(data[len(data) // 2:])
+        threading.Thread(target=peer, daemon=True).start()
+        image = kv.Image()
+        assert image.load(pngs[0]) == 1
+        stream = connected(server.getsockname()[1])
+        reloading = threading.Thread(target=lambda: image.load(stream))
+        reloading.start()
+        time.sleep(0.2)
+        seen = []
+        def made(data, size, flag):
+            if not seen:
+                sending.set()
+            seen.append(pixels(image.toFormat(kv.FormatRGBAf32))[:2])
+            return True
+        device, pipeline = kv.Device(), kv.Pipeline()
+        model = kv.MeshModel()
+        model.setVertexBufferCallback(made)
+        assert model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, pool) == 1
+        reloading.join(30)
+        # the callback waited for the reload: it saw the new image, never the old one beside the reload
+        assert seen == [(image.width, image.height)] and image.width == 208, seen
+        wholes = set()
+        for path in pngs:
+            other = kv.Image()
+            assert other.load(path) == 1
+            wholes.add(pixels(other.toFormat(kv.FormatRGBAf32)))
+        torn = []
+        def check(data, size, flag):
+            converted = pixels(image.toFormat(kv.FormatRGBAf32))
+            if converted not in wholes:
+                torn.append(converted[:2])
+            return True
+        models = [kv.MeshModel() for _ in range(2)]
+        for model in models:
+            model.setVertexBufferCallback(check)
+        def reload():
+            image.load(pngs[len(torn) % 3], kv.Image.FlagNone, 0, pool)
+        run(*[lambda model=model: model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, pool) for model in models],
+            reload, reload)
+        assert not torn, torn
+    """,
+    # a change from a pool thread's callback of an object that another thread holds waits for it
+    "a pool thread's callback that changes what another thread holds": """
+        device, pipeline = kv.Device(), kv.Pipeline()
+        image = kv.Image()
+        assert image.load(pngs[1]) == 1
+        refused = []
+        def made(data, size, flag):
+            try:
+                image.clear()
+                image.load(pngs[0])
+            except RuntimeError as error:
+                refused.append(str(error))
+            return True
+        model = kv.MeshModel()
+        model.setVertexBufferCallback(made)
+        run(lambda: model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, pool),
+            lambda: image.getResized(kv.Size(90, 60), pool), lambda: image.getMipmapped(pool))
+        assert not refused, refused[:3]
+    """,
+    # a refusal's exception is made once the holds' own lock is let go: a collection that it starts runs a gc callback
+    # and finalizers that call the module
+    "a collection while a refusal is made": """
+        src = kv.Mesh()
+        assert src.load(objs[1]) == 1
+        calls = []
+        class Finalized:
+            def __del__(self):
+                calls.append(src.getNumGeometries())
+                kv.Image().getWidth()
+        def collected(phase, info):
+            calls.append(src.getNumGeometries())
+        gc.callbacks.append(collected)
+        gc.set_threshold(1, 1, 1)
+        refused = []
+        def progress(value):
+            for _ in range(20):
+                cycle = [Finalized()]
+                cycle.append(cycle)
+                del cycle
+                # in an except block the refusal's exception is made at once, with its context
+                try:
+                    raise ValueError("handled")
+                except ValueError:
+                    try:
+                        src.clear()
+                    except RuntimeError as error:
+                        refused.append(str(error))
+            return True
+        try:
+            run(lambda: kv.MeshReduce.collapse(kv.Mesh(), src, 0.5, 0.0, progress),
+                lambda: kv.MeshGraph.create(kv.Mesh(), src, 64, 126, progress, pool))
+        finally:
+            gc.callbacks.remove(collected)
+            gc.set_threshold(700, 10, 10)
+        assert refused and calls
+    """,
+    # a part (a node of a document, an attribute of a mesh's geometry) waits as its whole does
+    "parts changed beside their whole": """
+        doc, xml = kv.Json(), kv.Xml()
+        assert doc.create('{"a": {' + ", ".join('"k%d": [1, 2, {"x": "%d"}]' % (i, i) for i in range(20000)) + '}}') == 1
+        assert xml.create("<r><a>" + "".join("<b c='%d'>e<d/></b>" % i for i in range(20000)) + "</a></r>") == 1
+        def move(part):
+            child = part.getChild(0)
+            part.removeChild(child)
+            part.addChild(child)
+        mesh = kv.Mesh()
+        assert mesh.load(grid_obj("large.obj", 200)) == 1 and mesh.createNormals(True) == 1
+        geometry = mesh.getGeometry(0)
+        def resize():
+            for index in range(geometry.getNumAttributes()):
+                attribute = geometry.getAttribute(index)
+                size = attribute.getSize()
+                attribute.setSize(size + 1024)
+                attribute.setSize(size)
+        run(lambda: doc.save(os.path.join(folder, "doc.json")), lambda: move(doc.getChild("a")),
+            lambda: xml.save(os.path.join(folder, "doc.xml")), lambda: move(xml.getChild(0).getChild(0)),
+            lambda: mesh.createNormals(True, pool), resize)
+        assert kv.Json().load(os.path.join(folder, "doc.json")) == 1 and kv.Xml().load(os.path.join(folder, "doc.xml")) == 1
+    """,
+    # a callback on a pool's only thread starts a call on the same pool, and waits for the pool
+    "calls on a pool from its own threads": """
+        single = kv.Async()
+        assert single.init(1) == 1
+        device, pipeline = kv.Device(), kv.Pipeline()
+        loaded = []
+        def made(data, size, flag):
+            loaded.append(kv.Mesh().load(objs[0], single))
+            loaded.append(single.wait())
+            return True
+        model = kv.MeshModel()
+        model.setVertexBufferCallback(made)
+        run(lambda: model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, single),
+            lambda: kv.Mesh().load(objs[2], single))
+        assert loaded and set(loaded) == {1}
+    """,
+    # only a wait that would never end is refused: the first call's callback waits for the second call's target, whose
+    # callback waits, without the lock, behind a third call paused in a callback of its own; none waits for the first
+    "a wait through other calls that ends": """
+        device, pipeline = kv.Device(), kv.Pipeline()
+        src, other, target = kv.Mesh(), kv.Mesh(), kv.Mesh()
+        assert src.load(objs[1]) == 1 and other.load(objs[0]) == 1
+        first_in, second_in, third_in = threading.Event(), threading.Event(), threading.Event()
+        outcomes = []
+        def first_progress(value):
+            if not first_in.is_set():
+                first_in.set()
+                assert third_in.wait(30) and second_in.wait(30)
+                time.sleep(0.2)
+                try:
+                    outcomes.append(target.getNumGeometries())
+                except RuntimeError as error:
+                    outcomes.append(str(error))
+            return True
+        def third_made(data, size, flag):
+            if not third_in.is_set():
+                third_in.set()
+                time.sleep(1.0)
+            return True
+        def second_progress(value):
+            if not second_in.is_set():
+                second_in.set()
+                kv.MeshReduce.collapse(kv.Mesh(), src, 0.5, 0.0, lambda value: True)
+            return True
+        model = kv.MeshModel()
+        model.setVertexBufferCallback(third_made)
+        first = threading.Thread(target=lambda: kv.MeshReduce.collapse(kv.Mesh(), src, 0.5, 0.0, first_progress))
+        first.start()
+        assert first_in.wait(30)
+        third = threading.Thread(target=lambda: model.create(device, pipeline, src))
+        third.start()
+        assert third_in.wait(30)
+        second = threading.Thread(target=lambda: kv.MeshReduce.collapse(target, other, 0.5, 0.0, second_progress))
+        second.start()
+        for thread in (first, second, third):
+            thread.join(30)
+            assert not thread.is_alive()
+        assert outcomes == [1], outcomes
+    """,
+    # waiters get their turns: readers that loop keep no change out, and a holder that takes its object again and
+    # again lets another thread's read in within a round or two
+    "turns for a change among looping reads and for a read beside a looping change": """
+        image = kv.Image()
+        assert image.load(pngs[2]) == 1
+        stop = threading.Event()
+        def loop(call):
+            while not stop.is_set():
+                call()
+        readers = [threading.Thread(target=loop, args=(call,)) for call in (lambda: image.getResized(kv.Size(300, 300), pool),
+                   lambda: image.getMipmapped(pool), lambda: image.toFormat(kv.FormatRGBAf32, pool))]
+        for thread in readers:
+            thread.start()
+        time.sleep(0.1)
+        for k in range(20):
+            image.clear()
+            assert image.load(pngs[k % 3]) == 1
+        stop.set()
+        for thread in readers:
+            thread.join()
+        mesh = kv.Mesh()
+        assert mesh.load(objs[2]) == 1
+        stop.clear()
+        count = [0]
+        def normals():
+            while not stop.is_set():
+                mesh.createNormals(True, pool)
+                count[0] += 1
+        changing = threading.Thread(target=normals)
+        changing.start()
+        time.sleep(0.1)
+        gaps = []
+        for _ in range(20):
+            before = count[0]
+            assert mesh.getNumGeometries() == 1
+            gaps.append(count[0] - before)
+        stop.set()
+        changing.join()
+        assert max(gaps) <= 3, gaps
+    """,
+    # a forked child starts with no hold of the parent's other threads, and a pool made before the fork works there
+    "fork while other threads hold objects and use a pool": """
+        import signal
+        image, big = kv.Image(), kv.Image()
+        assert image.load(pngs[2]) == 1 and big.create2D(kv.FormatRGBAf32, 1024, 1024) == 1
+        server = socket.create_server(("127.0.0.1", 0))
+        drain = threading.Event()
+        def peer():
+            connection, _ = server.accept()
+            with connection:
+                drain.wait(60)
+                while connection.recv(1 << 20):
+                    pass
+        threading.Thread(target=peer, daemon=True).start()
+        stream = connected(server.getsockname()[1])
+        saving = threading.Thread(target=lambda: big.save(stream))
+        saving.start()
+        stop = threading.Event()
+        def loads():
+            while not stop.is_set():
+                kv.Mesh().load(objs[1], pool)
+                image.getResized(kv.Size(64, 48), pool)
+        looping = [threading.Thread(target=loads) for _ in range(3)]
+        for thread in looping:
+            thread.start()
+        time.sleep(0.3)
+        pid = os.fork()
+        if pid == 0:
+            code = 1
+            try:
+                signal.alarm(30)
+                # the save's hold went with its thread
+                assert big.getWidth() == 1024
+                big.clear()
+                found = []
+                def child():
+                    found.append(kv.Mesh().load(objs[0], pool))
+                    found.append(image.getResized(kv.Size(50, 40), pool).width)
+                threads = [threading.Thread(target=child) for _ in range(4)]
+                for thread in threads:
+                    thread.start()
+                for thread in threads:
+                    thread.join()
+                assert found == [1, 50] * 4 or sorted(found) == [1] * 4 + [50] * 4, found
+                assert kv.Mesh().load(objs[2], pool) == 1 and pool.wait() == 1 and pool.getNumThreads() == 4
+                code = 0
+            finally:
+                os._exit(code)
+        deadline = time.monotonic() + 60
+        while True:
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                break
+            assert time.monotonic() < deadline, "the forked child did not end"
+            time.sleep(0.05)
+        stop.set()
+        drain.set()
+        for thread in looping + [saving]:
+            thread.join()
+        assert os.waitstatus_to_exitcode(status) == 0
+    """,
+}
+
+SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL}
 
 
 def run_scene(tmp_path, body, seconds=None):
@@ -524,18 +839,22 @@ def test_a_call_on_a_held_object_waits_with_the_lock_let_go(kv):
         saving = Outcome(lambda: image.save(stream))
         assert arriving.wait(30)
         time.sleep(0.1)
+        # the save only reads the image: getters, as properties and as methods, go on beside it
+        assert (image.width, image.getWidth(), image.isLoaded(), image.hasMipmaps()) == (1024, 1024, 1, 0)
+        assert (image.size.width, image.getSize().height, image.getFormatName()) == (1024, 1024, "RGBAf32")
         ticks = []
         ticking = Outcome(lambda: [ticks.append(1) or time.sleep(0.01) for _ in range(20)])
+        # a change waits, with the lock let go, and a read that comes after it waits behind it
         clearing = Outcome(image.clear)
-        # the save only reads the image: a getter goes on beside it, a change waits, with the lock let go
-        assert image.width == 1024 and image.getFormatName() == "RGBAf32"
+        time.sleep(0.1)
+        reading = Outcome(image.getWidth)
         assert other.create2D(kv.FormatRGBAu8, 4, 4) == 1
         ticking.outcome()
-        assert len(ticks) == 20 and clearing.is_alive() and saving.is_alive()
+        assert len(ticks) == 20 and clearing.is_alive() and saving.is_alive() and reading.is_alive()
     finally:
         drain.set()
     assert saving.outcome() == 1
     clearing.outcome()
-    assert image.width == 0
+    assert reading.outcome() == 0 and image.width == 0
     stream.close()
     server.close()

@@ -122,6 +122,8 @@ using ProbeBeta = ProbeKind<BetaKind>;
 } // namespace Kalvoren
 
 KALVOREN_HANDLE_DECLARE(Probe)
+// a probe's callbacks call the probe again (nested calls)
+template <> inline constexpr bool Kalvoren::pyReentrant<Kalvoren::Probe> = true;
 KALVOREN_HANDLE_DECLARE(ProbeChild, Probe)
 KALVOREN_HANDLE_DECLARE(ProbeGrandchild, ProbeChild)
 KALVOREN_HANDLE_DECLARE(ProbeAlpha, Probe)
