@@ -17,7 +17,6 @@
 #include <future>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -167,8 +166,8 @@ TEST(Interrupt, AFileStreamOfAPipeOrACommandEndsOnlyWhereTheCheckSaysSo) {
 		SCOPED_TRACE(int(each.answer));
 		Interrupts interrupts(each.answer);
 		TempFolder folder;
-		std::string pipes[4];
-		for(int i = 0; i < 4; i++) {
+		std::string pipes[3];
+		for(int i = 0; i < 3; i++) {
 			pipes[i] = folder.path("pipe" + std::to_string(i));
 			ASSERT_EQ(mkfifo(pipes[i].c_str(), 0600), 0);
 		}
@@ -209,18 +208,18 @@ TEST(Interrupt, AFileStreamOfAPipeOrACommandEndsOnlyWhereTheCheckSaysSo) {
 		if(drainer.joinable()) drainer.join();
 		close(both);
 
-		// a close waits for its command, which ends once the pipe it reads has no writer left
-		both = open(pipes[3].c_str(), O_RDWR);
+		// a close waits for its command, which ends once a file of that name is there (or the folder
+		// has gone)
 		File command;
-		ASSERT_TRUE(command.popen(("cat '" + pipes[3] + "' > /dev/null").c_str(), "r"));
-		auto [close_ended, closed] = interrupted<bool>([&] {
+		ASSERT_TRUE(command.popen(("cd '" + folder.path() + "' && while [ ! -e stop ] && [ -e pipe0 ]; do sleep 0.01; done").c_str(), "r"));
+		bool close_ended = interrupted<bool>([&] {
 			command.close();
 			return true;
 		},
-			[&] { close(std::exchange(both, -1)); });
+			[&] { folder.write("stop", ""); }).first;
 		EXPECT_EQ(close_ended, each.ends);
 		EXPECT_FALSE(command.isOpened());
 		// a command left running is collected once it ends
-		if(both >= 0) close(both);
+		folder.write("stop", "");
 	}
 }
