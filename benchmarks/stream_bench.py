@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Blob against io.BytesIO, and zip blocks against Python's zlib at the same level, in one run.
+"""Blob against io.BytesIO, File against Python's own file of a regular file, and zip blocks against
+Python's zlib at the same level, in one run.
 
 Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/stream_bench.py
 
 Measures: writing then reading 64 MB in 64 KB chunks through a Blob and through io.BytesIO
-(readinto one reused buffer on both sides); writeZip then readZip of 16 MB against zlib.compress
-then zlib.decompress, at levels 1, 6 and 9. Prints the best of several interleaved runs and the ratio
-(the module's time over Python's; 1.0 is as fast, the aim is at most 1.1).
+(readinto one reused buffer on both sides); the same through a File and through open(..., "w+b") of
+a regular file in a scratch folder; 4-byte writes then reads (256k of each) through a File and a file
+of Python's (write, readinto); 64k lines read with File.gets against readline; writeZip then readZip
+of 16 MB against zlib.compress then zlib.decompress, at levels 1, 6 and 9. Prints the best of several
+interleaved runs and the ratio (the module's time over Python's; 1.0 is as fast, the aim is at most
+1.1; reads of a few bytes cross the module's call and the engine's stream for each, so their ratio
+shows what a call costs more than a file of Python's, and is kept to watch, not aimed at).
 """
 import io
+import os
 import sys
+import tempfile
 import time
 import zlib
 
@@ -18,6 +25,8 @@ import kalvorend as kv
 TARGET = 1.1
 CHUNK = 64 * 1024
 TOTAL = 64 * 1024 * 1024
+SMALL = 256 * 1024
+LINES = 64 * 1024
 
 
 def seconds(run):
@@ -32,24 +41,53 @@ def best(ours, theirs, repeat):
     return min(r[0] for r in runs), min(r[1] for r in runs)
 
 
-def blob_round_trip(chunk, buffer):
-    blob = kv.Blob()
-    write, read = blob.write, blob.read
-    for _ in range(TOTAL // CHUNK):
-        write(chunk)
-    blob.seek(0)
-    for _ in range(TOTAL // CHUNK):
+def round_trip(stream, read, data, buffer, count):
+    """count writes of data, then back to the start and count reads into buffer (read: the stream's read or
+    readinto)."""
+    write = stream.write
+    for _ in range(count):
+        write(data)
+    stream.seek(0)
+    for _ in range(count):
         read(buffer)
 
 
-def bytesio_round_trip(chunk, buffer):
+def blob_round_trip(data, buffer, count):
+    blob = kv.Blob()
+    round_trip(blob, blob.read, data, buffer, count)
+
+
+def bytesio_round_trip(data, buffer, count):
     stream = io.BytesIO()
-    write, readinto = stream.write, stream.readinto
-    for _ in range(TOTAL // CHUNK):
-        write(chunk)
-    stream.seek(0)
-    for _ in range(TOTAL // CHUNK):
-        readinto(buffer)
+    round_trip(stream, stream.readinto, data, buffer, count)
+
+
+def file_round_trip(path, data, buffer, count):
+    file = kv.File()
+    assert file.open(path, "w+b") == 1
+    round_trip(file, file.read, data, buffer, count)
+    file.close()
+
+
+def python_file_round_trip(path, data, buffer, count):
+    with open(path, "w+b") as file:
+        round_trip(file, file.readinto, data, buffer, count)
+
+
+def file_lines(path):
+    file = kv.File()
+    assert file.open(path, "rb") == 1
+    gets = file.gets
+    for _ in range(LINES):
+        gets()
+    file.close()
+
+
+def python_file_lines(path):
+    with open(path, "rb") as file:
+        readline = file.readline
+        for _ in range(LINES):
+            readline()
 
 
 def zip_round_trip(data, out, level):
@@ -71,20 +109,32 @@ def main():
     words = b" ".join(b"stream%d blob%d" % (i % 977, i % 131) for i in range(2_000_000))
     data = words[: 16 * 1024 * 1024]
     out = bytearray(len(data))
-    rows = [("64 MB in 64 KB chunks", lambda: blob_round_trip(chunk, buffer), lambda: bytesio_round_trip(chunk, buffer))]
+    folder = tempfile.TemporaryDirectory()
+    path = os.path.join(folder.name, "bench.bin")
+    lines = os.path.join(folder.name, "lines.txt")
+    with open(lines, "wb") as text:
+        text.write(b"".join(b"line %d of the file, as a log might hold it\n" % i for i in range(LINES)))
+    word, small = b"word", bytearray(4)
+    chunks = TOTAL // CHUNK
+    rows = [("64 MB in 64 KB chunks", lambda: blob_round_trip(chunk, buffer, chunks), lambda: bytesio_round_trip(chunk, buffer, chunks)),
+            ("File 64 MB in 64 KB", lambda: file_round_trip(path, chunk, buffer, chunks),
+             lambda: python_file_round_trip(path, chunk, buffer, chunks)),
+            ("File 256k 4-byte each", lambda: file_round_trip(path, word, small, SMALL), lambda: python_file_round_trip(path, word, small, SMALL)),
+            ("File 64k lines", lambda: file_lines(lines), lambda: python_file_lines(lines))]
     for level in (1, 6, 9):
         rows.append((f"zip 16 MB level {level}", lambda level=level: zip_round_trip(data, out, level),
                      lambda level=level: zlib_round_trip(data, out, level)))
     print(f"{'operation':<26}{'module ms':>11}{'python ms':>11}{'ratio':>8}")
     slow = []
     for title, ours, theirs in rows:
-        ours_s, theirs_s = best(ours, theirs, 5 if "chunks" in title else 3)
+        ours_s, theirs_s = best(ours, theirs, 3 if "zip" in title else 5)
         ratio = ours_s / theirs_s
         print(f"{title:<26}{ours_s * 1e3:>11.1f}{theirs_s * 1e3:>11.1f}{ratio:>8.2f}")
-        if ratio > TARGET:
+        if ratio > TARGET and "each" not in title and "lines" not in title:
             slow.append(title)
     if slow:
         print(f"above the {TARGET}x aim: {', '.join(slow)}")
+    folder.cleanup()
     return 0
 
 

@@ -3,12 +3,14 @@
 #include <Kalvoren/Journal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,84 +54,143 @@ uint64_t now() {
 
 } // namespace
 
-// Either bytes in memory or a file opened through the callback.
+// Either bytes in memory or a file opened through the callback. A file that may wait for a peer
+// (a pipe) is read by calls that run beside each other and beside a close, as a File's are: each
+// takes its own handle of the file from under the mutex, and a close closes the file, which ends
+// their waits. Everything below the mutex is guarded by it.
 class SourceObject : public StreamObject {
+	// Runs on_file on a handle of the open file without the mutex (the call may wait), or
+	// on_memory under it.
+	template <class OnFile, class OnMemory> auto either(OnFile on_file, OnMemory on_memory) const {
+		std::unique_lock<std::mutex> guard(mutex);
+		if(!file) return on_memory();
+		File use = *file;
+		guard.unlock();
+		return on_file(use);
+	}
+
 public:
 	SourceObject *clone() const override {
 		SourceObject *ret = new(std::nothrow) SourceObject();
 		if(ret == nullptr) return nullptr;
+		std::lock_guard<std::mutex> guard(mutex);
 		ret->name = name;
 		ret->memory = memory;
 		ret->position = position;
-		ret->opened = opened && file == nullptr;
+		ret->opened = opened && !file;
 		return ret;
 	}
 	void release() override { close(); }
 
-	bool isOpened() const override { return opened; }
-	bool isMapped() const override { return opened && file == nullptr; }
-	bool isAvailable() const override { return file != nullptr ? file->isAvailable() : tell() < getSize(); }
-	size_t getSize() const override {
-		if(file != nullptr) return file->getSize();
-		return opened ? memory.size : 0;
+	bool isOpened() const override {
+		std::lock_guard<std::mutex> guard(mutex);
+		return opened;
 	}
-	const uint8_t *getData() const override { return opened && file == nullptr ? memory.data() : nullptr; }
+	bool isMapped() const override {
+		std::lock_guard<std::mutex> guard(mutex);
+		return opened && !file;
+	}
+	bool isBlocking() const override { return waits.load(std::memory_order_relaxed); }
+	bool isAvailable() const override {
+		return either([](File &use) { return use.isAvailable(); }, [&] { return position < sizeHeld(); });
+	}
+	size_t getSize() const override {
+		return either([](File &use) { return use.getSize(); }, [&] { return sizeHeld(); });
+	}
+	const uint8_t *getData() const override {
+		std::lock_guard<std::mutex> guard(mutex);
+		return opened && !file ? memory.data() : nullptr;
+	}
 
-	size_t tell() const override { return file != nullptr ? file->tell() : position; }
+	size_t tell() const override {
+		return either([](File &use) { return use.tell(); }, [&] { return position; });
+	}
 	bool seek(size_t offset) override {
-		if(file != nullptr) return file->seek(offset);
-		return opened && offset <= memory.size && (position = offset, true);
+		return either([&](File &use) { return use.seek(offset); }, [&] { return opened && offset <= memory.size && (position = offset, true); });
 	}
 	bool seekBack(size_t offset) override {
-		if(file != nullptr) return file->seekBack(offset);
-		return opened && offset <= memory.size && (position = memory.size - offset, true);
+		return either([&](File &use) { return use.seekBack(offset); },
+			[&] { return opened && offset <= memory.size && (position = memory.size - offset, true); });
 	}
 	bool seekCur(int64_t offset) override {
-		if(file != nullptr) return file->seekCur(offset);
-		if(!opened) return false;
-		if(offset < 0) return static_cast<uint64_t>(-(offset + 1)) < position && (position -= static_cast<size_t>(-(offset + 1)) + 1, true);
-		return static_cast<uint64_t>(offset) <= memory.size - position && (position += static_cast<size_t>(offset), true);
+		return either([&](File &use) { return use.seekCur(offset); }, [&] {
+			if(!opened) return false;
+			if(offset < 0) return static_cast<uint64_t>(-(offset + 1)) < position && (position -= static_cast<size_t>(-(offset + 1)) + 1, true);
+			return static_cast<uint64_t>(offset) <= memory.size - position && (position += static_cast<size_t>(offset), true);
+		});
 	}
 
 	size_t read(void *dest, size_t size) override {
-		if(file != nullptr) return file->read(dest, size);
-		if(!opened) return 0;
-		size = std::min(size, memory.size - position);
-		if(size != 0) std::memcpy(dest, memory.data() + position, size);
-		position += size;
-		return size;
+		return either([&](File &use) { return use.read(dest, size); }, [&] {
+			if(!opened) return size_t(0);
+			size_t count = std::min(size, memory.size - position);
+			if(count != 0) std::memcpy(dest, memory.data() + position, count);
+			position += count;
+			return count;
+		});
 	}
-	size_t write(const void *src, size_t size) override { return file != nullptr ? file->write(src, size) : 0; }
-	bool flush() override { return file != nullptr && file->flush(); }
+	size_t write(const void *src, size_t size) override {
+		return either([&](File &use) { return use.write(src, size); }, [] { return size_t(0); });
+	}
+	bool flush() override {
+		return either([](File &use) { return use.flush(); }, [] { return false; });
+	}
 
+	// The memory a source over memory reads, or empty bytes.
+	Bytes mapped() const {
+		std::lock_guard<std::mutex> guard(mutex);
+		return opened && !file ? memory : Bytes();
+	}
 	void openMemory(Bytes bytes, const char *source_name) {
-		close();
+		std::unique_lock<std::mutex> guard(mutex);
+		std::optional<File> old = replace(std::nullopt, source_name);
 		memory = std::move(bytes);
-		name = source_name;
-		opened = true;
+		guard.unlock();
+		if(old) old->close();
 	}
 	bool openFile(const char *file_name, bool write) {
-		std::unique_ptr<File> opened_file(new(std::nothrow) File());
-		if(opened_file == nullptr || !opened_file->open(file_name, write ? "wb" : "rb")) return false;
-		close();
-		file = std::move(opened_file);
-		name = file_name;
-		opened = true;
+		File opened_file;
+		if(!opened_file.open(file_name, write ? "wb" : "rb")) return false;
+		std::unique_lock<std::mutex> guard(mutex);
+		std::optional<File> old = replace(std::move(opened_file), file_name);
+		guard.unlock();
+		if(old) old->close();
 		return true;
 	}
 	void close() {
+		std::unique_lock<std::mutex> guard(mutex);
+		std::optional<File> old = std::move(file);
 		file.reset();
+		waits.store(false, std::memory_order_relaxed);
 		memory = Bytes();
 		position = 0;
 		opened = false;
+		guard.unlock();
+		if(old) old->close();
 	}
 
-	Bytes memory;
-
 private:
-	std::unique_ptr<File> file;
+	// with the mutex held: the file opened (or none, for memory) in place of what was, which a
+	// caller closes once the mutex is let go
+	std::optional<File> replace(std::optional<File> opened_file, const char *source_name) {
+		std::optional<File> old = std::move(file);
+		file = std::move(opened_file);
+		waits.store(file && file->isBlocking(), std::memory_order_relaxed);
+		memory = Bytes();
+		position = 0;
+		name = source_name;
+		opened = true;
+		return old;
+	}
+	size_t sizeHeld() const { return opened ? memory.size : 0; }
+
+	mutable std::mutex mutex;
+	std::optional<File> file;
+	Bytes memory;
 	size_t position = 0;
 	bool opened = false;
+	// the file may wait for a peer: read without the mutex
+	std::atomic<bool> waits{false};
 };
 
 namespace {
@@ -180,9 +241,9 @@ void Source::close() {
 void Source::setName(const char *name, size_t offset, size_t size) {
 	Journal::record("Source::setName(%s, %zu, %zu)", name != nullptr ? name : "null", offset, size);
 	SourceObject *object = getSource();
-	if(object == nullptr || name == nullptr || !object->isMapped()) return;
-	const Bytes &memory = object->memory;
-	if(offset > memory.size || size > memory.size - offset) return;
+	if(object == nullptr || name == nullptr) return;
+	Bytes memory = object->mapped();
+	if(memory.block == nullptr || offset > memory.size || size > memory.size - offset) return;
 	try {
 		std::lock_guard<std::mutex> guard(bindings_mutex);
 		bindings()[name] = Binding{{memory.block, memory.offset + offset, size}, now()};

@@ -1,5 +1,6 @@
 // Waits for a peer that a signal interrupts ask the program's interrupt check whether to end: they
 // end where it says so, and wait on where it says not or where no check is set.
+#include <Kalvoren/File.h>
 #include <Kalvoren/Json.h>
 #include <Kalvoren/Socket.h>
 #include <Kalvoren/System.h>
@@ -157,5 +158,68 @@ TEST(Interrupt, APipeOpenedByNameEndsOnlyWhereTheCheckSaysSo) {
 		EXPECT_EQ(ended, each.ends);
 		EXPECT_EQ(loaded, !each.ends);
 		EXPECT_EQ(json.getNumChildren(), each.ends ? 0u : 2u);
+	}
+}
+
+TEST(Interrupt, AFileStreamOfAPipeOrACommandEndsOnlyWhereTheCheckSaysSo) {
+	for(const Case &each : cases) {
+		SCOPED_TRACE(int(each.answer));
+		Interrupts interrupts(each.answer);
+		TempFolder folder;
+		std::string pipes[3];
+		for(int i = 0; i < 3; i++) {
+			pipes[i] = folder.path("pipe" + std::to_string(i));
+			ASSERT_EQ(mkfifo(pipes[i].c_str(), 0600), 0);
+		}
+
+		// the open waits for a writer
+		File opening;
+		int writer = -1;
+		auto [open_ended, opened] = interrupted<bool>([&] { return opening.open(pipes[0].c_str(), "rb"); },
+			[&] { writer = open(pipes[0].c_str(), O_WRONLY | O_NONBLOCK); });
+		EXPECT_EQ(open_ended, each.ends);
+		EXPECT_EQ(opened, !each.ends);
+		if(writer >= 0) close(writer);
+
+		// a read waits for bytes: the other end is open both ways, and writes once asked
+		int both = open(pipes[1].c_str(), O_RDWR);
+		File reading;
+		ASSERT_TRUE(reading.open(pipes[1].c_str(), "rb"));
+		char read[4] = {};
+		auto [read_ended, count] = interrupted<size_t>([&] { return reading.read(read, 4); }, [&] { EXPECT_EQ(write(both, "data", 4), 4); });
+		EXPECT_EQ(read_ended, each.ends);
+		EXPECT_EQ(count, each.ends ? 0u : 4u);
+		close(both);
+
+		// a write waits for room: the other end reads once asked
+		both = open(pipes[2].c_str(), O_RDWR);
+		File writing;
+		ASSERT_TRUE(writing.open(pipes[2].c_str(), "wb"));
+		std::string block(4 << 20, 'x');
+		std::thread drainer;
+		auto [write_ended, written] = interrupted<size_t>([&] { return writing.write(block.data(), block.size()); }, [&] {
+			drainer = std::thread([&] {
+				char buffer[1 << 16];
+				for(size_t drained = 0; drained < block.size();) drained += size_t(std::max<ssize_t>(0, ::read(both, buffer, sizeof(buffer))));
+			});
+		});
+		EXPECT_EQ(write_ended, each.ends);
+		EXPECT_EQ(written == block.size(), !each.ends);
+		if(drainer.joinable()) drainer.join();
+		close(both);
+
+		// a close waits for its command, which ends once a file of that name is there (or the folder
+		// has gone)
+		File command;
+		ASSERT_TRUE(command.popen(("cd '" + folder.path() + "' && while [ ! -e stop ] && [ -e pipe0 ]; do sleep 0.01; done").c_str(), "r"));
+		bool close_ended = interrupted<bool>([&] {
+			command.close();
+			return true;
+		},
+			[&] { folder.write("stop", ""); }).first;
+		EXPECT_EQ(close_ended, each.ends);
+		EXPECT_FALSE(command.isOpened());
+		// a command left running is collected once it ends
+		folder.write("stop", "");
 	}
 }

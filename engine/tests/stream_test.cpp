@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -455,6 +459,14 @@ TEST_F(StreamTest, FilesOnDisk) {
 	EXPECT_EQ(text(file.gets()), "one");
 	EXPECT_EQ(text(file.gets()), "two");
 	file.close();
+	// popen's modes: reading or writing, with "e" or without
+	EXPECT_FALSE(file.popen("true", "rb"));
+	EXPECT_FALSE(file.popen("true", "rw"));
+	EXPECT_FALSE(file.popen("true", ""));
+	ASSERT_TRUE(file.popen("cat > /dev/null", "we"));
+	EXPECT_EQ(file.read(&byte, 1), 0u) << "a command's input is not read";
+	EXPECT_TRUE(file.puts("to cat"));
+	file.close();
 	EXPECT_TRUE(File::remove(name.c_str()));
 	EXPECT_FALSE(File::remove(name.c_str()));
 	EXPECT_EQ(File::getSize(name.c_str()), 0u);
@@ -504,4 +516,33 @@ TEST_F(StreamTest, SourcesByNameAndInMemory) {
 	clone.seek(1);
 	EXPECT_EQ(clone.readu8(), 'y');
 	EXPECT_EQ(reader.tell(), 0u);
+}
+
+TEST_F(StreamTest, ACloseEndsTheCallsThatWaitOnAFileOfAPipeAtOnce) {
+	TempDir dir;
+	std::string name = dir / "pipe";
+	ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+	// open both ways: the file's open finds a writer, and nothing is ever written
+	int other = ::open(name.c_str(), O_RDWR);
+	ASSERT_GE(other, 0);
+	File file;
+	ASSERT_TRUE(file.open(name.c_str(), "rb"));
+	EXPECT_TRUE(file.isOpened());
+	std::vector<std::thread> readers;
+	std::atomic<size_t> moved{0};
+	for(int i = 0; i < 4; i++) {
+		readers.emplace_back([&] {
+			char bytes[16];
+			moved += file.read(bytes, sizeof(bytes));
+			moved += file.gets().size();
+		});
+	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	file.close();
+	for(std::thread &reader : readers) reader.join();
+	EXPECT_EQ(moved.load(), 0u);
+	EXPECT_FALSE(file.isOpened());
+	char byte = 0;
+	EXPECT_EQ(file.read(&byte, 1), 0u);
+	::close(other);
 }

@@ -1,8 +1,14 @@
-// The engine file stream: a file on disk through stdio, or a command's pipe.
+// The engine file stream: a file on disk through stdio, or a pipe, a device or a command's pipe.
 //
 // Modes are stdio's ("rb", "w", "a+" ...). A file opened over a descriptor works on its own copy
 // of it, so closing the file leaves the caller's descriptor open. Times are in microseconds
 // since the epoch.
+//
+// A pipe, a device or a command's pipe may wait for its peer: its stream is blocking (isBlocking)
+// and takes calls from several threads at once, a close among them, which ends the waits of the
+// others. A signal that interrupts its open, a read, a write or a close's wait for the command is
+// retried unless the program's interrupt check ends the wait (System::setInterruptCheck), so a read
+// gives fewer bytes than asked for only at the end of the data, on an error or once ended so.
 #pragma once
 
 #include <Kalvoren/Stream.h>
@@ -20,10 +26,13 @@ public:
 	bool open(int32_t fd, const char *name, const char *mode);
 	bool open(const char *name, const char *mode);
 	bool open(const String &name, const char *mode);
-	// Runs the command through the shell: mode "r" reads its output, "w" writes its input.
+	// Runs the command through the shell: mode "r" reads its output, "w" writes its input ("e" may
+	// follow; every descriptor here is close-on-exec).
 	bool popen(const char *command, const char *mode);
 	bool popen(const String &command, const char *mode);
-	// Closes the file (waits for a command to end).
+	// Closes the file and waits for a command to end; a command that still runs where the interrupt
+	// check ends the wait, or when the file goes without a close, runs on and is collected once it
+	// ends.
 	void close();
 
 	// A regular file by that name / its modification time / its size (0 when it is none).

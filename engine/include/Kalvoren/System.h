@@ -41,11 +41,14 @@ public:
 	static bool open(const String &command);
 
 	// A wait for a peer that a signal interrupts (a socket's accept, connect, select, reads and
-	// writes, a pipe or device opened or read by name) asks the check whether to end: true ends
-	// it, and the call fails as when the peer is gone (a read or write that moved some bytes gives
-	// their count); false, or no check, waits on. A blocking socket's read or write that a signal
-	// cuts short asks it too. A program whose signal handlers decide sets it (the Python module:
-	// whether a handler raised). It runs on the waiting thread, which may be any; null removes it.
+	// writes, a pipe or device opened or read by name, a File's opens, reads and writes of a pipe,
+	// a device or a command and its close's wait for the command, a shader compile) asks the check
+	// whether to end: true ends it, and the call fails as when the peer is gone (a read or write
+	// that moved some bytes gives their count; a close leaves the command running, collected once it
+	// ends); false, or no check, waits on. A blocking socket's or descriptor's read or write that a
+	// signal cuts short asks it too. A program whose signal handlers decide sets it (the Python
+	// module: whether a handler raised). It runs on the waiting thread, which may be any; null
+	// removes it.
 	using InterruptCheck = bool (*)();
 	static void setInterruptCheck(InterruptCheck check);
 };

@@ -5,7 +5,9 @@
 // on which glslang crashes, or that expands, runs or grows without end, ends that process and
 // fails its compile, and the next request starts a process anew. Each request takes a process of
 // its own (an idle one is kept for the next), so no caller waits for another's compile.
+#include "source/ChildProcess.h"
 #include "source/EngineFolder.h"
+#include "source/Interrupt.h"
 #include "source/graphics/ShaderCompiler.h"
 #include "source/graphics/ShaderProcess.h"
 
@@ -19,8 +21,6 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <vector>
 
 extern char **environ;
@@ -73,50 +73,10 @@ int spawn(int channel, pid_t &pid) {
 	return failed;
 }
 
-struct Compiler {
+// A compiler process and the program's end of its socket.
+struct Compiler : ChildProcess {
 	int fd = -1;
-	pid_t pid = -1;
-	// The process itself: once something else collected it (os.wait, an ignored SIGCHLD), its pid
-	// may name another process, which no wait or signal through this reaches. -1 where the system
-	// has none to give (then the pid serves), or when the process had gone already (pid -1 too).
-	int pidfd = -1;
 };
-
-// The pidfd of a process just started; where the process has ended and was collected already,
-// the pid is given up too.
-int openPidfd(pid_t &pid) {
-#if defined(SYS_pidfd_open)
-	int fd = int(syscall(SYS_pidfd_open, pid, 0));
-	if(fd < 0 && errno == ESRCH) pid = -1;
-	return fd;
-#else
-	return -1;
-#endif
-}
-
-// Collects the process once it has ended, waiting for that or not; false while it runs. A process
-// that something else collected has ended too, without a status (si_pid 0).
-bool collect(const Compiler &compiler, bool wait, siginfo_t &info) {
-	info = {};
-	if(compiler.pid < 0) return true;
-	idtype_t type = compiler.pidfd >= 0 ? P_PIDFD : P_PID;
-	id_t id = compiler.pidfd >= 0 ? id_t(compiler.pidfd) : id_t(compiler.pid);
-	int ret;
-	do {
-		ret = waitid(type, id, &info, WEXITED | (wait ? 0 : WNOHANG));
-	} while(ret < 0 && errno == EINTR);
-	return ret < 0 || info.si_pid != 0;
-}
-
-void stop(const Compiler &compiler) {
-#if defined(SYS_pidfd_send_signal)
-	if(compiler.pidfd >= 0) {
-		syscall(SYS_pidfd_send_signal, compiler.pidfd, SIGKILL, nullptr, 0);
-		return;
-	}
-#endif
-	if(compiler.pid > 0) ::kill(compiler.pid, SIGKILL);
-}
 
 // The processes waiting for a request. Never destroyed: a shader compiled while the program ends
 // still finds them, and they end with the program.
@@ -139,7 +99,7 @@ public:
 				idle.pop_back();
 				// a process that ended while idle (killed from outside, perhaps collected too) is replaced
 				siginfo_t info;
-				if(!collect(compiler, false, info)) return true;
+				if(!collectChild(compiler, ChildWait::None, info)) return true;
 				forget(compiler.fd);
 				forget(compiler.pidfd);
 			}
@@ -153,7 +113,8 @@ public:
 			}
 			descriptors.insert(descriptors.end(), ends, ends + 2);
 		}
-		int failed = spawn(ends[1], compiler.pid);
+		pid_t pid = -1;
+		int failed = spawn(ends[1], pid);
 		std::lock_guard<std::mutex> guard(mutex);
 		forget(ends[1]);
 		if(failed != 0) {
@@ -162,7 +123,7 @@ public:
 			return false;
 		}
 		compiler.fd = ends[0];
-		compiler.pidfd = openPidfd(compiler.pid);
+		static_cast<ChildProcess &>(compiler) = adoptChild(pid);
 		if(compiler.pidfd >= 0) descriptors.push_back(compiler.pidfd);
 		return true;
 	}
@@ -181,13 +142,13 @@ public:
 
 	// Tells how a process ended, once it has or it is made to (kill); its socket is closed.
 	std::string reap(Compiler &compiler, bool kill) {
-		if(kill) stop(compiler);
+		if(kill) killChild(compiler);
 		{
 			std::lock_guard<std::mutex> guard(mutex);
 			forget(compiler.fd);
 		}
 		siginfo_t info;
-		collect(compiler, true, info);
+		collectChild(compiler, ChildWait::Whole, info);
 		{
 			std::lock_guard<std::mutex> guard(mutex);
 			forget(compiler.pidfd);
@@ -225,31 +186,20 @@ private:
 	std::vector<int> descriptors;
 };
 
-// The signals with a handler other than SIGINT are held back while the engine waits for an answer,
-// so that SIGINT alone (Ctrl-C, a script's KeyboardInterrupt) ends the wait: a timer or another
-// signal a program handles never fails a compile, and comes once the wait is over.
-sigset_t waitMask() {
-	sigset_t mask;
-	pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-	for(int number = 1; number < NSIG; number++) {
-		struct sigaction action = {};
-		if(number == SIGINT || sigaction(number, nullptr, &action) != 0) continue;
-		if((action.sa_flags & SA_SIGINFO) != 0 || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)) sigaddset(&mask, number);
-	}
-	return mask;
-}
-
 enum class Wait { Ready, Late, Interrupted, Failed };
 
-// Bytes of the answer, as they come until the deadline or an interruption.
-Wait receive(int fd, void *dest, size_t size, Clock::time_point deadline, const sigset_t &mask) {
+// Bytes of the answer, as they come until the deadline or an interruption: a signal ends the wait
+// only where the program's interrupt check says so (a handler that raised), as every wait for a
+// peer does, and a signal whose handler does not raise leaves it waiting.
+Wait receive(int fd, void *dest, size_t size, Clock::time_point deadline) {
 	char *to = static_cast<char *>(dest);
 	while(size != 0) {
 		auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
 		if(left <= 0) return Wait::Late;
 		timespec limit = {time_t(left / 1000000000), long(left % 1000000000)};
 		pollfd entry = {fd, POLLIN, 0};
-		int ready = ppoll(&entry, 1, &limit, &mask);
+		int ready = ppoll(&entry, 1, &limit, nullptr);
+		if(retriedAfterSignal(ready)) continue;
 		if(ready < 0) return errno == EINTR ? Wait::Interrupted : Wait::Failed;
 		if(ready == 0) continue;
 		ssize_t count = ::recv(fd, to, size, MSG_DONTWAIT);
@@ -273,20 +223,19 @@ bool runCompilerJob(uint32_t job, uint32_t stage, const std::string &preamble, c
 	Compiler compiler;
 	if(!processes.take(compiler, error)) return false;
 	Request request = {RequestMagic, job, stage, seconds, megabytes, uint32_t(preamble.size()), uint32_t(text.size())};
-	sigset_t mask = waitMask();
 	Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
 	Answer answer = {};
 	std::string log;
 	Wait wait = Wait::Failed;
 	if(sendAll(compiler.fd, &request, sizeof(request)) && sendAll(compiler.fd, preamble.data(), preamble.size()) &&
 		sendAll(compiler.fd, text.data(), text.size())) {
-		wait = receive(compiler.fd, &answer, sizeof(answer), deadline, mask);
+		wait = receive(compiler.fd, &answer, sizeof(answer), deadline);
 		if(wait == Wait::Ready && (answer.magic != AnswerMagic || answer.log_size > MaxAnswerSize || answer.payload_size > MaxAnswerSize)) wait = Wait::Failed;
 		if(wait == Wait::Ready) {
 			log.resize(answer.log_size);
 			payload.resize(answer.payload_size);
-			wait = receive(compiler.fd, log.data(), log.size(), deadline, mask);
-			if(wait == Wait::Ready) wait = receive(compiler.fd, payload.data(), payload.size(), deadline, mask);
+			wait = receive(compiler.fd, log.data(), log.size(), deadline);
+			if(wait == Wait::Ready) wait = receive(compiler.fd, payload.data(), payload.size(), deadline);
 		}
 	}
 	if(wait != Wait::Ready) {

@@ -8,21 +8,23 @@ namespace {
 
 constexpr initproc File_init = constructor<"File">(overload<"(void)">([] { return File(); }));
 
-// Opening a pipe by name waits for its other end: open runs marked withoutLock.
+// Opening a pipe by name waits for its other end, and a close (also the one that an open makes) of
+// a command waits for it to end: open, popen and close run marked withoutLock, and let the lock go
+// where they are given a name or the file holds a pipe, a device or a command (system/Stream.h).
 constexpr MethodDef File_methods[] = {
 	method<"File::open">(
 		overload<"(int32_t fd, const char* name, const char* mode) -> bool", "iss">(
-			[](File &file, int32_t fd, const char *name, const char *mode) { return file.open(fd, name, mode); }),
+			withoutLock([](File &file, int32_t fd, const char *name, const char *mode) { return file.open(fd, name, mode); })),
 		overload<"(const char* name, const char* mode) -> bool", "ss">(
 			withoutLock([](File &file, FileName name, const char *mode) { return file.open(name, mode); })),
 		overload<"(const String name, const char* mode) -> bool", "Os">(
 			withoutLock([](File &file, const FileNameString &name, const char *mode) { return file.open(name, mode); }))),
 	method<"File::popen">(
 		overload<"(const char* command, const char* mode) -> bool", "ss">(
-			[](File &file, const char *command, const char *mode) { return file.popen(command, mode); }),
+			withoutLock([](File &file, const char *command, const char *mode) { return file.popen(command, mode); })),
 		overload<"(const String command, const char* mode) -> bool", "Os">(
-			[](File &file, const String &command, const char *mode) { return file.popen(command, mode); })),
-	method<"File::close">(overload<"(void) -> void">([](File &file) { file.close(); })),
+			withoutLock([](File &file, const String &command, const char *mode) { return file.popen(command, mode); }))),
+	method<"File::close">(overload<"(void) -> void">(withoutLock([](File &file) { file.close(); }))),
 	staticMethod<"File::isFile">(
 		overload<"(const char* name) -> bool", "s">([](FileName name) { return File::isFile(name); }),
 		overload<"(const String name) -> bool", "O">([](const FileNameString &name) { return File::isFile(name); })),

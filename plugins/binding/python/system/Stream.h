@@ -11,14 +11,15 @@
 
 KALVOREN_HANDLE_DECLARE(Stream)
 
-// A call marked withoutLock that is given a stream which may wait for a peer (a socket) lets the
-// interpreter lock go, so other threads go on meanwhile; the other streams keep it.
+// A call marked withoutLock that is given a stream which may wait for a peer (a socket; a file or a
+// source of a pipe, a device or a command) lets the interpreter lock go, so other threads go on
+// meanwhile; the other streams (a regular file, memory) keep it.
 template <> struct Kalvoren::PyWaits<Kalvoren::Stream> {
 	static bool waits(const Stream &stream) { return stream.isBlocking(); }
 };
 
-// A stream over a socket takes reads, writes and a close from several threads at once, as the
-// socket under it does: calls on it never wait for each other (runtime/ObjectUse.h).
+// Such a stream takes reads, writes and a close from several threads at once, guarding itself as a
+// socket does: calls on it never wait for each other (runtime/ObjectUse.h).
 template <> struct Kalvoren::PyGuards<Kalvoren::Stream> {
 	static bool guards(const Stream &stream) { return stream.isBlocking(); }
 };

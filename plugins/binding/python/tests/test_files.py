@@ -17,6 +17,8 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import zipfile
 
 import pytest
@@ -795,6 +797,147 @@ def test_a_mesh_save_that_fails_leaves_its_materials_too(tmp_path):
             shutil.rmtree(root)
 
 
+# ---- File streams of pipes and commands
+
+# the system calls in which a thread waits (x86-64 numbers): poll, waitid
+POLL, WAITID = {"x86_64": (7, 247), "aarch64": (None, 95)}.get(os.uname().machine, (None, None))
+
+
+def waiting_in(thread, call):
+    """Waits until the thread of this process waits in the system call."""
+    deadline = time.monotonic() + 60
+    while pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] != str(call):
+        assert time.monotonic() < deadline, "the thread never waited"
+        time.sleep(0.005)
+
+
+def descriptors():
+    """What each descriptor of this process refers to."""
+    found = {}
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            found[int(fd)] = os.readlink("/proc/self/fd/" + fd)
+        except OSError:  # the listing's own, closed since
+            pass
+    return found
+
+
+def interrupted(call):
+    """What the call gives when Ctrl-C comes once it waits for a command to end (KeyboardInterrupt)."""
+    main = threading.get_native_id()
+    threading.Thread(target=lambda: (waiting_in(main, WAITID), os.kill(os.getpid(), signal.SIGINT)), daemon=True).start()
+    try:
+        return call()
+    except KeyboardInterrupt:
+        return "KeyboardInterrupt"
+
+
+# A command that still runs when its file stops waiting for it: the close that Ctrl-C ends (as it ends Python's
+# os.popen(...).close()), the last reference dropped, the object destroyed: (case, what the file does, what that
+# gives).
+LEFT_RUNNING = [
+    ("a close that Ctrl-C ends", lambda command: interrupted(command.close), "KeyboardInterrupt"),
+    ("the last reference dropped", lambda command: None, None),
+    ("the object destroyed", lambda command: command.destroyPtr(), None),
+]
+
+
+def left_running_child(case):
+    import kalvorend as kv
+    # Python's own handler, also where the child was started with SIGINT ignored (in the background)
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    act, = (row[1] for row in LEFT_RUNNING if row[0] == case)
+    before = descriptors()
+    command = kv.File()
+    assert command.popen("echo $$; exec sleep 1000", "r") == 1
+    pid = int(command.gets())
+    result = act(command)
+    del command
+    # the command goes on, as Python's own leaves it
+    running = pathlib.Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    os.kill(pid, signal.SIGKILL)
+    # and it is collected once it ends, and the file leaves no descriptor behind
+    deadline = time.monotonic() + 60
+    while (os.path.exists("/proc/%d" % pid) or descriptors() != before) and time.monotonic() < deadline:
+        time.sleep(0.01)
+    print(json.dumps([result, running, os.path.exists("/proc/%d" % pid), sorted(set(descriptors().values()) - set(before.values()))]),
+          flush=True)
+    return 0
+
+
+@pytest.mark.skipif(WAITID is None, reason="the number of waitid on this machine is not known here")
+@pytest.mark.parametrize("case", [row[0] for row in LEFT_RUNNING])
+def test_a_command_left_running_goes_on_and_is_collected_once_it_ends(case, tmp_path):
+    """Nothing waits for the command with the interpreter lock held or for ever: the command runs on, as Python's
+    os.popen leaves it, no zombie stays once it ends, and the file's descriptors are closed."""
+    done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, "left_running", case], capture_output=True, text=True,
+                          cwd=str(tmp_path), timeout=120)
+    assert done.returncode == 0, done.stderr[-4000:]
+    result = next(row[2] for row in LEFT_RUNNING if row[0] == case)
+    assert json.loads(done.stdout.splitlines()[-1]) == [result, True, False, []], done.stderr[-4000:]
+
+
+def idle_end(folder, mode):
+    """A pipe whose other end, a thread of the script, opens it in the mode and does nothing more: its name and
+    the list that the thread puts its end in."""
+    path, ends = os.path.join(folder, "pipe"), []
+    os.mkfifo(path)
+    threading.Thread(target=lambda: ends.append(open(path, mode)), daemon=True).start()
+    return path, ends
+
+
+def opened_file(kv, name, mode):
+    stream = kv.File()
+    assert stream.open(name, mode) == 1
+    return stream
+
+
+# Streams on which a call of another thread waits for a peer that does nothing: (case, the stream and what must
+# live as long as it, the waiting call, what the call gives once the stream was closed).
+WAITING_CALLS = [
+    ("a read of a pipe", lambda kv, folder: (lambda path, ends: (opened_file(kv, path, "rb"), ends))(*idle_end(folder, "wb")),
+     lambda stream: stream.read(bytearray(4096)), 0),
+    ("a gets of a pipe", lambda kv, folder: (lambda path, ends: (opened_file(kv, path, "rb"), ends))(*idle_end(folder, "wb")),
+     lambda stream: stream.gets(), ""),
+    ("a write to a pipe", lambda kv, folder: (lambda path, ends: (opened_file(kv, path, "wb"), ends))(*idle_end(folder, "rb")),
+     lambda stream: stream.write(bytes(1 << 20)) < (1 << 20), True),
+    ("a read of a descriptor", lambda kv, folder: (lambda ends: ((stream := kv.File(), stream.open(ends[0], "pipe", "rb"))[0], ends))(
+        os.pipe()), lambda stream: stream.read(bytearray(4096)), 0),
+    ("a read of a Source", lambda kv, folder: (lambda path, ends: ((source := kv.Source(), source.open(path))[0], ends))(
+        *idle_end(folder, "wb")), lambda stream: stream.read(bytearray(4096)), 0),
+    # the command ends a while after the close, which waits for it
+    ("a read of a command", lambda kv, folder: ((stream := kv.File(), stream.popen("sleep 2; echo late", "r"))[0], None),
+     lambda stream: stream.read(bytearray(4096)), 0),
+]
+
+
+def closed_while_waiting_child(case, folder):
+    import kalvorend as kv
+    make, call = next(row[1:3] for row in WAITING_CALLS if row[0] == case)
+    stream, kept = make(kv, folder)
+    results = []
+    waiting = threading.Thread(target=lambda: results.append(call(stream)))
+    waiting.start()
+    waiting_in(waiting.native_id, POLL)
+    stream.close()
+    waiting.join(60)
+    print(json.dumps([results, waiting.is_alive(), stream.isOpened()]), flush=True)
+    return 0
+
+
+@pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
+@pytest.mark.parametrize("case", [row[0] for row in WAITING_CALLS])
+def test_a_close_ends_a_call_that_waits_on_the_stream_at_once(case, tmp_path):
+    """A close on another thread ends the wait of a read or write on a stream of a pipe, a descriptor or a command
+    (which waits without the interpreter lock) at once: the call gives what it moved, and nothing it used is freed
+    under it (the sanitizer build)."""
+    done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, "closed_while_waiting", case, str(tmp_path)],
+                          capture_output=True, text=True, cwd=str(tmp_path), timeout=120)
+    assert done.returncode == 0, done.stderr[-4000:]
+    expected = next(row[3] for row in WAITING_CALLS if row[0] == case)
+    assert json.loads(done.stdout.splitlines()[-1]) == [[expected], False, 0], done.stderr[-4000:]
+
+
 # ---- the parent's side
 
 def spawn(tmp_path, mode, *args):
@@ -820,7 +963,8 @@ def ended(done, logs):
 
 CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": endless_image_child, "endless_png": endless_png,
             "materials": materials_child, "pressure": pressure_child, "fsize": fsize_child,
-            "in-place": in_place_child, "sticky": sticky_child}
+            "in-place": in_place_child, "sticky": sticky_child, "left_running": left_running_child,
+            "closed_while_waiting": closed_while_waiting_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))

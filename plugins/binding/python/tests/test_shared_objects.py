@@ -377,6 +377,39 @@ STREAMS = {
                 pending.pop(0).destroyPtr()
         run(*[lambda: secure.load(pem)] * 4, *[lambda: secure.load(key)] * 2, copy, reads, reads, destroy)
     """,
+    # a file of a pipe or a command guards itself as a socket does: a close ends the waits on it at once, and its
+    # descriptor stays open until the last call that uses it has left, so that no call reads a file that took its number
+    "one File and one Source of a pipe or a command read, opened anew and closed from several threads": """
+        import subprocess
+        pipe = os.path.join(folder, "pipe")
+        os.mkfifo(pipe)
+        # a writer for every reader that opens the pipe, giving zeros for as long as it reads
+        feeder = subprocess.Popen(["sh", "-c", 'while :; do cat /dev/zero > "$0"; done', pipe], stderr=subprocess.DEVNULL)
+        shared, source = kv.File(), kv.Source()
+        def read(stream):
+            data = bytearray(4096)
+            count = stream.read(data)
+            assert not any(data[:count]), "a read gave bytes of another file"
+        def strangers():
+            # pipes of Python's own that take the numbers the shared streams let go: their bytes stay theirs
+            near, far = os.pipe()
+            try:
+                os.set_blocking(near, False)
+                os.write(far, b"mine")
+                assert os.read(near, 4) == b"mine", "a stranger lost bytes"
+            finally:
+                os.close(near)
+                os.close(far)
+        run(lambda: shared.open(pipe, "rb"), lambda: read(shared), lambda: read(shared), shared.close,
+            lambda: shared.popen("head -c 100000 /dev/zero", "r"), lambda: source.open(pipe), lambda: read(source), source.close,
+            strangers)
+        shared.close()
+        source.close()
+        feeder.kill()
+        feeder.wait()
+        # the feeder's last writer, should it wait for a reader, finds one and ends
+        os.close(os.open(pipe, os.O_RDONLY | os.O_NONBLOCK))
+    """,
 }
 
 # Callbacks of a call that holds its objects: they read them without waiting for their own call, on the calling

@@ -1,7 +1,8 @@
-"""Waits for a peer: a load, save or open by name of a pipe lets the interpreter lock go, so that a
-thread of the same script can be its other end, and Ctrl-C ends a wait for a peer (a socket's accept,
-read or write, a pipe's open or read) as it ends Python's own calls, while a signal whose handler
-does not raise leaves the wait going.
+"""Waits for a peer: a load, save or open by name of a pipe, and a File stream's reads, writes and close
+of a pipe, a device or a command, let the interpreter lock go, so that a thread of the same script can
+be its other end, and Ctrl-C ends a wait for a peer (a socket's accept, read or write, a pipe's open or
+read, a command's end) as it ends Python's own calls, while a signal whose handler does not raise
+leaves the wait going.
 
 Each case runs in a child interpreter with a time limit, so that a wait that never ends fails its
 case instead of holding up the run; this file is the child's script as well."""
@@ -63,9 +64,7 @@ FEEDERS = []
 
 
 def read_all(kv, stream):
-    """What the stream gives once the writer is done: a file stream reads with the lock held."""
-    for feeder in FEEDERS:
-        feeder.join()
+    """What the stream gives: it reads without the lock while the script's own writer writes."""
     data = bytearray(64)
     return bytes(data[:stream.read(data)]).decode()
 
@@ -175,6 +174,150 @@ def drained_child(case, folder):
     return 0
 
 
+def fifo(folder):
+    path = os.path.join(folder, "pipe")
+    os.mkfifo(path)
+    return path
+
+
+def fed(folder, data=b"a line\nand the rest"):
+    """A pipe whose writer, a thread of the script, opens it as soon as a reader does and writes the data once
+    the reader waits (a reader that kept the interpreter lock would wait for ever)."""
+    path = fifo(folder)
+
+    def write():
+        with open(path, "wb") as end:
+            time.sleep(0.2)
+            end.write(data)
+    threading.Thread(target=write, daemon=True).start()
+    return path
+
+
+def fed_descriptor(data=b"a line\nand the rest"):
+    """The read end of a pipe whose writer, a thread of the script, writes the data once the reader waits."""
+    read, write = os.pipe()
+
+    def feed():
+        time.sleep(0.2)
+        os.write(write, data)
+        os.close(write)
+    threading.Thread(target=feed, daemon=True).start()
+    return read
+
+
+MEBIBYTE = 1 << 20
+
+
+def drained(kv, folder, make):
+    """What a write of a mebibyte to the stream that make opens over a pipe gives, and what the pipe's reader, a
+    thread of the script that reads once the writer waits, read once the stream closed."""
+    path, read = fifo(folder), []
+
+    def drain():
+        with open(path, "rb") as end:
+            time.sleep(0.2)
+            read.append(len(end.read()))
+    reader = threading.Thread(target=drain, daemon=True)
+    reader.start()
+    stream = make(path)
+    count = stream.write(bytes(MEBIBYTE))
+    stream.close()
+    reader.join()
+    return [count] + read
+
+
+def opened(kv, name, mode):
+    stream = kv.File()
+    assert stream.open(name, mode) == 1
+    return stream
+
+
+def piped(kv, command, mode):
+    stream = kv.File()
+    assert stream.popen(command, mode) == 1
+    return stream
+
+
+def text_of(stream, size):
+    data = bytearray(size)
+    return bytes(data[:stream.read(data)]).decode()
+
+
+def json_of(kv, stream):
+    document = kv.Json()
+    return [document.load(stream), document.num_children]
+
+
+# File streams whose other end is a thread of the same script, which needs the interpreter lock to act while
+# the call waits: (case, the call in the folder, what it gives).
+STREAM_PEERS = [
+    ("File.gets of a pipe", lambda kv, folder: opened(kv, fed(folder), "rb").gets(), "a line"),
+    ("File.read of a pipe", lambda kv, folder: text_of(opened(kv, fed(folder), "rb"), 6), "a line"),
+    ("Json.load of a File stream of a pipe", lambda kv, folder: json_of(kv, opened(kv, fed(folder, b"[1, 2]"), "rb")), [1, 2]),
+    ("File.read over a descriptor of a pipe",
+     lambda kv, folder: text_of((stream := kv.File(), stream.open(fed_descriptor(), "pipe", "rb"))[0], 64), "a line\nand the rest"),
+    ("Source.read of a pipe", lambda kv, folder: text_of((source := kv.Source(), source.open(fed(folder)))[0], 6), "a line"),
+    ("File.write to a pipe", lambda kv, folder: drained(kv, folder, lambda path: opened(kv, path, "wb")), [MEBIBYTE, MEBIBYTE]),
+    ("File.gets of a command", lambda kv, folder: piped(kv, "cat '%s'" % fed(folder), "r").gets(), "a line"),
+    ("File.write to a command", lambda kv, folder: drained(kv, folder, lambda path: piped(kv, "cat > '%s'" % path, "w")),
+     [MEBIBYTE, MEBIBYTE]),
+    # the command ends once the script's thread has written the pipe it reads
+    ("File.close of a command", lambda kv, folder: piped(kv, "cat '%s' > /dev/null" % fed(folder), "r").close(), None),
+]
+
+
+def stream_peer_child(case, folder):
+    import kalvorend as kv
+    call = next(row[1] for row in STREAM_PEERS if row[0] == case)
+    print(json.dumps(call(kv, folder)), flush=True)
+    return 0
+
+
+OPENSSL = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout key.pem -out cert.pem -days 2 " \
+          "-subj /CN=localhost 2> /dev/null"
+
+# File streams (and the opens by name that go through one) that wait for another program while a timer's signal
+# comes every few milliseconds, its handler counting: (case, the program at the pipe's other end, "$0" naming the
+# pipe, or None where the stream runs a command, the call given the pipe's name, what it gives).
+TICKED = [
+    ("File.open of a pipe", 'sleep 0.3; printf data > "$0"',
+     lambda kv, path: [(stream := kv.File()).open(path, "rb"), text_of(stream, 64)], [1, "data"]),
+    ("Source.open of a pipe", 'sleep 0.3; printf data > "$0"',
+     lambda kv, path: [(source := kv.Source()).open(path), text_of(source, 64)], [1, "data"]),
+    ("SocketSSL.load of a pipe", OPENSSL + '; sleep 0.3; cat cert.pem > "$0"', lambda kv, path: kv.SocketSSL().load(path), 1),
+    # the writer opens the pipe at once and writes later: the read waits
+    ("File.read of a pipe", 'exec 3> "$0"; sleep 0.3; printf data >&3', lambda kv, path: text_of(opened(kv, path, "rb"), 64), "data"),
+    ("File.read of a command", None, lambda kv, path: text_of(piped(kv, "sleep 0.3; printf data", "r"), 64), "data"),
+    ("Json.load of a File stream of a command", None,
+     lambda kv, path: json_of(kv, piped(kv, "sleep 0.3; printf '[1, 2]'", "r")), [1, 2]),
+    ("File.write to a pipe", 'exec 3< "$0"; sleep 0.3; cat <&3 > /dev/null',
+     lambda kv, path: opened(kv, path, "wb").write(bytes(MEBIBYTE)), MEBIBYTE),
+    ("File.write to a command", None, lambda kv, path: piped(kv, "sleep 0.3; cat > /dev/null", "w").write(bytes(MEBIBYTE)),
+     MEBIBYTE),
+]
+
+
+def ticked_child(case, folder):
+    import kalvorend as kv
+    os.chdir(folder)
+    peer, call = next(row[1:3] for row in TICKED if row[0] == case)
+    path = fifo(folder)
+    ticks = [0]
+    signal.signal(signal.SIGALRM, lambda *_: ticks.__setitem__(0, ticks[0] + 1))
+    other = subprocess.Popen(["sh", "-c", peer, path]) if peer is not None else None
+    signal.setitimer(signal.ITIMER_REAL, 0.005, 0.005)
+    result = call(kv, path)
+    signal.setitimer(signal.ITIMER_REAL, 0)
+    if other is not None:
+        # a peer whose open finds no other end (the call gave up) waits for ever
+        try:
+            other.wait(10)
+        except subprocess.TimeoutExpired:
+            other.kill()
+    print(json.dumps([result, ticks[0] > 0]), flush=True)
+    return 0
+
+
 def run_child(*args):
     done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, *args], capture_output=True, text=True, timeout=LIMIT)
     assert done.returncode == 0, "the child ended with %d:\n%s" % (done.returncode, done.stderr[-4000:])
@@ -201,11 +344,30 @@ def test_a_save_by_name_writes_a_pipe_that_the_script_itself_reads(case, tmp_pat
     assert read.encode("latin-1").startswith(start)
 
 
+@pytest.mark.parametrize("case", [case[0] for case in STREAM_PEERS])
+def test_a_file_stream_waits_for_a_peer_that_is_the_script_itself(case, tmp_path):
+    """Reads, writes and the close of a command let the interpreter lock go while they wait, as Python's own files
+    do, so a thread of the script can be the pipe's other end: the call gives what the peer wrote or read."""
+    expected = next(row[2] for row in STREAM_PEERS if row[0] == case)
+    assert run_child("stream_peer", case, str(tmp_path)) == expected
+
+
+@pytest.mark.parametrize("case", [case[0] for case in TICKED])
+def test_a_file_stream_waits_on_through_signals_whose_handlers_do_not_raise(case, tmp_path):
+    """A timer's signal whose handler counts interrupts the wait again and again: the open, read or write goes on
+    (PEP 475) and gives all the peer wrote or read, never a short count as if the data had ended."""
+    expected = next(row[3] for row in TICKED if row[0] == case)
+    assert run_child("ticked", case, str(tmp_path)) == [expected, True]
+
+
 # ---- Ctrl-C
 
-# the system calls a case waits in (x86-64 numbers): read, open, openat, accept, accept4, recvfrom, sendto
+# the system calls a case waits in (x86-64 numbers): read, open, openat, accept, accept4, recvfrom, sendto, poll,
+# waitid, ppoll
 WAITING = {"fifo open": {2, 257}, "fifo read": {0}, "accept": {43, 288}, "read": {0, 45}, "write": {1, 44},
-           "fifo save open": {2, 257}, "fifo save write": {1}, "fifo shader open": {2, 257}, "fifo shader read": {0}}
+           "fifo save open": {2, 257}, "fifo save write": {1}, "fifo shader open": {2, 257}, "fifo shader read": {0},
+           "fifo file open": {2, 257}, "fifo file read": {7}, "fifo file write": {7}, "fifo command read": {7},
+           "fifo command close": {247}, "shader compile": {271}}
 WRITTEN = 64 << 20
 
 CONNECTED = "s = kv.Socket(); assert s.open('127.0.0.1', int(sys.argv[3])) and s.connect(5); ready(0)"
@@ -223,10 +385,31 @@ INTERRUPTED = [
     # a shader's source read by name, which the compiler gets once it is read
     ("fifo shader open", "ready(0)", "kv.Shader().load(kv.Shader.TypeCompute, sys.argv[3])", "load", 1),
     ("fifo shader read", "ready(0)", "kv.Shader().load(kv.Shader.TypeCompute, sys.argv[3])", "load", 1),
+    # a File stream of a pipe or a command: its open, its reads and writes, and its close's wait for the command
+    ("fifo file open", "f = kv.File(); ready(0)", "f.open(sys.argv[3], 'rb')", "open", 1),
+    ("fifo file read", "f = kv.File(); assert f.open(sys.argv[3], 'rb'); ready(0)", "f.read(bytearray(6))", "read", 6),
+    ("fifo file write", "f = kv.File(); assert f.open(sys.argv[3], 'wb'); ready(0)", "f.write(bytes(%d))" % WRITTEN, "write", WRITTEN),
+    # the command holds none of the child's output, which the test reads to its end (a command left running
+    # by a close that Ctrl-C ends runs until the pipe it reads ends)
+    ("fifo command read", "f = kv.File(); assert f.popen(\"exec cat '%s' 2> /dev/null\" % sys.argv[3], 'r'); ready(0)",
+     "f.read(bytearray(6))", "read", 6),
+    ("fifo command close", "f = kv.File(); assert f.popen(\"exec cat '%s' > /dev/null 2>&1\" % sys.argv[3], 'r'); ready(0)", "f.close()",
+     "close", None),
+]
+# Waits that a signal whose handler does not raise leaves going, where Ctrl-C's end is told elsewhere: a compile
+# that runs until its time limit (test_shaders.py has Ctrl-C)
+GOING_ON = INTERRUPTED + [
+    ("shader compile", "import os; os.environ['KALVOREN_SHADER_SECONDS'] = '2'; ready(0)",
+     "kv.Shader().createGLSL(kv.Shader.TypeVertex, '#version 460\\n#define E0(x)\\n' + "
+     "''.join('#define E%d(x) E%d(x) E%d(x)\\n' % (i, i - 1, i - 1) for i in range(1, 41)) + 'void main() { E40(1) }\\n')",
+     "createGLSL", 0),
 ]
 # what a pipe's writer writes for a load
 WRITES = {"fifo shader open": b"#version 450\nlayout(local_size_x = 1) in;\nvoid main() {}\n"}
 WRITES["fifo shader read"] = WRITES["fifo shader open"]
+# the cases whose pipe has a writer that writes nothing yet, and the one with a reader that reads nothing yet
+WRITER_WAITS = ("fifo read", "fifo shader read", "fifo file read", "fifo command read", "fifo command close")
+READER_WAITS = ("fifo save write", "fifo file write")
 
 WAITER = """
 import sys, signal
@@ -287,11 +470,11 @@ class Peer:
         elif case.startswith("fifo"):
             self.argument = str(folder / "pipe.json")
             os.mkfifo(self.argument)
-            if case in ("fifo read", "fifo shader read"):
+            if case in WRITER_WAITS:
                 # a writer that writes nothing yet: the child's load waits in its first read
                 self.writer = None
                 self.run(lambda: setattr(self, "writer", open(self.argument, "wb")))
-            elif case == "fifo save write":
+            elif case in READER_WAITS:
                 # a reader that reads nothing yet: the child's save waits once the pipe is full
                 self.reader = None
                 self.run(lambda: setattr(self, "reader", open(self.argument, "rb")))
@@ -319,11 +502,13 @@ class Peer:
                         break
                     self.drained += len(block)
             self.run(drain)
-        elif self.case in ("fifo open", "fifo shader open"):
+        elif self.case in ("fifo open", "fifo shader open", "fifo file open"):
             self.run(lambda: pathlib.Path(self.argument).write_bytes(WRITES.get(self.case, b"[1, 2]")))
         elif self.case == "fifo save open":
             self.run(lambda: pathlib.Path(self.argument).read_bytes())
-        elif self.case == "fifo save write":
+        elif self.case == "shader compile":
+            pass
+        elif self.case in READER_WAITS:
             for thread in self.threads:
                 thread.join()
             self.run(self.reader.read)
@@ -334,10 +519,10 @@ class Peer:
             self.writer.close()
 
     def close(self):
-        if self.case in ("fifo read", "fifo shader read") and self.threads[0].is_alive():
+        if self.case in WRITER_WAITS and self.threads[0].is_alive():
             # a writer still waiting for a reader that never came
             os.close(os.open(self.argument, os.O_RDONLY | os.O_NONBLOCK))
-        if self.case == "fifo save write" and self.threads[0].is_alive():
+        if self.case in READER_WAITS and self.threads[0].is_alive():
             # a reader still waiting for a writer that never came
             os.close(os.open(self.argument, os.O_RDWR))
         for thread in self.threads:
@@ -350,7 +535,7 @@ class Peer:
 def interrupt(case, handler, tmp_path):
     """Runs the case's child until it waits in its call, sends it SIGINT, and lets the peer act when
     the handler does not raise: the child's end, its output and its standard error."""
-    setup, call, method, _ = next(row[1:] for row in INTERRUPTED if row[0] == case)
+    setup, call, method, _ = next(row[1:] for row in GOING_ON if row[0] == case)
     peer = Peer(case, tmp_path)
     child = subprocess.Popen([sys.executable, "-c", WAITER % (setup, call), case, handler, peer.argument, method],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -392,15 +577,15 @@ def test_ctrl_c_ends_a_wait_for_a_peer_with_keyboard_interrupt(case, handler, ra
     assert returncode != 0 and raised in err, err[-4000:]
 
 
-@pytest.mark.parametrize("case", [row[0] for row in INTERRUPTED])
+@pytest.mark.parametrize("case", [row[0] for row in GOING_ON])
 def test_a_signal_whose_handler_does_not_raise_leaves_the_wait_going(case, tmp_path):
     """The handler runs while the call waits, and the call completes once the peer acts."""
     returncode, lines, err = interrupt(case, "count", tmp_path)
-    result = next(row[4] for row in INTERRUPTED if row[0] == case)
-    assert (returncode, lines) == (0, ["c_return", "done %d 1" % result]), err[-4000:]
+    result = next(row[4] for row in GOING_ON if row[0] == case)
+    assert (returncode, lines) == (0, ["c_return", "done %s 1" % result]), err[-4000:]
 
 
-CHILDREN = {"fed": fed_child, "drained": drained_child}
+CHILDREN = {"fed": fed_child, "drained": drained_child, "stream_peer": stream_peer_child, "ticked": ticked_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
