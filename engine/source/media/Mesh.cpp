@@ -294,7 +294,7 @@ void runTasks(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 	if(!async->isPoolThread()) {
 		std::unique_lock<std::mutex> lock(state->mutex);
 		auto over = [&] { return state->left == 0 || state->tasks == 0; };
-		if(state->finished.wait_for(lock, std::chrono::milliseconds(200), over) && all()) return;
+		if(state->finished.wait_for(lock, std::chrono::seconds(1), over) && all()) return;
 	}
 	for(uint32_t i = 0; i < count; i++) claim(*state, i, work);
 	std::unique_lock<std::mutex> lock(state->mutex);
