@@ -189,12 +189,10 @@ def test_the_folders_of_the_system_round_trip(kv, tmp_path):
 
 
 def string_of(kv, raw):
-    """A String that holds the bytes, NULs among them."""
+    """A String that holds the bytes as they are, a NUL or bytes that are not UTF-8 among them."""
     string = kv.String()
-    for index, part in enumerate(raw.split(b"\0")):
-        if index:
-            string.append(0)
-        string.append(part.decode())
+    for byte in raw:
+        string.append(byte)
     return string
 
 
@@ -352,3 +350,21 @@ def test_names_that_come_from_a_file_name_round_trip(kv, tmp_path, case, spellin
     path = os.fsencode(tmp_path) + b"/" + RAW + suffix.encode()
     pathlib.Path(os.fsdecode(path)).write_text(text)
     assert call(kv, SPELLINGS[spelling](path)) == expected(os.fsdecode(path))
+
+
+# (dialog, the setter and the getter of the file or folder it chose, the property)
+DIALOG_NAMES = [
+    ("DialogFileOpen", "setFile", "getFile", "file"),
+    ("DialogFileSave", "setFile", "getFile", "file"),
+    ("DialogDirectory", "setDirectory", "getDirectory", "directory"),
+]
+
+
+@pytest.mark.parametrize("dialog, setter, getter, prop", DIALOG_NAMES)
+def test_the_file_a_dialog_chose_round_trips(kv, tmp_path, dialog, setter, getter, prop):
+    """The file or folder a dialog chose, a name that is not UTF-8 too, comes back as os.fsdecode
+    spells it."""
+    raw = os.fsencode(tmp_path) + b"/" + RAW + b".txt"
+    chooser = getattr(kv, dialog)()
+    getattr(chooser, setter)(string_of(kv, raw))
+    assert getattr(chooser, getter)() == getattr(chooser, prop) == os.fsdecode(raw)
