@@ -1,5 +1,5 @@
 // The shader source forms, stated once for Shader and the stage members of the three programs:
-// the text forms (a file name or source text, the macro text and the include strings), the SPIR-V
+// the text forms (a file name or source text, the macro text and the include folders), the SPIR-V
 // file and the SPIR-V words. A form whose engine member takes a stage takes a Shader.Type first.
 //
 // The arguments follow the toolkit's rules: the macro text is absent (String::null), a str (one
