@@ -83,7 +83,8 @@ constexpr auto Shader_members = classMembers(
 	KALVOREN_SHADER_GROUP(Tessellation, Control, Evaluate),
 	KALVOREN_SHADER_GROUP(Tracing, RayGen, Callable),
 	KALVOREN_SHADER_GROUP(Mesh, Task, Mesh),
-	Head::name(),
+	// the name of the file it was loaded from (runtime/FileName.h)
+	accessor<"getName", "(void) -> String", "name">([](Shader &shader) { return fileNameResult(shader.getName()); }),
 	accessor<"getMacros", "(void) -> String", "macros">(memberCall<&Shader::getMacros>),
 	KALVOREN_SHADER_OFFSET(Sampler, sampler_offset),
 	KALVOREN_SHADER_OFFSET(Texture, texture_offset),
@@ -125,7 +126,7 @@ constexpr auto Shader_members = classMembers(
 	staticMethod<"Shader::clearIncludes">(overload<"(void) -> void">([] { Shader::clearIncludes(); })),
 	// waits for the compiler process
 	staticMethod<"Shader::preprocessor">(overload<"(const char* src, const String macros, const char** includes, uint32_t size) -> String", "s|OO",
-		Keywords{"src macros includes"}, nullptr, nullptr>(withoutLock<always>([](const char *src, const String &macros, TextList &includes) {
+		Keywords{"src macros includes"}, nullptr, nullptr>(withoutLock<always>([](const char *src, const String &macros, FileNameList &includes) {
 		return Shader::preprocessor(src, macros, includes.get(), includes.size());
 	}))));
 

@@ -1,11 +1,12 @@
 // The shader source forms, stated once for Shader and the stage members of the three programs:
-// the text forms (a file name or source text, the macro text and the include strings), the SPIR-V
+// the text forms (a file name or source text, the macro text and the include folders), the SPIR-V
 // file and the SPIR-V words. A form whose engine member takes a stage takes a Shader.Type first.
 //
 // The arguments follow the toolkit's rules: the macro text is absent (String::null), a str (one
 // with a NUL does not take the form) or a String object, and anything else ends the call with
-// String_get's error; the include strings are a list or tuple of str (any other object gives none,
-// a wrong item ends the call); the words are exactly a list or tuple of ints in the uint32 range.
+// String_get's error; the include folders are file names (runtime/FileName.h): a list or tuple of
+// them, or one alone (any other object gives none, a wrong item ends the call); the words are
+// exactly a list or tuple of ints in the uint32 range.
 #pragma once
 
 #include <Kalvoren/Shader.h>
@@ -63,12 +64,12 @@ template <FixedString Head, FixedString Text, auto Member> constexpr MethodDef s
 	constexpr auto &names = ShaderSourceDetail::text_names<Of::staged, Text>;
 	if constexpr(Of::staged) {
 		return method<Head>(overload<line, format, Keywords<sizeof(names.text)>(names.text), nullptr, nullptr>(
-			withoutLock<always>([](Receiver &object, Shader::Type type, Source text, const String &macros, TextList &includes) {
+			withoutLock<always>([](Receiver &object, Shader::Type type, Source text, const String &macros, FileNameList &includes) {
 				return (object.*Member)(type, text, macros, includes.get(), includes.size());
 			})));
 	} else {
 		return method<Head>(overload<line, format, Keywords<sizeof(names.text)>(names.text), nullptr, nullptr>(
-			withoutLock<always>([](Receiver &object, Source text, const String &macros, TextList &includes) {
+			withoutLock<always>([](Receiver &object, Source text, const String &macros, FileNameList &includes) {
 				return (object.*Member)(text, macros, includes.get(), includes.size());
 			})));
 	}

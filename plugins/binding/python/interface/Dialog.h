@@ -87,12 +87,12 @@ template <class Dialog, FixedString Head> constexpr auto dialogMessage() {
 }
 
 // The filter and the chosen file of the two file dialogs: setFilter, getFilter, setFile, getFile
-// and the properties filter and file.
+// and the properties filter and file. The chosen file is a file name (runtime/FileName.h).
 template <class Dialog, FixedString FilterHead, FixedString FileHead> constexpr auto dialogFile() {
 	return std::tuple_cat(dialogText<Dialog, FilterHead, DialogFilterLines, "getFilter", "filter">(
 							  [](Dialog &dialog, const auto &filter) { dialog.setFilter(filter); }, memberCall<&Dialog::getFilter>),
 		dialogText<Dialog, FileHead, DialogNameLines, "getFile", "file">(
-			[](Dialog &dialog, const auto &name) { dialog.setFile(name); }, memberCall<&Dialog::getFile>));
+			[](Dialog &dialog, const auto &name) { dialog.setFile(name); }, [](Dialog &dialog) { return fileNameResult(dialog.getFile()); }));
 }
 
 // run(flags): the class's DefaultFlags when flags is omitted, any int by its low 32 bits.

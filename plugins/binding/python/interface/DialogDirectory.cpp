@@ -10,8 +10,10 @@ constexpr initproc DialogDirectory_init = dialogConstructor<DialogDirectory, "Di
 
 constexpr auto DialogDirectory_members = classMembers(dialogPosition<DialogDirectory, "DialogDirectory::setPosition">(),
 	dialogTitle<DialogDirectory, "DialogDirectory::setTitle">(),
+	// the chosen folder is a file name (runtime/FileName.h)
 	dialogText<DialogDirectory, "DialogDirectory::setDirectory", DialogNameLines, "getDirectory", "directory">(
-		[](DialogDirectory &dialog, const auto &name) { dialog.setDirectory(name); }, memberCall<&DialogDirectory::getDirectory>),
+		[](DialogDirectory &dialog, const auto &name) { dialog.setDirectory(name); },
+		[](DialogDirectory &dialog) { return fileNameResult(dialog.getDirectory()); }),
 	callbackSetter<"DialogDirectory::setUpdateCallback", "DialogDirectory.UpdateCallback", &DialogDirectory::setUpdateCallback>(),
 	dialogRun<DialogDirectory, "DialogDirectory::run", "(DialogDirectory.Flags flags) -> DialogDirectory::Result">());
 

@@ -75,7 +75,8 @@ constexpr auto Mesh_members = classMembers(
 			withoutLock([](const Mesh &mesh, const FileNameString &name, Flags flags) { return mesh.save(String(name), flags); })),
 		overload<"(Stream stream, Mesh.Flags flags) -> bool", "O|I", 0u>(withoutLock([](const Mesh &mesh, Stream &stream, Flags flags) { return mesh.save(stream, flags); }))),
 	method<"Mesh::setName">(overload<"(const char* name) -> void", "s">([](Mesh &mesh, const char *name) { mesh.setName(name); })),
-	accessor<"getName", "(void) -> String", "name">(memberCall<&Mesh::getName>),
+	// a mesh loaded from a file is named after it (runtime/FileName.h)
+	accessor<"getName", "(void) -> String", "name">([](Mesh &mesh) { return fileNameResult(mesh.getName()); }),
 	method<"Mesh::setBasis">(overload<"(Mesh.Axis front, Mesh.Axis right, Mesh.Axis up) -> bool", "III">(
 								 [](Mesh &mesh, Mesh::Axis front, Mesh::Axis right, Mesh::Axis up) { return mesh.setBasis(front, right, up); }),
 		overload<"(Mesh.Basis basis) -> bool", "I">([](Mesh &mesh, Mesh::Basis basis) { return mesh.setBasis(basis); })),

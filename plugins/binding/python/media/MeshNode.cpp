@@ -55,7 +55,8 @@ constexpr auto MeshNode_members = classMembers(
 	method<"MeshNode::clear">(overload<"(void) -> void">([](MeshNode &node) { node.clear(); })),
 	method<"MeshNode::clone">(overload<"(Mesh mesh) -> MeshNode", "O">([](MeshNode &node, Mesh &mesh) { return node.clone(mesh); })),
 	method<"MeshNode::setName">(overload<"(const char* name) -> void", "s">([](MeshNode &node, const char *name) { node.setName(name); })),
-	accessor<"getName", "(void) -> String", "name">(memberCall<&MeshNode::getName>),
+	// the root node of a mesh loaded from a file is named after it, as the mesh is
+	accessor<"getName", "(void) -> String", "name">([](MeshNode &node) { return fileNameResult(node.getName()); }),
 	accessor<"getIndex", "(void) -> uint32_t", "index">(memberCall<&MeshNode::getIndex>),
 	method<"MeshNode::setMesh">(overload<"(Mesh mesh, bool check) -> void", "O|i", true>([](MeshNode &node, Mesh &mesh, bool check) { node.setMesh(mesh, check); })),
 	accessor<"getMesh", "(void) -> Mesh", "mesh">(memberCall<&MeshNode::getMesh>),

@@ -1,45 +1,119 @@
 #include "runtime/FileName.h"
 
+#include "runtime/Trampoline.h"
+
 #include <cstring>
 
 namespace Kalvoren {
 
 namespace {
 
-// A type's __fspath__, looked up as os.fspath does, without raising for a type that has none.
-bool hasFileSystemPath(PyObject *object) {
+// A type's __fspath__, looked up as os.fspath does (on the type), without raising for a type that
+// has none: a borrowed reference, or null.
+PyObject *fileSystemPath(PyObject *object) {
 	static PyObject *name = PyUnicode_InternFromString("__fspath__");
 	if(name == nullptr) {
 		PyErr_Clear();
-		return false;
+		return nullptr;
 	}
-	return _PyType_Lookup(Py_TYPE(object), name) != nullptr;
+	return _PyType_Lookup(Py_TYPE(object), name);
+}
+
+// What the object's __fspath__ gives, called as os.fspath calls it; null with what it raised.
+PyObject *callFileSystemPath(PyObject *object, PyObject *method) {
+	// a function of the class takes the object itself, without a bound method made for the call
+	if(PyFunction_Check(method)) return PyObject_CallOneArg(method, object);
+	PyObject *bound = nullptr;
+	if(descrgetfunc get = Py_TYPE(method)->tp_descr_get) bound = get(method, object, reinterpret_cast<PyObject *>(Py_TYPE(object)));
+	else bound = Py_NewRef(method);
+	if(bound == nullptr) return nullptr;
+	PyObject *path = PyObject_CallNoArgs(bound);
+	Py_DECREF(bound);
+	return path;
 }
 
 } // namespace
 
-bool pyFileName(PyObject *object, PyObject *&held, const char *&text) {
-	// a NUL would cut the name short, and the engine would open another file
-	if(PyUnicode_Check(object) && PyUnicode_IS_READY(object) && PyUnicode_IS_ASCII(object)) {
+bool pyWholeFileName(const char *text, size_t size) {
+	if(std::memchr(text, '\0', size) == nullptr) [[likely]] return true;
+	PyErr_SetString(PyExc_ValueError, "embedded null byte");
+	return false;
+}
+
+PyNameOutcome pyFileName(PyObject *object, PyObject *&held, const char *&text) {
+	if(PyUnicode_Check(object) && PyUnicode_IS_READY(object) && PyUnicode_IS_ASCII(object)) [[likely]] {
 		text = static_cast<const char *>(PyUnicode_DATA(object));
-		if(std::strlen(text) != static_cast<size_t>(PyUnicode_GET_LENGTH(object))) return false;
+		if(!pyWholeFileName(text, static_cast<size_t>(PyUnicode_GET_LENGTH(object)))) return PyNameOutcome::Refused;
 		held = Py_NewRef(object);
-		return true;
+		return PyNameOutcome::Taken;
 	}
-	if(!PyUnicode_Check(object) && !PyBytes_Check(object) && !hasFileSystemPath(object)) return false;
-	PyObject *path = PyOS_FSPath(object);
-	PyObject *bytes = nullptr;
-	if(path != nullptr && PyUnicode_Check(path)) bytes = PyUnicode_EncodeFSDefault(path);
-	else if(path != nullptr) bytes = Py_NewRef(path);
-	Py_XDECREF(path);
-	if(bytes != nullptr && std::strlen(PyBytes_AS_STRING(bytes)) != static_cast<size_t>(PyBytes_GET_SIZE(bytes))) Py_CLEAR(bytes);
-	if(bytes == nullptr) {
-		PyErr_Clear();
-		return false;
+	PyObject *path = nullptr;
+	if(PyUnicode_Check(object) || PyBytes_Check(object)) {
+		path = Py_NewRef(object);
+	} else if(PyObject *method = fileSystemPath(object)) {
+		// the call may drop the type's last reference to the method
+		Py_INCREF(method);
+		path = callFileSystemPath(object, method);
+		Py_DECREF(method);
+		if(path == nullptr) return PyNameOutcome::Refused;
+		if(!PyUnicode_Check(path) && !PyBytes_Check(path)) {
+			PyErr_Format(PyExc_TypeError, "expected %.200s.__fspath__() to return str or bytes, not %.200s", Py_TYPE(object)->tp_name, Py_TYPE(path)->tp_name);
+			Py_DECREF(path);
+			return PyNameOutcome::NoName;
+		}
+	} else {
+		return PyNameOutcome::NoName;
+	}
+	PyObject *bytes = path;
+	if(PyUnicode_Check(path)) {
+		bytes = PyUnicode_EncodeFSDefault(path);
+		Py_DECREF(path);
+		// a str without a form in the encoding is no name; running out of memory ends the call
+		if(bytes == nullptr) return PyErr_ExceptionMatches(PyExc_UnicodeEncodeError) ? PyNameOutcome::NoName : PyNameOutcome::Refused;
+	}
+	if(!pyWholeFileName(PyBytes_AS_STRING(bytes), static_cast<size_t>(PyBytes_GET_SIZE(bytes)))) {
+		Py_DECREF(bytes);
+		return PyNameOutcome::Refused;
 	}
 	held = bytes;
 	text = PyBytes_AS_STRING(bytes);
-	return true;
+	return PyNameOutcome::Taken;
+}
+
+PyKeptError::~PyKeptError() {
+	// a thread that the finalising interpreter ends unwinds through here without the lock
+	if(type != nullptr && pyLockHeld()) {
+		Py_DECREF(type);
+		Py_XDECREF(value);
+		Py_XDECREF(traceback);
+	}
+}
+
+bool pyFileNames(PyObject *object, Array<PyObject *> &held, FileNameList &names) {
+	// a list's items are taken from a copy, which an __fspath__ of an item cannot change
+	PyObject *items = nullptr;
+	if(PyList_Check(object)) items = PyList_AsTuple(object);
+	else if(PyTuple_Check(object)) items = Py_NewRef(object);
+	else if(PyUnicode_Check(object) || PyBytes_Check(object) || fileSystemPath(object) != nullptr) items = PyTuple_Pack(1, object);
+	else return true;
+	if(items == nullptr) return false;
+	uint32_t size = static_cast<uint32_t>(PyTuple_GET_SIZE(items));
+	bool done = held.reserve(size) && names.reserve(size);
+	if(!done) PyErr_NoMemory();
+	for(uint32_t i = 0; done && i < size; i++) {
+		PyObject *name = nullptr;
+		const char *text = nullptr;
+		PyNameOutcome outcome = pyFileName(PyTuple_GET_ITEM(items, i), name, text);
+		if(outcome == PyNameOutcome::Taken) {
+			held.append(name);
+			names.append(text);
+		} else {
+			if(PyErr_Occurred() == nullptr) PyErr_BadArgument();
+			done = false;
+		}
+	}
+	Py_DECREF(items);
+	return done;
 }
 
 PyObject *pyFileNameText(const char *name, size_t size) {

@@ -3,17 +3,25 @@
 // A parameter of type FileName (unit "s") takes what open() takes for a name: a str, encoded in the
 // file-system encoding with surrogateescape as os.fsencode encodes it, so that a name os.listdir
 // gave names the same file; bytes as they are; or an os.PathLike, through its __fspath__. Anything
-// else, and a name that holds a NUL or cannot be encoded, does not take the form, as "s" refuses
-// such a str; the line still reads "const char* name". A parameter of type FileNameString (unit "O")
-// takes a String object, as a const String parameter does, and gives the engine a copy of it.
+// else, and a name that cannot be encoded, does not take the form, as "s" refuses such a str; the
+// line still reads "const char* name". A parameter of type FileNameString (unit "O") takes a String
+// object, as a const String parameter does, and gives the engine a copy of it. A name that holds a
+// NUL, which the engine would cut short and so open another file, ends the call with open()'s
+// ValueError "embedded null byte" in every spelling (a String too), and whatever an __fspath__
+// raises ends it as it ends open().
+//
+// A parameter of type FileNameList (unit "O", the engine's const char** with its count, such as the
+// include folders of a shader) takes a list or tuple of such names, or one name alone as a list of
+// one; None, or anything else, is no name. A wrong item ends the call with its error.
 //
 // Such a name may open a pipe or a device that waits for its peer: a call given one that is marked
 // withoutLock lets the interpreter lock go (runtime/Wrapper.h). The name's text lives as long as the
 // call, also without the lock.
 //
-// Results that are file names (a folder's entries, the folders of the system) are FileNameText, or
-// FileNameTexts for a list: they reach the script decoded as os.fsdecode decodes them, undecodable
-// bytes as lone surrogates, so that every name round-trips. Every other text stays strict UTF-8.
+// Results that are file names (a folder's entries, the folders of the system, the name a shader or
+// a mesh was loaded by) are FileNameText, or FileNameTexts for a list: they reach the script decoded
+// as os.fsdecode decodes them, undecodable bytes as lone surrogates, so that every name round-trips.
+// Every other text stays strict UTF-8.
 #pragma once
 
 #include <Python.h>
@@ -40,14 +48,54 @@ struct FileNameString : String {
 	explicit FileNameString(const String &string) : String(string) {}
 };
 
+struct FileNameList : Array<const char *> {};
+
 template <class Type> inline constexpr bool isFileName = false;
 template <> inline constexpr bool isFileName<FileName> = true;
 template <> inline constexpr bool isFileName<FileNameString> = true;
+template <> inline constexpr bool isFileName<FileNameList> = true;
 
-// The name in the file-system encoding: text points into held, a new reference (an ASCII str
-// itself, which every such encoding spells alike, else the encoded bytes); false, with no exception,
-// for an object that cannot be a file name.
-bool pyFileName(PyObject *object, PyObject *&held, const char *&text);
+enum class PyNameOutcome {
+	// text points into held, a new reference (an ASCII str itself, which every such encoding spells
+	// alike, else the encoded bytes)
+	Taken,
+	// no name: not of a name's type (no exception), or without a form in the file-system encoding
+	// (the exception os.fsencode raises is set)
+	NoName,
+	// a name that open() refuses, with its exception set: a NUL, or what __fspath__ raised
+	Refused,
+};
+
+// The name in the file-system encoding.
+PyNameOutcome pyFileName(PyObject *object, PyObject *&held, const char *&text);
+
+// Sets the ValueError of open() for a name with a NUL and returns false, where the name has one.
+bool pyWholeFileName(const char *text, size_t size);
+
+// An exception that a name's conversion raised while the forms were tried, raised again by the form
+// that takes the call.
+class PyKeptError {
+public:
+	PyKeptError() = default;
+	PyKeptError(const PyKeptError &) = delete;
+	PyKeptError &operator=(const PyKeptError &) = delete;
+	~PyKeptError();
+	void keep() { PyErr_Fetch(&type, &value, &traceback); }
+	// false, with the kept exception raised, where there is one
+	bool raise() {
+		if(type == nullptr) [[likely]] return true;
+		PyErr_Restore(type, value, traceback);
+		type = value = traceback = nullptr;
+		return false;
+	}
+
+private:
+	PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+};
+
+// The names of a FileNameList: held are their new references; false with an exception set for a
+// wrong item.
+bool pyFileNames(PyObject *object, Array<PyObject *> &held, FileNameList &names);
 
 struct FileNameText {
 	String name;

@@ -24,7 +24,8 @@
 //	bool "i"; char, int8_t, uint8_t "b"; int16_t "h"; uint16_t "H"; int32_t "i"; uint32_t and
 //	enumerations "I"; int64_t "L"; uint64_t and size_t "K" or "n"; float "f"; double "d";
 //	const char* "s"; const wchar_t* "u" (converted here: the interpreter's "u" is deprecated);
-//	FileName "s" and FileNameString "O": a file name (see runtime/FileName.h);
+//	FileName "s" and FileNameString "O": a file name, FileNameList "O" a list of them (see
+//	runtime/FileName.h);
 //	Address<T*, ...> "n": an integer address the engine reads or writes (see Address below);
 //	void* and pointers to engine types "n": a native handle, any int from -2^63 to 2^64-1, which
 //	nothing here reads;
@@ -616,15 +617,28 @@ template <class Param, class Type, bool Optional> struct ObjectArgument : Object
 	}
 };
 
-// A file name: see runtime/FileName.h. The encoded name is held for the call.
+// A file name: see runtime/FileName.h. The encoded name is held for the call. A name that open()
+// refuses takes the form, whose conversion raises open()'s error: no later form takes it instead.
 struct FileNameArgument : ObjectSlot {
 	PyObject *held = nullptr;
 	const char *text = nullptr;
+	PyKeptError refusal;
 	// a thread that the finalising interpreter ends unwinds through here without the lock
 	~FileNameArgument() {
 		if(held != nullptr && pyLockHeld()) Py_DECREF(held);
 	}
-	bool accept() { return slot == nullptr || pyFileName(slot, held, text); }
+	bool accept() {
+		if(slot == nullptr) return true;
+		PyNameOutcome outcome = pyFileName(slot, held, text);
+		if(outcome == PyNameOutcome::Taken) [[likely]] return true;
+		if(outcome == PyNameOutcome::Refused) {
+			refusal.keep();
+			return true;
+		}
+		PyErr_Clear();
+		return false;
+	}
+	bool convert() { return refusal.raise(); }
 	FileName get() const { return FileName(text); }
 };
 
@@ -634,10 +648,26 @@ struct FileNameStringArgument : ObjectSlot {
 	template <class Type = String> bool accept() { return PyType<Type>::check(slot); }
 	template <class Type = String> bool convert() {
 		if(!initializedObject<Type>(slot)) return false;
-		name.emplace(PyType<Type>::get(slot));
+		const String &string = PyType<Type>::get(slot);
+		if(!pyWholeFileName(string.get(), string.size())) return false;
+		name.emplace(string);
 		return true;
 	}
 	const FileNameString &get() const { return *name; }
+};
+
+// File names in a list, each held for the call.
+struct FileNameListArgument : ObjectSlot {
+	FileNameList names;
+	Array<PyObject *> held;
+	// as a single name's
+	~FileNameListArgument() {
+		if(held.size() != 0 && pyLockHeld()) {
+			for(uint32_t i = 0; i < held.size(); i++) Py_DECREF(held[i]);
+		}
+	}
+	bool convert() { return slot == nullptr || pyFileNames(slot, held, names); }
+	FileNameList &get() { return names; }
 };
 
 // An optional const String: a str, a String object, or nothing (String::null); anything else ends
@@ -798,6 +828,9 @@ template <class Param, char code, bool optional> consteval auto selectArgument()
 	} else if constexpr(std::is_same_v<Type, FileNameString>) {
 		static_assert(code == 'O' && !optional, "a FileNameString takes a required \"O\"");
 		return std::type_identity<FileNameStringArgument>{};
+	} else if constexpr(std::is_same_v<Type, FileNameList>) {
+		static_assert(code == 'O', "a FileNameList takes \"O\"");
+		return std::type_identity<FileNameListArgument>{};
 	} else if constexpr(isAddress<Type>) {
 		static_assert(code == 'n', "an Address takes \"n\"");
 		return std::type_identity<AddressArgument<Type>>{};

@@ -110,7 +110,8 @@ def test_bad_archives_give_failures(kv, zipped, tmp_path):
     assert archive.open(zipped, "rar") == 0
     cut = kv.String(zipped)
     cut.append(0)
-    assert archive.open(cut) == 0
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        archive.open(cut)
     assert archive.open(zipped, "") == 1
     for index in (len(MEMBERS), 1000, -1):
         assert (archive.getFileName(index), archive.getFileSize(index), archive.getFileMTime(index)) == ("", 0, 0)

@@ -209,9 +209,13 @@ def test_failures_give_empty_results(kv, tree):
     d = kv.Directory()
     cut = kv.String(str(tree))
     cut.append(0)
-    for name in ("", str(tree / "missing"), str(tree / "a.txt"), cut):
+    for name in ("", str(tree / "missing"), str(tree / "a.txt")):
         assert d.open(name) == 0
         assert (d.isOpened(), d.getFiles(), d.num_files, d.name) == (0, (), 0, "")
+    # a name with a NUL is refused as open() refuses it
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        d.open(cut)
+    assert (d.isOpened(), d.getFiles(), d.num_files, d.name) == (0, (), 0, "")
     assert d.open(str(tree)) == 1
     for index in (5, 1000, -1):
         assert (d.getFileName(index), d.getFileSize(index), d.getFileMTime(index), d.getFileAttributes(index)) == (
@@ -221,7 +225,9 @@ def test_failures_give_empty_results(kv, tree):
     assert (d.getFileSize(missing), d.getFileMTime(missing), d.getFileCTime(missing)) == (0, 0, 0)
     a = kv.String(str(tree / "a.txt"))
     a.append(0)
-    assert (kv.Directory.isFile(a), d.getFileSize(a), kv.Directory.removeFile(a)) == (0, 0, 0)
+    for call in (kv.Directory.isFile, d.getFileSize, kv.Directory.removeFile):
+        with pytest.raises(ValueError, match="^embedded null byte$"):
+            call(a)
     assert os.path.exists(tree / "a.txt")
 
 
@@ -257,8 +263,6 @@ COPY = ("(const char* name, const char* new_name, bool attributes) -> bool",
     (lambda k, d: k.Directory.copyDirectory("a"), unknown("Directory::copyDirectory", *COPY)),
     (lambda k, d: k.Directory.isFile(3), unknown("Directory::isFile", "(const char* name) -> bool",
                                                  "(const String name) -> bool")),
-    (lambda k, d: k.Directory.isFile("a\0b"), unknown("Directory::isFile", "(const char* name) -> bool",
-                                                      "(const String name) -> bool")),
     (lambda k, d: k.Directory.setFileAttributes(k.String("a"), 1),
      unknown("Directory::setFileAttributes", "(const char* name, Directory.Attributes attributes) -> bool")),
     (lambda k, d: k.Directory.setFileMTime("a", -1.0),

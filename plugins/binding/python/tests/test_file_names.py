@@ -1,7 +1,10 @@
 """File names pass as Python's os functions pass them: every call that takes a file name takes a str
 in the file-system encoding with surrogateescape (a name that is not UTF-8, as os.listdir gives it),
-bytes and an os.PathLike, as open() does, and the names the module gives back (a folder's entries,
-a stream's or archive's name) decode the same way, so that every name round-trips."""
+bytes and an os.PathLike, as open() does, the include folders of the shader calls too, and the names
+the module gives back (a folder's entries, a stream's or archive's name, the name a shader or a mesh
+was loaded by) decode the same way, so that every name round-trips. A name with a NUL is refused in
+every spelling, a String too, as open() refuses it, and what an __fspath__ raises passes through."""
+import ctypes
 import io
 import os
 import pathlib
@@ -21,6 +24,30 @@ SPELLINGS = {
     "Path": lambda raw: pathlib.Path(os.fsdecode(raw)),
     "bytes": lambda raw: raw,
 }
+
+
+class PathLike:
+    """An os.PathLike of its own, which gives bytes."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def __fspath__(self):
+        return self.path
+
+
+class RaisingPath:
+    """An os.PathLike whose __fspath__ raises."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __fspath__(self):
+        raise self.error
+
+
+class Text(str):
+    pass
 
 
 def written(data):
@@ -161,13 +188,183 @@ def test_the_folders_of_the_system_round_trip(kv, tmp_path):
         os.chdir(before)
 
 
+def string_of(kv, raw):
+    """A String that holds the bytes as they are, a NUL or bytes that are not UTF-8 among them."""
+    string = kv.String()
+    for byte in raw:
+        string.append(byte)
+    return string
+
+
+def folder_state(folder):
+    """The names in the folder and what its files hold."""
+    names = sorted(os.listdir(folder))
+    return names, [raw_file(folder / name) for name in names if (folder / name).is_file()]
+
+
+def bound_memory(kv, name, path):
+    memory = ctypes.create_string_buffer(b"memory block")
+    source = kv.Source(ctypes.addressof(memory), 12, "mem")
+    try:
+        source.setName(name, 0, 6)
+    finally:
+        # what a cut name bound stays bound: the binding would outlive the memory
+        assert kv.Source.isSource(os.fsdecode(path)) == 0
+
+
+# the calls by name that NAMED lacks: (case, what makes the file, the call)
+MORE_NAMED = [
+    ("Source.setName", None, bound_memory),
+    ("Source.isSource", written(b"text"), lambda kv, name, path: kv.Source.isSource(name)),
+    ("SocketSSL.load", written(b"-----BEGIN CERTIFICATE-----\n"), lambda kv, name, path: kv.SocketSSL().load(name)),
+    ("System.loadLibrary", None, lambda kv, name, path: kv.System.loadLibrary(name)),
+    ("Shader include folders", None, lambda kv, name, path: kv.Shader.preprocessor("int a;\n", includes=[name])),
+    ("Shader include folder", None, lambda kv, name, path: kv.Shader.preprocessor("int a;\n", includes=name)),
+]
+# the calls that also take the name as a String
+STRING_FORMS = {"Json.load", "Json.save", "Xml.load", "Xml.save", "Image.load", "Image.info", "Image.save", "Device.loadTexture",
+                "Mesh.load", "Mesh.info", "Mesh.save", "Archive.open", "File.open", "File.isFile", "Source.open", "Directory.isFile",
+                "Source.setName", "Source.isSource", "SocketSSL.load", "System.loadLibrary"}
+NUL_SPELLINGS = dict(SPELLINGS, PathLike=PathLike)
+NUL_CASES = [(row[0], spelling) for row in NAMED + MORE_NAMED for spelling in sorted(NUL_SPELLINGS)] + \
+    [(case, "String") for case in sorted(STRING_FORMS)]
+
+
+@pytest.mark.parametrize("case, spelling", NUL_CASES)
+def test_a_name_with_a_nul_is_refused_in_every_spelling(kv, tmp_path, case, spelling):
+    """A name with a NUL, which the engine would cut short and so open, make or remove another
+    file, raises open()'s ValueError in every spelling, a String's too, and touches no file: the
+    file that the name before the NUL names stays as it was, and none is made."""
+    named = {row[0]: (row[1], row[2], row[3]) for row in NAMED}
+    named.update({row[0]: ("",) + row[1:] for row in MORE_NAMED})
+    suffix, make, call = named[case]
+    make_plain_files(tmp_path)
+    path = os.fsencode(tmp_path) + b"/a" + suffix.encode()
+    if make is not None:
+        make(kv, path)
+    before = folder_state(tmp_path)
+    spell = (lambda raw: string_of(kv, raw)) if spelling == "String" else NUL_SPELLINGS[spelling]
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        call(kv, spell(path + b"\0zzz"), path)
+    assert folder_state(tmp_path) == before
+
+
+# (case, the call given a name): each a different way to the name's conversion
+FSPATH_CALLS = [
+    ("Json.load", lambda kv, name: kv.Json().load(name)),
+    ("Image()", lambda kv, name: kv.Image(name)),
+    ("File.isFile", lambda kv, name: kv.File.isFile(name)),
+    ("Directory.rename", lambda kv, name: kv.Directory.rename("kept", name)),
+    ("Shader.load", lambda kv, name: kv.Shader().load(kv.Shader.TypeCompute, name)),
+    ("Shader include folders", lambda kv, name: kv.Shader.preprocessor("int a;\n", includes=["kept", name])),
+    ("Shader include folder", lambda kv, name: kv.Shader.preprocessor("int a;\n", includes=name)),
+]
+
+
+@pytest.mark.parametrize("error", [KeyboardInterrupt, MemoryError, ZeroDivisionError])
+@pytest.mark.parametrize("case", [row[0] for row in FSPATH_CALLS])
+def test_what_fspath_raises_passes_through(kv, tmp_path, monkeypatch, case, error):
+    """What an os.PathLike's __fspath__ raises ends the call as it ends open(): the very exception,
+    not a TypeError, and no other form takes the call meanwhile."""
+    monkeypatch.chdir(tmp_path)
+    raised = error("from __fspath__")
+    call = next(row[1] for row in FSPATH_CALLS if row[0] == case)
+    with pytest.raises(error) as caught:
+        call(kv, RaisingPath(raised))
+    assert caught.value is raised
+
+
+COMMON = "const int common_value = 7;\n"
+MAIN = '#version 450\n#include "common.glsl"\nlayout(local_size_x = 1) in;\nvoid main() {}\n'
+
+# the ways a script gives the include folders, from the folder's bytes
+INCLUDE_SPELLINGS = {
+    "[str]": lambda raw: [os.fsdecode(raw)],
+    "[bytes]": lambda raw: [raw],
+    "(Path,)": lambda raw: (pathlib.Path(os.fsdecode(raw)),),
+    "[str subclass]": lambda raw: [Text(os.fsdecode(raw))],
+    "[PathLike]": lambda raw: [PathLike(raw)],
+    "[missing, bytes]": lambda raw: [b"/nonexistent", raw],
+    "str": os.fsdecode,
+    "bytes": lambda raw: raw,
+    "Path": lambda raw: pathlib.Path(os.fsdecode(raw)),
+    "PathLike": PathLike,
+}
+# (case, the call given the main file's name and the include folders, what it gives)
+INCLUDE_CALLS = [
+    ("Shader.preprocessor", lambda kv, main, includes: "common_value = 7" in kv.Shader.preprocessor(MAIN, includes=includes), True),
+    ("Shader.load", lambda kv, main, includes: kv.Shader().load(kv.Shader.TypeCompute, main, includes=includes), 1),
+    ("Shader.createGLSL", lambda kv, main, includes: kv.Shader().createGLSL(kv.Shader.TypeCompute, MAIN, "", includes), 1),
+    ("Kernel.loadShader", lambda kv, main, includes: kv.Kernel().loadShader(main, includes=includes), 1),
+]
+
+
+@pytest.mark.parametrize("spelling", list(INCLUDE_SPELLINGS))
+@pytest.mark.parametrize("case", [row[0] for row in INCLUDE_CALLS])
+def test_include_folders_are_file_names(kv, tmp_path, case, spelling):
+    """An include folder is a file name as any other: a name that is not UTF-8, given as os.listdir
+    gives it, as bytes, a pathlib.Path, a str subclass or an os.PathLike of its own, in a list or
+    tuple or alone (a list of one), names the folder whose include the source reads."""
+    folder = os.fsencode(tmp_path) + b"/" + RAW + b" includes"
+    os.mkdir(folder)
+    pathlib.Path(os.fsdecode(folder + b"/common.glsl")).write_text(COMMON)
+    (tmp_path / "main.shader").write_text(MAIN)
+    call, expected = next(row[1:] for row in INCLUDE_CALLS if row[0] == case)
+    assert call(kv, str(tmp_path / "main.shader"), INCLUDE_SPELLINGS[spelling](folder)) == expected
+
+
+def loaded_shader(load):
+    def call(kv, name):
+        shader = kv.Shader()
+        return [load(kv, shader, name), shader.getName(), shader.name]
+    return call
+
+
+def loaded_mesh(kv, name):
+    mesh = kv.Mesh()
+    return [mesh.load(name), mesh.getName(), mesh.name, mesh.getNode(0).getName()]
+
+
+# (case, the file's suffix and text, the call given the name as the script spells it, what it gives
+# from the name as os.fsdecode spells it)
+NAMES_BACK = [
+    ("Shader.load", ".shader", SHADER, loaded_shader(lambda kv, shader, name: shader.load(kv.Shader.TypeCompute, name)),
+     lambda given: [1, given, given]),
+    ("Shader.loadGLSL", ".comp", SHADER, loaded_shader(lambda kv, shader, name: shader.loadGLSL(kv.Shader.TypeCompute, name)),
+     lambda given: [1, given, given]),
+    ("Device.loadShader", ".shader", SHADER, lambda kv, name: kv.Device().loadShader(kv.Shader.TypeCompute, name).getName(),
+     lambda given: given),
+    ("Kernel.loadShader", ".shader", SHADER, lambda kv, name: (lambda k: [k.loadShader(name), k.getComputeShader().getName()])(kv.Kernel()),
+     lambda given: [1, given]),
+    # a mesh and its root node are named after the file, without its suffix
+    ("Mesh.load", ".obj", OBJ, loaded_mesh, lambda given: [1] + [os.path.splitext(os.path.basename(given))[0]] * 3),
+]
+
+
 @pytest.mark.parametrize("spelling", sorted(SPELLINGS))
-def test_a_name_is_refused_where_open_refuses_it(kv, tmp_path, spelling):
-    """A name with a NUL, which the engine would cut short, takes no form, as "s" refuses such a str
-    (open() raises ValueError): the TypeError names the method's lines as they stand."""
-    path = os.fsencode(tmp_path) + b"/" + RAW + b".json"
-    pathlib.Path(os.fsdecode(path)).write_text("[]")
-    assert kv.Json().load(SPELLINGS[spelling](path)) == 1
-    with pytest.raises(TypeError) as error:
-        kv.Json().load(SPELLINGS[spelling](path + b"\0"))
-    assert str(error.value) == "Json::load(): unknown arguments:\n(const char* name) -> bool\n(const String name) -> bool\n(Stream stream) -> bool\n"
+@pytest.mark.parametrize("case", [row[0] for row in NAMES_BACK])
+def test_names_that_come_from_a_file_name_round_trip(kv, tmp_path, case, spelling):
+    """A shader or a mesh loaded by a name that is not UTF-8 gives that name back as os.fsdecode
+    spells it, whichever way the script spelled it."""
+    suffix, text, call, expected = next(row[1:] for row in NAMES_BACK if row[0] == case)
+    path = os.fsencode(tmp_path) + b"/" + RAW + suffix.encode()
+    pathlib.Path(os.fsdecode(path)).write_text(text)
+    assert call(kv, SPELLINGS[spelling](path)) == expected(os.fsdecode(path))
+
+
+# (dialog, the setter and the getter of the file or folder it chose, the property)
+DIALOG_NAMES = [
+    ("DialogFileOpen", "setFile", "getFile", "file"),
+    ("DialogFileSave", "setFile", "getFile", "file"),
+    ("DialogDirectory", "setDirectory", "getDirectory", "directory"),
+]
+
+
+@pytest.mark.parametrize("dialog, setter, getter, prop", DIALOG_NAMES)
+def test_the_file_a_dialog_chose_round_trips(kv, tmp_path, dialog, setter, getter, prop):
+    """The file or folder a dialog chose, a name that is not UTF-8 too, comes back as os.fsdecode
+    spells it."""
+    raw = os.fsencode(tmp_path) + b"/" + RAW + b".txt"
+    chooser = getattr(kv, dialog)()
+    getattr(chooser, setter)(string_of(kv, raw))
+    assert getattr(chooser, getter)() == getattr(chooser, prop) == os.fsdecode(raw)

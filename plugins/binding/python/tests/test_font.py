@@ -89,7 +89,6 @@ def test_load_from_every_stream_kind(tmp_path):
 @pytest.mark.parametrize("call, method", [
     (lambda f: f.load(None), "load"),
     (lambda f: f.load(5), "load"),
-    (lambda f: f.load("a\0b"), "load"),
     (lambda f: f.load(type("MyStream", (kv.Stream,), {})()), "load"),
     (lambda f: f.getAdvance(kv.FontStyle(), "A"), "getAdvance"),
     (lambda f: f.getAdvance((16,), 65), "getAdvance"),

@@ -1,5 +1,5 @@
 """Shader, ShaderCompiler and the shader services: the classes' tables, the shader source arguments
-(stage, text, macro text, include strings, SPIR-V words) shared with the programs' stage methods,
+(stage, text, macro text, include folders, SPIR-V words) shared with the programs' stage methods,
 shaders compiled for real and refused with a line in the engine log, the process-wide macro,
 include and cache tables, and what a compiler gives out, checked against the SPIR-V tools."""
 import contextlib
@@ -280,19 +280,20 @@ ARGUMENT_CASES = [
     ("<String>VALUE=7", ["<dir>"], "int value = 7"),
     ("VALUE=7 ,VALUE=8", ["<dir>"], "int value = 8"),
     ("VALUE=7", ["/nonexistent", "<dir>"], "int value = 7"),
-    # no include strings: the include is not found and the result is empty
+    # a folder alone is a list of one
+    ("VALUE=7", "<dir>", "int common_value = 7"),
+    # no include folders: the include is not found and the result is empty
     ("VALUE=7", ABSENT, ""),
     ("VALUE=7", None, ""),
-    ("VALUE=7", "<dir>", ""),
     ("VALUE=7", {"<dir>"}, ""),
     # the macro text must be a str or a String
     (None, ["<dir>"], TypeError("String_get(): can't get String from NoneType")),
     (7, ["<dir>"], TypeError("String_get(): can't get String from int")),
     (b"VALUE=7", ["<dir>"], TypeError("String_get(): can't get String from bytes")),
-    # an include string must be exactly a str, and the engine's text without NUL
+    # an include folder is a file name (runtime/FileName.h), without NUL
+    ("VALUE=7", [Text("<dir>")], "int common_value = 7"),
     ("VALUE=7", ["<dir>", 5], TypeError(BAD_ARGUMENT)),
-    ("VALUE=7", [Text("<dir>")], TypeError(BAD_ARGUMENT)),
-    ("VALUE=7", ["<dir>\0"], ValueError("embedded null character")),
+    ("VALUE=7", ["<dir>\0"], ValueError("embedded null byte")),
 ]
 
 

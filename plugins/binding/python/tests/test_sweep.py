@@ -31,6 +31,7 @@ import faulthandler
 import gc
 import math
 import os
+import pathlib
 import random
 import re
 import resource
@@ -201,6 +202,13 @@ class IntSubclass(int):
     pass
 
 
+class RaisingPath:
+    """An os.PathLike whose __fspath__ raises: a file name's conversion ends the call with it."""
+
+    def __fspath__(self):
+        raise LookupError("path")
+
+
 class ListSubclass(list):
     pass
 
@@ -269,6 +277,7 @@ SIMPLE = ([("%r" % value, (lambda value=value: value)) for value in INTS + FLOAT
     ("generator", lambda: (i for i in range(3))), ("range", lambda: range(3)),
     ("RaisingIndex", RaisingIndex), ("HugeIndex", HugeIndex), ("RaisingFloat", RaisingFloat),
     ("RaisingLength", lambda: RaisingLength([1, 2])), ("str subclass", lambda: TextSubclass("sub")),
+    ("path object", lambda: pathlib.PurePosixPath("sub")), ("RaisingPath", RaisingPath),
     ("int subclass", lambda: IntSubclass(5)), ("list subclass", lambda: ListSubclass([1, "a"])),
     ("raising callable", lambda: (lambda *args: 1 / 0)), ("wrong-type callable", lambda: (lambda *args: "wrong")),
     ("None callable", lambda: (lambda *args: None)), ("True callable", lambda: (lambda *args: True)),
