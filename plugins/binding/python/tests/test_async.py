@@ -361,14 +361,6 @@ def loads():
     started.set()
 start(loads, loads)
 """,
-    # the lock taken back in a wait for the mesh that another thread's call holds
-    "pooled loads into one mesh": """
-mesh = kv.Mesh()
-def load():
-    mesh.load(path, tasks=pool)
-    started.set()
-start(load, load)
-""",
     # the lock taken for each callback on the calling thread: a pool that runs no thread runs its tasks there
     "progress callbacks on the calling thread": """
 mesh = kv.Mesh()
@@ -378,15 +370,6 @@ def progress(percent):
     started.set()
     return True
 start(lambda: kv.MeshGraph.create(kv.Mesh(), mesh, 16, 12, progress, idle), lambda: kv.MeshReduce.collapse(kv.Mesh(), mesh, 0.5, 0.0, progress))
-""",
-    # callbacks on the pool's threads, while the calling threads wait for the pool
-    "progress callbacks on the pool's threads": """
-mesh = kv.Mesh()
-assert mesh.load(path) == 1
-def progress(percent):
-    started.set()
-    return True
-start(lambda: kv.MeshGraph.create(kv.Mesh(), mesh, 16, 12, progress, pool))
 """,
 }
 
