@@ -302,20 +302,84 @@ time.sleep(0.01)
 }
 
 
+def grid_model(path, grid, parts=1):
+    """A model of square grids, each parts' own geometry (an object of the file) where there are several."""
+    lines, first = [], 1
+    for part in range(parts):
+        if parts > 1:
+            lines.append(f"o part{part}")
+        lines += [f"v {x} {y} {part}" for y in range(grid + 1) for x in range(grid + 1)]
+        for y in range(grid):
+            for x in range(grid):
+                a = first + y * (grid + 1) + x
+                lines += [f"f {a} {a + 1} {a + grid + 2}", f"f {a} {a + grid + 2} {a + grid + 1}"]
+        first += (grid + 1) ** 2
+    path.write_text("\n".join(lines) + "\n")
+    return path
+
+
 @pytest.mark.parametrize("case", list(EXIT_CASES))
 def test_the_interpreter_ends_cleanly_while_threads_call_the_engine(tmp_path, case):
-    grid = 40
-    lines = [f"v {x} {y} 0" for y in range(grid + 1) for x in range(grid + 1)]
-    for y in range(grid):
-        for x in range(grid):
-            a = y * (grid + 1) + x + 1
-            lines += [f"f {a} {a + 1} {a + grid + 2}", f"f {a} {a + grid + 2} {a + grid + 1}"]
-    model = tmp_path / "grid.obj"
-    model.write_text("\n".join(lines) + "\n")
+    model = grid_model(tmp_path / "grid.obj", 40)
     script = tmp_path / "script.py"
     script.write_text("import socket\n" + EXIT_PREAMBLE + EXIT_CASES[case] + "started.wait()\nprint('leaving')\n")
     # an interpreter of the sanitizer build starts several times slower: fewer rounds keep the test short there
     rounds = 2 if "asan" in os.environ.get("LD_PRELOAD", "") else 5
     for returncode, stdout, stderr in interpreters_ending(script, model, rounds=rounds):
         assert (returncode, stdout) == (0, "leaving\n"), stderr
-        assert "terminate called" not in stderr and "Fatal Python error" not in stderr
+        assert "terminate called" not in stderr and "Fatal Python error" not in stderr and "AddressSanitizer" not in stderr
+
+
+# Threads that wait for the interpreter lock as the interpreter ends, each where its call takes the lock back: an exit
+# function that runs after the module's (registered before the import) keeps the lock without a switch, so that the
+# threads queue for it; an object dropped as the interpreter finalises lets it go, and the interpreter ends each
+# waiting thread with an unwind from inside the lock's call through the frames of the module and the engine.
+QUEUED_PREFIX = """\
+import atexit, types
+atexit.register(sum, range(3_000_000))
+"""
+QUEUED_SUFFIX = """
+class Linger:
+    def __del__(self, sleep=time.sleep):
+        sleep(0.3)
+sys.modules["linger"] = types.ModuleType("linger")
+sys.modules["linger"].linger = Linger()
+started.wait()
+print('leaving')
+"""
+
+QUEUED_CASES = {
+    # the lock taken back as each call returns
+    "pooled loads": """
+import os
+png = f"{path}.{os.getpid()}.png"
+image = kv.Image()
+assert image.create2D(kv.FormatRGBAu8n, 64, 64) == 1 and image.save(png) == 1
+def loads():
+    kv.Mesh().load(path, tasks=pool)
+    kv.Image().load(png, kv.Image.FlagNone, 0, pool)
+    started.set()
+start(loads, loads)
+""",
+    # the lock taken for each callback on the calling thread: a pool that runs no thread runs its tasks there
+    "progress callbacks on the calling thread": """
+mesh = kv.Mesh()
+assert mesh.load(path) == 1
+idle = kv.Async()
+def progress(percent):
+    started.set()
+    return True
+start(lambda: kv.MeshGraph.create(kv.Mesh(), mesh, 16, 12, progress, idle), lambda: kv.MeshReduce.collapse(kv.Mesh(), mesh, 0.5, 0.0, progress))
+""",
+}
+
+
+@pytest.mark.parametrize("case", list(QUEUED_CASES))
+def test_threads_ended_as_they_take_the_lock_back_leave_cleanly(tmp_path, case):
+    # many small geometries: a call with a progress callback calls it once for each
+    model = grid_model(tmp_path / "parts.obj", 6, parts=24)
+    script = tmp_path / "script.py"
+    script.write_text(QUEUED_PREFIX + EXIT_PREAMBLE + QUEUED_CASES[case] + QUEUED_SUFFIX)
+    for returncode, stdout, stderr in interpreters_ending(script, model, rounds=2):
+        # the sanitizer build reports no fault on the way out (its report starts with "AddressSanitizer")
+        assert (returncode, stdout, stderr) == (0, "leaving\n", "")
