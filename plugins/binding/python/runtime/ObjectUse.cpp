@@ -125,9 +125,11 @@ bool actsFor(const Table &state, Id acting, Id ancestor) {
 }
 
 // Whether a hold keeps a call of another chain from using its object as it asks. A paused call
-// goes on after its callback: it keeps out changes, and every call that works without the lock.
+// goes on after its callback: it keeps out every call that works without the lock, and changes,
+// unless it takes changes from its callbacks (a call that keeps the lock runs, as they do, while
+// the paused call waits for its callback).
 bool holdBlocks(const PyObjectHold &hold, const PyUse &held, PyAccess access, bool holding) {
-	if(hold.paused) return holding || access == PyAccess::Change;
+	if(hold.paused) return holding || (access == PyAccess::Change && !hold.reentrant);
 	return access == PyAccess::Change || held.access == PyAccess::Change;
 }
 bool conflicts(const PyUse &one, const PyUse &other) {

@@ -19,9 +19,11 @@
 // - A call that keeps the lock throughout takes no hold: nothing else runs while it works. One that
 //   keeps the lock but runs a script callback is paused under it while the callback runs: it holds
 //   its objects then, as a change (its work goes on afterwards). A call of another thread that would
-//   change one of them, or work on one without the lock, waits until the callback returns. Its own
-//   callback may change them only where the call's class keeps whole under that (pyReentrant: a
-//   window's run loop, a canvas's draw, the controls' and dialogs' events).
+//   work on one of them without the lock waits until the callback returns. A change of one, by the
+//   callback or by a call of another thread that keeps the lock (which runs, as the callback does,
+//   while the paused call waits), is refused to the callback and waits on another thread, unless the
+//   call's class keeps whole under that (pyReentrant: a window's run loop, a canvas's draw, the
+//   controls' and dialogs' events), which takes both.
 // - Waiters get their turns in the order they came: a call waits for the holds it cannot go beside
 //   and for the calls that came before it and wait for what it uses in a way it cannot go beside
 //   (a change waiting is not passed by later reads, and a holder that takes the same object again

@@ -161,8 +161,6 @@ PyCallbackScope::PyCallbackScope() {
 		Arrival arrival;
 		if(ending.load()) return;
 		state = PyGILState_Ensure();
-		engine = true;
-		pyInterruption.serving++;
 	} else {
 		state = PyGILState_Ensure();
 	}
@@ -171,7 +169,6 @@ PyCallbackScope::PyCallbackScope() {
 }
 
 PyCallbackScope::~PyCallbackScope() noexcept(false) {
-	if(engine) pyInterruption.serving--;
 	if(!held || !pyLockHeld()) return;
 	PyErr_Restore(type, value, traceback);
 	PyGILState_Release(state);

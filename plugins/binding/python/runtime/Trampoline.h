@@ -97,8 +97,6 @@ bool pyOnMainThread();
 struct PyInterruption {
 	uint32_t depth = 0;
 	uint32_t kept_depth = 0;
-	// callbacks that this thread, one of the engine's own, runs for the engine (runtime/ObjectUse.h)
-	uint32_t serving = 0;
 	// the innermost call on this thread that keeps the lock while callbacks may run (runtime/ObjectUse.h)
 	const PyCallFrame *frame = nullptr;
 	PyObject *type = nullptr;
@@ -192,8 +190,6 @@ public:
 
 private:
 	bool held = false;
-	// on a thread of the engine's own, which had no thread state
-	bool engine = false;
 	PyGILState_STATE state = PyGILState_UNLOCKED;
 	PyObject *type = nullptr;
 	PyObject *value = nullptr;

@@ -507,6 +507,24 @@ CALLBACKS = {
         assert mesh.getNumGeometries() == 1
         run(lambda: model.create(device, pipeline, mesh), model.__init__, mesh.clear, lambda: mesh.load(objs[1]))
     """,
+    # a window's run loop is made for its callbacks to change the window, and takes another thread's changes meanwhile
+    # as well: they do not wait for the loop to end
+    "another thread changes a window while its run loop runs": """
+        window = kv.Window(5)
+        assert window.create("shared") == 1
+        frames, titled = [], []
+        def loop():
+            frames.append(window.getTitle())
+            if len(frames) == 1:
+                window.setTitle("mine")
+                other = threading.Thread(target=lambda: window.setTitle("theirs"))
+                other.start()
+                other.join(10)
+                titled.append(other.is_alive())
+            return len(frames) < 3
+        assert window.run(loop) == 1
+        assert titled == [False] and frames[1:] == ["theirs", "theirs"], (titled, frames)
+    """,
 }
 
 
