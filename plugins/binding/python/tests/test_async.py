@@ -334,8 +334,12 @@ def test_the_interpreter_ends_cleanly_while_threads_call_the_engine(tmp_path, ca
 # function that runs after the module's (registered before the import) keeps the lock without a switch, so that the
 # threads queue for it; an object dropped as the interpreter finalises lets it go, and the interpreter ends each
 # waiting thread with an unwind from inside the lock's call through the frames of the module and the engine.
+# A long switch interval keeps the waiting threads from asking the holder to switch: the interpreter (3.11) keeps
+# the request of a thread that it ends as it waits, and the finalising thread, when it next lets the lock go for
+# that request, waits for good for a switch to a thread that no longer exists.
 QUEUED_PREFIX = """\
-import atexit, types
+import atexit, sys, types
+sys.setswitchinterval(60)
 atexit.register(sum, range(3_000_000))
 """
 QUEUED_SUFFIX = """
@@ -361,6 +365,14 @@ def loads():
     started.set()
 start(loads, loads)
 """,
+    # the lock taken back in a wait for the mesh that another thread's call holds
+    "pooled loads into one mesh": """
+mesh = kv.Mesh()
+def load():
+    mesh.load(path, tasks=pool)
+    started.set()
+start(load, load)
+""",
     # the lock taken for each callback on the calling thread: a pool that runs no thread runs its tasks there
     "progress callbacks on the calling thread": """
 mesh = kv.Mesh()
@@ -370,6 +382,15 @@ def progress(percent):
     started.set()
     return True
 start(lambda: kv.MeshGraph.create(kv.Mesh(), mesh, 16, 12, progress, idle), lambda: kv.MeshReduce.collapse(kv.Mesh(), mesh, 0.5, 0.0, progress))
+""",
+    # callbacks on the pool's threads, while the calling threads wait for the pool
+    "progress callbacks on the pool's threads": """
+mesh = kv.Mesh()
+assert mesh.load(path) == 1
+def progress(percent):
+    started.set()
+    return True
+start(lambda: kv.MeshGraph.create(kv.Mesh(), mesh, 16, 12, progress, pool))
 """,
 }
 
