@@ -4,6 +4,7 @@
 
 #include <Kalvoren/Log.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
@@ -81,6 +82,56 @@ bool writesAnew(const struct statfs &system) {
 bool hasRoom(const struct statfs &system, uint64_t size) {
 	uint64_t block = static_cast<uint64_t>(system.f_frsize != 0 ? system.f_frsize : system.f_bsize);
 	return block != 0 && size / block + (size % block != 0) <= static_cast<uint64_t>(system.f_bavail);
+}
+
+// Exclusive locks on folders, released as this ends. They are taken in the order of the folders'
+// devices and inodes, so that two savers that lock some of the same folders never end up each
+// waiting for the other.
+class FolderLocks {
+public:
+	FolderLocks() = default;
+	FolderLocks(const FolderLocks &) = delete;
+	FolderLocks &operator=(const FolderLocks &) = delete;
+	~FolderLocks() {
+		for(const Held &held : locks) ::close(held.descriptor);
+	}
+
+	// False where a signal whose handler raises ended a wait, with errno.
+	bool lock(const std::vector<std::string> &folders) {
+		for(const std::string &folder : folders) {
+			// a lock on the folder itself, which leaves no file behind
+			int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+			if(descriptor < 0) continue;
+			struct stat info;
+			bool known = fstat(descriptor, &info) != 0;
+			for(const Held &held : locks) known |= held.device == info.st_dev && held.inode == info.st_ino;
+			if(known) ::close(descriptor);
+			else locks.push_back({info.st_dev, info.st_ino, descriptor});
+		}
+		std::sort(locks.begin(), locks.end(), [](const Held &a, const Held &b) { return a.device != b.device ? a.device < b.device : a.inode < b.inode; });
+		for(const Held &held : locks) {
+			int locked;
+			do locked = flock(held.descriptor, LOCK_EX);
+			while(retriedAfterSignal(locked));
+			if(locked != 0 && errno == EINTR) return false;
+		}
+		return true;
+	}
+
+private:
+	struct Held {
+		dev_t device;
+		ino_t inode;
+		int descriptor;
+	};
+	std::vector<Held> locks;
+};
+
+// The folder a file lies in.
+std::string folderOf(const std::string &path) {
+	size_t slash = path.find_last_of('/');
+	if(slash == std::string::npos) return ".";
+	return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace
@@ -309,6 +360,17 @@ bool saveFile(const char *function, const char *name, const void *data, size_t s
 bool commitTogether(std::initializer_list<FileWriter *> files) {
 	for(FileWriter *file : files) {
 		if(!file->finish()) return false;
+	}
+	// saves of one set of files take turns placing them, as two at once could each leave some of
+	// them (the lock of a file written in place, from its finish on, keeps out other saves in place
+	// of it, not a save that renames a new file over it)
+	FolderLocks locks;
+	if(files.size() > 1) {
+		std::vector<std::string> folders;
+		for(FileWriter *file : files) {
+			if(!file->fresh.empty() || file->in_place) folders.push_back(folderOf(file->target));
+		}
+		if(!locks.lock(folders)) return (*files.begin())->fail("can't lock the folder of", errno);
 	}
 	// renames first, as those that follow can put them back; then the files written in place,
 	// whose writes can only fail by a fault of the device once their room is reserved

@@ -42,6 +42,8 @@ public:
 	bool isInPlace() const { return in_place; }
 
 private:
+	friend bool commitTogether(std::initializer_list<FileWriter *> files);
+
 	bool fail(const char *what, int error);
 	void create(const std::string &target, unsigned mode, unsigned owner, unsigned group);
 	bool reserve();
@@ -73,6 +75,9 @@ bool saveFile(const char *function, const char *name, const void *data, size_t s
 // room of those written in place reserved) before any takes its place, and when one can't, those
 // placed before it are put back. A fault of the device while a file is written in place is the
 // one failure that leaves files placed before it, as it leaves that file itself part written.
+// Saves of several files take turns placing them, under an exclusive lock on the folders they go
+// to, so that two saves of one set of files at once leave the files of one of them; a folder that
+// the process may not read, or whose file system locks nothing, is not locked.
 bool commitTogether(std::initializer_list<FileWriter *> files);
 
 } // namespace Kalvoren

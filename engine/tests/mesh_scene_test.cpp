@@ -15,6 +15,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -280,6 +282,103 @@ TEST(MeshFile, ObjWrittenReadsBackTheSame) {
 	ASSERT_EQ(again.getNumGeometries(), 2u);
 	for(uint32_t g = 0; g < 2; g++) EXPECT_EQ(again.getGeometry(g).compare(mesh.getGeometry(g)), 0) << g;
 	EXPECT_EQ(std::string(again.getGeometry(0).getMaterial(0).getName().get()), "red");
+}
+
+// A mesh saved as OBJ under a name with blanks, a line feed or a backslash, in a folder with a
+// blank, loads back with its materials: the library, named after the OBJ, is found by the name
+// its mtllib line gives. So do materials and geometries whose names hold blanks; a line break,
+// which no line can hold, becomes a blank (and adds no line of its own).
+TEST(MeshFile, ObjSavedUnderAnyNameLoadsBackWithItsMaterials) {
+	TempDir dir;
+	dir.write("fixture.mtl", mtl_text);
+	const std::string long_name(300, 'm');
+	struct Case {
+		std::string file;
+		std::string material, loaded_material;
+		std::string geometry, loaded_geometry;
+	} cases[] = {
+		{"my mesh.obj", "red", "red", "quad", "quad"},
+		{"my\tmesh.obj", "red", "red", "quad", "quad"},
+		{"my  mesh  .obj", "red", "red", "quad", "quad"},
+		{"my dir/my mesh.obj", "red", "red", "quad", "quad"},
+		{" leading blank.obj", "red", "red", "quad", "quad"},
+		{"line\nfeed.obj", "red", "red", "quad", "quad"},
+		{"back\\ slash.obj", "red", "red", "quad", "quad"},
+		{"materials.obj", "my red", "my red", "my quad", "my quad"},
+		{"tabs.obj", "my\tred", "my\tred", "quad", "quad"},
+		{"long.obj", long_name, long_name, "quad", "quad"},
+		{"breaks.obj", "line\nfeed", "line feed", "quad\nf 1 2 3\r", "quad f 1 2 3"},
+	};
+	for(const Case &test : cases) {
+		SCOPED_TRACE(test.file);
+		Mesh mesh;
+		ASSERT_TRUE(mesh.load(dir.write("fixture.obj", obj_text).c_str()));
+		mesh.getGeometry(0).getMaterial(0).setName(test.material.c_str());
+		mesh.getGeometry(0).setName(test.geometry.c_str());
+		std::string saved = dir.file(test.file.c_str());
+		std::filesystem::create_directories(std::filesystem::path(saved).parent_path());
+		EXPECT_TRUE(mesh.save(saved.c_str()));
+		Mesh again;
+		EXPECT_TRUE(again.load(saved.c_str()));
+		if(again.getNumGeometries() != 2) {
+			ADD_FAILURE() << again.getNumGeometries() << " geometries";
+			continue;
+		}
+		EXPECT_EQ(std::string(again.getGeometry(0).getName().get()), test.loaded_geometry);
+		for(uint32_t g = 0; g < 2; g++) EXPECT_EQ(again.getGeometry(g).compare(mesh.getGeometry(g)), 0) << g;
+		if(again.getGeometry(0).getNumMaterials() != 1) {
+			ADD_FAILURE() << again.getGeometry(0).getNumMaterials() << " materials";
+			continue;
+		}
+		MeshMaterial material = again.getGeometry(0).getMaterial(0);
+		EXPECT_EQ(std::string(material.getName().get()), test.loaded_material);
+		EXPECT_EQ(values(material.getParameterColor(MeshMaterial::TypeDiffuse)), values(Vector4f(1, 0, 0, 1)));
+		EXPECT_FLOAT_EQ(material.getParameterScalarf32(MeshMaterial::TypeOpacity), 0.75f);
+	}
+}
+
+// The mtllib lines that other programs write: one name, several names of which one is there, a
+// name with blanks that a file beside the OBJ has (raw or with its blanks escaped), a folder that
+// is no library; and usemtl lines that name a material with blanks or follow its name with more
+// words.
+TEST(MeshFile, ObjLibrariesOfOtherProgramsLoad) {
+	TempDir dir;
+	const std::string red = "newmtl red\nKd 1 0 0\n", blue = "newmtl blue\nKd 0 0 1\n";
+	struct Case {
+		const char *title;
+		std::vector<std::pair<std::string, std::string>> libraries;
+		std::string lines;
+		std::vector<float> diffuse; // empty for no material
+	} cases[] = {
+		{"one name", {{"one.mtl", red}}, "mtllib one.mtl\nusemtl red\n", {1, 0, 0}},
+		{"one name, blanks around it", {{"one.mtl", red}}, "mtllib \t one.mtl \t\r\nusemtl red\n", {1, 0, 0}},
+		{"several names, the first missing", {{"second.mtl", blue}}, "mtllib first.mtl second.mtl\nusemtl blue\n", {0, 0, 1}},
+		{"several names, none of them a file with blanks", {{"b.mtl", blue}}, "mtllib a.mtl b.mtl\nusemtl blue\n", {0, 0, 1}},
+		{"a name with a blank", {{"my lib.mtl", red}, {"lib.mtl", blue}}, "mtllib my lib.mtl\nusemtl red\n", {1, 0, 0}},
+		{"a name with blanks that beats its words", {{"a.mtl b.mtl", red}, {"b.mtl", blue}}, "mtllib a.mtl b.mtl \nusemtl red\n", {1, 0, 0}},
+		{"a name with an escaped blank", {{"my lib.mtl", red}}, "mtllib my\\ lib.mtl\nusemtl red\n", {1, 0, 0}},
+		{"a name with a backslash", {{"my\\lib.mtl", red}}, "mtllib my\\lib.mtl\nusemtl red\n", {1, 0, 0}},
+		{"a material name with a blank", {{"one.mtl", "newmtl my red\nKd 1 0 0\n"}}, "mtllib one.mtl\nusemtl my red\n", {1, 0, 0}},
+		{"words after the material name", {{"one.mtl", red}}, "mtllib one.mtl\nusemtl red shiny\n", {1, 0, 0}},
+		{"a library that is a folder", {}, "mtllib sub folder\nusemtl red\n", {}},
+	};
+	int number = 0;
+	for(const Case &test : cases) {
+		SCOPED_TRACE(test.title);
+		std::filesystem::path folder = dir.path / ("case" + std::to_string(number++));
+		std::filesystem::create_directories(folder);
+		std::filesystem::create_directories(folder / "sub folder");
+		for(const auto &[name, text] : test.libraries) std::ofstream(folder / name, std::ios::binary) << text;
+		std::string obj = (folder / "mesh.obj").string();
+		std::ofstream(obj, std::ios::binary) << test.lines << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+		Mesh mesh;
+		EXPECT_TRUE(mesh.load(obj.c_str()));
+		MeshGeometry geometry = mesh.getGeometry(0);
+		EXPECT_EQ(geometry.getNumMaterials(), test.diffuse.empty() ? 0u : 1u);
+		if(geometry.getNumMaterials() != 1) continue;
+		Color diffuse = geometry.getMaterial(0).getParameterColor(MeshMaterial::TypeDiffuse);
+		EXPECT_EQ(std::vector<float>({diffuse.r, diffuse.g, diffuse.b}), test.diffuse);
+	}
 }
 
 TEST(MeshFile, MalformedObjFailsAndLeavesTheMesh) {

@@ -79,6 +79,15 @@ bool failRename(const char *to) {
 	return true;
 }
 
+// A pause after each rename onto a file of this leaf name, which leaves time between the renames
+// of one save's files (set in a child process only, before it saves).
+std::string paused_rename_to;
+
+int pausedAfter(int renamed, const char *to) {
+	if(renamed == 0 && !paused_rename_to.empty() && leafOf(to) == paused_rename_to) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	return renamed;
+}
+
 // A save held between its write and its cut: the first cut of the file of this leaf name waits
 // until a second save of it asks for its lock, or has ended without asking.
 struct HeldCut {
@@ -123,14 +132,14 @@ extern "C" int rename(const char *from, const char *to) noexcept {
 	static const auto forward = nextDefinition<int(const char *, const char *)>("rename");
 	if(failRename(to)) return -1;
 	record([&] { return "rename " + leafOf(from) + " " + leafOf(to); });
-	return forward(from, to);
+	return pausedAfter(forward(from, to), to);
 }
 
 extern "C" int renameat(int from_folder, const char *from, int to_folder, const char *to) noexcept {
 	static const auto forward = nextDefinition<int(int, const char *, int, const char *)>("renameat");
 	if(failRename(to)) return -1;
 	record([&] { return "rename " + leafOf(from) + " " + leafOf(to); });
-	return forward(from_folder, from, to_folder, to);
+	return pausedAfter(forward(from_folder, from, to_folder, to), to);
 }
 
 extern "C" int renameat2(int from_folder, const char *from, int to_folder, const char *to, unsigned flags) noexcept {
@@ -144,7 +153,7 @@ extern "C" int renameat2(int from_folder, const char *from, int to_folder, const
 	}
 	if(failRename(to)) return -1;
 	record([&] { return "rename " + leafOf(from) + " " + leafOf(to); });
-	return forward(from_folder, from, to_folder, to, flags);
+	return pausedAfter(forward(from_folder, from, to_folder, to, flags), to);
 }
 
 extern "C" int ftruncate(int descriptor, off_t size) noexcept {
@@ -546,4 +555,86 @@ TEST(Save, AMeshAndItsMaterialsArePlacedBothOrNeither) {
 		EXPECT_EQ(reported.count("Log::printf("), 1u) << reported.text();
 		EXPECT_TRUE(reported.contains("Mesh::save(): can't replace \"" + folder.path(leaf + "/" + test.failed) + "\": Operation not permitted")) << reported.text();
 	}
+}
+
+// Two processes save one OBJ at once, round after round, each its own mesh: a triangle in red or
+// a quadrilateral in blue. The first pauses after it places the materials, long enough for the
+// other to place both its files meanwhile, were it let. The files of one save take turns with the
+// other's as saves in place do, so that after each round the OBJ and its materials come from one
+// save, and nothing is left beside them.
+TEST(Save, TwoSavesOfAMeshAndItsMaterialsTakeTurns) {
+	TempFolder folder;
+	for(const char *leaf : {"sources", "reference", "saved"}) std::filesystem::create_directory(folder.path(leaf));
+	folder.write("sources/red.mtl", "newmtl red\nKd 1 0 0\n");
+	folder.write("sources/blue.mtl", "newmtl blue\nKd 0 0 1\n");
+	Mesh meshes[2];
+	ASSERT_TRUE(meshes[0].load(folder.write("sources/red.obj", "mtllib red.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n").c_str()));
+	ASSERT_TRUE(meshes[1].load(folder.write("sources/blue.obj", "mtllib blue.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nusemtl blue\nf 1 2 3 4\n").c_str()));
+	std::pair<std::string, std::string> pairs[2];
+	for(int i = 0; i < 2; i++) {
+		ASSERT_TRUE(meshes[i].save(folder.path("reference/shared.obj").c_str()));
+		pairs[i] = {TempFolder::read(folder.path("reference/shared.obj")), TempFolder::read(folder.path("reference/shared.mtl"))};
+	}
+	ASSERT_NE(pairs[0].first, pairs[1].first);
+	ASSERT_NE(pairs[0].second, pairs[1].second);
+	const std::string target = folder.path("saved/shared.obj"), materials = folder.path("saved/shared.mtl");
+	// each child saves its mesh for each byte it is sent and answers with one: 1 saved, 0 failed
+	struct Child {
+		pid_t pid = -1;
+		int go = -1, done = -1;
+	} children[2];
+	for(int i = 0; i < 2; i++) {
+		int go[2], done[2];
+		ASSERT_EQ(pipe(go), 0);
+		ASSERT_EQ(pipe(done), 0);
+		pid_t pid = fork();
+		ASSERT_GE(pid, 0);
+		if(pid == 0) {
+			close(go[1]);
+			close(done[0]);
+			// the ends of the first child, so that it sees the end of its rounds while this lives
+			for(int j = 0; j < i; j++) {
+				close(children[j].go);
+				close(children[j].done);
+			}
+			if(i == 0) paused_rename_to = "shared.mtl";
+			char byte = 0;
+			while(::read(go[0], &byte, 1) == 1) {
+				byte = meshes[i].save(target.c_str()) ? 1 : 0;
+				if(::write(done[1], &byte, 1) != 1) _exit(1);
+			}
+			_exit(0);
+		}
+		close(go[0]);
+		close(done[1]);
+		children[i] = {pid, go[1], done[0]};
+	}
+	constexpr int Rounds = 100;
+	int mixed = 0, failed = 0, rounds = 0;
+	for(; rounds < Rounds; rounds++) {
+		const char byte = 1;
+		bool answered = true;
+		for(const Child &child : children) answered &= ::write(child.go, &byte, 1) == 1;
+		for(const Child &child : children) {
+			char saved = 0;
+			answered &= ::read(child.done, &saved, 1) == 1;
+			failed += saved != 1;
+		}
+		if(!answered) break;
+		std::pair<std::string, std::string> now = {TempFolder::read(target), TempFolder::read(materials)};
+		mixed += now != pairs[0] && now != pairs[1];
+	}
+	for(const Child &child : children) close(child.go);
+	for(const Child &child : children) {
+		close(child.done);
+		int status = 0;
+		EXPECT_EQ(waitpid(child.pid, &status, 0), child.pid);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	}
+	EXPECT_EQ(rounds, Rounds);
+	EXPECT_EQ(failed, 0);
+	EXPECT_EQ(mixed, 0) << "of " << rounds << " rounds";
+	std::set<std::string> left;
+	for(const auto &entry : std::filesystem::directory_iterator(folder.path("saved"))) left.insert(entry.path().filename().string());
+	EXPECT_EQ(left, (std::set<std::string>{"shared.obj", "shared.mtl"}));
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <span>
 
+#include <sys/stat.h>
+
 namespace Kalvoren {
 
 namespace {
@@ -553,6 +555,9 @@ struct ObjShape {
 	}
 };
 
+// The characters that separate the words of an OBJ line.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
 // The OBJ text read in blocks of whole lines, line by line: the numbers through fast_float, the
 // indices checked against what they index, the material libraries through tinyobjloader (each
 // material made once, and copied for each shape that uses it).
@@ -567,7 +572,6 @@ public:
 	std::vector<MeshMaterial> materials;
 
 private:
-	static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 	void skipBlanks() {
 		while(at < end && isBlank(*at)) at++;
 	}
@@ -601,8 +605,21 @@ private:
 	// The lines from begin up to last, which ends a line or the text.
 	bool lines(const char *begin, const char *last);
 	bool face();
-	void useMaterial(std::string_view name);
+	// The rest of the line without the blanks around it.
+	std::string_view rest() {
+		skipBlanks();
+		std::string_view ret(at, end - at);
+		while(!ret.empty() && isBlank(ret.back())) ret.remove_suffix(1);
+		return ret;
+	}
+	static std::string_view trimmed(std::string_view text) {
+		while(!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+		while(!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+		return text;
+	}
+	void useMaterial();
 	bool loadLibraries();
+	bool loadLibrary(const std::string &file, bool &loaded);
 	void startShape(std::string name);
 	bool fail(const char *reason) {
 		Log::printf(Log::Error, "Mesh: can't read OBJ: line %zu: %s\n", line, reason);
@@ -671,37 +688,78 @@ void ObjReader::startShape(std::string name) {
 	shape.name = std::move(name);
 }
 
-void ObjReader::useMaterial(std::string_view name) {
-	auto found = material_ids.find(std::string(name));
+// The rest of the line names the material, blanks and all, where a library has that name (as
+// this module writes it); else its first word does, as other readers take it.
+void ObjReader::useMaterial() {
+	auto found = material_ids.find(std::string(rest()));
+	if(found == material_ids.end()) found = material_ids.find(std::string(token()));
 	material = found != material_ids.end() ? found->second : -1;
+}
+
+// A library's name with its escapes read: a backslash takes the character after it as it is (a
+// blank, as other programs escape blanks), and \n is a line feed, which no line can hold.
+std::string unescaped(std::string_view name) {
+	std::string ret;
+	for(size_t i = 0; i < name.size(); i++) {
+		if(name[i] == '\\' && i + 1 < name.size()) {
+			i++;
+			ret += name[i] == 'n' ? '\n' : name[i];
+		} else {
+			ret += name[i];
+		}
+	}
+	return ret;
 }
 
 bool ObjReader::loadLibraries() {
 	// library files lie beside the OBJ file; a stream has none
-	for(std::string_view name = token(); !name.empty() && directory != nullptr; name = token()) {
-		std::string file(name);
-		if(std::find(libraries.begin(), libraries.end(), file) != libraries.end()) return true;
-		const ObjLibrary *obj = library<ObjLibrary>(function);
-		if(obj == nullptr) return false;
-		// only a regular file is read: a name may lead to a device or a pipe, which never ends; a
-		// library that is not there leaves its materials out
-		FileReader library("Mesh", (std::string(directory) + file).c_str(), SIZE_MAX, FileReader::Optional);
-		if(!library.isOpened()) continue;
-		std::string text;
-		size_t size = 0;
-		if(!library.readRest(roomIn(text), size)) return false;
-		std::unique_ptr<ObjMaterials, decltype(obj->release)> read(obj->read(text.data(), size), obj->release);
-		if(read == nullptr) return fail("no memory for the materials");
-		// the first of materials with one name is the one found
-		for(size_t i = 0; i < obj->count(read.get()); i++) {
-			ObjMaterial material;
-			obj->material(read.get(), i, material);
-			material_ids.emplace(material.name, static_cast<int>(materials.size()));
-			materials.push_back(makeMaterial(material));
-		}
-		libraries.push_back(file);
-		return true;
+	if(directory == nullptr) return true;
+	// the rest of the line is the name of one library where a regular file beside the OBJ has it,
+	// as it stands (a name with blanks, as this module and other programs write it) or with its
+	// escapes read (a name with a line feed, as this module writes it, or with escaped blanks)
+	std::string_view whole = rest();
+	std::vector<std::string> names = {std::string(whole)};
+	if(whole.find('\\') != std::string_view::npos) names.push_back(unescaped(whole));
+	for(const std::string &name : names) {
+		struct stat info;
+		if(name.empty() || ::stat((std::string(directory) + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+		bool loaded = false;
+		return loadLibrary(name, loaded);
 	}
+	// else it holds names separated by blanks, of which the first that is there is read
+	for(std::string_view name = token(); !name.empty(); name = token()) {
+		bool loaded = false;
+		if(!loadLibrary(std::string(name), loaded)) return false;
+		if(loaded) return true;
+	}
+	return true;
+}
+
+// Reads the materials of a library file beside the OBJ, once; loaded tells whether it was there.
+bool ObjReader::loadLibrary(const std::string &file, bool &loaded) {
+	loaded = std::find(libraries.begin(), libraries.end(), file) != libraries.end();
+	if(loaded) return true;
+	const ObjLibrary *obj = library<ObjLibrary>(function);
+	if(obj == nullptr) return false;
+	// only a regular file is read: a name may lead to a device or a pipe, which never ends; a
+	// library that is not there leaves its materials out
+	FileReader library("Mesh", (std::string(directory) + file).c_str(), SIZE_MAX, FileReader::Optional);
+	if(!library.isOpened()) return true;
+	std::string text;
+	size_t size = 0;
+	if(!library.readRest(roomIn(text), size)) return false;
+	std::unique_ptr<ObjMaterials, decltype(obj->release)> read(obj->read(text.data(), size), obj->release);
+	if(read == nullptr) return fail("no memory for the materials");
+	// the first of materials with one name is the one found, by the name without the blanks around
+	// it, as a usemtl line gives it
+	for(size_t i = 0; i < obj->count(read.get()); i++) {
+		ObjMaterial material;
+		obj->material(read.get(), i, material);
+		material_ids.emplace(trimmed(material.name), static_cast<int>(materials.size()));
+		materials.push_back(makeMaterial(material));
+	}
+	libraries.push_back(file);
+	loaded = true;
 	return true;
 }
 
@@ -783,7 +841,7 @@ bool ObjReader::lines(const char *next, const char *last) {
 				}
 				break;
 			case 'u':
-				if(keyword("usemtl")) useMaterial(token());
+				if(keyword("usemtl")) useMaterial();
 				break;
 			case 'm':
 				if(keyword("mtllib") && !loadLibraries()) return false;
@@ -962,6 +1020,35 @@ bool readObj(const char *function, Mesh &mesh, SourceReader &text, const char *d
 	return true;
 }
 
+namespace {
+
+// A name on a line of its own: a line break, which would end the line there, becomes a blank.
+std::string lineText(const String &name) {
+	std::string ret(name.get());
+	std::replace_if(ret.begin(), ret.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+	return ret;
+}
+
+// The name of a material library as its mtllib line gives it: as it stands, which the reader and
+// other programs that take the rest of the line as one name read back (it ends in ".mtl", never
+// in a blank); escaped where it starts with a blank, which would be passed over, or holds a line
+// feed, which no line can hold: a backslash before the first blank and before a backslash, and
+// \n for a line feed.
+std::string libraryText(const char *library) {
+	std::string ret = library;
+	bool blank = !ret.empty() && isBlank(ret.front());
+	if(!blank && ret.find('\n') == std::string::npos) return ret;
+	std::string escaped = blank ? "\\" : "";
+	for(char c : ret) {
+		if(c == '\n') escaped += "\\n";
+		else if(c == '\\') escaped += "\\\\";
+		else escaped += c;
+	}
+	return escaped;
+}
+
+} // namespace
+
 bool writeObj(const Mesh &mesh, std::string &text, std::string *library_text, const char *library, Mesh::Flags flags) {
 	MeshObject *m = MeshAccess::get<MeshObject>(mesh);
 	if(m == nullptr) return false;
@@ -974,7 +1061,7 @@ bool writeObj(const Mesh &mesh, std::string &text, std::string *library_text, co
 		MeshIndices pi = p.getIndices(), ni = n.getIndices(), ti = t.getIndices();
 		if(!p.isValidPtr() || (pi.getType() != MeshIndices::TypeTriangle && pi.getType() != MeshIndices::TypeQuadrilateral)) continue;
 		bool has_n = n.isValidPtr() && ni.getSize() == pi.getSize(), has_t = t.isValidPtr() && ti.getSize() == pi.getSize();
-		body += "o " + std::string(geometry.getName().get()) + "\n";
+		body += "o " + lineText(geometry.getName()) + "\n";
 		for(uint32_t i = 0; i < p.getSize(); i++) {
 			Vector4f v = p.getVector(i);
 			std::snprintf(line, sizeof(line), "v %.9g %.9g %.9g\n", v.x, v.y, v.z);
@@ -998,7 +1085,7 @@ bool writeObj(const Mesh &mesh, std::string &text, std::string *library_text, co
 		uint32_t k = pi.getPrimitiveSize(), current = Maxu32 - 1;
 		for(uint32_t f = 0; f + k <= pi.getSize(); f += k) {
 			uint32_t id = ids.getSize() > f / k ? ids.get(f / k) : Maxu32;
-			if(id != current && id < geometry.getNumMaterials()) body += "usemtl " + std::string(geometry.getMaterial(id).getName().get()) + "\n";
+			if(id != current && id < geometry.getNumMaterials()) body += "usemtl " + lineText(geometry.getMaterial(id).getName()) + "\n";
 			current = id;
 			body += "f";
 			for(uint32_t j = 0; j < k; j++) {
@@ -1018,17 +1105,19 @@ bool writeObj(const Mesh &mesh, std::string &text, std::string *library_text, co
 			MeshMaterial material = geometry.getMaterial(i);
 			Color d = material.getParameterColor(MeshMaterial::TypeDiffuse, Color(1.0f, 1.0f, 1.0f, 1.0f));
 			Color s = material.getParameterColor(MeshMaterial::TypeSpecular, Color::zero);
-			std::snprintf(line, sizeof(line), "newmtl %s\nKd %.9g %.9g %.9g\nKs %.9g %.9g %.9g\nNs %.9g\nd %.9g\n", material.getName().get(), d.r, d.g, d.b, s.r, s.g, s.b,
+			// the name goes on a line of its own, which no name is too long for
+			materials += "newmtl " + lineText(material.getName()) + "\n";
+			std::snprintf(line, sizeof(line), "Kd %.9g %.9g %.9g\nKs %.9g %.9g %.9g\nNs %.9g\nd %.9g\n", d.r, d.g, d.b, s.r, s.g, s.b,
 				material.getParameterScalarf32(MeshMaterial::TypeShininess, 0.0f), material.getParameterScalarf32(MeshMaterial::TypeOpacity, 1.0f));
 			materials += line;
 			String texture = material.getParameterName(MeshMaterial::TypeDiffuse);
-			if(!texture.empty()) materials += "map_Kd " + std::string(texture.get()) + "\n";
+			if(!texture.empty()) materials += "map_Kd " + lineText(texture) + "\n";
 		}
 	}
 	text.clear();
 	if(library_text != nullptr && !materials.empty() && library != nullptr) {
 		*library_text = materials;
-		text += "mtllib " + std::string(library) + "\n";
+		text += "mtllib " + libraryText(library) + "\n";
 	}
 	text += body;
 	return true;

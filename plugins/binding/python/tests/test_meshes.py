@@ -117,6 +117,33 @@ def test_obj_faces_become_triangles(kv, tmp_path, name, text, triangles):
     assert len(areas) == 4 and (areas > 0).all() and np.isclose(areas.sum(), 3.0)
 
 
+MTL = "newmtl red\nKd 1 0 0\nd 0.75\n"
+
+
+@pytest.mark.parametrize("name", [
+    "my mesh.obj", "my\tmesh.obj", "my dir/my mesh.obj", " leading blank.obj", "line\nfeed.obj", "back\\ slash.obj",
+])
+def test_obj_saved_under_any_name_keeps_its_materials(kv, tmp_path, name):
+    # the material library is named after the OBJ, beside it, and found again by its mtllib line
+    (tmp_path / "fixture.mtl").write_text(MTL)
+    (tmp_path / "fixture.obj").write_text("mtllib fixture.mtl\nusemtl red\n" + OBJ)
+    mesh = kv.Mesh()
+    assert mesh.load(str(tmp_path / "fixture.obj")) == 1
+    path = tmp_path / name
+    path.parent.mkdir(exist_ok=True)
+    assert mesh.save(path) == 1
+    assert path.with_suffix(".mtl").exists()
+    copy = kv.Mesh()
+    assert copy.load(path) == 1
+    quad, tri = copy.getGeometries()
+    assert quad.getNumMaterials() == tri.getNumMaterials() == 1
+    material = quad.getMaterial(0)
+    assert material.name == "red"
+    diffuse = material.getParameterColor(kv.MeshMaterial.TypeDiffuse)
+    assert (diffuse.r, diffuse.g, diffuse.b) == (1.0, 0.0, 0.0)
+    assert material.getParameterScalarf32(kv.MeshMaterial.TypeOpacity) == 0.75
+
+
 def test_native_round_trip_of_a_scene(kv, tmp_path):
     mesh = kv.Mesh()
     mesh.setName("scene")
