@@ -210,9 +210,16 @@ def interpreters_ending(script, *args, env=None, rounds=1):
     for _ in range(rounds):
         runs = [subprocess.Popen([sys.executable, str(script), *map(str, args)], env=env, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, text=True) for _ in range(6)]
-        for run in runs:
-            stdout, stderr = run.communicate(timeout=120)
-            yield run.returncode, stdout, stderr
+        try:
+            for run in runs:
+                stdout, stderr = run.communicate(timeout=120)
+                yield run.returncode, stdout, stderr
+        finally:
+            # an interpreter that never ends goes with the test
+            for run in runs:
+                if run.poll() is None:
+                    run.kill()
+                    run.communicate()
 
 
 # Threads that keep calling the engine while the main thread returns: each call lets the interpreter lock go, and
