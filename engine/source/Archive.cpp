@@ -58,7 +58,7 @@ public:
 		MemberObject *ret = new(std::nothrow) MemberObject(std::move(copy), size);
 		if(ret == nullptr) return nullptr;
 		ret->position = position;
-		ret->name = name;
+		ret->setName(getName());
 		return ret;
 	}
 
@@ -112,7 +112,7 @@ public:
 	StreamObject *clone() const override {
 		StreamedMemberObject *ret = new(std::nothrow) StreamedMemberObject(archive, index, size);
 		if(ret == nullptr) return nullptr;
-		ret->name = name;
+		ret->setName(getName());
 		if(failed || !ret->start() || !ret->inflate(nullptr, position)) ret->fail();
 		return ret;
 	}
@@ -275,7 +275,7 @@ struct Archive::State {
 		if(members[number].size > SIZE_MAX) return Stream();
 		std::unique_ptr<StreamedMemberObject> object(new StreamedMemberObject(archive, number, static_cast<size_t>(members[number].size)));
 		if(!object->start()) return Stream();
-		object->name = String(members[number].name.c_str(), static_cast<uint32_t>(members[number].name.size()));
+		object->setName(String(members[number].name.c_str(), static_cast<uint32_t>(members[number].name.size())));
 		return MemberStream(object.release());
 	}
 
@@ -298,7 +298,7 @@ struct Archive::State {
 		libzip.zip_fclose(file);
 		if(!good) return Stream();
 		MemberObject *object = new MemberObject(std::move(bytes), size);
-		object->name = String(members[number].name.c_str(), static_cast<uint32_t>(members[number].name.size()));
+		object->setName(String(members[number].name.c_str(), static_cast<uint32_t>(members[number].name.size())));
 		return MemberStream(object);
 	}
 };

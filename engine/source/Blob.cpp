@@ -21,7 +21,7 @@ public:
 
 	BlobObject *clone() const override {
 		BlobObject *ret = new BlobObject();
-		ret->name = name;
+		ret->setName(getName());
 		if(!ret->assign(data, size)) {
 			delete ret;
 			return nullptr;
@@ -124,7 +124,7 @@ namespace {
 
 BlobObject *makeBlob(const char *name) {
 	BlobObject *object = new(std::nothrow) BlobObject();
-	if(object != nullptr) object->name = name;
+	if(object != nullptr) object->setName(name);
 	return object;
 }
 
@@ -151,7 +151,7 @@ Blob::Blob(const Blob &blob, bool move) : Stream(makeBlob(nullptr)) {
 	BlobObject *object = getBlob();
 	BlobObject *other = blob.getBlob();
 	if(object == nullptr || other == nullptr || object == other) return;
-	object->name = other->name;
+	object->setName(other->getName());
 	if(move) object->take(*other);
 	else object->assign(other->data, other->size);
 }
@@ -172,11 +172,11 @@ void Blob::clear() {
 }
 
 void Blob::setName(const char *name) {
-	if(BlobObject *object = getBlob()) object->name = name;
+	if(BlobObject *object = getBlob()) object->setName(name);
 }
 
 void Blob::setName(const String &name) {
-	if(BlobObject *object = getBlob()) object->name = name;
+	if(BlobObject *object = getBlob()) object->setName(name);
 }
 
 void Blob::setSize(size_t size) {

@@ -243,7 +243,7 @@ public:
 		FileObject *ret = new(std::nothrow) FileObject();
 		if(ret != nullptr) {
 			Turn guard(mutex);
-			ret->name = name;
+			ret->setName(getName());
 		}
 		return ret;
 	}
@@ -387,7 +387,7 @@ private:
 		command = opened.command;
 		piped = opened.piped;
 		last = Neither;
-		if(file_name != nullptr) name = file_name;
+		if(file_name != nullptr) setName(file_name);
 		waits.store(channel != nullptr, std::memory_order_relaxed);
 		return old;
 	}

@@ -65,7 +65,7 @@ SocketObject *SocketObject::clone() const {
 	SocketObject *ret = new(std::nothrow) SocketObject(type);
 	if(ret != nullptr) {
 		std::lock_guard<std::mutex> guard(mutex);
-		ret->name = name;
+		ret->setName(getName());
 		ret->timeout = timeout;
 		ret->block = block;
 		ret->delay = delay;
@@ -477,11 +477,11 @@ KALVOREN_SOCKET_STATE(Socket::Type, getType, type, TypeStream)
 #undef KALVOREN_SOCKET_STATE
 
 void Socket::setName(const char *name) {
-	if(SocketObject *object = getSocketObject()) object->name = name;
+	if(SocketObject *object = getSocketObject()) object->setName(name);
 }
 
 void Socket::setName(const String &name) {
-	if(SocketObject *object = getSocketObject()) object->name = name;
+	if(SocketObject *object = getSocketObject()) object->setName(name);
 }
 
 String Socket::getAddress(const char *delimiter) {

@@ -120,7 +120,7 @@ public:
 	SocketSSLObject *clone() const override {
 		SocketSSLObject *ret = new(std::nothrow) SocketSSLObject(Socket(Socket::TypeStream));
 		if(ret == nullptr) return nullptr;
-		ret->name = name;
+		ret->setName(getName());
 		ret->verify = verify.load();
 		std::lock_guard<std::mutex> guard(config_mutex);
 		for(const std::string &pem : loaded) ret->load(pem.data(), pem.size());

@@ -74,7 +74,7 @@ public:
 		SourceObject *ret = new(std::nothrow) SourceObject();
 		if(ret == nullptr) return nullptr;
 		std::lock_guard<std::mutex> guard(mutex);
-		ret->name = name;
+		ret->setName(getName());
 		ret->memory = memory;
 		ret->position = position;
 		ret->opened = opened && !file;
@@ -178,7 +178,7 @@ private:
 		waits.store(file && file->isBlocking(), std::memory_order_relaxed);
 		memory = Bytes();
 		position = 0;
-		name = source_name;
+		setName(source_name);
 		opened = true;
 		return old;
 	}

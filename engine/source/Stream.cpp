@@ -4,10 +4,12 @@
 #include "libraries/LZ4Library.h"
 #include "source/StreamBytes.h"
 
+#include <pthread.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <limits>
 #include <new>
 #include <string>
@@ -125,8 +127,39 @@ void giveBack(StreamObject *src, size_t unused) {
 
 StreamObject *StreamObject::clone() const {
 	StreamObject *ret = new(std::nothrow) StreamObject();
-	if(ret != nullptr) ret->name = name;
+	if(ret != nullptr) ret->setName(getName());
 	return ret;
+}
+
+namespace {
+
+// The lock of the streams' names, taken for a copy only. A fork waits for a copy that another
+// thread makes, so that the child gets the lock free.
+std::mutex &nameMutex();
+void lockNames() { nameMutex().lock(); }
+void unlockNames() { nameMutex().unlock(); }
+std::mutex &nameMutex() {
+	static std::mutex *mutex = [] {
+		pthread_atfork(lockNames, unlockNames, unlockNames);
+		return new std::mutex();
+	}();
+	return *mutex;
+}
+
+} // namespace
+
+String StreamObject::getName() const {
+	std::lock_guard<std::mutex> lock(nameMutex());
+	return name;
+}
+
+void StreamObject::setName(const String &new_name) {
+	String old;
+	{
+		std::lock_guard<std::mutex> lock(nameMutex());
+		old = std::move(name);
+		name = new_name;
+	}
 }
 
 Stream::Stream() noexcept : HandleBase(new(std::nothrow) StreamObject()) {}
@@ -158,7 +191,7 @@ KALVOREN_STREAM_QUERY(size_t, tell, 0)
 
 String Stream::getName() const {
 	StreamObject *object = getStream();
-	return object != nullptr ? object->name : String();
+	return object != nullptr ? object->getName() : String();
 }
 
 bool Stream::seek(size_t offset) {

@@ -42,6 +42,12 @@ public:
 	virtual size_t write(const void *src, size_t size) { return 0; }
 	virtual bool flush() { return false; }
 
+	// The name, which a call of one thread may change (an open) while another asks it: each takes a
+	// lock that every stream's name shares for as long as it copies the name.
+	String getName() const;
+	void setName(const String &name);
+
+private:
 	String name;
 };
 

@@ -938,6 +938,52 @@ def test_a_close_ends_a_call_that_waits_on_the_stream_at_once(case, tmp_path):
     assert json.loads(done.stdout.splitlines()[-1]) == [[expected], False, 0], done.stderr[-4000:]
 
 
+# Streams of pipes opened by name on one thread while another asks the name (such a stream guards itself: its calls
+# do not wait for each other): (kind, the stream's class, its open by name).
+RENAMED = [
+    ("File", lambda kv: kv.File(), lambda stream, name: stream.open(name, "r+b")),
+    ("Source", lambda kv: kv.Source(), lambda stream, name: stream.open(name, True, True)),
+]
+
+
+def renamed_child(kind, folder):
+    import kalvorend as kv
+    make, open_named = next(row[1:] for row in RENAMED if row[0] == kind)
+    # names of lengths far apart, so that each open puts the name in a new place and lets the old one go
+    names = [os.path.join(folder, "a"), os.path.join(folder, "b" * 200)]
+    for name in names:
+        os.mkfifo(name)
+    # a reader of each pipe, so that an open for writing finds one at once
+    readers = [os.open(name, os.O_RDONLY | os.O_NONBLOCK) for name in names]
+    stream, stop, opened = make(kv), threading.Event(), []
+    def reopen():
+        while not stop.is_set():
+            for name in names:
+                opened.append(open_named(stream, name))
+    thread = threading.Thread(target=reopen)
+    thread.start()
+    seen = set()
+    deadline = time.monotonic() + 2
+    while time.monotonic() < deadline:
+        seen.add(stream.getName())
+    stop.set()
+    thread.join()
+    print(json.dumps([sorted(seen - {""}) == sorted(names) or sorted(seen - {""}), all(opened)]), flush=True)
+    for reader in readers:
+        os.close(reader)
+    return 0
+
+
+@pytest.mark.parametrize("kind", [row[0] for row in RENAMED])
+def test_a_name_asked_while_another_thread_opens_the_stream_is_whole(kind, tmp_path):
+    """An open by name lets the interpreter lock go and puts the new name in place meanwhile: the name that another
+    thread asks is one of the names, never one freed under its copy (the sanitizer build) or torn."""
+    done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, "renamed", kind, str(tmp_path)],
+                          capture_output=True, text=True, cwd=str(tmp_path), timeout=120)
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert json.loads(done.stdout.splitlines()[-1]) == [True, True], done.stderr[-4000:]
+
+
 # ---- the parent's side
 
 def spawn(tmp_path, mode, *args):
@@ -964,7 +1010,7 @@ def ended(done, logs):
 CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": endless_image_child, "endless_png": endless_png,
             "materials": materials_child, "pressure": pressure_child, "fsize": fsize_child,
             "in-place": in_place_child, "sticky": sticky_child, "left_running": left_running_child,
-            "closed_while_waiting": closed_while_waiting_child}
+            "closed_while_waiting": closed_while_waiting_child, "renamed": renamed_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
