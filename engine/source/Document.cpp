@@ -519,9 +519,6 @@ void freeBlock(char *block, size_t size, bool mapped) {
 
 } // namespace
 
-// A bound past this grows from here instead: a reservation of gigabytes may be refused outright.
-constexpr size_t MaxReservedOutput = size_t(256) << 20;
-
 MemoryOutput::MemoryOutput(size_t size) : capacity(std::clamp<size_t>(size, 1 << 16, MaxReservedOutput)) {
 	block = allocateBlock(capacity, mapped);
 }

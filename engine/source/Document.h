@@ -340,6 +340,10 @@ private:
 	Stream &stream;
 };
 
+// The most that text kept in memory takes at first, whatever its bound: past it, it grows instead,
+// as a reservation of gigabytes may be refused outright.
+constexpr size_t MaxReservedOutput = size_t(256) << 20;
+
 // Text kept in memory. Given the most it may take, the whole text goes to one block, where pages
 // never written cost nothing (a large block is mapped for itself); it grows past that if need be.
 class MemoryOutput final : public Output {

@@ -761,27 +761,84 @@ void writeString(Output &output, std::string_view text) {
 
 } // namespace
 
+namespace {
+
+// Text written into memory that a caller's room gives (see Json::TextRoom).
+class RoomOutput final : public Output {
+public:
+	RoomOutput(Json::TextRoom room, void *context) : room(room), context(context) {}
+
+	// Asks for the first block, for a text of at most size bytes.
+	bool reserve(size_t size, bool ascii_text) {
+		ascii = ascii_text;
+		return grow(std::min(size, Document::MaxReservedOutput));
+	}
+	size_t size() const { return used; }
+
+private:
+	bool write(const char *data, size_t size) override {
+		if(size > capacity - used && !grow(std::max(capacity * 2, used + size))) return false;
+		std::memcpy(block + used, data, size);
+		used += size;
+		return true;
+	}
+	bool grow(size_t size) {
+		char *bigger = room(context, size, used, ascii);
+		if(bigger == nullptr) return false;
+		block = bigger;
+		capacity = size;
+		return true;
+	}
+
+	Json::TextRoom room;
+	void *context;
+	char *block = nullptr;
+	size_t used = 0;
+	size_t capacity = 0;
+	bool ascii = true;
+};
+
+} // namespace
+
 // A node of a store read as a value.
 class JsonValue {
 public:
 	JsonValue(const JsonStore &store, uint32_t s) : store(store), s(s), slot(store.at(s)) {}
 
-	std::string numberText() const {
-		char buffer[40];
+	// Room for the digits of a number kept by value: a 64-bit integer, or the shortest double and ".0".
+	using Digits = char[40];
+
+	// The text of a number, its digits written to digits where it is kept by value.
+	std::string_view numberText(Digits &digits) const {
 		std::to_chars_result result;
 		switch(slot.kind) {
-			case Integer: result = std::to_chars(buffer, buffer + sizeof(buffer), slot.value.integer); break;
-			case Unsigned: result = std::to_chars(buffer, buffer + sizeof(buffer), slot.value.unsigned_integer); break;
+			case Integer: result = std::to_chars(digits, digits + sizeof(digits), slot.value.integer); break;
+			case Unsigned: result = std::to_chars(digits, digits + sizeof(digits), slot.value.unsigned_integer); break;
 			case Real: {
-				result = std::to_chars(buffer, buffer + sizeof(buffer), slot.value.real);
+				result = std::to_chars(digits, digits + sizeof(digits), slot.value.real);
 				// a whole double stays a double when it is read again
-				std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
+				std::string_view text(digits, static_cast<size_t>(result.ptr - digits));
 				if(text.find_first_of(".e") == std::string_view::npos) *result.ptr++ = '.', *result.ptr++ = '0';
 				break;
 			}
-			default: return std::string(store.value(s));
+			default: return store.value(s);
 		}
-		return std::string(buffer, result.ptr);
+		return std::string_view(digits, static_cast<size_t>(result.ptr - digits));
+	}
+	std::string numberText() const {
+		Digits digits;
+		return std::string(numberText(digits));
+	}
+
+	// The text of a value that is not a container (see getData), a number's digits written to digits.
+	std::string_view scalarText(Digits &digits) const {
+		switch(slot.type) {
+			case Json::TypeNull: return "null";
+			case Json::TypeBool: return slot.value.integer != 0 ? "true" : "false";
+			case Json::TypeNumber: return numberText(digits);
+			case Json::TypeString: return store.value(s);
+			default: return {};
+		}
 	}
 
 	double toFloat() const {
@@ -822,7 +879,11 @@ public:
 	void writeScalar(Output &output) const {
 		switch(slot.type) {
 			case Json::TypeBool: output.put(slot.value.integer != 0 ? "true" : "false"); break;
-			case Json::TypeNumber: output.put(numberText()); break;
+			case Json::TypeNumber: {
+				Digits digits;
+				output.put(numberText(digits));
+				break;
+			}
 			case Json::TypeString: writeString(output, store.value(s)); break;
 			case Json::TypeObject: output.put("{}"); break;
 			case Json::TypeArray: output.put("[]"); break;
@@ -883,20 +944,14 @@ public:
 
 	// The value as text (see getData); toTextString as the engine's string.
 	std::string toText() const {
-		switch(slot.type) {
-			case Json::TypeNull: return "null";
-			case Json::TypeBool: return slot.value.integer != 0 ? "true" : "false";
-			case Json::TypeNumber: return numberText();
-			case Json::TypeString: return std::string(store.value(s));
-			case Json::TypeObject:
-			case Json::TypeArray: {
-				Document::MemoryOutput output(textBound());
-				write(output, true);
-				output.finish();
-				return std::string(output.text());
-			}
-			default: return std::string();
+		if(isContainer(slot.type)) {
+			Document::MemoryOutput output(textBound());
+			write(output, true);
+			output.finish();
+			return std::string(output.text());
 		}
+		Digits digits;
+		return std::string(scalarText(digits));
 	}
 
 	String toTextString() const {
@@ -907,6 +962,22 @@ public:
 		// the text of a container is ASCII without NUL bytes
 		std::string_view text = output.text();
 		return String(text.data(), static_cast<uint32_t>(std::min<size_t>(text.size(), Maxu32 - 1)));
+	}
+
+	// The value as text (see getData) written into output, which is first given room for it.
+	bool writeText(RoomOutput &output) const {
+		if(isContainer(slot.type)) {
+			if(!output.reserve(textBound(), true)) return false;
+			write(output, true);
+			return output.finish();
+		}
+		Digits digits;
+		std::string_view text = scalarText(digits);
+		if(text.empty()) return true;
+		bool ascii = std::none_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+		if(!output.reserve(text.size(), ascii)) return false;
+		output.put(text);
+		return output.finish();
 	}
 
 private:
@@ -1419,6 +1490,14 @@ uint32_t Json::getData(String *values, uint32_t size) const {
 
 String Json::getData() const {
 	return ownValue(*this, String(), [](const JsonValue &node) { return node.toTextString(); });
+}
+
+size_t Json::getData(TextRoom room, void *context) const {
+	if(room == nullptr) return 0;
+	return ownValue(*this, size_t(0), [&](const JsonValue &node) {
+		RoomOutput output(room, context);
+		return node.writeText(output) ? output.size() : 0;
+	});
 }
 
 bool Json::getDataBool() const {

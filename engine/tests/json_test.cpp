@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -631,6 +633,73 @@ TEST_F(JsonTest, NamesAreBytes) {
 	Json parent(Json::TypeObject);
 	Json child(&parent, String(long_name.c_str()), Json::TypeBool);
 	EXPECT_EQ(text(parent), "{\"" + long_name + "\":false}");
+}
+
+TEST_F(JsonTest, DataTextIntoTheCallersMemory) {
+	// blocks of just the size asked, where a write past the end is caught
+	struct Room {
+		std::vector<std::unique_ptr<char[]>> blocks;
+		std::vector<size_t> sizes;
+		std::vector<bool> ascii;
+		bool refuse = false;
+		static char *give(void *context, size_t size, size_t used, bool ascii) {
+			Room &room = *static_cast<Room *>(context);
+			EXPECT_LE(used, room.sizes.empty() ? 0 : room.sizes.back());
+			room.sizes.push_back(size);
+			room.ascii.push_back(ascii);
+			if(room.refuse) return nullptr;
+			auto block = std::make_unique<char[]>(size);
+			if(used != 0) std::memcpy(block.get(), room.blocks.back().get(), used);
+			room.blocks.push_back(std::move(block));
+			return room.blocks.back().get();
+		}
+		std::string text(size_t size) const { return blocks.empty() ? std::string() : std::string(blocks.back().get(), size); }
+	};
+	std::string large = "[";
+	for(int i = 0; i < 20000; i++) large += std::string(i != 0 ? "," : "") + "{\"name\":\"caf\\u00e9\\n\",\"ratio\":0.125,\"big\":18446744073709551615}";
+	large += "]";
+	struct Case {
+		std::string document;
+		bool ascii;
+	};
+	const Case cases[] = {
+		{"{\"a\":[1,2.5,\"\\u00e9\"]}", true},
+		// every byte of a string escaped, up to twelve bytes for four
+		{"[\"\\u0001\\u001f\\ud83d\\ude00\\\"\", \"\\u00e9\\u65e5\"]", true},
+		{large, true},
+		{"\"caf\\u00e9\"", false},
+		{"\"a\\u0000b\"", true},
+		{"-2.5", true},
+		{"18446744073709551615", true},
+		{"true", true},
+		{"null", true},
+	};
+	for(const Case &c : cases) {
+		SCOPED_TRACE(c.document.substr(0, 40));
+		Json json = parse(c.document);
+		Room room;
+		size_t size = json.getData(&Room::give, &room);
+		EXPECT_EQ(room.text(size), str(json.getData()));
+		// the first block holds the whole text: its size is taken before it is written
+		ASSERT_EQ(room.sizes.size(), 1u);
+		EXPECT_LE(size, room.sizes[0]);
+		EXPECT_EQ(room.ascii[0], c.ascii);
+	}
+	// no text, no room asked
+	Room none;
+	Json destroyed = parse("[1]");
+	destroyed.destroyPtr();
+	EXPECT_EQ(Json().getData(&Room::give, &none), 0u);
+	EXPECT_EQ(parse("\"\"").getData(&Room::give, &none), 0u);
+	EXPECT_EQ(destroyed.getData(&Room::give, &none), 0u);
+	EXPECT_TRUE(none.sizes.empty());
+	EXPECT_EQ(parse("[1]").getData(nullptr, nullptr), 0u);
+	// a room that gives up fails the text
+	Room refusing;
+	refusing.refuse = true;
+	EXPECT_EQ(parse("[1]").getData(&Room::give, &refusing), 0u);
+	EXPECT_EQ(refusing.sizes.size(), 1u);
+	EXPECT_EQ(journal().find("Log::printf("), std::string::npos) << journal();
 }
 
 TEST_F(JsonTest, EmptyAndDestroyedHandlesFailQuietly) {

@@ -144,6 +144,13 @@ public:
 	// The value as text: a string's text, a number as written, "true", "false", "null", ""
 	// for no type, and the compact document text of an object or array.
 	String getData() const;
+	// Memory of the caller's for a text: a block of at least size bytes that holds the used bytes
+	// written before (a text that outgrows its block asks again), or null to give up. ascii: every
+	// byte of the text is below 0x80, as in the text of an object or array.
+	using TextRoom = char *(*)(void *context, size_t size, size_t used, bool ascii);
+	// getData()'s text written straight into memory that room gives: its size, 0 for an empty
+	// text and for a failure (no memory, room gave up), where the caller lets its block go.
+	size_t getData(TextRoom room, void *context) const;
 
 	// Numbers by value (saturated to the result's range, fractions cut), strings by their text
 	// in radix (numbers in strings), booleans as 1 and 0. True: true, a number not 0, "true".

@@ -2,6 +2,13 @@
 
 #include "system/Document.h"
 
+#include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
+
+#include <sys/mman.h>
+
 namespace Kalvoren {
 
 namespace {
@@ -25,6 +32,76 @@ constexpr initproc Json_init = constructor<"Json">(
 		[](Json *parent, const char *name, Json::Type type) { return Json(parent, name, type); }),
 	overload<"(Json* parent, const String name, Json.Type type)", "OO|I", Json::TypeUnknown>(
 		[](Json *parent, const String &name, Json::Type type) { return Json(parent, name, type); }));
+
+// getData()'s text as a str. The engine writes a text that is ASCII, as that of an object or array
+// always is, straight into the str (a document of many megabytes would otherwise take two more
+// blocks of its size, each written page by page); other text into bytes, decoded as UTF-8 as every
+// engine string is.
+class DataText {
+public:
+	DataText() = default;
+	DataText(const DataText &) = delete;
+	DataText &operator=(const DataText &) = delete;
+	~DataText() { Py_XDECREF(text); }
+
+	static PyObject *of(const Json &json) {
+		DataText result;
+		size_t size = json.getData(&room, &result);
+		return result.take(size);
+	}
+
+private:
+	static char *room(void *context, size_t size, size_t, bool ascii) {
+		DataText &result = *static_cast<DataText *>(context);
+		result.ascii = ascii;
+		if(size > size_t(PY_SSIZE_T_MAX)) return result.refuse();
+		if(!ascii) {
+			try {
+				result.bytes.resize(size);
+			} catch(const std::bad_alloc &) {
+				return result.refuse();
+			}
+			return result.bytes.data();
+		}
+		if(result.text == nullptr) result.text = PyUnicode_New(Py_ssize_t(size), 127);
+		else if(PyUnicode_Resize(&result.text, Py_ssize_t(size)) != 0) return result.refuse();
+		if(result.text == nullptr) return result.refuse();
+		char *data = reinterpret_cast<char *>(PyUnicode_1BYTE_DATA(result.text));
+		adviseHugePages(data, size);
+		return data;
+	}
+	// A text of megabytes is written once, page by page: in huge pages it takes a fault for each
+	// 2 MB rather than each 4 KB, and on a virtual machine faults are dear (the engine maps its own
+	// large blocks so). Only the huge pages that lie wholly inside the text are advised.
+	static void adviseHugePages(char *data, size_t size) {
+		constexpr uintptr_t Huge = uintptr_t(2) << 20;
+		uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Huge - 1) & ~(Huge - 1);
+		uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(Huge - 1);
+		if(end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+	}
+	char *refuse() {
+		if(PyErr_Occurred() == nullptr) PyErr_NoMemory();
+		refused = true;
+		return nullptr;
+	}
+
+	// The str of the size bytes written: "" for none (an empty text, or a failure that the engine
+	// logged), an exception where the room could not be made.
+	PyObject *take(size_t size) {
+		if(refused) return nullptr;
+		if(size == 0) return PyUnicode_New(0, 0);
+		if(!ascii) return PyUnicode_DecodeUTF8(bytes.data(), Py_ssize_t(size), nullptr);
+		// one character: the interpreter's shared str of it
+		if(size == 1) return PyUnicode_DecodeUTF8(reinterpret_cast<const char *>(PyUnicode_1BYTE_DATA(text)), 1, nullptr);
+		if(PyUnicode_Resize(&text, Py_ssize_t(size)) != 0) return nullptr;
+		return std::exchange(text, nullptr);
+	}
+
+	PyObject *text = nullptr;
+	std::string bytes;
+	bool ascii = true;
+	bool refused = false;
+};
 
 // The type predicates are answered here from the node's type.
 template <Json::Type Type> bool isType(Json &json) { return json.getType() == Type; }
@@ -102,8 +179,8 @@ constexpr auto Json_members = classMembers(
 		Lines::getStrings(),
 		Lines::getFloats(),
 		Lines::getDoubles(),
-		Lines::getText()),
-	Lines::data(),
+		overload<"(void) -> String">([](Json &json) { return DataText::of(json); })),
+	property<"data">([](Json &json) { return DataText::of(json); }),
 	Lines::getDataBool(),
 	Lines::getDatai32(),
 	Lines::datai32(),

@@ -172,6 +172,62 @@ def test_edge_documents_round_trip(kv, document):
     assert text(node) == json.loads(document)
 
 
+def sized_text(size):
+    """An array of one string whose text is size characters."""
+    return '["' + "a" * (size - 4) + '"]'
+
+
+def large_text(items):
+    """A document of items objects in the form the engine writes, about 70 bytes each."""
+    return "[" + ",".join('{"id":%d,"name":"caf\\u00e9\\n%d","ratio":%d.5,"tags":[true,null,-%d]}' % (i, i, i, i + 1)
+                          for i in range(items)) + "]"
+
+
+LARGE = large_text(100000)
+# (document, the text that getData and data give of it): containers in the compact form, scalars as their bare
+# value; texts around the 64 KB blocks the engine writes in, and of megabytes
+DATA_TEXTS = [
+    ("{}", "{}"),
+    ("[]", "[]"),
+    ('[[], {}, [[]], {"": {}}]', '[[],{},[[]],{"":{}}]'),
+    ('{"a": {"b": {"c": [1, [2, [3]]]}}}', '{"a":{"b":{"c":[1,[2,[3]]]}}}'),
+    ('["\\"\\\\\\/\\b\\f\\n\\r\\t\\u0000\\u001f\x7f "]', '["\\"\\\\/\\b\\f\\n\\r\\t\\u0000\\u001f\x7f "]'),
+    ('["caf\u00e9", "\u65e5\u672c", "\U0001f600", "\u2028"]', '["caf\\u00e9","\\u65e5\\u672c","\\ud83d\\ude00","\\u2028"]'),
+    ('{"k\\u00e9y\\n": "v"}', '{"k\\u00e9y\\n":"v"}'),
+    ("[0, -1, 9223372036854775807, -9223372036854775808, 18446744073709551615, 1.0, -0.0, 0.1, 1e300, 5e-324, "
+     "1.7976931348623157e308, 0.0025, 0.00001, 123456789.0, 1e22, 100000.0]",
+     "[0,-1,9223372036854775807,-9223372036854775808,18446744073709551615,1.0,-0.0,0.1,1e+300,5e-324,"
+     "1.7976931348623157e+308,0.0025,1e-05,123456789.0,1e+22,1e+05]"),
+    ('"text"', "text"),
+    ('"caf\\u00e9 \\ud83d\\ude00"', "caf\u00e9 \U0001f600"),
+    ('"a\\u0000b"', "a\x00b"),
+    ('""', ""),
+    ("5", "5"),
+    ("-2.5", "-2.5"),
+    ("true", "true"),
+    ("null", "null"),
+    *[(sized_text(size), sized_text(size)) for size in (65535, 65536, 65537)],
+    (LARGE, LARGE),
+]
+
+
+@pytest.mark.parametrize("document, expected", DATA_TEXTS, ids=[str(i) for i in range(len(DATA_TEXTS))])
+def test_data_text_of_documents(kv, document, expected):
+    node = kv.Json()
+    assert node.create(document) == 1
+    assert node.getData() == expected and node.data == expected
+
+
+def test_data_text_of_a_string_that_is_no_utf8(kv):
+    node = kv.Json()
+    node.setData(kv.String(3, 255))
+    with pytest.raises(UnicodeDecodeError):
+        node.getData()
+    holder = kv.Json(kv.Json.TypeArray)
+    holder.addChild(node)
+    assert holder.getData() == '["\\ufffd\\ufffd\\ufffd"]'
+
+
 def test_numbers_keep_their_kind(kv):
     node = kv.Json()
     node.create("[1, 1.0, -0.0, 1e3, 18446744073709551615]")

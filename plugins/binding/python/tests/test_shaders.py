@@ -807,6 +807,16 @@ def test_a_compiler_that_something_else_collected_is_replaced(tmp_path, collecto
     assert (run.returncode, stdout, stderr) == (0, "1\n1\n", "")
 
 
+def wait_until_ended(thread, seconds=30):
+    """Waits for the system to end a joined thread, which join returns before. As it ends, its children
+    move to another thread of the process: a look at each thread's children in turn meanwhile may
+    find them under neither."""
+    deadline = time.monotonic() + seconds
+    while os.path.exists(f"/proc/self/task/{thread.native_id}") and time.monotonic() < deadline:
+        time.sleep(0.001)
+    assert not os.path.exists(f"/proc/self/task/{thread.native_id}")
+
+
 def test_the_compiler_outlives_the_thread_that_started_it(kv):
     for pid in compilers():
         kill_compiler(pid)
@@ -814,6 +824,7 @@ def test_the_compiler_outlives_the_thread_that_started_it(kv):
     first = threading.Thread(target=lambda: kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE))
     first.start()
     first.join()
+    wait_until_ended(first)
     started = compilers()
     assert len(started) == 1
     for _ in range(2):
