@@ -16,9 +16,27 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
+# Another package run (a second build started beside this one, the system's own updates) holds
+# the package manager's locks for a while: apt-get waits for them up to its timeout, and a run that
+# still finds one held (apt-get update takes the lists' lock without waiting) is tried again, for
+# ten minutes in all.
+apt() {
+  local deadline=$((SECONDS + 600)) output status
+  while :; do
+    status=0
+    output="$($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 "$@" 2>&1)" || status=$?
+    printf '%s\n' "$output"
+    [ "$status" -eq 0 ] && return 0
+    if ! grep -qE 'Could not get lock|Unable to lock|is another process using it' <<<"$output" || [ "$SECONDS" -ge "$deadline" ]; then
+      return "$status"
+    fi
+    echo "apt-get: the package manager is busy; trying again" >&2
+    sleep 5
+  done
+}
 if [ ${#missing[@]} -ne 0 ]; then
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  apt update -q
+  apt install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # The number tests switch to a locale whose decimal separator is a comma.
