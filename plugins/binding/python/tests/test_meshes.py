@@ -1,4 +1,10 @@
 """The mesh scene model: Mesh, MeshNode and MeshGeometry, their files, forms and transforms."""
+import contextlib
+import os
+import signal
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -465,3 +471,105 @@ def test_repeated_reads_keep_the_process_size(kv, tmp_path, source, call):
         assert after["mappings"] - before["mappings"] <= 2
         assert after["size"] - before["size"] < (8 << 20)
         assert after["resident"] - before["resident"] < (8 << 20)
+
+
+# A thread saves a mesh with its materials into a folder, again and again, while the main thread forks
+# until a child starts with the descriptor of the folder's lock that the save holds. The parent's saves
+# go on while the child lives; then (with a third argument of 1) the child saves a mesh of its own into
+# that folder. Prints "done" when both went on.
+FORK_DURING_SAVE = r"""
+import os, select, signal, sys, threading, time
+import kalvorend as kv
+
+folder, source, child_saves = os.path.realpath(sys.argv[1]), sys.argv[2], sys.argv[3] == "1"
+mesh, other = kv.Mesh(), kv.Mesh()
+assert mesh.load(source) == 1 and other.load(source) == 1
+saves = [0]
+stop = threading.Event()
+
+def saving():
+    # a new file each time, which a save does not flush to disk first
+    while not stop.is_set():
+        name = os.path.join(folder, "parent%d.obj" % saves[0])
+        assert mesh.save(name) == 1
+        os.remove(name)
+        os.remove(name[:-4] + ".mtl")
+        saves[0] += 1
+
+def holds_folder(pid):
+    descriptors = "/proc/%d/fd" % pid
+    for descriptor in os.listdir(descriptors):
+        try:
+            if os.readlink(os.path.join(descriptors, descriptor)) == folder:
+                return True
+        except OSError:
+            pass
+    return False
+
+def answer(pipe, seconds):
+    ready, _, _ = select.select([pipe], [], [], seconds)
+    return os.read(pipe, 1) if ready else b""
+
+saver = threading.Thread(target=saving, daemon=True)
+saver.start()
+for attempt in range(5000):
+    report_out, report_in = os.pipe()
+    go_out, go_in = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        # as little as can be until the child saves: the address sanitizer's allocator keeps what the
+        # saving thread had locked at the fork locked here
+        os.close(report_out)
+        os.close(go_in)
+        os.write(report_in, b"r")
+        if os.read(go_out, 1) == b"s":
+            signal.alarm(15)
+            saved = other.save(os.path.join(folder, "child.obj")) == 1
+            os.write(report_in, b"s" if saved else b"f")
+        os._exit(0)
+    os.close(report_in)
+    os.close(go_out)
+    if answer(report_out, 5) == b"r" and holds_folder(pid):
+        break
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    os.close(report_out)
+    os.close(go_in)
+else:
+    sys.exit("no child started with the folder's descriptor")
+at_fork = saves[0]
+deadline = time.monotonic() + 10
+while saves[0] < at_fork + 3:
+    assert time.monotonic() < deadline, "the parent's saves waited for the child"
+    time.sleep(0.01)
+if child_saves:
+    os.write(go_in, b"s")
+    assert answer(report_out, 10) == b"s", "the child's save waited for the lock that the parent's save took before the fork"
+stop.set()
+saver.join(10)
+os.kill(pid, signal.SIGKILL)
+os.waitpid(pid, 0)
+print("done")
+"""
+
+
+def test_a_fork_during_a_save_leaves_the_folder_unlocked(tmp_path):
+    """A fork from another thread while a mesh is saved with its materials starts a child with the
+    descriptor of the folder's lock: the lock is let go as the save ends all the same, so that the
+    parent's later saves into the folder and the child's own go on while the child lives."""
+    (tmp_path / "scene.mtl").write_text(MTL)
+    (tmp_path / "scene.obj").write_text("mtllib scene.mtl\nusemtl red\n" + OBJ)
+    folder = tmp_path / "saved"
+    folder.mkdir()
+    # under the address sanitizer a forked child allocates as little as it can: see the scene
+    child_saves = "0" if bounded.sanitized() else "1"
+    scene = subprocess.Popen([sys.executable, "-c", FORK_DURING_SAVE, str(folder), str(tmp_path / "scene.obj"), child_saves],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        out, err = scene.communicate(timeout=120)
+    finally:
+        # a child left waiting goes with the scene
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(scene.pid, signal.SIGKILL)
+        scene.wait()
+    assert (scene.returncode, out) == (0, "done\n"), err[-3000:]
