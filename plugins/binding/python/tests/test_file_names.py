@@ -389,6 +389,14 @@ def test_include_folders_that_are_no_names_are_refused(kv, tmp_path, case):
         kv.Shader.preprocessor(MAIN, includes=[kv.String.__new__(kv.String)])
 
 
+def test_a_file_with_a_backslash_in_its_name_reads_includes_beside_it(kv, tmp_path):
+    """Only '/' separates folders: a shader file whose name holds a backslash reads its includes from
+    its own folder."""
+    (tmp_path / "common.glsl").write_text(COMMON)
+    (tmp_path / "back\\slash.shader").write_text(MAIN)
+    assert kv.Shader().load(kv.Shader.TypeCompute, tmp_path / "back\\slash.shader") == 1
+
+
 def loaded_shader(load):
     def call(kv, name):
         shader = kv.Shader()
