@@ -150,6 +150,103 @@ def test_obj_saved_under_any_name_keeps_its_materials(kv, tmp_path, name):
     assert material.getParameterScalarf32(kv.MeshMaterial.TypeOpacity) == 0.75
 
 
+
+RED, GREEN, BLUE = (1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0)
+NONE = 0xFFFFFFFF
+
+# (case, the geometries: each its materials as (name, colour) and the material of each face, None
+# for a geometry without material indices)
+MATERIALS = [
+    ("an unnamed material before a named one", [([("", RED)], [0, 0]), ([("red", BLUE)], [0])]),
+    ("two unnamed materials", [([("", RED), ("", BLUE)], [0, 1])]),
+    ("materials without indices", [([("paint", RED), ("", BLUE)], None)]),
+    ("a material that no face has", [([("red", RED), ("green", GREEN), ("blue", BLUE)], [2, 0])]),
+    ("one name in two colours", [([("paint", RED), ("paint", BLUE)], [1, 0])]),
+    ("faces without a material after faces with one", [([("red", RED)], [0, NONE]), ([], [NONE])]),
+    ("a geometry without indices after one with them", [([("red", RED)], [0]), ([("blue", BLUE)], None)]),
+    ("one name in two geometries", [([("paint", RED)], [0]), ([("paint", BLUE)], [0])]),
+    ("alike materials of two geometries, one without faces", [([("paint", RED)], [0]), ([("paint", RED), ("blue", BLUE)], [1])]),
+    ("the name an unnamed one would get", [([("", RED), ("material_1", BLUE)], [1, 0])]),
+    ("blanks around a name", [([(" red ", RED), ("red", BLUE)], [0, 1])]),
+]
+
+
+def mesh_with_materials(kv, geometries):
+    mesh = kv.Mesh()
+    for number, (materials, faces) in enumerate(geometries):
+        geometry = kv.MeshGeometry(mesh, "g%d" % number)
+        count = len(faces) if faces is not None else 2
+        indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu16, 3 * count)
+        np.asarray(indices).reshape(-1)[:] = [0, 1, 2] * count
+        position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 3, "position")
+        np.asarray(position)[:] = [[0, 0, 0], [1, 0, 0], [0, 1, 0]]
+        geometry.addAttribute(position, indices)
+        for name, colour in materials:
+            kv.MeshMaterial(geometry, name).addParameter(kv.MeshMaterial.TypeDiffuse, kv.Color(*colour, 1.0))
+        if faces is not None:
+            ids = kv.MeshIndices(kv.MeshIndices.TypeMaterial, kv.FormatRu32, count)
+            np.asarray(ids).reshape(-1)[:] = faces
+            geometry.addIndices(ids)
+    return mesh
+
+
+def faces_and_materials(kv, mesh):
+    """Of each geometry, its materials as (name, colour) and the material of each face (None for none)."""
+    ret = []
+    for geometry in mesh.getGeometries():
+        materials = []
+        for material in geometry.getMaterials():
+            colour = material.getParameterColor(kv.MeshMaterial.TypeDiffuse)
+            materials.append((material.name, (colour.r, colour.g, colour.b)))
+        faces = geometry.getAttribute(kv.MeshAttribute.TypePosition).getIndices().getSize() // 3
+        ids = geometry.getIndices(kv.MeshIndices.TypeMaterial)
+        given = np.asarray(ids).reshape(-1).tolist() if ids.getSize() else [NONE] * faces
+        ret.append((materials, [materials[i] if i < len(materials) else None for i in given]))
+    return ret
+
+
+@pytest.mark.parametrize("case", [row[0] for row in MATERIALS])
+def test_every_material_comes_back_from_an_obj_save(kv, tmp_path, case):
+    """Each material of each geometry comes back from the mesh's own OBJ save with its name, its
+    colour and its faces: one without a name (which comes back without one), one that no face has,
+    those of a geometry without material indices, one whose name another took, and faces without a
+    material after faces with one keep none."""
+    mesh = mesh_with_materials(kv, next(row[1] for row in MATERIALS if row[0] == case))
+    assert mesh.save(tmp_path / "saved.obj") == 1
+    copy = kv.Mesh()
+    assert copy.load(tmp_path / "saved.obj") == 1
+    assert faces_and_materials(kv, copy) == faces_and_materials(kv, mesh)
+
+
+def test_an_mtllib_line_has_one_reading(kv, tmp_path):
+    """An mtllib line is read one way: "a\\nb.mtl" names the library with a line feed, which this
+    module writes so, never a file whose name holds a backslash and an n; such a file is named by
+    an escaped backslash, as a mesh saved beside it writes its own library's name."""
+    (tmp_path / "a\\nb.mtl").write_text("newmtl m\nKd 1 0 0\n")
+    (tmp_path / "a\nb.mtl").write_text("newmtl m\nKd 0 0 1\n")
+    for name, text, colour in [("feed.obj", "mtllib a\\nb.mtl\n", BLUE), ("backslash.obj", "mtllib a\\\\nb.mtl\n", RED)]:
+        (tmp_path / name).write_text(text + "usemtl m\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+        mesh = kv.Mesh()
+        assert mesh.load(tmp_path / name) == 1
+        assert faces_and_materials(kv, mesh)[0][0] == [("m", colour)], name
+    saved = mesh_with_materials(kv, [([("m", GREEN)], [0])])
+    assert saved.save(tmp_path / "a\\nb.obj") == 1
+    copy = kv.Mesh()
+    assert copy.load(tmp_path / "a\\nb.obj") == 1
+    assert faces_and_materials(kv, copy)[0][0] == [("m", GREEN)]
+
+
+def test_a_backslash_is_part_of_a_name(kv, tmp_path):
+    """Only '/' separates folders: a mesh saved as "back\\ slash.obj" gets the library
+    "back\\ slash.mtl", and a mesh loaded from it is named "back\\ slash"."""
+    mesh = mesh_with_materials(kv, [([("red", RED)], [0])])
+    assert mesh.save(tmp_path / "back\\ slash.obj") == 1
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["back\\ slash.mtl", "back\\ slash.obj"]
+    copy = kv.Mesh()
+    assert copy.load(tmp_path / "back\\ slash.obj") == 1
+    assert copy.name == copy.getNode(0).name == "back\\ slash"
+    assert faces_and_materials(kv, copy) == faces_and_materials(kv, mesh)
+
 def test_native_round_trip_of_a_scene(kv, tmp_path):
     mesh = kv.Mesh()
     mesh.setName("scene")
