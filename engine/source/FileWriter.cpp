@@ -84,6 +84,23 @@ bool hasRoom(const struct statfs &system, uint64_t size) {
 	return block != 0 && size / block + (size % block != 0) <= static_cast<uint64_t>(system.f_bavail);
 }
 
+// An exclusive flock lock, which belongs to the open file: a child forked while it is held shares it,
+// so that a close alone would leave it held until the child ends. The process that took it lets it
+// go as its save ends; a child that a fork made in the middle of the save (whose copy of the save
+// goes on) leaves it to that process.
+int lockExclusive(int descriptor, pid_t &locker) {
+	int locked;
+	do locked = flock(descriptor, LOCK_EX);
+	while(retriedAfterSignal(locked));
+	if(locked == 0) locker = getpid();
+	return locked;
+}
+
+int unlockAndClose(int descriptor, pid_t locker) {
+	if(locker != 0 && locker == getpid()) flock(descriptor, LOCK_UN);
+	return ::close(descriptor);
+}
+
 // Exclusive locks on folders, released as this ends. They are taken in the order of the folders'
 // devices and inodes, so that two savers that lock some of the same folders never end up each
 // waiting for the other.
@@ -93,7 +110,7 @@ public:
 	FolderLocks(const FolderLocks &) = delete;
 	FolderLocks &operator=(const FolderLocks &) = delete;
 	~FolderLocks() {
-		for(const Held &held : locks) ::close(held.descriptor);
+		for(const Held &held : locks) unlockAndClose(held.descriptor, held.locker);
 	}
 
 	// False where a signal whose handler raises ended a wait, with errno.
@@ -109,11 +126,8 @@ public:
 			else locks.push_back({info.st_dev, info.st_ino, descriptor});
 		}
 		std::sort(locks.begin(), locks.end(), [](const Held &a, const Held &b) { return a.device != b.device ? a.device < b.device : a.inode < b.inode; });
-		for(const Held &held : locks) {
-			int locked;
-			do locked = flock(held.descriptor, LOCK_EX);
-			while(retriedAfterSignal(locked));
-			if(locked != 0 && errno == EINTR) return false;
+		for(Held &held : locks) {
+			if(lockExclusive(held.descriptor, held.locker) != 0 && errno == EINTR) return false;
 		}
 		return true;
 	}
@@ -123,6 +137,7 @@ private:
 		dev_t device;
 		ino_t inode;
 		int descriptor;
+		pid_t locker = 0;
 	};
 	std::vector<Held> locks;
 };
@@ -198,7 +213,7 @@ void FileWriter::create(const std::string &path, unsigned mode, unsigned owner, 
 FileWriter::~FileWriter() {
 	if(descriptor >= 0) {
 		restoreSize();
-		::close(descriptor);
+		closeDescriptor();
 	}
 	if(!committed && !fresh.empty()) ::unlink(fresh.c_str());
 	if(!kept.empty()) ::unlink(kept.c_str());
@@ -239,10 +254,15 @@ bool FileWriter::finish() {
 	// a file renamed over another before its bytes are on disk may leave neither after a crash (a
 	// file system that can't tell when they are keeps them as it can)
 	if(existing && !fresh.empty() && fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP) return fail("can't write", errno);
-	int closed = ::close(descriptor);
-	descriptor = -1;
-	if(closed != 0 && errno != EINTR) return fail("can't write", errno);
+	if(closeDescriptor() != 0 && errno != EINTR) return fail("can't write", errno);
 	return true;
+}
+
+int FileWriter::closeDescriptor() {
+	int closed = unlockAndClose(descriptor, locker);
+	descriptor = -1;
+	locker = 0;
+	return closed;
 }
 
 // A target written in place keeps every byte until the room for the whole new content is reserved,
@@ -251,10 +271,7 @@ bool FileWriter::finish() {
 // flushed the target is locked, so that saves in place of one file take turns: two at once would
 // each cut it to their own size over the other's bytes.
 bool FileWriter::reserve() {
-	int locked;
-	do locked = flock(descriptor, LOCK_EX);
-	while(retriedAfterSignal(locked));
-	if(locked != 0) return fail("can't lock", errno);
+	if(lockExclusive(descriptor, locker) != 0) return fail("can't lock", errno);
 	struct stat old;
 	if(fstat(descriptor, &old) != 0) return fail("can't write", errno);
 	off_t size = static_cast<off_t>(pending.size());
@@ -296,9 +313,7 @@ bool FileWriter::writeInPlace() {
 	}
 	if(ftruncate(descriptor, size) != 0) return fail("can't write", errno);
 	if(fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP) return fail("can't write", errno);
-	int closed = ::close(descriptor);
-	descriptor = -1;
-	if(closed != 0 && errno != EINTR) return fail("can't write", errno);
+	if(closeDescriptor() != 0 && errno != EINTR) return fail("can't write", errno);
 	return true;
 }
 

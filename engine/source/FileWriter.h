@@ -11,11 +11,15 @@
 // keeps its permissions; a symbolic link is written through (the link stays, the file it names is
 // replaced); a target that is no regular file (a pipe, a device) is written directly. Every failure
 // goes to the log once, prefixed by the name of the call that saves, and the new file is removed.
+// The locks of a save (this one's and its folders', see commitTogether) are let go as it ends, also
+// where a child forked meanwhile holds their descriptors.
 #pragma once
 
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+
+#include <sys/types.h>
 
 namespace Kalvoren {
 
@@ -49,6 +53,8 @@ private:
 	bool reserve();
 	void restoreSize();
 	bool writeInPlace();
+	// Closes the file, letting go of its lock where it was written in place.
+	int closeDescriptor();
 	bool placeKeeping();
 	void putBack();
 
@@ -59,6 +65,7 @@ private:
 	std::string pending; // what is written over the target in place, at commit
 	std::string kept;    // the file that a commit replaced, until the writer ends
 	int descriptor = -1;
+	pid_t locker = 0; // the process that locked a target written in place
 	long long old_size = -1; // the size a target written in place goes back to when not committed
 	bool existing = false;
 	bool in_place = false;

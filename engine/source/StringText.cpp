@@ -103,7 +103,8 @@ String String::capitalize(const char *delimiters, const char *spaces) const {
 
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+// The system separates folders by '/' alone: a backslash is part of a name.
+bool isSeparator(char c) { return c == '/'; }
 
 // Where the last part of the path begins.
 size_t nameStart(std::string_view path) {

@@ -79,11 +79,57 @@ bool failRename(const char *to) {
 	return true;
 }
 
+// Whether another open of the file or folder finds it locked.
+bool lockedElsewhere(const std::string &path) {
+	int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if(descriptor < 0) return false;
+	bool locked = flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+	::close(descriptor);
+	return locked;
+}
+
+// A fork in the middle of a save, at the first rename onto or cut of the file of this leaf name: the
+// child starts with the save's descriptors. One that waits holds them until the test closes release;
+// one that goes on ends its copy of the save (and must end once the save returns there), and the save
+// it came from waits for it to end and looks meanwhile whether path is still locked.
+struct ForkInside {
+	std::string leaf, path;
+	bool goes_on = false;
+	pid_t child = -1;
+	int release = -1;
+	bool ended = false; // the child that went on, with status
+	int status = 0;
+	bool locked_meanwhile = false;
+} fork_inside;
+
+void forkInside(const std::string &leaf) {
+	if(fork_inside.leaf.empty() || leaf != fork_inside.leaf) return;
+	fork_inside.leaf.clear();
+	int ends[2];
+	if(pipe(ends) != 0) return;
+	pid_t child = fork();
+	if(child == 0) {
+		close(ends[1]);
+		if(fork_inside.goes_on) return;
+		char byte;
+		while(::read(ends[0], &byte, 1) < 0 && errno == EINTR) {}
+		_exit(0);
+	}
+	close(ends[0]);
+	fork_inside.child = child;
+	fork_inside.release = ends[1];
+	if(fork_inside.goes_on && child > 0) {
+		fork_inside.ended = waitpid(child, &fork_inside.status, 0) == child;
+		fork_inside.locked_meanwhile = lockedElsewhere(fork_inside.path);
+	}
+}
+
 // A pause after each rename onto a file of this leaf name, which leaves time between the renames
 // of one save's files (set in a child process only, before it saves).
 std::string paused_rename_to;
 
 int pausedAfter(int renamed, const char *to) {
+	if(renamed == 0) forkInside(leafOf(to));
 	if(renamed == 0 && !paused_rename_to.empty() && leafOf(to) == paused_rename_to) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	return renamed;
 }
@@ -158,6 +204,7 @@ extern "C" int renameat2(int from_folder, const char *from, int to_folder, const
 
 extern "C" int ftruncate(int descriptor, off_t size) noexcept {
 	static const auto forward = nextDefinition<int(int, off_t)>("ftruncate");
+	forkInside(leafOf(descriptor));
 	if(holdsCutsOf(descriptor)) {
 		std::unique_lock lock(held_cut.mutex);
 		if(!held_cut.held) {
@@ -440,6 +487,60 @@ TEST(Save, SavesInPlaceOfOneFileTakeTurns) {
 	});
 	ASSERT_EQ(chmod(root.path("saved").c_str(), 0755), 0);
 	EXPECT_EQ(found, "");
+}
+
+// A fork in the middle of a save starts a child with the descriptors of its locks: the folder's,
+// where a mesh and its materials are placed, and the target's, where a file is written in place. Each
+// lock is let go as its save ends all the same, while the child lives on. A child that goes on with
+// the save (forked by the saving thread itself) leaves the lock to the save it came from until that
+// ends.
+TEST(Save, ALockIsLetGoAsItsSaveEndsThoughAForkedChildHoldsIt) {
+	TempFolder root;
+	Mesh mesh;
+	root.write("scene.mtl", mtl_text);
+	ASSERT_TRUE(mesh.load(root.write("scene.obj", obj_text).c_str()));
+	Json json = largeJson(100);
+	struct Case {
+		const char *name;
+		bool in_place, goes_on;
+	} cases[] = {
+		{"the folder of a mesh and its materials", false, false},
+		{"a file written in place", true, false},
+		{"a file written in place, by a child that goes on with the save", true, true},
+	};
+	for(const Case &test : cases) {
+		SCOPED_TRACE(test.name);
+		const std::string leaf = std::string("saved-") + (test.goes_on ? "on" : test.in_place ? "waits" : "folder");
+		const std::string folder = root.path(leaf);
+		// what went wrong; saves only here, where a child that goes on ends as the save returns
+		auto save = [&](const std::string &path) {
+			pid_t saver = getpid();
+			fork_inside = {};
+			fork_inside.leaf = leafOf(path == folder ? folder + "/scene.mtl" : path);
+			fork_inside.path = path;
+			fork_inside.goes_on = test.goes_on;
+			bool saved = test.in_place ? json.save(path.c_str()) : mesh.save((folder + "/scene.obj").c_str());
+			if(getpid() != saver) _exit(saved ? 0 : 1);
+			std::string ret;
+			if(!saved) ret += "the save failed; ";
+			if(fork_inside.child <= 0) ret += "no child was forked; ";
+			if(test.goes_on && !fork_inside.locked_meanwhile) ret += "the child's end let go of the save's lock; ";
+			if(lockedElsewhere(path)) ret += "the lock is held after the save; ";
+			if(fork_inside.release >= 0) close(fork_inside.release);
+			if(fork_inside.child > 0 && !fork_inside.ended) fork_inside.ended = waitpid(fork_inside.child, &fork_inside.status, 0) == fork_inside.child;
+			if(fork_inside.child > 0 && (!fork_inside.ended || fork_inside.status != 0)) ret += "the child did not end well; ";
+			return ret;
+		};
+		if(test.in_place) {
+			closeFolder(root, leaf, {{"shared.json", pattern(1000)}});
+			ASSERT_FALSE(HasFatalFailure());
+			EXPECT_EQ(asUnprivileged(folder, [&] { return save(folder + "/shared.json"); }), "");
+			ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+		} else {
+			std::filesystem::create_directory(folder);
+			EXPECT_EQ(save(folder), "");
+		}
+	}
 }
 
 // A file system that writes the blocks a file overwrites anew (its type faked through fstatfs)

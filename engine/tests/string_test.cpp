@@ -301,7 +301,9 @@ TEST_F(StringTest, Paths) {
 		{"/file", "", "/", "file", "/"},
 		{"a//b", "", "a//", "b", "a"},
 		{"/a/b/", "", "/a/b/", "", "/a/b"},
-		{"C:\\data\\image.png", "png", "C:\\data\\", "image.png", "C:\\data"},
+		// a backslash is part of a name
+		{"C:\\data\\image.png", "png", "", "C:\\data\\image.png", ""},
+		{"dir/back\\ slash.obj", "obj", "dir/", "back\\ slash.obj", "dir"},
 		{"", "", "", "", ""},
 	};
 	for(const Path &p : paths) {
@@ -328,7 +330,7 @@ TEST_F(StringTest, Paths) {
 		{"relname normalises", [] { return String::relname("/a/./x/../b/", "/a/b//c"); }, "c"},
 		{"relname relative", [] { return String::relname("src/", "src/app/main.c"); }, "app/main.c"},
 		{"relname mixed roots", [] { return String::relname("/a/", "b/c"); }, "b/c"},
-		{"relname backslashes", [] { return String::relname("C:\\a\\", "C:\\a\\b\\c.txt"); }, "b/c.txt"},
+		{"relname backslashes in names", [] { return String::relname("/a\\b/", "/a\\b/c\\d.txt"); }, "c\\d.txt"},
 		{"relname null", [] { return String::relname(nullptr, nullptr); }, "."},
 		{"relname Strings", [] { return String::relname(String("/a/"), String("/a/b")); }, "b"},
 	});

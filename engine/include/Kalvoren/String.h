@@ -105,9 +105,10 @@ public:
 	Array<String> split(const char *delimiters, uint32_t length = Maxu32) const;
 	Array<String> split(const String &delimiters, uint32_t length = Maxu32) const;
 
-	// Paths; both '/' and '\\' separate. extension() is the extension without its dot;
-	// extension(ext) is the path with its extension replaced by ext (removed for a null or
-	// empty ext). pathname keeps the last separator, dirname drops it, basename is the last part.
+	// Paths, whose folders '/' separates (a backslash is part of a name). extension() is the
+	// extension without its dot; extension(ext) is the path with its extension replaced by ext
+	// (removed for a null or empty ext). pathname keeps the last separator, dirname drops it,
+	// basename is the last part.
 	String extension() const;
 	String extension(const char *extension) const;
 	String pathname() const;

@@ -119,7 +119,7 @@ bool makeSource(ShaderSource &source, const char *text, const String &macros, co
 
 std::string directoryOf(const char *name) {
 	std::string path = name;
-	size_t slash = path.find_last_of("/\\");
+	size_t slash = path.find_last_of('/');
 	return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 

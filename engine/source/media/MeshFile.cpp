@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <span>
 
 #include <sys/stat.h>
@@ -204,12 +206,15 @@ namespace {
 template <class Object> class Part {
 public:
 	template <class Handle> explicit Part(const Handle &handle) : object(MeshAccess::get<Object>(handle)) {
-		if(object == nullptr) object = &blank.emplace();
+		if(object == nullptr) {
+			blank = std::make_unique<Object>();
+			object = blank.get();
+		}
 	}
 	const Object *operator->() const { return object; }
 
 private:
-	std::optional<Object> blank;
+	std::unique_ptr<Object> blank;
 	const Object *object;
 };
 
@@ -533,11 +538,14 @@ enum ObjElement : uint32_t { ObjPosition, ObjTexcoord, ObjNormal, NumObjElements
 // The faces between two group or object lines. Of each table that most texts leave alike, the
 // items are kept only from the first one that differs: the texture coordinates and normals of the
 // corners (Maxu32 for none), the corners of each face (3) and the material of each face (-1).
+// Its materials are those its faces have and those that usemtl lines name before its first face, in
+// the order they first name them.
 struct ObjShape {
 	std::string name;
 	ObjTable<uint32_t> corners[NumObjElements];
 	ObjTable<uint32_t> sizes;
 	ObjTable<int32_t> materials;
+	std::vector<int> named;
 	size_t faces = 0;
 	bool polygons = false;
 
@@ -557,6 +565,12 @@ struct ObjShape {
 
 // The characters that separate the words of an OBJ line.
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trimmed(std::string_view text) {
+	while(!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+	while(!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+	return text;
+}
 
 // The OBJ text read in blocks of whole lines, line by line: the numbers through fast_float, the
 // indices checked against what they index, the material libraries through tinyobjloader (each
@@ -612,12 +626,9 @@ private:
 		while(!ret.empty() && isBlank(ret.back())) ret.remove_suffix(1);
 		return ret;
 	}
-	static std::string_view trimmed(std::string_view text) {
-		while(!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-		while(!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-		return text;
-	}
 	void useMaterial();
+	// Adds the material to those the shape names, once.
+	void nameMaterial(int id);
 	bool loadLibraries();
 	bool loadLibrary(const std::string &file, bool &loaded);
 	void startShape(std::string name);
@@ -635,6 +646,9 @@ private:
 	std::map<std::string, int> material_ids;
 	std::vector<std::string> libraries;
 	ObjShape shape;
+	// the number of the shape that last named each material (shapes count from 1)
+	std::vector<size_t> named_by;
+	size_t shape_number = 1;
 };
 
 bool ObjReader::index(size_t count, uint32_t &ret) {
@@ -677,6 +691,8 @@ bool ObjReader::face() {
 	}
 	ObjShape::add(shape.sizes, shape.faces, corners, 3u);
 	ObjShape::add(shape.materials, shape.faces, material, -1);
+	// a material named before the shape began is the shape's once a face of it has it
+	nameMaterial(material);
 	shape.faces++;
 	shape.polygons |= corners != 3;
 	return true;
@@ -686,53 +702,108 @@ void ObjReader::startShape(std::string name) {
 	if(shape.faces != 0) shapes.push_back(std::move(shape));
 	shape = ObjShape();
 	shape.name = std::move(name);
+	shape_number++;
 }
 
 // The rest of the line names the material, blanks and all, where a library has that name (as
-// this module writes it); else its first word does, as other readers take it.
+// this module writes it); else its first word does, as other readers take it. A line without a
+// name ends the material of the faces that follow, as one whose name no library has does.
 void ObjReader::useMaterial() {
-	auto found = material_ids.find(std::string(rest()));
-	if(found == material_ids.end()) found = material_ids.find(std::string(token()));
+	std::string_view name = rest();
+	auto found = name.empty() ? material_ids.end() : material_ids.find(std::string(name));
+	if(found == material_ids.end() && !name.empty()) found = material_ids.find(std::string(token()));
 	material = found != material_ids.end() ? found->second : -1;
+	// one named after the faces of a shape is the next one's, where its faces have it
+	if(shape.faces == 0) nameMaterial(material);
 }
 
-// A library's name with its escapes read: a backslash takes the character after it as it is (a
-// blank, as other programs escape blanks), and \n is a line feed, which no line can hold.
-std::string unescaped(std::string_view name) {
-	std::string ret;
-	for(size_t i = 0; i < name.size(); i++) {
-		if(name[i] == '\\' && i + 1 < name.size()) {
-			i++;
-			ret += name[i] == 'n' ? '\n' : name[i];
-		} else {
-			ret += name[i];
+void ObjReader::nameMaterial(int id) {
+	if(id < 0) return;
+	if(named_by.size() <= size_t(id)) named_by.resize(materials.size(), 0);
+	if(named_by[id] == shape_number) return;
+	named_by[id] = shape_number;
+	shape.named.push_back(id);
+}
+
+// The names of libraries that an mtllib line gives, read one way: a backslash before a blank, a
+// backslash or an n is an escape (the blank or backslash itself, \n a line feed, which no line can
+// hold), before anything else it stands for itself. The whole line names one library, with blanks
+// (as this module and other programs write it), or its words name several.
+struct LibraryNames {
+	std::string whole;
+	std::vector<std::string> words;
+};
+
+bool escapes(std::string_view text, size_t i) {
+	return text[i] == '\\' && i + 1 < text.size() && (isBlank(text[i + 1]) || text[i + 1] == '\\' || text[i + 1] == 'n');
+}
+
+LibraryNames libraryNames(std::string_view line) {
+	LibraryNames ret;
+	std::string word;
+	for(size_t i = 0; i < line.size(); i++) {
+		bool escaped = escapes(line, i);
+		char c = escaped ? (line[++i] == 'n' ? '\n' : line[i]) : line[i];
+		ret.whole += c;
+		if(escaped || !isBlank(c)) {
+			word += c;
+		} else if(!word.empty()) {
+			ret.words.push_back(std::move(word));
+			word.clear();
 		}
 	}
+	if(!word.empty()) ret.words.push_back(std::move(word));
 	return ret;
 }
 
 bool ObjReader::loadLibraries() {
 	// library files lie beside the OBJ file; a stream has none
 	if(directory == nullptr) return true;
-	// the rest of the line is the name of one library where a regular file beside the OBJ has it,
-	// as it stands (a name with blanks, as this module and other programs write it) or with its
-	// escapes read (a name with a line feed, as this module writes it, or with escaped blanks)
-	std::string_view whole = rest();
-	std::vector<std::string> names = {std::string(whole)};
-	if(whole.find('\\') != std::string_view::npos) names.push_back(unescaped(whole));
-	for(const std::string &name : names) {
-		struct stat info;
-		if(name.empty() || ::stat((std::string(directory) + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+	// one library where a regular file beside the OBJ has the whole name
+	LibraryNames names = libraryNames(rest());
+	struct stat info;
+	if(!names.whole.empty() && ::stat((std::string(directory) + names.whole).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
 		bool loaded = false;
-		return loadLibrary(name, loaded);
+		return loadLibrary(names.whole, loaded);
 	}
-	// else it holds names separated by blanks, of which the first that is there is read
-	for(std::string_view name = token(); !name.empty(); name = token()) {
+	// else the first of its words that is there
+	for(const std::string &name : names.words) {
 		bool loaded = false;
-		if(!loadLibrary(std::string(name), loaded)) return false;
+		if(!loadLibrary(name, loaded)) return false;
 		if(loaded) return true;
 	}
 	return true;
+}
+
+// The line after a newmtl line that gives the material a name of its own, where the name that the
+// newmtl line gives stands for another (this module's writer gives each material of a library a name
+// that no other has, so that none is merged with another on the way back).
+constexpr std::string_view GivenName = "# material name:";
+
+// The names that a library's lines give its materials, by the name that their newmtl lines give.
+std::map<std::string, std::string> givenNames(std::string_view text) {
+	std::map<std::string, std::string> ret;
+	std::set<std::string> seen;
+	std::optional<std::string> material;
+	while(!text.empty()) {
+		size_t end = text.find('\n');
+		std::string_view line = text.substr(0, end);
+		text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+		if(!line.empty() && line.back() == '\r') line.remove_suffix(1);
+		if(material && line.substr(0, GivenName.size()) == GivenName) {
+			line.remove_prefix(GivenName.size());
+			if(!line.empty() && line.front() == ' ') line.remove_prefix(1);
+			ret.emplace(std::move(*material), line);
+		}
+		material.reset();
+		// the name of the first material of each name, which a usemtl line finds
+		std::string_view word = trimmed(line);
+		if(word.substr(0, 6) == "newmtl" && word.size() > 6 && isBlank(word[6])) {
+			std::string name(trimmed(word.substr(7)));
+			if(seen.insert(name).second) material.emplace(std::move(name));
+		}
+	}
+	return ret;
 }
 
 // Reads the materials of a library file beside the OBJ, once; loaded tells whether it was there.
@@ -750,13 +821,19 @@ bool ObjReader::loadLibrary(const std::string &file, bool &loaded) {
 	if(!library.readRest(roomIn(text), size)) return false;
 	std::unique_ptr<ObjMaterials, decltype(obj->release)> read(obj->read(text.data(), size), obj->release);
 	if(read == nullptr) return fail("no memory for the materials");
+	std::map<std::string, std::string> given = givenNames(std::string_view(text.data(), size));
 	// the first of materials with one name is the one found, by the name without the blanks around
 	// it, as a usemtl line gives it
 	for(size_t i = 0; i < obj->count(read.get()); i++) {
 		ObjMaterial material;
 		obj->material(read.get(), i, material);
-		material_ids.emplace(trimmed(material.name), static_cast<int>(materials.size()));
-		materials.push_back(makeMaterial(material));
+		std::string name(trimmed(material.name));
+		MeshMaterial made = makeMaterial(material);
+		if(material_ids.emplace(name, static_cast<int>(materials.size())).second) {
+			auto own = given.find(name);
+			if(own != given.end()) made.setName(own->second.c_str());
+		}
+		materials.push_back(std::move(made));
 	}
 	libraries.push_back(file);
 	loaded = true;
@@ -946,6 +1023,8 @@ bool readObj(const char *function, Mesh &mesh, SourceReader &text, const char *d
 	// the first use of each element in the shape being built, Maxu32 for none; reset after each use
 	ObjTable<uint32_t> remap;
 	remap.append(std::max({num_positions, num_normals, num_texcoords}), Maxu32);
+	// the place of each material among those of the shape being built, likewise
+	std::vector<uint32_t> places(obj.materials.size(), Maxu32);
 	for(size_t s = 0; s < obj.shapes.size(); s++) {
 		ObjShape &shape = obj.shapes[s];
 		String geometry_name = shape.name.empty() ? String::format("geometry_%zu", s) : String(shape.name.c_str());
@@ -997,23 +1076,19 @@ bool readObj(const char *function, Mesh &mesh, SourceReader &text, const char *d
 			(normals && !attribute(MeshAttribute::TypeNormal, FormatRGBf32, obj.normals, 3, shape.corners[ObjNormal])) ||
 			(texcoords && !attribute(MeshAttribute::TypeTexCoord, FormatRGf32, obj.texcoords, 2, shape.corners[ObjTexcoord])))
 			return false;
-		// the materials the shape uses and the material of each triangle
-		std::vector<int> used;
-		for(int id : shape.materials) {
-			if(id >= 0 && static_cast<size_t>(id) < obj.materials.size() && std::find(used.begin(), used.end(), id) == used.end()) used.push_back(id);
+		// the materials the shape names, and the material of each triangle where one has any
+		for(size_t i = 0; i < shape.named.size(); i++) places[shape.named[i]] = static_cast<uint32_t>(i);
+		std::optional<MeshIndices> ids;
+		if(!shape.materials.empty()) {
+			ids.emplace(MeshIndices::TypeMaterial, FormatRu32, info ? 0 : static_cast<uint32_t>(shape.materials.size()), "material");
+			if(!info && ids->getSize() != shape.materials.size()) return false;
+			for(uint32_t t = 0; t < ids->getSize(); t++) ids->set(t, shape.materials[t] >= 0 ? places[shape.materials[t]] : Maxu32);
+			if(geometry.addIndices(*ids, false) == Maxu32) return false;
 		}
-		if(!used.empty()) {
-			MeshIndices ids(MeshIndices::TypeMaterial, FormatRu32, info ? 0 : static_cast<uint32_t>(shape.materials.size()), "material");
-			if(!info && ids.getSize() != shape.materials.size()) return false;
-			for(uint32_t t = 0; t < ids.getSize(); t++) {
-				auto found = std::find(used.begin(), used.end(), shape.materials[t]);
-				ids.set(t, found != used.end() ? static_cast<uint32_t>(found - used.begin()) : Maxu32);
-			}
-			if(geometry.addIndices(ids, false) == Maxu32) return false;
-			for(int id : used) {
-				MeshMaterial material = obj.materials[id].clonePtr();
-				if(geometry.addMaterial(material, ids, false) == Maxu32) return false;
-			}
+		for(int id : shape.named) {
+			places[id] = Maxu32;
+			MeshMaterial material = obj.materials[id].clonePtr();
+			if((ids ? geometry.addMaterial(material, *ids, false) : geometry.addMaterial(material, false)) == Maxu32) return false;
 		}
 		geometry.createBounds(true);
 	}
@@ -1029,22 +1104,102 @@ std::string lineText(const String &name) {
 	return ret;
 }
 
-// The name of a material library as its mtllib line gives it: as it stands, which the reader and
-// other programs that take the rest of the line as one name read back (it ends in ".mtl", never
-// in a blank); escaped where it starts with a blank, which would be passed over, or holds a line
-// feed, which no line can hold: a backslash before the first blank and before a backslash, and
-// \n for a line feed.
+// The name of a material library as its mtllib line gives it, which the reader reads back (see
+// libraryNames): as it stands where it can (other programs that take the rest of the line as one
+// name read it too; it ends in ".mtl", never in a blank), with an escape where a backslash would
+// make one, before a blank that begins it, which would be passed over, and for a line feed.
 std::string libraryText(const char *library) {
-	std::string ret = library;
-	bool blank = !ret.empty() && isBlank(ret.front());
-	if(!blank && ret.find('\n') == std::string::npos) return ret;
-	std::string escaped = blank ? "\\" : "";
-	for(char c : ret) {
-		if(c == '\n') escaped += "\\n";
-		else if(c == '\\') escaped += "\\\\";
-		else escaped += c;
+	std::string_view name = library;
+	std::string ret;
+	for(size_t i = 0; i < name.size(); i++) {
+		// a backslash before what its escape begins with (a line feed's too) is escaped itself
+		bool escaped = name[i] == '\\' && i + 1 < name.size() && (escapes(name, i) || name[i + 1] == '\n');
+		if(name[i] == '\n') ret += "\\n";
+		else if(escaped) ret += "\\\\";
+		else if(i == 0 && isBlank(name[i])) ret.append("\\").append(1, name[i]);
+		else ret += name[i];
 	}
-	return escaped;
+	return ret;
+}
+
+// The text of a material in a library, but its name.
+std::string materialText(const MeshMaterial &material) {
+	char line[256];
+	Color d = material.getParameterColor(MeshMaterial::TypeDiffuse, Color(1.0f, 1.0f, 1.0f, 1.0f));
+	Color s = material.getParameterColor(MeshMaterial::TypeSpecular, Color::zero);
+	std::snprintf(line, sizeof(line), "Kd %.9g %.9g %.9g\nKs %.9g %.9g %.9g\nNs %.9g\nd %.9g\n", d.r, d.g, d.b, s.r, s.g, s.b,
+		material.getParameterScalarf32(MeshMaterial::TypeShininess, 0.0f), material.getParameterScalarf32(MeshMaterial::TypeOpacity, 1.0f));
+	std::string ret = line;
+	String texture = material.getParameterName(MeshMaterial::TypeDiffuse);
+	if(!texture.empty()) ret += "map_Kd " + lineText(texture) + "\n";
+	return ret;
+}
+
+// The materials of a library as the writer names them: each its own name, so that a usemtl line
+// finds the one it means. A material keeps its name where no material before it took it; one
+// without a name, or with one taken, gets a new name and a line after its newmtl line that gives
+// its own name back (GivenName), as does a name with blanks around it, which the readers pass over.
+// Materials alike in name and text share their name in the library where they belong to
+// different geometries, each of which reads its own copy back.
+class LibraryMaterials {
+public:
+	explicit LibraryMaterials(const MeshObject &mesh) {
+		for(const MeshGeometry &geometry : mesh.geometries.items) {
+			for(uint32_t i = 0; i < geometry.getNumMaterials(); i++) taken.emplace(trimmed(lineText(geometry.getMaterial(i).getName())));
+		}
+	}
+
+	// The library name of a material of the given geometry, its text added to the library where it
+	// is new there.
+	std::string name(const MeshMaterial &material, size_t geometry) {
+		std::string own = lineText(material.getName()), body = materialText(material);
+		std::string key = own + '\n' + body;
+		auto found = alike.find(key);
+		if(found != alike.end() && entries[found->second].geometry != geometry) {
+			entries[found->second].geometry = geometry;
+			return entries[found->second].name;
+		}
+		std::string name(trimmed(own));
+		if(name.empty() || !written.insert(name).second) name = newName(name.empty() ? std::string("material") : name);
+		alike[key] = entries.size();
+		entries.push_back({name, geometry});
+		text += "newmtl " + name + "\n";
+		if(name != own) text += std::string(GivenName) + " " + own + "\n";
+		text += body;
+		return name;
+	}
+
+	std::string text;
+
+private:
+	std::string newName(const std::string &base) {
+		uint64_t &number = numbers[base];
+		for(;;) {
+			std::string name = base + "_" + std::to_string(++number);
+			if(taken.count(name) == 0 && written.insert(name).second) return name;
+		}
+	}
+
+	struct Entry {
+		std::string name;
+		size_t geometry;
+	};
+	std::vector<Entry> entries;
+	std::map<std::string, size_t> alike;  // the last entry of each name and text
+	std::set<std::string, std::less<>> taken; // the names the materials have
+	std::set<std::string> written;		  // the names in the library
+	std::map<std::string, uint64_t> numbers;  // the last number each base took
+};
+
+// Whether the faces have each of count materials, first in their own order.
+bool usedInOrder(const MeshIndices &ids, uint32_t faces, uint32_t count) {
+	uint32_t next = 0;
+	for(uint32_t f = 0; f < faces && f < ids.getSize(); f++) {
+		uint32_t id = ids.get(f);
+		if(id == next) next++;
+		else if(id > next && id < count) return false;
+	}
+	return next == count;
 }
 
 } // namespace
@@ -1052,10 +1207,19 @@ std::string libraryText(const char *library) {
 bool writeObj(const Mesh &mesh, std::string &text, std::string *library_text, const char *library, Mesh::Flags flags) {
 	MeshObject *m = MeshAccess::get<MeshObject>(mesh);
 	if(m == nullptr) return false;
-	std::string body, materials;
+	std::string body;
+	LibraryMaterials materials(*m);
+	// the material that the faces written last have, none before the first usemtl line
+	std::optional<std::string> current;
+	auto use = [&](const std::optional<std::string> &material, bool again = false) {
+		if(material == current && !again) return;
+		body += material ? "usemtl " + *material + "\n" : "usemtl\n";
+		current = material;
+	};
 	char line[256];
 	size_t positions = 0, normals = 0, texcoords = 0;
-	for(const MeshGeometry &geometry : m->geometries.items) {
+	for(size_t g = 0; g < m->geometries.items.size(); g++) {
+		const MeshGeometry &geometry = m->geometries.items[g];
 		MeshAttribute p = geometry.getAttribute(MeshAttribute::TypePosition), n = geometry.getAttribute(MeshAttribute::TypeNormal),
 			t = geometry.getAttribute(MeshAttribute::TypeTexCoord);
 		MeshIndices pi = p.getIndices(), ni = n.getIndices(), ti = t.getIndices();
@@ -1081,12 +1245,18 @@ bool writeObj(const Mesh &mesh, std::string &text, std::string *library_text, co
 				body += line;
 			}
 		}
+		std::vector<std::string> names;
+		for(uint32_t i = 0; i < geometry.getNumMaterials(); i++) names.push_back(materials.name(geometry.getMaterial(i), g));
 		MeshIndices ids = geometry.getIndices(MeshIndices::TypeMaterial);
-		uint32_t k = pi.getPrimitiveSize(), current = Maxu32 - 1;
+		uint32_t k = pi.getPrimitiveSize();
+		// the geometry's materials in their order, where its faces don't name them all so (each of
+		// them, also the one the faces before have)
+		if(!usedInOrder(ids, pi.getSize() / k, static_cast<uint32_t>(names.size()))) {
+			for(const std::string &name : names) use(name, true);
+		}
 		for(uint32_t f = 0; f + k <= pi.getSize(); f += k) {
 			uint32_t id = ids.getSize() > f / k ? ids.get(f / k) : Maxu32;
-			if(id != current && id < geometry.getNumMaterials()) body += "usemtl " + lineText(geometry.getMaterial(id).getName()) + "\n";
-			current = id;
+			use(id < names.size() ? std::optional<std::string>(names[id]) : std::nullopt);
 			body += "f";
 			for(uint32_t j = 0; j < k; j++) {
 				size_t a = positions + pi.get(f + j) + 1;
@@ -1101,22 +1271,10 @@ bool writeObj(const Mesh &mesh, std::string &text, std::string *library_text, co
 		positions += p.getSize();
 		normals += has_n ? n.getSize() : 0;
 		texcoords += has_t ? t.getSize() : 0;
-		for(uint32_t i = 0; i < geometry.getNumMaterials(); i++) {
-			MeshMaterial material = geometry.getMaterial(i);
-			Color d = material.getParameterColor(MeshMaterial::TypeDiffuse, Color(1.0f, 1.0f, 1.0f, 1.0f));
-			Color s = material.getParameterColor(MeshMaterial::TypeSpecular, Color::zero);
-			// the name goes on a line of its own, which no name is too long for
-			materials += "newmtl " + lineText(material.getName()) + "\n";
-			std::snprintf(line, sizeof(line), "Kd %.9g %.9g %.9g\nKs %.9g %.9g %.9g\nNs %.9g\nd %.9g\n", d.r, d.g, d.b, s.r, s.g, s.b,
-				material.getParameterScalarf32(MeshMaterial::TypeShininess, 0.0f), material.getParameterScalarf32(MeshMaterial::TypeOpacity, 1.0f));
-			materials += line;
-			String texture = material.getParameterName(MeshMaterial::TypeDiffuse);
-			if(!texture.empty()) materials += "map_Kd " + lineText(texture) + "\n";
-		}
 	}
 	text.clear();
-	if(library_text != nullptr && !materials.empty() && library != nullptr) {
-		*library_text = materials;
+	if(library_text != nullptr && !materials.text.empty() && library != nullptr) {
+		*library_text = materials.text;
 		text += "mtllib " + libraryText(library) + "\n";
 	}
 	text += body;

@@ -5,8 +5,8 @@
 // The arguments follow the toolkit's rules: the macro text is absent (String::null), a str (one
 // with a NUL does not take the form) or a String object, and anything else ends the call with
 // String_get's error; the include folders are file names (runtime/FileName.h): a list or tuple of
-// them, or one alone (any other object gives none, a wrong item ends the call); the words are
-// exactly a list or tuple of ints in the uint32 range.
+// them, or one alone, or None for none (any other object or a wrong item ends the call); the words
+// are exactly a list or tuple of ints in the uint32 range.
 #pragma once
 
 #include <Kalvoren/Shader.h>

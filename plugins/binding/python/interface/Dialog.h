@@ -25,36 +25,45 @@
 
 namespace Kalvoren {
 
-// The lines of a text parameter: its str form, then its String form.
-template <FixedString Text, FixedString StringText> struct DialogTextLines {
+// The lines of a text parameter, its str form then its String form, and the types the two take: a
+// text, or a file name (runtime/FileName.h) for the file or folder a dialog chose.
+template <FixedString Text, FixedString StringText, class Kind = const char *, class StringKind = const String &> struct DialogTextLines {
 	static constexpr auto text = Text;
 	static constexpr auto string = StringText;
+	using Type = Kind;
+	using StringType = StringKind;
 };
 using DialogTitleLines = DialogTextLines<"(const char* title) -> void", "(const String title) -> void">;
-using DialogNameLines = DialogTextLines<"(const char* name) -> void", "(const String name) -> void">;
+using DialogNameLines = DialogTextLines<"(const char* name) -> void", "(const String name) -> void", FileName, const FileNameString &>;
 using DialogFilterLines = DialogTextLines<"(const char* filter) -> void", "(const String filter) -> void">;
 using DialogMessageLines = DialogTextLines<"(const char* message) -> void", "(const String message) -> void">;
 
-// The lines of the four constructor forms of a dialog made from a title and a second text.
-template <FixedString Texts, FixedString StringText, FixedString TextString, FixedString Strings> struct DialogConstructorLines {
+// The lines of the four constructor forms of a dialog made from a title and a second text, and the
+// types the second takes, as a text parameter's.
+template <FixedString Texts, FixedString StringText, FixedString TextString, FixedString Strings, class Second = DialogTitleLines>
+struct DialogConstructorLines {
 	static constexpr auto texts = Texts;
 	static constexpr auto string_text = StringText;
 	static constexpr auto text_string = TextString;
 	static constexpr auto strings = Strings;
+	using SecondType = typename Second::Type;
+	using SecondString = typename Second::StringType;
 };
 using DialogNameConstructor = DialogConstructorLines<"(const char* title, const char* name)", "(const String title, const char* name)",
-	"(const char* title, const String name)", "(const String title, const String name)">;
+	"(const char* title, const String name)", "(const String title, const String name)", DialogNameLines>;
 using DialogMessageConstructor = DialogConstructorLines<"(const char* title, const char* message)", "(const String title, const char* message)",
 	"(const char* title, const String message)", "(const String title, const String message)">;
 
 // Both texts optional (a missing one is null; no argument at all takes this form), then a String
 // title with an optional str, a str title with a String, two Strings.
 template <class Dialog, FixedString Class, class Lines> constexpr initproc dialogConstructor() {
+	using Second = typename Lines::SecondType;
+	using SecondString = typename Lines::SecondString;
 	return constructor<Class>(
-		overload<Lines::texts, "|ss", nullptr, nullptr>([](const char *title, const char *second) { return Dialog(title, second); }),
-		overload<Lines::string_text, "O|s", nullptr>([](const String &title, const char *second) { return Dialog(title, second); }),
-		overload<Lines::text_string, "sO">([](const char *title, const String &second) { return Dialog(title, second); }),
-		overload<Lines::strings, "OO">([](const String &title, const String &second) { return Dialog(title, second); }));
+		overload<Lines::texts, "|ss", nullptr, nullptr>([](const char *title, Second second) { return Dialog(title, second); }),
+		overload<Lines::string_text, "O|s", nullptr>([](const String &title, Second second) { return Dialog(title, second); }),
+		overload<Lines::text_string, "sO">([](const char *title, SecondString second) { return Dialog(title, second); }),
+		overload<Lines::strings, "OO">([](const String &title, SecondString second) { return Dialog(title, second); }));
 }
 
 // setPosition, getPositionX and getPositionY with the properties position_x and position_y.
@@ -69,8 +78,8 @@ template <class Dialog, FixedString Head> constexpr auto dialogPosition() {
 // getter with the property Property. Set calls the engine setter with either.
 template <class Dialog, FixedString Head, class Lines, FixedString Getter, FixedString Property, class Set, class Get>
 constexpr auto dialogText(Set, Get get) {
-	return std::tuple{method<Head>(overload<Lines::text, "s">([](Dialog &dialog, const char *text) { Set{}(dialog, text); }),
-						  overload<Lines::string, "O">([](Dialog &dialog, const String &text) { Set{}(dialog, text); })),
+	return std::tuple{method<Head>(overload<Lines::text, "s">([](Dialog &dialog, typename Lines::Type text) { Set{}(dialog, text); }),
+						  overload<Lines::string, "O">([](Dialog &dialog, typename Lines::StringType text) { Set{}(dialog, text); })),
 		accessor<Getter, "(void) -> String", Property>(get)};
 }
 
@@ -87,7 +96,8 @@ template <class Dialog, FixedString Head> constexpr auto dialogMessage() {
 }
 
 // The filter and the chosen file of the two file dialogs: setFilter, getFilter, setFile, getFile
-// and the properties filter and file. The chosen file is a file name (runtime/FileName.h).
+// and the properties filter and file. The chosen file is a file name (runtime/FileName.h), given and
+// given back.
 template <class Dialog, FixedString FilterHead, FixedString FileHead> constexpr auto dialogFile() {
 	return std::tuple_cat(dialogText<Dialog, FilterHead, DialogFilterLines, "getFilter", "filter">(
 							  [](Dialog &dialog, const auto &filter) { dialog.setFilter(filter); }, memberCall<&Dialog::getFilter>),

@@ -10,7 +10,7 @@ constexpr initproc DialogDirectory_init = dialogConstructor<DialogDirectory, "Di
 
 constexpr auto DialogDirectory_members = classMembers(dialogPosition<DialogDirectory, "DialogDirectory::setPosition">(),
 	dialogTitle<DialogDirectory, "DialogDirectory::setTitle">(),
-	// the chosen folder is a file name (runtime/FileName.h)
+	// the chosen folder is a file name (runtime/FileName.h), given and given back
 	dialogText<DialogDirectory, "DialogDirectory::setDirectory", DialogNameLines, "getDirectory", "directory">(
 		[](DialogDirectory &dialog, const auto &name) { dialog.setDirectory(name); },
 		[](DialogDirectory &dialog) { return fileNameResult(dialog.getDirectory()); }),

@@ -59,7 +59,7 @@ PyNameOutcome pyFileName(PyObject *object, PyObject *&held, const char *&text) {
 		if(!PyUnicode_Check(path) && !PyBytes_Check(path)) {
 			PyErr_Format(PyExc_TypeError, "expected %.200s.__fspath__() to return str or bytes, not %.200s", Py_TYPE(object)->tp_name, Py_TYPE(path)->tp_name);
 			Py_DECREF(path);
-			return PyNameOutcome::NoName;
+			return PyNameOutcome::Refused;
 		}
 	} else {
 		return PyNameOutcome::NoName;
@@ -68,8 +68,8 @@ PyNameOutcome pyFileName(PyObject *object, PyObject *&held, const char *&text) {
 	if(PyUnicode_Check(path)) {
 		bytes = PyUnicode_EncodeFSDefault(path);
 		Py_DECREF(path);
-		// a str without a form in the encoding is no name; running out of memory ends the call
-		if(bytes == nullptr) return PyErr_ExceptionMatches(PyExc_UnicodeEncodeError) ? PyNameOutcome::NoName : PyNameOutcome::Refused;
+		// a str without a form in the encoding, as running out of memory, ends the call
+		if(bytes == nullptr) return PyNameOutcome::Refused;
 	}
 	if(!pyWholeFileName(PyBytes_AS_STRING(bytes), static_cast<size_t>(PyBytes_GET_SIZE(bytes)))) {
 		Py_DECREF(bytes);
@@ -89,13 +89,42 @@ PyKeptError::~PyKeptError() {
 	}
 }
 
-bool pyFileNames(PyObject *object, Array<PyObject *> &held, FileNameList &names) {
+namespace {
+
+// What a list of names takes, for its errors.
+constexpr const char *listed_names = "str, bytes, os.PathLike or String";
+
+// One name of a list, String objects among them: a String's text is copied, as another thread may
+// change it while the call runs without the interpreter lock.
+bool listedName(PyObject *object, PyStringOf stringOf, PyObject *&held, const char *&text) {
+	if(const String *string = stringOf(object)) {
+		if(!pyWholeFileName(string->get(), string->size())) return false;
+		held = PyBytes_FromStringAndSize(string->get(), string->size());
+		text = held != nullptr ? PyBytes_AS_STRING(held) : nullptr;
+		return held != nullptr;
+	}
+	if(PyErr_Occurred() != nullptr) return false;
+	if(pyFileName(object, held, text) == PyNameOutcome::Taken) return true;
+	if(PyErr_Occurred() == nullptr) PyErr_Format(PyExc_TypeError, "expected %s items, not %.200s", listed_names, Py_TYPE(object)->tp_name);
+	return false;
+}
+
+} // namespace
+
+bool pyFileNames(PyObject *object, Array<PyObject *> &held, FileNameList &names, PyStringOf stringOf) {
+	if(object == Py_None) return true;
 	// a list's items are taken from a copy, which an __fspath__ of an item cannot change
 	PyObject *items = nullptr;
-	if(PyList_Check(object)) items = PyList_AsTuple(object);
-	else if(PyTuple_Check(object)) items = Py_NewRef(object);
-	else if(PyUnicode_Check(object) || PyBytes_Check(object) || fileSystemPath(object) != nullptr) items = PyTuple_Pack(1, object);
-	else return true;
+	if(PyList_Check(object)) {
+		items = PyList_AsTuple(object);
+	} else if(PyTuple_Check(object)) {
+		items = Py_NewRef(object);
+	} else if(PyUnicode_Check(object) || PyBytes_Check(object) || fileSystemPath(object) != nullptr || stringOf(object) != nullptr) {
+		items = PyTuple_Pack(1, object);
+	} else {
+		if(PyErr_Occurred() == nullptr) PyErr_Format(PyExc_TypeError, "expected %s, or a list or tuple of them, not %.200s", listed_names, Py_TYPE(object)->tp_name);
+		return false;
+	}
 	if(items == nullptr) return false;
 	uint32_t size = static_cast<uint32_t>(PyTuple_GET_SIZE(items));
 	bool done = held.reserve(size) && names.reserve(size);
@@ -103,13 +132,10 @@ bool pyFileNames(PyObject *object, Array<PyObject *> &held, FileNameList &names)
 	for(uint32_t i = 0; done && i < size; i++) {
 		PyObject *name = nullptr;
 		const char *text = nullptr;
-		PyNameOutcome outcome = pyFileName(PyTuple_GET_ITEM(items, i), name, text);
-		if(outcome == PyNameOutcome::Taken) {
+		done = listedName(PyTuple_GET_ITEM(items, i), stringOf, name, text);
+		if(done) {
 			held.append(name);
 			names.append(text);
-		} else {
-			if(PyErr_Occurred() == nullptr) PyErr_BadArgument();
-			done = false;
 		}
 	}
 	Py_DECREF(items);

@@ -3,16 +3,18 @@
 // A parameter of type FileName (unit "s") takes what open() takes for a name: a str, encoded in the
 // file-system encoding with surrogateescape as os.fsencode encodes it, so that a name os.listdir
 // gave names the same file; bytes as they are; or an os.PathLike, through its __fspath__. Anything
-// else, and a name that cannot be encoded, does not take the form, as "s" refuses such a str; the
-// line still reads "const char* name". A parameter of type FileNameString (unit "O") takes a String
-// object, as a const String parameter does, and gives the engine a copy of it. A name that holds a
-// NUL, which the engine would cut short and so open another file, ends the call with open()'s
-// ValueError "embedded null byte" in every spelling (a String too), and whatever an __fspath__
-// raises ends it as it ends open().
+// else does not take the form; the line still reads "const char* name". A parameter of type
+// FileNameString (unit "O") takes a String object, as a const String parameter does, and gives the
+// engine a copy of it. A name that open() refuses ends the call with open()'s error: a name that
+// holds a NUL, which the engine would cut short and so open another file, with ValueError
+// "embedded null byte" in every spelling (a String too); a str that the encoding cannot hold
+// ('a\ud800') with UnicodeEncodeError; an __fspath__ that gives no str or bytes with TypeError; and
+// whatever an __fspath__ raises.
 //
 // A parameter of type FileNameList (unit "O", the engine's const char** with its count, such as the
-// include folders of a shader) takes a list or tuple of such names, or one name alone as a list of
-// one; None, or anything else, is no name. A wrong item ends the call with its error.
+// include folders of a shader) takes a list or tuple of such names, String objects among them, or
+// one name alone as a list of one; None is no name. Anything else, or a wrong item, ends the call
+// with its error (a TypeError that tells what is taken).
 //
 // Such a name may open a pipe or a device that waits for its peer: a call given one that is marked
 // withoutLock lets the interpreter lock go (runtime/Wrapper.h). The name's text lives as long as the
@@ -59,10 +61,10 @@ enum class PyNameOutcome {
 	// text points into held, a new reference (an ASCII str itself, which every such encoding spells
 	// alike, else the encoded bytes)
 	Taken,
-	// no name: not of a name's type (no exception), or without a form in the file-system encoding
-	// (the exception os.fsencode raises is set)
+	// no name: not of a name's type (no exception)
 	NoName,
-	// a name that open() refuses, with its exception set: a NUL, or what __fspath__ raised
+	// a name that open() refuses, with its exception set: a NUL, no form in the file-system
+	// encoding, an __fspath__ that gives no name or what it raised
 	Refused,
 };
 
@@ -93,9 +95,13 @@ private:
 	PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
 };
 
-// The names of a FileNameList: held are their new references; false with an exception set for a
-// wrong item.
-bool pyFileNames(PyObject *object, Array<PyObject *> &held, FileNameList &names);
+// The String of a String object, null for another object (with an exception set for a String whose
+// constructor never ran): the toolkit's conversion, which runtime/ does not know.
+using PyStringOf = const String *(*)(PyObject *object);
+
+// The names of a FileNameList: held are their new references (a String's text copied); false with
+// an exception set for a wrong object or item.
+bool pyFileNames(PyObject *object, Array<PyObject *> &held, FileNameList &names, PyStringOf stringOf);
 
 struct FileNameText {
 	String name;

@@ -666,7 +666,11 @@ struct FileNameListArgument : ObjectSlot {
 			for(uint32_t i = 0; i < held.size(); i++) Py_DECREF(held[i]);
 		}
 	}
-	bool convert() { return slot == nullptr || pyFileNames(slot, held, names); }
+	template <class Type = String> static const String *stringOf(PyObject *object) {
+		if(!PyType<Type>::check(object) || !initializedObject<Type>(object)) return nullptr;
+		return &PyType<Type>::get(object);
+	}
+	template <class Type = String> bool convert() { return slot == nullptr || pyFileNames(slot, held, names, &stringOf<Type>); }
 	FileNameList &get() { return names; }
 };
 

@@ -276,11 +276,17 @@ def test_text_members(journal, name, setter, getter, prop, param):
     assert calls(journal) == [head + "(const char* first)", head + "(String h\u00e9)", head + "(const char* by keyword)",
                               head + "(String String by keyword)"]
     journal.clear()
-    for args, kwargs in [((None,), {}), ((b"x",), {}), ((5,), {}), (("a\0b",), {}), (("\ud800",), {}), ((), {}), (("a", "b"), {}),
-                         ((), {"text": "x"}), ((kv.Image(),), {})]:
+    refused = [((None,), {}), ((5,), {}), ((), {}), (("a", "b"), {}), ((), {"text": "x"}), ((kv.Image(),), {})]
+    # a file or folder is a file name (test_file_names.py): bytes name it, and open()'s errors end the call
+    texts = [((b"x",), {}), (("a\0b",), {}), (("\ud800",), {})]
+    for args, kwargs in refused + (texts if param != "name" else []):
         with pytest.raises(TypeError) as raised:
             set_text(*args, **kwargs)
         assert str(raised.value) == unknown(head, "(const char* %s) -> void" % param, "(const String %s) -> void" % param)
+    if param == "name":
+        for text, error in [("a\0b", ValueError), ("\ud800", UnicodeEncodeError)]:
+            with pytest.raises(error):
+                set_text(text)
     assert calls(journal) == [] and getattr(dialog, prop) == "String by keyword"
 
 

@@ -2,12 +2,14 @@
 in the file-system encoding with surrogateescape (a name that is not UTF-8, as os.listdir gives it),
 bytes and an os.PathLike, as open() does, the include folders of the shader calls too, and the names
 the module gives back (a folder's entries, a stream's or archive's name, the name a shader or a mesh
-was loaded by) decode the same way, so that every name round-trips. A name with a NUL is refused in
-every spelling, a String too, as open() refuses it, and what an __fspath__ raises passes through."""
+was loaded by) decode the same way, so that every name round-trips. A name that open() refuses (a
+NUL in any spelling, a String too, a str that the encoding cannot hold, an __fspath__ that gives no
+name) raises what open() raises, and what an __fspath__ raises passes through."""
 import ctypes
 import io
 import os
 import pathlib
+import re
 import zipfile
 
 import pytest
@@ -220,11 +222,16 @@ MORE_NAMED = [
     ("System.loadLibrary", None, lambda kv, name, path: kv.System.loadLibrary(name)),
     ("Shader include folders", None, lambda kv, name, path: kv.Shader.preprocessor("int a;\n", includes=[name])),
     ("Shader include folder", None, lambda kv, name, path: kv.Shader.preprocessor("int a;\n", includes=name)),
+    ("DialogFileOpen.setFile", None, lambda kv, name, path: kv.DialogFileOpen().setFile(name)),
+    ("DialogFileSave()", None, lambda kv, name, path: kv.DialogFileSave("title", name)),
+    ("DialogDirectory.setDirectory", None, lambda kv, name, path: kv.DialogDirectory().setDirectory(name)),
+    ("DialogDirectory()", None, lambda kv, name, path: kv.DialogDirectory("title", name)),
 ]
 # the calls that also take the name as a String
 STRING_FORMS = {"Json.load", "Json.save", "Xml.load", "Xml.save", "Image.load", "Image.info", "Image.save", "Device.loadTexture",
                 "Mesh.load", "Mesh.info", "Mesh.save", "Archive.open", "File.open", "File.isFile", "Source.open", "Directory.isFile",
-                "Source.setName", "Source.isSource", "SocketSSL.load", "System.loadLibrary"}
+                "Source.setName", "Source.isSource", "SocketSSL.load", "System.loadLibrary", "Shader include folders",
+                "Shader include folder", "DialogFileOpen.setFile", "DialogFileSave()", "DialogDirectory.setDirectory", "DialogDirectory()"}
 NUL_SPELLINGS = dict(SPELLINGS, PathLike=PathLike)
 NUL_CASES = [(row[0], spelling) for row in NAMED + MORE_NAMED for spelling in sorted(NUL_SPELLINGS)] + \
     [(case, "String") for case in sorted(STRING_FORMS)]
@@ -246,6 +253,43 @@ def test_a_name_with_a_nul_is_refused_in_every_spelling(kv, tmp_path, case, spel
     spell = (lambda raw: string_of(kv, raw)) if spelling == "String" else NUL_SPELLINGS[spelling]
     with pytest.raises(ValueError, match="^embedded null byte$"):
         call(kv, spell(path + b"\0zzz"), path)
+    assert folder_state(tmp_path) == before
+
+
+class IntPath:
+    """An os.PathLike whose __fspath__ gives no name."""
+
+    def __fspath__(self):
+        return 1
+
+
+# names that open() refuses, each as the script gives it
+UNNAMED = {
+    "str the encoding can't hold": lambda: "a\ud800",
+    "Path the encoding can't hold": lambda: pathlib.Path("a\ud800"),
+    "__fspath__ that gives an int": IntPath,
+}
+
+
+@pytest.mark.parametrize("spelling", list(UNNAMED))
+@pytest.mark.parametrize("case", [row[0] for row in NAMED + MORE_NAMED])
+def test_a_name_that_open_refuses_raises_what_open_raises(kv, tmp_path, monkeypatch, case, spelling):
+    """A str or path that the file-system encoding can't hold raises open()'s UnicodeEncodeError, and
+    an __fspath__ that gives an int open()'s TypeError, in every call that takes a name, instead of
+    the TypeError of arguments that no form takes; no file is touched."""
+    named = {row[0]: (row[1], row[2], row[3]) for row in NAMED}
+    named.update({row[0]: ("",) + row[1:] for row in MORE_NAMED})
+    suffix, make, call = named[case]
+    monkeypatch.chdir(tmp_path)
+    make_plain_files(tmp_path)
+    path = os.fsencode(tmp_path) + b"/a" + suffix.encode()
+    if make is not None:
+        make(kv, path)
+    before = folder_state(tmp_path)
+    with pytest.raises((UnicodeEncodeError, TypeError)) as expected:
+        open(UNNAMED[spelling]())
+    with pytest.raises(type(expected.value), match="^%s$" % re.escape(str(expected.value))):
+        call(kv, UNNAMED[spelling](), path)
     assert folder_state(tmp_path) == before
 
 
@@ -279,16 +323,18 @@ MAIN = '#version 450\n#include "common.glsl"\nlayout(local_size_x = 1) in;\nvoid
 
 # the ways a script gives the include folders, from the folder's bytes
 INCLUDE_SPELLINGS = {
-    "[str]": lambda raw: [os.fsdecode(raw)],
-    "[bytes]": lambda raw: [raw],
-    "(Path,)": lambda raw: (pathlib.Path(os.fsdecode(raw)),),
-    "[str subclass]": lambda raw: [Text(os.fsdecode(raw))],
-    "[PathLike]": lambda raw: [PathLike(raw)],
-    "[missing, bytes]": lambda raw: [b"/nonexistent", raw],
-    "str": os.fsdecode,
-    "bytes": lambda raw: raw,
-    "Path": lambda raw: pathlib.Path(os.fsdecode(raw)),
-    "PathLike": PathLike,
+    "[str]": lambda kv, raw: [os.fsdecode(raw)],
+    "[bytes]": lambda kv, raw: [raw],
+    "(Path,)": lambda kv, raw: (pathlib.Path(os.fsdecode(raw)),),
+    "[str subclass]": lambda kv, raw: [Text(os.fsdecode(raw))],
+    "[PathLike]": lambda kv, raw: [PathLike(raw)],
+    "[missing, bytes]": lambda kv, raw: [b"/nonexistent", raw],
+    "[String]": lambda kv, raw: [string_of(kv, raw)],
+    "str": lambda kv, raw: os.fsdecode(raw),
+    "bytes": lambda kv, raw: raw,
+    "Path": lambda kv, raw: pathlib.Path(os.fsdecode(raw)),
+    "PathLike": lambda kv, raw: PathLike(raw),
+    "String": string_of,
 }
 # (case, the call given the main file's name and the include folders, what it gives)
 INCLUDE_CALLS = [
@@ -304,13 +350,51 @@ INCLUDE_CALLS = [
 def test_include_folders_are_file_names(kv, tmp_path, case, spelling):
     """An include folder is a file name as any other: a name that is not UTF-8, given as os.listdir
     gives it, as bytes, a pathlib.Path, a str subclass or an os.PathLike of its own, in a list or
-    tuple or alone (a list of one), names the folder whose include the source reads."""
+    tuple or alone (a list of one), a String too, names the folder whose include the source reads."""
     folder = os.fsencode(tmp_path) + b"/" + RAW + b" includes"
     os.mkdir(folder)
     pathlib.Path(os.fsdecode(folder + b"/common.glsl")).write_text(COMMON)
     (tmp_path / "main.shader").write_text(MAIN)
     call, expected = next(row[1:] for row in INCLUDE_CALLS if row[0] == case)
-    assert call(kv, str(tmp_path / "main.shader"), INCLUDE_SPELLINGS[spelling](folder)) == expected
+    assert call(kv, str(tmp_path / "main.shader"), INCLUDE_SPELLINGS[spelling](kv, folder)) == expected
+
+
+def generated(folder):
+    yield folder
+
+
+# include folders that are no names: (case, the value given the folder, the TypeError's end)
+NO_INCLUDES = [
+    ("set", lambda kv, folder: {folder}, ", or a list or tuple of them, not set"),
+    ("dict", lambda kv, folder: {folder: 1}, ", or a list or tuple of them, not dict"),
+    ("generator", lambda kv, folder: generated(folder), ", or a list or tuple of them, not generator"),
+    ("int", lambda kv, folder: 1, ", or a list or tuple of them, not int"),
+    ("bytearray", lambda kv, folder: bytearray(os.fsencode(folder)), ", or a list or tuple of them, not bytearray"),
+    ("[int]", lambda kv, folder: [folder, 1], " items, not int"),
+    ("(bytearray,)", lambda kv, folder: (bytearray(os.fsencode(folder)),), " items, not bytearray"),
+]
+
+
+@pytest.mark.parametrize("case", [row[0] for row in NO_INCLUDES])
+def test_include_folders_that_are_no_names_are_refused(kv, tmp_path, case):
+    """Anything but a name or a list or tuple of names, or an item that is no name, ends the call
+    with a TypeError that tells what is taken, instead of passing as no folder at all; None is
+    none."""
+    (tmp_path / "common.glsl").write_text(COMMON)
+    given, text = next(row[1:] for row in NO_INCLUDES if row[0] == case)
+    with pytest.raises(TypeError, match="^expected str, bytes, os.PathLike or String%s$" % re.escape(text)):
+        kv.Shader.preprocessor(MAIN, includes=given(kv, str(tmp_path)))
+    assert "common_value" not in kv.Shader.preprocessor(MAIN, includes=None)
+    with pytest.raises(ValueError, match="not initialized"):
+        kv.Shader.preprocessor(MAIN, includes=[kv.String.__new__(kv.String)])
+
+
+def test_a_file_with_a_backslash_in_its_name_reads_includes_beside_it(kv, tmp_path):
+    """Only '/' separates folders: a shader file whose name holds a backslash reads its includes from
+    its own folder."""
+    (tmp_path / "common.glsl").write_text(COMMON)
+    (tmp_path / "back\\slash.shader").write_text(MAIN)
+    assert kv.Shader().load(kv.Shader.TypeCompute, tmp_path / "back\\slash.shader") == 1
 
 
 def loaded_shader(load):
@@ -360,11 +444,14 @@ DIALOG_NAMES = [
 ]
 
 
+@pytest.mark.parametrize("spelling", sorted(SPELLINGS) + ["String"])
 @pytest.mark.parametrize("dialog, setter, getter, prop", DIALOG_NAMES)
-def test_the_file_a_dialog_chose_round_trips(kv, tmp_path, dialog, setter, getter, prop):
-    """The file or folder a dialog chose, a name that is not UTF-8 too, comes back as os.fsdecode
-    spells it."""
+def test_the_file_a_dialog_chose_round_trips(kv, tmp_path, dialog, setter, getter, prop, spelling):
+    """The file or folder a dialog chose, a name that is not UTF-8 too, is given as every other name
+    is (to its setter and its constructor) and comes back as os.fsdecode spells it."""
     raw = os.fsencode(tmp_path) + b"/" + RAW + b".txt"
+    spell = (lambda raw: string_of(kv, raw)) if spelling == "String" else SPELLINGS[spelling]
     chooser = getattr(kv, dialog)()
-    getattr(chooser, setter)(string_of(kv, raw))
-    assert getattr(chooser, getter)() == getattr(chooser, prop) == os.fsdecode(raw)
+    getattr(chooser, setter)(spell(raw))
+    made = getattr(kv, dialog)("title", spell(raw))
+    assert getattr(chooser, getter)() == getattr(chooser, prop) == getattr(made, getter)() == os.fsdecode(raw)

@@ -1,4 +1,10 @@
 """The mesh scene model: Mesh, MeshNode and MeshGeometry, their files, forms and transforms."""
+import contextlib
+import os
+import signal
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -143,6 +149,103 @@ def test_obj_saved_under_any_name_keeps_its_materials(kv, tmp_path, name):
     assert (diffuse.r, diffuse.g, diffuse.b) == (1.0, 0.0, 0.0)
     assert material.getParameterScalarf32(kv.MeshMaterial.TypeOpacity) == 0.75
 
+
+
+RED, GREEN, BLUE = (1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0)
+NONE = 0xFFFFFFFF
+
+# (case, the geometries: each its materials as (name, colour) and the material of each face, None
+# for a geometry without material indices)
+MATERIALS = [
+    ("an unnamed material before a named one", [([("", RED)], [0, 0]), ([("red", BLUE)], [0])]),
+    ("two unnamed materials", [([("", RED), ("", BLUE)], [0, 1])]),
+    ("materials without indices", [([("paint", RED), ("", BLUE)], None)]),
+    ("a material that no face has", [([("red", RED), ("green", GREEN), ("blue", BLUE)], [2, 0])]),
+    ("one name in two colours", [([("paint", RED), ("paint", BLUE)], [1, 0])]),
+    ("faces without a material after faces with one", [([("red", RED)], [0, NONE]), ([], [NONE])]),
+    ("a geometry without indices after one with them", [([("red", RED)], [0]), ([("blue", BLUE)], None)]),
+    ("one name in two geometries", [([("paint", RED)], [0]), ([("paint", BLUE)], [0])]),
+    ("alike materials of two geometries, one without faces", [([("paint", RED)], [0]), ([("paint", RED), ("blue", BLUE)], [1])]),
+    ("the name an unnamed one would get", [([("", RED), ("material_1", BLUE)], [1, 0])]),
+    ("blanks around a name", [([(" red ", RED), ("red", BLUE)], [0, 1])]),
+]
+
+
+def mesh_with_materials(kv, geometries):
+    mesh = kv.Mesh()
+    for number, (materials, faces) in enumerate(geometries):
+        geometry = kv.MeshGeometry(mesh, "g%d" % number)
+        count = len(faces) if faces is not None else 2
+        indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu16, 3 * count)
+        np.asarray(indices).reshape(-1)[:] = [0, 1, 2] * count
+        position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 3, "position")
+        np.asarray(position)[:] = [[0, 0, 0], [1, 0, 0], [0, 1, 0]]
+        geometry.addAttribute(position, indices)
+        for name, colour in materials:
+            kv.MeshMaterial(geometry, name).addParameter(kv.MeshMaterial.TypeDiffuse, kv.Color(*colour, 1.0))
+        if faces is not None:
+            ids = kv.MeshIndices(kv.MeshIndices.TypeMaterial, kv.FormatRu32, count)
+            np.asarray(ids).reshape(-1)[:] = faces
+            geometry.addIndices(ids)
+    return mesh
+
+
+def faces_and_materials(kv, mesh):
+    """Of each geometry, its materials as (name, colour) and the material of each face (None for none)."""
+    ret = []
+    for geometry in mesh.getGeometries():
+        materials = []
+        for material in geometry.getMaterials():
+            colour = material.getParameterColor(kv.MeshMaterial.TypeDiffuse)
+            materials.append((material.name, (colour.r, colour.g, colour.b)))
+        faces = geometry.getAttribute(kv.MeshAttribute.TypePosition).getIndices().getSize() // 3
+        ids = geometry.getIndices(kv.MeshIndices.TypeMaterial)
+        given = np.asarray(ids).reshape(-1).tolist() if ids.getSize() else [NONE] * faces
+        ret.append((materials, [materials[i] if i < len(materials) else None for i in given]))
+    return ret
+
+
+@pytest.mark.parametrize("case", [row[0] for row in MATERIALS])
+def test_every_material_comes_back_from_an_obj_save(kv, tmp_path, case):
+    """Each material of each geometry comes back from the mesh's own OBJ save with its name, its
+    colour and its faces: one without a name (which comes back without one), one that no face has,
+    those of a geometry without material indices, one whose name another took, and faces without a
+    material after faces with one keep none."""
+    mesh = mesh_with_materials(kv, next(row[1] for row in MATERIALS if row[0] == case))
+    assert mesh.save(tmp_path / "saved.obj") == 1
+    copy = kv.Mesh()
+    assert copy.load(tmp_path / "saved.obj") == 1
+    assert faces_and_materials(kv, copy) == faces_and_materials(kv, mesh)
+
+
+def test_an_mtllib_line_has_one_reading(kv, tmp_path):
+    """An mtllib line is read one way: "a\\nb.mtl" names the library with a line feed, which this
+    module writes so, never a file whose name holds a backslash and an n; such a file is named by
+    an escaped backslash, as a mesh saved beside it writes its own library's name."""
+    (tmp_path / "a\\nb.mtl").write_text("newmtl m\nKd 1 0 0\n")
+    (tmp_path / "a\nb.mtl").write_text("newmtl m\nKd 0 0 1\n")
+    for name, text, colour in [("feed.obj", "mtllib a\\nb.mtl\n", BLUE), ("backslash.obj", "mtllib a\\\\nb.mtl\n", RED)]:
+        (tmp_path / name).write_text(text + "usemtl m\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+        mesh = kv.Mesh()
+        assert mesh.load(tmp_path / name) == 1
+        assert faces_and_materials(kv, mesh)[0][0] == [("m", colour)], name
+    saved = mesh_with_materials(kv, [([("m", GREEN)], [0])])
+    assert saved.save(tmp_path / "a\\nb.obj") == 1
+    copy = kv.Mesh()
+    assert copy.load(tmp_path / "a\\nb.obj") == 1
+    assert faces_and_materials(kv, copy)[0][0] == [("m", GREEN)]
+
+
+def test_a_backslash_is_part_of_a_name(kv, tmp_path):
+    """Only '/' separates folders: a mesh saved as "back\\ slash.obj" gets the library
+    "back\\ slash.mtl", and a mesh loaded from it is named "back\\ slash"."""
+    mesh = mesh_with_materials(kv, [([("red", RED)], [0])])
+    assert mesh.save(tmp_path / "back\\ slash.obj") == 1
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["back\\ slash.mtl", "back\\ slash.obj"]
+    copy = kv.Mesh()
+    assert copy.load(tmp_path / "back\\ slash.obj") == 1
+    assert copy.name == copy.getNode(0).name == "back\\ slash"
+    assert faces_and_materials(kv, copy) == faces_and_materials(kv, mesh)
 
 def test_native_round_trip_of_a_scene(kv, tmp_path):
     mesh = kv.Mesh()
@@ -465,3 +568,105 @@ def test_repeated_reads_keep_the_process_size(kv, tmp_path, source, call):
         assert after["mappings"] - before["mappings"] <= 2
         assert after["size"] - before["size"] < (8 << 20)
         assert after["resident"] - before["resident"] < (8 << 20)
+
+
+# A thread saves a mesh with its materials into a folder, again and again, while the main thread forks
+# until a child starts with the descriptor of the folder's lock that the save holds. The parent's saves
+# go on while the child lives; then (with a third argument of 1) the child saves a mesh of its own into
+# that folder. Prints "done" when both went on.
+FORK_DURING_SAVE = r"""
+import os, select, signal, sys, threading, time
+import kalvorend as kv
+
+folder, source, child_saves = os.path.realpath(sys.argv[1]), sys.argv[2], sys.argv[3] == "1"
+mesh, other = kv.Mesh(), kv.Mesh()
+assert mesh.load(source) == 1 and other.load(source) == 1
+saves = [0]
+stop = threading.Event()
+
+def saving():
+    # a new file each time, which a save does not flush to disk first
+    while not stop.is_set():
+        name = os.path.join(folder, "parent%d.obj" % saves[0])
+        assert mesh.save(name) == 1
+        os.remove(name)
+        os.remove(name[:-4] + ".mtl")
+        saves[0] += 1
+
+def holds_folder(pid):
+    descriptors = "/proc/%d/fd" % pid
+    for descriptor in os.listdir(descriptors):
+        try:
+            if os.readlink(os.path.join(descriptors, descriptor)) == folder:
+                return True
+        except OSError:
+            pass
+    return False
+
+def answer(pipe, seconds):
+    ready, _, _ = select.select([pipe], [], [], seconds)
+    return os.read(pipe, 1) if ready else b""
+
+saver = threading.Thread(target=saving, daemon=True)
+saver.start()
+for attempt in range(5000):
+    report_out, report_in = os.pipe()
+    go_out, go_in = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        # as little as can be until the child saves: the address sanitizer's allocator keeps what the
+        # saving thread had locked at the fork locked here
+        os.close(report_out)
+        os.close(go_in)
+        os.write(report_in, b"r")
+        if os.read(go_out, 1) == b"s":
+            signal.alarm(15)
+            saved = other.save(os.path.join(folder, "child.obj")) == 1
+            os.write(report_in, b"s" if saved else b"f")
+        os._exit(0)
+    os.close(report_in)
+    os.close(go_out)
+    if answer(report_out, 5) == b"r" and holds_folder(pid):
+        break
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    os.close(report_out)
+    os.close(go_in)
+else:
+    sys.exit("no child started with the folder's descriptor")
+at_fork = saves[0]
+deadline = time.monotonic() + 10
+while saves[0] < at_fork + 3:
+    assert time.monotonic() < deadline, "the parent's saves waited for the child"
+    time.sleep(0.01)
+if child_saves:
+    os.write(go_in, b"s")
+    assert answer(report_out, 10) == b"s", "the child's save waited for the lock that the parent's save took before the fork"
+stop.set()
+saver.join(10)
+os.kill(pid, signal.SIGKILL)
+os.waitpid(pid, 0)
+print("done")
+"""
+
+
+def test_a_fork_during_a_save_leaves_the_folder_unlocked(tmp_path):
+    """A fork from another thread while a mesh is saved with its materials starts a child with the
+    descriptor of the folder's lock: the lock is let go as the save ends all the same, so that the
+    parent's later saves into the folder and the child's own go on while the child lives."""
+    (tmp_path / "scene.mtl").write_text(MTL)
+    (tmp_path / "scene.obj").write_text("mtllib scene.mtl\nusemtl red\n" + OBJ)
+    folder = tmp_path / "saved"
+    folder.mkdir()
+    # under the address sanitizer a forked child allocates as little as it can: see the scene
+    child_saves = "0" if bounded.sanitized() else "1"
+    scene = subprocess.Popen([sys.executable, "-c", FORK_DURING_SAVE, str(folder), str(tmp_path / "scene.obj"), child_saves],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        out, err = scene.communicate(timeout=120)
+    finally:
+        # a child left waiting goes with the scene
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(scene.pid, signal.SIGKILL)
+        scene.wait()
+    assert (scene.returncode, out) == (0, "done\n"), err[-3000:]

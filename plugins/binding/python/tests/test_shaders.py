@@ -68,7 +68,7 @@ STAGE_SOURCES = {
 GROUPS = {"isGraphicsType": ["Vertex", "Control", "Evaluate", "Geometry", "Fragment"],
           "isTessellationType": ["Control", "Evaluate"], "isMeshType": ["Task", "Mesh"],
           "isTracingType": ["RayGen", "RayMiss", "Closest", "FirstHit", "Intersection", "Callable"]}
-BAD_ARGUMENT = "bad argument type for built-in operation"
+NO_NAMES = "expected str, bytes, os.PathLike or String"
 
 
 def text_line(text):
@@ -285,14 +285,15 @@ ARGUMENT_CASES = [
     # no include folders: the include is not found and the result is empty
     ("VALUE=7", ABSENT, ""),
     ("VALUE=7", None, ""),
-    ("VALUE=7", {"<dir>"}, ""),
+    # anything else that is no name is refused
+    ("VALUE=7", {"<dir>"}, TypeError(NO_NAMES + ", or a list or tuple of them, not set")),
     # the macro text must be a str or a String
     (None, ["<dir>"], TypeError("String_get(): can't get String from NoneType")),
     (7, ["<dir>"], TypeError("String_get(): can't get String from int")),
     (b"VALUE=7", ["<dir>"], TypeError("String_get(): can't get String from bytes")),
     # an include folder is a file name (runtime/FileName.h), without NUL
     ("VALUE=7", [Text("<dir>")], "int common_value = 7"),
-    ("VALUE=7", ["<dir>", 5], TypeError(BAD_ARGUMENT)),
+    ("VALUE=7", ["<dir>", 5], TypeError(NO_NAMES + " items, not int")),
     ("VALUE=7", ["<dir>\0"], ValueError("embedded null byte")),
 ]
 
@@ -359,7 +360,7 @@ def test_every_text_form_takes_the_same_arguments(kv, journal, include_dir, form
     journal.clear()
     with pytest.raises(TypeError, match="^String_get\\(\\): can't get String from NoneType$"):
         call("void main() {}\n", None)
-    with pytest.raises(TypeError, match=BAD_ARGUMENT):
+    with pytest.raises(TypeError, match="^%s items, not int$" % NO_NAMES):
         call("void main() {}\n", includes=[include_dir, 1])
     for bad in [("void main() {}\n", "A=1\0"), ("void\0main", ), (b"void main() {}\n", ), ()]:
         with pytest.raises(TypeError) as raised:

@@ -147,6 +147,10 @@ CALLS = [
     ("S('/usr/lib/libx.so').dirname()", "/usr/lib"),
     ("S.relname('/a/b/c.txt', '/a/d/e.txt')", "../d/e.txt"),
     ("S.relname(S('/a/b/'), S('/a/b/c'))", "c"),
+    # only '/' separates folders: a backslash is part of a name
+    ("S('/a/back\\\\ slash.obj').basename()", "back\\ slash.obj"),
+    ("S('/a\\\\b/c').dirname()", "/a\\b"),
+    ("S.relname('/a\\\\b/', '/a\\\\b/c\\\\d')", "c\\d"),
     ("S('hello big_world').capitalize()", "Hello Big_world"),
     ("S('hello big_world').capitalize(' _')", "Hello Big_World"),
     ("S('hello big_world').capitalize(' ', '_')", "Hello Big World"),
