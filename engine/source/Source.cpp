@@ -35,7 +35,7 @@ struct Binding {
 	uint64_t time = 0;
 };
 
-std::mutex bindings_mutex;
+ForkLock bindings_mutex;
 std::map<std::string, Binding> &bindings() {
 	static std::map<std::string, Binding> map;
 	return map;
@@ -43,7 +43,7 @@ std::map<std::string, Binding> &bindings() {
 
 bool findBinding(const char *name, Binding &binding) {
 	if(name == nullptr) return false;
-	std::lock_guard<std::mutex> guard(bindings_mutex);
+	std::lock_guard<ForkLock> guard(bindings_mutex);
 	auto it = bindings().find(name);
 	if(it == bindings().end()) return false;
 	binding = it->second;
@@ -247,7 +247,7 @@ void Source::setName(const char *name, size_t offset, size_t size) {
 	Bytes memory = object->mapped();
 	if(memory.block == nullptr || offset > memory.size || size > memory.size - offset) return;
 	try {
-		std::lock_guard<std::mutex> guard(bindings_mutex);
+		std::lock_guard<ForkLock> guard(bindings_mutex);
 		bindings()[name] = Binding{{memory.block, memory.offset + offset, size}, now()};
 	} catch(const std::bad_alloc &) {
 	}

@@ -1087,6 +1087,50 @@ POOL_WAITS = {
         assert "AddressSanitizer" not in text and "runtime error" not in text, text[-3000:]
         assert statuses == [0] * 7, statuses
     """,
+    # a fork while a save of the shaders' cache waits to write into a full pipe: the child compiles and caches shaders
+    "a fork while the shader cache is saved into a full pipe": """
+        import signal
+        COMPUTE = ("#version 450\\nlayout(local_size_x = 64) in;\\nlayout(std430, binding = 0) buffer Data { uint data[]; };\\n"
+                   "void main() { data[gl_GlobalInvocationID.x] += NUM; }\\n")
+        assert kv.Shader.setCache("shaders") == 1
+        assert kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE, "NUM=1u") == 1
+        name = os.path.join(folder, "pipe")
+        os.mkfifo(name)
+        reading = os.open(name, os.O_RDONLY | os.O_NONBLOCK)
+        stream = kv.File()
+        assert stream.open(name, "wb") == 1
+        filling = os.open(name, os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            while os.write(filling, b"-" * 4096):
+                pass
+        except BlockingIOError:
+            pass
+        saves = []
+        saving = threading.Thread(target=lambda: saves.append(kv.Shader.saveCache(kv.String("hash"), stream)))
+        saving.start()
+        time.sleep(0.3)
+        pid = os.fork()
+        if pid == 0:
+            code = 1
+            try:
+                signal.alarm(10)
+                code = 0 if kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE, "NUM=2u") == 1 else 2
+            finally:
+                os._exit(code)
+        deadline = time.monotonic() + 20
+        while (status := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if status[0] == 0:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        os.set_blocking(reading, True)
+        while saving.is_alive():
+            os.read(reading, 65536)
+            saving.join(0.01)
+        stream.close()
+        assert status[0] != 0 and os.waitstatus_to_exitcode(status[1]) == 0, status
+        assert saves == [1], saves
+    """,
 }
 
 SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS}
