@@ -13,7 +13,6 @@ go and holds only its own image), against Pillow's loads in eight threads (Pillo
 the lock). The two sides run in turn, repetition by repetition; prints the median milliseconds per
 operation and how many times faster the module is (above 1: faster).
 """
-import threading
 import os
 import statistics
 import sys
@@ -24,6 +23,7 @@ import numpy as np
 from PIL import Image as PILImage
 
 import kalvorend as kv
+from measure import in_threads
 
 SIZE = 4096
 
@@ -70,13 +70,6 @@ def main():
     pool = kv.Async()
     pool.init()
 
-    def in_threads(load):
-        workers = [threading.Thread(target=load, args=(name,)) for name in threaded]
-        for worker in workers:
-            worker.start()
-        for worker in workers:
-            worker.join()
-
     def load_ours_on_pool(name):
         kv.Image().load(name, kv.Image.FlagNone, 0, pool)
 
@@ -88,7 +81,7 @@ def main():
         ("CMYK JPEG load as RGB", lambda: kv.Image(inks_jpg), lambda: convert_peer(inks_jpg)),
         ("box resize to half", lambda: image.getResized(kv.Size(SIZE // 2, SIZE // 2), kv.Image.FilterBox, kv.Image.FilterBox),
          lambda: peer.resize((SIZE // 2, SIZE // 2), PILImage.BOX)),
-        ("8 threads' PNG loads", lambda: in_threads(load_ours_on_pool), lambda: in_threads(load_peer)),
+        ("8 threads' PNG loads", lambda: in_threads(load_ours_on_pool, threaded), lambda: in_threads(load_peer, threaded)),
     ]
     print(f"{'operation':<22}{'module ms':>11}{'Pillow ms':>11}{'ratio':>8}")
     for title, ours, theirs in rows:

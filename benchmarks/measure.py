@@ -1,5 +1,5 @@
 """What the loading benchmarks share: memory of one load in a fresh interpreter, timings of the two
-sides run in turn, and the table of figures against the peer.
+sides run in turn, loads from several threads at once, and the table of figures against the peer.
 
 Memory is read from /proc/self/status. The peak is VmHWM after writing 5 to /proc/self/clear_refs,
 which sets it to what the process holds then: a child's ru_maxrss would start with its parent's peak.
@@ -10,6 +10,7 @@ import os
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 
@@ -78,6 +79,15 @@ def interleaved(pairs, repetitions):
             ours_times.append(timed(ours))
             theirs_times.append(timed(theirs))
     return [(statistics.median(a), statistics.median(b)) for a, b in samples]
+
+
+def in_threads(load, names):
+    """load(name) for each name, each in a thread of its own, all at once; returns once all are done."""
+    workers = [threading.Thread(target=load, args=(name,)) for name in names]
+    for worker in workers:
+        worker.start()
+    for worker in workers:
+        worker.join()
 
 
 def table(heading, peer, rows):

@@ -12,6 +12,10 @@ Usage: /usr/bin/python3 benchmarks/mesh_bench.py [build dir] [repetitions]   (de
 - Smooth normals of that grid: MeshGeometry.createNormals against numpy (face normals, np.add.at
   onto the vertices, normalised).
 - Reading the positions: a numpy view of the attribute against a copy through getData.
+- Loads from several threads at once: eight threads, each loading an OBJ of its own (a 200 x 200 grid)
+  into a mesh of its own, the module's on one task pool of four threads that all share (a call given
+  a pool lets the interpreter lock go, holds only its own mesh and waits for its own load), against
+  np.loadtxt of the same files in eight threads.
 The two sides of each row run in turn, repetition by repetition; printed are the medians in ms and
 their ratio (ours / peer; below 1 is faster).
 """
@@ -22,7 +26,7 @@ import tempfile
 
 import numpy as np
 
-from measure import interleaved, load_memory, memory_rows, table
+from measure import in_threads, interleaved, load_memory, memory_rows, table
 
 
 def grid_obj(n):
@@ -89,10 +93,21 @@ def main():
             position.getData(out)
             return np.frombuffer(out, np.float32).sum()
 
+        threaded = [os.path.join(directory, f"thread{k}.obj") for k in range(8)]
+        for name in threaded:
+            with open(name, "w") as file:
+                file.write(grid_obj(200))
+        pool = kv.Async()
+        assert pool.init(4) == 1
+
+        def load_on_pool(name):
+            assert kv.Mesh().load(name, pool) == 1
+
         rows = [
             ("OBJ load, 1M triangles", lambda: load(kv, path), lambda: peer_load(path), "np.loadtxt"),
             ("smooth normals", ours_normals, lambda: numpy_normals(points, triangles), "numpy"),
             ("read positions", ours_view, peer_copy, "getData copy"),
+            ("8 threads' OBJ loads", lambda: in_threads(load_on_pool, threaded), lambda: in_threads(peer_load, threaded), "np.loadtxt"),
         ]
         times = interleaved([(ours, peer) for _, ours, peer, _ in rows], repetitions)
         print(f"{'operation':<28}{'ours ms':>10}{'peer ms':>10}{'ratio':>8}  peer")

@@ -117,7 +117,7 @@ const void *loadLibrary(LibrarySlot &slot, const LibraryName &name, LibraryFailu
 		return nullptr;
 	}
 	// one thread tries at a time, so a library is loaded once and a lasting reason kept once
-	std::lock_guard<std::mutex> guard(slot.mutex);
+	std::lock_guard<ForkLock> guard(slot.mutex);
 	if(const void *table = slot.table.load(std::memory_order_acquire)) return table;
 	if(const char *reason = slot.lasting.load(std::memory_order_acquire)) {
 		failure.reason = reason;

@@ -23,6 +23,8 @@
 // descriptor or of memory is tried again by the next call that asks for it.
 #pragma once
 
+#include "source/ForkLock.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -53,7 +55,7 @@ struct LibraryFailure {
 struct LibrarySlot {
 	std::atomic<const void *> table{nullptr};
 	std::atomic<const char *> lasting{nullptr};
-	std::mutex mutex;
+	ForkLock mutex;
 };
 // Loads a library from the engine's folder unless a call did; never throws.
 const void *loadLibrary(LibrarySlot &slot, const LibraryName &name, LibraryFailure &failure) noexcept;

@@ -4,6 +4,7 @@
 
 #include "libraries/ZipLibrary.h"
 #include "source/FileReader.h"
+#include "source/ForkLock.h"
 #include "source/Plain.h"
 
 #include <cstdio>
@@ -31,7 +32,7 @@ struct ZipHandle {
 	}
 	const ZipLibrary &libzip;
 	zip_t *zip = nullptr;
-	std::mutex mutex;
+	ForkLock mutex;
 };
 
 // Members up to this size are read whole at open into a mapped stream; larger ones are inflated
@@ -135,7 +136,7 @@ public:
 
 private:
 	template <class Call> auto locked(Call call) -> decltype(call()) {
-		std::lock_guard<std::mutex> guard(archive->mutex);
+		std::lock_guard<ForkLock> guard(archive->mutex);
 		return call();
 	}
 
@@ -281,7 +282,7 @@ struct Archive::State {
 
 	Stream readWhole(uint32_t number) const {
 		size_t size = static_cast<size_t>(members[number].size);
-		std::lock_guard<std::mutex> guard(archive->mutex);
+		std::lock_guard<ForkLock> guard(archive->mutex);
 		zip_file_t *file = libzip.zip_fopen_index(archive->zip, number, 0);
 		if(file == nullptr) return Stream();
 		std::unique_ptr<uint8_t[]> bytes(new(std::nothrow) uint8_t[size != 0 ? size : 1]);

@@ -2,7 +2,11 @@
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
 
+#include "source/AsyncParts.h"
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <deque>
@@ -18,16 +22,41 @@ namespace Kalvoren {
 
 namespace {
 
-// A queued task and the context word of the thread that queued it.
+struct Pool;
+struct Group;
+
+// A queued task and the context word of the thread that queued it; or a helper of a call's parts
+// (runParts), which takes that call's parts until none is left.
 struct Task {
 	std::function<void()> call;
 	uintptr_t context = 0;
+	std::shared_ptr<Group> group;
 };
 
 // The context word of this thread (Async::setTaskContext), and the pool whose task it runs.
 thread_local uintptr_t task_context = 0;
-struct Pool;
 thread_local const Pool *current_pool = nullptr;
+
+// What this thread does for the pools, innermost first: the tasks it runs (a wait on a pool from
+// one of its threads runs queued tasks inside the task that waits), its waits on its own pool, and
+// the parts of calls that it runs. A forked child, whose one thread is the one that forked, counts
+// from these what still runs there.
+struct Frame {
+	enum Kind : uint8_t { Running, Inside, Part };
+	Frame(Kind kind, const void *pool, const Group *group);
+	~Frame();
+	Frame(const Frame &) = delete;
+	Frame &operator=(const Frame &) = delete;
+
+	const Kind kind;
+	const void *const pool;
+	// the call whose parts a task helps with or a part belongs to
+	const Group *const group;
+	Frame *const outer;
+};
+thread_local Frame *frames = nullptr;
+Frame::Frame(Kind kind, const void *pool, const Group *group) : kind(kind), pool(pool), group(group), outer(frames) { frames = this; }
+Frame::~Frame() { frames = outer; }
 
 // The threads share the pool with the handles, so a pool released while a task runs stays alive
 // until its last thread has left.
@@ -48,8 +77,12 @@ struct Pool {
 	std::vector<std::thread> threads;
 	uint32_t running = 0;
 	uint32_t finished = 0;
-	// running tasks that wait for this pool from its own threads (Async::wait)
+	// running tasks that wait for this pool from its own threads (Async::wait), which run queued
+	// tasks meanwhile, and those that wait for the parts of their own calls (runParts), which do not
 	uint32_t inside = 0;
+	uint32_t parked = 0;
+	// the calls that wait for their parts, for fork
+	Group *groups = nullptr;
 	uint64_t generation = 0;
 	// the threads of the running generation, 0 while none runs (an initialised pool has at least
 	// one): written under the mutex and read without it, so asking a pool its size never waits for
@@ -63,22 +96,70 @@ struct Pool {
 
 	bool initialized() const { return num_threads.load(std::memory_order_acquire) != 0; }
 	bool busy() const { return !queue.empty() || running != 0; }
+	// Whether every running task waits for this pool or its own parts: a wait from one of the
+	// pool's own threads is then over.
+	bool waiting() const { return running <= inside + parked; }
 	// Ends the current generation of threads and hands them over; under the mutex.
-	std::vector<std::thread> stop() {
-		generation++;
-		num_threads.store(0, std::memory_order_release);
-		std::vector<std::thread> ret;
-		ret.swap(threads);
-		return ret;
-	}
+	std::vector<std::thread> stop();
+	// Takes the queued tasks out, to be dropped once the mutex is let go; under it.
+	std::deque<Task> take();
 };
 
-// Runs a task; false (and a log line) when it ended with an exception. A thread that the task
+// The parts of one call (runParts): each runs once, on the first thread that claims it. The
+// claims and the count of parts done are atomic, so parts never wait for each other; the rest is
+// guarded by the pool's mutex, under which the call waits for its own condition, so that a fork
+// finds a call's state as whole as the pool's (and the child makes the condition anew).
+struct Group {
+	Group(std::shared_ptr<Pool> pool, const std::function<void(uint32_t)> &work, uint32_t count) : pool(std::move(pool)), work(work), count(count) {}
+
+	const std::shared_ptr<Pool> pool;
+	// told of the last part's end, of helpers that end or are dropped, and of the pool's end
+	std::condition_variable changed;
+	// valid while a part may begin: no part begins once they are all claimed
+	const std::function<void(uint32_t)> &work;
+	const uint32_t count;
+	std::atomic<uint32_t> claimed{0};
+	std::atomic<uint32_t> done{0};
+	// under the pool's mutex: the call's helpers in the queue and running, the thread of the call,
+	// whether a fork lost parts, and the calls of the pool that wait
+	uint32_t queued = 0;
+	uint32_t helping = 0;
+	pthread_t caller = pthread_self();
+	bool lost = false;
+	Group *previous = nullptr;
+	Group *next = nullptr;
+};
+
+std::vector<std::thread> Pool::stop() {
+	generation++;
+	num_threads.store(0, std::memory_order_release);
+	std::vector<std::thread> ret;
+	ret.swap(threads);
+	// the calls that wait for their parts take them themselves now
+	for(Group *group = groups; group != nullptr; group = group->next) group->changed.notify_all();
+	return ret;
+}
+
+std::deque<Task> Pool::take() {
+	std::deque<Task> ret;
+	ret.swap(queue);
+	for(Task &task : ret) {
+		if(task.group == nullptr) continue;
+		// a call whose helpers are gone takes its parts itself
+		task.group->queued--;
+		task.group->changed.notify_all();
+	}
+	// a wait for tasks that will now never run is over
+	idle.notify_all();
+	return ret;
+}
+
+// Runs a call; false (and a log line) when it ended with an exception. A thread that the call
 // ends with pthread_exit (an interpreter that finalizes so ends the threads that call into it)
 // unwinds through: that unwind must never be caught and dropped.
-bool runTask(std::function<void()> &task) {
+template <class Call> bool runCaught(Call &&call) {
 	try {
-		task();
+		call();
 		return true;
 	} catch(...) {
 		// a forced unwind is no exception of the program's (none is current for it; the type that
@@ -89,14 +170,40 @@ bool runTask(std::function<void()> &task) {
 	}
 }
 
+// Runs part index of the call on this thread; it counts as done however it leaves, and the last
+// one tells the call.
+void runPart(Group &group, uint32_t index) {
+	struct Done {
+		~Done() {
+			if(group.done.fetch_add(1, std::memory_order_acq_rel) + 1 != group.count) return;
+			std::lock_guard<std::mutex> guard(group.pool->mutex);
+			group.changed.notify_all();
+		}
+		Group &group;
+	} done{group};
+	Frame frame(Frame::Part, group.pool.get(), &group);
+	group.work(index);
+}
+
+// A helper of a call: takes its parts until none is left.
+void help(Group &group) {
+	for(uint32_t index; (index = group.claimed.fetch_add(1, std::memory_order_acq_rel)) < group.count;) runPart(group, index);
+}
+
 // Runs the task at the queue's front on this thread, with the context of the thread that queued
 // it; the lock is held before and after, let go meanwhile.
 void runFront(Pool &pool, std::unique_lock<std::mutex> &lock) {
 	Task task = std::move(pool.queue.front());
 	pool.queue.pop_front();
 	pool.running++;
+	Group *group = task.group.get();
+	if(group != nullptr) {
+		group->queued--;
+		group->helping++;
+	}
 	lock.unlock();
-	// the task counts as done however it leaves, its thread's end included
+	// the task counts as done however it leaves, its thread's end included; the group goes with
+	// the task under the lock, and the pool outlives it (the thread keeps the pool)
 	struct Done {
 		~Done() {
 			task.call = nullptr;
@@ -104,6 +211,10 @@ void runFront(Pool &pool, std::unique_lock<std::mutex> &lock) {
 			lock.lock();
 			pool.running--;
 			pool.finished++;
+			if(task.group != nullptr) {
+				task.group->helping--;
+				task.group->changed.notify_all();
+			}
 			pool.idle.notify_all();
 		}
 		Pool &pool;
@@ -111,8 +222,10 @@ void runFront(Pool &pool, std::unique_lock<std::mutex> &lock) {
 		Task &task;
 		uintptr_t context;
 	} done{pool, lock, task, task_context};
+	Frame frame(Frame::Running, &pool, group);
 	task_context = task.context;
-	runTask(task.call);
+	if(group != nullptr) runCaught([&] { help(*group); });
+	else runCaught(task.call);
 }
 
 void work(std::shared_ptr<Pool> pool, uint64_t generation) {
@@ -148,8 +261,8 @@ bool start(const std::shared_ptr<Pool> &pool, std::unique_lock<std::mutex> &lock
 }
 
 // The pools of the process. At fork every pool's mutex is taken, so that the child finds none held
-// by a thread that it does not have; the child then makes each pool's locks anew and marks it, and
-// the pool starts its threads again at its next use there.
+// by a thread that it does not have, and no call's parts half counted; the child then makes each
+// pool's locks anew and marks it, and the pool starts its threads again at its next use there.
 struct Registry {
 	std::mutex mutex;
 	Pool *first = nullptr;
@@ -170,6 +283,41 @@ void afterForkInParent() {
 	for(Pool *pool = pools.first; pool != nullptr; pool = pool->next) pool->mutex.unlock();
 	pools.mutex.unlock();
 }
+// What the thread that forked does for the pool goes on in the child: the tasks and parts it
+// runs, and its waits. The others' threads are not there: the parts they ran are lost to their
+// calls, and a call whose thread is not there takes no more parts (nothing waits for them).
+void recount(Pool &pool) {
+	pool.running = pool.inside = pool.parked = 0;
+	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
+		if(frame->pool != &pool) continue;
+		if(frame->kind == Frame::Running) pool.running++;
+		else if(frame->kind == Frame::Inside) pool.inside++;
+	}
+	for(Group *group = pool.groups; group != nullptr;) {
+		Group *next = group->next;
+		new(&group->changed) std::condition_variable();
+		uint32_t mine = 0, helping = 0;
+		for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
+			if(frame->group != group) continue;
+			if(frame->kind == Frame::Part) mine++;
+			else if(frame->kind == Frame::Running) helping++;
+		}
+		uint32_t claimed = std::min(group->claimed.load(), group->count);
+		uint32_t ran = claimed - std::min(group->done.load(), claimed);
+		if(ran > mine) {
+			group->done += ran - mine;
+			group->lost = true;
+		}
+		group->helping = helping;
+		if(!pthread_equal(group->caller, pthread_self())) {
+			group->claimed.store(group->count);
+			if(group->previous != nullptr) group->previous->next = group->next;
+			else pool.groups = group->next;
+			if(group->next != nullptr) group->next->previous = group->previous;
+		}
+		group = next;
+	}
+}
 void afterForkInChild() {
 	Registry &pools = registry();
 	// the waiters of these were threads of the parent: nothing may wait for them here
@@ -180,8 +328,7 @@ void afterForkInChild() {
 		new(&pool->idle) std::condition_variable();
 		// the threads are not in the child: their handles are left as they are, never joined
 		new(&pool->threads) std::vector<std::thread>();
-		pool->running = 0;
-		pool->inside = 0;
+		recount(*pool);
 		pool->forked = true;
 	}
 }
@@ -210,13 +357,13 @@ Pool::~Pool() {
 void revive(const std::shared_ptr<Pool> &pool, std::unique_lock<std::mutex> &lock) {
 	if(!pool->forked) [[likely]] return;
 	pool->forked = false;
-	std::deque<Task> dropped;
-	dropped.swap(pool->queue);
+	std::deque<Task> dropped = pool->take();
 	uint32_t num = pool->num_threads.load(std::memory_order_relaxed);
 	pool->num_threads.store(0, std::memory_order_release);
-	if(num != 0 && !start(pool, lock, num)) Log::printf(Log::Error, "Async: can't start %u threads after fork\n", num);
+	bool started = num == 0 || start(pool, lock, num);
 	lock.unlock();
 	dropped.clear();
+	if(!started) Log::printf(Log::Error, "Async: can't start %u threads after fork\n", num);
 	lock.lock();
 }
 
@@ -236,11 +383,10 @@ public:
 		std::vector<std::thread> threads;
 		{
 			std::lock_guard<std::mutex> guard(pool->mutex);
-			dropped.swap(pool->queue);
+			dropped = pool->take();
 			threads = pool->stop();
 		}
 		pool->work.notify_all();
-		pool->idle.notify_all();
 		for(std::thread &thread : threads) thread.detach();
 	}
 };
@@ -253,13 +399,10 @@ SharedObject *newPool() noexcept {
 	}
 }
 
-// Joins the threads, except the calling one (a task that stops its own pool), which leaves on its own.
-void join(std::vector<std::thread> &threads) {
-	for(std::thread &thread : threads) {
-		if(thread.get_id() == std::this_thread::get_id()) thread.detach();
-		else thread.join();
-	}
-	threads.clear();
+// Whether the call's parts may wait for the pool's threads; under the mutex.
+bool leftToPool(const Pool &pool, const Group &group, Claims claims, bool late) {
+	if(claims == Claims::AtOnce || late || current_pool == &pool || !pool.initialized() || pool.forked) return false;
+	return group.helping != 0 || group.queued != 0;
 }
 
 } // namespace
@@ -297,7 +440,13 @@ bool Async::shutdown() {
 		threads = pool->stop();
 	}
 	pool->work.notify_all();
-	join(threads);
+	// A task that stops its own pool joins none of its threads: another may wait for it (in a
+	// wait on the pool, or for what its call holds). They finish the queued tasks and leave.
+	bool own = current_pool == pool.get();
+	for(std::thread &thread : threads) {
+		if(own || thread.get_id() == std::this_thread::get_id()) thread.detach();
+		else thread.join();
+	}
 	return true;
 }
 
@@ -323,18 +472,22 @@ bool Async::isPoolThread() const {
 	return object != nullptr && current_pool == object->pool.get();
 }
 
+uintptr_t Async::getPoolKey() const {
+	AsyncObject *object = get<AsyncObject>();
+	return object != nullptr ? reinterpret_cast<uintptr_t>(object->pool.get()) : 0;
+}
+
+uintptr_t Async::getThreadPoolKey() { return reinterpret_cast<uintptr_t>(current_pool); }
+
 void Async::clear() {
 	Journal::record("Async::clear()");
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr) return;
 	std::deque<Task> dropped;
-	{
-		std::unique_lock<std::mutex> lock(object->pool->mutex);
-		revive(object->pool, lock);
-		dropped.swap(object->pool->queue);
-	}
-	// a wait for tasks that will now never run is over
-	object->pool->idle.notify_all();
+	std::unique_lock<std::mutex> lock(object->pool->mutex);
+	revive(object->pool, lock);
+	dropped = object->pool->take();
+	lock.unlock();
 }
 
 uint32_t Async::getNumTasks(bool check) {
@@ -370,18 +523,22 @@ bool Async::wait() {
 	if(!pool->initialized()) return false;
 	if(current_pool == pool.get()) {
 		// a task that waits for its own pool: it runs the queued tasks itself, and its wait is over
-		// once every task that still runs waits so too
+		// once every task that still runs waits so too, or for its own parts
 		struct Inside {
-			explicit Inside(Pool &pool) : pool(pool) { pool.inside++; }
+			explicit Inside(Pool &pool) : pool(pool), frame(Frame::Inside, &pool, nullptr) {
+				pool.inside++;
+				pool.idle.notify_all();
+			}
 			~Inside() {
 				pool.inside--;
 				pool.idle.notify_all();
 			}
 			Pool &pool;
+			Frame frame;
 		} inside(*pool);
 		for(;;) {
 			if(!pool->queue.empty()) runFront(*pool, lock);
-			else if(pool->running == pool->inside) break;
+			else if(pool->waiting()) break;
 			else pool->idle.wait(lock);
 		}
 	} else {
@@ -395,22 +552,106 @@ bool Async::run(std::function<void()> task) {
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr || !task) return false;
 	std::shared_ptr<Pool> pool = object->pool;
+	// a task that cannot be queued is dropped once the lock is let go
+	Task queued{std::move(task), task_context, nullptr};
 	try {
 		std::unique_lock<std::mutex> lock(pool->mutex);
 		revive(pool, lock);
 		if(pool->initialized()) {
-			pool->queue.push_back({std::move(task), task_context});
+			pool->queue.push_back(std::move(queued));
 			pool->work.notify_one();
+			// a task that waits for its pool takes it too
+			if(pool->inside != 0) pool->idle.notify_all();
 			return true;
 		}
 	} catch(...) {
 		return false;
 	}
-	return runTask(task);
+	return runCaught(queued.call);
 }
 
 uintptr_t Async::getTaskContext() { return task_context; }
 
 void Async::setTaskContext(uintptr_t context) { task_context = context; }
+
+bool runParts(Async *async, uint32_t count, const std::function<void(uint32_t)> &work, Claims claims) {
+	std::shared_ptr<Pool> pool = async != nullptr && async->isValidPtr() ? static_cast<AsyncObject *>(async->getInternalPtr())->pool : nullptr;
+	uint32_t threads = pool != nullptr ? pool->num_threads.load(std::memory_order_acquire) : 0;
+	uint32_t helpers = std::min(threads, claims == Claims::AtOnce ? count - std::min(count, 1u) : count);
+	std::shared_ptr<Group> group;
+	std::vector<Task> tasks;
+	try {
+		if(helpers != 0) group = std::make_shared<Group>(pool, work, count);
+		tasks.reserve(helpers);
+		for(uint32_t i = 0; i < helpers; i++) tasks.push_back({nullptr, task_context, group});
+	} catch(const std::bad_alloc &) {
+		// fewer helpers, or none: the caller runs what they would have
+	}
+	if(group == nullptr) {
+		for(uint32_t i = 0; i < count; i++) work(i);
+		return true;
+	}
+	std::unique_lock<std::mutex> lock(pool->mutex);
+	revive(pool, lock);
+	if(pool->initialized()) {
+		try {
+			for(Task &task : tasks) {
+				pool->queue.push_back(std::move(task));
+				group->queued++;
+			}
+		} catch(const std::bad_alloc &) {
+		}
+		if(group->queued != 0) {
+			pool->work.notify_all();
+			if(pool->inside != 0) pool->idle.notify_all();
+		}
+	}
+	group->next = pool->groups;
+	if(pool->groups != nullptr) pool->groups->previous = group.get();
+	pool->groups = group.get();
+	// The call waits until every part that began has ended, also when it leaves by an unwind:
+	// no part may begin or run after it, as the work is the call's own.
+	struct Waiting {
+		~Waiting() {
+			uint32_t claimed = std::min(group.claimed.exchange(group.count, std::memory_order_acq_rel), group.count);
+			if(!lock.owns_lock()) lock.lock();
+			// only the last part tells: this rare wait looks again now and then
+			while(group.done.load(std::memory_order_acquire) < claimed) group.changed.wait_for(lock, std::chrono::milliseconds(10));
+			if(group.previous != nullptr) group.previous->next = group.next;
+			else if(pool.groups == &group) pool.groups = group.next;
+			if(group.next != nullptr) group.next->previous = group.previous;
+			group.previous = group.next = nullptr;
+		}
+		Pool &pool;
+		Group &group;
+		std::unique_lock<std::mutex> &lock;
+	} waiting{*pool, *group, lock};
+	bool own = current_pool == pool.get();
+	auto late = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+	for(;;) {
+		if(group->claimed.load(std::memory_order_acquire) >= count) break;
+		bool past = claims == Claims::Untaken && std::chrono::steady_clock::now() >= late;
+		if(!leftToPool(*pool, *group, claims, past)) {
+			// parts that call no script are taken until none is left; others one at a time, so that
+			// threads of the pool that become free take the rest
+			lock.unlock();
+			if(claims == Claims::AtOnce) help(*group);
+			else if(uint32_t index = group->claimed.fetch_add(1, std::memory_order_acq_rel); index < count) runPart(*group, index);
+			lock.lock();
+			continue;
+		}
+		// a call of another thread than the pool's leaves them to its threads for a while
+		group->changed.wait_until(lock, late);
+	}
+	// waits for the parts that other threads run as a task that waits for its pool does: a wait on
+	// the pool from its other threads is over once the others wait too
+	if(own) {
+		pool->parked++;
+		pool->idle.notify_all();
+	}
+	group->changed.wait(lock, [&] { return group->done.load(std::memory_order_acquire) >= count; });
+	if(own) pool->parked--;
+	return !group->lost;
+}
 
 } // namespace Kalvoren

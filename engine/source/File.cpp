@@ -232,11 +232,9 @@ public:
 
 	// Flushes every stdio stream, each file's under its mutex (as the engine starts a command).
 	static void flushAll() {
-		Files &files = everyFile();
-		std::lock_guard<std::mutex> guard(files.mutex);
-		for(FileObject *object = files.first; object != nullptr; object = object->next) object->mutex.lock();
+		Files::lockAll();
 		std::fflush(nullptr);
-		for(FileObject *object = files.first; object != nullptr; object = object->next) object->mutex.unlock();
+		Files::unlockAll();
 	}
 
 	FileObject *clone() const override {
@@ -348,13 +346,22 @@ private:
 
 	// The file objects of the program, linked through them; a file's mutex is taken under this
 	// one, never the other way round. Never destroyed: files may go while the program ends. The
-	// lock is held across fork, so that a forked child finds it free.
+	// lock and every file's are held across fork, so that a forked child finds them free (a pool's
+	// task may read a file as another thread forks).
 	struct Files {
 		std::mutex mutex;
 		FileObject *first = nullptr;
 
-		Files() {
-			pthread_atfork([] { everyFile().mutex.lock(); }, [] { everyFile().mutex.unlock(); }, [] { everyFile().mutex.unlock(); });
+		Files() { pthread_atfork(&Files::lockAll, &Files::unlockAll, &Files::unlockAll); }
+		static void lockAll() {
+			Files &files = everyFile();
+			files.mutex.lock();
+			for(FileObject *object = files.first; object != nullptr; object = object->next) object->mutex.lock();
+		}
+		static void unlockAll() {
+			Files &files = everyFile();
+			for(FileObject *object = files.first; object != nullptr; object = object->next) object->mutex.unlock();
+			files.mutex.unlock();
 		}
 
 		void link(FileObject *object) {

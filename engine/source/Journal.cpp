@@ -2,6 +2,8 @@
 #include <Kalvoren/Allocator.h>
 #include <Kalvoren/Handle.h>
 
+#include "source/ForkLock.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -13,7 +15,7 @@ namespace Kalvoren {
 
 namespace {
 std::atomic<bool> journal_enabled{false};
-std::mutex journal_mutex;
+ForkLock journal_mutex;
 std::string journal_text;
 std::string journal_snapshot;
 } // namespace
@@ -33,7 +35,7 @@ void Journal::record(const char *format, ...) {
 	try {
 		std::string entry(size > 0 ? static_cast<size_t>(size) : 0, '\0');
 		if(size > 0) std::vsnprintf(entry.data(), entry.size() + 1, format, args);
-		std::lock_guard<std::mutex> guard(journal_mutex);
+		std::lock_guard<ForkLock> guard(journal_mutex);
 		journal_text += entry;
 		journal_text += '\n';
 	} catch(const std::bad_alloc &) {
@@ -43,7 +45,7 @@ void Journal::record(const char *format, ...) {
 }
 
 void Journal::clear() {
-	std::lock_guard<std::mutex> guard(journal_mutex);
+	std::lock_guard<ForkLock> guard(journal_mutex);
 	journal_text.clear();
 }
 
@@ -58,7 +60,7 @@ void kalvoren_journal_enable(int enabled) { Journal::setEnabled(enabled != 0); }
 void kalvoren_journal_clear(void) { Journal::clear(); }
 
 const char *kalvoren_journal_text(void) {
-	std::lock_guard<std::mutex> guard(journal_mutex);
+	std::lock_guard<ForkLock> guard(journal_mutex);
 	journal_snapshot = journal_text;
 	return journal_snapshot.c_str();
 }

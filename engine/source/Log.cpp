@@ -1,6 +1,8 @@
 #include <Kalvoren/Log.h>
 #include <Kalvoren/Journal.h>
 
+#include "source/ForkLock.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +11,8 @@
 #include <mutex>
 #include <new>
 #include <string>
+
+#include <pthread.h>
 
 namespace Kalvoren {
 
@@ -19,10 +23,22 @@ std::atomic<uint32_t> current_level{Log::Message};
 // The stream and the callback are guarded apart: a callback may log (to the stream) while
 // another thread waits for the callback.
 std::mutex stream_mutex;
-std::mutex callback_mutex;
+ForkLock callback_mutex;
 std::shared_ptr<const Log::Callback> callback;
 std::atomic<uint32_t> callback_locks{0};
 thread_local bool in_callback = false;
+// Writes to the stream and the callback's calls take turns, a turn as long as a write (to a pipe
+// that may be full) or the callback (a script's) lasts, which a fork does not wait for: a forked
+// child, which has only the thread that forked, makes them anew, the callback's taken where that
+// thread runs it. What they guard is whole without them: the stream's text is stdio's, which a
+// fork leaves whole.
+std::mutex calls;
+void afterForkInChild() {
+	new(&stream_mutex) std::mutex();
+	new(&calls) std::mutex();
+	if(in_callback) calls.lock();
+}
+[[maybe_unused]] const int fork_handlers = pthread_atfork(nullptr, nullptr, &afterForkInChild);
 
 const char *prefix(uint32_t level) {
 	switch(level) {
@@ -34,7 +50,7 @@ const char *prefix(uint32_t level) {
 }
 
 std::shared_ptr<const Log::Callback> currentCallback() {
-	std::lock_guard<std::mutex> guard(callback_mutex);
+	std::lock_guard<ForkLock> guard(callback_mutex);
 	return callback;
 }
 
@@ -56,7 +72,6 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 	}
 	try {
 		std::string text = std::string(head) + str;
-		static std::mutex calls;
 		std::lock_guard<std::mutex> guard(calls);
 		in_callback = true;
 		(*target)(static_cast<Log::Level>(level), text.c_str());
@@ -140,7 +155,7 @@ void Log::setCallback(const Callback &function) {
 	} catch(const std::bad_alloc &) {
 		return;
 	}
-	std::lock_guard<std::mutex> guard(callback_mutex);
+	std::lock_guard<ForkLock> guard(callback_mutex);
 	callback.swap(next);
 }
 

@@ -57,14 +57,14 @@ bool waitForSocket(int fd, short events, int64_t usec) {
 SocketObject::SocketObject(Socket::Type socket_type) : type(socket_type) {}
 
 SocketObject::~SocketObject() {
-	std::lock_guard<std::mutex> guard(mutex);
+	std::lock_guard<ForkLock> guard(mutex);
 	closeHeld();
 }
 
 SocketObject *SocketObject::clone() const {
 	SocketObject *ret = new(std::nothrow) SocketObject(type);
 	if(ret != nullptr) {
-		std::lock_guard<std::mutex> guard(mutex);
+		std::lock_guard<ForkLock> guard(mutex);
 		ret->setName(getName());
 		ret->timeout = timeout;
 		ret->block = block;
@@ -76,7 +76,7 @@ SocketObject *SocketObject::clone() const {
 void SocketObject::release() { close(); }
 
 SocketObject::Use::Use(const SocketObject &object) : socket(object) {
-	std::lock_guard<std::mutex> guard(socket.mutex);
+	std::lock_guard<ForkLock> guard(socket.mutex);
 	fd = socket.fd;
 	generation = socket.generation;
 	type = socket.type;
@@ -90,7 +90,7 @@ SocketObject::Use::Use(const SocketObject &object) : socket(object) {
 SocketObject::Use::~Use() {
 	std::vector<int> last;
 	{
-		std::lock_guard<std::mutex> guard(socket.mutex);
+		std::lock_guard<ForkLock> guard(socket.mutex);
 		if(--socket.users == 0) last.swap(socket.closed);
 	}
 	for(int descriptor : last) ::close(descriptor);
@@ -98,7 +98,7 @@ SocketObject::Use::~Use() {
 
 bool SocketObject::isOpened() const {
 	const SocketObject *socket = core();
-	std::lock_guard<std::mutex> guard(socket->mutex);
+	std::lock_guard<ForkLock> guard(socket->mutex);
 	return socket->fd >= 0;
 }
 
@@ -118,7 +118,7 @@ bool SocketObject::flush() { return isOpened(); }
 void SocketObject::close() { core()->closeDescriptor(); }
 
 uint64_t SocketObject::currentGeneration() const {
-	std::lock_guard<std::mutex> guard(mutex);
+	std::lock_guard<ForkLock> guard(mutex);
 	return generation;
 }
 
@@ -136,7 +136,7 @@ size_t SocketObject::receive(void *dest, size_t size) {
 		} while(retriedAfterSignal(count));
 		if(!use.connected) {
 			// the sender is the peer that a later write answers
-			std::lock_guard<std::mutex> guard(mutex);
+			std::lock_guard<ForkLock> guard(mutex);
 			if(generation == use.generation) {
 				peer = from;
 				peer_size = count >= 0 ? from_size : 0;
@@ -167,7 +167,7 @@ size_t SocketObject::send(const void *src, size_t size) {
 		sockaddr_storage to = {};
 		socklen_t to_size = 0;
 		if(!use.connected) {
-			std::lock_guard<std::mutex> guard(mutex);
+			std::lock_guard<ForkLock> guard(mutex);
 			to = peer;
 			to_size = peer_size;
 		}
@@ -192,7 +192,7 @@ size_t SocketObject::send(const void *src, size_t size) {
 }
 
 bool SocketObject::attach(int descriptor, bool is_connected) {
-	std::lock_guard<std::mutex> guard(mutex);
+	std::lock_guard<ForkLock> guard(mutex);
 	closeHeld();
 	fd = descriptor;
 	connected = is_connected;
@@ -219,7 +219,7 @@ bool SocketObject::applyOptions() {
 }
 
 void SocketObject::closeDescriptor() {
-	std::lock_guard<std::mutex> guard(mutex);
+	std::lock_guard<ForkLock> guard(mutex);
 	closeHeld();
 }
 
@@ -246,7 +246,7 @@ void SocketObject::closeHeld() {
 int SocketObject::makeDescriptor(int family) const {
 	Socket::Type kind;
 	{
-		std::lock_guard<std::mutex> guard(mutex);
+		std::lock_guard<ForkLock> guard(mutex);
 		kind = type;
 	}
 	return ::socket(family, (kind == Socket::TypeStream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
@@ -310,7 +310,7 @@ bool Socket::open(uint16_t port, uint16_t num) {
 		return false;
 	}
 	if(!socket->attach(fd, false)) return false;
-	std::lock_guard<std::mutex> guard(socket->mutex);
+	std::lock_guard<ForkLock> guard(socket->mutex);
 	if(socket->fd != fd) return false;
 	socket->listening = kind == TypeStream;
 	socket->port = localPort(fd);
@@ -351,7 +351,7 @@ bool Socket::open(const char *name, uint16_t port) {
 		fd = socket->makeDescriptor(targets.front().address.ss_family);
 		if(fd < 0 || !socket->attach(fd, false)) return false;
 	}
-	std::lock_guard<std::mutex> guard(socket->mutex);
+	std::lock_guard<ForkLock> guard(socket->mutex);
 	if(kind == TypeDatagram) {
 		// another thread opened it anew meanwhile
 		if(socket->fd != fd) return false;
@@ -378,7 +378,7 @@ bool Socket::connect(uint32_t sec, uint32_t usec) {
 	std::vector<SocketObject::Address> targets;
 	Type kind;
 	try {
-		std::lock_guard<std::mutex> guard(socket->mutex);
+		std::lock_guard<ForkLock> guard(socket->mutex);
 		targets = socket->targets;
 		kind = socket->type;
 	} catch(const std::bad_alloc &) {
@@ -390,7 +390,7 @@ bool Socket::connect(uint32_t sec, uint32_t usec) {
 		const SocketObject::Address &target = targets.front();
 		SocketObject::Use use(*socket);
 		if(use.fd < 0 || ::connect(use.fd, reinterpret_cast<const sockaddr *>(&target.address), target.size) != 0) return false;
-		std::lock_guard<std::mutex> guard(socket->mutex);
+		std::lock_guard<ForkLock> guard(socket->mutex);
 		if(socket->generation != use.generation) return false;
 		socket->connected = true;
 		return true;
@@ -429,11 +429,11 @@ bool Socket::accept(Socket &socket) {
 	if(fd < 0) return false;
 	target->close();
 	{
-		std::lock_guard<std::mutex> guard(into->mutex);
+		std::lock_guard<ForkLock> guard(into->mutex);
 		into->type = TypeStream;
 	}
 	if(!into->attach(fd, true)) return false;
-	std::lock_guard<std::mutex> guard(into->mutex);
+	std::lock_guard<ForkLock> guard(into->mutex);
 	if(into->fd != fd) return false;
 	into->port = localPort(fd);
 	into->targets.clear();
@@ -454,7 +454,7 @@ bool Socket::select(uint32_t sec, uint32_t usec) {
 		SocketObject *object = getSocketObject(); \
 		if(object == nullptr) return FAILURE; \
 		SocketObject *socket = object->core(); \
-		std::lock_guard<std::mutex> guard(socket->mutex); \
+		std::lock_guard<ForkLock> guard(socket->mutex); \
 		return socket->FIELD; \
 	}
 #define KALVOREN_SOCKET_OPTION(SETTER, GETTER, TYPE, FIELD, FAILURE) \
@@ -462,7 +462,7 @@ bool Socket::select(uint32_t sec, uint32_t usec) {
 		SocketObject *object = getSocketObject(); \
 		if(object == nullptr) return false; \
 		SocketObject *socket = object->core(); \
-		std::lock_guard<std::mutex> guard(socket->mutex); \
+		std::lock_guard<ForkLock> guard(socket->mutex); \
 		socket->FIELD = value; \
 		return socket->applyOptions(); \
 	} \

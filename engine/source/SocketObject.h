@@ -3,6 +3,8 @@
 
 #include <Kalvoren/Socket.h>
 
+#include "source/ForkLock.h"
+
 #include <sys/socket.h>
 
 #include <mutex>
@@ -77,7 +79,7 @@ public:
 
 	// Everything below is guarded by the mutex, which no call holds while it waits: calls without
 	// the interpreter lock (a read, an accept, a connect) use one socket from several threads.
-	mutable std::mutex mutex;
+	mutable ForkLock mutex;
 	Socket::Type type;
 	int fd = -1;
 	// changes whenever the descriptor does, so a session made over one notices

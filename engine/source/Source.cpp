@@ -2,6 +2,8 @@
 #include <Kalvoren/File.h>
 #include <Kalvoren/Journal.h>
 
+#include "source/ForkLock.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,7 +35,7 @@ struct Binding {
 	uint64_t time = 0;
 };
 
-std::mutex bindings_mutex;
+ForkLock bindings_mutex;
 std::map<std::string, Binding> &bindings() {
 	static std::map<std::string, Binding> map;
 	return map;
@@ -41,7 +43,7 @@ std::map<std::string, Binding> &bindings() {
 
 bool findBinding(const char *name, Binding &binding) {
 	if(name == nullptr) return false;
-	std::lock_guard<std::mutex> guard(bindings_mutex);
+	std::lock_guard<ForkLock> guard(bindings_mutex);
 	auto it = bindings().find(name);
 	if(it == bindings().end()) return false;
 	binding = it->second;
@@ -62,7 +64,7 @@ class SourceObject : public StreamObject {
 	// Runs on_file on a handle of the open file without the mutex (the call may wait), or
 	// on_memory under it.
 	template <class OnFile, class OnMemory> auto either(OnFile on_file, OnMemory on_memory) const {
-		std::unique_lock<std::mutex> guard(mutex);
+		std::unique_lock<ForkLock> guard(mutex);
 		if(!file) return on_memory();
 		File use = *file;
 		guard.unlock();
@@ -73,7 +75,7 @@ public:
 	SourceObject *clone() const override {
 		SourceObject *ret = new(std::nothrow) SourceObject();
 		if(ret == nullptr) return nullptr;
-		std::lock_guard<std::mutex> guard(mutex);
+		std::lock_guard<ForkLock> guard(mutex);
 		ret->setName(getName());
 		ret->memory = memory;
 		ret->position = position;
@@ -83,11 +85,11 @@ public:
 	void release() override { close(); }
 
 	bool isOpened() const override {
-		std::lock_guard<std::mutex> guard(mutex);
+		std::lock_guard<ForkLock> guard(mutex);
 		return opened;
 	}
 	bool isMapped() const override {
-		std::lock_guard<std::mutex> guard(mutex);
+		std::lock_guard<ForkLock> guard(mutex);
 		return opened && !file;
 	}
 	bool isBlocking() const override { return waits.load(std::memory_order_relaxed); }
@@ -98,7 +100,7 @@ public:
 		return either([](File &use) { return use.getSize(); }, [&] { return sizeHeld(); });
 	}
 	const uint8_t *getData() const override {
-		std::lock_guard<std::mutex> guard(mutex);
+		std::lock_guard<ForkLock> guard(mutex);
 		return opened && !file ? memory.data() : nullptr;
 	}
 
@@ -138,11 +140,11 @@ public:
 
 	// The memory a source over memory reads, or empty bytes.
 	Bytes mapped() const {
-		std::lock_guard<std::mutex> guard(mutex);
+		std::lock_guard<ForkLock> guard(mutex);
 		return opened && !file ? memory : Bytes();
 	}
 	void openMemory(Bytes bytes, const char *source_name) {
-		std::unique_lock<std::mutex> guard(mutex);
+		std::unique_lock<ForkLock> guard(mutex);
 		std::optional<File> old = replace(std::nullopt, source_name);
 		memory = std::move(bytes);
 		guard.unlock();
@@ -151,14 +153,14 @@ public:
 	bool openFile(const char *file_name, bool write) {
 		File opened_file;
 		if(!opened_file.open(file_name, write ? "wb" : "rb")) return false;
-		std::unique_lock<std::mutex> guard(mutex);
+		std::unique_lock<ForkLock> guard(mutex);
 		std::optional<File> old = replace(std::move(opened_file), file_name);
 		guard.unlock();
 		if(old) old->close();
 		return true;
 	}
 	void close() {
-		std::unique_lock<std::mutex> guard(mutex);
+		std::unique_lock<ForkLock> guard(mutex);
 		std::optional<File> old = std::move(file);
 		file.reset();
 		waits.store(false, std::memory_order_relaxed);
@@ -184,7 +186,7 @@ private:
 	}
 	size_t sizeHeld() const { return opened ? memory.size : 0; }
 
-	mutable std::mutex mutex;
+	mutable ForkLock mutex;
 	std::optional<File> file;
 	Bytes memory;
 	size_t position = 0;
@@ -245,7 +247,7 @@ void Source::setName(const char *name, size_t offset, size_t size) {
 	Bytes memory = object->mapped();
 	if(memory.block == nullptr || offset > memory.size || size > memory.size - offset) return;
 	try {
-		std::lock_guard<std::mutex> guard(bindings_mutex);
+		std::lock_guard<ForkLock> guard(bindings_mutex);
 		bindings()[name] = Binding{{memory.block, memory.offset + offset, size}, now()};
 	} catch(const std::bad_alloc &) {
 	}

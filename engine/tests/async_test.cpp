@@ -1,4 +1,6 @@
 #include <Kalvoren/Async.h>
+#include <Kalvoren/Device.h>
+#include <Kalvoren/PrefixScan.h>
 
 #include <gtest/gtest.h>
 
@@ -282,4 +284,50 @@ TEST(Async, InitShutdownAndWaitFromSeveralThreadsInAnyOrder) {
 	async.shutdown();
 	EXPECT_EQ(ran.load(), queued.load()) << "every task that was taken has run";
 	EXPECT_TRUE(serves(async, 2));
+}
+
+// Calls on a pool from its own tasks end: a wait that a shutdown from another task would join, a
+// create that queues its preparation on the pool's only thread, which runs the task that waits.
+TEST(Async, CallsOnThePoolFromItsOwnTasksEnd) {
+	Async pair;
+	ASSERT_TRUE(pair.init(2));
+	Gate both;
+	std::atomic<int> inside{0};
+	std::atomic<bool> waited{false}, stopped{false};
+	pair.run([&] {
+		inside++;
+		both.pass();
+		waited = pair.wait();
+	});
+	pair.run([&] {
+		inside++;
+		both.pass();
+		// the other task is in its wait by now, or about to be: neither waits for the other
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		stopped = pair.shutdown();
+	});
+	while(inside.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	both.release();
+	Async single;
+	ASSERT_TRUE(single.init(1));
+	Device device;
+	PrefixScan scan;
+	bool created = false;
+	single.run([&] { created = scan.create(device, PrefixScan::ModeSingle, 256, 1, &single); });
+	std::packaged_task<void()> waits([&] { single.wait(); });
+	std::future<void> ended = waits.get_future();
+	std::thread waiter(std::move(waits));
+	expectEnds(waiter, ended, "a create from the pool's only thread");
+	EXPECT_TRUE(created);
+	EXPECT_EQ(scan.getGroupSize(), 256u);
+	for(int i = 0; i < 6000 && !(waited && stopped); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	if(!waited || !stopped) {
+		// the tasks still use what the test is about to drop
+		ADD_FAILURE() << "the wait and the shutdown from the pool's tasks never returned";
+		std::fflush(nullptr);
+		std::_Exit(1);
+	}
+	EXPECT_FALSE(pair.isInitialized());
+	// the shutdown's threads leave on their own once their tasks are done
+	while(pair.getNumTasks(true) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

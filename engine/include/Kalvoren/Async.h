@@ -5,9 +5,11 @@
 // not initialised runs each task at once on the calling thread.
 //
 // A wait on a pool from one of its own threads (a task that waits for its pool) runs the pool's
-// queued tasks meanwhile and ends once every task that still runs waits as well, so it never waits
-// for itself. A forked child keeps its pools: each starts its threads anew at its first use there,
-// and the tasks that were queued or running in the parent are not run in the child.
+// queued tasks meanwhile and ends once every task that still runs waits as well (for the pool, or
+// for the parts of its own call that other threads run), so it never waits for itself; a shutdown
+// from one of them waits for no thread. A forked child keeps its pools: each starts its threads
+// anew at its first use there, and the tasks that were queued or running in the parent are not run
+// in the child, but for those of the thread that forked, which go on there.
 #pragma once
 
 #include <Kalvoren/Handle.h>
@@ -34,6 +36,8 @@ public:
 	// init, shutdown and wait may come from several threads at once, in any order.
 	bool init(uint32_t num = 0);
 	// Lets the queued tasks finish, then stops and joins the threads. False when not running.
+	// From one of the pool's own threads (a task that stops its pool) it returns at once: the
+	// threads finish the queued tasks and leave on their own, as another may wait for this one.
 	bool shutdown();
 	bool isInitialized() const;
 
@@ -41,6 +45,11 @@ public:
 	uint32_t getNumThreads() const;
 	// Whether the calling thread is one of this pool's (runs one of its tasks).
 	bool isPoolThread() const;
+	// A word that names the pool, the same for every handle of it (0 for an invalid handle), and
+	// the word of the pool whose task the calling thread runs (0 on other threads): a wait for a
+	// pool's tasks waits for the threads that give its word.
+	uintptr_t getPoolKey() const;
+	static uintptr_t getThreadPoolKey();
 
 	// Drops the queued tasks that have not started.
 	void clear();

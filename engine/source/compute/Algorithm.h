@@ -12,10 +12,10 @@
 #include <Kalvoren/Log.h>
 #include <Kalvoren/Texture.h>
 
+#include "source/AsyncParts.h"
 #include "source/graphics/Objects.h"
 
 #include <cstdarg>
-#include <future>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -88,17 +88,13 @@ bool regionChecks(const char *func, uint32_t count, uint32_t max_regions, const 
 bool flagsChecks(const char *func, uint32_t created, uint32_t needed);
 
 // A create given a task pool prepares its work on the pool's threads and waits for that task
-// alone; a task the pool drops unstarted leaves the create failed.
+// alone, running it itself where the pool leaves it untaken.
 template <class Prepare> bool prepareOn(const char *func, Async *async, Prepare &&prepare) {
 	if(async == nullptr) return prepare();
-	auto done = std::make_shared<std::promise<bool>>();
-	std::future<bool> result = done->get_future();
-	if(!async->run([done, &prepare] { done->set_value(prepare()); })) return algorithmError("%s: the task pool is not valid", func);
-	try {
-		return result.get();
-	} catch(const std::future_error &) {
-		return algorithmError("%s: the task pool dropped the preparation", func);
-	}
+	if(!async->isValidPtr()) return algorithmError("%s: the task pool is not valid", func);
+	bool ret = false;
+	if(!runParts(async, 1, [&](uint32_t) { ret = prepare(); }, Claims::Untaken)) return algorithmError("%s: the task pool lost the preparation", func);
+	return ret;
 }
 
 // The text of a task pool argument.

@@ -1,3 +1,4 @@
+#include "source/ForkLock.h"
 #include "source/SmallFile.h"
 #include "source/graphics/Objects.h"
 #include "source/graphics/ShaderCompiler.h"
@@ -33,7 +34,7 @@ struct ShaderObject final : GraphicsObject {
 
 // The process-wide tables; never destroyed, so shaders compiled at exit still find them.
 struct ShaderTables {
-	std::mutex mutex;
+	ForkLock mutex;
 	std::vector<std::pair<std::string, std::string>> macros;
 	std::map<std::string, std::string> includes;
 	std::string cache_name;
@@ -100,7 +101,7 @@ bool makeSource(ShaderSource &source, const char *text, const String &macros, co
 	std::vector<std::pair<std::string, std::string>> list;
 	if(engine_text) {
 		ShaderTables &t = tables();
-		std::lock_guard<std::mutex> guard(t.mutex);
+		std::lock_guard<ForkLock> guard(t.mutex);
 		list = t.macros;
 	}
 	if(!parseMacros(macros.get(), list)) {
@@ -162,7 +163,7 @@ bool build(ShaderObject *object, Shader::Type type, const char *text, const Stri
 	std::string key;
 	bool cached = false;
 	if(ok) {
-		std::lock_guard<std::mutex> guard(t.mutex);
+		std::lock_guard<ForkLock> guard(t.mutex);
 		if(!t.cache_name.empty()) {
 			key = cacheKey(type, source);
 			auto it = t.cache.find(key);
@@ -175,7 +176,7 @@ bool build(ShaderObject *object, Shader::Type type, const char *text, const Stri
 		return false;
 	}
 	if(!key.empty() && !cached) {
-		std::lock_guard<std::mutex> guard(t.mutex);
+		std::lock_guard<ForkLock> guard(t.mutex);
 		t.cache[key] = words;
 	}
 	object->type = type;
@@ -223,7 +224,7 @@ template <class Call> bool guarded(const char *method, Call call) {
 
 bool findNamedInclude(const std::string &name, std::string &src) {
 	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
+	std::lock_guard<ForkLock> guard(t.mutex);
 	auto it = t.includes.find(name);
 	if(it == t.includes.end()) return false;
 	src = it->second;
@@ -375,32 +376,39 @@ bool Shader::createSPIRV(Type type, const Array<uint32_t> &data) {
  */
 bool Shader::hasCache() {
 	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
+	std::lock_guard<ForkLock> guard(t.mutex);
 	return !t.cache_name.empty();
 }
 
 bool Shader::setCache(const char *name) {
 	if(name == nullptr || *name == 0) return false;
 	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
+	std::lock_guard<ForkLock> guard(t.mutex);
 	t.cache_name = name;
 	return true;
 }
 
 bool Shader::saveCache(const String &hash, Stream &stream) {
 	Journal::record("Shader::saveCache(%s)", hash.get());
-	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
-	if(t.cache_name.empty()) return false;
-	uint32_t header[] = {0x4348564bu, 1u, uint32_t(t.cache.size())};
-	if(!writeAll(stream, header, sizeof(header)) || !writeText(stream, hash.get())) return false;
-	for(const auto &entry : t.cache) {
-		uint32_t size = uint32_t(entry.second.size());
-		if(!writeText(stream, entry.first) || !writeAll(stream, &size, sizeof(size)) || !writeAll(stream, entry.second.data(), size * sizeof(uint32_t))) {
-			return false;
+	return guarded("saveCache", [&] {
+		// written from a copy: the stream may wait for a peer, and a fork waits for the tables' lock
+		std::map<std::string, std::vector<uint32_t>> cache;
+		{
+			ShaderTables &t = tables();
+			std::lock_guard<ForkLock> guard(t.mutex);
+			if(t.cache_name.empty()) return false;
+			cache = t.cache;
 		}
-	}
-	return true;
+		uint32_t header[] = {0x4348564bu, 1u, uint32_t(cache.size())};
+		if(!writeAll(stream, header, sizeof(header)) || !writeText(stream, hash.get())) return false;
+		for(const auto &entry : cache) {
+			uint32_t size = uint32_t(entry.second.size());
+			if(!writeText(stream, entry.first) || !writeAll(stream, &size, sizeof(size)) || !writeAll(stream, entry.second.data(), size * sizeof(uint32_t))) {
+				return false;
+			}
+		}
+		return true;
+	});
 }
 
 bool Shader::loadCache(const String &hash, Stream &stream) {
@@ -430,7 +438,7 @@ bool Shader::loadCache(const String &hash, Stream &stream) {
 			std::memcpy(words.data(), bytes.data(), bytes.size());
 		}
 		ShaderTables &t = tables();
-		std::lock_guard<std::mutex> guard(t.mutex);
+		std::lock_guard<ForkLock> guard(t.mutex);
 		if(t.cache_name.empty()) {
 			graphicsError("Shader::loadCache(): no cache is set");
 			return false;
@@ -442,7 +450,7 @@ bool Shader::loadCache(const String &hash, Stream &stream) {
 
 void Shader::clearCache() {
 	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
+	std::lock_guard<ForkLock> guard(t.mutex);
 	t.cache.clear();
 	t.cache_name.clear();
 }
@@ -450,7 +458,7 @@ void Shader::clearCache() {
 bool Shader::isMacro(const char *name) {
 	if(name == nullptr) return false;
 	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
+	std::lock_guard<ForkLock> guard(t.mutex);
 	for(const auto &macro : t.macros) {
 		if(macro.first == name) return true;
 	}
@@ -465,7 +473,7 @@ bool putMacro(const char *name, const char *value) {
 		return false;
 	}
 	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
+	std::lock_guard<ForkLock> guard(t.mutex);
 	for(auto &macro : t.macros) {
 		if(macro.first == name) {
 			macro.second = value != nullptr ? value : "";
@@ -507,7 +515,7 @@ bool Shader::setMacros(const char *macros) {
 bool Shader::removeMacro(const char *name) {
 	if(name == nullptr) return false;
 	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
+	std::lock_guard<ForkLock> guard(t.mutex);
 	for(auto it = t.macros.begin(); it != t.macros.end(); ++it) {
 		if(it->first == name) {
 			t.macros.erase(it);
@@ -519,7 +527,7 @@ bool Shader::removeMacro(const char *name) {
 
 void Shader::clearMacros() {
 	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
+	std::lock_guard<ForkLock> guard(t.mutex);
 	t.macros.clear();
 }
 
@@ -532,7 +540,7 @@ bool Shader::setInclude(const char *name, const String &src) {
 	if(name == nullptr || *name == 0) return false;
 	return guarded("setInclude", [&] {
 		ShaderTables &t = tables();
-		std::lock_guard<std::mutex> guard(t.mutex);
+		std::lock_guard<ForkLock> guard(t.mutex);
 		t.includes[name] = src.get();
 		return true;
 	});
@@ -541,13 +549,13 @@ bool Shader::setInclude(const char *name, const String &src) {
 bool Shader::removeInclude(const char *name) {
 	if(name == nullptr) return false;
 	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
+	std::lock_guard<ForkLock> guard(t.mutex);
 	return t.includes.erase(name) != 0;
 }
 
 void Shader::clearIncludes() {
 	ShaderTables &t = tables();
-	std::lock_guard<std::mutex> guard(t.mutex);
+	std::lock_guard<ForkLock> guard(t.mutex);
 	t.includes.clear();
 }
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
 
 #include <unistd.h>
 
@@ -139,12 +138,12 @@ SharedObject *ImageObject::clone() const {
 }
 
 void ImageObject::release() {
-	std::lock_guard<std::mutex> guard(release_lock);
+	std::lock_guard<ForkLock> guard(release_lock);
 	if(exports.load() == 0) freeData();
 }
 
 void ImageObject::releaseExport() {
-	std::lock_guard<std::mutex> guard(release_lock);
+	std::lock_guard<ForkLock> guard(release_lock);
 	uint32_t count = exports.load();
 	while(count != 0 && !exports.compare_exchange_weak(count, count - 1)) {
 	}
@@ -218,49 +217,6 @@ Image ImageAccess::make(const char *func, const ImageGeometry &geometry, bool cl
 	Image image = make(object);
 	if(!object->reset(func, geometry, true, clear)) return ImageAccess::empty();
 	return image;
-}
-
-void runParallel(Async *async, uint32_t count, const std::function<void(uint32_t)> &work) {
-	uint32_t threads = async != nullptr && async->isInitialized() ? async->getNumThreads() : 0;
-	if(threads == 0 || count < 2) {
-		for(uint32_t i = 0; i < count; i++) work(i);
-		return;
-	}
-	// The caller takes items too, so the work ends even when the pool's threads are busy.
-	struct State {
-		std::atomic<uint32_t> next{0};
-		std::mutex mutex;
-		std::condition_variable finished;
-		uint32_t done = 0;
-		uint32_t count = 0;
-		const std::function<void(uint32_t)> *work = nullptr;
-		void take() {
-			uint32_t finished_here = 0;
-			for(uint32_t i; (i = next.fetch_add(1)) < count;) {
-				(*work)(i);
-				finished_here++;
-			}
-			std::lock_guard<std::mutex> guard(mutex);
-			done += finished_here;
-			if(done == count) finished.notify_all();
-		}
-	};
-	auto state = std::make_shared<State>();
-	state->count = count;
-	state->work = &work;
-	uint32_t helpers = std::min(threads, count - 1);
-	for(uint32_t i = 0; i < helpers; i++) {
-		try {
-			async->run([state] { state->take(); });
-		} catch(const std::exception &) {
-			break;
-		}
-	}
-	state->take();
-	std::unique_lock<std::mutex> lock(state->mutex);
-	state->finished.wait(lock, [&] { return state->done == state->count; });
-	// helpers that start later find nothing left and never touch work
-	state->work = nullptr;
 }
 
 // the handle

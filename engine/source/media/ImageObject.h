@@ -5,6 +5,8 @@
 #include <Kalvoren/Image.h>
 #include <Kalvoren/Log.h>
 
+#include "source/ForkLock.h"
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -79,7 +81,7 @@ public:
 private:
 	// The last owner and the last export may let go at once: each looks whether the other is
 	// gone and frees under it, so the pixels are freed once.
-	std::mutex release_lock;
+	ForkLock release_lock;
 };
 
 class ImageAccess {
@@ -92,9 +94,5 @@ public:
 	// A new image object with the geometry and, unless it is only described, memory.
 	static Image make(const char *func, const ImageGeometry &geometry, bool clear = true);
 };
-
-// Runs work(index) for index in 0 .. count - 1: on the pool's threads and the calling thread
-// when a running pool is given, else on the calling thread alone. Returns when all are done.
-void runParallel(Async *async, uint32_t count, const std::function<void(uint32_t)> &work);
 
 } // namespace Kalvoren

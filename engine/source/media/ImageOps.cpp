@@ -1,3 +1,4 @@
+#include "source/AsyncParts.h"
 #include "source/media/BlockCodec.h"
 #include "source/media/FormatLayout.h"
 #include "source/media/ImageObject.h"
@@ -385,7 +386,7 @@ Image Image::toFormat(Format format, Flags flags, Async *async) const {
 			}
 		}
 		std::atomic<bool> failed{false};
-		runParallel(async, uint32_t(planes.size()), [&](uint32_t i) {
+		runParts(async, uint32_t(planes.size()), [&](uint32_t i) {
 			const Plane &plane = planes[i];
 			size_t src_size = 0, dest_size = 0;
 			geometry.getMipmapSize(plane.mipmap, 1, src_size);
@@ -394,7 +395,7 @@ Image Image::toFormat(Format format, Flags flags, Async *async) const {
 			const uint8_t *src = object->getData(plane.mipmap, plane.index / geometry.faces, plane.index % geometry.faces) + plane.z * (src_size / depth);
 			uint8_t *dest = target->getData(plane.mipmap, plane.index / geometry.faces, plane.index % geometry.faces) + plane.z * (dest_size / depth);
 			if(!decodeBlocks(func, geometry.format, src, geometry.getWidth(plane.mipmap), geometry.getHeight(plane.mipmap), dest)) failed = true;
-		});
+		}, Claims::AtOnce);
 		if(failed) return ImageAccess::empty();
 		target->meta = object->meta;
 		return plain.format == format ? image : image.toFormat(format, flags, async);
@@ -421,7 +422,7 @@ Image Image::toFormat(Format format, Flags flags, Async *async) const {
 			}
 		}
 		std::atomic<bool> failed{false};
-		runParallel(async, uint32_t(planes.size() / 3), [&](uint32_t i) {
+		runParts(async, uint32_t(planes.size() / 3), [&](uint32_t i) {
 			uint32_t mipmap = planes[i * 3], index = planes[i * 3 + 1], z = planes[i * 3 + 2];
 			size_t src_size = 0, dest_size = 0;
 			pg.getMipmapSize(mipmap, 1, src_size);
@@ -430,7 +431,7 @@ Image Image::toFormat(Format format, Flags flags, Async *async) const {
 			const uint8_t *src = src_object->getData(mipmap, index / geometry.faces, index % geometry.faces) + z * (src_size / depth);
 			uint8_t *dest = target->getData(mipmap, index / geometry.faces, index % geometry.faces) + z * (dest_size / depth);
 			if(!encodeBlocks(func, format, src, geometry.getWidth(mipmap), geometry.getHeight(mipmap), dest, flags)) failed = true;
-		});
+		}, Claims::AtOnce);
 		if(failed) return ImageAccess::empty();
 		target->meta = object->meta;
 		return image;
@@ -447,10 +448,10 @@ Image Image::toFormat(Format format, Flags flags, Async *async) const {
 	size_t count = object->size / from.getPixelSize();
 	constexpr size_t Part = 1 << 16;
 	uint32_t parts = uint32_t((count + Part - 1) / Part);
-	runParallel(async, parts, [&](uint32_t part) {
+	runParts(async, parts, [&](uint32_t part) {
 		size_t first = size_t(part) * Part;
 		convertPixels(from, to, object->data + first * from.getPixelSize(), target->data + first * to.getPixelSize(), std::min(Part, count - first));
-	});
+	}, Claims::AtOnce);
 	target->meta = object->meta;
 	return image;
 }

@@ -1,3 +1,4 @@
+#include "source/AsyncParts.h"
 #include "source/media/FormatLayout.h"
 #include "source/media/ImageObject.h"
 #include "source/media/ImagePixels.h"
@@ -85,7 +86,7 @@ struct Taps {
 // Resamples lines of four-channel floats along one axis: lines of src samples spaced by
 // step floats, lines spaced by line floats; likewise the output.
 void resampleAxis(const Taps &taps, const float *src, size_t src_step, size_t src_line, float *dest, size_t dest_step, size_t dest_line, uint32_t lines, uint32_t dest_size, Async *async) {
-	runParallel(async, lines, [&](uint32_t line) {
+	runParts(async, lines, [&](uint32_t line) {
 		const float *s = src + line * src_line;
 		float *d = dest + line * dest_line;
 		for(uint32_t i = 0; i < dest_size; i++, d += dest_step) {
@@ -109,7 +110,7 @@ void resampleAxis(const Taps &taps, const float *src, size_t src_step, size_t sr
 				std::memcpy(d, v, sizeof(v));
 			}
 		}
-	});
+	}, Claims::AtOnce);
 }
 
 // Resamples one volume of four-channel floats (w x h x d) to another size.
@@ -167,7 +168,7 @@ uint8_t clampCode(int32_t value) {
 // Along the innermost axis: lines of src samples of Channels bytes each.
 template <uint32_t Channels>
 void resampleLines8(const FixedTaps &taps, const uint8_t *src, uint32_t src_size, uint8_t *dest, uint32_t dest_size, uint32_t lines, Async *async) {
-	runParallel(async, (lines + 63) / 64, [&](uint32_t part) {
+	runParts(async, (lines + 63) / 64, [&](uint32_t part) {
 		for(uint32_t line = part * 64; line < std::min(lines, part * 64 + 64); line++) {
 			const uint8_t *s = src + size_t(line) * src_size * Channels;
 			uint8_t *d = dest + size_t(line) * dest_size * Channels;
@@ -181,7 +182,7 @@ void resampleLines8(const FixedTaps &taps, const uint8_t *src, uint32_t src_size
 				for(uint32_t c = 0; c < Channels; c++) d[c] = clampCode(sums[c]);
 			}
 		}
-	});
+	}, Claims::AtOnce);
 }
 
 void resampleLines8(const FixedTaps &taps, const uint8_t *src, uint32_t src_size, uint8_t *dest, uint32_t dest_size, uint32_t pixel, uint32_t lines, Async *async) {
@@ -195,7 +196,7 @@ void resampleLines8(const FixedTaps &taps, const uint8_t *src, uint32_t src_size
 
 // Along an outer axis: blocks of src rows of inner bytes each, row by row so memory runs in order.
 void resampleRows8(const FixedTaps &taps, const uint8_t *src, uint32_t src_size, uint8_t *dest, uint32_t dest_size, size_t inner, uint32_t blocks, Async *async) {
-	runParallel(async, blocks * dest_size, [&](uint32_t index) {
+	runParts(async, blocks * dest_size, [&](uint32_t index) {
 		uint32_t block = index / dest_size, i = index % dest_size;
 		const uint8_t *s = src + size_t(block) * src_size * inner + size_t(taps.first[i]) * inner;
 		uint8_t *d = dest + (size_t(block) * dest_size + i) * inner;
@@ -206,7 +207,7 @@ void resampleRows8(const FixedTaps &taps, const uint8_t *src, uint32_t src_size,
 			for(size_t k = 0; k < inner; k++) sums[k] += int32_t(s[k]) * weight;
 		}
 		for(size_t k = 0; k < inner; k++) d[k] = clampCode(sums[k]);
-	});
+	}, Claims::AtOnce);
 }
 
 bool resampleVolume8(const uint8_t *src, Size from, uint8_t *dest, const Size &to, uint32_t pixel, Image::Filter min, Image::Filter mag, Async *async) {

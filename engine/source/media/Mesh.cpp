@@ -1,14 +1,12 @@
 #include "source/media/MeshObjects.h"
 
+#include "source/AsyncParts.h"
 #include "source/FileReader.h"
 #include "source/FileWriter.h"
 #include "source/MappedBlocks.h"
 
 #include <cstdio>
 #include <cstring>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -120,7 +118,7 @@ template <class Open> bool loadWith(Mesh &mesh, const char *what, const char *na
 	if(meshOf(mesh) == nullptr) return false;
 	const char *function = info ? "Mesh::info()" : "Mesh::load()";
 	bool ret = false;
-	runTasks(async, 1, [&](uint32_t) {
+	runParts(async, 1, [&](uint32_t) {
 		std::unique_ptr<SourceReader> source;
 		try {
 			source = open(function);
@@ -134,7 +132,7 @@ template <class Open> bool loadWith(Mesh &mesh, const char *what, const char *na
 		// a source that failed has told why, naming the call and the file
 		bool told = source != nullptr && (!source->isOpened() || source->failed());
 		if(!ret && !told) Log::printf(Log::Error, "%s: can't load \"%s\"\n", function, what);
-	});
+	}, Claims::Untaken);
 	return ret;
 }
 
@@ -225,80 +223,6 @@ void GeometryObject::forEachPart(const std::function<void(PartObject &)> &visit)
 void NodeObject::forEachPart(const std::function<void(PartObject &)> &visit) {
 	visitParts(children, visit);
 	visitParts(attachments, visit);
-}
-
-void runTasks(Async *async, uint32_t count, const std::function<void(uint32_t)> &work) {
-	if(async == nullptr || !async->isInitialized() || count == 0) {
-		for(uint32_t i = 0; i < count; i++) work(i);
-		return;
-	}
-	// Each part goes to the first thread that claims it: a task of the pool, or the caller, which
-	// claims the parts that no task has taken when it runs on a thread of the pool itself (its wait
-	// could keep the pool's only free thread) and, on other threads, once the pool has left them
-	// untaken for a while (its threads are all busy, maybe with callbacks that wait for what this
-	// caller holds). A task whose part was claimed returns without touching work, which may be gone
-	// by then; a part whose task was dropped unstarted (Async::clear) or left by an unwind (a pool
-	// thread that its interpreter ends while it calls a script back) is claimed or counted all the
-	// same, so the caller gets all of its work done and always returns.
-	struct State {
-		explicit State(uint32_t parts) : claimed(parts), left(parts) {}
-		std::vector<std::atomic<bool>> claimed;
-		std::mutex mutex;
-		std::condition_variable finished;
-		// parts not yet done, and queued tasks that still exist (ran or dropped, they are gone)
-		uint32_t left;
-		uint32_t tasks = 0;
-		void done() {
-			std::lock_guard<std::mutex> guard(mutex);
-			if(--left == 0) finished.notify_all();
-		}
-	};
-	struct Ticket {
-		std::shared_ptr<State> state;
-		~Ticket() {
-			std::lock_guard<std::mutex> guard(state->mutex);
-			if(--state->tasks == 0) state->finished.notify_all();
-		}
-	};
-	std::shared_ptr<State> state;
-	try {
-		state = std::make_shared<State>(count);
-	} catch(const std::bad_alloc &) {
-		for(uint32_t i = 0; i < count; i++) work(i);
-		return;
-	}
-	// runs part i where this thread claims it, and counts it done however the work leaves
-	auto claim = [](State &state, uint32_t i, const std::function<void(uint32_t)> &work) {
-		if(state.claimed[i].exchange(true)) return;
-		struct Done {
-			~Done() { state.done(); }
-			State &state;
-		} done{state};
-		work(i);
-	};
-	for(uint32_t i = 0; i < count; i++) {
-		bool queued = false;
-		try {
-			auto ticket = std::make_shared<Ticket>(state);
-			{
-				std::lock_guard<std::mutex> guard(state->mutex);
-				state->tasks++;
-			}
-			queued = async->run([ticket, i, &work, claim] { claim(*ticket->state, i, work); });
-		} catch(const std::bad_alloc &) {
-			queued = false;
-		}
-		if(!queued) claim(*state, i, work);
-	}
-	auto all = [&] { return state->left == 0; };
-	if(!async->isPoolThread()) {
-		std::unique_lock<std::mutex> lock(state->mutex);
-		auto over = [&] { return state->left == 0 || state->tasks == 0; };
-		if(state->finished.wait_for(lock, std::chrono::seconds(1), over) && all()) return;
-	}
-	for(uint32_t i = 0; i < count; i++) claim(*state, i, work);
-	std::unique_lock<std::mutex> lock(state->mutex);
-	state->finished.wait(lock, all);
 }
 
 Mesh::Mesh() : HandleBase(new MeshObject()) {}
@@ -675,7 +599,7 @@ bool everyGeometry(const Mesh &mesh, Async *async, const std::function<bool(Mesh
 	if(o == nullptr) return false;
 	std::vector<MeshGeometry> geometries = o->geometries.items;
 	std::vector<uint8_t> results(geometries.size(), 0);
-	runTasks(async, static_cast<uint32_t>(geometries.size()), [&](uint32_t i) { results[i] = work(geometries[i]) ? 1 : 0; });
+	runParts(async, static_cast<uint32_t>(geometries.size()), [&](uint32_t i) { results[i] = work(geometries[i]) ? 1 : 0; }, Claims::Untaken);
 	return std::all_of(results.begin(), results.end(), [](uint8_t r) { return r != 0; });
 }
 

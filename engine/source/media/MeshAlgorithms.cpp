@@ -1,6 +1,7 @@
 #include <Kalvoren/MeshAlgorithms.h>
 
 #include "libraries/MeshOptimizerLibrary.h"
+#include "source/AsyncParts.h"
 #include "source/media/MeshObjects.h"
 
 
@@ -318,7 +319,7 @@ bool MeshGraph::create(Mesh &dest, Mesh &src, uint32_t max_attributes, uint32_t 
 	uint32_t count = copy.getNumGeometries();
 	std::vector<uint8_t> results(count, 1);
 	std::atomic<uint32_t> finished{0};
-	runTasks(async, count, [&](uint32_t i) {
+	bool whole = runParts(async, count, [&](uint32_t i) {
 		if(progress.isStopped()) return;
 		MeshGeometry geometry = copy.getGeometry(i);
 		Triangles triangles;
@@ -336,8 +337,8 @@ bool MeshGraph::create(Mesh &dest, Mesh &src, uint32_t max_attributes, uint32_t 
 		}
 		uint32_t done = ++finished;
 		if(!progress(done * 100 / count)) results[i] = 0;
-	});
-	if(progress.isStopped() || std::find(results.begin(), results.end(), 0) != results.end()) return false;
+	}, Claims::Untaken);
+	if(!whole || progress.isStopped() || std::find(results.begin(), results.end(), 0) != results.end()) return false;
 	// the children join the mesh after the work: the mesh's lists are not shared between threads
 	for(uint32_t i = 0; i < count; i++) {
 		MeshGeometry geometry = copy.getGeometry(i);

@@ -1,6 +1,7 @@
 #include <Kalvoren/MeshModel.h>
 
 #include "libraries/MeshOptimizerLibrary.h"
+#include "source/AsyncParts.h"
 #include "source/media/MeshObjects.h"
 
 #include <cstdarg>
@@ -356,10 +357,10 @@ bool MeshModel::load(const Device &device, const Pipeline &pipeline, const char 
 	Journal::record("MeshModel::load(%s, %u, %s)", name ? name : "null", flags, async ? "async" : "null");
 	state->reset();
 	bool ret = false;
-	runTasks(async, 1, [&](uint32_t) {
+	runParts(async, 1, [&](uint32_t) {
 		Mesh mesh;
 		ret = name != nullptr && mesh.load(name) && create(device, pipeline, mesh, flags);
-	});
+	}, Claims::Untaken);
 	return ret;
 }
 
@@ -367,10 +368,10 @@ bool MeshModel::load(const Device &device, const Pipeline &pipeline, Stream &str
 	Journal::record("MeshModel::load(stream, %u, %s)", flags, async ? "async" : "null");
 	state->reset();
 	bool ret = false;
-	runTasks(async, 1, [&](uint32_t) {
+	runParts(async, 1, [&](uint32_t) {
 		Mesh mesh;
 		ret = mesh.load(stream) && create(device, pipeline, mesh, flags);
-	});
+	}, Claims::Untaken);
 	return ret;
 }
 

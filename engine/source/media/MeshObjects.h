@@ -399,9 +399,6 @@ struct MeshObject : SharedObject {
 // Moves the content of src (name, basis, nodes, geometries, animations) into dest, replacing its own.
 void takeContent(Mesh &dest, Mesh &src);
 
-// Runs work(i) for i below count, on the pool's threads when it has them; returns when all ran.
-void runTasks(Async *async, uint32_t count, const std::function<void(uint32_t)> &work);
-
 // Positions of a geometry as points; false without a float position attribute.
 bool getPositions(const MeshGeometry &geometry, uint32_t position, std::vector<Vector3f> &points, MeshIndices *indices = nullptr);
 

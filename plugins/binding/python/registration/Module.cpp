@@ -26,7 +26,7 @@ PyModuleDef module_definition = {PyModuleDef_HEAD_INIT};
 
 extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
 	pyUseRegistrationSteps(pyModuleSteps());
-	if(!pyNoteMainThread() || !pyStopCallbacksAtExit() || !pyObjectUseInit(&Async::getTaskContext, &Async::setTaskContext)) return nullptr;
+	if(!pyNoteMainThread() || !pyStopCallbacksAtExit() || !pyObjectUseInit(&Async::getTaskContext, &Async::setTaskContext, &Async::getThreadPoolKey)) return nullptr;
 	System::setInterruptCheck(&pyInterruptEndsWait);
 	Array<PyMethodDef> methods;
 	methods.reserve(ReservedFunctions);

@@ -45,6 +45,9 @@ struct Waiter {
 	// the hold whose work its thread does (0: none)
 	Id acting;
 	bool holding;
+	// its thread, and the pool whose task that runs (0: none)
+	unsigned long thread;
+	uintptr_t pool;
 	uint64_t arrival = std::numeric_limits<uint64_t>::max();
 	Waiter *previous = nullptr;
 	Waiter *next = nullptr;
@@ -61,6 +64,7 @@ struct Table {
 	PyObjectHold *holds = nullptr;
 	Waiter *first = nullptr;
 	Waiter *last = nullptr;
+	PyPoolWait *pool_waits = nullptr;
 	// holds and waiters
 	size_t count = 0;
 
@@ -100,6 +104,14 @@ void appendWaiter(Table &state, Waiter *waiter) {
 	state.count++;
 	state.publish();
 }
+// The waits for pools on this thread.
+thread_local size_t pool_waits_here = 0;
+void unlinkPoolWait(Table &state, PyPoolWait *wait) {
+	if(wait->previous != nullptr) wait->previous->next = wait->next;
+	else state.pool_waits = wait->next;
+	if(wait->next != nullptr) wait->next->previous = wait->previous;
+	wait->linked = false;
+}
 void removeWaiter(Table &state, Waiter *waiter) {
 	if(waiter->previous != nullptr) waiter->previous->next = waiter->next;
 	else state.first = waiter->next;
@@ -120,6 +132,16 @@ bool actsFor(const Table &state, Id acting, Id ancestor) {
 		while(hold != nullptr && hold->id != acting) hold = hold->next;
 		if(hold == nullptr) return false;
 		acting = hold->parent;
+	}
+	return false;
+}
+
+// Whether a thread that acts for `acting` works for the hold: it acts for it, or a wait for a pool
+// lower on its stack does (the wait runs the pool's queued tasks above it).
+bool worksFor(const Table &state, unsigned long thread, Id acting, Id hold) {
+	if(actsFor(state, acting, hold)) return true;
+	for(const PyPoolWait *wait = state.pool_waits; wait != nullptr; wait = wait->next) {
+		if(wait->thread == thread && actsFor(state, wait->acting, hold)) return true;
 	}
 	return false;
 }
@@ -163,21 +185,29 @@ bool usesConflict(const PyUses &one, const PyUses &other) {
 }
 
 // The ways of waiting: a waiter waits for the holds that keep it out and for the earlier waiters
-// that it lets go first; a hold's call waits for every waiter whose thread acts for it (a callback
-// of the call, or one that a callback of it runs in turn).
+// that it lets go first; a hold's call waits for every waiter whose thread works for it (a callback
+// of the call, or one that a callback of it runs in turn) and, through a thread of it that waits
+// for a pool, for every task of that pool.
 class Search {
 public:
 	Search(const Table &state, bool deferrals) : state(state), deferrals(deferrals) {}
 
-	// Whether what keeps the waiter out leads to a hold that the thread acting for `target` works for.
-	bool leads(const Waiter &start, Id target) {
-		if(target == 0) return false;
+	// Whether what keeps the waiter out leads to a hold that the target's thread works for, or to a
+	// wait for the pool whose task that thread runs.
+	bool leads(const Waiter &start, const Waiter &target) {
 		expand(start);
 		for(size_t next = 0; next < hold_count; next++) {
 			const PyObjectHold &hold = *holds[next];
-			if(actsFor(state, target, hold.id)) return true;
+			if(worksFor(state, target.thread, target.acting, hold.id)) return true;
 			for(const Waiter *waiter = state.first; waiter != nullptr; waiter = waiter->next) {
-				if(actsFor(state, waiter->acting, hold.id)) expand(*waiter);
+				if(worksFor(state, waiter->thread, waiter->acting, hold.id)) expand(*waiter);
+			}
+			for(const PyPoolWait *wait = state.pool_waits; wait != nullptr; wait = wait->next) {
+				if(wait->pool == 0 || !worksFor(state, wait->thread, wait->acting, hold.id)) continue;
+				if(wait->pool == target.pool) return true;
+				for(const Waiter *waiter = state.first; waiter != nullptr; waiter = waiter->next) {
+					if(waiter->pool == wait->pool) expand(*waiter);
+				}
 			}
 		}
 		return false;
@@ -205,7 +235,7 @@ public:
 	// waiter's own call (letting it go first would then never end).
 	static bool defersTo(const Table &state, const Waiter &waiter, const Waiter &earlier) {
 		if(!usesConflict(*waiter.uses, *earlier.uses)) return false;
-		return !Search(state, false).leads(earlier, waiter.acting);
+		return !Search(state, false).leads(earlier, waiter);
 	}
 
 private:
@@ -237,7 +267,7 @@ Verdict judge(const Table &state, const Waiter &waiter) {
 		blocked = Search::defersTo(state, waiter, *earlier);
 	}
 	if(!blocked) return Verdict::Free;
-	return Search(state, true).leads(waiter, waiter.acting) ? Verdict::Deadlock : Verdict::Blocked;
+	return Search(state, true).leads(waiter, waiter) ? Verdict::Deadlock : Verdict::Blocked;
 }
 
 bool refuse(Verdict verdict, const char *head) {
@@ -252,6 +282,8 @@ uintptr_t ownContext() { return own_context; }
 void setOwnContext(uintptr_t context) { own_context = context; }
 uintptr_t (*get_task_context)() = &ownContext;
 void (*set_task_context)(uintptr_t) = &setOwnContext;
+uintptr_t noPool() { return 0; }
+uintptr_t (*get_task_pool)() = &noPool;
 
 // The main thread looks for Ctrl-C this often while it waits; the others look again for a wait
 // that no longer ends this often, beside the wakes of every change.
@@ -276,14 +308,20 @@ void afterForkInChild() {
 		hold = next;
 	}
 	state.first = state.last = nullptr;
+	for(PyPoolWait *wait = state.pool_waits; wait != nullptr;) {
+		PyPoolWait *next = wait->next;
+		if(wait->thread != me) unlinkPoolWait(state, wait);
+		wait = next;
+	}
 	state.publish();
 }
 
 } // namespace
 
-bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t)) {
+bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t), uintptr_t (*task_pool)()) {
 	get_task_context = get_context;
 	set_task_context = set_context;
+	get_task_pool = task_pool;
 	static const bool registered = pthread_atfork(&beforeFork, &afterForkInParent, &afterForkInChild) == 0;
 	if(!registered) PyErr_SetString(PyExc_RuntimeError, "can't register the module's fork handlers");
 	return registered;
@@ -295,7 +333,7 @@ bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding) {
 		return false;
 	}
 	Table &state = table();
-	Waiter waiter = {&uses, static_cast<Id>(get_task_context()), holding};
+	Waiter waiter = {&uses, static_cast<Id>(get_task_context()), holding, PyThread_get_thread_ident(), get_task_pool()};
 	Verdict verdict;
 	{
 		std::lock_guard<std::mutex> guard(state.mutex);
@@ -378,6 +416,30 @@ PyObjectHold::~PyObjectHold() {
 	state.count--;
 	state.publish();
 	state.wake();
+}
+
+PyPoolWait::PyPoolWait(uintptr_t key) : pool(key), acting(static_cast<Id>(get_task_context())) {
+	// a thread that acts for no call, and waits for no other pool below, is no way to one (a thread
+	// whose call has ended acts for an id that no hold has again)
+	if(acting == 0 && pool_waits_here == 0) return;
+	thread = PyThread_get_thread_ident();
+	pool_waits_here++;
+	Table &state = table();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	next = state.pool_waits;
+	if(next != nullptr) next->previous = this;
+	state.pool_waits = this;
+	linked = true;
+	// the wait may close a way of waits that never ends
+	state.wake();
+}
+
+PyPoolWait::~PyPoolWait() {
+	if(!linked) return;
+	pool_waits_here--;
+	Table &state = table();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	if(linked) unlinkPoolWait(state, this);
 }
 
 PyPausedCall::PyPausedCall() {

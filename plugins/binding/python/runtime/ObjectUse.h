@@ -30,7 +30,11 @@
 //   and again, keeping the lock between, lets a waiter in). A callback never waits behind a waiter
 //   that waits for the callback's own call.
 // - Only a wait that would never end is refused (RuntimeError): one whose holder waits, through
-//   other threads and their calls, for this thread's call.
+//   other threads and their calls, for this thread's call. A wait for a task pool's tasks (Async's
+//   wait and shutdown, PyPoolWait) is such a way too: the calls that its thread acts for wait for
+//   every task of that pool, so a task of it that would wait for one of them is refused. A task
+//   that such a wait runs on its own thread (a wait on a pool from one of its threads runs queued
+//   tasks) is refused a wait for the calls that the waiting thread acts for.
 // - The holds' own mutex is never held while Python code runs or while an allocation of Python's
 //   may collect: errors are raised after it is let go.
 // - A forked child starts with the holds of the thread that forked only (the others' threads are
@@ -168,10 +172,27 @@ private:
 	std::optional<PyObjectHold> hold;
 };
 
+// A wait for the tasks of the pool that key names (Async::getPoolKey), for its span: made and let
+// go without the interpreter lock, around the engine's wait.
+class PyPoolWait {
+public:
+	explicit PyPoolWait(uintptr_t key);
+	~PyPoolWait();
+	PyPoolWait(const PyPoolWait &) = delete;
+	PyPoolWait &operator=(const PyPoolWait &) = delete;
+
+	const uintptr_t pool;
+	uint64_t acting = 0;
+	unsigned long thread = 0;
+	bool linked = false;
+	PyPoolWait *previous = nullptr;
+	PyPoolWait *next = nullptr;
+};
+
 // The module calls this as it is imported: it hands over the engine's task context (Async's word
 // of a thread that the tasks it queues carry to a pool's threads, which tells a callback there whom
-// it acts for) and registers what a fork does to the holds. Until then every thread acts for its
-// own holds only.
-bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t));
+// it acts for) and the key of the pool whose task a thread runs, and registers what a fork does to
+// the holds. Until then every thread acts for its own holds only.
+bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t), uintptr_t (*task_pool)());
 
 } // namespace Kalvoren

@@ -411,3 +411,45 @@ def test_threads_ended_as_they_take_the_lock_back_leave_cleanly(tmp_path, case):
     for returncode, stdout, stderr in interpreters_ending(script, model, rounds=2):
         # the sanitizer build reports no fault on the way out (its report starts with "AddressSanitizer")
         assert (returncode, stdout, stderr) == (0, "leaving\n", "")
+
+
+# Two tasks of a two-thread pool call the pool, the second a moment after the first while the first still waits: each
+# ends with what its call gives from a task. A wait from a task ends once every running task waits too, a shutdown from a
+# task waits for no thread (the threads finish the queued tasks and leave), and a create given the pool from a task
+# prepares its work itself where no thread is free to.
+TASK_CALLS = """
+import sys, threading, time
+import kalvorend as kv
+pool = kv.Async()
+assert pool.init(2) == 1
+device = kv.Device()
+calls = {"wait": pool.wait, "shutdown": pool.shutdown,
+         "create": lambda: kv.PrefixScan().create(device, kv.PrefixScan.ModeSingle, 256, 1, pool)}
+both = threading.Barrier(2, timeout=30)
+results, finished = [None, None], threading.Semaphore(0)
+def task(index):
+    def call():
+        both.wait()
+        time.sleep(0.3 * index)
+        results[index] = calls[sys.argv[1 + index]]()
+        finished.release()
+    return call
+for index in range(2):
+    assert kv.Probe.runTask(pool, task(index)) == 1
+for _ in range(2):
+    assert finished.acquire(timeout=30)
+pool.shutdown()
+print(results)
+"""
+
+
+@pytest.mark.parametrize("first, second", [("wait", "shutdown"), ("wait", "create")])
+def test_calls_on_a_pool_from_its_own_tasks(tmp_path, first, second):
+    script = tmp_path / "script.py"
+    script.write_text(TASK_CALLS)
+    env = dict(os.environ, PYTHONPATH=os.environ["KALVOREN_FAULTY_DIR"])
+    try:
+        run = subprocess.run([sys.executable, str(script), first, second], env=env, capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"{first} and {second} from the pool's tasks did not end")
+    assert (run.returncode, run.stdout) == (0, "[1, 1]\n"), run.stderr

@@ -764,7 +764,9 @@ ADVERSARIAL = {
         changing.join()
         assert max(gaps) <= 3, gaps
     """,
-    # a forked child starts with no hold of the parent's other threads, and a pool made before the fork works there
+    # a forked child starts with no hold of the parent's other threads, and a pool made before the fork works there (the
+    # loads pause as the sanitizer build forks: its allocator may stay locked in a child forked while other threads
+    # allocate)
     "fork while other threads hold objects and use a pool": """
         import signal
         image, big = kv.Image(), kv.Image()
@@ -781,15 +783,19 @@ ADVERSARIAL = {
         stream = connected(server.getsockname()[1])
         saving = threading.Thread(target=lambda: big.save(stream))
         saving.start()
-        stop = threading.Event()
+        stop, going = threading.Event(), threading.Event()
+        going.set()
         def loads():
-            while not stop.is_set():
+            while going.wait() and not stop.is_set():
                 kv.Mesh().load(objs[1], pool)
                 image.getResized(kv.Size(64, 48), pool)
         looping = [threading.Thread(target=loads) for _ in range(3)]
         for thread in looping:
             thread.start()
         time.sleep(0.3)
+        if "asan" in os.environ.get("LD_PRELOAD", ""):
+            going.clear()
+            time.sleep(0.5)
         pid = os.fork()
         if pid == 0:
             code = 1
@@ -812,6 +818,7 @@ ADVERSARIAL = {
                 code = 0
             finally:
                 os._exit(code)
+        going.set()
         deadline = time.monotonic() + 60
         while True:
             done, status = os.waitpid(pid, os.WNOHANG)
@@ -827,7 +834,306 @@ ADVERSARIAL = {
     """,
 }
 
-SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL}
+# Waits of a call for its own work on a task pool, and the pool's own calls from its tasks: each ends, with its result,
+# or with the RuntimeError of a wait that would never end.
+POOL_WAITS = {
+    # a create given the pool whose only thread runs the callback prepares its work itself
+    "compute creates on a pool from its only thread": """
+        single = kv.Async()
+        assert single.init(1) == 1
+        device, pipeline = kv.Device(), kv.Pipeline()
+        made = []
+        def create(data, size, flag):
+            if not made:
+                scan, sort = kv.PrefixScan(), kv.RadixSort()
+                made.append(scan.create(device, kv.PrefixScan.ModeSingle, 256, 1, single))
+                made.append(sort.create(device, kv.RadixSort.ModeSingle, scan, 1024, 256, 1, single))
+                made.append(kv.BitonicSort().create(device, kv.BitonicSort.ModeSingle, 64, 32, 1, single))
+                made.append(kv.SpatialTree().create(device, kv.SpatialTree.ModeSingle, sort, 16, 64, 1, single))
+                made.append(kv.FourierTransform().create(device, kv.FourierTransform.ModeRf32i, 64, 64, single))
+                made.append(kv.TensorGraph().create(device, tasks=single))
+            return True
+        model = kv.MeshModel()
+        model.setVertexBufferCallback(create)
+        assert model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, single) == 1
+        assert made == [1] * 6, made
+    """,
+    # the create holds the scan and queues its preparation behind a callback that reads the scan: the create prepares
+    # its work itself, then the callback reads
+    "a create whose preparation queues behind a callback that waits for it": """
+        single = kv.Async()
+        assert single.init(1) == 1
+        device, pipeline = kv.Device(), kv.Pipeline()
+        scan = kv.PrefixScan()
+        entered, creating = threading.Event(), threading.Event()
+        seen = []
+        def made(data, size, flag):
+            if not entered.is_set():
+                entered.set()
+                assert creating.wait(30)
+                time.sleep(0.3)
+                seen.append(scan.getGroupSize())
+            return True
+        model = kv.MeshModel()
+        model.setVertexBufferCallback(made)
+        loading = threading.Thread(target=lambda: seen.append(model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, single)))
+        loading.start()
+        assert entered.wait(30)
+        creating.set()
+        assert kv.RadixSort().create(device, kv.RadixSort.ModeSingle, scan, 1024, 256, 1, single) == 1
+        loading.join(30)
+        assert not loading.is_alive() and seen == [256, 1], seen
+    """,
+    # callbacks that shut down, start, clear, wait on, check and load on their own pool, beside script threads' loads
+    "a pool's own calls from its callbacks beside pooled loads": """
+        import random
+        shared = kv.Async()
+        assert shared.init(2) == 1
+        device, pipeline = kv.Device(), kv.Pipeline()
+        calls = [shared.wait, shared.check, shared.clear, lambda: shared.getNumTasks(True), shared.shutdown, lambda: shared.init(2),
+                 lambda: kv.Mesh().load(objs[0], shared), lambda: kv.PrefixScan().create(device, kv.PrefixScan.ModeSingle, 256, 1, shared),
+                 lambda: kv.Image().load(pngs[0], kv.Image.FlagMipmaps, 0, shared)]
+        def made(data, size, flag):
+            random.choice(calls)()
+            return True
+        def load():
+            model = kv.MeshModel()
+            model.setVertexBufferCallback(made)
+            model.setIndexBufferCallback(made)
+            model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, shared)
+        run(load, load, load, lambda: kv.Mesh().load(objs[1], shared), lambda: kv.Image().load(pngs[1], kv.Image.FlagMipmaps, 0, shared),
+            shared.wait, lambda: shared.init(2))
+        assert shared.wait() in (0, 1)
+    """,
+    # a wait for the pool's tasks waits for those that wait for the calls its thread acts for: each such wait is refused
+    "waits for a pool whose tasks wait for the waiting call": """
+        pair = kv.Async()
+        assert pair.init(2) == 1
+        device, pipeline = kv.Device(), kv.Pipeline()
+        outcomes = {}
+        def outcome(name, call):
+            try:
+                outcomes[name] = call()
+            except RuntimeError as error:
+                outcomes[name] = str(error)
+        def loads(*models):
+            threads = [threading.Thread(target=model.load, args=(device, pipeline, objs[0], kv.MeshModel.FlagNone, pair)) for model in models]
+            for thread in threads:
+                thread.start()
+            return threads
+        def joined(*threads):
+            for thread in threads:
+                thread.join(30)
+                assert not thread.is_alive()
+        # one task's callback waits for the pool while the other's reads the model that the first call fills
+        first, second = kv.MeshModel(), kv.MeshModel()
+        entered = [threading.Event(), threading.Event()]
+        def waits(data, size, flag):
+            if not entered[0].is_set():
+                entered[0].set()
+                assert entered[1].wait(30)
+                outcome("wait", pair.wait)
+            return True
+        def reads(data, size, flag):
+            if not entered[1].is_set():
+                entered[1].set()
+                assert entered[0].wait(30)
+                time.sleep(0.3)
+                outcome("read", first.getNumGeometries)
+            return True
+        first.setVertexBufferCallback(waits)
+        second.setVertexBufferCallback(reads)
+        joined(*loads(first, second))
+        # a progress callback on the calling thread waits for the pool while a task's callback reads the call's target
+        target, src = kv.Mesh(), kv.Mesh()
+        assert src.load(objs[2]) == 1
+        reading, progressing = threading.Event(), threading.Event()
+        def reads_target(data, size, flag):
+            if not reading.is_set():
+                reading.set()
+                assert progressing.wait(30)
+                time.sleep(0.3)
+                outcome("read target", target.getNumGeometries)
+            return True
+        def progress(value):
+            if not progressing.is_set():
+                progressing.set()
+                outcome("wait in progress", pair.wait)
+            return True
+        third = kv.MeshModel()
+        third.setVertexBufferCallback(reads_target)
+        threads = loads(third)
+        assert reading.wait(30)
+        assert kv.MeshReduce.collapse(target, src, 0.5, 0.0, progress) == 1
+        joined(*threads)
+        # a wait from a pool's thread runs a queued task of another call, whose callback reads what the waiting call fills
+        outer, inner, slow = kv.MeshModel(), kv.MeshModel(), kv.MeshModel()
+        slowing, waiting = threading.Event(), threading.Event()
+        def slows(data, size, flag):
+            if not slowing.is_set():
+                slowing.set()
+                time.sleep(1.0)
+            return True
+        def waits_outer(data, size, flag):
+            if not waiting.is_set():
+                waiting.set()
+                outcome("outer wait", pair.wait)
+            return True
+        def reads_outer(data, size, flag):
+            if "inner read" not in outcomes:
+                outcome("inner read", outer.getNumGeometries)
+            return True
+        slow.setVertexBufferCallback(slows)
+        outer.setVertexBufferCallback(waits_outer)
+        inner.setVertexBufferCallback(reads_outer)
+        threads = loads(slow)
+        assert slowing.wait(30)
+        threads += loads(outer)
+        assert waiting.wait(30)
+        time.sleep(0.2)
+        threads += loads(inner)
+        joined(*threads)
+        refused = {name: "held by a call that waits for this thread" in value if type(value) is str else value
+                   for name, value in outcomes.items()}
+        assert refused == {"wait": 1, "read": True, "wait in progress": 1, "read target": True, "outer wait": 1, "inner read": True}, outcomes
+    """,
+    # a fork while a pool's task logs into a full pipe, so that it waits in its write and holds the log's lock, and while
+    # its caller waits for it, after other threads' pooled loads: the child finds the engine's locks and the calls' state
+    # free, and its pool starts anew. A fork from a pool's thread keeps the task that forked running in the child's pool.
+    # (The other threads of the parent wait as it forks, as the sanitizer's allocator is not safe across fork.)
+    "forks while pool tasks wait in their log writes": """
+        import fcntl, signal
+        missing = os.path.join(folder, *["d" * 200] * 12, "missing.obj")
+        drained, (reading, writing), stderr = [], os.pipe(), os.dup(2)
+        os.dup2(writing, 2)
+        going, draining, stop = threading.Event(), threading.Event(), threading.Event()
+        going.set()
+        draining.set()
+        def drain():
+            while draining.wait() and (data := os.read(reading, 65536)):
+                drained.append(data)
+        threads = [threading.Thread(target=drain)]
+        device = kv.Device()
+        image = kv.Image()
+        assert image.load(pngs[2]) == 1
+        def loads():
+            while going.wait() and not stop.is_set():
+                kv.Mesh().load(missing, pool)
+                kv.Mesh().load(objs[0], pool)
+                image.getResized(kv.Size(90, 60), pool)
+                kv.PrefixScan().create(device, kv.PrefixScan.ModeSingle, 256, 1, pool)
+        threads += [threading.Thread(target=loads) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        def child(check):
+            code = 1
+            try:
+                signal.alarm(10)
+                check()
+                code = 0
+            finally:
+                os._exit(code)
+        def in_child():
+            assert kv.Mesh().load(missing, pool) == 0 and kv.Mesh().load(objs[1], pool) == 1
+            assert image.getResized(kv.Size(64, 48), pool).width == 64
+            assert kv.PrefixScan().create(device, kv.PrefixScan.ModeSingle, 256, 1, pool) == 1 and pool.wait() == 1
+        def fill():
+            flags = fcntl.fcntl(writing, fcntl.F_GETFL)
+            fcntl.fcntl(writing, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+            try:
+                while os.write(writing, b"-" * 4096):
+                    pass
+            except BlockingIOError:
+                pass
+            fcntl.fcntl(writing, fcntl.F_SETFL, flags)
+        statuses = []
+        while len(statuses) < 6 and set(statuses) <= {0}:
+            time.sleep(0.1)
+            going.clear()
+            draining.clear()
+            time.sleep(0.2)
+            fill()
+            logging = threading.Thread(target=lambda: kv.Mesh().load(missing, pool))
+            logging.start()
+            time.sleep(0.2)
+            pid = os.fork()
+            if pid == 0:
+                child(in_child)
+            draining.set()
+            going.set()
+            statuses.append(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+            logging.join()
+        stop.set()
+        for thread in threads[1:]:
+            thread.join()
+        single = kv.Async()
+        assert single.init(2) == 1
+        def in_task_child():
+            assert single.wait() == 1 and kv.Mesh().load(objs[1], single) == 1 and single.getNumTasks() >= 1
+        def from_task(data, size, flag):
+            if len(statuses) == 6:
+                pid = os.fork()
+                if pid == 0:
+                    child(in_task_child)
+                statuses.append(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+            return True
+        model = kv.MeshModel()
+        model.setVertexBufferCallback(from_task)
+        assert model.load(kv.Device(), kv.Pipeline(), objs[0], kv.MeshModel.FlagNone, single) == 1
+        os.dup2(stderr, 2)
+        os.close(writing)
+        threads[0].join()
+        text = b"".join(drained).decode(errors="replace")
+        assert "AddressSanitizer" not in text and "runtime error" not in text, text[-3000:]
+        assert statuses == [0] * 7, statuses
+    """,
+    # a fork while a save of the shaders' cache waits to write into a full pipe: the child compiles and caches shaders
+    "a fork while the shader cache is saved into a full pipe": """
+        import signal
+        COMPUTE = ("#version 450\\nlayout(local_size_x = 64) in;\\nlayout(std430, binding = 0) buffer Data { uint data[]; };\\n"
+                   "void main() { data[gl_GlobalInvocationID.x] += NUM; }\\n")
+        assert kv.Shader.setCache("shaders") == 1
+        assert kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE, "NUM=1u") == 1
+        name = os.path.join(folder, "pipe")
+        os.mkfifo(name)
+        reading = os.open(name, os.O_RDONLY | os.O_NONBLOCK)
+        stream = kv.File()
+        assert stream.open(name, "wb") == 1
+        filling = os.open(name, os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            while os.write(filling, b"-" * 4096):
+                pass
+        except BlockingIOError:
+            pass
+        saves = []
+        saving = threading.Thread(target=lambda: saves.append(kv.Shader.saveCache(kv.String("hash"), stream)))
+        saving.start()
+        time.sleep(0.3)
+        pid = os.fork()
+        if pid == 0:
+            code = 1
+            try:
+                signal.alarm(10)
+                code = 0 if kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE, "NUM=2u") == 1 else 2
+            finally:
+                os._exit(code)
+        deadline = time.monotonic() + 20
+        while (status := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if status[0] == 0:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        os.set_blocking(reading, True)
+        while saving.is_alive():
+            os.read(reading, 65536)
+            saving.join(0.01)
+        stream.close()
+        assert status[0] != 0 and os.waitstatus_to_exitcode(status[1]) == 0, status
+        assert saves == [1], saves
+    """,
+}
+
+SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS}
 
 
 def run_scene(tmp_path, body, seconds=None):

@@ -1,0 +1,99 @@
+#include "source/ForkLock.h"
+
+#include <chrono>
+#include <thread>
+
+#include <pthread.h>
+
+namespace Kalvoren {
+
+namespace {
+// A word of each thread's own, the same in a forked child for the thread that forked.
+thread_local const char thread_token = 0;
+uintptr_t me() { return reinterpret_cast<uintptr_t>(&thread_token); }
+} // namespace
+
+// The locks taken at least once, linked through them. A fork takes them all or none: one that
+// another thread holds is waited for with the others let go, so that locks taken one under another
+// in any order never keep the fork and that thread waiting for each other.
+struct ForkLocks {
+	std::mutex mutex;
+	ForkLock *first = nullptr;
+
+	static ForkLocks &instance() {
+		// never destroyed: locks of objects may go while the process ends
+		static ForkLocks *locks = new ForkLocks();
+		return *locks;
+	}
+
+	static void prepare() {
+		ForkLocks &locks = instance();
+		for(;;) {
+			locks.mutex.lock();
+			ForkLock *busy = nullptr;
+			for(ForkLock *lock = locks.first; lock != nullptr && busy == nullptr; lock = lock->next) {
+				if(lock->owner.load(std::memory_order_relaxed) != me() && !lock->mutex.try_lock()) busy = lock;
+			}
+			if(busy == nullptr) return;
+			release(busy);
+			locks.mutex.unlock();
+			// the holder lets go after short work; the lock itself may be gone by then
+			std::this_thread::sleep_for(std::chrono::microseconds(50));
+		}
+	}
+	// Lets go of the locks taken before `end` (all: null), but the forking thread's own.
+	static void release(ForkLock *end) {
+		for(ForkLock *lock = instance().first; lock != end; lock = lock->next) {
+			if(lock->owner.load(std::memory_order_relaxed) != me()) lock->mutex.unlock();
+		}
+	}
+	static void resume() {
+		release(nullptr);
+		instance().mutex.unlock();
+	}
+};
+
+namespace {
+// Registered as the engine loads, before the handlers of the engine's other locks, whose prepare
+// thus runs first: theirs are taken over these, never under them.
+[[maybe_unused]] const int fork_handlers = pthread_atfork(&ForkLocks::prepare, &ForkLocks::resume, &ForkLocks::resume);
+} // namespace
+
+ForkLock::~ForkLock() {
+	if(!enlisted.load(std::memory_order_acquire)) return;
+	ForkLocks &locks = ForkLocks::instance();
+	std::lock_guard<std::mutex> guard(locks.mutex);
+	if(previous != nullptr) previous->next = next;
+	else locks.first = next;
+	if(next != nullptr) next->previous = previous;
+}
+
+void ForkLock::enlist() {
+	ForkLocks &locks = ForkLocks::instance();
+	std::lock_guard<std::mutex> guard(locks.mutex);
+	if(enlisted.load(std::memory_order_relaxed)) return;
+	next = locks.first;
+	if(next != nullptr) next->previous = this;
+	locks.first = this;
+	enlisted.store(true, std::memory_order_release);
+}
+
+void ForkLock::lock() {
+	if(!enlisted.load(std::memory_order_acquire)) [[unlikely]] enlist();
+	mutex.lock();
+	owner.store(me(), std::memory_order_relaxed);
+}
+
+bool ForkLock::try_lock() {
+	if(!enlisted.load(std::memory_order_acquire)) [[unlikely]] enlist();
+	if(!mutex.try_lock()) return false;
+	owner.store(me(), std::memory_order_relaxed);
+	return true;
+}
+
+void ForkLock::unlock() {
+	owner.store(0, std::memory_order_relaxed);
+	mutex.unlock();
+}
+
+} // namespace Kalvoren
