@@ -28,6 +28,10 @@ struct Task {
 thread_local uintptr_t task_context = 0;
 struct Pool;
 thread_local const Pool *current_pool = nullptr;
+// The tasks of that pool that this thread runs (one inside another where a task waits for its
+// pool), and the waits for the pool among them: a forked child counts the forking thread's.
+thread_local uint32_t running_here = 0;
+thread_local uint32_t inside_here = 0;
 
 // The threads share the pool with the handles, so a pool released while a task runs stays alive
 // until its last thread has left.
@@ -95,6 +99,7 @@ void runFront(Pool &pool, std::unique_lock<std::mutex> &lock) {
 	Task task = std::move(pool.queue.front());
 	pool.queue.pop_front();
 	pool.running++;
+	running_here++;
 	lock.unlock();
 	// the task counts as done however it leaves, its thread's end included
 	struct Done {
@@ -103,6 +108,7 @@ void runFront(Pool &pool, std::unique_lock<std::mutex> &lock) {
 			task_context = context;
 			lock.lock();
 			pool.running--;
+			running_here--;
 			pool.finished++;
 			pool.idle.notify_all();
 		}
@@ -178,10 +184,12 @@ void afterForkInChild() {
 		new(&pool->mutex) std::mutex();
 		new(&pool->work) std::condition_variable();
 		new(&pool->idle) std::condition_variable();
-		// the threads are not in the child: their handles are left as they are, never joined
+		// the threads are not in the child: their handles are left as they are, never joined; the
+		// task that the forking thread runs goes on there, and is counted until it ends
 		new(&pool->threads) std::vector<std::thread>();
-		pool->running = 0;
-		pool->inside = 0;
+		bool own = pool == current_pool;
+		pool->running = own ? running_here : 0;
+		pool->inside = own ? inside_here : 0;
 		pool->forked = true;
 	}
 }
@@ -372,9 +380,13 @@ bool Async::wait() {
 		// a task that waits for its own pool: it runs the queued tasks itself, and its wait is over
 		// once every task that still runs waits so too
 		struct Inside {
-			explicit Inside(Pool &pool) : pool(pool) { pool.inside++; }
+			explicit Inside(Pool &pool) : pool(pool) {
+				pool.inside++;
+				inside_here++;
+			}
 			~Inside() {
 				pool.inside--;
+				inside_here--;
 				pool.idle.notify_all();
 			}
 			Pool &pool;

@@ -7,7 +7,9 @@
 // A wait on a pool from one of its own threads (a task that waits for its pool) runs the pool's
 // queued tasks meanwhile and ends once every task that still runs waits as well, so it never waits
 // for itself. A forked child keeps its pools: each starts its threads anew at its first use there,
-// and the tasks that were queued or running in the parent are not run in the child.
+// and the tasks that were queued or running in the parent are not run in the child, but for the
+// task of the thread that forked (from a pool's thread), which goes on there and counts as running
+// until it ends.
 #pragma once
 
 #include <Kalvoren/Handle.h>
