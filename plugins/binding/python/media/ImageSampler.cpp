@@ -51,9 +51,9 @@ struct HeldBuffer {
 		// taking the lock in a destructor while the interpreter ends could end the thread here: the
 		// view is then left to the process's end
 		if(!pyLockHeld() && pyInterpreterEnding()) return;
-		PyGILState_STATE state = PyGILState_Ensure();
-		PyBuffer_Release(&view);
-		PyGILState_Release(state);
+		// the last copy may go on a pool's thread
+		PyCallbackScope scope;
+		if(scope.entered()) PyBuffer_Release(&view);
 	}
 };
 

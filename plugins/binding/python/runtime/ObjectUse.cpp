@@ -48,6 +48,9 @@ struct Waiter {
 	// its thread, and the pool whose task that runs (0: none)
 	unsigned long thread;
 	uintptr_t pool;
+	// the number of the last hold made before it came: its thread's later holds are of calls made
+	// while it waits (a signal handler's), which it waits for
+	Id mark = 0;
 	uint64_t arrival = std::numeric_limits<uint64_t>::max();
 	Waiter *previous = nullptr;
 	Waiter *next = nullptr;
@@ -184,27 +187,48 @@ bool usesConflict(const PyUses &one, const PyUses &other) {
 	return false;
 }
 
+// Who asks whether a wait leads back to it: a waiter, the hold whose work its thread does, and its
+// thread, whose other waiters (those of the calls that a signal handler, a collection's callback
+// or a finalizer interrupted as they waited) go on only once it has returned.
+struct Seeker {
+	const Waiter *own;
+	Id acting;
+	unsigned long thread;
+	uintptr_t pool;
+};
+Seeker seekerOf(const Waiter &waiter) { return {&waiter, waiter.acting, waiter.thread, waiter.pool}; }
+
 // The ways of waiting: a waiter waits for the holds that keep it out and for the earlier waiters
 // that it lets go first; a hold's call waits for every waiter whose thread works for it (a callback
 // of the call, or one that a callback of it runs in turn) and, through a thread of it that waits
-// for a pool, for every task of that pool.
+// for a pool, for every task of that pool; a waiter whose thread made a later call meanwhile waits
+// for that call's hold and waiter.
 class Search {
 public:
-	Search(const Table &state, bool deferrals) : state(state), deferrals(deferrals) {}
+	// Exact follows the earlier waiters that a waiter lets go first; Any every earlier waiter that
+	// it cannot go beside, whatever it lets go first (a bound that needs no search of its own).
+	enum class Turns { Exact, Any };
+	Search(const Table &state, Turns turns) : state(state), turns(turns) {}
 
-	// Whether what keeps the waiter out leads to a hold that the target's thread works for, or to a
-	// wait for the pool whose task that thread runs.
-	bool leads(const Waiter &start, const Waiter &target) {
+	// Whether what keeps the waiter out leads to the seeker: to a hold that its thread works for, to
+	// a wait for the pool whose task that thread runs, or to another waiter of its thread.
+	bool leads(const Waiter &start, const Seeker &seeker) {
+		if(!reachable(seeker)) return false;
 		expand(start);
-		for(size_t next = 0; next < hold_count; next++) {
-			const PyObjectHold &hold = *holds[next];
-			if(worksFor(state, target.thread, target.acting, hold.id)) return true;
+		for(size_t next_hold = 0, next_waiter = 0; next_hold < hold_count || next_waiter < waiter_count;) {
+			if(next_waiter < waiter_count) {
+				const Waiter &waiter = *waiters[next_waiter++];
+				if(&waiter != seeker.own && waiter.thread == seeker.thread) return true;
+				continue;
+			}
+			const PyObjectHold &hold = *holds[next_hold++];
+			if(worksFor(state, seeker.thread, seeker.acting, hold.id)) return true;
 			for(const Waiter *waiter = state.first; waiter != nullptr; waiter = waiter->next) {
 				if(worksFor(state, waiter->thread, waiter->acting, hold.id)) expand(*waiter);
 			}
 			for(const PyPoolWait *wait = state.pool_waits; wait != nullptr; wait = wait->next) {
 				if(wait->pool == 0 || !worksFor(state, wait->thread, wait->acting, hold.id)) continue;
-				if(wait->pool == target.pool) return true;
+				if(wait->pool == seeker.pool) return true;
 				for(const Waiter *waiter = state.first; waiter != nullptr; waiter = waiter->next) {
 					if(waiter->pool == wait->pool) expand(*waiter);
 				}
@@ -213,41 +237,59 @@ public:
 		return false;
 	}
 
+	// Whether the waiter lets an earlier one go first: it uses what the earlier waits for in a way
+	// they cannot go beside, unless the earlier waits, through holds, their callbacks and the waiters
+	// before it, for the waiter's own call or thread (letting it go first would then never end).
+	static bool defersTo(const Table &state, const Waiter &waiter, const Waiter &earlier) {
+		if(!usesConflict(*waiter.uses, *earlier.uses)) return false;
+		return !Search(state, Turns::Any).leads(earlier, seekerOf(waiter));
+	}
+
 private:
 	// Ways past these many are not followed: a wait so entangled is taken to end.
 	static constexpr size_t Most = 128;
 
+	// nothing leads to a thread that acts for no hold, runs no pool's task and waits nowhere else
+	bool reachable(const Seeker &seeker) const {
+		if(seeker.acting != 0 || seeker.pool != 0) return true;
+		for(const Waiter *waiter = state.first; waiter != nullptr; waiter = waiter->next) {
+			if(waiter != seeker.own && waiter->thread == seeker.thread) return true;
+		}
+		for(const PyPoolWait *wait = state.pool_waits; wait != nullptr; wait = wait->next) {
+			if(wait->thread == seeker.thread) return true;
+		}
+		return false;
+	}
+
+	void add(const PyObjectHold &hold) {
+		if(hold_count < Most && std::find(holds, holds + hold_count, &hold) == holds + hold_count) holds[hold_count++] = &hold;
+	}
+
 	void expand(const Waiter &waiter) {
 		if(std::find(waiters, waiters + waiter_count, &waiter) != waiters + waiter_count || waiter_count == Most) return;
 		waiters[waiter_count++] = &waiter;
-		blockingHolds(state, waiter, [&](const PyObjectHold &hold) {
-			if(hold_count < Most && std::find(holds, holds + hold_count, &hold) == holds + hold_count) holds[hold_count++] = &hold;
-		});
-		if(!deferrals) return;
+		blockingHolds(state, waiter, [&](const PyObjectHold &hold) { add(hold); });
+		for(const PyObjectHold *hold = state.holds; hold != nullptr; hold = hold->next) {
+			if(hold->thread == waiter.thread && hold->id > waiter.mark) add(*hold);
+		}
+		for(const Waiter *later = waiter.next; later != nullptr; later = later->next) {
+			if(later->thread == waiter.thread) expand(*later);
+		}
 		for(const Waiter *earlier = state.first; earlier != nullptr && earlier->arrival < waiter.arrival; earlier = earlier->next) {
-			if(defersTo(state, waiter, *earlier)) expand(*earlier);
+			bool follows = turns == Turns::Exact ? defersTo(state, waiter, *earlier) : usesConflict(*waiter.uses, *earlier->uses);
+			if(follows) expand(*earlier);
 		}
 	}
 
-public:
-	// Whether the waiter lets an earlier one go first: it uses what the earlier waits for in a way
-	// they cannot go beside, unless the earlier waits, through holds and their callbacks, for the
-	// waiter's own call (letting it go first would then never end).
-	static bool defersTo(const Table &state, const Waiter &waiter, const Waiter &earlier) {
-		if(!usesConflict(*waiter.uses, *earlier.uses)) return false;
-		return !Search(state, false).leads(earlier, waiter);
-	}
-
-private:
 	const Table &state;
-	bool deferrals;
+	Turns turns;
 	const PyObjectHold *holds[Most];
 	size_t hold_count = 0;
 	const Waiter *waiters[Most];
 	size_t waiter_count = 0;
 };
 
-enum class Verdict { Free, Blocked, Changes, Deadlock };
+enum class Verdict { Free, Blocked, Changes, Deadlock, Forked };
 
 Verdict judge(const Table &state, const Waiter &waiter) {
 	// a change of an object of a call that this thread acts for
@@ -261,17 +303,22 @@ Verdict judge(const Table &state, const Waiter &waiter) {
 			}
 		}
 	}
-	bool blocked = false;
-	blockingHolds(state, waiter, [&](const PyObjectHold &) { blocked = true; });
+	bool blocked = false, forked = false;
+	blockingHolds(state, waiter, [&](const PyObjectHold &hold) {
+		blocked = true;
+		forked = forked || hold.forked;
+	});
+	if(forked) return Verdict::Forked;
 	for(const Waiter *earlier = state.first; !blocked && earlier != nullptr && earlier->arrival < waiter.arrival; earlier = earlier->next) {
 		blocked = Search::defersTo(state, waiter, *earlier);
 	}
 	if(!blocked) return Verdict::Free;
-	return Search(state, true).leads(waiter, waiter) ? Verdict::Deadlock : Verdict::Blocked;
+	return Search(state, Search::Turns::Exact).leads(waiter, seekerOf(waiter)) ? Verdict::Deadlock : Verdict::Blocked;
 }
 
 bool refuse(Verdict verdict, const char *head) {
 	if(verdict == Verdict::Changes) PyErr_Format(PyExc_RuntimeError, "%s(): an object it changes is in use by the call that runs this callback", head);
+	else if(verdict == Verdict::Forked) PyErr_Format(PyExc_RuntimeError, "%s(): an object it uses is held by a call that never returns in this forked process", head);
 	else PyErr_Format(PyExc_RuntimeError, "%s(): an object it uses is held by a call that waits for this thread", head);
 	return false;
 }
@@ -292,26 +339,76 @@ constexpr auto LookInterval = std::chrono::milliseconds(250);
 
 void beforeFork() { table().mutex.lock(); }
 void afterForkInParent() { table().mutex.unlock(); }
+
+// A copy of a hold of another thread, in memory of the child's own; null without memory.
+PyObjectHold *forkedCopy(const PyObjectHold &original) {
+	struct Copy {
+		explicit Copy(const PyObjectHold &original) : hold(uses, original) {
+			for(size_t i = 0; i < original.uses.size(); i++) uses.add(original.uses[i].key, original.uses[i].access);
+		}
+		PyUses uses;
+		PyObjectHold hold;
+	};
+	Copy *copy = new(std::nothrow) Copy(original);
+	if(copy != nullptr && copy->uses.failed()) {
+		delete copy;
+		copy = nullptr;
+	}
+	return copy != nullptr ? &copy->hold : nullptr;
+}
+
 // The threads of the parent but the one that forked are not in the child: their holds and
 // waiters go (their frames lie on stacks that the child may give to new threads), and the locks
-// are made anew, as nothing can wait on them.
+// are made anew, as nothing can wait on them. The forking thread keeps its own, and the holds of
+// the calls that it works for (a pool task's callback works for a call of another thread, which
+// goes on in the child as far as the task takes it): those are copied, and never let go, as their
+// calls never return in the child.
 void afterForkInChild() {
 	Table &state = table();
 	new(&state.mutex) std::mutex();
 	new(&state.changed) std::condition_variable();
 	unsigned long me = PyThread_get_thread_ident();
+	for(Id acting = static_cast<Id>(get_task_context()); acting != 0;) {
+		PyObjectHold *hold = state.holds;
+		while(hold != nullptr && hold->id != acting) hold = hold->next;
+		if(hold == nullptr) break;
+		acting = hold->parent;
+		if(hold->thread == me || hold->forked) continue;
+		if(PyObjectHold *copy = forkedCopy(*hold)) {
+			copy->previous = hold->previous;
+			copy->next = hold->next;
+			if(copy->previous != nullptr) copy->previous->next = copy;
+			else state.holds = copy;
+			if(copy->next != nullptr) copy->next->previous = copy;
+			copy->linked = true;
+		}
+	}
 	state.count = 0;
 	for(PyObjectHold *hold = state.holds; hold != nullptr;) {
 		PyObjectHold *next = hold->next;
-		if(hold->thread != me) unlinkHold(state, hold);
+		if(hold->thread != me && !hold->forked) unlinkHold(state, hold);
 		else state.count++;
 		hold = next;
 	}
+	// a waiter of the forking thread waits under a call of its own (a signal handler's that forked)
+	Waiter *waiter = state.first;
 	state.first = state.last = nullptr;
 	for(PyPoolWait *wait = state.pool_waits; wait != nullptr;) {
 		PyPoolWait *next = wait->next;
 		if(wait->thread != me) unlinkPoolWait(state, wait);
 		wait = next;
+	}
+	while(waiter != nullptr) {
+		Waiter *next = waiter->next;
+		if(waiter->thread == me) {
+			waiter->previous = state.last;
+			waiter->next = nullptr;
+			if(state.last != nullptr) state.last->next = waiter;
+			else state.first = waiter;
+			state.last = waiter;
+			state.count++;
+		}
+		waiter = next;
 	}
 	state.publish();
 }
@@ -337,6 +434,7 @@ bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding) {
 	Verdict verdict;
 	{
 		std::lock_guard<std::mutex> guard(state.mutex);
+		waiter.mark = state.ids;
 		verdict = judge(state, waiter);
 		if(verdict == Verdict::Free) return true;
 		if(verdict == Verdict::Blocked) appendWaiter(state, &waiter);
@@ -406,8 +504,11 @@ PyObjectHold::PyObjectHold(const PyUses &given, bool pause, bool takes_changes) 
 	set_task_context(static_cast<uintptr_t>(id));
 }
 
+PyObjectHold::PyObjectHold(const PyUses &given, const PyObjectHold &original)
+	: uses(given), paused(original.paused), reentrant(original.reentrant), forked(true), id(original.id), parent(original.parent) {}
+
 PyObjectHold::~PyObjectHold() {
-	if(id == 0) return;
+	if(id == 0 || forked) return;
 	set_task_context(static_cast<uintptr_t>(parent));
 	Table &state = table();
 	std::lock_guard<std::mutex> guard(state.mutex);

@@ -23,22 +23,33 @@
 //   callback or by a call of another thread that keeps the lock (which runs, as the callback does,
 //   while the paused call waits), is refused to the callback and waits on another thread, unless the
 //   call's class keeps whole under that (pyReentrant: a window's run loop, a canvas's draw, the
-//   controls' and dialogs' events), which takes both.
+//   controls' and dialogs' events), which takes both, for every object of the call (a canvas's draw
+//   callbacks record into the command it draws with, its create callback may make its device anew).
 // - Waiters get their turns in the order they came: a call waits for the holds it cannot go beside
 //   and for the calls that came before it and wait for what it uses in a way it cannot go beside
 //   (a change waiting is not passed by later reads, and a holder that takes the same object again
 //   and again, keeping the lock between, lets a waiter in). A callback never waits behind a waiter
 //   that waits for the callback's own call.
+// - A call that a thread makes while a call of its own waits for its turn (a signal handler that the
+//   wait runs, a collection's callback or a finalizer under it) never waits behind that call, nor
+//   behind a waiter that waits for it: the waiting call goes on only once it has returned. It goes on
+//   where the holds let it, or waits for them (its thread's waiting call with it), and a wait of
+//   another thread behind its thread's waiting call waits for it as well.
 // - Only a wait that would never end is refused (RuntimeError): one whose holder waits, through
-//   other threads and their calls, for this thread's call. A wait for a task pool's tasks (Async's
-//   wait and shutdown, PyPoolWait) is such a way too: the calls that its thread acts for wait for
-//   every task of that pool, so a task of it that would wait for one of them is refused. A task
-//   that such a wait runs on its own thread (a wait on a pool from one of its threads runs queued
-//   tasks) is refused a wait for the calls that the waiting thread acts for.
+//   other threads and their calls, for this thread's call, or for a call of this thread that waits
+//   under it. A wait for a task pool's tasks (Async's wait and shutdown, PyPoolWait) is such a way
+//   too: the calls that its thread acts for wait for every task of that pool, so a task of it that
+//   would wait for one of them is refused. A task that such a wait runs on its own thread (a wait on
+//   a pool from one of its threads runs queued tasks) is refused a wait for the calls that the
+//   waiting thread acts for.
 // - The holds' own mutex is never held while Python code runs or while an allocation of Python's
 //   may collect: errors are raised after it is let go.
-// - A forked child starts with the holds of the thread that forked only (the others' threads are
-//   not in the child), and no waiter.
+// - A forked child starts with the holds and waiters of the thread that forked only (the others'
+//   threads are not in the child). It keeps the holds of the calls that thread works for as well (a
+//   pool task's callback that forked works for a call of another thread, which goes on in the child
+//   as far as the task takes it), for good: their calls never return there. The thread's callbacks
+//   are refused a change of their objects as before, and a call of another thread of the child that
+//   would wait for one is refused (RuntimeError).
 //
 // When no object is held and nobody waits, a call asks nothing but one load (pyObjectsHeld), so a
 // call on objects that no other call uses costs what it did before.
@@ -129,6 +140,10 @@ bool pyAwaitObject(const void *key, PyAccess access, const char *head);
 class PyObjectHold {
 public:
 	explicit PyObjectHold(const PyUses &uses, bool paused = false, bool reentrant = false);
+	// The copy that a forked child keeps of a hold that another thread of the parent made, for the
+	// forking thread that acts for it (see the rules above): in memory of the child's own, never let
+	// go, as its call never returns there.
+	PyObjectHold(const PyUses &uses, const PyObjectHold &original);
 	~PyObjectHold();
 	PyObjectHold(const PyObjectHold &) = delete;
 	PyObjectHold &operator=(const PyObjectHold &) = delete;
@@ -138,6 +153,8 @@ public:
 	// whether its callbacks may change its objects (pyReentrant)
 	const bool paused;
 	const bool reentrant;
+	// kept by a forked child for its forking thread (see above)
+	const bool forked = false;
 	// this hold's number, and that of the hold whose work the thread did as it was made
 	uint64_t id = 0;
 	uint64_t parent = 0;

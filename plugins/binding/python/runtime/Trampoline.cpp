@@ -1,6 +1,10 @@
 #include "runtime/Trampoline.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <mutex>
+#include <new>
 
 namespace Kalvoren {
 
@@ -115,9 +119,38 @@ PyObject *stopCallbacks(PyObject *, PyObject *) {
 
 PyMethodDef stop_callbacks = {"stop_engine_callbacks", stopCallbacks, METH_NOARGS, nullptr};
 
+// Set in a forked child on the thread that forked, which is the interpreter's main thread there.
+thread_local bool forked_here = false;
+
+// An engine thread's thread state is made without the interpreter lock, under a lock of the
+// interpreter's own that CPython 3.11 takes in a forked child before it makes it anew: a fork as
+// another thread makes one would leave the child waiting for good. They are made under this mutex,
+// which a fork takes first.
+std::mutex &making() {
+	// never destroyed: engine threads may call back while the process ends
+	static std::mutex *instance = new std::mutex();
+	return *instance;
+}
+
+void beforeFork() { making().lock(); }
+void afterForkInParent() { making().unlock(); }
+// Only the thread that forked is in the child: no engine thread of the parent is on its way to the
+// lock there.
+void afterForkInChild() {
+	new(&making()) std::mutex();
+	main_thread = PyThread_get_thread_ident();
+	arriving.store(0);
+	forked_here = true;
+}
+
 } // namespace
 
 bool pyNoteMainThread() {
+	static const bool registered = pthread_atfork(&beforeFork, &afterForkInParent, &afterForkInChild) == 0;
+	if(!registered) {
+		PyErr_SetString(PyExc_RuntimeError, "can't register the module's fork handlers");
+		return false;
+	}
 	if(_PyOS_IsMainThread()) {
 		main_thread = PyThread_get_thread_ident();
 		return true;
@@ -160,7 +193,14 @@ PyCallbackScope::PyCallbackScope() {
 	if(PyGILState_GetThisThreadState() == nullptr) {
 		Arrival arrival;
 		if(ending.load()) return;
-		state = PyGILState_Ensure();
+		PyThreadState *thread_state = nullptr;
+		{
+			std::lock_guard<std::mutex> guard(making());
+			thread_state = PyThreadState_New(PyInterpreterState_Main());
+		}
+		if(thread_state == nullptr) return;
+		PyEval_RestoreThread(thread_state);
+		made = true;
 	} else {
 		state = PyGILState_Ensure();
 	}
@@ -171,7 +211,18 @@ PyCallbackScope::PyCallbackScope() {
 PyCallbackScope::~PyCallbackScope() noexcept(false) {
 	if(!held || !pyLockHeld()) return;
 	PyErr_Restore(type, value, traceback);
-	PyGILState_Release(state);
+	if(!made) {
+		PyGILState_Release(state);
+	} else if(forked_here) {
+		// In a forked child the thread that forked is the interpreter's only one: deleting its state
+		// would leave none, and CPython 3.11 would then hand out its initial thread state again,
+		// which it still takes for in use, and abort. The state stays, as an interpreter thread's
+		// own does.
+		PyEval_SaveThread();
+	} else {
+		PyThreadState_Clear(PyThreadState_Get());
+		PyThreadState_DeleteCurrent();
+	}
 }
 
 } // namespace Kalvoren

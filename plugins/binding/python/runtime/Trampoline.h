@@ -78,7 +78,8 @@ bool pyLockHeld();
 // Whether the interpreter has begun to end (or has ended): a thread without the lock then takes it
 // no more, as that would end the thread.
 bool pyInterpreterEnding();
-// Notes the interpreter's main thread, for pyLockHeld; the module calls it as it is imported.
+// Notes the interpreter's main thread, for pyLockHeld; the module calls it as it is imported. In a
+// forked child the thread that forked is the main one, as the interpreter has it there.
 bool pyNoteMainThread();
 // Whether the calling thread is that main thread, which runs the script's signal handlers; asked
 // with or without the lock.
@@ -175,10 +176,11 @@ template <class Text = String> String pyCallbackText(PyObject *result) {
 bool pyStopCallbacksAtExit();
 
 // The interpreter lock for one callback, from any thread; an exception that was pending on this
-// thread is set aside for the call and restored afterwards. On an engine thread at the
-// interpreter's exit it takes nothing (entered() is false). A thread that the finalising
-// interpreter ends while it takes the lock, or while the script runs, unwinds from inside the
-// interpreter: the destructor lets the unwind pass and leaves Python alone then.
+// thread is set aside for the call and restored afterwards. An engine thread gets a thread state for
+// the callback, which goes with it, except on the thread that forked in a forked child, which keeps
+// it. On an engine thread at the interpreter's exit it takes nothing (entered() is false). A thread
+// that the finalising interpreter ends while it takes the lock, or while the script runs, unwinds
+// from inside the interpreter: the destructor lets the unwind pass and leaves Python alone then.
 class PyCallbackScope {
 public:
 	PyCallbackScope();
@@ -190,6 +192,8 @@ public:
 
 private:
 	bool held = false;
+	// whether the thread had no thread state before: an engine thread's is made for the callback
+	bool made = false;
 	PyGILState_STATE state = PyGILState_UNLOCKED;
 	PyObject *type = nullptr;
 	PyObject *value = nullptr;

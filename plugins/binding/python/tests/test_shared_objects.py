@@ -91,13 +91,18 @@ def run(*workers):
     assert not errors, errors
     assert min(rounds) >= 1, rounds
 
-def serve(answer, reads=False):
-    """A local server that answers each connection with answer() and closes it, or reads all it is sent."""
+def serve(answer, reads=False, gate=None):
+    """A local server that answers each connection with answer() and closes it, or reads all it is sent; given a gate of
+    two events, it sets the first as the bytes arrive and reads them once the second is set."""
     server = socket.create_server(("127.0.0.1", 0))
     def accept():
         while True:
             peer, _ = server.accept()
             with peer:
+                if gate is not None:
+                    peer.recv(1, socket.MSG_PEEK)
+                    gate[0].set()
+                    gate[1].wait(60)
                 if reads:
                     while peer.recv(65536):
                         pass
@@ -1133,7 +1138,350 @@ POOL_WAITS = {
     """,
 }
 
-SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS}
+# A save of a large image to a socket whose peer takes nothing until drain is set holds the image until then. A call
+# made through waits() is seen waiting for its turn from other threads (its thread lets the interpreter lock go there
+# only), which then send the signals, start the calls that queue behind it and let the saves end.
+UNDER_A_WAIT = """
+        import signal
+        def held(target):
+            arriving, drain = threading.Event(), threading.Event()
+            stream = connected(serve(None, reads=True, gate=(arriving, drain)))
+            saving = threading.Thread(target=lambda: target.save(stream))
+            saving.start()
+            assert arriving.wait(30)
+            return drain, saving
+        def waits(call, *args):
+            return call(*args)
+        def waiting(ident=threading.get_ident(), depth=1):
+            frame = sys._current_frames().get(ident)
+            inside = frame is not None and frame.f_code is waits.__code__ and frame.f_lasti > 0
+            while frame is not None:
+                depth -= frame.f_code is waits.__code__
+                frame = frame.f_back
+            return inside and depth == 0
+        def once(condition, call):
+            def watch():
+                while not condition():
+                    time.sleep(0.005)
+                call()
+            threading.Thread(target=watch, daemon=True).start()
+        def signal_once(condition, number):
+            once(condition, lambda: os.kill(os.getpid(), number))
+        image, other = kv.Image(), kv.Image()
+        assert image.create2D(kv.FormatRGBAf32, 1024, 1024) == 1 and other.create2D(kv.FormatRGBAf32, 512, 1024) == 1
+"""
+
+# A call that a thread makes while its own call waits for its turn (a signal handler that the wait runs, a collection
+# and a finalizer under it) never waits behind that call: it goes on where the holds allow it, or waits for them. A
+# fork keeps what its thread works for: from a pool's thread, the holds of the call whose task it runs, and its thread
+# state; from a signal handler, its thread's waiting call.
+UNDER_OWN_CALLS = {
+    "a signal handler, a collection and a finalizer that read what their thread's waiting change waits for": UNDER_A_WAIT + """
+        drain, saving = held(image)
+        seen = []
+        class Finalized:
+            def __del__(self):
+                seen.append(("finalizer", image.width))
+        def collected(phase, info):
+            if phase == "stop":
+                seen.append(("collection", image.getWidth()))
+        def handler(number, frame):
+            seen.append(("handler", image.width))
+            gc.callbacks.append(collected)
+            try:
+                cycle = [Finalized()]
+                cycle.append(cycle)
+                del cycle
+                gc.collect()
+            finally:
+                gc.callbacks.remove(collected)
+            drain.set()
+        signal.signal(signal.SIGUSR1, handler)
+        signal_once(waiting, signal.SIGUSR1)
+        waits(image.clear)
+        saving.join(30)
+        assert seen == [("handler", 1024), ("finalizer", 1024), ("collection", 1024)] and image.width == 0, seen
+    """,
+    "loggers on SIGALRM and SIGTERM that read the object of their thread's waiting change": UNDER_A_WAIT + """
+        drain, saving = held(image)
+        logged = []
+        def log(number, frame):
+            logged.append((number, image.getWidth(), waiting(depth=0), drain.is_set()))
+            if number == signal.SIGTERM:
+                drain.set()
+        signal.signal(signal.SIGALRM, log)
+        signal.signal(signal.SIGTERM, log)
+        signal.setitimer(signal.ITIMER_REAL, 0.02, 0.02)
+        signal_once(lambda: waiting() and len(logged) >= 3, signal.SIGTERM)
+        assert waits(image.create2D, kv.FormatRGBAu8, 8, 8) == 1
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        saving.join(30)
+        # the handlers that interrupted the wait read the image beside the save
+        during = [(number, width) for number, width, _, drained in logged if not drained]
+        assert len(during) >= 3 and during[-1] == (signal.SIGTERM, 1024) and {width for _, width in during} == {1024}, logged
+        assert image.width == 8
+    """,
+    "a signal handler that changes what its thread's waiting change waits for, beside a read queued behind that": UNDER_A_WAIT + """
+        drain, saving = held(image)
+        done = []
+        # the read comes after the main thread's clear and waits for it: the handler's change waits for the save only
+        reading = threading.Thread(target=lambda: done.append(("read", waits(image.getWidth))))
+        def handler(number, frame):
+            assert waits(image.create2D, kv.FormatRGBAu8, 8, 8) == 1
+            done.append(("handler", image.width, reading.is_alive()))
+        signal.signal(signal.SIGUSR1, handler)
+        once(waiting, reading.start)
+        signal_once(lambda: reading.ident is not None and waiting(reading.ident), signal.SIGUSR1)
+        once(lambda: waiting(depth=2), drain.set)
+        waits(image.clear)
+        reading.join(30)
+        saving.join(30)
+        assert done == [("handler", 8, True), ("read", 0)] and image.width == 0, done
+    """,
+    "a signal handler whose call waits for another thread's hold, and a nested handler under it": UNDER_A_WAIT + """
+        drain, saving = held(image)
+        other_drain, other_saving = held(other)
+        seen = []
+        def outer(number, frame):
+            waits(other.clear)
+            seen.append(("outer", other.width, drain.is_set()))
+            drain.set()
+        def inner(number, frame):
+            seen.append(("inner", image.width, other.width))
+            other_drain.set()
+        signal.signal(signal.SIGUSR1, outer)
+        signal.signal(signal.SIGUSR2, inner)
+        signal_once(waiting, signal.SIGUSR1)
+        signal_once(lambda: waiting(depth=2), signal.SIGUSR2)
+        waits(image.clear)
+        saving.join(30)
+        other_saving.join(30)
+        assert seen == [("inner", 1024, 512), ("outer", 0, False)] and image.width == 0, seen
+    """,
+    "a signal handler that reads, then raises out of its thread's waiting change": UNDER_A_WAIT + """
+        drain, saving = held(image)
+        seen = []
+        def handler(number, frame):
+            seen.append(image.width)
+            raise LookupError("no more waiting")
+        signal.signal(signal.SIGUSR1, handler)
+        signal_once(waiting, signal.SIGUSR1)
+        try:
+            waits(image.clear)
+        except LookupError:
+            seen.append("raised")
+        assert seen == [1024, "raised"] and image.width == 1024 and saving.is_alive(), seen
+        drain.set()
+        saving.join(30)
+        image.clear()
+        assert image.width == 0
+    """,
+    # in the child the forking thread is the only one, with the rest of the task on its stack: the call whose task runs
+    # the callback never returns there
+    "fork in a callback on a pool's thread, a child that exits and one that keeps working": """
+        import signal, traceback
+        device, pipeline = kv.Device(), kv.Pipeline()
+        model = kv.MeshModel()
+        children, rounds, in_child = [], [], []
+        def work():
+            code = 1
+            try:
+                time.sleep(0.2)
+                assert kv.Mesh().load(objs[0], pool) == 1 and pool.wait() == 1
+                try:
+                    model.clear()
+                except RuntimeError as error:
+                    assert "held by a call that never returns in this forked process" in str(error), error
+                else:
+                    raise AssertionError("the child changed the model that its forking thread fills")
+                fresh = kv.MeshModel()
+                fresh.setVertexBufferCallback(lambda data, size, flag: True)
+                assert fresh.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, pool) == 1
+                code = 0
+            except BaseException:
+                traceback.print_exc()
+            finally:
+                os._exit(code)
+        def made(data, size, flag):
+            if len(children) == len(rounds):
+                return True
+            pid = os.fork()
+            if pid != 0:
+                children.append(pid)
+                return True
+            in_child.append(True)
+            try:
+                signal.alarm(20)
+                try:
+                    model.clear()
+                except RuntimeError as error:
+                    assert str(error) == "MeshModel::clear(): an object it changes is in use by the call that runs this callback"
+                else:
+                    raise AssertionError("the callback changed its own call's model")
+                assert model.getNumGeometries() == 0
+                if len(rounds) == 2:
+                    threading.Thread(target=work).start()
+            except BaseException:
+                traceback.print_exc()
+                os._exit(1)
+            return True
+        def index(data, size, flag):
+            # the child's next callback on its forking thread
+            if in_child and len(rounds) == 1:
+                os._exit(0 if model.getNumGeometries() == 0 else 2)
+            return True
+        model.setVertexBufferCallback(made)
+        model.setIndexBufferCallback(index)
+        for _ in range(2):
+            rounds.append(1)
+            assert model.load(device, pipeline, objs[2], kv.MeshModel.FlagNone, pool) == 1
+        for pid in children:
+            _, status = os.waitpid(pid, 0)
+            assert os.waitstatus_to_exitcode(status) == 0
+        assert len(children) == 2 and model.getNumGeometries() == 1
+    """,
+    # no engine thread of the parent is on its way to the interpreter lock in the child, nor making a thread state: each
+    # fork keeps the lock long enough for the pool's threads to wait for it in their callbacks (and none to be in the
+    # middle of an allocation, which the sanitizer's allocator does not take across a fork)
+    "forks while pool callbacks run: from the main thread, a callback on it and a plain thread": """
+        import signal
+        device, pipeline = kv.Device(), kv.Pipeline()
+        stop = threading.Event()
+        def loads():
+            model = kv.MeshModel()
+            model.setVertexBufferCallback(lambda data, size, flag: True)
+            model.setIndexBufferCallback(lambda data, size, flag: True)
+            while not stop.is_set():
+                model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, pool)
+        looping = [threading.Thread(target=loads) for _ in range(4)]
+        for thread in looping:
+            thread.start()
+        time.sleep(0.2)
+        codes = []
+        def forked():
+            interval = sys.getswitchinterval()
+            sys.setswitchinterval(30)
+            end = time.monotonic() + 0.2
+            while time.monotonic() < end:
+                pass
+            pid = os.fork()
+            sys.setswitchinterval(interval)
+            if pid == 0:
+                signal.alarm(20)
+                return True
+            _, status = os.waitpid(pid, 0)
+            codes.append(os.waitstatus_to_exitcode(status))
+            return False
+        def work():
+            model = kv.MeshModel()
+            model.setVertexBufferCallback(lambda data, size, flag: True)
+            assert model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, pool) == 1
+        for _ in range(2):
+            if forked():
+                work()
+                # the child ends the interpreter as a script does
+                sys.exit(0)
+        src = kv.Mesh()
+        assert src.load(objs[2]) == 1
+        outcomes = []
+        def progress(value):
+            if not outcomes:
+                outcomes.append(forked())
+                if outcomes[0]:
+                    try:
+                        src.clear()
+                    except RuntimeError as error:
+                        outcomes.append(str(error))
+            return True
+        assert kv.MeshReduce.collapse(kv.Mesh(), src, 0.5, 0.0, progress) == 1
+        if outcomes[0]:
+            # the call returned in the child, which goes on
+            assert outcomes[1] == "Mesh::clear(): an object it changes is in use by the call that runs this callback", outcomes
+            work()
+            src.clear()
+            sys.exit(0)
+        def from_thread():
+            if forked():
+                work()
+                os._exit(0)
+        thread = threading.Thread(target=from_thread)
+        thread.start()
+        thread.join()
+        stop.set()
+        for thread in looping:
+            thread.join()
+        assert codes == [0] * 4, codes
+    """,
+    # the child keeps the forking thread's waiting call, and the turns behind it
+    "fork in a signal handler while its thread's change waits behind another thread's hold": UNDER_A_WAIT + """
+        drain, saving = held(image)
+        # a change of another thread queued behind the main thread's: it is not in the child
+        creating = threading.Thread(target=lambda: waits(image.create2D, kv.FormatRGBAu8, 4, 4))
+        pids, read, waited = [], [], []
+        def handler(number, frame):
+            pids.append(os.fork())
+            if pids == [0]:
+                signal.alarm(10)
+                # a read of the child's comes after the main thread's clear: it waits for it
+                reading = threading.Thread(target=lambda: read.append(image.getWidth()))
+                reading.start()
+                reading.join(0.3)
+                waited.append((reading, reading.is_alive()))
+            else:
+                drain.set()
+        signal.signal(signal.SIGUSR1, handler)
+        once(waiting, creating.start)
+        signal_once(lambda: creating.ident is not None and waiting(creating.ident), signal.SIGUSR1)
+        waits(image.clear)
+        if pids == [0]:
+            code = 1
+            try:
+                reading, alive = waited[0]
+                reading.join(10)
+                assert alive and read == [0] and image.width == 0, (alive, read)
+                assert image.create2D(kv.FormatRGBAu8, 2, 2) == 1 and image.width == 2
+                code = 0
+            finally:
+                os._exit(code)
+        for thread in (saving, creating):
+            thread.join(30)
+        _, status = os.waitpid(pids[0], 0)
+        assert os.waitstatus_to_exitcode(status) == 0 and image.width == 4
+    """,
+    # the calls of windows, controls, canvases and dialogs are made for their callbacks to change what they work on:
+    # a draw callback records into its command, a create callback may make its device anew
+    "a canvas's draw and create callbacks change every object of their call": """
+        device = kv.Device()
+        command = device.createCommand()
+        canvas = kv.Canvas()
+        element = kv.CanvasRect(canvas)
+        outcomes = []
+        def change(call):
+            try:
+                call()
+                outcomes.append("changed")
+            except RuntimeError as error:
+                outcomes.append(str(error))
+        def draw(given, drawn):
+            change(lambda: given.setPipeline(kv.Pipeline()))
+            change(command.__init__)
+            other = threading.Thread(target=lambda: change(command.__init__))
+            other.start()
+            other.join(10)
+            outcomes.append(other.is_alive())
+            return True
+        def create(given, made, scale):
+            change(device.__init__)
+            return True
+        element.setDrawCallback(draw)
+        canvas.setCreateCallback(create)
+        canvas.draw(command)
+        assert canvas.create(device, kv.FormatRGBAu8n, kv.FormatDf32) == 1
+        assert outcomes == ["changed", "changed", "changed", False, "changed"], outcomes
+    """,
+}
+
+SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **UNDER_OWN_CALLS}
 
 
 def run_scene(tmp_path, body, seconds=None):
