@@ -142,7 +142,8 @@ PyObject *createOverImage(PyObject *self, Image &image, PyObject *slice) {
 
 template <class Value> PyObject *fill(PyObject *self, const Value &value) {
 	ImageSampler *sampler = SamplerType::self(self);
-	return sampler != nullptr ? PyLong_FromLong(sampler->clear(value) ? 1 : 0) : nullptr;
+	if(sampler == nullptr || !pyAwaitObject(*sampler, PyAccess::Change, "ImageSampler::clear")) return nullptr;
+	return PyLong_FromLong(sampler->clear(value) ? 1 : 0);
 }
 
 // A second construction over a sampler whose texels are viewed would leave the views behind.
