@@ -273,7 +273,8 @@ constexpr auto ImageSampler_members = classMembers(
 
 int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 	ImageSampler *sampler = SamplerType::self(self);
-	if(sampler == nullptr) return -1;
+	// a view hands the texels out for writing, as the image's own does
+	if(sampler == nullptr || !pyAwaitObject(*sampler, PyAccess::Change, "ImageSampler")) return -1;
 	Format format = sampler->getFormat();
 	if(view == nullptr || !isPixelFormat(format) || !isPlainFormat(format)) {
 		PyErr_SetString(PyExc_TypeError, "invalid arguments");

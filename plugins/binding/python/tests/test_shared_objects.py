@@ -833,6 +833,11 @@ ADVERSARIAL = {
 # call that uses what another object keeps (a text measured through its canvas's fonts) waits as that object does. The
 # sanitizer build tells a read of freed memory; the results are whole in every build.
 REMADE = {
+    "an image resized beside loads and a second __init__": """
+        image = kv.Image(pngs[0])
+        size = kv.Size(100, 80)
+        run(lambda: image.getResized(size, pool), lambda: image.load(pngs[1]), image.__init__)
+    """,
     "an image resized and saved beside loads, a second __init__ and a destroy": """
         sources = [kv.Image(path) for path in pngs[:2]]
         size = kv.Size(100, 80)
