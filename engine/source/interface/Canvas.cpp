@@ -12,12 +12,27 @@ namespace Kalvoren {
 
 using Access = InterfaceAccess;
 
+// The fonts that a canvas keeps are parts of it (CanvasPartObject); one that it lets go is its own
+// whole again.
+static void keepFont(Font &font, const CanvasObject *canvas) {
+	if(font.getInternalPtr() != nullptr) static_cast<FontObject *>(static_cast<SharedObject *>(font.getInternalPtr()))->joinCanvas(canvas);
+}
+static void dropFonts(std::map<std::string, Font> &fonts) {
+	for(auto &entry : fonts) keepFont(entry.second, nullptr);
+	fonts.clear();
+}
+
+// A copy's fonts are its own: a font belongs to one canvas.
 CanvasObject::CanvasObject(const CanvasObject &other) : SharedObject(), CanvasData(other) {
 	parent = Access::empty<Canvas>();
 	children.clear();
 	elements.clear();
 	element_order.reset();
 	child_order.reset();
+	for(auto &entry : fonts) {
+		entry.second = entry.second.clonePtr();
+		keepFont(entry.second, this);
+	}
 }
 
 void CanvasObject::release() {
@@ -41,12 +56,12 @@ void CanvasObject::release() {
 	std::vector<CanvasElement> old_elements = std::move(elements);
 	elements.clear();
 	for(CanvasElement &element : old_elements) {
-		if(ElementObject *object = Access::get<ElementObject>(element)) object->canvas = Access::empty<Canvas>();
+		if(ElementObject *object = Access::get<ElementObject>(element)) object->setCanvas(Access::empty<Canvas>());
 		releaseLater(std::move(element));
 	}
 	element_order.reset();
 	child_order.reset();
-	fonts.clear();
+	dropFonts(fonts);
 	textures.clear();
 	create_callback.reset();
 	pipeline_callback.reset();
@@ -97,9 +112,9 @@ void Canvas::clear() {
 	object->elements.clear();
 	object->element_order.reset();
 	for(CanvasElement &element : old_elements) {
-		if(ElementObject *item = Access::get<ElementObject>(element)) item->canvas = Access::empty<Canvas>();
+		if(ElementObject *item = Access::get<ElementObject>(element)) item->setCanvas(Access::empty<Canvas>());
 	}
-	object->fonts.clear();
+	dropFonts(object->fonts);
 	object->textures.clear();
 }
 
@@ -359,7 +374,7 @@ Canvas Canvas::getChild(uint32_t index) const {
 
 void detachElement(ElementObject *element) {
 	CanvasObject *object = Access::get<CanvasObject>(element->canvas);
-	element->canvas = Access::empty<Canvas>();
+	element->setCanvas(Access::empty<Canvas>());
 	if(object == nullptr) return;
 	size_t index = findHandle(object->elements, element);
 	if(index < object->elements.size()) CanvasElement taken = takeHandle(object->elements, index);
@@ -378,7 +393,7 @@ uint32_t Canvas::addElement(CanvasElement &element) {
 	if(object->elements.size() >= MaxItems) return String::Maxu32;
 	CanvasElement kept = Access::share<CanvasElement>(element);
 	detachElement(item);
-	item->canvas = Access::weak<Canvas>(object);
+	item->setCanvas(Access::weak<Canvas>(object));
 	object->elements.push_back(std::move(kept));
 	object->element_order.reset();
 	return uint32_t(object->elements.size() - 1);
@@ -430,7 +445,10 @@ static bool addFontStream(Canvas &canvas, const char *name, Stream &stream) {
 	if(object == nullptr || name == nullptr) return false;
 	Font font = Access::make<Font>(new(std::nothrow) FontObject());
 	if(!font.load(stream)) return false;
-	object->fonts[name] = font;
+	keepFont(font, object);
+	Font &kept = object->fonts[name];
+	keepFont(kept, nullptr);
+	kept = font;
 	return true;
 }
 
@@ -463,7 +481,11 @@ bool Canvas::addFont(const char *name, const uint8_t (*blob)[256], uint32_t num_
 
 void Canvas::removeFont(const char *name) {
 	CANVAS_OBJECT();
-	if(object != nullptr && name != nullptr) object->fonts.erase(name);
+	if(object == nullptr || name == nullptr) return;
+	auto it = object->fonts.find(name);
+	if(it == object->fonts.end()) return;
+	keepFont(it->second, nullptr);
+	object->fonts.erase(it);
 }
 
 Font Canvas::getFont(const char *name) const {

@@ -61,7 +61,7 @@ void AreaPart::made() {
 	}
 }
 
-ControlObject::ControlObject(const ControlObject &other) : SharedObject(), ControlData(other) {
+ControlObject::ControlObject(const ControlObject &other) : CanvasPartObject(), ControlData(other) {
 	parent = Access::empty<Control>();
 	children.clear();
 }
@@ -112,6 +112,10 @@ void ControlObject::release() {
 		if(ControlObject *object = Access::get<ControlObject>(child)) object->parent = Access::empty<Control>();
 		releaseLater(std::move(child));
 	}
+}
+
+void ControlObject::joinRootCanvas() {
+	if(const RootPart *root = partOf<RootPart>(this)) joinCanvas(static_cast<const SharedObject *>(root->canvas.getInternalPtr()));
 }
 
 String journalParent(const Control *parent) {

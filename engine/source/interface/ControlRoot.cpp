@@ -28,7 +28,10 @@ ControlRoot::ControlRoot(Control &control) : ControlRoot(controlOf(control, Type
 
 ControlRoot::ControlRoot(Canvas &canvas, bool blob) : ControlRoot(static_cast<SharedObject *>(newControlObject(TypeRoot))) {
 	Journal::record("ControlRoot::ControlRoot(Canvas, %u)", uint32_t(blob));
-	if(RootPart *root = partOf<RootPart>(*this)) root->canvas = canvas;
+	if(RootPart *root = partOf<RootPart>(*this)) {
+		root->canvas = canvas;
+		Access::get<ControlObject>(*this)->joinRootCanvas();
+	}
 }
 
 #define ROOT_OBJECT(CONST) CONST RootPart *root = partOf<RootPart>(*this)

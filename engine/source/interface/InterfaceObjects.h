@@ -132,8 +132,22 @@ String encodeText(const uint32_t *codes, size_t count);
 // The text the journal shows for a text argument.
 inline const char *journalString(const String &str) { return str.get(); }
 
+// An object whose calls use what a canvas keeps: the canvas's elements and fonts (an element's text
+// is measured through the canvas's fonts) and a root (which adds the fonts and textures of its style
+// to its canvas). It is a part of that canvas (SharedObject::whole), so that what keeps the canvas
+// from other threads keeps it from them too; kept here for other threads to read. One that no
+// canvas keeps is its own whole.
+struct CanvasPartObject : SharedObject {
+	const void *whole() const override { return family.load(std::memory_order_relaxed); }
+	// null: no canvas
+	void joinCanvas(const SharedObject *canvas) {
+		family.store(canvas != nullptr ? canvas->whole() : static_cast<const SharedObject *>(this), std::memory_order_relaxed);
+	}
+	std::atomic<const void *> family{static_cast<const SharedObject *>(this)};
+};
+
 // A font face; what Font and the canvas text share.
-struct FontObject final : SharedObject {
+struct FontObject final : CanvasPartObject {
 	SharedObject *clone() const override;
 	void release() override;
 	~FontObject() override;
@@ -247,13 +261,18 @@ struct ElementData {
 	bool has_mesh_rect = false;
 };
 
-struct ElementObject final : SharedObject, ElementData {
+struct ElementObject final : CanvasPartObject, ElementData {
 	explicit ElementObject(CanvasElement::Type kind) { type = kind; }
 	// the state without the canvas
-	ElementObject(const ElementObject &other) : SharedObject(), ElementData(other) { canvas = InterfaceAccess::empty<Canvas>(); }
+	ElementObject(const ElementObject &other) : CanvasPartObject(), ElementData(other) { canvas = InterfaceAccess::empty<Canvas>(); }
 	SharedObject *clone() const override { return new ElementObject(*this); }
 	void release() override;
 	void updateRect();
+	// the canvas whose list holds the element (a handle that does not own it), or none
+	void setCanvas(Canvas &&handle) {
+		canvas = std::move(handle);
+		joinCanvas(static_cast<const SharedObject *>(canvas.getInternalPtr()));
+	}
 };
 
 // The values of an element that has none (an invalid handle).
@@ -634,7 +653,7 @@ struct EditPart : ControlPartBase {
 };
 
 // A control of no kind; the kinds add their parts.
-struct ControlObject : SharedObject, ControlData {
+struct ControlObject : CanvasPartObject, ControlData {
 	explicit ControlObject(Control::Type kind) { type = kind; }
 	// the state without the tree
 	ControlObject(const ControlObject &other);
@@ -642,16 +661,22 @@ struct ControlObject : SharedObject, ControlData {
 	void release() override;
 	// The part of the kind; null when the kind has none.
 	virtual void *findPart(ControlPart part) { return nullptr; }
+	// A root is a part of its canvas, after its canvas was set.
+	void joinRootCanvas();
 };
 
 template <class... Parts> struct KindObject final : ControlObject, Parts... {
 	explicit KindObject(Control::Type kind) : ControlObject(kind) { (static_cast<Parts &>(*this).made(), ...); }
 	// the state without the tree, the callbacks' owners and the elements
-	KindObject(const KindObject &other) : ControlObject(other), Parts(other)... { (static_cast<Parts &>(*this).copied(), ...); }
+	KindObject(const KindObject &other) : ControlObject(other), Parts(other)... {
+		(static_cast<Parts &>(*this).copied(), ...);
+		joinRootCanvas();
+	}
 	SharedObject *clone() const override { return new KindObject(*this); }
 	void release() override {
 		ControlObject::release();
 		(static_cast<Parts &>(*this).cleared(), ...);
+		joinRootCanvas();
 	}
 	void *findPart(ControlPart part) override {
 		void *ret = nullptr;

@@ -49,7 +49,7 @@ template <bool ToScript> PyObject *copyData(PyObject *self, PyObject *args, PyOb
 		~Release() { PyBuffer_Release(buffer); }
 	} release{&buffer};
 	// a load or a save of another thread may work on the pixels without the interpreter lock
-	if(!pyAwaitObject(pyUseKey(*image), ToScript ? PyAccess::Read : PyAccess::Change, ToScript ? "Image::getData" : "Image::setData")) return nullptr;
+	if(!pyAwaitObject(*image, ToScript ? PyAccess::Read : PyAccess::Change, ToScript ? "Image::getData" : "Image::setData")) return nullptr;
 	if(buffer.buf == nullptr || buffer.len == 0) Py_RETURN_NONE;
 	Slice slice = sliceArgument(slice_object);
 	size_t needed = image->getCopySize(slice, alignment, stride);
@@ -90,7 +90,7 @@ const char *formatLetter(Format format) {
 int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 	Image *image = PyType<Image>::self(self);
 	// a view hands the pixels out for writing
-	if(image == nullptr || !pyAwaitObject(pyUseKey(*image), PyAccess::Change, "Image")) return -1;
+	if(image == nullptr || !pyAwaitObject(*image, PyAccess::Change, "Image")) return -1;
 	Format format = image->getFormat();
 	if(view == nullptr || !isPixelFormat(format) || !isPlainFormat(format)) {
 		PyErr_SetString(PyExc_TypeError, "invalid arguments");

@@ -142,7 +142,8 @@ PyObject *createOverImage(PyObject *self, Image &image, PyObject *slice) {
 
 template <class Value> PyObject *fill(PyObject *self, const Value &value) {
 	ImageSampler *sampler = SamplerType::self(self);
-	return sampler != nullptr ? PyLong_FromLong(sampler->clear(value) ? 1 : 0) : nullptr;
+	if(sampler == nullptr || !pyAwaitObject(*sampler, PyAccess::Change, "ImageSampler::clear")) return nullptr;
+	return PyLong_FromLong(sampler->clear(value) ? 1 : 0);
 }
 
 // A second construction over a sampler whose texels are viewed would leave the views behind.
@@ -272,7 +273,8 @@ constexpr auto ImageSampler_members = classMembers(
 
 int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 	ImageSampler *sampler = SamplerType::self(self);
-	if(sampler == nullptr) return -1;
+	// a view hands the texels out for writing, as the image's own does
+	if(sampler == nullptr || !pyAwaitObject(*sampler, PyAccess::Change, "ImageSampler")) return -1;
 	Format format = sampler->getFormat();
 	if(view == nullptr || !isPixelFormat(format) || !isPlainFormat(format)) {
 		PyErr_SetString(PyExc_TypeError, "invalid arguments");

@@ -12,4 +12,12 @@ template <> struct Kalvoren::HandleExtra<Kalvoren::ImageSampler> {
 	};
 };
 
+// A sampler over an image reads and writes the image's pixels: it waits as the image does.
+template <> struct Kalvoren::PyWhole<Kalvoren::ImageSampler> {
+	static const void *whole(const ImageSampler &sampler) {
+		const void *image = sampler.getImage().getWholePtr();
+		return image != nullptr ? image : &sampler;
+	}
+};
+
 KALVOREN_HANDLE_DECLARE(ImageSampler)

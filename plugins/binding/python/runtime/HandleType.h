@@ -183,13 +183,31 @@ template <class Type> consteval bool pyReentrantAlongBases() {
 	}
 }
 
+// A class whose engine objects are no handles but work on what a handle's engine object keeps (a
+// sampler over an image's pixels) specialises this with `static const void *whole(const Class &)`,
+// the key of that engine object (or the object's own place where it works on none).
+template <class Type> struct PyWhole;
+
 // An engine object's identity among threads: the whole that a handle's shared object is part of
 // (itself, or the document or mesh of a part: a part waits as its whole does), the place of an
-// engine object that is no handle (used where it lies); none for one that guards itself.
+// engine object that is no handle (used where it lies) or the whole it works on; none for one that
+// guards itself.
 template <class Type> const void *pyUseKey(const Type &object) {
 	if(pyGuardedObject(object)) return nullptr;
 	if constexpr(std::is_base_of_v<HandleBase, Type>) return object.getWholePtr();
+	else if constexpr(requires { PyWhole<Type>::whole(object); }) return PyWhole<Type>::whole(object);
 	else return &object;
+}
+
+// Waits for the holds on one object (runtime/ObjectUse.h), for the pointer methods and the
+// hand-written functions (a data setter, a buffer view): object is the one inside the Python
+// object, whose engine object a wait may see replaced.
+template <class Type> bool pyAwaitObject(const Type &object, PyAccess access, const char *head) {
+	if(!pyObjectsHeld()) return true;
+	auto name = [&](PyUses &uses) { uses.add(pyUseKey(object), access); };
+	PyUses uses;
+	name(uses);
+	return pyAwaitNamed(uses, head, false, name);
 }
 
 // Whether an object of any engine class holds the engine object its constructor placed.
@@ -402,7 +420,7 @@ private:
 	// let its last owner go) wait for another thread's call that holds it (runtime/ObjectUse.h).
 	template <FixedString Method> static bool await(const Engine &handle, PyAccess access) {
 		static constexpr auto head = join<FixedString<sizeof(Class::name)>(Class::name), "::", Method>();
-		return pyAwaitObject(pyUseKey(handle), access, head.text);
+		return pyAwaitObject(handle, access, head.text);
 	}
 	template <FixedString Method, class Action> static PyObject *change(PyObject *object, Action action) {
 		Engine *handle = self(object);

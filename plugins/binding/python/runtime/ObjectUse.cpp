@@ -424,7 +424,7 @@ bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t),
 	return registered;
 }
 
-bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding) {
+bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding, bool *waited) {
 	if(uses.failed()) {
 		PyErr_NoMemory();
 		return false;
@@ -440,6 +440,7 @@ bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding) {
 		if(verdict == Verdict::Blocked) appendWaiter(state, &waiter);
 	}
 	if(verdict != Verdict::Blocked) return refuse(verdict, head);
+	if(waited != nullptr) *waited = true;
 	// a thread that the finalising interpreter ends as it takes the lock back leaves the queue too
 	struct Queued {
 		~Queued() {
@@ -478,13 +479,6 @@ bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding) {
 		if(verdict == Verdict::Free) return true;
 		if(verdict != Verdict::Blocked) return refuse(verdict, head);
 	}
-}
-
-bool pyAwaitObject(const void *key, PyAccess access, const char *head) {
-	if(!pyObjectsHeld()) return true;
-	PyUses uses;
-	uses.add(key, access);
-	return pyAwaitObjects(uses, head);
 }
 
 PyObjectHold::PyObjectHold(const PyUses &given, bool pause, bool takes_changes) : uses(given), paused(pause), reentrant(takes_changes) {

@@ -9,8 +9,14 @@
 //   beside other calls that read it and waits for one that changes it; Change (any other form: it
 //   may change the object, or free or reallocate what it holds) waits for every other call on it.
 // - An object is known by its whole: a part (a node of a document, a geometry of a mesh, an
-//   attribute of a geometry) waits as the document or mesh that it belongs to does
-//   (pyUseKey, runtime/HandleType.h).
+//   attribute of a geometry) waits as the document or mesh that it belongs to does, and an object
+//   whose calls use what another keeps waits as that one does (a canvas's elements and fonts, and a
+//   root over the canvas, as the canvas) (pyUseKey, runtime/HandleType.h; SharedObject::whole).
+// - A call works on the objects it waited for: a wait lets other threads give a Python object of
+//   the call another engine object (a second __init__, a node moved to another document), so after
+//   one the call names its objects again and waits for those (pyAwaitNamed). What a call holds
+//   without the lock it owns until it returns (runtime/Wrapper.h, Held): dropping the Python object
+//   that owned it frees nothing under the call.
 // - A callback acts for the call that runs it, on the calling thread or on a task pool's thread
 //   (a task carries the call that queued it, Async::setTaskContext): it reads that call's objects
 //   and those of the calls that call runs in, without waiting, and changing one of them raises
@@ -65,6 +71,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace Kalvoren {
 
@@ -93,6 +100,16 @@ public:
 	PyUses() = default;
 	PyUses(const PyUses &) = delete;
 	PyUses &operator=(const PyUses &) = delete;
+	// takes the other's objects (the items past its count were never set)
+	PyUses &operator=(PyUses &&other) noexcept {
+		for(size_t i = 0; i < other.count && i < Inline; i++) items[i] = other.items[i];
+		count = other.count;
+		capacity = other.capacity;
+		lost = other.lost;
+		more = std::move(other.more);
+		other.count = other.capacity = 0;
+		return *this;
+	}
 
 	// a null key (an empty handle) is no object
 	void add(const void *key, PyAccess access) {
@@ -104,6 +121,14 @@ public:
 	const PyUse &operator[](size_t index) const { return index < Inline ? items[index] : more[index - Inline]; }
 	// whether there was no memory for every object
 	bool failed() const { return lost; }
+	// the same objects in the same order, each used the same way
+	bool operator==(const PyUses &other) const {
+		if(count != other.count || lost != other.lost) return false;
+		for(size_t i = 0; i < count; i++) {
+			if((*this)[i].key != other[i].key || (*this)[i].access != other[i].access) return false;
+		}
+		return true;
+	}
 
 private:
 	static constexpr size_t Inline = 8;
@@ -127,10 +152,24 @@ inline bool pyObjectsHeld() { return pyHeldObjects.load(std::memory_order_relaxe
 // rules above); true then. False with an exception set where the call must not go on: RuntimeError
 // for a change of an object of the call that runs this callback, or for a wait that would never
 // end, and whatever a signal handler of the main thread raised meanwhile (Ctrl-C ends the wait).
-// Head names the call; holding tells that it will hold the objects itself, without the lock.
-bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding = false);
-// One object, for the hand-written functions (a data setter, a buffer view).
-bool pyAwaitObject(const void *key, PyAccess access, const char *head);
+// Head names the call; holding tells that it will hold the objects itself, without the lock;
+// waited, where given, is set when the call had to wait (other threads ran meanwhile).
+bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding = false, bool *waited = nullptr);
+// The same for the objects that name lists (uses holds what it listed first). A wait lets other
+// threads run, and they may give a Python object of the call another engine object (a second
+// __init__, a part moved to another whole): the call then names its objects again and, where they
+// changed, waits for the new ones, so that it works on the objects it waited for.
+template <class Name> bool pyAwaitNamed(PyUses &uses, const char *head, bool holding, Name &&name) {
+	for(;;) {
+		bool waited = false;
+		if(!pyAwaitObjects(uses, head, holding, &waited)) return false;
+		if(!waited) return true;
+		PyUses named;
+		name(named);
+		if(named == uses) return true;
+		uses = std::move(named);
+	}
+}
 
 // Holds the objects of a call while it runs without the lock: made with the lock held once the
 // call's objects are free (pyAwaitObjects), let go after the call, with or without the lock. The

@@ -423,6 +423,14 @@ template <> struct Slot<'d'> { using Type = double; };
 
 // ---- the engine objects of a call (runtime/ObjectUse.h)
 
+// A handle that the call copied owns its engine object for the call, so that nothing the call works
+// on goes under it: a Python object may hold a handle that owns nothing, whose engine object goes
+// with its last owner, and the Python object that owns it may be dropped meanwhile without waiting
+// for the call.
+template <class Type> void ownForCall(Type &copy) {
+	if constexpr(std::is_base_of_v<HandleBase, Type>) static_cast<HandleBase &>(copy).acquirePtr();
+}
+
 template <class Type> concept EngineClass = requires { typename HandleClass<Type>::Base; };
 
 // What a parameter does to the object it is given: a const one reads it.
@@ -806,6 +814,7 @@ template <class Element> struct ObjectListArgument : ObjectSlot {
 			}
 			if(!initializedObject<Element>(item)) return false;
 			list.append(PyType<Element>::get(item));
+			ownForCall(list[list.size() - 1]);
 		}
 		return true;
 	}
@@ -1090,7 +1099,8 @@ template <class Param> bool argumentWaits(const std::remove_reference_t<Param> &
 // One argument of a call made without the lock. What lies inside a Python object is copied while the
 // lock is held; everything else (numbers, the texts of str objects, held buffer views, the
 // argument's own lists, out-pointers and bound callbacks) passes as it is, and so does an engine
-// object that cannot be copied (a mesh model), which is used where it lies.
+// object that cannot be copied (a mesh model), which is used where it lies. A handle's copy owns
+// its engine object for the call (ownForCall).
 template <class Param> struct Held {
 	static_assert(!std::is_same_v<std::remove_cvref_t<Param>, PyObject *>, "a call without the interpreter lock touches no Python object");
 	Param value;
@@ -1104,7 +1114,7 @@ struct Held<Param> {
 	using Type = std::remove_cvref_t<Param>;
 	Param original;
 	Type copy;
-	Held(Param given) : original(given), copy(given) {}
+	Held(Param given) : original(given), copy(given) { ownForCall(copy); }
 	Param get() { return copy; }
 	// a String or value the engine filled goes back; a handle's copy shares its engine object
 	void restore() {
@@ -1116,7 +1126,7 @@ template <class Param>
 struct Held<Param> {
 	std::optional<std::remove_cv_t<std::remove_pointer_t<Param>>> copy;
 	Held(Param given) {
-		if(given != nullptr) copy.emplace(*given);
+		if(given != nullptr) ownForCall(copy.emplace(*given));
 	}
 	Param get() { return copy ? &*copy : nullptr; }
 	void restore() {}
@@ -1389,23 +1399,33 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 		const PyUses &get() const { return pyNoUses; }
 	};
 	using CallUses = std::conditional_t<holds, Uses, NoUses>;
-	template <bool WithReceiver, class Sink, class Add> static bool nameUses(PyUses &list, auto receiver, Sink &sink, Add &&add) {
-		if constexpr(WithReceiver) WrapperDetail::addReceiverUse<Receiver<true>>(list, receiver, sink.looks);
-		add(list);
-		sink.addUses(list);
+	// names the objects as the Python objects of the call hold them now (pyAwaitNamed names them
+	// again after a wait)
+	template <bool WithReceiver, class Sink, class Add> static auto namer(auto receiver, Sink &sink, Add &add) {
+		return [=, &sink, &add](PyUses &list) {
+			if constexpr(WithReceiver) WrapperDetail::addReceiverUse<Receiver<true>>(list, receiver, sink.looks);
+			add(list);
+			sink.addUses(list);
+		};
+	}
+	static bool named(const PyUses &list) {
 		if(!list.failed()) return true;
 		PyErr_NoMemory();
 		return false;
 	}
 	// out of line, so that the call's own way stays short enough to be inlined
 	template <bool WithReceiver, class Sink, class Add> [[gnu::noinline]] static bool awaitHeld(auto receiver, Sink &sink, Add &add) {
+		auto name = namer<WithReceiver>(receiver, sink, add);
 		PyUses list;
-		return nameUses<WithReceiver>(list, receiver, sink, add) && pyAwaitObjects(list, sink.head);
+		name(list);
+		return named(list) && pyAwaitNamed(list, sink.head, false, name);
 	}
 	template <bool WithReceiver, class Sink, class Add> static bool awaitUses(CallUses &uses, auto receiver, Sink &sink, Add &&add) {
 		if constexpr(holds) {
-			if(!nameUses<WithReceiver>(uses.list, receiver, sink, add)) return false;
-			return !pyObjectsHeld() || pyAwaitObjects(uses.list, sink.head, true);
+			auto name = namer<WithReceiver>(receiver, sink, add);
+			name(uses.list);
+			if(!named(uses.list)) return false;
+			return !pyObjectsHeld() || pyAwaitNamed(uses.list, sink.head, true, name);
 		} else {
 			return !pyObjectsHeld() || awaitHeld<WithReceiver>(receiver, sink, add);
 		}
@@ -1838,12 +1858,13 @@ template <class Call> PyObject *getProperty(PyObject *self, void *) {
 	constexpr bool engine = !std::is_same_v<Engine, PyObject *> && EngineClass<Engine>;
 	constexpr bool holds = engine && isWithoutLock<Call> && !keepsLock<Call>;
 	if constexpr(engine && !holds) {
-		if(pyObjectsHeld() && !pyAwaitObject(pyUseKey(*object), PyAccess::Read, PyType<Engine>::name)) [[unlikely]] return nullptr;
+		if(pyObjectsHeld() && !pyAwaitObject(*object, PyAccess::Read, PyType<Engine>::name)) [[unlikely]] return nullptr;
 	}
 	if constexpr(holds) {
+		auto name = [object](PyUses &list) { list.add(pyUseKey(*object), PyAccess::Read); };
 		PyUses uses;
-		uses.add(pyUseKey(*object), PyAccess::Read);
-		if(pyObjectsHeld() && !pyAwaitObjects(uses, PyType<Engine>::name, true)) return nullptr;
+		name(uses);
+		if(pyObjectsHeld() && !pyAwaitNamed(uses, PyType<Engine>::name, true, name)) return nullptr;
 		return getterResult<Call, false>([&]() -> decltype(auto) { return Invoke<Call>::run(uses, receiverArgument<Receiver>(object)); });
 	} else {
 		return getterResult<Call, std::is_same_v<Receiver, PyObject *>>(

@@ -1481,7 +1481,173 @@ UNDER_OWN_CALLS = {
     """,
 }
 
-SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **UNDER_OWN_CALLS}
+# A hold covers the engine object that its call works on, whatever other threads do to the Python object meanwhile: make
+# it anew (a second __init__), load into it, clear it, let its handle go or destroy it, move what it holds, or drop the
+# object that owns what it shares; a call that waited works on the engine object that the Python object holds then. A
+# call that uses what another object keeps (a text measured through its canvas's fonts) waits as that object does. The
+# sanitizer build tells a read of freed memory; the results are whole in every build.
+REMADE = {
+    "an image resized beside loads and a second __init__": """
+        image = kv.Image(pngs[0])
+        size = kv.Size(100, 80)
+        run(lambda: image.getResized(size, pool), lambda: image.load(pngs[1]), image.__init__)
+    """,
+    "an image resized and saved beside loads, a second __init__ and a destroy": """
+        sources = [kv.Image(path) for path in pngs[:2]]
+        size = kv.Size(100, 80)
+        def whole(image):
+            return pixels(image) if image.width else None
+        resized = {whole(source.getResized(size, pool)) for source in sources} | {None}
+        saved = {whole(source) for source in sources}
+        image = kv.Image(pngs[0])
+        target = os.path.join(folder, "saved.png")
+        torn = []
+        def resize():
+            result = whole(image.getResized(size, pool))
+            if result not in resized:
+                torn.append(result[:2])
+        def save():
+            if image.save(target) == 1 and whole(kv.Image(target)) not in saved:
+                torn.append("saved")
+        def destroy():
+            image.destroyPtr()
+            image.__init__(pngs[1])
+        run(resize, save, lambda: image.load(pngs[len(torn) % 2]), image.__init__, destroy)
+        assert not torn, torn[:3]
+    """,
+    "a mesh loaded into and read beside a second __init__": """
+        wholes = {saved(kv.Mesh())}
+        for path in objs[:2]:
+            fresh = kv.Mesh()
+            assert fresh.load(path, pool) == 1
+            wholes.add(saved(fresh))
+        mesh = kv.Mesh()
+        torn = []
+        def check():
+            if saved(mesh) not in wholes:
+                torn.append(1)
+        run(lambda: mesh.load(objs[0], pool), lambda: mesh.load(objs[1], pool), mesh.__init__, check)
+        assert not torn, len(torn)
+    """,
+    "documents saved beside loads, a second __init__ and nodes moved to another document": """
+        paths = []
+        for kind, text in (("json", '{"a": [' + ", ".join('{"k": %d}' % i for i in range(3000)) + '], "b": {}}'),
+                           ("xml", "<r><a>" + "<k v='1'/>" * 3000 + "</a><b/></r>")):
+            path = os.path.join(folder, "source." + kind)
+            with open(path, "w") as file:
+                file.write(text)
+            paths.append(path)
+        def scene(doc, other, path, target):
+            assert doc.load(path) == 1
+            def move():
+                child = doc.getChild(0)
+                if child.isValidPtr():
+                    other.addChild(child)
+                    doc.addChild(other.getChild(0))
+            return [lambda: doc.save(target), lambda: doc.load(path), doc.__init__, move]
+        run(*scene(kv.Json(), kv.Json(), paths[0], os.path.join(folder, "doc.json")),
+            *scene(kv.Xml(), kv.Xml(), paths[1], os.path.join(folder, "doc.xml")))
+        # each saved a whole document, or one made anew (an empty Xml document does not load back)
+        for kind, name in ((kv.Json, "doc.json"), (kv.Xml, "doc.xml")):
+            path = os.path.join(folder, name)
+            assert kind().load(path) == 1 or open(path).read() == "</>\\n", open(path).read()[:100]
+    """,
+    # a read into the blob that waited while another thread made the blob anew fills the new one, not the old
+    "a blob read into from sockets beside a second __init__": """
+        port = serve(lambda: bytes(range(256)) * 4096)
+        blob = kv.Blob()
+        def read():
+            stream = connected(port)
+            assert stream.readStream(blob, 1 << 20) == 1 << 20
+            stream.close()
+        run(read, read, read, blob.__init__)
+    """,
+    # the call's engine object has its only owner in another Python object, which another thread drops under the call
+    "an engine object whose owner is dropped under a call on a handle that shares it": """
+        end = time.monotonic() + seconds
+        rounds = 0
+        while time.monotonic() < end or rounds == 0:
+            image = kv.Image()
+            assert image.create2D(kv.FormatRGBAu8n, 1024, 768) == 1
+            material = kv.MeshMaterial()
+            material.addParameter("diffuse", image)
+            owner = material.getParameterImage(0)
+            material.__init__()
+            image.unacquirePtr()
+            resized = []
+            working = threading.Thread(target=lambda: resized.append(image.getResized(kv.Size(700, 500), pool).width))
+            working.start()
+            time.sleep(0.001 * (rounds % 4))
+            del owner
+            working.join()
+            assert resized in ([0], [700]) and not image.isValidPtr(), resized
+            rounds += 1
+    """,
+    # a sampler writes the pixels of its image: it waits for another thread's save of that image
+    "an image saved while a sampler over it fills it": """
+        image = kv.Image()
+        assert image.create2D(kv.FormatRGBAu8n, 256, 256) == 1
+        sampler = kv.ImageSampler(image)
+        target = os.path.join(folder, "filled.png")
+        colors = [kv.Color(0.0, 0.0, 0.0, 1.0), kv.Color(1.0, 0.5, 0.0, 1.0)]
+        wholes = set()
+        for color in colors:
+            assert sampler.clear(color) == 1 and image.save(target) == 1
+            wholes.add(bytes(memoryview(kv.Image(target))))
+        torn = []
+        def fill():
+            sampler.clear(colors[len(torn) % 2])
+            sampler.clear(colors[1 - len(torn) % 2])
+        def save():
+            assert image.save(target) == 1
+            if bytes(memoryview(kv.Image(target))) not in wholes:
+                torn.append(1)
+        run(fill, save)
+        assert not torn, len(torn)
+    """,
+    # the text and the whole canvas are measured through the canvas's font, which other threads load anew, replace from
+    # a pipe and replace through a root of the canvas
+    "a canvas text measured while its canvas's font is loaded anew and replaced": """
+        faces = ["/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"]
+        data = [open(face, "rb").read() for face in faces]
+        canvas = kv.Canvas()
+        text = kv.CanvasText(canvas, "The quick brown fox jumps " * 6)
+        text.setFontName("f")
+        text.setFontSize(40)
+        rects = set()
+        for face in faces:
+            font = kv.Font()
+            assert font.load(face) == 1
+            r = font.getRect(text.position, text.font_style, text.text)
+            rects.add((r.left, r.right, r.bottom, r.top))
+        assert canvas.addFont("f", data[0] + bytes(-len(data[0]) % 256)) == 1
+        root = kv.ControlRoot(canvas)
+        pipe = os.path.join(folder, "face")
+        os.mkfifo(pipe)
+        def feed():
+            with open(pipe, "wb") as file:
+                file.write(data[1])
+        torn = []
+        def measure():
+            r = text.getRect()
+            if (r.left, r.right, r.bottom, r.top) not in rects:
+                torn.append(r.right)
+            canvas.getRect()
+        def replace():
+            feeding = threading.Thread(target=feed)
+            feeding.start()
+            stream = kv.File()
+            assert stream.open(pipe, "rb") == 1
+            assert canvas.addFont("f", stream) == 1
+            stream.close()
+            feeding.join()
+        run(measure, measure, lambda: canvas.getFont("f").load(faces[len(torn) % 2]), replace,
+            lambda: root.setFontBlob(data[0] + bytes(-len(data[0]) % 256), "g"))
+        assert not torn, torn[:3]
+    """,
+}
+
+SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **UNDER_OWN_CALLS, **REMADE}
 
 
 def run_scene(tmp_path, body, seconds=None):
