@@ -432,6 +432,7 @@ public:
 	~FileObject() override {
 		everyFile().unlink(this);
 		finish(detach(), false);
+		std::free(until);
 	}
 
 	// Flushes every stdio stream, each file's under its mutex (as the engine starts a command).
@@ -505,7 +506,7 @@ public:
 			guard.release();
 			return use == nullptr || use->readUntil(text, term);
 		}
-		return !turn(Reading) || (term == '\n' ? appendLine(text) : appendUntil(text, term));
+		return !turn(Reading) || appendUntil(text, term);
 	}
 	// a channel writes through at once
 	bool flush() override {
@@ -717,36 +718,19 @@ private:
 		return old;
 	}
 
-	// A regular file's line, with the mutex held: stdio's fgets finds it in stdio's buffer and copies
-	// it out a block at a time. It ends the bytes it gives with a NUL, which marks where a line
-	// without a line feed ends (a line may hold NULs of its own): the room is filled with bytes that
-	// are no NUL beforehand, so that the last NUL in it is fgets's.
-	bool appendLine(String &text) {
-		char room[128];
-		for(;;) {
-			std::memset(room, 0xff, sizeof(room));
-			if(fgets_unlocked(room, int(sizeof(room)), file) == nullptr) {
-				clearerr_unlocked(file);
-				return true;
-			}
-			const char *end = static_cast<const char *>(std::memchr(room, '\n', sizeof(room) - 1));
-			// no line feed: the data ended, or the room is full and the line goes on
-			bool ends = end != nullptr;
-			if(ends) end++;
-			else end = static_cast<const char *>(memrchr(room, '\0', sizeof(room)));
-			if(!StreamBytes::appendBytes(text, room, size_t(end - room))) return false;
-			if(ends || end != room + sizeof(room) - 1) return true;
-		}
-	}
-	// Up to another byte, with the mutex held.
+	// Up to and including the byte term of a regular file, with the mutex held: getdelim finds it in
+	// stdio's buffer and gives its count, NULs and all, into a block that the file keeps for the next
+	// one (let go where a long line made it large).
 	bool appendUntil(String &text, uint8_t term) {
-		for(int c; (c = getc_unlocked(file)) != EOF;) {
-			char byte = static_cast<char>(c);
-			if(!StreamBytes::appendBytes(text, &byte, 1)) return false;
-			if(c == term) return true;
+		ssize_t count = getdelim(&until, &until_size, term, file);
+		bool done = count >= 0 ? StreamBytes::appendBytes(text, until, size_t(count)) : feof(file) || ferror(file);
+		if(count < 0) clearerr(file);
+		if(until_size > ReadBlock) {
+			std::free(until);
+			until = nullptr;
+			until_size = 0;
 		}
-		clearerr_unlocked(file);
-		return true;
+		return done;
 	}
 
 	// with the mutex held
@@ -815,6 +799,9 @@ private:
 	mutable std::mutex mutex;
 	FILE *file = nullptr;
 	char *block = nullptr;
+	// the block of appendUntil
+	char *until = nullptr;
+	size_t until_size = 0;
 	std::shared_ptr<Channel> channel;
 	ChildProcess command;
 	bool piped = false;

@@ -798,6 +798,52 @@ def test_a_mesh_save_that_fails_leaves_its_materials_too(tmp_path):
             shutil.rmtree(root)
 
 
+# ---- lines
+
+# lines empty, with a carriage return, with a NUL, longer than a block of the reader's, and a last one without its end
+LINED = b"first\n\nsecond\r\nwith\0nul\n" + b"x" * 200 + b"\n" + b"y" * 70000 + b"\n" + b"last without end"
+LINED_LINES = ["first", "", "second", "with\0nul", "x" * 200, "y" * 70000, "last without end"]
+
+
+def blob_lined(kv, path):
+    blob = kv.Blob()
+    blob.write(LINED)
+    blob.seek(0)
+    return blob
+
+
+# Streams of every kind over LINED: (kind, the stream given the file that holds it, whether it tells where it stands)
+LINED_STREAMS = [
+    ("File", lambda kv, path: stream(kv, path), True),
+    ("File read and written", lambda kv, path: (lambda file: (file.open(path, "r+b"), file)[1])(kv.File()), True),
+    ("File of a command", lambda kv, path: (lambda file: (file.popen("cat '%s'" % path, "r"), file)[1])(kv.File()), False),
+    ("Blob", blob_lined, True),
+    ("Source", lambda kv, path: (lambda source: (source.open(path), source)[1])(kv.Source()), True),
+]
+
+
+@pytest.mark.parametrize("kind", [row[0] for row in LINED_STREAMS])
+def test_lines_read_alike_from_every_kind_of_stream(kv, tmp_path, kind):
+    """gets gives each line without its end (a carriage return before it too), NULs and long lines whole, the last
+    line without a line feed, then nothing; a read after a line starts where the line ended."""
+    path = tmp_path / "lined.txt"
+    path.write_bytes(LINED)
+    make, tells = next(row[1:] for row in LINED_STREAMS if row[0] == kind)
+    lines, status = [], [True]
+    opened = make(kv, str(path))
+    while (line := opened.gets(status)) or status[0]:
+        lines.append(line)
+        assert status == [True]
+        if tells:
+            assert opened.tell() == min(sum(len(raw) + 1 for raw in LINED.split(b"\n")[:len(lines)]), len(LINED))
+    assert lines == LINED_LINES and status == [False]
+    again = make(kv, str(path))
+    assert again.gets() == "first"
+    rest = bytearray(6)
+    assert again.read(rest) == 6 and rest == b"\nsecon"
+    assert again.gets() == "d"
+
+
 # ---- File streams of pipes and commands
 
 # the system calls in which a thread waits (x86-64 numbers): poll, waitid, write, open and openat
