@@ -9,9 +9,10 @@ Measures: writing then reading 64 MB in 64 KB chunks through a Blob and through 
 a regular file in a scratch folder; 4-byte writes then reads (256k of each) through a File and a file
 of Python's (write, readinto); 64k lines read with File.gets against readline; writeZip then readZip
 of 16 MB against zlib.compress then zlib.decompress, at levels 1, 6 and 9. Prints the best of several
-interleaved runs and the ratio (the module's time over Python's; 1.0 is as fast, the aim is at most
-1.1; reads of a few bytes cross the module's call and the engine's stream for each, so their ratio
-shows what a call costs more than a file of Python's, and is kept to watch, not aimed at).
+interleaved runs, the ratio (the module's time over Python's; 1.0 is as fast) and its aim: at most
+1.1 for the blocks, at most 2.0 for the lines (each gives a str where readline gives bytes, through
+the module's call). Reads of a few bytes cross the module's call and the engine's stream for each, so
+their ratio shows what a call costs more than a file of Python's, and is kept to watch, not aimed at.
 """
 import io
 import os
@@ -23,6 +24,7 @@ import zlib
 import kalvorend as kv
 
 TARGET = 1.1
+LINES_TARGET = 2.0
 CHUNK = 64 * 1024
 TOTAL = 64 * 1024 * 1024
 SMALL = 256 * 1024
@@ -124,16 +126,18 @@ def main():
     for level in (1, 6, 9):
         rows.append((f"zip 16 MB level {level}", lambda level=level: zip_round_trip(data, out, level),
                      lambda level=level: zlib_round_trip(data, out, level)))
-    print(f"{'operation':<26}{'module ms':>11}{'python ms':>11}{'ratio':>8}")
+    print(f"{'operation':<26}{'module ms':>11}{'python ms':>11}{'ratio':>8}{'aim':>8}")
     slow = []
     for title, ours, theirs in rows:
         ours_s, theirs_s = best(ours, theirs, 3 if "zip" in title else 5)
         ratio = ours_s / theirs_s
-        print(f"{title:<26}{ours_s * 1e3:>11.1f}{theirs_s * 1e3:>11.1f}{ratio:>8.2f}")
-        if ratio > TARGET and "each" not in title and "lines" not in title:
+        aim = None if "each" in title else LINES_TARGET if "lines" in title else TARGET
+        shown = f"<={aim:.2f}" if aim is not None else ""
+        print(f"{title:<26}{ours_s * 1e3:>11.1f}{theirs_s * 1e3:>11.1f}{ratio:>8.2f}{shown:>8}")
+        if aim is not None and ratio > aim:
             slow.append(title)
     if slow:
-        print(f"above the {TARGET}x aim: {', '.join(slow)}")
+        print(f"past the aim: {', '.join(slow)}")
     folder.cleanup()
     return 0
 

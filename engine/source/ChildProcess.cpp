@@ -9,7 +9,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char **environ;
+
 namespace Kalvoren {
+
+int spawnChild(pid_t &pid, const char *program, char *const argv[], const posix_spawn_file_actions_t *actions, bool search, bool own_group) {
+	posix_spawnattr_t attributes;
+	int failed = posix_spawnattr_init(&attributes);
+	if(failed != 0) return failed;
+	sigset_t none, all;
+	sigemptyset(&none);
+	sigfillset(&all);
+	short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+	posix_spawnattr_setsigmask(&attributes, &none);
+	posix_spawnattr_setsigdefault(&attributes, &all);
+	if(own_group) {
+		posix_spawnattr_setpgroup(&attributes, 0);
+		flags |= POSIX_SPAWN_SETPGROUP;
+	}
+	failed = posix_spawnattr_setflags(&attributes, flags);
+	if(failed == 0) failed = (search ? posix_spawnp : posix_spawn)(&pid, program, actions, &attributes, argv, environ);
+	posix_spawnattr_destroy(&attributes);
+	return failed;
+}
 
 ChildProcess adoptChild(pid_t pid) {
 	ChildProcess child;

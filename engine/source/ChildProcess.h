@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/types.h>
 
 namespace Kalvoren {
@@ -14,6 +15,13 @@ struct ChildProcess {
 	// already (the pid -1 too)
 	int pidfd = -1;
 };
+
+// Starts the program as a fresh one starts: every signal at its default action and none blocked,
+// whatever this program ignores or blocks (an interpreter ignores SIGPIPE and SIGXFSZ, with which
+// a command would write on into a pipe that its reader closed, or past a size limit). search looks
+// the program up in PATH; own_group gives it a process group of its own. 0, or an errno.
+int spawnChild(pid_t &pid, const char *program, char *const argv[], const posix_spawn_file_actions_t *actions, bool search = false,
+	bool own_group = false);
 
 // The process just started with that pid.
 ChildProcess adoptChild(pid_t pid);

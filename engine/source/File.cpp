@@ -1,14 +1,21 @@
 #include <Kalvoren/File.h>
+#include <Kalvoren/Log.h>
 
 #include "source/ChildProcess.h"
 #include "source/Interrupt.h"
+#include "source/Linked.h"
+#include "source/Plain.h"
+#include "source/StreamBytes.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -18,14 +25,60 @@
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/single_threaded.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace Kalvoren {
 
 namespace {
+
+// The turn of the calls of one direction on a channel, which a call holds while it moves its bytes,
+// so that they stay together. A call waits for its turn in the kernel (a futex), where a signal
+// reaches it: an interrupt ends the wait as it ends a wait for the peer (source/Interrupt.h), and a
+// close ends it too.
+class Gate {
+public:
+	// False where the channel closed or an interrupt ended the wait.
+	bool enter(const std::atomic<bool> &closed) {
+		uint32_t seen = Free;
+		if(state.compare_exchange_strong(seen, Held, std::memory_order_acquire)) [[likely]] return true;
+		if(seen != Waited) seen = state.exchange(Waited, std::memory_order_acquire);
+		while(seen != Free) {
+			if(closed.load(std::memory_order_acquire)) return giveUp();
+			if(futex(FUTEX_WAIT_PRIVATE, Waited) < 0 && errno == EINTR && interruptEndsWait()) return giveUp();
+			seen = state.exchange(Waited, std::memory_order_acquire);
+		}
+		return true;
+	}
+	bool tryEnter() {
+		uint32_t seen = Free;
+		return state.compare_exchange_strong(seen, Held, std::memory_order_acquire);
+	}
+	void leave() {
+		if(state.exchange(Free, std::memory_order_release) == Waited) futex(FUTEX_WAKE_PRIVATE, 1);
+	}
+	// Every waiting call looks again, to find the channel closed.
+	void wakeAll() { futex(FUTEX_WAKE_PRIVATE, INT_MAX); }
+	// In a forked child, where the threads that held or waited for the turn are not.
+	bool reset() { return state.exchange(Free, std::memory_order_relaxed) != Free; }
+
+private:
+	enum : uint32_t { Free, Held, Waited };
+	static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+	// a call that leaves the queue may have taken the wake-up of the next one, which it hands on
+	bool giveUp() {
+		futex(FUTEX_WAKE_PRIVATE, 1);
+		return false;
+	}
+	long futex(int operation, uint32_t value) {
+		return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&state), operation, value, nullptr, nullptr, 0);
+	}
+
+	std::atomic<uint32_t> state{Free};
+};
 
 // A descriptor whose reads and writes may wait for a peer: a pipe or a device, opened by name or
 // given, or a command's pipe. It is read and written without stdio, which gives up on a signal
@@ -35,16 +88,23 @@ namespace {
 // beside an event that a close sets, which ends it at once, and the descriptor is closed when the
 // last call that uses it has left (with the last std::shared_ptr), so that its number never passes
 // to another file mid-call.
+//
+// A forked child has the channel too, over the same open file descriptions: it gets an event of its
+// own, so that its close, or its end, leaves the parent's calls waiting as they were.
 class Channel {
 public:
-	// A descriptor that the file opened itself is made non-blocking; one given by a caller shares
-	// its flags with the caller's, so it stays as it is and each call waits in poll first.
-	Channel(int descriptor, int event, int flags, bool owned)
-		: fd(descriptor), wake(event), readable((flags & O_ACCMODE) != O_WRONLY), writable((flags & O_ACCMODE) != O_RDONLY), blocking(!owned) {}
-	~Channel() {
-		::close(fd);
-		::close(wake);
-	}
+	// How its calls keep from blocking in the kernel, where no close would end them.
+	enum class Kind {
+		// a descriptor of its own that does not block: opened here, or a caller's pipe opened anew
+		Own,
+		// a caller's socket, which each call asks not to block
+		Socket,
+		// a caller's descriptor that blocks (a device): each call waits in poll first
+		Shared,
+	};
+
+	Channel(int descriptor, int event, int flags, Kind how);
+	~Channel();
 	Channel(const Channel &) = delete;
 	Channel &operator=(const Channel &) = delete;
 
@@ -52,30 +112,82 @@ public:
 	// an interrupt.
 	size_t read(void *dest, size_t size);
 	size_t write(const void *src, size_t size);
+	// Up to and including the byte term (StreamObject::readUntil), through the bytes read ahead.
+	bool readUntil(String &text, uint8_t term);
 	// A pipe refuses; a device may take it. Refused while a read is under way, which may wait.
 	bool seek(off_t offset, int whence);
 	// Ends the calls that wait on it, now and later.
 	void shut();
+
+	// Gives the channel of a forked child an event and turns of its own (with every channel's list
+	// held, the child's only thread).
+	void renew();
+
+	// the neighbours in the list of every channel, which its mutex guards
+	Channel *previous = nullptr;
+	Channel *next = nullptr;
 
 private:
 	static constexpr size_t AheadSize = size_t(1) << 16;
 
 	bool await(short events);
 	template <class Call> ssize_t whenReady(short events, Call call);
+	ssize_t take(void *into, size_t size) { return kind == Kind::Socket ? ::recv(fd, into, size, MSG_DONTWAIT) : ::read(fd, into, size); }
+	ssize_t give(const void *from, size_t size) { return kind == Kind::Socket ? ::send(fd, from, size, MSG_DONTWAIT) : ::write(fd, from, size); }
 
 	const int fd;
 	const int wake;
 	const bool readable;
 	const bool writable;
-	const bool blocking;
+	const Kind kind;
 	std::atomic<bool> closed{false};
-	// reads take turns over the bytes read ahead, writes over the descriptor
-	std::mutex reading;
-	std::mutex writing;
+	// false in a forked child that could make no event of its own: its closes leave the parent's be
+	bool wakes = true;
+	Gate reading;
+	Gate writing;
+	// under the reading turn
 	std::unique_ptr<uint8_t[]> ahead;
 	size_t ahead_start = 0;
 	size_t ahead_end = 0;
 };
+
+// The channels of the program, linked through them. Never destroyed: channels may go while the
+// program ends. The lock is held across fork, so that the child finds it free and the list whole.
+struct Channels {
+	std::mutex mutex;
+	Linked<Channel> list;
+
+	static Channels &get() {
+		static Channels *channels = new Channels();
+		return *channels;
+	}
+
+private:
+	Channels() {
+		pthread_atfork([] { get().mutex.lock(); }, [] { get().mutex.unlock(); },
+			[] {
+				for(Channel *channel = get().list.first; channel != nullptr; channel = channel->next) channel->renew();
+				get().mutex.unlock();
+			});
+	}
+};
+
+Channel::Channel(int descriptor, int event, int flags, Kind how)
+	: fd(descriptor), wake(event), readable((flags & O_ACCMODE) != O_WRONLY), writable((flags & O_ACCMODE) != O_RDONLY), kind(how) {
+	Channels &channels = Channels::get();
+	std::lock_guard<std::mutex> guard(channels.mutex);
+	channels.list.link(this);
+}
+
+Channel::~Channel() {
+	{
+		Channels &channels = Channels::get();
+		std::lock_guard<std::mutex> guard(channels.mutex);
+		channels.list.unlink(this);
+	}
+	::close(fd);
+	::close(wake);
+}
 
 // Waits until the descriptor is ready for the events: false once closed, on an error, or when an
 // interrupt ends the wait.
@@ -90,20 +202,32 @@ bool Channel::await(short events) {
 
 // One system call, waiting for as long as it would block: its count, or -1.
 template <class Call> ssize_t Channel::whenReady(short events, Call call) {
-	bool ready = !blocking;
+	bool ready = kind != Kind::Shared;
 	for(;;) {
 		if(closed.load(std::memory_order_acquire) || (!ready && !await(events))) return -1;
 		ssize_t count = call();
 		if(count >= 0) return count;
 		if(errno == EAGAIN || errno == EWOULDBLOCK) ready = false;
-		else if(retriedAfterSignal(count)) ready = !blocking;
+		else if(retriedAfterSignal(count)) ready = kind != Kind::Shared;
 		else return -1;
 	}
 }
 
+// A turn taken, given back when it goes.
+class Entered {
+public:
+	explicit Entered(Gate &gate) : gate(gate) {}
+	~Entered() { gate.leave(); }
+	Entered(const Entered &) = delete;
+	Entered &operator=(const Entered &) = delete;
+
+private:
+	Gate &gate;
+};
+
 size_t Channel::read(void *dest, size_t size) {
-	if(!readable) return 0;
-	std::lock_guard<std::mutex> guard(reading);
+	if(!readable || !reading.enter(closed)) return 0;
+	Entered turn(reading);
 	uint8_t *to = static_cast<uint8_t *>(dest);
 	size_t total = std::min(size, ahead_end - ahead_start);
 	if(total != 0) std::memcpy(to, ahead.get() + ahead_start, total);
@@ -114,7 +238,7 @@ size_t Channel::read(void *dest, size_t size) {
 		if(wanted < AheadSize && ahead == nullptr) ahead.reset(new(std::nothrow) uint8_t[AheadSize]);
 		bool direct = wanted >= AheadSize || ahead == nullptr;
 		uint8_t *into = direct ? to + total : ahead.get();
-		ssize_t count = whenReady(POLLIN, [&] { return ::read(fd, into, direct ? wanted : AheadSize); });
+		ssize_t count = whenReady(POLLIN, [&] { return take(into, direct ? wanted : AheadSize); });
 		if(count <= 0) break;
 		size_t taken = std::min(wanted, size_t(count));
 		if(!direct) {
@@ -127,36 +251,99 @@ size_t Channel::read(void *dest, size_t size) {
 	return total;
 }
 
+bool Channel::readUntil(String &text, uint8_t term) {
+	if(!readable || !reading.enter(closed)) return true;
+	Entered turn(reading);
+	if(ahead == nullptr) ahead.reset(new(std::nothrow) uint8_t[AheadSize]);
+	if(ahead == nullptr) return false;
+	for(;;) {
+		if(ahead_start == ahead_end) {
+			ssize_t count = whenReady(POLLIN, [&] { return take(ahead.get(), AheadSize); });
+			if(count <= 0) return true;
+			ahead_start = 0;
+			ahead_end = size_t(count);
+		}
+		const uint8_t *from = ahead.get() + ahead_start;
+		size_t count = ahead_end - ahead_start;
+		const void *found = std::memchr(from, term, count);
+		if(found != nullptr) count = size_t(static_cast<const uint8_t *>(found) - from) + 1;
+		if(!StreamBytes::appendBytes(text, from, count)) return false;
+		ahead_start += count;
+		if(found != nullptr) return true;
+	}
+}
+
 size_t Channel::write(const void *src, size_t size) {
-	if(!writable) return 0;
-	std::lock_guard<std::mutex> guard(writing);
+	if(!writable || !writing.enter(closed)) return 0;
+	Entered turn(writing);
 	const uint8_t *from = static_cast<const uint8_t *>(src);
 	size_t total = 0;
 	while(total < size) {
-		ssize_t count = whenReady(POLLOUT, [&] { return ::write(fd, from + total, size - total); });
+		ssize_t count = whenReady(POLLOUT, [&] { return give(from + total, size - total); });
 		if(count <= 0) break;
 		total += size_t(count);
 		// a blocking descriptor's write that a signal cuts short returns with part of it written
-		if(blocking && total < size && interruptEndsWait()) break;
+		if(kind == Kind::Shared && total < size && interruptEndsWait()) break;
 	}
 	return total;
 }
 
 bool Channel::seek(off_t offset, int whence) {
-	std::unique_lock<std::mutex> guard(reading, std::try_to_lock);
-	if(!guard.owns_lock() || ::lseek(fd, offset, whence) < 0) return false;
+	if(!reading.tryEnter()) return false;
+	Entered turn(reading);
+	if(::lseek(fd, offset, whence) < 0) return false;
 	ahead_start = ahead_end = 0;
 	return true;
 }
 
 void Channel::shut() {
 	closed.store(true, std::memory_order_release);
+	reading.wakeAll();
+	writing.wakeAll();
+	if(!wakes) return;
 	uint64_t one = 1;
 	while(::write(wake, &one, sizeof(one)) < 0 && errno == EINTR) {
 	}
 }
 
-// A channel over the descriptor, which it takes (closed when it cannot be made).
+void Channel::renew() {
+	// a read under way in the parent may have left the bytes read ahead half taken
+	if(reading.reset()) ahead_start = ahead_end = 0;
+	writing.reset();
+	int event = eventfd(closed.load(std::memory_order_relaxed) ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
+	if(event >= 0 && dup3(event, wake, O_CLOEXEC) >= 0) {
+		::close(event);
+		return;
+	}
+	if(event >= 0) ::close(event);
+	closed.store(true, std::memory_order_relaxed);
+	wakes = false;
+}
+
+// /proc's name of one of the program's descriptors, which opens what it refers to anew.
+const char *descriptorPath(int fd, char (&path)[32]) {
+	std::snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+	return path;
+}
+
+// A description of its own, which does not block, of the pipe that a caller's descriptor refers to;
+// -1 where there is none.
+int reopenedPipe(int fd, int flags, const struct stat &info) {
+	char path[32];
+	int own = ::open(descriptorPath(fd, path), (flags & O_ACCMODE) | O_NONBLOCK | O_CLOEXEC);
+	struct stat same;
+	if(own >= 0 && (fstat(own, &same) != 0 || same.st_dev != info.st_dev || same.st_ino != info.st_ino)) {
+		::close(own);
+		return -1;
+	}
+	return own;
+}
+
+// A channel over the descriptor, which it takes (closed when it cannot be made). One that the file
+// opened (owned) is its own and is made non-blocking. One that a caller gave shares its open file
+// description, and so its flags, with the caller's descriptor, which would see an O_NONBLOCK set
+// here (its own reads and writes failing with EAGAIN): a pipe is opened anew instead, a socket is
+// asked call by call, and anything else (a device) keeps its flags and is polled first.
 std::shared_ptr<Channel> makeChannel(int fd, bool owned) {
 	if(fd < 0) return nullptr;
 	int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -165,8 +352,22 @@ std::shared_ptr<Channel> makeChannel(int fd, bool owned) {
 		return nullptr;
 	}
 	int flags = fcntl(fd, F_GETFL);
-	owned = owned && flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-	Channel *channel = new(std::nothrow) Channel(fd, wake, flags, owned);
+	Channel::Kind kind = Channel::Kind::Shared;
+	struct stat info;
+	if(flags < 0) {
+	} else if(owned) {
+		if(fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) kind = Channel::Kind::Own;
+	} else if(fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)) {
+		kind = Channel::Kind::Socket;
+	} else if(S_ISFIFO(info.st_mode)) {
+		int own = reopenedPipe(fd, flags, info);
+		if(own >= 0) {
+			::close(fd);
+			fd = own;
+			kind = Channel::Kind::Own;
+		}
+	}
+	Channel *channel = new(std::nothrow) Channel(fd, wake, flags, kind);
 	if(channel == nullptr) {
 		::close(fd);
 		::close(wake);
@@ -190,7 +391,7 @@ int spawnShell(const char *command, int end, int target, pid_t &pid) {
 	if(failed == 0) {
 		char shell[] = "sh", option[] = "-c";
 		char *argv[] = {shell, option, const_cast<char *>(command), nullptr};
-		failed = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+		failed = spawnChild(pid, "/bin/sh", argv, &actions);
 	}
 	posix_spawn_file_actions_destroy(&actions);
 	return failed;
@@ -223,11 +424,15 @@ private:
 // Channel, which the calls take from under the mutex and use without it, as they may wait.
 // Everything below the mutex is guarded by it, which no call holds while it waits.
 class FileObject : public StreamObject {
+	struct Opening;
+	friend struct Linked<FileObject>;
+
 public:
 	FileObject() { everyFile().link(this); }
 	~FileObject() override {
 		everyFile().unlink(this);
 		finish(detach(), false);
+		std::free(until);
 	}
 
 	// Flushes every stdio stream, each file's under its mutex (as the engine starts a command).
@@ -257,7 +462,10 @@ public:
 		Turn guard(mutex);
 		return file != nullptr ? tellHeld() < sizeHeld() : piped;
 	}
-	bool isBlocking() const override { return waits.load(std::memory_order_relaxed); }
+	// Calls of several threads run side by side, none waiting for another, where a channel is open
+	// (its calls may wait for a peer), where nothing is (there is nothing to keep whole), and while
+	// an open by name is under way (it may wait for a peer, and a close ends it).
+	bool isBlocking() const override { return side_by_side.load(std::memory_order_relaxed) || opening.load(std::memory_order_relaxed) != 0; }
 	size_t getSize() const override {
 		Turn guard(mutex);
 		return sizeHeld();
@@ -289,6 +497,15 @@ public:
 	size_t write(const void *src, size_t size) override {
 		return transfer(Writing, size, [&] { return fwrite_unlocked(src, 1, size, file); }, [&](Channel &use) { return use.write(src, size); });
 	}
+	bool readUntil(String &text, uint8_t term) override {
+		Turn guard(mutex);
+		if(file == nullptr) {
+			std::shared_ptr<Channel> use = channel;
+			guard.release();
+			return use == nullptr || use->readUntil(text, term);
+		}
+		return !turn(Reading) || appendUntil(text, term);
+	}
 	// a channel writes through at once
 	bool flush() override {
 		Turn guard(mutex);
@@ -298,14 +515,19 @@ public:
 	// What a file holds open: a close takes it out under the mutex and ends it outside.
 	struct Opened {
 		FILE *file = nullptr;
+		// the block that stdio buffers the file in, where it is not stdio's own
+		char *block = nullptr;
 		std::shared_ptr<Channel> channel;
 		ChildProcess command;
 		// a command's pipe (its process may have gone already)
 		bool piped = false;
 	};
 
+	// A close: what was open is taken out, and an open by name under way is ended (openNamed).
 	Opened detach() {
 		Turn guard(mutex);
+		closes++;
+		for(Opening *pending = openings.first; pending != nullptr; pending = pending->next) pending->end();
 		return replace(Opened(), nullptr);
 	}
 	// Puts the file opened in place of the one that was, which it gives back.
@@ -313,20 +535,64 @@ public:
 		Turn guard(mutex);
 		return replace(std::move(opened), file_name);
 	}
+
+	// Opens the file by name in place of what it holds. An open may wait for the other end of a pipe
+	// (a FIFO): a close on another thread meanwhile ends it, and the file stays closed.
+	bool openNamed(const char *name, const char *mode) {
+		Opening pending(name, mode);
+		begin(pending);
+		char path[32];
+		// the pipe found is opened, whatever its name meanwhile names
+		const char *target = pending.pipe >= 0 ? descriptorPath(pending.pipe, path) : name;
+		FILE *opened;
+		for(;;) {
+			opened = openClosedOnExec(target, mode);
+			// without /proc, by its name
+			if(opened == nullptr && errno == ENOENT && target != name) target = name;
+			else if(opened != nullptr || !retriedAfterSignal(-1) || closedSince(pending)) break;
+		}
+		int error = errno;
+		end(pending);
+		if(opened == nullptr) {
+			if(error == EISDIR) refuseFolder(name);
+			return false;
+		}
+		return adopt(opened, true, name, &pending);
+	}
+
 	// Takes a stream that stdio opened: a regular file stays in stdio, a pipe or a device goes to a
-	// channel over its descriptor (owned: opened here, so its flags are the file's own).
-	bool adopt(FILE *opened, bool owned, const char *file_name) {
+	// channel over its descriptor (owned: opened here, so its flags are the file's own). A folder is
+	// refused, and so is a file whose open began before a close (since).
+	bool adopt(FILE *opened, bool owned, const char *file_name, const Opening *since = nullptr) {
 		Opened taken;
 		struct stat info;
-		if(fstat(fileno(opened), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode))) {
+		bool known = fstat(fileno(opened), &info) == 0;
+		if(known && S_ISDIR(info.st_mode)) {
+			std::fclose(opened);
+			refuseFolder(file_name);
+			return false;
+		}
+		if(known && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode))) {
 			taken.channel = makeChannel(fcntl(fileno(opened), F_DUPFD_CLOEXEC, 0), owned);
 			std::fclose(opened);
 			if(taken.channel == nullptr) return false;
 		} else {
+			// a file that is only read takes a larger block at a time than stdio's own (the file
+			// system's block), for a system call per 64 KB: lines and small values are read from it
+			int flags = fcntl(fileno(opened), F_GETFL);
+			if(flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) taken.block = static_cast<char *>(std::malloc(ReadBlock));
+			if(taken.block != nullptr && setvbuf(opened, taken.block, _IOFBF, ReadBlock) != 0) {
+				std::free(taken.block);
+				taken.block = nullptr;
+			}
 			taken.file = opened;
 		}
-		finish(attach(std::move(taken), file_name), true);
-		return true;
+		Turn guard(mutex);
+		bool closed = since != nullptr && closes != since->closes;
+		Opened old = closed ? std::move(taken) : replace(std::move(taken), file_name);
+		guard.release();
+		finish(std::move(old), !closed);
+		return !closed;
 	}
 
 	// Closes what was open: the calls that wait on its channel end, its descriptor closes once they
@@ -334,6 +600,7 @@ public:
 	// for, until an interrupt ends the wait; one that still runs then is collected once it ends.
 	static void finish(Opened old, bool wait) {
 		if(old.file != nullptr) std::fclose(old.file);
+		std::free(old.block);
 		if(old.channel != nullptr) old.channel->shut();
 		old.channel.reset();
 		siginfo_t info;
@@ -344,37 +611,94 @@ public:
 private:
 	enum Direction { Neither, Reading, Writing };
 
+	// An open by name under way, linked into the file's list of them while it may wait.
+	struct Opening {
+		Opening(const char *name, const char *mode) {
+			// an open of a pipe waits for its other end, which a close can open itself for a moment
+			pipe = ::open(name, O_PATH | O_CLOEXEC);
+			struct stat info;
+			if(pipe >= 0 && (fstat(pipe, &info) != 0 || !S_ISFIFO(info.st_mode))) {
+				::close(pipe);
+				pipe = -1;
+			}
+			bool both = std::strchr(mode, '+') != nullptr;
+			access = both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+		}
+		~Opening() {
+			if(pipe >= 0) ::close(pipe);
+		}
+		Opening(const Opening &) = delete;
+		Opening &operator=(const Opening &) = delete;
+
+		// Opens the pipe's other end and closes it again, which ends the open's wait for it (with the
+		// file's mutex held, so that the descriptor is the pipe's). Every other open that waits for
+		// that end of the pipe goes on as well: the system wakes them all.
+		void end() const {
+			if(pipe < 0 || access == O_RDWR) return;
+			char path[32];
+			int other = ::open(descriptorPath(pipe, path), (access == O_RDONLY ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+			if(other >= 0) ::close(other);
+		}
+
+		// the pipe that the name named as the open began (O_PATH), or -1
+		int pipe = -1;
+		// the open's access: O_RDWR never waits
+		int access = O_RDONLY;
+		// the file's count of closes as the open began
+		uint64_t closes = 0;
+		Opening *previous = nullptr;
+		Opening *next = nullptr;
+	};
+
+	void begin(Opening &pending) {
+		Turn guard(mutex);
+		pending.closes = closes;
+		openings.link(&pending);
+		opening.fetch_add(1, std::memory_order_relaxed);
+	}
+	// with its pipe still open, as a close may open it meanwhile
+	void end(Opening &pending) {
+		Turn guard(mutex);
+		openings.unlink(&pending);
+		opening.fetch_sub(1, std::memory_order_relaxed);
+		if(pending.pipe >= 0) ::close(pending.pipe);
+		pending.pipe = -1;
+	}
+	bool closedSince(const Opening &pending) const {
+		Turn guard(mutex);
+		return closes != pending.closes;
+	}
+	static void refuseFolder(const char *file_name) {
+		Log::printf(Log::Error, "File::open(): can't open \"%s\": it is a folder\n", file_name != nullptr ? file_name : "");
+	}
+
 	// The file objects of the program, linked through them; a file's mutex is taken under this
 	// one, never the other way round. Never destroyed: files may go while the program ends. The
 	// lock and every file's are held across fork, so that a forked child finds them free (a pool's
 	// task may read a file as another thread forks).
 	struct Files {
 		std::mutex mutex;
-		FileObject *first = nullptr;
+		Linked<FileObject> list;
 
 		Files() { pthread_atfork(&Files::lockAll, &Files::unlockAll, &Files::unlockAll); }
 		static void lockAll() {
 			Files &files = everyFile();
 			files.mutex.lock();
-			for(FileObject *object = files.first; object != nullptr; object = object->next) object->mutex.lock();
+			for(FileObject *object = files.list.first; object != nullptr; object = object->next) object->mutex.lock();
 		}
 		static void unlockAll() {
 			Files &files = everyFile();
-			for(FileObject *object = files.first; object != nullptr; object = object->next) object->mutex.unlock();
+			for(FileObject *object = files.list.first; object != nullptr; object = object->next) object->mutex.unlock();
 			files.mutex.unlock();
 		}
 
 		void link(FileObject *object) {
 			std::lock_guard<std::mutex> guard(mutex);
-			object->next = first;
-			if(first != nullptr) first->previous = object;
-			first = object;
+			list.link(object);
 		}
 		void unlink(FileObject *object) {
 			std::lock_guard<std::mutex> guard(mutex);
-			if(object->previous != nullptr) object->previous->next = object->next;
-			else first = object->next;
-			if(object->next != nullptr) object->next->previous = object->previous;
+			list.unlink(object);
 		}
 	};
 	static Files &everyFile() {
@@ -386,17 +710,34 @@ private:
 	Opened replace(Opened opened, const char *file_name) {
 		Opened old;
 		old.file = file;
+		old.block = block;
 		old.channel = std::move(channel);
 		old.command = command;
 		old.piped = piped;
 		file = opened.file;
+		block = opened.block;
 		channel = std::move(opened.channel);
 		command = opened.command;
 		piped = opened.piped;
 		last = Neither;
 		if(file_name != nullptr) setName(file_name);
-		waits.store(channel != nullptr, std::memory_order_relaxed);
+		side_by_side.store(file == nullptr, std::memory_order_relaxed);
 		return old;
+	}
+
+	// Up to and including the byte term of a regular file, with the mutex held: getdelim finds it in
+	// stdio's buffer and gives its count, NULs and all, into a block that the file keeps for the next
+	// one (let go where a long line made it large).
+	bool appendUntil(String &text, uint8_t term) {
+		ssize_t count = getdelim(&until, &until_size, term, file);
+		bool done = count >= 0 ? StreamBytes::appendBytes(text, until, size_t(count)) : feof(file) || ferror(file);
+		if(count < 0) clearerr(file);
+		if(until_size > ReadBlock) {
+			std::free(until);
+			until = nullptr;
+			until_size = 0;
+		}
+		return done;
 	}
 
 	// with the mutex held
@@ -446,36 +787,43 @@ private:
 		return use != nullptr && use->seek(offset, whence);
 	}
 
+	// Opens through fopen with "e" after the mode's first letter: the descriptor is close-on-exec from
+	// the start, so no program that another thread starts meanwhile holds it. A mode that fopen
+	// refuses stays refused.
+	static FILE *openClosedOnExec(const char *name, const char *mode) {
+		try {
+			std::string closing = mode;
+			if(!closing.empty()) closing.insert(1, 1, 'e');
+			return std::fopen(name, closing.c_str());
+		} catch(const std::bad_alloc &) {
+			errno = ENOMEM;
+			return nullptr;
+		}
+	}
+
+	static constexpr size_t ReadBlock = size_t(1) << 16;
+
 	mutable std::mutex mutex;
 	FILE *file = nullptr;
+	char *block = nullptr;
+	// the block of appendUntil
+	char *until = nullptr;
+	size_t until_size = 0;
 	std::shared_ptr<Channel> channel;
 	ChildProcess command;
 	bool piped = false;
 	Direction last = Neither;
-	// a channel is open, whose calls may wait for a peer: read without the mutex, as every call asks
-	std::atomic<bool> waits{false};
+	// the closes so far, and the opens by name under way
+	uint64_t closes = 0;
+	Linked<Opening> openings;
+	// no regular file is open (isBlocking), and the opens by name under way: read without the mutex,
+	// as every call asks
+	std::atomic<bool> side_by_side{true};
+	std::atomic<uint32_t> opening{0};
 	// the neighbours in the list of every file, which its mutex guards
 	FileObject *previous = nullptr;
 	FileObject *next = nullptr;
 };
-
-namespace {
-
-// Opens through fopen with "e" after the mode's first letter: the descriptor is close-on-exec from
-// the start, so no program that another thread starts meanwhile holds it. A mode that fopen
-// refuses stays refused.
-FILE *openClosedOnExec(const char *name, const char *mode) {
-	try {
-		std::string closing = mode;
-		if(!closing.empty()) closing.insert(1, 1, 'e');
-		return std::fopen(name, closing.c_str());
-	} catch(const std::bad_alloc &) {
-		errno = ENOMEM;
-		return nullptr;
-	}
-}
-
-} // namespace
 
 File::File() : Stream(new(std::nothrow) FileObject()) {}
 
@@ -502,12 +850,7 @@ bool File::open(int32_t fd, const char *name, const char *mode) {
 
 bool File::open(const char *name, const char *mode) {
 	FileObject *object = getFile();
-	if(object == nullptr || name == nullptr || mode == nullptr) return false;
-	// opening a pipe waits for its other end
-	FILE *file;
-	do file = openClosedOnExec(name, mode);
-	while(file == nullptr && retriedAfterSignal(-1));
-	return file != nullptr && object->adopt(file, true, name);
+	return object != nullptr && name != nullptr && mode != nullptr && object->openNamed(name, mode);
 }
 
 bool File::open(const String &name, const char *mode) { return open(name.get(), mode); }
@@ -539,7 +882,8 @@ bool File::popen(const char *command, const char *mode) {
 	return true;
 }
 
-bool File::popen(const String &command, const char *mode) { return popen(command.get(), mode); }
+// a command with a NUL would run the part before it
+bool File::popen(const String &command, const char *mode) { return popen(plainText(command), mode); }
 
 void File::close() {
 	if(FileObject *object = getFile()) FileObject::finish(object->detach(), true);

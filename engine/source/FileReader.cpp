@@ -272,9 +272,19 @@ StreamReader::StreamReader(const char *function, Stream &stream, size_t limit)
 	}
 	size_t size = stream.getSize(), position = stream.tell();
 	start(false, size > position ? size - position : 0);
+	was_open = stream.isOpened();
 }
 
-ssize_t StreamReader::readSource(void *dest, size_t size) { return static_cast<ssize_t>(stream.read(dest, size)); }
+ssize_t StreamReader::readSource(void *dest, size_t size) {
+	size_t count = stream.read(dest, size);
+	// a close on another thread ends a read that waits as the end of the data ends it: the data were
+	// cut short
+	if(count < size && was_open && !stream.isOpened()) {
+		fail("\"%s\" was closed while it was read", name.c_str());
+		return 0;
+	}
+	return static_cast<ssize_t>(count);
+}
 
 bool StreamReader::skipSource(size_t count) { return count <= size_t(INT64_MAX) && stream.seekCur(int64_t(count)); }
 

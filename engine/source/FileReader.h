@@ -126,7 +126,8 @@ private:
 };
 
 // A stream from where it stands: a stream that tells its size is read up to it (or the bound, when
-// that is more), one that does not up to the bound.
+// that is more), one that does not up to the bound. A close of the stream that cuts a read short (on
+// another thread) fails it.
 class StreamReader final : public SourceReader {
 public:
 	StreamReader(const char *function, Stream &stream, size_t limit = SIZE_MAX);
@@ -137,6 +138,7 @@ protected:
 
 private:
 	Stream &stream;
+	bool was_open = false;
 };
 
 // Room in a std::vector or std::string for SourceReader::readRest.

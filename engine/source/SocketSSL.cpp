@@ -463,12 +463,18 @@ bool SocketSSL::load(Stream &stream) {
 	if(library<TLSLibrary>("SocketSSL::load()") == nullptr) return false;
 	Buffer pem;
 	size_t total = 0;
+	bool was_open = from->isOpened();
 	while(total < MaxPemSize) {
 		size_t chunk = 64 * 1024;
 		if(!pem.resize(total + chunk)) return false;
 		size_t count = from->read(pem.data() + total, chunk);
 		total += count;
 		if(count != chunk) break;
+	}
+	// a close of the stream on another thread cuts the certificates short
+	if(was_open && !from->isOpened()) {
+		Log::printf(Log::Error, "SocketSSL::load(): the stream was closed while it was read\n");
+		return false;
 	}
 	return total < MaxPemSize && object->load(reinterpret_cast<const char *>(pem.data()), total);
 }

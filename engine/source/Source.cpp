@@ -3,6 +3,8 @@
 #include <Kalvoren/Journal.h>
 
 #include "source/ForkLock.h"
+#include "source/Linked.h"
+#include "source/StreamBytes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -80,6 +82,7 @@ public:
 		ret->memory = memory;
 		ret->position = position;
 		ret->opened = opened && !file;
+		ret->side_by_side.store(!ret->opened, std::memory_order_relaxed);
 		return ret;
 	}
 	void release() override { close(); }
@@ -92,7 +95,10 @@ public:
 		std::lock_guard<ForkLock> guard(mutex);
 		return opened && !file;
 	}
-	bool isBlocking() const override { return waits.load(std::memory_order_relaxed); }
+	// Calls of several threads run side by side, none waiting for another, where the file may wait
+	// for a peer, where nothing is open (there is nothing to keep whole), and while an open by name
+	// is under way (a close ends it).
+	bool isBlocking() const override { return side_by_side.load(std::memory_order_relaxed) || opening.load(std::memory_order_relaxed) != 0; }
 	bool isAvailable() const override {
 		return either([](File &use) { return use.isAvailable(); }, [&] { return position < sizeHeld(); });
 	}
@@ -131,6 +137,20 @@ public:
 			return count;
 		});
 	}
+	bool readUntil(String &text, uint8_t term) override {
+		std::unique_lock<ForkLock> guard(mutex);
+		if(file) {
+			guard.unlock();
+			return StreamObject::readUntil(text, term);
+		}
+		size_t count = opened ? memory.size - position : 0;
+		const uint8_t *from = memory.data() + position;
+		const void *found = count != 0 ? std::memchr(from, term, count) : nullptr;
+		if(found != nullptr) count = static_cast<size_t>(static_cast<const uint8_t *>(found) - from) + 1;
+		if(!StreamBytes::appendBytes(text, from, count)) return false;
+		position += count;
+		return true;
+	}
 	size_t write(const void *src, size_t size) override {
 		return either([&](File &use) { return use.write(src, size); }, [] { return size_t(0); });
 	}
@@ -150,20 +170,37 @@ public:
 		guard.unlock();
 		if(old) old->close();
 	}
+	// An open by name may wait for the other end of a pipe: a close meanwhile closes the file that
+	// the open opens, which ends its wait, and the source stays closed.
 	bool openFile(const char *file_name, bool write) {
-		File opened_file;
-		if(!opened_file.open(file_name, write ? "wb" : "rb")) return false;
+		Opening pending;
+		{
+			std::lock_guard<ForkLock> guard(mutex);
+			pending.closes = closes;
+			openings.link(&pending);
+			opening.fetch_add(1, std::memory_order_relaxed);
+		}
+		bool done = pending.file.open(file_name, write ? "wb" : "rb");
 		std::unique_lock<ForkLock> guard(mutex);
-		std::optional<File> old = replace(std::move(opened_file), file_name);
+		openings.unlink(&pending);
+		opening.fetch_sub(1, std::memory_order_relaxed);
+		if(!done || closes != pending.closes) {
+			guard.unlock();
+			pending.file.close();
+			return false;
+		}
+		std::optional<File> old = replace(std::move(pending.file), file_name);
 		guard.unlock();
 		if(old) old->close();
 		return true;
 	}
 	void close() {
 		std::unique_lock<ForkLock> guard(mutex);
+		closes++;
+		for(Opening *pending = openings.first; pending != nullptr; pending = pending->next) pending->file.close();
 		std::optional<File> old = std::move(file);
 		file.reset();
-		waits.store(false, std::memory_order_relaxed);
+		side_by_side.store(true, std::memory_order_relaxed);
 		memory = Bytes();
 		position = 0;
 		opened = false;
@@ -177,7 +214,7 @@ private:
 	std::optional<File> replace(std::optional<File> opened_file, const char *source_name) {
 		std::optional<File> old = std::move(file);
 		file = std::move(opened_file);
-		waits.store(file && file->isBlocking(), std::memory_order_relaxed);
+		side_by_side.store(file && file->isBlocking(), std::memory_order_relaxed);
 		memory = Bytes();
 		position = 0;
 		setName(source_name);
@@ -186,13 +223,26 @@ private:
 	}
 	size_t sizeHeld() const { return opened ? memory.size : 0; }
 
+	// An open by name under way, linked into the source's list of them while it may wait.
+	struct Opening {
+		File file;
+		// the source's count of closes as the open began
+		uint64_t closes = 0;
+		Opening *previous = nullptr;
+		Opening *next = nullptr;
+	};
+
 	mutable ForkLock mutex;
 	std::optional<File> file;
 	Bytes memory;
 	size_t position = 0;
 	bool opened = false;
-	// the file may wait for a peer: read without the mutex
-	std::atomic<bool> waits{false};
+	uint64_t closes = 0;
+	Linked<Opening> openings;
+	// nothing is open or the file may wait for a peer, and the opens by name under way: read without
+	// the mutex
+	std::atomic<bool> side_by_side{true};
+	std::atomic<uint32_t> opening{0};
 };
 
 namespace {

@@ -125,6 +125,13 @@ void giveBack(StreamObject *src, size_t unused) {
  * Handle
  */
 
+bool StreamObject::readUntil(String &text, uint8_t term) {
+	for(uint8_t c = 0; c != term && read(&c, 1) == 1;) {
+		if(!appendBytes(text, &c, 1)) return false;
+	}
+	return true;
+}
+
 StreamObject *StreamObject::clone() const {
 	StreamObject *ret = new(std::nothrow) StreamObject();
 	if(ret != nullptr) ret->setName(getName());
@@ -244,33 +251,33 @@ bool Stream::puts(const String &str) {
 
 namespace {
 
-// Reads up to a line feed (consumed, not kept), dropping a carriage return before it.
-// False when the stream had nothing left.
-bool readLineBytes(StreamObject *object, std::string &line) {
-	line.clear();
-	bool any = false;
-	for(int c; (c = readByte(object)) >= 0;) {
-		any = true;
-		if(c == '\n') break;
-		line.push_back(static_cast<char>(c));
+// Appends the bytes up to a line feed (consumed, not kept) to text, dropping a carriage return
+// before it. False, and text as it was, when the stream had nothing left, when memory ran out, or
+// when a close of the stream (on another thread) cut the line short.
+bool appendLine(StreamObject *object, String &text) {
+	uint32_t start = text.size();
+	if(!object->readUntil(text, '\n') || text.size() == start) {
+		text.removeBack(text.size() - start);
+		return false;
 	}
-	if(!line.empty() && line.back() == '\r') line.pop_back();
-	return any;
+	if(text.back() == '\n') {
+		text.removeBack();
+	} else if(!object->isOpened()) {
+		text.removeBack(text.size() - start);
+		return false;
+	}
+	if(text.size() != start && text.back() == '\r') text.removeBack();
+	return true;
 }
 
 } // namespace
 
 String Stream::gets(bool *status) {
 	StreamObject *object = getStream();
-	std::string line;
-	bool done = false;
-	try {
-		done = object != nullptr && readLineBytes(object, line);
-	} catch(const std::bad_alloc &) {
-		done = false;
-	}
+	String line;
+	bool done = object != nullptr && appendLine(object, line);
 	setStatus(status, done);
-	return done ? makeString(line) : String();
+	return line;
 }
 
 /*
@@ -369,7 +376,8 @@ bool readTokenBytes(StreamObject *object, std::string &token) {
 		token.push_back(static_cast<char>(c));
 		c = readByte(object);
 	}
-	return !token.empty();
+	// a token that a close of the stream cut short is none
+	return !token.empty() && (c >= 0 || object->isOpened());
 }
 
 } // namespace
@@ -407,17 +415,11 @@ bool Stream::readLine(String &dest, bool empty, bool clear) {
 	if(clear) dest.clear();
 	StreamObject *object = getStream();
 	if(object == nullptr) return false;
-	std::string line;
-	try {
-		for(;;) {
-			if(!readLineBytes(object, line)) return false;
-			if(empty || !line.empty()) break;
-		}
-	} catch(const std::bad_alloc &) {
-		return false;
+	for(;;) {
+		uint32_t start = dest.size();
+		if(!appendLine(object, dest)) return false;
+		if(empty || dest.size() != start) return true;
 	}
-	dest.append(makeString(line));
-	return true;
 }
 
 String Stream::readLine(bool *status) {
@@ -456,11 +458,13 @@ size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *statu
 			setStatus(status, false);
 			return 0;
 		}
+		bool was_open = from->isOpened();
 		while(size == 0 || count < size) {
 			size_t chunk = size != 0 ? std::min(ChunkSize, size - count) : ChunkSize;
 			size_t read = from->read(buffer.data(), chunk);
 			if(read == 0) {
-				done = size == 0;
+				// the end of the data, not a close of the stream on another thread
+				done = size == 0 && (!was_open || from->isOpened());
 				break;
 			}
 			size_t written = to->write(buffer.data(), read);
@@ -594,11 +598,16 @@ size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status
 		size_t read_total = 0;
 		bool ended = false;
 		bool failed = false;
+		bool was_open = src->isOpened();
 		while(!ended && !failed) {
 			size_t chunk = size != 0 ? std::min(ChunkSize, size - read_total) : ChunkSize;
 			size_t count = chunk != 0 ? src->read(input.data(), chunk) : 0;
 			read_total += count;
-			if(count == 0) break;
+			if(count == 0) {
+				// a close of the stream on another thread cut the data short
+				failed = chunk != 0 && was_open && !src->isOpened();
+				break;
+			}
 			const uint8_t *in = input.data();
 			size_t in_left = count;
 			for(;;) {

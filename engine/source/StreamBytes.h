@@ -52,4 +52,22 @@ inline String makeString(const char *bytes, size_t size) {
 }
 inline String makeString(std::string_view bytes) { return makeString(bytes.data(), bytes.size()); }
 
+// Appends the bytes to the string, NULs too: false where there is no room for them. (Through no
+// call that the engine's journal records.)
+inline bool appendBytes(String &text, const void *bytes, size_t size) {
+	if(size == 0) return true;
+	if(size >= String::Maxu32 - text.size()) return false;
+	String added(static_cast<uint32_t>(size));
+	if(added.size() != size) return false;
+	// the string's own bytes, which it lets change
+	std::memcpy(const_cast<char *>(added.get()), bytes, size);
+	if(text.empty()) {
+		text = std::move(added);
+		return true;
+	}
+	uint32_t old = text.size();
+	text.append(added);
+	return text.size() == old + size;
+}
+
 } // namespace Kalvoren::StreamBytes

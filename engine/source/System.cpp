@@ -1,6 +1,7 @@
 #include <Kalvoren/System.h>
 #include <Kalvoren/Journal.h>
 
+#include "source/ChildProcess.h"
 #include "source/Interrupt.h"
 #include "source/Plain.h"
 
@@ -12,15 +13,10 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace Kalvoren {
 
@@ -65,30 +61,22 @@ bool split(const char *command, std::vector<std::string> &words) {
 	return !words.empty();
 }
 
-int waitFor(pid_t pid) {
-	int status = 0;
-	while(waitpid(pid, &status, 0) < 0) {
-		if(errno != EINTR) return -1;
-	}
-	return status;
-}
-
 bool spawn(const std::vector<std::string> &words, bool wait) {
 	std::vector<char *> argv;
 	for(const std::string &word : words) argv.push_back(const_cast<char *>(word.c_str()));
 	argv.push_back(nullptr);
 	pid_t pid = 0;
-	if(posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-	if(wait) {
-		int status = waitFor(pid);
-		return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	if(spawnChild(pid, argv[0], argv.data(), nullptr, true) != 0) return false;
+	ChildProcess child = adoptChild(pid);
+	siginfo_t info;
+	if(wait && collectChild(child, ChildWait::Interruptible, info)) {
+		if(child.pidfd >= 0) ::close(child.pidfd);
+		return info.si_pid != 0 && info.si_code == CLD_EXITED && info.si_status == 0;
 	}
-	// a program left running is collected when it ends, so it does not linger as a zombie
-	try {
-		std::thread([pid] { waitFor(pid); }).detach();
-	} catch(const std::system_error &) {
-	}
-	return true;
+	// a program left running (also where an interrupt ended the wait) is collected when it ends,
+	// so it does not linger as a zombie
+	collectChildLater(child);
+	return !wait;
 }
 
 bool run(const char *command, bool wait) {

@@ -6,9 +6,12 @@
 //
 // A pipe, a device or a command's pipe may wait for its peer: its stream is blocking (isBlocking)
 // and takes calls from several threads at once, a close among them, which ends the waits of the
-// others. A signal that interrupts its open, a read, a write or a close's wait for the command is
-// retried unless the program's interrupt check ends the wait (System::setInterruptCheck), so a read
-// gives fewer bytes than asked for only at the end of the data, on an error or once ended so.
+// others, an open by name that waits for a pipe's other end too. A signal that interrupts its open,
+// a read, a write, a wait for its turn behind another thread's call or a close's wait for the
+// command is retried unless the program's interrupt check ends the wait (System::setInterruptCheck),
+// so a read gives fewer bytes than asked for only at the end of the data, on an error or once ended
+// so. A descriptor given to open keeps its flags: the stream never blocks in it, and a forked child's
+// close of the stream, or its end, leaves the parent's calls be. A folder opens as no file.
 #pragma once
 
 #include <Kalvoren/Stream.h>
@@ -27,7 +30,8 @@ public:
 	bool open(const char *name, const char *mode);
 	bool open(const String &name, const char *mode);
 	// Runs the command through the shell: mode "r" reads its output, "w" writes its input ("e" may
-	// follow; every descriptor here is close-on-exec).
+	// follow; every descriptor here is close-on-exec). The command starts with every signal at its
+	// default action and none blocked; one with a NUL is refused.
 	bool popen(const char *command, const char *mode);
 	bool popen(const String &command, const char *mode);
 	// Closes the file and waits for a command to end; a command that still runs where the interrupt

@@ -40,6 +40,10 @@ public:
 	// At most size bytes; the count moved.
 	virtual size_t read(void *dest, size_t size) { return 0; }
 	virtual size_t write(const void *src, size_t size) { return 0; }
+	// Appends the bytes up to and including the byte term to text, all that is left where term does
+	// not come: false where memory ran out (what was appended stays). A kind that holds its bytes in
+	// memory looks for term there; the default reads a byte at a time.
+	virtual bool readUntil(String &text, uint8_t term);
 	virtual bool flush() { return false; }
 
 	// The name, which a call of one thread may change (an open) while another asks it: each takes a

@@ -32,7 +32,10 @@ public:
 	// Runs a program. The command is the program and its arguments, separated by blanks; single
 	// and double quotes group and a backslash takes the next character as it is. No shell reads
 	// the command: nothing in it is expanded or redirected. The program is found on the PATH.
-	// Without wait: true when it started. With wait: true when it ran and exited with status 0.
+	// Without wait: true when it started. With wait: true when it ran and exited with status 0; a
+	// wait that the interrupt check ends (setInterruptCheck) fails and leaves the program running,
+	// collected once it ends. The program starts with every signal at its default action and none
+	// blocked.
 	static bool exec(const char *command, bool wait = false);
 	static bool exec(const String &command, bool wait = false);
 	// Opens a document or address with the desktop's program for it (xdg-open); false where
@@ -42,7 +45,8 @@ public:
 
 	// A wait for a peer that a signal interrupts (a socket's accept, connect, select, reads and
 	// writes, a pipe or device opened or read by name, a File's opens, reads and writes of a pipe,
-	// a device or a command and its close's wait for the command, a shader compile) asks the check
+	// a device or a command and its close's wait for the command, exec's wait for its program, a
+	// shader compile) asks the check
 	// whether to end: true ends it, and the call fails as when the peer is gone (a read or write
 	// that moved some bytes gives their count; a close leaves the command running, collected once it
 	// ends); false, or no check, waits on. A blocking socket's or descriptor's read or write that a

@@ -23,8 +23,6 @@
 #include <spawn.h>
 #include <vector>
 
-extern char **environ;
-
 namespace Kalvoren {
 
 namespace {
@@ -49,27 +47,16 @@ int spawn(int channel, pid_t &pid) {
 	std::string path = besideEngine(ProgramName), parent = std::to_string(getpid());
 	char *argv[] = {path.data(), parent.data(), nullptr};
 	posix_spawn_file_actions_t actions;
-	posix_spawnattr_t attributes;
 	posix_spawn_file_actions_init(&actions);
-	posix_spawnattr_init(&attributes);
 	// the socket is its standard input; what glslang might print goes nowhere
 	posix_spawn_file_actions_adddup2(&actions, channel, 0);
 	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 	// and it holds nothing else of the program's: a pipe that a library left inheritable would
 	// otherwise stay open for the life of the process, and its reader never see its end
 	posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-	// every signal takes its default action there and none is held back, and a terminal's
-	// interrupt reaches only this program, which owns the compiler
-	sigset_t none, all;
-	sigemptyset(&none);
-	sigfillset(&all);
-	posix_spawnattr_setsigmask(&attributes, &none);
-	posix_spawnattr_setsigdefault(&attributes, &all);
-	posix_spawnattr_setpgroup(&attributes, 0);
-	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-	int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+	// a terminal's interrupt reaches only this program, which owns the compiler
+	int failed = spawnChild(pid, path.c_str(), argv, &actions, false, true);
 	posix_spawn_file_actions_destroy(&actions);
-	posix_spawnattr_destroy(&attributes);
 	return failed;
 }
 

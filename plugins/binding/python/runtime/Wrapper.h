@@ -25,7 +25,7 @@
 //	enumerations "I"; int64_t "L"; uint64_t and size_t "K" or "n"; float "f"; double "d";
 //	const char* "s"; const wchar_t* "u" (converted here: the interpreter's "u" is deprecated);
 //	FileName "s" and FileNameString "O": a file name, FileNameList "O" a list of them (see
-//	runtime/FileName.h);
+//	runtime/FileName.h); CommandLine "s" and CommandLineString "O": a command that the system runs (below);
 //	Address<T*, ...> "n": an integer address the engine reads or writes (see Address below);
 //	void* and pointers to engine types "n": a native handle, any int from -2^63 to 2^64-1, which
 //	nothing here reads;
@@ -126,6 +126,21 @@ struct WritableBytes {
 
 // A list of texts, each pointing into a str of the caller's list.
 using TextList = Array<const char *>;
+
+// A command that the system runs: a str as "s" takes it (CommandLine), or a String object (CommandLineString,
+// "O"), which the call copies. The engine would cut it short at a NUL and run what stands before it:
+// a NUL ends the call with os.popen's ValueError "embedded null byte" in either spelling.
+class CommandLine {
+public:
+	explicit CommandLine(const char *text) : text(text) {}
+	operator const char *() const { return text; }
+
+private:
+	const char *text;
+};
+struct CommandLineString : String {
+	explicit CommandLineString(const String &string) : String(string) {}
+};
 
 // An integer address (unit "n") at which the engine reads or writes memory: any int from -2^63 to
 // 2^64-1 (what a getter returns can be passed back), taken only where everything the call touches
@@ -650,9 +665,9 @@ struct FileNameArgument : ObjectSlot {
 	FileName get() const { return FileName(text); }
 };
 
-// A file name in a String object, copied as the call takes it.
-struct FileNameStringArgument : ObjectSlot {
-	std::optional<FileNameString> name;
+// A file name or a command in a String object, copied as the call takes it.
+template <class Whole> struct WholeStringArgument : ObjectSlot {
+	std::optional<Whole> name;
 	template <class Type = String> bool accept() { return PyType<Type>::check(slot); }
 	template <class Type = String> bool convert() {
 		if(!initializedObject<Type>(slot)) return false;
@@ -661,7 +676,23 @@ struct FileNameStringArgument : ObjectSlot {
 		name.emplace(string);
 		return true;
 	}
-	const FileNameString &get() const { return *name; }
+	const Whole &get() const { return *name; }
+};
+using FileNameStringArgument = WholeStringArgument<FileNameString>;
+
+// A command in a str: one with a NUL takes the form, whose conversion raises, as a name's does.
+struct CommandLineArgument : ObjectSlot {
+	const char *text = nullptr;
+	Py_ssize_t size = 0;
+	bool accept() {
+		if(slot == nullptr || !PyUnicode_Check(slot)) return false;
+		text = PyUnicode_AsUTF8AndSize(slot, &size);
+		// without a UTF-8 form it does not take the form, as "s" refuses such a str
+		if(text == nullptr) PyErr_Clear();
+		return text != nullptr;
+	}
+	bool convert() { return pyWholeFileName(text, static_cast<size_t>(size)); }
+	CommandLine get() const { return CommandLine(text); }
 };
 
 // File names in a list, each held for the call.
@@ -844,6 +875,12 @@ template <class Param, char code, bool optional> consteval auto selectArgument()
 	} else if constexpr(std::is_same_v<Type, FileNameList>) {
 		static_assert(code == 'O', "a FileNameList takes \"O\"");
 		return std::type_identity<FileNameListArgument>{};
+	} else if constexpr(std::is_same_v<Type, CommandLine>) {
+		static_assert(code == 's' && !optional, "a CommandLine takes a required \"s\"");
+		return std::type_identity<CommandLineArgument>{};
+	} else if constexpr(std::is_same_v<Type, CommandLineString>) {
+		static_assert(code == 'O' && !optional, "a CommandLineString takes a required \"O\"");
+		return std::type_identity<WholeStringArgument<CommandLineString>>{};
 	} else if constexpr(isAddress<Type>) {
 		static_assert(code == 'n', "an Address takes \"n\"");
 		return std::type_identity<AddressArgument<Type>>{};

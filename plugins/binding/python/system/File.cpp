@@ -21,9 +21,9 @@ constexpr MethodDef File_methods[] = {
 			withoutLock([](File &file, const FileNameString &name, const char *mode) { return file.open(name, mode); }))),
 	method<"File::popen">(
 		overload<"(const char* command, const char* mode) -> bool", "ss">(
-			withoutLock([](File &file, const char *command, const char *mode) { return file.popen(command, mode); })),
+			withoutLock([](File &file, CommandLine command, const char *mode) { return file.popen(command, mode); })),
 		overload<"(const String command, const char* mode) -> bool", "Os">(
-			withoutLock([](File &file, const String &command, const char *mode) { return file.popen(command, mode); }))),
+			withoutLock([](File &file, const CommandLineString &command, const char *mode) { return file.popen(command, mode); }))),
 	method<"File::close">(overload<"(void) -> void">(withoutLock([](File &file) { file.close(); }))),
 	staticMethod<"File::isFile">(
 		overload<"(const char* name) -> bool", "s">([](FileName name) { return File::isFile(name); }),

@@ -27,12 +27,13 @@ constexpr MethodDef System_methods[] = {
 			[](void *handle, const String &name) { return System::getFunction(handle, name); })),
 	staticMethod<"System::closeLibrary">(overload<"(void* handle) -> void", "n">([](void *handle) { System::closeLibrary(handle); })),
 	staticMethod<"System::exec">(
-		overload<"(const char* command, bool wait) -> bool", "s|i", false>([](const char *command, bool wait) { return System::exec(command, wait); }),
+		overload<"(const char* command, bool wait) -> bool", "s|i", false>(
+			withoutLock<always>([](CommandLine command, bool wait) { return System::exec(command, wait); })),
 		overload<"(const String command, bool wait) -> bool", "O|i", false>(
-			[](const String &command, bool wait) { return System::exec(command, wait); })),
+			withoutLock<always>([](const CommandLineString &command, bool wait) { return System::exec(command, wait); }))),
 	staticMethod<"System::open">(
-		overload<"(const char* command) -> bool", "s">([](const char *command) { return System::open(command); }),
-		overload<"(const String command) -> bool", "O">([](const String &command) { return System::open(command); })),
+		overload<"(const char* command) -> bool", "s">([](CommandLine command) { return System::open(command); }),
+		overload<"(const String command) -> bool", "O">([](const CommandLineString &command) { return System::open(command); })),
 };
 
 } // namespace

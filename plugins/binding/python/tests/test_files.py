@@ -74,9 +74,9 @@ def measured(name, call):
     print(json.dumps([name, bool(result), status("VmHWM") - start]), flush=True)
 
 
-def stream(kv, name):
+def stream(kv, name, opens=True):
     opened = kv.File()
-    assert opened.open(name, "rb") == 1
+    assert opened.open(name, "rb") == opens
     return opened
 
 
@@ -115,7 +115,8 @@ def special_child(kind, folder):
     for name, load in NAMED_LOADS:
         measured(name, lambda: load(kv, source))
     for name, load in LOADS:
-        measured(name + " of a stream", lambda: load(kv, stream(kv, source)))
+        # a folder opens as no file, with its line
+        measured(name + " of a stream", lambda: load(kv, stream(kv, source, kind != "folder")))
     if writer is not None:
         writer.kill()
     return 0
@@ -797,16 +798,63 @@ def test_a_mesh_save_that_fails_leaves_its_materials_too(tmp_path):
             shutil.rmtree(root)
 
 
+# ---- lines
+
+# lines empty, with a carriage return, with a NUL, longer than a block of the reader's, and a last one without its end
+LINED = b"first\n\nsecond\r\nwith\0nul\n" + b"x" * 200 + b"\n" + b"y" * 70000 + b"\n" + b"last without end"
+LINED_LINES = ["first", "", "second", "with\0nul", "x" * 200, "y" * 70000, "last without end"]
+
+
+def blob_lined(kv, path):
+    blob = kv.Blob()
+    blob.write(LINED)
+    blob.seek(0)
+    return blob
+
+
+# Streams of every kind over LINED: (kind, the stream given the file that holds it, whether it tells where it stands)
+LINED_STREAMS = [
+    ("File", lambda kv, path: stream(kv, path), True),
+    ("File read and written", lambda kv, path: (lambda file: (file.open(path, "r+b"), file)[1])(kv.File()), True),
+    ("File of a command", lambda kv, path: (lambda file: (file.popen("cat '%s'" % path, "r"), file)[1])(kv.File()), False),
+    ("Blob", blob_lined, True),
+    ("Source", lambda kv, path: (lambda source: (source.open(path), source)[1])(kv.Source()), True),
+]
+
+
+@pytest.mark.parametrize("kind", [row[0] for row in LINED_STREAMS])
+def test_lines_read_alike_from_every_kind_of_stream(kv, tmp_path, kind):
+    """gets gives each line without its end (a carriage return before it too), NULs and long lines whole, the last
+    line without a line feed, then nothing; a read after a line starts where the line ended."""
+    path = tmp_path / "lined.txt"
+    path.write_bytes(LINED)
+    make, tells = next(row[1:] for row in LINED_STREAMS if row[0] == kind)
+    lines, status = [], [True]
+    opened = make(kv, str(path))
+    while (line := opened.gets(status)) or status[0]:
+        lines.append(line)
+        assert status == [True]
+        if tells:
+            assert opened.tell() == min(sum(len(raw) + 1 for raw in LINED.split(b"\n")[:len(lines)]), len(LINED))
+    assert lines == LINED_LINES and status == [False]
+    again = make(kv, str(path))
+    assert again.gets() == "first"
+    rest = bytearray(6)
+    assert again.read(rest) == 6 and rest == b"\nsecon"
+    assert again.gets() == "d"
+
+
 # ---- File streams of pipes and commands
 
-# the system calls in which a thread waits (x86-64 numbers): poll, waitid
-POLL, WAITID = {"x86_64": (7, 247), "aarch64": (None, 95)}.get(os.uname().machine, (None, None))
+# the system calls in which a thread waits (x86-64 numbers): poll, waitid, write, open and openat
+POLL, WAITID, WRITE, OPEN = {"x86_64": (7, 247, 1, {2, 257}), "aarch64": (None, 95, 64, {56})}.get(os.uname().machine, (None,) * 4)
 
 
-def waiting_in(thread, call):
-    """Waits until the thread of this process waits in the system call."""
+def waiting_in(thread, calls):
+    """Waits until the thread of this process waits in the system call, or in one of the calls."""
+    calls = {str(call) for call in (calls if isinstance(calls, set) else {calls})}
     deadline = time.monotonic() + 60
-    while pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] != str(call):
+    while pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] not in calls:
         assert time.monotonic() < deadline, "the thread never waited"
         time.sleep(0.005)
 
@@ -984,6 +1032,370 @@ def test_a_name_asked_while_another_thread_opens_the_stream_is_whole(kind, tmp_p
     assert json.loads(done.stdout.splitlines()[-1]) == [True, True], done.stderr[-4000:]
 
 
+def given_write_child(folder):
+    import kalvorend as kv
+    read, write = os.pipe()
+    stream = kv.File()
+    assert stream.open(write, "pipe", "wb") == 1
+    results = []
+    waiting = threading.Thread(target=lambda: results.append(stream.write(bytes(1 << 20))), daemon=True)
+    waiting.start()
+    # where the write waits in the kernel, it waits there for good
+    waiting_in(waiting.native_id, {POLL, WRITE})
+    blocking = [os.get_blocking(read), os.get_blocking(write)]
+    stream.close()
+    waiting.join(10)
+    print(json.dumps([results, waiting.is_alive(), blocking]), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
+def test_a_close_ends_a_write_to_a_descriptor_that_the_caller_keeps_blocking(tmp_path):
+    """A pipe's descriptor given to open(fd, ...) stays as the caller made it (blocking: its open file description
+    is the caller's), yet the stream's write to the full pipe waits where a close on another thread ends it."""
+    done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, "given_write", str(tmp_path)], capture_output=True,
+                          text=True, cwd=str(tmp_path), timeout=120)
+    assert done.returncode == 0, done.stderr[-4000:]
+    results, alive, blocking = json.loads(done.stdout.splitlines()[-1])
+    assert (alive, blocking) == (False, [True, True]) and results[0] < 1 << 20, done.stderr[-4000:]
+
+
+def fifo_with_peer(folder, name):
+    """A pipe whose other end the script holds (read and write), so that an open of it in any mode goes on at once."""
+    path = os.path.join(folder, name)
+    os.mkfifo(path)
+    return path, os.open(path, os.O_RDWR)
+
+
+# Opens of a pipe whose other end never comes, ended by a close on another thread: (case, the stream, its open
+# given the pipe's name)
+OPENS = [
+    ("File for reading", lambda kv: kv.File(), lambda stream, name: stream.open(name, "rb")),
+    ("File for writing", lambda kv: kv.File(), lambda stream, name: stream.open(name, "wb")),
+    ("Source for reading", lambda kv: kv.Source(), lambda stream, name: stream.open(name)),
+    ("Source for writing", lambda kv: kv.Source(), lambda stream, name: stream.open(name, True, True)),
+]
+
+
+def open_closed_child(case, state, folder):
+    import kalvorend as kv
+    make, open_named = next(row[1:] for row in OPENS if row[0] == case)
+    stream, before = make(kv), ""
+    if state == "a stream of a pipe":
+        before, _ = fifo_with_peer(folder, "before")
+        assert open_named(stream, before) == 1
+    path = os.path.join(folder, "pipe")
+    os.mkfifo(path)
+    results = []
+    opener = threading.Thread(target=lambda: results.append(open_named(stream, path)), daemon=True)
+    opener.start()
+    waiting_in(opener.native_id, OPEN)
+    # neither waits for the open
+    name = stream.getName()
+    stream.close()
+    opener.join(10)
+    # an end that comes later finds the stream closed: the open ended
+    peer = os.open(path, os.O_RDWR)
+    opener.join(10)
+    print(json.dumps([results, opener.is_alive(), stream.isOpened(), name == before]), flush=True)
+    os.close(peer)
+    os._exit(0)
+
+
+@pytest.mark.parametrize("state", ["fresh", "a stream of a pipe"])
+@pytest.mark.parametrize("case", [row[0] for row in OPENS])
+def test_a_close_ends_an_open_that_waits_for_the_other_end_of_a_pipe(case, state, tmp_path):
+    """A close on another thread, and a look at the name, do not wait for an open by name that waits for the pipe's
+    other end: the close ends the open, which fails, and the stream stays closed once the other end comes."""
+    done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, "open_closed", case, state, str(tmp_path)],
+                          capture_output=True, text=True, cwd=str(tmp_path), timeout=60)
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert json.loads(done.stdout.splitlines()[-1]) == [[0], False, 0, True], done.stderr[-4000:]
+
+
+def gate_in(folder):
+    """A pipe that a peer reads to its end before it goes on."""
+    gate = os.path.join(folder, "gate")
+    os.mkfifo(gate)
+    return gate
+
+
+def opened_gate(gate):
+    """Lets the peer past its gate once the main thread waits in poll (for the peer)."""
+    main = threading.main_thread().native_id
+    threading.Thread(target=lambda: (waiting_in(main, POLL), os.close(os.open(gate, os.O_WRONLY))), daemon=True).start()
+
+
+def read_rest(stream):
+    data, buffer = bytearray(), bytearray(1 << 16)
+    while count := stream.read(buffer):
+        data += buffer[:count]
+    return data.decode()
+
+
+def write_rest(stream):
+    return all(stream.puts(str(line)) for line in range(2, 50001))
+
+
+LINES = "".join("%d\n" % line for line in range(1, 50001))
+# what a peer writes or reads, the first line before its gate ("$0") and the rest after it
+WRITES = 'echo 1; cat "$0" > /dev/null; seq 2 50000'
+READS = 'cat "$0" > /dev/null; cat'
+
+
+def command_stream(kv, folder, mode):
+    stream, gate, out = kv.File(), gate_in(folder), os.path.join(folder, "out")
+    script = WRITES if mode == "r" else READS + ' > "$1"'
+    assert stream.popen("sh -c '%s' '%s' '%s'" % (script, gate, out), mode) == 1
+    return stream, gate, out if mode == "w" else None
+
+
+def pipe_stream(kv, folder, mode, make=lambda kv: kv.File(), open_named=lambda stream, path, mode: stream.open(path, mode + "b")):
+    path, gate, out = os.path.join(folder, "pipe"), gate_in(folder), os.path.join(folder, "out")
+    os.mkfifo(path)
+    # the peer holds its end of the pipe as it waits at the gate
+    script = 'exec 3> "$1"; (%s) >&3' % WRITES if mode == "r" else 'exec 3< "$1"; (%s) <&3 > "$2"' % READS
+    subprocess.Popen(["sh", "-c", script, gate, path, out])
+    stream = make(kv)
+    assert open_named(stream, path, mode) == 1
+    return stream, gate, out if mode == "w" else None
+
+
+# Streams that a forked child of the script holds too, the first line through: (kind, the stream made in the folder,
+# the gate of its peer and the file that its lines end in, None where the parent reads them)
+FORKED = [
+    ("command read", lambda kv, folder: command_stream(kv, folder, "r")),
+    ("command write", lambda kv, folder: command_stream(kv, folder, "w")),
+    ("pipe read", lambda kv, folder: pipe_stream(kv, folder, "r")),
+    ("pipe write", lambda kv, folder: pipe_stream(kv, folder, "w")),
+    ("Source read", lambda kv, folder: pipe_stream(kv, folder, "r", lambda kv: kv.Source(), lambda source, path, mode: source.open(path))),
+]
+
+
+def forked_child(kind, end, folder):
+    import kalvorend as kv
+    stream, gate, out = next(row[1] for row in FORKED if row[0] == kind)(kv, folder)
+    first = stream.gets() if out is None else stream.puts("1")
+    sys.stdout.flush()
+    child = os.fork()
+    if child == 0:
+        if end == "close":
+            stream.close()
+            os._exit(0)
+        # the child's interpreter ends, and drops the stream
+        sys.exit(0)
+    os.waitpid(child, 0)
+    # the parent waits for its peer, which goes on only then
+    opened_gate(gate)
+    rest = read_rest(stream) == LINES[2:] if out is None else write_rest(stream)
+    opened = stream.isOpened()
+    stream.close()
+    if out is not None:
+        deadline = time.monotonic() + 60
+        while pathlib.Path(out).read_text() != LINES and time.monotonic() < deadline:
+            time.sleep(0.01)
+        rest = rest and pathlib.Path(out).read_text() == LINES
+    print(json.dumps([first, rest, opened]), flush=True)
+    return 0
+
+
+@pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
+@pytest.mark.parametrize("end", ["close", "exit"])
+@pytest.mark.parametrize("kind", [row[0] for row in FORKED])
+def test_a_forked_child_leaves_the_parents_streams_be(kind, end, tmp_path):
+    """A forked child that closes a stream of a command or a pipe, or ends and so drops it, ends its own copy only:
+    the parent waits for its peer, and reads the rest or writes on, as with a file of Python's."""
+    code, out, err = run_session(["forked", kind, end, str(tmp_path)], tmp_path, 120)
+    assert code == 0, err[-4000:]
+    first = "1" if "read" in kind else 1
+    assert json.loads(out.splitlines()[-1]) == [first, True, 1], err[-4000:]
+
+
+def run_session(args, folder, timeout):
+    """Runs a child interpreter in a session of its own, which ends whole (commands it left running too) where it
+    takes longer than the timeout: its end, output and standard error, None for an end that never came."""
+    child = subprocess.Popen([sys.executable, "-X", "faulthandler", HERE, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True, cwd=str(folder), start_new_session=True)
+    try:
+        out, err = child.communicate(timeout=timeout)
+        return child.returncode, out, err
+    except subprocess.TimeoutExpired:
+        os.killpg(child.pid, signal.SIGKILL)
+        out, err = child.communicate()
+        return None, out, err
+    finally:
+        try:
+            os.killpg(child.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+# Commands whose output the script stops reading after a line: the close ends each at once and quietly, as a
+# program ends that writes into a pipe whose reader has gone (SIGPIPE): (case, the command, "$0" naming a file of
+# many lines)
+UNREAD = [
+    ("a loop of the shell", "while :; do echo x; done 2> /dev/null"),
+    ("yes", "yes"),
+    ("cat", 'cat "$0"'),
+    ("echo", "echo first; sleep 0.2; /bin/echo second"),
+]
+
+
+def unread_child(case, folder):
+    import kalvorend as kv
+    lines = os.path.join(folder, "lines.txt")
+    pathlib.Path(lines).write_text(LINES * 20)
+    command = kv.File()
+    assert command.popen("sh -c '%s' '%s'" % (next(row[1] for row in UNREAD if row[0] == case), lines), "r") == 1
+    line = command.gets()
+    command.close()
+    print(json.dumps([line != ""]), flush=True)
+    return 0
+
+
+def signals_child(folder):
+    import kalvorend as kv
+    # beside what the interpreter ignores (SIGPIPE, SIGXFSZ)
+    signal.signal(signal.SIGHUP, signal.SIG_IGN)
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1, signal.SIGTERM})
+    status = "grep -E '^Sig(Blk|Ign)' /proc/self/status"
+    command = kv.File()
+    assert command.popen(status, "r") == 1
+    piped = [command.gets(), command.gets()]
+    command.close()
+    out = os.path.join(folder, "status")
+    assert kv.System.exec("sh -c \"%s > '%s'\"" % (status, out), True) == 1
+    print(json.dumps([signal_sets(piped), signal_sets(pathlib.Path(out).read_text().splitlines())]), flush=True)
+    return 0
+
+
+def signal_sets(lines):
+    """The signals that the lines of /proc/<pid>/status name blocked and ignored, but the C library's own (between
+    the classic signals and SIGRTMIN), which its posix_spawn ignores in every program it starts."""
+    masks = [int(line.split()[1], 16) for line in lines]
+    return [[number for number in range(1, 65) if mask >> (number - 1) & 1 and not 32 <= number < signal.SIGRTMIN] for mask in masks]
+
+
+FRESH = [[], []]
+
+
+def test_a_command_starts_with_the_signals_of_a_fresh_program(tmp_path):
+    """A command that File.popen or System.exec starts has every signal at its default action and none blocked,
+    whatever the script ignores or blocks: the interpreter's ignored SIGPIPE would leave a writer into a closed pipe
+    writing on."""
+    code, out, err = run_session(["signals", str(tmp_path)], tmp_path, 60)
+    assert code == 0, err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [FRESH, FRESH], err[-4000:]
+
+
+@pytest.mark.parametrize("case", [row[0] for row in UNREAD])
+def test_a_close_ends_a_command_that_writes_on_at_once_and_quietly(case, tmp_path):
+    """The close of a command whose output was not all read waits for it, which the pipe's end ends at once: no
+    command writes on for good, or tells of a broken pipe."""
+    code, out, err = run_session(["unread", case, str(tmp_path)], tmp_path, 30)
+    assert code == 0, "the close never returned" if code is None else err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [True]
+    assert not any(word in err for word in ("Broken pipe", "I/O error", "write error")), err[-4000:]
+
+
+def cut_writer(folder, data):
+    """A pipe whose writer, the script itself, wrote the data and waits: its name and the script's end."""
+    path = os.path.join(folder, "cut")
+    os.mkfifo(path)
+    end = os.open(path, os.O_RDWR)
+    os.write(end, data)
+    return path, end
+
+
+# Reads of a stream of a pipe that gave part of its data, cut by a close on another thread: (case, what the pipe gave,
+# the read, what it gives then)
+CUT = [
+    ("Mesh.load", b"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", lambda kv, stream: kv.Mesh().load(stream), 0),
+    ("Json.load", b"[1, 2]", lambda kv, stream: kv.Json().load(stream), 0),
+    ("Xml.load", b"<a><b/></a>", lambda kv, stream: kv.Xml().load(stream), 0),
+    ("Image.load", b"P5 1 1 255 ", lambda kv, stream: kv.Image().load(stream), 0),
+    ("Stream.gets", b"a line without its end", lambda kv, stream: stream.gets(), ""),
+    ("Stream.readStream", b"bytes", lambda kv, stream: (lambda status: [stream.readStream(kv.Blob(), 0, status), status])([]),
+     [5, [0]]),
+]
+
+
+def cut_child(case, folder):
+    import kalvorend as kv
+    data, call = next(row[1:3] for row in CUT if row[0] == case)
+    path, end = cut_writer(folder, data)
+    stream = kv.File()
+    assert stream.open(path, "rb") == 1
+    results = []
+    reader = threading.Thread(target=lambda: results.append(call(kv, stream)), daemon=True)
+    reader.start()
+    waiting_in(reader.native_id, POLL)
+    stream.close()
+    reader.join(10)
+    print(json.dumps([results, reader.is_alive()]), flush=True)
+    os.close(end)
+    os._exit(0)
+
+
+@pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
+@pytest.mark.parametrize("case", [row[0] for row in CUT])
+def test_a_read_that_a_close_cuts_short_is_no_whole_read(case, tmp_path):
+    """A load, a line or a copy that reads a stream to its end, which a close on another thread cuts short, fails as
+    the data were not all read (a load with its line), rather than take what it read for the whole."""
+    done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, "cut", case, str(tmp_path)], capture_output=True,
+                          text=True, cwd=str(tmp_path), timeout=120)
+    assert done.returncode == 0, done.stderr[-4000:]
+    expected = next(row[3] for row in CUT if row[0] == case)
+    assert json.loads(done.stdout.splitlines()[-1]) == [[expected], False], done.stderr[-4000:]
+    if "load" in case:
+        assert "closed while it was read" in done.stderr, done.stderr[-4000:]
+
+
+# Calls that run a command: (case, the call given the command)
+COMMANDS = [
+    ("File.popen", lambda kv, command: kv.File().popen(command, "r")),
+    ("System.exec", lambda kv, command: kv.System.exec(command, True)),
+    ("System.open", lambda kv, command: kv.System.open(command)),
+]
+
+
+def with_nul(kv, spelling, before, after):
+    if spelling == "str":
+        return before + "\0" + after
+    string = kv.String(before)
+    string.append(0)
+    string.append(after)
+    return string
+
+
+@pytest.mark.parametrize("spelling", ["str", "String"])
+@pytest.mark.parametrize("case", [row[0] for row in COMMANDS])
+def test_a_command_with_a_nul_is_refused_in_every_spelling(kv, tmp_path, monkeypatch, case, spelling):
+    """A command with a NUL, which the engine would cut short and so run another one, raises os.popen's ValueError in
+    every spelling, and runs nothing."""
+    monkeypatch.chdir(tmp_path)
+    call = next(row[1] for row in COMMANDS if row[0] == case)
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        call(kv, with_nul(kv, spelling, "touch made", " && touch more"))
+    assert os.listdir(tmp_path) == []
+
+
+# Opens of a folder as a file: (case, the open given the folder)
+FOLDER_OPENS = [("File.open " + mode, lambda kv, folder, mode=mode: kv.File().open(folder, mode)) for mode in ("rb", "r+", "wb", "a+")] + [
+    ("File.open of a descriptor", lambda kv, folder: (lambda fd: (kv.File().open(fd, folder, "rb"), os.close(fd))[0])(
+        os.open(folder, os.O_RDONLY))),
+    ("Source.open", lambda kv, folder: kv.Source().open(folder)),
+    ("Source.open for writing", lambda kv, folder: kv.Source().open(folder, True, True)),
+]
+
+
+@pytest.mark.parametrize("case", [row[0] for row in FOLDER_OPENS])
+def test_a_folder_opens_as_no_file(kv, tmp_path, capfd, case):
+    """An open of a folder as a file fails with its line in every mode, as open() raises IsADirectoryError."""
+    assert next(row[1] for row in FOLDER_OPENS if row[0] == case)(kv, str(tmp_path)) == 0
+    assert 'can\'t open "%s": it is a folder' % tmp_path in capfd.readouterr().err
+
+
 # ---- the parent's side
 
 def spawn(tmp_path, mode, *args):
@@ -1010,7 +1422,9 @@ def ended(done, logs):
 CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": endless_image_child, "endless_png": endless_png,
             "materials": materials_child, "pressure": pressure_child, "fsize": fsize_child,
             "in-place": in_place_child, "sticky": sticky_child, "left_running": left_running_child,
-            "closed_while_waiting": closed_while_waiting_child, "renamed": renamed_child}
+            "closed_while_waiting": closed_while_waiting_child, "renamed": renamed_child, "given_write": given_write_child,
+            "open_closed": open_closed_child, "forked": forked_child, "unread": unread_child, "signals": signals_child,
+            "cut": cut_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))

@@ -367,10 +367,17 @@ def test_a_file_stream_waits_on_through_signals_whose_handlers_do_not_raise(case
 WAITING = {"fifo open": {2, 257}, "fifo read": {0}, "accept": {43, 288}, "read": {0, 45}, "write": {1, 44},
            "fifo save open": {2, 257}, "fifo save write": {1}, "fifo shader open": {2, 257}, "fifo shader read": {0},
            "fifo file open": {2, 257}, "fifo file read": {7}, "fifo file write": {7}, "fifo command read": {7},
-           "fifo command close": {247}, "shader compile": {271}}
+           "fifo command close": {247}, "shader compile": {271}, "fifo file read behind a thread's": {202},
+           "fifo file write behind a thread's": {202}, "fifo exec wait": {61, 247}}
 WRITTEN = 64 << 20
 
 CONNECTED = "s = kv.Socket(); assert s.open('127.0.0.1', int(sys.argv[3])) and s.connect(5); ready(0)"
+# a thread of the child that waits in poll in the call first: the main thread's call waits for its turn behind it
+BEHIND = """f = kv.File(); assert f.open(sys.argv[3], %r)
+import pathlib, threading, time
+t = threading.Thread(target=lambda: f.%s, daemon=True); t.start()
+while pathlib.Path('/proc/self/task/%%d/syscall' %% t.native_id).read_text().split()[0] != '7': time.sleep(0.005)
+ready(0)"""
 # (case, what the child sets up before it waits, the call it waits in and its method, what the call
 # gives once the peer acts)
 INTERRUPTED = [
@@ -395,6 +402,12 @@ INTERRUPTED = [
      "f.read(bytearray(6))", "read", 6),
     ("fifo command close", "f = kv.File(); assert f.popen(\"exec cat '%s' > /dev/null 2>&1\" % sys.argv[3], 'r'); ready(0)", "f.close()",
      "close", None),
+    # the thread's read takes what the writer writes, and the main thread's then finds the end
+    ("fifo file read behind a thread's", BEHIND % ("rb", "read(bytearray(6))"), "f.read(bytearray(6))", "read", 0),
+    ("fifo file write behind a thread's", BEHIND % ("wb", "write(bytes(%d))" % WRITTEN), "f.write(bytes(%d))" % WRITTEN, "write", WRITTEN),
+    # a program that System.exec waits for, which reads the pipe to its end (a wait that Ctrl-C ends leaves it running:
+    # it holds none of the child's output, which the test reads to its end)
+    ("fifo exec wait", "ready(0)", r"""kv.System.exec("sh -c 'exec cat < \"$0\" > /dev/null 2>&1' " + sys.argv[3], True)""", "exec", 1),
 ]
 # Waits that a signal whose handler does not raise leaves going, where Ctrl-C's end is told elsewhere: a compile
 # that runs until its time limit (test_shaders.py has Ctrl-C)
@@ -408,8 +421,9 @@ GOING_ON = INTERRUPTED + [
 WRITES = {"fifo shader open": b"#version 450\nlayout(local_size_x = 1) in;\nvoid main() {}\n"}
 WRITES["fifo shader read"] = WRITES["fifo shader open"]
 # the cases whose pipe has a writer that writes nothing yet, and the one with a reader that reads nothing yet
-WRITER_WAITS = ("fifo read", "fifo shader read", "fifo file read", "fifo command read", "fifo command close")
-READER_WAITS = ("fifo save write", "fifo file write")
+WRITER_WAITS = ("fifo read", "fifo shader read", "fifo file read", "fifo command read", "fifo command close",
+                "fifo file read behind a thread's", "fifo exec wait")
+READER_WAITS = ("fifo save write", "fifo file write", "fifo file write behind a thread's")
 
 WAITER = """
 import sys, signal
