@@ -50,11 +50,11 @@ public:
 		position += count;
 		return count;
 	}
-	bool readUntil(String &text, uint8_t term) override {
+	bool readUntil(StreamText &text, uint8_t term) override {
 		size_t count = size - position;
 		const void *found = count != 0 ? std::memchr(data + position, term, count) : nullptr;
 		if(found != nullptr) count = static_cast<size_t>(static_cast<const uint8_t *>(found) - (data + position)) + 1;
-		if(!appendBytes(text, data + position, count)) return false;
+		if(!text.append(data + position, count)) return false;
 		position += count;
 		return true;
 	}

@@ -113,7 +113,7 @@ public:
 	size_t read(void *dest, size_t size);
 	size_t write(const void *src, size_t size);
 	// Up to and including the byte term (StreamObject::readUntil), through the bytes read ahead.
-	bool readUntil(String &text, uint8_t term);
+	bool readUntil(StreamText &text, uint8_t term);
 	// A pipe refuses; a device may take it. Refused while a read is under way, which may wait.
 	bool seek(off_t offset, int whence);
 	// Ends the calls that wait on it, now and later.
@@ -251,7 +251,7 @@ size_t Channel::read(void *dest, size_t size) {
 	return total;
 }
 
-bool Channel::readUntil(String &text, uint8_t term) {
+bool Channel::readUntil(StreamText &text, uint8_t term) {
 	if(!readable || !reading.enter(closed)) return true;
 	Entered turn(reading);
 	if(ahead == nullptr) ahead.reset(new(std::nothrow) uint8_t[AheadSize]);
@@ -267,7 +267,7 @@ bool Channel::readUntil(String &text, uint8_t term) {
 		size_t count = ahead_end - ahead_start;
 		const void *found = std::memchr(from, term, count);
 		if(found != nullptr) count = size_t(static_cast<const uint8_t *>(found) - from) + 1;
-		if(!StreamBytes::appendBytes(text, from, count)) return false;
+		if(!text.append(from, count)) return false;
 		ahead_start += count;
 		if(found != nullptr) return true;
 	}
@@ -497,7 +497,7 @@ public:
 	size_t write(const void *src, size_t size) override {
 		return transfer(Writing, size, [&] { return fwrite_unlocked(src, 1, size, file); }, [&](Channel &use) { return use.write(src, size); });
 	}
-	bool readUntil(String &text, uint8_t term) override {
+	bool readUntil(StreamText &text, uint8_t term) override {
 		Turn guard(mutex);
 		if(file == nullptr) {
 			std::shared_ptr<Channel> use = channel;
@@ -728,9 +728,9 @@ private:
 	// Up to and including the byte term of a regular file, with the mutex held: getdelim finds it in
 	// stdio's buffer and gives its count, NULs and all, into a block that the file keeps for the next
 	// one (let go where a long line made it large).
-	bool appendUntil(String &text, uint8_t term) {
+	bool appendUntil(StreamText &text, uint8_t term) {
 		ssize_t count = getdelim(&until, &until_size, term, file);
-		bool done = count >= 0 ? StreamBytes::appendBytes(text, until, size_t(count)) : feof(file) || ferror(file);
+		bool done = count >= 0 ? text.append(until, size_t(count)) : feof(file) || ferror(file);
 		if(count < 0) clearerr(file);
 		if(until_size > ReadBlock) {
 			std::free(until);

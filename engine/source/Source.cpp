@@ -137,7 +137,7 @@ public:
 			return count;
 		});
 	}
-	bool readUntil(String &text, uint8_t term) override {
+	bool readUntil(StreamText &text, uint8_t term) override {
 		std::unique_lock<ForkLock> guard(mutex);
 		if(file) {
 			guard.unlock();
@@ -147,7 +147,7 @@ public:
 		const uint8_t *from = memory.data() + position;
 		const void *found = count != 0 ? std::memchr(from, term, count) : nullptr;
 		if(found != nullptr) count = static_cast<size_t>(static_cast<const uint8_t *>(found) - from) + 1;
-		if(!StreamBytes::appendBytes(text, from, count)) return false;
+		if(!text.append(from, count)) return false;
 		position += count;
 		return true;
 	}

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <limits>
 #include <new>
 #include <string>
@@ -125,9 +126,9 @@ void giveBack(StreamObject *src, size_t unused) {
  * Handle
  */
 
-bool StreamObject::readUntil(String &text, uint8_t term) {
+bool StreamObject::readUntil(StreamText &text, uint8_t term) {
 	for(uint8_t c = 0; c != term && read(&c, 1) == 1;) {
-		if(!appendBytes(text, &c, 1)) return false;
+		if(!text.append(&c, 1)) return false;
 	}
 	return true;
 }
@@ -251,33 +252,50 @@ bool Stream::puts(const String &str) {
 
 namespace {
 
+// An engine String as the text of a read up to a byte.
+class StringText final : public StreamText {
+public:
+	explicit StringText(String &string) : string(string) {}
+	uint8_t back() const override { return static_cast<uint8_t>(std::as_const(string).back()); }
+	size_t size() const override { return string.size(); }
+	bool append(const void *bytes, size_t size) override { return appendBytes(string, bytes, size); }
+	void truncate(size_t size) override { string.removeBack(static_cast<uint32_t>(string.size() - size)); }
+
+private:
+	String &string;
+};
+
 // Appends the bytes up to a line feed (consumed, not kept) to text, dropping a carriage return
 // before it. False, and text as it was, when the stream had nothing left, when memory ran out, or
 // when a close of the stream (on another thread) cut the line short.
-bool appendLine(StreamObject *object, String &text) {
-	uint32_t start = text.size();
+bool appendLine(StreamObject *object, StreamText &text) {
+	size_t start = text.size();
 	if(!object->readUntil(text, '\n') || text.size() == start) {
-		text.removeBack(text.size() - start);
+		text.truncate(start);
 		return false;
 	}
 	if(text.back() == '\n') {
-		text.removeBack();
+		text.truncate(text.size() - 1);
 	} else if(!object->isOpened()) {
-		text.removeBack(text.size() - start);
+		text.truncate(start);
 		return false;
 	}
-	if(text.size() != start && text.back() == '\r') text.removeBack();
+	if(text.size() != start && text.back() == '\r') text.truncate(text.size() - 1);
 	return true;
 }
 
 } // namespace
 
 String Stream::gets(bool *status) {
-	StreamObject *object = getStream();
 	String line;
-	bool done = object != nullptr && appendLine(object, line);
-	setStatus(status, done);
+	StringText text(line);
+	setStatus(status, gets(text));
 	return line;
+}
+
+bool Stream::gets(StreamText &line) {
+	StreamObject *object = getStream();
+	return object != nullptr && appendLine(object, line);
 }
 
 /*
@@ -415,9 +433,10 @@ bool Stream::readLine(String &dest, bool empty, bool clear) {
 	if(clear) dest.clear();
 	StreamObject *object = getStream();
 	if(object == nullptr) return false;
+	StringText text(dest);
 	for(;;) {
 		uint32_t start = dest.size();
-		if(!appendLine(object, dest)) return false;
+		if(!appendLine(object, text)) return false;
 		if(empty || dest.size() != start) return true;
 	}
 }

@@ -15,6 +15,20 @@
 
 namespace Kalvoren {
 
+// Where a read up to a byte puts the bytes it read, NULs too: an engine String (what gets and
+// readLine give), or a block of the caller's own that it keeps from line to line.
+class KALVOREN_API StreamText {
+public:
+	virtual uint8_t back() const = 0;
+	virtual size_t size() const = 0;
+	// false, and nothing appended, where there is no room for them
+	virtual bool append(const void *bytes, size_t size) = 0;
+	virtual void truncate(size_t size) = 0;
+
+protected:
+	~StreamText() = default;
+};
+
 // What a stream kind implements; the defaults describe a stream that holds nothing.
 class KALVOREN_API StreamObject : public SharedObject {
 public:
@@ -43,7 +57,7 @@ public:
 	// Appends the bytes up to and including the byte term to text, all that is left where term does
 	// not come: false where memory ran out (what was appended stays). A kind that holds its bytes in
 	// memory looks for term there; the default reads a byte at a time.
-	virtual bool readUntil(String &text, uint8_t term);
+	virtual bool readUntil(StreamText &text, uint8_t term);
 	virtual bool flush() { return false; }
 
 	// The name, which a call of one thread may change (an open) while another asks it: each takes a
@@ -87,6 +101,8 @@ public:
 	bool puts(const char *str);
 	bool puts(const String &str);
 	String gets(bool *status = nullptr);
+	// The line that gets gives, appended to line: false (line as it was) where gets gives status false.
+	bool gets(StreamText &line);
 
 	// Typed values in little-endian order; the e forms in big-endian order.
 	int8_t readi8(bool *status = nullptr);

@@ -3,7 +3,71 @@
 #include "runtime/Accessor.h"
 #include "runtime/Wrapper.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
 namespace Kalvoren {
+
+namespace {
+
+// The line of a gets, in a block that the next line takes over and that the str is made from straight
+// away: no engine String per line. A line read while another awaits its str (a signal's handler, another
+// thread) takes a block of its own.
+class LineText final : public StreamText {
+public:
+	LineText() : block(spare.exchange(nullptr, std::memory_order_acquire)) {}
+	LineText(LineText &&other) noexcept : block(std::exchange(other.block, nullptr)), length(std::exchange(other.length, 0)) {}
+	LineText &operator=(LineText &&) = delete;
+	~LineText() {
+		// a long line's block is let go
+		Block *kept = nullptr;
+		if(block != nullptr && block->room <= KeptSize && spare.compare_exchange_strong(kept, block, std::memory_order_release)) return;
+		std::free(block);
+	}
+
+	uint8_t back() const override { return length != 0 ? static_cast<uint8_t>(bytes()[length - 1]) : 0; }
+	size_t size() const override { return length; }
+	// as much as an engine String holds
+	bool append(const void *from, size_t count) override {
+		if(count == 0) return true;
+		if(count >= String::Maxu32 - length) return false;
+		if(block == nullptr || count > block->room - length) {
+			size_t room = std::max(length + count, block != nullptr ? block->room * 2 : size_t(256));
+			Block *grown = static_cast<Block *>(std::realloc(block, sizeof(Block) + room));
+			if(grown == nullptr) return false;
+			block = grown;
+			block->room = room;
+		}
+		std::memcpy(bytes() + length, from, count);
+		length += count;
+		return true;
+	}
+	void truncate(size_t count) override { length = std::min(length, count); }
+
+	PyObject *str() const { return PyUnicode_DecodeUTF8(length != 0 ? bytes() : "", static_cast<Py_ssize_t>(length), nullptr); }
+
+private:
+	// the bytes follow
+	struct Block {
+		size_t room;
+	};
+	static constexpr size_t KeptSize = size_t(1) << 16;
+	static inline std::atomic<Block *> spare{nullptr};
+
+	char *bytes() const { return reinterpret_cast<char *>(block + 1); }
+
+	Block *block;
+	size_t length = 0;
+};
+
+} // namespace
+
+template <> struct PyType<LineText> {
+	static PyObject *make(const LineText &line) { return line.str(); }
+};
 
 namespace {
 
@@ -58,8 +122,12 @@ constexpr auto Stream_members = classMembers(
 	method<"Stream::puts">(
 		overload<"(const char* str) -> bool", "s">(withoutLock([](Stream &stream, const char *str) { return stream.puts(str); })),
 		overload<"(const String str) -> bool", "O">(withoutLock([](Stream &stream, const String &str) { return stream.puts(str); }))),
-	method<"Stream::gets">(overload<"(bool* status) -> String", "|O", nullptr>(
-		withoutLock([](Stream &stream, bool *status) { return stream.gets(status); }))),
+	method<"Stream::gets">(overload<"(bool* status) -> String", "|O", nullptr>(withoutLock([](Stream &stream, bool *status) {
+		LineText line;
+		bool done = stream.gets(line);
+		if(status != nullptr) *status = done;
+		return line;
+	}))),
 	KALVOREN_STREAM_VALUE("Stream::readi8", readi8, "Stream::writei8", writei8, int8_t, "b"),
 	KALVOREN_STREAM_VALUE("Stream::readu8", readu8, "Stream::writeu8", writeu8, uint8_t, "b"),
 	KALVOREN_STREAM_VALUE("Stream::readi16", readi16, "Stream::writei16", writei16, int16_t, "h"),
