@@ -3,6 +3,7 @@
 #include <Kalvoren/Log.h>
 
 #include "source/AsyncParts.h"
+#include "source/Linked.h"
 
 #include <algorithm>
 #include <atomic>
@@ -82,7 +83,7 @@ struct Pool {
 	uint32_t inside = 0;
 	uint32_t parked = 0;
 	// the calls that wait for their parts, for fork
-	Group *groups = nullptr;
+	Linked<Group> groups;
 	uint64_t generation = 0;
 	// the threads of the running generation, 0 while none runs (an initialised pool has at least
 	// one): written under the mutex and read without it, so asking a pool its size never waits for
@@ -136,7 +137,7 @@ std::vector<std::thread> Pool::stop() {
 	std::vector<std::thread> ret;
 	ret.swap(threads);
 	// the calls that wait for their parts take them themselves now
-	for(Group *group = groups; group != nullptr; group = group->next) group->changed.notify_all();
+	for(Group *group = groups.first; group != nullptr; group = group->next) group->changed.notify_all();
 	return ret;
 }
 
@@ -265,7 +266,7 @@ bool start(const std::shared_ptr<Pool> &pool, std::unique_lock<std::mutex> &lock
 // pool's locks anew and marks it, and the pool starts its threads again at its next use there.
 struct Registry {
 	std::mutex mutex;
-	Pool *first = nullptr;
+	Linked<Pool> list;
 };
 Registry &registry() {
 	// never destroyed: pools may go while the process ends
@@ -276,11 +277,11 @@ Registry &registry() {
 void beforeFork() {
 	Registry &pools = registry();
 	pools.mutex.lock();
-	for(Pool *pool = pools.first; pool != nullptr; pool = pool->next) pool->mutex.lock();
+	for(Pool *pool = pools.list.first; pool != nullptr; pool = pool->next) pool->mutex.lock();
 }
 void afterForkInParent() {
 	Registry &pools = registry();
-	for(Pool *pool = pools.first; pool != nullptr; pool = pool->next) pool->mutex.unlock();
+	for(Pool *pool = pools.list.first; pool != nullptr; pool = pool->next) pool->mutex.unlock();
 	pools.mutex.unlock();
 }
 // What the thread that forked does for the pool goes on in the child: the tasks and parts it
@@ -293,7 +294,7 @@ void recount(Pool &pool) {
 		if(frame->kind == Frame::Running) pool.running++;
 		else if(frame->kind == Frame::Inside) pool.inside++;
 	}
-	for(Group *group = pool.groups; group != nullptr;) {
+	for(Group *group = pool.groups.first; group != nullptr;) {
 		Group *next = group->next;
 		new(&group->changed) std::condition_variable();
 		uint32_t mine = 0, helping = 0;
@@ -311,9 +312,7 @@ void recount(Pool &pool) {
 		group->helping = helping;
 		if(!pthread_equal(group->caller, pthread_self())) {
 			group->claimed.store(group->count);
-			if(group->previous != nullptr) group->previous->next = group->next;
-			else pool.groups = group->next;
-			if(group->next != nullptr) group->next->previous = group->previous;
+			pool.groups.unlink(group);
 		}
 		group = next;
 	}
@@ -322,7 +321,7 @@ void afterForkInChild() {
 	Registry &pools = registry();
 	// the waiters of these were threads of the parent: nothing may wait for them here
 	new(&pools.mutex) std::mutex();
-	for(Pool *pool = pools.first; pool != nullptr; pool = pool->next) {
+	for(Pool *pool = pools.list.first; pool != nullptr; pool = pool->next) {
 		new(&pool->mutex) std::mutex();
 		new(&pool->work) std::condition_variable();
 		new(&pool->idle) std::condition_variable();
@@ -338,17 +337,13 @@ Pool::Pool() {
 	(void)registered;
 	Registry &pools = registry();
 	std::lock_guard<std::mutex> guard(pools.mutex);
-	next = pools.first;
-	if(next != nullptr) next->previous = this;
-	pools.first = this;
+	pools.list.link(this);
 }
 
 Pool::~Pool() {
 	Registry &pools = registry();
 	std::lock_guard<std::mutex> guard(pools.mutex);
-	if(previous != nullptr) previous->next = next;
-	else pools.first = next;
-	if(next != nullptr) next->previous = previous;
+	pools.list.unlink(this);
 }
 
 // A pool that a fork copied starts its threads again, as many as it had, and drops the tasks of the
@@ -606,9 +601,7 @@ bool runParts(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 			if(pool->inside != 0) pool->idle.notify_all();
 		}
 	}
-	group->next = pool->groups;
-	if(pool->groups != nullptr) pool->groups->previous = group.get();
-	pool->groups = group.get();
+	pool->groups.link(group.get());
 	// The call waits until every part that began has ended, also when it leaves by an unwind:
 	// no part may begin or run after it, as the work is the call's own.
 	struct Waiting {
@@ -617,10 +610,7 @@ bool runParts(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 			if(!lock.owns_lock()) lock.lock();
 			// only the last part tells: this rare wait looks again now and then
 			while(group.done.load(std::memory_order_acquire) < claimed) group.changed.wait_for(lock, std::chrono::milliseconds(10));
-			if(group.previous != nullptr) group.previous->next = group.next;
-			else if(pool.groups == &group) pool.groups = group.next;
-			if(group.next != nullptr) group.next->previous = group.previous;
-			group.previous = group.next = nullptr;
+			pool.groups.unlink(&group);
 		}
 		Pool &pool;
 		Group &group;

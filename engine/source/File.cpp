@@ -4,6 +4,7 @@
 #include "source/ChildProcess.h"
 #include "source/Interrupt.h"
 #include "source/Linked.h"
+#include "source/Openings.h"
 #include "source/Plain.h"
 #include "source/StreamBytes.h"
 
@@ -465,7 +466,7 @@ public:
 	// Calls of several threads run side by side, none waiting for another, where a channel is open
 	// (its calls may wait for a peer), where nothing is (there is nothing to keep whole), and while
 	// an open by name is under way (it may wait for a peer, and a close ends it).
-	bool isBlocking() const override { return side_by_side.load(std::memory_order_relaxed) || opening.load(std::memory_order_relaxed) != 0; }
+	bool isBlocking() const override { return side_by_side.load(std::memory_order_relaxed) || openings.underWay(); }
 	size_t getSize() const override {
 		Turn guard(mutex);
 		return sizeHeld();
@@ -526,8 +527,7 @@ public:
 	// A close: what was open is taken out, and an open by name under way is ended (openNamed).
 	Opened detach() {
 		Turn guard(mutex);
-		closes++;
-		for(Opening *pending = openings.first; pending != nullptr; pending = pending->next) pending->end();
+		openings.close([](const Opening &pending) { pending.end(); });
 		return replace(Opened(), nullptr);
 	}
 	// Puts the file opened in place of the one that was, which it gives back.
@@ -588,7 +588,7 @@ public:
 			taken.file = opened;
 		}
 		Turn guard(mutex);
-		bool closed = since != nullptr && closes != since->closes;
+		bool closed = since != nullptr && openings.closedSince(*since);
 		Opened old = closed ? std::move(taken) : replace(std::move(taken), file_name);
 		guard.release();
 		finish(std::move(old), !closed);
@@ -652,21 +652,18 @@ private:
 
 	void begin(Opening &pending) {
 		Turn guard(mutex);
-		pending.closes = closes;
-		openings.link(&pending);
-		opening.fetch_add(1, std::memory_order_relaxed);
+		openings.begin(pending);
 	}
 	// with its pipe still open, as a close may open it meanwhile
 	void end(Opening &pending) {
 		Turn guard(mutex);
-		openings.unlink(&pending);
-		opening.fetch_sub(1, std::memory_order_relaxed);
+		openings.end(pending);
 		if(pending.pipe >= 0) ::close(pending.pipe);
 		pending.pipe = -1;
 	}
 	bool closedSince(const Opening &pending) const {
 		Turn guard(mutex);
-		return closes != pending.closes;
+		return openings.closedSince(pending);
 	}
 	static void refuseFolder(const char *file_name) {
 		Log::printf(Log::Error, "File::open(): can't open \"%s\": it is a folder\n", file_name != nullptr ? file_name : "");
@@ -813,13 +810,9 @@ private:
 	ChildProcess command;
 	bool piped = false;
 	Direction last = Neither;
-	// the closes so far, and the opens by name under way
-	uint64_t closes = 0;
-	Linked<Opening> openings;
-	// no regular file is open (isBlocking), and the opens by name under way: read without the mutex,
-	// as every call asks
+	Openings<Opening> openings;
+	// no regular file is open (isBlocking): read without the mutex, as every call asks
 	std::atomic<bool> side_by_side{true};
-	std::atomic<uint32_t> opening{0};
 	// the neighbours in the list of every file, which its mutex guards
 	FileObject *previous = nullptr;
 	FileObject *next = nullptr;

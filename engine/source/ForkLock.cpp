@@ -1,4 +1,5 @@
 #include "source/ForkLock.h"
+#include "source/Linked.h"
 
 #include <chrono>
 #include <thread>
@@ -18,7 +19,7 @@ uintptr_t me() { return reinterpret_cast<uintptr_t>(&thread_token); }
 // in any order never keep the fork and that thread waiting for each other.
 struct ForkLocks {
 	std::mutex mutex;
-	ForkLock *first = nullptr;
+	Linked<ForkLock> list;
 
 	static ForkLocks &instance() {
 		// never destroyed: locks of objects may go while the process ends
@@ -31,7 +32,7 @@ struct ForkLocks {
 		for(;;) {
 			locks.mutex.lock();
 			ForkLock *busy = nullptr;
-			for(ForkLock *lock = locks.first; lock != nullptr && busy == nullptr; lock = lock->next) {
+			for(ForkLock *lock = locks.list.first; lock != nullptr && busy == nullptr; lock = lock->next) {
 				if(lock->owner.load(std::memory_order_relaxed) != me() && !lock->mutex.try_lock()) busy = lock;
 			}
 			if(busy == nullptr) return;
@@ -43,7 +44,7 @@ struct ForkLocks {
 	}
 	// Lets go of the locks taken before `end` (all: null), but the forking thread's own.
 	static void release(ForkLock *end) {
-		for(ForkLock *lock = instance().first; lock != end; lock = lock->next) {
+		for(ForkLock *lock = instance().list.first; lock != end; lock = lock->next) {
 			if(lock->owner.load(std::memory_order_relaxed) != me()) lock->mutex.unlock();
 		}
 	}
@@ -63,18 +64,14 @@ ForkLock::~ForkLock() {
 	if(!enlisted.load(std::memory_order_acquire)) return;
 	ForkLocks &locks = ForkLocks::instance();
 	std::lock_guard<std::mutex> guard(locks.mutex);
-	if(previous != nullptr) previous->next = next;
-	else locks.first = next;
-	if(next != nullptr) next->previous = previous;
+	locks.list.unlink(this);
 }
 
 void ForkLock::enlist() {
 	ForkLocks &locks = ForkLocks::instance();
 	std::lock_guard<std::mutex> guard(locks.mutex);
 	if(enlisted.load(std::memory_order_relaxed)) return;
-	next = locks.first;
-	if(next != nullptr) next->previous = this;
-	locks.first = this;
+	locks.list.link(this);
 	enlisted.store(true, std::memory_order_release);
 }
 

@@ -7,6 +7,8 @@
 
 namespace Kalvoren {
 
+template <class Item> struct Linked;
+
 // A mutex that a fork never leaves held by a thread that the child lacks: the child has only the
 // thread that forked, and a lock that another thread held would stay held there for good (a pool's
 // task that logs, reads a stream or loads a library while another thread forks). A fork takes
@@ -27,6 +29,7 @@ public:
 
 private:
 	friend struct ForkLocks;
+	friend struct Linked<ForkLock>;
 	void enlist();
 
 	std::mutex mutex;

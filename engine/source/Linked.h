@@ -13,7 +13,9 @@ template <class Item> struct Linked {
 		if(first != nullptr) first->previous = item;
 		first = item;
 	}
+	// An item that is in no list stays as it is.
 	void unlink(Item *item) {
+		if(item->previous == nullptr && first != item) return;
 		if(item->previous != nullptr) item->previous->next = item->next;
 		else first = item->next;
 		if(item->next != nullptr) item->next->previous = item->previous;

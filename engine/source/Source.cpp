@@ -3,7 +3,7 @@
 #include <Kalvoren/Journal.h>
 
 #include "source/ForkLock.h"
-#include "source/Linked.h"
+#include "source/Openings.h"
 #include "source/StreamBytes.h"
 
 #include <algorithm>
@@ -98,7 +98,7 @@ public:
 	// Calls of several threads run side by side, none waiting for another, where the file may wait
 	// for a peer, where nothing is open (there is nothing to keep whole), and while an open by name
 	// is under way (a close ends it).
-	bool isBlocking() const override { return side_by_side.load(std::memory_order_relaxed) || opening.load(std::memory_order_relaxed) != 0; }
+	bool isBlocking() const override { return side_by_side.load(std::memory_order_relaxed) || openings.underWay(); }
 	bool isAvailable() const override {
 		return either([](File &use) { return use.isAvailable(); }, [&] { return position < sizeHeld(); });
 	}
@@ -176,15 +176,12 @@ public:
 		Opening pending;
 		{
 			std::lock_guard<ForkLock> guard(mutex);
-			pending.closes = closes;
-			openings.link(&pending);
-			opening.fetch_add(1, std::memory_order_relaxed);
+			openings.begin(pending);
 		}
 		bool done = pending.file.open(file_name, write ? "wb" : "rb");
 		std::unique_lock<ForkLock> guard(mutex);
-		openings.unlink(&pending);
-		opening.fetch_sub(1, std::memory_order_relaxed);
-		if(!done || closes != pending.closes) {
+		openings.end(pending);
+		if(!done || openings.closedSince(pending)) {
 			guard.unlock();
 			pending.file.close();
 			return false;
@@ -196,8 +193,7 @@ public:
 	}
 	void close() {
 		std::unique_lock<ForkLock> guard(mutex);
-		closes++;
-		for(Opening *pending = openings.first; pending != nullptr; pending = pending->next) pending->file.close();
+		openings.close([](Opening &pending) { pending.file.close(); });
 		std::optional<File> old = std::move(file);
 		file.reset();
 		side_by_side.store(true, std::memory_order_relaxed);
@@ -237,12 +233,9 @@ private:
 	Bytes memory;
 	size_t position = 0;
 	bool opened = false;
-	uint64_t closes = 0;
-	Linked<Opening> openings;
-	// nothing is open or the file may wait for a peer, and the opens by name under way: read without
-	// the mutex
+	Openings<Opening> openings;
+	// nothing is open or the file may wait for a peer: read without the mutex
 	std::atomic<bool> side_by_side{true};
-	std::atomic<uint32_t> opening{0};
 };
 
 namespace {

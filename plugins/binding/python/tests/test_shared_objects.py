@@ -18,7 +18,7 @@ import pytest
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 
 PREAMBLE = r'''
-import ctypes, gc, os, socket, struct, sys, threading, time, zlib
+import ctypes, gc, os, signal, socket, struct, sys, threading, time, zlib
 import kalvorend as kv
 
 folder = sys.argv[1]
@@ -63,6 +63,27 @@ def saved(mesh):
 
 def pixels(image):
     return (image.width, image.height, bytes(memoryview(image)))
+
+def in_child(check, limit):
+    """Ends a forked child after check(), which an alarm stops after limit seconds: exit code 0 where it passed."""
+    code = 1
+    try:
+        signal.alarm(limit)
+        check()
+        code = 0
+    finally:
+        os._exit(code)
+
+def reaped(pid, limit):
+    """The exit code of a forked child, killed (-9) where it has not ended within limit seconds."""
+    deadline = time.monotonic() + limit
+    while (done := os.waitpid(pid, os.WNOHANG))[0] == 0:
+        if time.monotonic() >= deadline:
+            os.kill(pid, signal.SIGKILL)
+            done = os.waitpid(pid, 0)
+            break
+        time.sleep(0.05)
+    return os.waitstatus_to_exitcode(done[1])
 
 objs = [grid_obj(f"m{k}.obj", 24 + 8 * k, k) for k in range(3)]
 pngs = [png(f"i{k}.png", 160 + 48 * k, 120 + 24 * k, 5 + k) for k in range(3)]
@@ -801,41 +822,31 @@ ADVERSARIAL = {
         if "asan" in os.environ.get("LD_PRELOAD", ""):
             going.clear()
             time.sleep(0.5)
+        def checks():
+            # the save's hold went with its thread
+            assert big.getWidth() == 1024
+            big.clear()
+            found = []
+            def child():
+                found.append(kv.Mesh().load(objs[0], pool))
+                found.append(image.getResized(kv.Size(50, 40), pool).width)
+            threads = [threading.Thread(target=child) for _ in range(4)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            assert found == [1, 50] * 4 or sorted(found) == [1] * 4 + [50] * 4, found
+            assert kv.Mesh().load(objs[2], pool) == 1 and pool.wait() == 1 and pool.getNumThreads() == 4
         pid = os.fork()
         if pid == 0:
-            code = 1
-            try:
-                signal.alarm(30)
-                # the save's hold went with its thread
-                assert big.getWidth() == 1024
-                big.clear()
-                found = []
-                def child():
-                    found.append(kv.Mesh().load(objs[0], pool))
-                    found.append(image.getResized(kv.Size(50, 40), pool).width)
-                threads = [threading.Thread(target=child) for _ in range(4)]
-                for thread in threads:
-                    thread.start()
-                for thread in threads:
-                    thread.join()
-                assert found == [1, 50] * 4 or sorted(found) == [1] * 4 + [50] * 4, found
-                assert kv.Mesh().load(objs[2], pool) == 1 and pool.wait() == 1 and pool.getNumThreads() == 4
-                code = 0
-            finally:
-                os._exit(code)
+            in_child(checks, 30)
         going.set()
-        deadline = time.monotonic() + 60
-        while True:
-            done, status = os.waitpid(pid, os.WNOHANG)
-            if done:
-                break
-            assert time.monotonic() < deadline, "the forked child did not end"
-            time.sleep(0.05)
+        code = reaped(pid, 60)
         stop.set()
         drain.set()
         for thread in looping + [saving]:
             thread.join()
-        assert os.waitstatus_to_exitcode(status) == 0
+        assert code == 0, "the forked child ended with %d (-9: it did not end)" % code
     """,
 }
 
@@ -1030,15 +1041,7 @@ POOL_WAITS = {
         threads += [threading.Thread(target=loads) for _ in range(4)]
         for thread in threads:
             thread.start()
-        def child(check):
-            code = 1
-            try:
-                signal.alarm(10)
-                check()
-                code = 0
-            finally:
-                os._exit(code)
-        def in_child():
+        def checks():
             assert kv.Mesh().load(missing, pool) == 0 and kv.Mesh().load(objs[1], pool) == 1
             assert image.getResized(kv.Size(64, 48), pool).width == 64
             assert kv.PrefixScan().create(device, kv.PrefixScan.ModeSingle, 256, 1, pool) == 1 and pool.wait() == 1
@@ -1063,7 +1066,7 @@ POOL_WAITS = {
             time.sleep(0.2)
             pid = os.fork()
             if pid == 0:
-                child(in_child)
+                in_child(checks, 10)
             draining.set()
             going.set()
             statuses.append(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
@@ -1073,13 +1076,13 @@ POOL_WAITS = {
             thread.join()
         single = kv.Async()
         assert single.init(2) == 1
-        def in_task_child():
+        def task_checks():
             assert single.wait() == 1 and kv.Mesh().load(objs[1], single) == 1 and single.getNumTasks() >= 1
         def from_task(data, size, flag):
             if len(statuses) == 6:
                 pid = os.fork()
                 if pid == 0:
-                    child(in_task_child)
+                    in_child(task_checks, 10)
                 statuses.append(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
             return True
         model = kv.MeshModel()
@@ -1114,26 +1117,18 @@ POOL_WAITS = {
         saving = threading.Thread(target=lambda: saves.append(kv.Shader.saveCache(kv.String("hash"), stream)))
         saving.start()
         time.sleep(0.3)
+        def compiles():
+            assert kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE, "NUM=2u") == 1
         pid = os.fork()
         if pid == 0:
-            code = 1
-            try:
-                signal.alarm(10)
-                code = 0 if kv.Shader().createGLSL(kv.Shader.TypeCompute, COMPUTE, "NUM=2u") == 1 else 2
-            finally:
-                os._exit(code)
-        deadline = time.monotonic() + 20
-        while (status := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
-            time.sleep(0.05)
-        if status[0] == 0:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
+            in_child(compiles, 10)
+        code = reaped(pid, 20)
         os.set_blocking(reading, True)
         while saving.is_alive():
             os.read(reading, 65536)
             saving.join(0.01)
         stream.close()
-        assert status[0] != 0 and os.waitstatus_to_exitcode(status[1]) == 0, status
+        assert code == 0, code
         assert saves == [1], saves
     """,
 }
@@ -1282,7 +1277,7 @@ UNDER_OWN_CALLS = {
         import signal, traceback
         device, pipeline = kv.Device(), kv.Pipeline()
         model = kv.MeshModel()
-        children, rounds, in_child = [], [], []
+        children, rounds, child_side = [], [], []
         def work():
             code = 1
             try:
@@ -1309,7 +1304,7 @@ UNDER_OWN_CALLS = {
             if pid != 0:
                 children.append(pid)
                 return True
-            in_child.append(True)
+            child_side.append(True)
             try:
                 signal.alarm(20)
                 try:
@@ -1327,7 +1322,7 @@ UNDER_OWN_CALLS = {
             return True
         def index(data, size, flag):
             # the child's next callback on its forking thread
-            if in_child and len(rounds) == 1:
+            if child_side and len(rounds) == 1:
                 os._exit(0 if model.getNumGeometries() == 0 else 2)
             return True
         model.setVertexBufferCallback(made)
