@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <sstream>
+#include <unordered_set>
 
 #include <sys/mman.h>
 
@@ -594,10 +595,18 @@ BoundBoxd Mesh::getBoundBox() const {
 
 namespace {
 
+// Works on each geometry that the mesh lists, once: a geometry that the list holds twice (a
+// script may add one again without the check) would otherwise be worked on by two threads at once,
+// one changing its lists while the other reads them.
 bool everyGeometry(const Mesh &mesh, Async *async, const std::function<bool(MeshGeometry &)> &work) {
 	MeshObject *o = meshOf(mesh);
 	if(o == nullptr) return false;
-	std::vector<MeshGeometry> geometries = o->geometries.items;
+	std::vector<MeshGeometry> geometries;
+	geometries.reserve(o->geometries.items.size());
+	std::unordered_set<const SharedObject *> seen;
+	for(const MeshGeometry &geometry : o->geometries.items) {
+		if(seen.insert(MeshAccess::object(geometry)).second) geometries.push_back(geometry);
+	}
 	std::vector<uint8_t> results(geometries.size(), 0);
 	runParts(async, static_cast<uint32_t>(geometries.size()), [&](uint32_t i) { results[i] = work(geometries[i]) ? 1 : 0; }, Claims::Untaken);
 	return std::all_of(results.begin(), results.end(), [](uint8_t r) { return r != 0; });

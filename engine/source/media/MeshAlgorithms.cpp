@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 namespace Kalvoren {
 
@@ -339,12 +340,16 @@ bool MeshGraph::create(Mesh &dest, Mesh &src, uint32_t max_attributes, uint32_t 
 		if(!progress(done * 100 / count)) results[i] = 0;
 	}, Claims::Untaken);
 	if(!whole || progress.isStopped() || std::find(results.begin(), results.end(), 0) != results.end()) return false;
-	// the children join the mesh after the work: the mesh's lists are not shared between threads
+	// the children join the mesh after the work: the mesh's lists are not shared between threads.
+	// A geometry keeps the children it had (those of a graph made before, which the mesh lists
+	// already): each geometry is listed once.
+	std::unordered_set<const SharedObject *> listed;
+	for(uint32_t i = 0; i < copy.getNumGeometries(); i++) listed.insert(MeshAccess::object(copy.getGeometry(i)));
 	for(uint32_t i = 0; i < count; i++) {
 		MeshGeometry geometry = copy.getGeometry(i);
 		for(uint32_t c = 0; c < geometry.getNumChildren(); c++) {
 			MeshGeometry child = geometry.getChild(c);
-			copy.addGeometry(child, false);
+			if(listed.insert(MeshAccess::object(child)).second) copy.addGeometry(child, false);
 		}
 	}
 	takeContent(dest, copy);

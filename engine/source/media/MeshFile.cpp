@@ -5,6 +5,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include <array>
 #include <charconv>
 #include <cinttypes>
 #include <cstring>
@@ -507,6 +508,18 @@ bool readNative(Mesh &mesh, const uint8_t *data, size_t size, bool info) {
 
 namespace {
 
+// The textures of a material that a library gives, by their keywords and the parameters that hold them.
+constexpr size_t NumObjTextures = 5;
+std::array<std::pair<const char *, const char *>, NumObjTextures> objTextures() {
+	return {{
+		{"map_Ka", MeshMaterial::TypeAmbient},
+		{"map_Kd", MeshMaterial::TypeDiffuse},
+		{"map_Ks", MeshMaterial::TypeSpecular},
+		{"map_bump", MeshMaterial::TypeBump},
+		{"map_d", MeshMaterial::TypeOpacity},
+	}};
+}
+
 MeshMaterial makeMaterial(const ObjMaterial &m) {
 	MeshMaterial ret(m.name);
 	ret.addParameter(MeshMaterial::TypeAmbient, Color(m.ambient[0], m.ambient[1], m.ambient[2], 1.0f));
@@ -516,15 +529,9 @@ MeshMaterial makeMaterial(const ObjMaterial &m) {
 	ret.addParameter(MeshMaterial::TypeShininess, static_cast<float32_t>(m.shininess));
 	ret.addParameter(MeshMaterial::TypeOpacity, static_cast<float32_t>(m.dissolve));
 	ret.addParameter(MeshMaterial::TypeRefractiveIndex, static_cast<float32_t>(m.ior));
-	const std::pair<const char *, const char *> textures[] = {
-		{MeshMaterial::TypeAmbient, m.ambient_texture},
-		{MeshMaterial::TypeDiffuse, m.diffuse_texture},
-		{MeshMaterial::TypeSpecular, m.specular_texture},
-		{MeshMaterial::TypeBump, m.bump_texture},
-		{MeshMaterial::TypeOpacity, m.alpha_texture},
-	};
-	for(auto &texture : textures) {
-		if(*texture.second != '\0') ret.addParameter(texture.first, texture.second);
+	const char *textures[NumObjTextures] = {m.ambient_texture, m.diffuse_texture, m.specular_texture, m.bump_texture, m.alpha_texture};
+	for(size_t i = 0; i < NumObjTextures; i++) {
+		if(*textures[i] != '\0') ret.addParameter(objTextures()[i].second, textures[i]);
 	}
 	return ret;
 }
@@ -571,6 +578,18 @@ std::string_view trimmed(std::string_view text) {
 	while(!text.empty() && isBlank(text.back())) text.remove_suffix(1);
 	return text;
 }
+
+// The text of a line before its comment: a '#' that begins a word begins one, on every line.
+std::string_view uncommented(std::string_view text) {
+	for(size_t i = 0; i < text.size(); i++) {
+		if(text[i] == '#' && (i == 0 || isBlank(text[i - 1]))) return text.substr(0, i);
+	}
+	return text;
+}
+
+// The name that the rest of a newmtl line gives a material: its text before a comment, without
+// the blanks around it.
+std::string_view materialName(std::string_view text) { return trimmed(uncommented(text)); }
 
 // The OBJ text read in blocks of whole lines, line by line: the numbers through fast_float, the
 // indices checked against what they index, the material libraries through tinyobjloader (each
@@ -667,6 +686,8 @@ bool ObjReader::index(size_t count, uint32_t &ret) {
 
 bool ObjReader::face() {
 	size_t first = shape.numCorners();
+	// a comment ends the corners: no index holds a '#'
+	if(const char *comment = static_cast<const char *>(std::memchr(at, '#', end - at))) end = comment;
 	for(skipBlanks(); at < end; skipBlanks()) {
 		// position, position/texcoord, position//normal or position/texcoord/normal
 		uint32_t c[NumObjElements] = {Maxu32, Maxu32, Maxu32};
@@ -706,11 +727,15 @@ void ObjReader::startShape(std::string name) {
 }
 
 // The rest of the line names the material, blanks and all, where a library has that name (as
-// this module writes it); else its first word does, as other readers take it. A line without a
+// this module writes it); else its text before a comment does, else its first word, as other
+// readers take it. A line without a
 // name ends the material of the faces that follow, as one whose name no library has does.
 void ObjReader::useMaterial() {
 	std::string_view name = rest();
 	auto found = name.empty() ? material_ids.end() : material_ids.find(std::string(name));
+	// else the text before a comment, else the first word
+	std::string_view stated = materialName(name);
+	if(found == material_ids.end() && !stated.empty()) found = material_ids.find(std::string(stated));
 	if(found == material_ids.end() && !name.empty()) found = material_ids.find(std::string(token()));
 	material = found != material_ids.end() ? found->second : -1;
 	// one named after the faces of a shape is the next one's, where its faces have it
@@ -791,15 +816,18 @@ std::map<std::string, std::string> givenNames(std::string_view text) {
 		text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
 		if(!line.empty() && line.back() == '\r') line.remove_suffix(1);
 		if(material && line.substr(0, GivenName.size()) == GivenName) {
-			line.remove_prefix(GivenName.size());
-			if(!line.empty() && line.front() == ' ') line.remove_prefix(1);
-			ret.emplace(std::move(*material), line);
+			// the given name is taken once: the rest of this line is no line of its own
+			std::string_view given = line.substr(GivenName.size());
+			if(!given.empty() && given.front() == ' ') given.remove_prefix(1);
+			ret.emplace(std::move(*material), given);
+			material.reset();
+			continue;
 		}
 		material.reset();
 		// the name of the first material of each name, which a usemtl line finds
 		std::string_view word = trimmed(line);
 		if(word.substr(0, 6) == "newmtl" && word.size() > 6 && isBlank(word[6])) {
-			std::string name(trimmed(word.substr(7)));
+			std::string name(materialName(word.substr(7)));
 			if(seen.insert(name).second) material.emplace(std::move(name));
 		}
 	}
@@ -827,8 +855,14 @@ bool ObjReader::loadLibrary(const std::string &file, bool &loaded) {
 	for(size_t i = 0; i < obj->count(read.get()); i++) {
 		ObjMaterial material;
 		obj->material(read.get(), i, material);
-		std::string name(trimmed(material.name));
+		std::string name(materialName(material.name));
 		MeshMaterial made = makeMaterial(material);
+		// the name without the comment of its line (and the blanks before it)
+		std::string_view stated = uncommented(material.name);
+		if(stated.size() != std::strlen(material.name)) {
+			while(!stated.empty() && isBlank(stated.back())) stated.remove_suffix(1);
+			made.setName(std::string(stated).c_str());
+		}
 		if(material_ids.emplace(name, static_cast<int>(materials.size())).second) {
 			auto own = given.find(name);
 			if(own != given.end()) made.setName(own->second.c_str());
@@ -1122,16 +1156,26 @@ std::string libraryText(const char *library) {
 	return ret;
 }
 
-// The text of a material in a library, but its name.
+// The text of a material in a library, but its name: every field that the reader reads (see
+// makeMaterial), so that a material comes back from its save as it was read.
 std::string materialText(const MeshMaterial &material) {
+	std::string ret;
 	char line[256];
-	Color d = material.getParameterColor(MeshMaterial::TypeDiffuse, Color(1.0f, 1.0f, 1.0f, 1.0f));
-	Color s = material.getParameterColor(MeshMaterial::TypeSpecular, Color::zero);
-	std::snprintf(line, sizeof(line), "Kd %.9g %.9g %.9g\nKs %.9g %.9g %.9g\nNs %.9g\nd %.9g\n", d.r, d.g, d.b, s.r, s.g, s.b,
-		material.getParameterScalarf32(MeshMaterial::TypeShininess, 0.0f), material.getParameterScalarf32(MeshMaterial::TypeOpacity, 1.0f));
-	std::string ret = line;
-	String texture = material.getParameterName(MeshMaterial::TypeDiffuse);
-	if(!texture.empty()) ret += "map_Kd " + lineText(texture) + "\n";
+	const std::pair<const char *, const char *> colours[] = {
+		{"Ka", MeshMaterial::TypeAmbient}, {"Kd", MeshMaterial::TypeDiffuse}, {"Ks", MeshMaterial::TypeSpecular}, {"Ke", MeshMaterial::TypeEmission}};
+	for(auto &colour : colours) {
+		// as the reader makes a material that its library gives no diffuse colour: white
+		Color c = material.getParameterColor(colour.second, colour.second == MeshMaterial::TypeDiffuse ? Color(1.0f, 1.0f, 1.0f, 1.0f) : Color::zero);
+		std::snprintf(line, sizeof(line), "%s %.9g %.9g %.9g\n", colour.first, c.r, c.g, c.b);
+		ret += line;
+	}
+	std::snprintf(line, sizeof(line), "Ns %.9g\nNi %.9g\nd %.9g\n", material.getParameterScalarf32(MeshMaterial::TypeShininess, 0.0f),
+		material.getParameterScalarf32(MeshMaterial::TypeRefractiveIndex, 1.0f), material.getParameterScalarf32(MeshMaterial::TypeOpacity, 1.0f));
+	ret += line;
+	for(auto &texture : objTextures()) {
+		String name = material.getParameterName(texture.second);
+		if(!name.empty()) ret += std::string(texture.first) + " " + lineText(name) + "\n";
+	}
 	return ret;
 }
 
@@ -1145,7 +1189,7 @@ class LibraryMaterials {
 public:
 	explicit LibraryMaterials(const MeshObject &mesh) {
 		for(const MeshGeometry &geometry : mesh.geometries.items) {
-			for(uint32_t i = 0; i < geometry.getNumMaterials(); i++) taken.emplace(trimmed(lineText(geometry.getMaterial(i).getName())));
+			for(uint32_t i = 0; i < geometry.getNumMaterials(); i++) taken.emplace(materialName(lineText(geometry.getMaterial(i).getName())));
 		}
 	}
 
@@ -1159,7 +1203,7 @@ public:
 			entries[found->second].geometry = geometry;
 			return entries[found->second].name;
 		}
-		std::string name(trimmed(own));
+		std::string name(materialName(own));
 		if(name.empty() || !written.insert(name).second) name = newName(name.empty() ? std::string("material") : name);
 		alike[key] = entries.size();
 		entries.push_back({name, geometry});

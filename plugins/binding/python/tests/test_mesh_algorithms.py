@@ -1,4 +1,6 @@
 """The static mesh algorithms: forms, defaults and their progress callbacks."""
+import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -212,3 +214,103 @@ def test_progress_without_a_pool_runs_on_the_calling_thread(kv, run):
     calls = []
     assert run(kv, lambda p: calls.append(p) and False) == 0
     assert len(calls) == 1
+
+
+def listing(mesh):
+    """The engine objects of a mesh's geometries, in its order."""
+    return [geometry.getInternalPtr() for geometry in mesh.getGeometries()]
+
+
+@pytest.mark.parametrize("threads", [0, 4])
+def test_a_graph_of_a_graph_lists_each_geometry_once(kv, threads):
+    """A graph made from a graph keeps the children its geometries had (which the mesh lists
+    already) and adds their new islands: the mesh lists every geometry once and every child of
+    its geometries, each geometry's children are distinct, generation after generation."""
+    pool = kv.Async() if threads else None
+    if pool is not None:
+        pool.init(threads)
+    try:
+        mesh = mesh_of(kv, 2, 4)
+        for generation in range(1, 4):
+            graph = kv.Mesh()
+            assert kv.MeshGraph.create(graph, mesh, 16, 12, tasks=pool) if pool else kv.MeshGraph.create(graph, mesh, 16, 12)
+            listed = listing(graph)
+            assert len(set(listed)) == len(listed), "generation %d lists %d of %d geometries twice" % (
+                generation, len(listed) - len(set(listed)), len(listed))
+            for geometry in graph.getGeometries():
+                children = [child.getInternalPtr() for child in geometry.getChildren()]
+                assert len(set(children)) == len(children) and set(children) <= set(listed)
+            # each geometry of the source comes back once, with at least one island of its own
+            assert len(listed) >= 2 * mesh.num_geometries
+            mesh = graph
+    finally:
+        if pool is not None:
+            pool.shutdown()
+
+
+# The whole-mesh calls that work on each geometry (on a pool's threads where they are given one),
+# and the call of the geometry that each makes.
+WHOLE_MESH_CALLS = [
+    ("createBounds", lambda mesh, pool: mesh.createBounds(True, pool)),
+    ("createNormals", lambda mesh, pool: mesh.createNormals(True, pool)),
+    ("createNormals", lambda mesh, pool: mesh.createNormals(45.0, True, pool)),  # by an angle
+    ("createTangents", lambda mesh, pool: mesh.createTangents(True, pool)),
+    ("createBasis", lambda mesh, pool: mesh.createBasis(True, pool)),
+    ("createIslands", lambda mesh, pool: mesh.createIslands(16, 12, True, pool)),
+    ("optimizeIndices", lambda mesh, pool: mesh.optimizeIndices(32, False, pool)),
+    ("optimizeAttributes", lambda mesh, pool: mesh.optimizeAttributes(pool)),
+    ("optimizeMaterials", lambda mesh, pool: mesh.optimizeMaterials()),
+]
+
+
+@pytest.mark.parametrize("name, call", WHOLE_MESH_CALLS)
+def test_a_whole_mesh_call_works_on_each_distinct_geometry_once(kv, journal, name, call):
+    """A mesh may list a geometry twice (added again without the check): the call works on it
+    once, as on a mesh that lists it once."""
+    def works(listings):
+        first, second = grid(kv, 4, "first"), grid(kv, 4, "second")
+        mesh = kv.Mesh()
+        for geometry in [first] * listings + [second]:
+            mesh.addGeometry(geometry, False)
+        assert mesh.num_geometries == listings + 1
+        journal.clear()
+        call(mesh, None)
+        return sum(entry.startswith("MeshGeometry::%s(" % name) for entry in journal.entries())
+    once = works(1)
+    assert once >= 2
+    assert works(3) == once
+
+
+TWICE_LISTED = r"""
+import sys
+import numpy as np
+import kalvorend as kv
+
+pool = kv.Async()
+assert pool.init(8)
+for _ in range(int(sys.argv[1])):
+    geometry = kv.MeshGeometry("plane")
+    ys, xs = np.divmod(np.arange(81), 9)
+    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 81)
+    np.asarray(position)[:] = np.stack([xs, ys, np.zeros(81)], axis=1)
+    quads = [y * 9 + x for y in range(8) for x in range(8)]
+    indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu32, len(quads) * 6)
+    np.asarray(indices).reshape(-1)[:] = [t for a in quads for t in (a, a + 1, a + 10, a, a + 10, a + 9)]
+    geometry.addAttribute(position, indices)
+    mesh = kv.Mesh()
+    for _ in range(16):
+        mesh.addGeometry(geometry, False)
+    assert mesh.createNormals(True, pool) == 1
+    assert geometry.getNumAttributes(kv.MeshAttribute.TypeNormal) == 1
+    normal = geometry.getAttribute(kv.MeshAttribute.TypeNormal)
+    assert np.allclose(np.asarray(normal)[:, :3], [0.0, 0.0, 1.0]), np.asarray(normal)
+pool.shutdown()
+print("whole")
+"""
+
+
+def test_pooled_normals_of_a_geometry_listed_twice(tmp_path):
+    """A pooled createNormals over a mesh that lists one geometry sixteen times makes its normals
+    once, on one thread: no two pool threads add the attribute while another reads the list."""
+    scene = subprocess.run([sys.executable, "-c", TWICE_LISTED, "300"], cwd=tmp_path, capture_output=True, text=True, timeout=600)
+    assert (scene.returncode, scene.stdout) == (0, "whole\n"), scene.stderr[-3000:]

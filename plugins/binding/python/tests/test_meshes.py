@@ -168,6 +168,9 @@ MATERIALS = [
     ("alike materials of two geometries, one without faces", [([("paint", RED)], [0]), ([("paint", RED), ("blue", BLUE)], [1])]),
     ("the name an unnamed one would get", [([("", RED), ("material_1", BLUE)], [1, 0])]),
     ("blanks around a name", [([(" red ", RED), ("red", BLUE)], [0, 1])]),
+    ("trailing blanks", [([("red  ", GREEN), ("red ", RED), ("red", BLUE)], [0, 1, 2])]),
+    ("a name that reads as a newmtl line", [([("newmtl red ", RED), ("red ", BLUE)], [0, 1])]),
+    ("a name that holds a comment", [([("Red # the red one", RED), ("Red", BLUE), ("#", GREEN)], [0, 1, 2])]),
 ]
 
 
@@ -216,6 +219,92 @@ def test_every_material_comes_back_from_an_obj_save(kv, tmp_path, case):
     copy = kv.Mesh()
     assert copy.load(tmp_path / "saved.obj") == 1
     assert faces_and_materials(kv, copy) == faces_and_materials(kv, mesh)
+
+
+# (case, the library, the usemtl line, the face line, the geometry's materials as (name, colour))
+HAND_WRITTEN = [
+    ("a comment after a newmtl name", "newmtl Red # the red one\nKd 1 0 0\n", "usemtl Red", "f 1 2 3", [("Red", RED)]),
+    ("a comment after a face", "newmtl red\nKd 1 0 0\n", "usemtl red", "f 1 2 3 # note", [("red", RED)]),
+    ("a comment against a face's last corner", "newmtl red\nKd 1 0 0\n", "usemtl red", "f 1 2 3#note", [("red", RED)]),
+    ("a comment after a name with blanks", "newmtl red paint\nKd 1 0 0\n", "usemtl red paint # glossy", "f 1 2 3", [("red paint", RED)]),
+    ("a given name after one that reads as a newmtl line",
+     "newmtl newmtl red\n# material name: newmtl red \nKd 0 0 1\nnewmtl red\n# material name: red \nKd 1 0 0\n", "usemtl red", "f 1 2 3",
+     [("red ", RED)]),
+]
+
+
+@pytest.mark.parametrize("case", [row[0] for row in HAND_WRITTEN])
+def test_comments_and_given_names_of_hand_written_files(kv, tmp_path, case):
+    """A '#' that begins a word begins a comment on newmtl, usemtl and face lines as on the others,
+    and the line that gives a material's own name back is taken once."""
+    library, use, face, materials = next(row[1:] for row in HAND_WRITTEN if row[0] == case)
+    (tmp_path / "hand.mtl").write_text(library)
+    (tmp_path / "hand.obj").write_text("mtllib hand.mtl\n%s\nv 0 0 0\nv 1 0 0\nv 0 1 0\n%s\n" % (use, face))
+    mesh = kv.Mesh()
+    assert mesh.load(tmp_path / "hand.obj") == 1
+    assert faces_and_materials(kv, mesh) == [(materials, [materials[0]])]
+
+
+FULL_MTL = """newmtl full
+Ka 0.125 0.25 0.375
+Kd 0.5 0.625 0.75
+Ks 0.875 0.0625 0.1875
+Ke 0.3125 0.4375 0.5625
+Ns 42
+Ni 1.5
+d 0.25
+map_Ka ambient.png
+map_Kd diffuse map.png
+map_Ks specular.png
+map_bump bump.png
+map_d alpha.png
+"""
+
+# What the reader makes of the library: (parameter, kind, value)
+FULL_FIELDS = [
+    ("TypeAmbient", "colour", (0.125, 0.25, 0.375)),
+    ("TypeDiffuse", "colour", (0.5, 0.625, 0.75)),
+    ("TypeSpecular", "colour", (0.875, 0.0625, 0.1875)),
+    ("TypeEmission", "colour", (0.3125, 0.4375, 0.5625)),
+    ("TypeShininess", "scalar", 42.0),
+    ("TypeRefractiveIndex", "scalar", 1.5),
+    ("TypeOpacity", "scalar", 0.25),
+    ("TypeAmbient", "texture", "ambient.png"),
+    ("TypeDiffuse", "texture", "diffuse map.png"),
+    ("TypeSpecular", "texture", "specular.png"),
+    ("TypeBump", "texture", "bump.png"),
+    ("TypeOpacity", "texture", "alpha.png"),
+]
+
+
+def material_field(material, kind, key):
+    if kind == "colour":
+        colour = material.getParameterColor(key)
+        return (colour.r, colour.g, colour.b)
+    return material.getParameterScalarf32(key) if kind == "scalar" else material.getParameterName(key)
+
+
+def material_parameters(material):
+    """Every parameter of a material: its type, flags and each of its values."""
+    return [(material.getParameterType(i), material.getParameterFlags(i)) +
+            tuple(material_field(material, kind, i) for kind in ("colour", "scalar", "texture"))
+            for i in range(material.getNumParameters())]
+
+
+def test_every_material_field_comes_back_from_an_obj_save(kv, tmp_path):
+    """The save writes every field that the reader reads: load, save and load give the same
+    parameters, colours, scalars and textures."""
+    (tmp_path / "full.mtl").write_text(FULL_MTL)
+    (tmp_path / "full.obj").write_text("mtllib full.mtl\nusemtl full\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+    mesh = kv.Mesh()
+    assert mesh.load(tmp_path / "full.obj") == 1
+    loaded = mesh.getGeometry(0).getMaterial(0)
+    assert [material_field(loaded, kind, getattr(kv.MeshMaterial, key)) for key, kind, _ in FULL_FIELDS] == [row[2] for row in FULL_FIELDS]
+    assert mesh.save(tmp_path / "saved.obj") == 1
+    copy = kv.Mesh()
+    assert copy.load(tmp_path / "saved.obj") == 1
+    assert material_parameters(copy.getGeometry(0).getMaterial(0)) == material_parameters(loaded)
+    assert loaded.getNumParameters() == 8
 
 
 def test_an_mtllib_line_has_one_reading(kv, tmp_path):
