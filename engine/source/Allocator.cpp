@@ -2,6 +2,8 @@
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
 
+#include "source/ForkLock.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <new>
 #include <type_traits>
 
-#include <pthread.h>
 
 namespace Kalvoren {
 
@@ -235,13 +236,14 @@ size_t sum(Counter Shard::*counter) {
 }
 
 // A forked child allocates as its parent did: no shard stays locked by a thread the child lacks.
+// The last of the locks that a fork takes (source/ForkLock.h): memory is counted under any other.
 void lockShards() {
 	for(Shard &shard : shards) shard.lock.lock();
 }
 void unlockShards() {
 	for(Shard &shard : shards) shard.lock.unlock();
 }
-[[maybe_unused]] const int fork_handlers = pthread_atfork(lockShards, unlockShards, unlockShards);
+[[maybe_unused]] const bool fork_handlers = atFork(ForkStep::Memory, lockShards, unlockShards, unlockShards);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include <Kalvoren/Log.h>
 
 #include "source/ChildProcess.h"
+#include "source/ForkLock.h"
 #include "source/Interrupt.h"
 #include "source/Linked.h"
 #include "source/Openings.h"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <stdio_ext.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <new>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/eventfd.h>
@@ -133,6 +136,7 @@ private:
 
 	bool await(short events);
 	template <class Call> ssize_t whenReady(short events, Call call);
+	template <class Call> ssize_t aside(Call &call);
 	ssize_t take(void *into, size_t size) { return kind == Kind::Socket ? ::recv(fd, into, size, MSG_DONTWAIT) : ::read(fd, into, size); }
 	ssize_t give(const void *from, size_t size) { return kind == Kind::Socket ? ::send(fd, from, size, MSG_DONTWAIT) : ::write(fd, from, size); }
 
@@ -153,7 +157,8 @@ private:
 };
 
 // The channels of the program, linked through them. Never destroyed: channels may go while the
-// program ends. The lock is held across fork, so that the child finds it free and the list whole.
+// program ends. The lock, a leaf of those that a fork takes (source/ForkLock.h), is held across
+// fork, so that the child finds it free and the list whole.
 struct Channels {
 	std::mutex mutex;
 	Linked<Channel> list;
@@ -162,16 +167,13 @@ struct Channels {
 		static Channels *channels = new Channels();
 		return *channels;
 	}
-
-private:
-	Channels() {
-		pthread_atfork([] { get().mutex.lock(); }, [] { get().mutex.unlock(); },
-			[] {
-				for(Channel *channel = get().list.first; channel != nullptr; channel = channel->next) channel->renew();
-				get().mutex.unlock();
-			});
-	}
 };
+[[maybe_unused]] const bool channels_at_fork = atFork(
+	ForkStep::Leaves, [] { Channels::get().mutex.lock(); }, [] { Channels::get().mutex.unlock(); },
+	[] {
+		for(Channel *channel = Channels::get().list.first; channel != nullptr; channel = channel->next) channel->renew();
+		Channels::get().mutex.unlock();
+	});
 
 Channel::Channel(int descriptor, int event, int flags, Kind how)
 	: fd(descriptor), wake(event), readable((flags & O_ACCMODE) != O_WRONLY), writable((flags & O_ACCMODE) != O_RDONLY), kind(how) {
@@ -206,12 +208,88 @@ template <class Call> ssize_t Channel::whenReady(short events, Call call) {
 	bool ready = kind != Kind::Shared;
 	for(;;) {
 		if(closed.load(std::memory_order_acquire) || (!ready && !await(events))) return -1;
-		ssize_t count = call();
+		ssize_t count = kind == Kind::Shared ? aside(call) : call();
 		if(count >= 0) return count;
 		if(errno == EAGAIN || errno == EWOULDBLOCK) ready = false;
 		else if(retriedAfterSignal(count)) ready = kind != Kind::Shared;
 		else return -1;
 	}
+}
+
+// A call of a caller's descriptor that blocks, which poll found ready: the caller's own reads or
+// writes may take the bytes (or the room) between the poll and the call, which then blocks where
+// no close would end it, and no flag of the descriptor can change without the caller seeing it
+// (nor can a description of its own be opened anew: that of a pty's master would be a new pty).
+// So the call runs on a thread of its own, which the wait leaves at a close or where an interrupt
+// ends it: the thread is cancelled, which ends a call that blocks (a cancellation point; the
+// kernel leaves it with nothing moved), and waited for. A call that returned as it was cancelled
+// may have moved bytes that no one gets: only where the close or the interrupt came as they did.
+// Where no thread can start, the call runs here as before.
+template <class Call> ssize_t Channel::aside(Call &call) {
+	struct Work {
+		Call *call;
+		int done;
+		ssize_t result = -1;
+		int error = 0;
+		std::atomic<bool> finished{false};
+
+		static void *run(void *context) {
+			Work &work = *static_cast<Work *>(context);
+			ssize_t result = (*work.call)();
+			int error = errno;
+			pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+			work.result = result;
+			work.error = error;
+			work.finished.store(true, std::memory_order_release);
+			uint64_t one = 1;
+			while(::write(work.done, &one, sizeof(one)) < 0 && errno == EINTR) {
+			}
+			return nullptr;
+		}
+	};
+	int done = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	if(done < 0) return call();
+	Work work{&call, done};
+	pthread_attr_t attributes;
+	pthread_t thread;
+	bool started = pthread_attr_init(&attributes) == 0;
+	if(started) {
+		pthread_attr_setstacksize(&attributes, size_t(256) << 10);
+		// no handler of the program's runs there
+		sigset_t all, mask;
+		sigfillset(&all);
+		pthread_sigmask(SIG_SETMASK, &all, &mask);
+		started = pthread_create(&thread, &attributes, &Work::run, &work) == 0;
+		pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+		pthread_attr_destroy(&attributes);
+	}
+	if(!started) {
+		::close(done);
+		return call();
+	}
+	pollfd entries[2] = {{done, POLLIN, 0}, {wake, POLLIN, 0}};
+	bool ended = false;
+	for(;;) {
+		int ready = ::poll(entries, 2, -1);
+		if(ready > 0) {
+			ended = entries[0].revents == 0;
+			break;
+		}
+		if(!retriedAfterSignal(ready)) {
+			ended = true;
+			break;
+		}
+	}
+	if(ended) pthread_cancel(thread);
+	pthread_join(thread, nullptr);
+	::close(done);
+	// the wait has ended: no other call follows
+	if(!work.finished.load(std::memory_order_acquire)) {
+		errno = ECANCELED;
+		return -1;
+	}
+	errno = work.error;
+	return work.result;
 }
 
 // A turn taken, given back when it goes.
@@ -670,14 +748,14 @@ private:
 	}
 
 	// The file objects of the program, linked through them; a file's mutex is taken under this
-	// one, never the other way round. Never destroyed: files may go while the program ends. The
-	// lock and every file's are held across fork, so that a forked child finds them free (a pool's
-	// task may read a file as another thread forks).
+	// one, never the other way round (the second step of the locks that a fork takes,
+	// source/ForkLock.h). Never destroyed: files may go while the program ends. The lock and every
+	// file's are held across fork, so that a forked child finds them free (a pool's task may read a
+	// file as another thread forks).
 	struct Files {
 		std::mutex mutex;
 		Linked<FileObject> list;
 
-		Files() { pthread_atfork(&Files::lockAll, &Files::unlockAll, &Files::unlockAll); }
 		static void lockAll() {
 			Files &files = everyFile();
 			files.mutex.lock();
@@ -688,6 +766,12 @@ private:
 			for(FileObject *object = files.list.first; object != nullptr; object = object->next) object->mutex.unlock();
 			files.mutex.unlock();
 		}
+		// the child's only thread, with every lock held
+		static void forked() {
+			for(FileObject *object = everyFile().list.first; object != nullptr; object = object->next) object->leaveParentBe();
+			unlockAll();
+		}
+		static const bool at_fork;
 
 		void link(FileObject *object) {
 			std::lock_guard<std::mutex> guard(mutex);
@@ -701,6 +785,33 @@ private:
 	static Files &everyFile() {
 		static Files *files = new Files();
 		return *files;
+	}
+
+	// In a forked child, whose stdio stream shares the open file description, and so its offset,
+	// with the parent's: the C library's cleanup at the child's end (and a close) would set the
+	// shared offset back to the child's own position in the bytes read ahead, or write out what the
+	// parent has yet to write. A file that is only read gets a description of its own at the same
+	// offset, under the same descriptor, and the child reads on from its bytes read ahead; anything
+	// else, or where there is no /proc, forgets what its buffer holds: the output is the parent's,
+	// and a read goes on where the parent's reads leave the shared offset.
+	void leaveParentBe() {
+		if(file == nullptr) return;
+		int fd = fileno(file);
+		int flags = fcntl(fd, F_GETFL);
+		if(flags >= 0 && (flags & O_ACCMODE) == O_RDONLY && ownDescription(fd, flags)) return;
+		__fpurge(file);
+		last = Neither;
+	}
+	static bool ownDescription(int fd, int flags) {
+		struct stat info, same;
+		off_t offset = ::lseek(fd, 0, SEEK_CUR);
+		if(offset < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+		char path[32];
+		int own = ::open(descriptorPath(fd, path), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_NOCTTY | O_CLOEXEC);
+		bool done = own >= 0 && fstat(own, &same) == 0 && same.st_dev == info.st_dev && same.st_ino == info.st_ino &&
+		            ::lseek(own, offset, SEEK_SET) == offset && dup3(own, fd, O_CLOEXEC) == fd;
+		if(own >= 0) ::close(own);
+		return done;
 	}
 
 	// with the mutex held; a close keeps the name
@@ -818,6 +929,8 @@ private:
 	FileObject *next = nullptr;
 };
 
+const bool FileObject::Files::at_fork = atFork(ForkStep::Streams, &Files::lockAll, &Files::unlockAll, &Files::forked);
+
 File::File() : Stream(new(std::nothrow) FileObject()) {}
 
 FileObject *File::getFile() const { return get<FileObject>(); }
@@ -833,11 +946,22 @@ bool File::open(int32_t fd, const char *name, const char *mode) {
 	// the file owns a copy of the descriptor: closing it must not close the caller's
 	int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
 	if(copy < 0) return false;
-	FILE *file = fdopen(copy, mode);
+	// The copy shares the caller's open file description, and its flags: stdio's "a" would set
+	// O_APPEND there, for the caller's writes too. The file starts at the end instead, and writes
+	// where it is (as Python's open of a descriptor in "a"); a pipe or a device does not seek.
+	bool append = mode[0] == 'a';
+	FILE *file = nullptr;
+	try {
+		std::string own = mode;
+		if(append) own[0] = std::strchr(mode, '+') != nullptr ? 'r' : 'w';
+		file = fdopen(copy, own.c_str());
+	} catch(const std::bad_alloc &) {
+	}
 	if(file == nullptr) {
 		::close(copy);
 		return false;
 	}
+	if(append) fseeko(file, 0, SEEK_END);
 	return object->adopt(file, false, name);
 }
 

@@ -1,6 +1,7 @@
 #include "source/ForkLock.h"
 #include "source/Linked.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -55,10 +56,60 @@ struct ForkLocks {
 };
 
 namespace {
-// Registered as the engine loads, before the handlers of the engine's other locks, whose prepare
-// thus runs first: theirs are taken over these, never under them.
-[[maybe_unused]] const int fork_handlers = pthread_atfork(&ForkLocks::prepare, &ForkLocks::resume, &ForkLocks::resume);
+
+// The handlers of the later steps (ForkLock.h), constant-initialised so that they may be registered
+// as any part of the engine loads.
+struct Stage {
+	ForkStep step;
+	void (*prepare)();
+	void (*parent)();
+	void (*child)();
+};
+constexpr int MaxStages = 16;
+Stage stages[MaxStages];
+std::atomic<int> stage_count{0};
+std::mutex registering;
+
+template <class Run> void eachStage(bool forward, Run run) {
+	int count = stage_count.load(std::memory_order_acquire);
+	for(int index = 0; index < count; index++) {
+		if(forward) run(stages[index]);
+		else run(stages[count - 1 - index]);
+	}
+}
+
+void prepareAll() {
+	ForkLocks::prepare();
+	for(ForkStep step : {ForkStep::Streams, ForkStep::Leaves, ForkStep::Memory}) {
+		eachStage(true, [&](const Stage &stage) {
+			if(stage.step == step && stage.prepare != nullptr) stage.prepare();
+		});
+	}
+}
+template <void (*Stage::*handler)()> void resumeAll() {
+	for(ForkStep step : {ForkStep::Memory, ForkStep::Leaves, ForkStep::Streams}) {
+		eachStage(false, [&](const Stage &stage) {
+			if(stage.step == step && stage.*handler != nullptr) (stage.*handler)();
+		});
+	}
+	ForkLocks::resume();
+}
+
+// Registered as the engine loads, before the handlers of the locks of the engine's parts and of the
+// module (pools, compilers, the interpreter's), whose prepare thus runs first: theirs are taken over
+// these, never under them.
+[[maybe_unused]] const int fork_handlers = pthread_atfork(&prepareAll, &resumeAll<&Stage::parent>, &resumeAll<&Stage::child>);
+
 } // namespace
+
+bool atFork(ForkStep step, void (*prepare)(), void (*parent)(), void (*child)()) {
+	std::lock_guard<std::mutex> guard(registering);
+	int count = stage_count.load(std::memory_order_relaxed);
+	if(count == MaxStages) return false;
+	stages[count] = {step, prepare, parent, child};
+	stage_count.store(count + 1, std::memory_order_release);
+	return true;
+}
 
 ForkLock::~ForkLock() {
 	if(!enlisted.load(std::memory_order_acquire)) return;

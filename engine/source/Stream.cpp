@@ -2,9 +2,9 @@
 #include <Kalvoren/Journal.h>
 
 #include "libraries/LZ4Library.h"
+#include "source/ForkLock.h"
 #include "source/StreamBytes.h"
 
-#include <pthread.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -141,18 +141,17 @@ StreamObject *StreamObject::clone() const {
 
 namespace {
 
-// The lock of the streams' names, taken for a copy only. A fork waits for a copy that another
+// The lock of the streams' names, taken for a copy only, under a stream's own lock or none, and
+// a leaf of the locks that a fork takes (source/ForkLock.h): a fork waits for a copy that another
 // thread makes, so that the child gets the lock free.
-std::mutex &nameMutex();
-void lockNames() { nameMutex().lock(); }
-void unlockNames() { nameMutex().unlock(); }
 std::mutex &nameMutex() {
-	static std::mutex *mutex = [] {
-		pthread_atfork(lockNames, unlockNames, unlockNames);
-		return new std::mutex();
-	}();
+	// never destroyed: streams may go while the program ends
+	static std::mutex *mutex = new std::mutex();
 	return *mutex;
 }
+void lockNames() { nameMutex().lock(); }
+void unlockNames() { nameMutex().unlock(); }
+[[maybe_unused]] const bool names_at_fork = atFork(ForkStep::Leaves, lockNames, unlockNames, unlockNames);
 
 } // namespace
 

@@ -14,7 +14,9 @@ constexpr initproc File_init = constructor<"File">(overload<"(void)">([] { retur
 constexpr MethodDef File_methods[] = {
 	method<"File::open">(
 		overload<"(int32_t fd, const char* name, const char* mode) -> bool", "iss">(
-			withoutLock([](File &file, int32_t fd, const char *name, const char *mode) { return file.open(fd, name, mode); })),
+			withoutLock([](File &file, int32_t fd, FileName name, const char *mode) { return file.open(fd, name, mode); })),
+		overload<"(int32_t fd, const String name, const char* mode) -> bool", "iOs">(
+			withoutLock([](File &file, int32_t fd, const FileNameString &name, const char *mode) { return file.open(fd, name.get(), mode); })),
 		overload<"(const char* name, const char* mode) -> bool", "ss">(
 			withoutLock([](File &file, FileName name, const char *mode) { return file.open(name, mode); })),
 		overload<"(const String name, const char* mode) -> bool", "Os">(

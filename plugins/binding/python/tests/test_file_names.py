@@ -90,6 +90,16 @@ def file_named(kv, name, path):
     return [file.open(name, "rb"), read_text(file), same_name(name)(file)]
 
 
+def file_given(kv, name, path):
+    """A File over a descriptor of the file, named by the name."""
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        file = kv.File()
+        return [file.open(fd, name, "rb"), read_text(file), same_name(name)(file)]
+    finally:
+        os.close(fd)
+
+
 def archive_named(kv, name, path):
     archive = kv.Archive()
     return [archive.open(name), archive.getNumFiles(), same_name(name)(archive)]
@@ -126,6 +136,7 @@ NAMED = [
     ("Font.load", ".ttf", written(lambda: pathlib.Path(FACE).read_bytes()), lambda kv, name, path: kv.Font().load(name), 1, None),
     ("Archive.open", ".zip", written(zipped), archive_named, [1, 1, True], None),
     ("File.open", ".txt", written(b"text"), file_named, [1, "text", True], None),
+    ("File.open(fd)", ".txt", written(b"text"), file_given, [1, "text", True], None),
     ("Source.open", ".txt", written(b"text"), lambda kv, name, path: (lambda s: [s.open(name), read_text(s)])(kv.Source()), [1, "text"], None),
     ("Shader.load", ".shader", written(SHADER.encode()), lambda kv, name, path: kv.Shader().load(kv.Shader.TypeCompute, name), 1, None),
     ("File.isFile", ".txt", written(b"text"), lambda kv, name, path: kv.File.isFile(name), 1, None),
@@ -229,7 +240,7 @@ MORE_NAMED = [
 ]
 # the calls that also take the name as a String
 STRING_FORMS = {"Json.load", "Json.save", "Xml.load", "Xml.save", "Image.load", "Image.info", "Image.save", "Device.loadTexture",
-                "Mesh.load", "Mesh.info", "Mesh.save", "Archive.open", "File.open", "File.isFile", "Source.open", "Directory.isFile",
+                "Mesh.load", "Mesh.info", "Mesh.save", "Archive.open", "File.open", "File.open(fd)", "File.isFile", "Source.open", "Directory.isFile",
                 "Source.setName", "Source.isSource", "SocketSSL.load", "System.loadLibrary", "Shader include folders",
                 "Shader include folder", "DialogFileOpen.setFile", "DialogFileSave()", "DialogDirectory.setDirectory", "DialogDirectory()"}
 NUL_SPELLINGS = dict(SPELLINGS, PathLike=PathLike)

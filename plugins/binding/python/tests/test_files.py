@@ -848,6 +848,7 @@ def test_lines_read_alike_from_every_kind_of_stream(kv, tmp_path, kind):
 
 # the system calls in which a thread waits (x86-64 numbers): poll, waitid, write, open and openat
 POLL, WAITID, WRITE, OPEN = {"x86_64": (7, 247, 1, {2, 257}), "aarch64": (None, 95, 64, {56})}.get(os.uname().machine, (None,) * 4)
+READ = {"x86_64": 0, "aarch64": 63}.get(os.uname().machine)
 
 
 def waiting_in(thread, calls):
@@ -1396,6 +1397,235 @@ def test_a_folder_opens_as_no_file(kv, tmp_path, capfd, case):
     assert 'can\'t open "%s": it is a folder' % tmp_path in capfd.readouterr().err
 
 
+def given_pty_child(folder):
+    import kalvorend as kv
+    import tty
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    rounds, taken_first, ended = 0, 0, True
+    # until the caller's own read has taken the bytes that woke the stream's wait many times
+    while taken_first < 30 and rounds < 600 and ended:
+        rounds += 1
+        stream = kv.File()
+        assert stream.open(slave, "pty", "rb") == 1
+        got, theirs = [], []
+        reading = threading.Thread(target=lambda: got.append(stream.read(bytearray(1))), daemon=True)
+        caller = threading.Thread(target=lambda: theirs.append(os.read(slave, 1)), daemon=True)
+        reading.start()
+        caller.start()
+        waiting_in(reading.native_id, POLL)
+        waiting_in(caller.native_id, READ)
+        os.write(master, b"x")
+        while not got and not theirs:
+            time.sleep(0.001)
+        if theirs:
+            # where the stream's read was woken too, it waits on for bytes that the caller took
+            taken_first += not got
+            stream.close()
+            reading.join(30)
+            ended = not reading.is_alive()
+        else:
+            os.write(master, b"y")
+            stream.close()
+            reading.join(30)
+        caller.join(30)
+    print(json.dumps([ended, taken_first > 0, os.get_blocking(slave)]), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
+def test_a_close_ends_a_read_of_a_given_pty_whose_bytes_the_caller_took(tmp_path):
+    """A stream over a pty's descriptor that the caller keeps blocking and reads too: where the caller's read takes the
+    bytes that woke the stream's read, a close on another thread still ends that read, and the descriptor stays
+    blocking."""
+    code, out, err = run_session(["given_pty", str(tmp_path)], tmp_path, 600)
+    assert code == 0, err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [True, True, True]
+
+
+# Threads that open streams by name, beside a main thread that forks: (case, a call that one opener repeats on the
+# file's name, how the main thread forks a child that ends at once)
+def fork_ended():
+    child = os.fork()
+    if child == 0:
+        os._exit(0)
+    os.waitpid(child, 0)
+
+
+def multiprocessing_ended(context):
+    process = context.Process(target=int)
+    process.start()
+    process.join()
+    assert process.exitcode == 0
+
+
+FORK_OPENERS = [
+    ("File", lambda kv, name: kv.File().open(name, "rb"), lambda: fork_ended),
+    ("Source", lambda kv, name: kv.Source().open(name), lambda: fork_ended),
+    ("File multiprocessing", lambda kv, name: kv.File().open(name, "rb"),
+     lambda: (lambda context: lambda: multiprocessing_ended(context))(__import__("multiprocessing").get_context("fork"))),
+]
+
+
+def fork_openers_child(case, folder, forks):
+    import kalvorend as kv
+    # two cores, where the openers are many to a core
+    os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
+    name = os.path.join(folder, "small.txt")
+    pathlib.Path(name).write_text("a small file\n")
+    open_one, forking = next(row[1:] for row in FORK_OPENERS if row[0] == case)
+    fork = forking()
+    stop, started = threading.Event(), threading.Barrier(9)
+    opened = []
+
+    def opener():
+        started.wait()
+        count = 0
+        while not stop.is_set():
+            count += open_one(kv, name) == 1
+        opened.append(count)
+    threads = [threading.Thread(target=opener) for _ in range(8)]
+    for thread in threads:
+        thread.start()
+    started.wait()
+    try:
+        for _ in range(int(forks)):
+            fork()
+    finally:
+        stop.set()
+        for thread in threads:
+            thread.join()
+    print(json.dumps([len(opened), min(opened) > 0]), flush=True)
+    return 0
+
+
+@pytest.mark.parametrize("case", [row[0] for row in FORK_OPENERS])
+def test_a_fork_returns_beside_threads_that_open_streams(case, tmp_path):
+    """Eight threads open a File or a Source by name over and over while the main thread forks children (os.fork, or
+    multiprocessing's fork start), on two cores: every fork returns, and the openers go on and end."""
+    forks = "60" if "multiprocessing" in case else "200"
+    code, out, err = run_session(["fork_openers", case, str(tmp_path), forks], tmp_path, 300)
+    assert code == 0, "the forks did not all return:\n" + err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [8, True]
+
+
+# A stream that a forked child holds as it ends through the interpreter's end, its copy kept alive by a daemon
+# thread or dropped: (case, the stream over the file's name, what the parent does before the fork, what it does
+# after the child has ended, what the file holds or the parent read then)
+MANY_LINES = "".join("line %d\n" % line for line in range(100000))
+
+
+def read_lines(stream, count):
+    return "".join(stream.gets() for _ in range(count))
+
+
+def read_to_end(stream):
+    lines = []
+    while line := stream.gets():
+        lines.append(line)
+    return "".join(lines)
+
+
+CHILD_ENDS = [
+    ("File read", lambda kv, name: (kv.File(), "rb"), lambda stream: read_lines(stream, 10), read_to_end, MANY_LINES),
+    ("Source read", lambda kv, name: (kv.Source(), None), lambda stream: read_lines(stream, 10), read_to_end, MANY_LINES),
+    ("File read write", lambda kv, name: (kv.File(), "rb+"), lambda stream: read_lines(stream, 10), read_to_end, MANY_LINES),
+    ("File write", lambda kv, name: (kv.File(), "wb"), lambda stream: stream.puts("before") and "",
+     lambda stream: stream.puts("after") and "", "before\nafter\n"),
+    ("File append", lambda kv, name: (kv.File(), "ab"), lambda stream: stream.puts("before") and "",
+     lambda stream: stream.puts("after") and "", MANY_LINES + "before\nafter\n"),
+]
+
+
+def child_end_child(case, end, folder):
+    import kalvorend as kv
+    name = os.path.join(folder, "lines.txt")
+    pathlib.Path(name).write_text(MANY_LINES)
+    make, before, after, expected = next(row[1:] for row in CHILD_ENDS if row[0] == case)
+    stream, mode = make(kv, name)
+    assert (stream.open(name, mode) if mode is not None else stream.open(name)) == 1
+    seen = before(stream)
+    sys.stdout.flush()
+    child = os.fork()
+    if child == 0:
+        if end == "daemon":
+            threading.Thread(target=lambda held: threading.Event().wait(), args=(stream,), daemon=True).start()
+        else:
+            del stream
+        # the interpreter's end, and the C library's after it
+        sys.exit(0)
+    _, status = os.waitpid(child, 0)
+    seen += after(stream)
+    stream.close()
+    got = seen if "read" in case else pathlib.Path(name).read_text()
+    print(json.dumps([status, got == expected, len(got), len(expected)]), flush=True)
+    return 0
+
+
+@pytest.mark.parametrize("end", ["daemon", "dropped"])
+@pytest.mark.parametrize("case", [row[0] for row in CHILD_ENDS])
+def test_a_forked_childs_end_leaves_the_parents_file_be(case, end, tmp_path):
+    """A forked child that ends through the interpreter's end, while a daemon thread holds its copy of a File or a
+    Source of a regular file or after it dropped it, moves nothing of the parent's: the parent reads every line once
+    after lines it read before the fork, and what it wrote before the fork is written once."""
+    code, out, err = run_session(["child_end", case, end, str(tmp_path)], tmp_path, 120)
+    assert code == 0, err[-4000:]
+    status, same, got, expected = json.loads(out.splitlines()[-1])
+    assert [status, same] == [0, True], (got, expected)
+
+
+# The modes of a File over a descriptor that the caller keeps: (mode, the caller's flags)
+GIVEN_MODES = [
+    ("rb", os.O_RDONLY),
+    ("wb", os.O_WRONLY),
+    ("ab", os.O_WRONLY),
+    ("r+b", os.O_RDWR),
+    ("w+b", os.O_RDWR),
+    ("a+b", os.O_RDWR),
+]
+
+
+def given_descriptor_outcome(folder, mode, flags, use):
+    """What the caller's descriptor sees of a stream over it that writes X (where it writes) and is closed: the flags
+    before, while and after, and the file once the caller writes AB at its start."""
+    name = os.path.join(folder, mode + ".txt")
+    pathlib.Path(name).write_bytes(b"0123456789")
+    fd = os.open(name, flags)
+    try:
+        import fcntl
+        before = fcntl.fcntl(fd, fcntl.F_GETFL)
+        stream = use(fd, name, mode)
+        during = fcntl.fcntl(fd, fcntl.F_GETFL)
+        if mode[0] != "r" or "+" in mode:
+            stream.write(b"X")
+        stream.close()
+        after = fcntl.fcntl(fd, fcntl.F_GETFL)
+        if flags != os.O_RDONLY:
+            os.lseek(fd, 0, os.SEEK_SET)
+            os.write(fd, b"AB")
+    finally:
+        os.close(fd)
+    return [before, during, after, pathlib.Path(name).read_bytes().decode()]
+
+
+def engine_file_over(fd, name, mode):
+    import kalvorend as kv
+    stream = kv.File()
+    assert stream.open(fd, name, mode) == 1
+    return stream
+
+
+@pytest.mark.parametrize("mode, flags", GIVEN_MODES)
+def test_a_given_descriptor_keeps_the_callers_flags(kv, tmp_path, mode, flags):
+    """A File over a descriptor that the caller keeps leaves the caller's flags as they were in every mode ("a" sets
+    no O_APPEND there): it writes as Python's file over the descriptor does, and the caller's own writes after the
+    close land where the caller puts them."""
+    ours = given_descriptor_outcome(str(tmp_path), mode, flags, engine_file_over)
+    peer = given_descriptor_outcome(str(tmp_path), mode, flags, lambda fd, name, mode: open(fd, mode, closefd=False))
+    assert ours[0] == ours[1] == ours[2]
+    assert ours == peer
+
+
 # ---- the parent's side
 
 def spawn(tmp_path, mode, *args):
@@ -1424,7 +1654,7 @@ CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": end
             "in-place": in_place_child, "sticky": sticky_child, "left_running": left_running_child,
             "closed_while_waiting": closed_while_waiting_child, "renamed": renamed_child, "given_write": given_write_child,
             "open_closed": open_closed_child, "forked": forked_child, "unread": unread_child, "signals": signals_child,
-            "cut": cut_child}
+            "cut": cut_child, "fork_openers": fork_openers_child, "given_pty": given_pty_child, "child_end": child_end_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))

@@ -559,7 +559,7 @@ def test_file_type_errors(kv):
     rows = [
         (lambda: kv.File(1), "File::File(): unknown arguments:\n(void)\n"),
         (lambda: file.open("a.txt"), "File::open(): unknown arguments:\n(int32_t fd, const char* name, const char* mode) -> bool\n"
-         "(const char* name, const char* mode) -> bool\n(const String name, const char* mode) -> bool\n"),
+         "(int32_t fd, const String name, const char* mode) -> bool\n(const char* name, const char* mode) -> bool\n(const String name, const char* mode) -> bool\n"),
         (lambda: file.popen("ls"), "File::popen(): unknown arguments:\n(const char* command, const char* mode) -> bool\n"
          "(const String command, const char* mode) -> bool\n"),
         (lambda: file.getSize(), "File::getSize(): unknown arguments:\n(const char* name) -> size_t\n"),
