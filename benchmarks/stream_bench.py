@@ -7,7 +7,8 @@ Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/stream_bench.py
 Measures: writing then reading 64 MB in 64 KB chunks through a Blob and through io.BytesIO
 (readinto one reused buffer on both sides); the same through a File and through open(..., "w+b") of
 a regular file in a scratch folder; 4-byte writes then reads (256k of each) through a File and a file
-of Python's (write, readinto); 64k lines read with File.gets against readline; writeZip then readZip
+of Python's (write, readinto); 64k lines read with File.gets and with Source.gets (a Source opened by
+the file's name) against readline; writeZip then readZip
 of 16 MB against zlib.compress then zlib.decompress, at levels 1, 6 and 9. Prints the best of several
 interleaved runs, the ratio (the module's time over Python's; 1.0 is as fast) and its aim: at most
 1.1 for the blocks, at most 2.0 for the lines (each gives a str where readline gives bytes, through
@@ -76,13 +77,22 @@ def python_file_round_trip(path, data, buffer, count):
         round_trip(file, file.readinto, data, buffer, count)
 
 
-def file_lines(path):
-    file = kv.File()
-    assert file.open(path, "rb") == 1
-    gets = file.gets
+def stream_lines(stream, opened):
+    assert opened == 1
+    gets = stream.gets
     for _ in range(LINES):
         gets()
-    file.close()
+    stream.close()
+
+
+def file_lines(path):
+    file = kv.File()
+    stream_lines(file, file.open(path, "rb"))
+
+
+def source_lines(path):
+    source = kv.Source()
+    stream_lines(source, source.open(path))
 
 
 def python_file_lines(path):
@@ -122,7 +132,8 @@ def main():
             ("File 64 MB in 64 KB", lambda: file_round_trip(path, chunk, buffer, chunks),
              lambda: python_file_round_trip(path, chunk, buffer, chunks)),
             ("File 256k 4-byte each", lambda: file_round_trip(path, word, small, SMALL), lambda: python_file_round_trip(path, word, small, SMALL)),
-            ("File 64k lines", lambda: file_lines(lines), lambda: python_file_lines(lines))]
+            ("File 64k lines", lambda: file_lines(lines), lambda: python_file_lines(lines)),
+            ("Source 64k lines", lambda: source_lines(lines), lambda: python_file_lines(lines))]
     for level in (1, 6, 9):
         rows.append((f"zip 16 MB level {level}", lambda level=level: zip_round_trip(data, out, level),
                      lambda level=level: zlib_round_trip(data, out, level)))

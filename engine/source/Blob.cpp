@@ -50,13 +50,10 @@ public:
 		position += count;
 		return count;
 	}
-	bool readUntil(StreamText &text, uint8_t term) override {
-		size_t count = size - position;
-		const void *found = count != 0 ? std::memchr(data + position, term, count) : nullptr;
-		if(found != nullptr) count = static_cast<size_t>(static_cast<const uint8_t *>(found) - (data + position)) + 1;
-		if(!text.append(data + position, count)) return false;
-		position += count;
-		return true;
+	void readItem(StreamItem &item) override {
+		size_t used = 0;
+		if(position < size) item.take(data + position, size - position, used);
+		position += used;
 	}
 	size_t write(const void *src, size_t count) override {
 		// src may lie inside this block, which growing may move

@@ -24,7 +24,7 @@
 #include <new>
 #include <poll.h>
 #include <pthread.h>
-#include <signal.h>
+#include <csignal>
 #include <spawn.h>
 #include <string>
 #include <sys/eventfd.h>
@@ -116,8 +116,8 @@ public:
 	// an interrupt.
 	size_t read(void *dest, size_t size);
 	size_t write(const void *src, size_t size);
-	// Up to and including the byte term (StreamObject::readUntil), through the bytes read ahead.
-	bool readUntil(StreamText &text, uint8_t term);
+	// An item of a read (StreamObject::readItem) through the bytes read ahead, under the reading turn.
+	void readItem(StreamItem &item);
 	// A pipe refuses; a device may take it. Refused while a read is under way, which may wait.
 	bool seek(off_t offset, int whence);
 	// Ends the calls that wait on it, now and later.
@@ -330,25 +330,22 @@ size_t Channel::read(void *dest, size_t size) {
 	return total;
 }
 
-bool Channel::readUntil(StreamText &text, uint8_t term) {
-	if(!readable || !reading.enter(closed)) return true;
+void Channel::readItem(StreamItem &item) {
+	if(!readable || !reading.enter(closed)) return;
 	Entered turn(reading);
 	if(ahead == nullptr) ahead.reset(new(std::nothrow) uint8_t[AheadSize]);
-	if(ahead == nullptr) return false;
+	if(ahead == nullptr) return;
 	for(;;) {
 		if(ahead_start == ahead_end) {
 			ssize_t count = whenReady(POLLIN, [&] { return take(ahead.get(), AheadSize); });
-			if(count <= 0) return true;
+			if(count <= 0) return;
 			ahead_start = 0;
 			ahead_end = size_t(count);
 		}
-		const uint8_t *from = ahead.get() + ahead_start;
-		size_t count = ahead_end - ahead_start;
-		const void *found = std::memchr(from, term, count);
-		if(found != nullptr) count = size_t(static_cast<const uint8_t *>(found) - from) + 1;
-		if(!text.append(from, count)) return false;
-		ahead_start += count;
-		if(found != nullptr) return true;
+		size_t used = 0;
+		bool whole = item.take(ahead.get() + ahead_start, ahead_end - ahead_start, used);
+		ahead_start += used;
+		if(whole) return;
 	}
 }
 
@@ -536,6 +533,7 @@ public:
 		Turn guard(mutex);
 		return file != nullptr || channel != nullptr;
 	}
+	uint64_t getCloses() const override { return ends.load(std::memory_order_acquire); }
 	// a command's pipe is available while it is open, a pipe or a device never
 	bool isAvailable() const override {
 		Turn guard(mutex);
@@ -579,11 +577,27 @@ public:
 	bool readUntil(StreamText &text, uint8_t term) override {
 		Turn guard(mutex);
 		if(file == nullptr) {
-			std::shared_ptr<Channel> use = channel;
 			guard.release();
-			return use == nullptr || use->readUntil(text, term);
+			return StreamObject::readUntil(text, term);
 		}
 		return !turn(Reading) || appendUntil(text, term);
+	}
+	// A regular file's item is read under the mutex, a byte at a time from stdio's buffer.
+	void readItem(StreamItem &item) override {
+		Turn guard(mutex);
+		if(file == nullptr) {
+			std::shared_ptr<Channel> use = channel;
+			guard.release();
+			if(use != nullptr) use->readItem(item);
+			return;
+		}
+		if(!turn(Reading)) return;
+		for(int c = 0; (c = getc_unlocked(file)) != EOF;) {
+			uint8_t byte = static_cast<uint8_t>(c);
+			size_t used = 0;
+			if(item.take(&byte, 1, used)) return;
+		}
+		clearerr_unlocked(file);
 	}
 	// a channel writes through at once
 	bool flush() override {
@@ -602,11 +616,16 @@ public:
 		bool piped = false;
 	};
 
-	// A close: what was open is taken out, and an open by name under way is ended (openNamed).
-	Opened detach() {
+	// A close: what was open is taken out, and an open by name under way is ended (openNamed); shut,
+	// every open after it fails too.
+	Opened detach(bool for_good = false) {
 		Turn guard(mutex);
-		openings.close([](const Opening &pending) { pending.end(); });
-		return replace(Opened(), nullptr);
+		shut = shut || for_good;
+		openings.close([](Opening &pending) { pending.end(); });
+		Opened old = replace(Opened(), nullptr);
+		guard.release();
+		awaitEnded();
+		return old;
 	}
 	// Puts the file opened in place of the one that was, which it gives back.
 	Opened attach(Opened opened, const char *file_name) {
@@ -615,22 +634,42 @@ public:
 	}
 
 	// Opens the file by name in place of what it holds. An open may wait for the other end of a pipe
-	// (a FIFO): a close on another thread meanwhile ends it, and the file stays closed.
+	// (a FIFO): a close on another thread meanwhile ends it, from the moment the open began (its
+	// lookup of the name too), and the file stays closed.
 	bool openNamed(const char *name, const char *mode) {
-		Opening pending(name, mode);
+		Opening pending(mode);
 		begin(pending);
+		pending.find(name);
 		char path[32];
 		// the pipe found is opened, whatever its name meanwhile names
 		const char *target = pending.pipe >= 0 ? descriptorPath(pending.pipe, path) : name;
-		FILE *opened;
-		for(;;) {
-			opened = openClosedOnExec(target, mode);
-			// without /proc, by its name
-			if(opened == nullptr && errno == ENOENT && target != name) target = name;
-			else if(opened != nullptr || !retriedAfterSignal(-1) || closedSince(pending)) break;
+		FILE *opened = nullptr;
+		int error = 0;
+		{
+			WakeBlocked blocked(pending.waits());
+			for(;;) {
+				if(!arm(pending)) {
+					opened = nullptr;
+					error = EINTR;
+					break;
+				}
+				blocked.unblock();
+				opened = openClosedOnExec(target, mode);
+				error = errno;
+				blocked.block();
+				pending.armed.store(false, std::memory_order_release);
+				// without /proc, by its name
+				if(opened == nullptr && error == ENOENT && target != name) {
+					target = name;
+					continue;
+				}
+				if(opened != nullptr || closedSince(pending)) break;
+				errno = error;
+				if(!retriedAfterSignal(-1)) break;
+			}
+			// no wake is sent once the open is off the list; one sent before waits blocked, and goes
+			end(pending);
 		}
-		int error = errno;
-		end(pending);
 		if(opened == nullptr) {
 			if(error == EISDIR) refuseFolder(name);
 			return false;
@@ -666,7 +705,7 @@ public:
 			taken.file = opened;
 		}
 		Turn guard(mutex);
-		bool closed = since != nullptr && openings.closedSince(*since);
+		bool closed = since != nullptr && endedHeld(*since);
 		Opened old = closed ? std::move(taken) : replace(std::move(taken), file_name);
 		guard.release();
 		finish(std::move(old), !closed);
@@ -691,14 +730,7 @@ private:
 
 	// An open by name under way, linked into the file's list of them while it may wait.
 	struct Opening {
-		Opening(const char *name, const char *mode) {
-			// an open of a pipe waits for its other end, which a close can open itself for a moment
-			pipe = ::open(name, O_PATH | O_CLOEXEC);
-			struct stat info;
-			if(pipe >= 0 && (fstat(pipe, &info) != 0 || !S_ISFIFO(info.st_mode))) {
-				::close(pipe);
-				pipe = -1;
-			}
+		explicit Opening(const char *mode) {
 			bool both = std::strchr(mode, '+') != nullptr;
 			access = both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
 		}
@@ -708,11 +740,29 @@ private:
 		Opening(const Opening &) = delete;
 		Opening &operator=(const Opening &) = delete;
 
-		// Opens the pipe's other end and closes it again, which ends the open's wait for it (with the
-		// file's mutex held, so that the descriptor is the pipe's). Every other open that waits for
-		// that end of the pipe goes on as well: the system wakes them all.
-		void end() const {
-			if(pipe < 0 || access == O_RDWR) return;
+		// Looks the name up: a pipe that it names is kept (O_PATH), to be opened whatever the name
+		// names meanwhile.
+		void find(const char *name) {
+			pipe = ::open(name, O_PATH | O_CLOEXEC);
+			struct stat info;
+			if(pipe >= 0 && (fstat(pipe, &info) != 0 || !S_ISFIFO(info.st_mode))) {
+				::close(pipe);
+				pipe = -1;
+			}
+		}
+		// The open may wait for the pipe's other end (O_RDWR never waits).
+		bool waits() const { return pipe >= 0 && access != O_RDWR; }
+
+		// Ends the open's wait for the pipe's other end, with the file's mutex held: the wake signal
+		// goes to the opening thread alone (awaitEnded sends it again until the thread has left the
+		// open). Where the program took that signal for itself, the pipe's other end is opened and
+		// closed at once, which ends the wait, and those of every other open of that end too.
+		void end() {
+			if(!armed.load(std::memory_order_acquire) || process != getpid()) return;
+			if(wakeSignal() != 0) {
+				pthread_kill(thread, wakeSignal());
+				return;
+			}
 			char path[32];
 			int other = ::open(descriptorPath(pipe, path), (access == O_RDONLY ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
 			if(other >= 0) ::close(other);
@@ -722,15 +772,85 @@ private:
 		int pipe = -1;
 		// the open's access: O_RDWR never waits
 		int access = O_RDONLY;
+		// the thread that opens, in the process that began the open: a forked child's close leaves
+		// its parent's opens be, and the parent's its child's
+		const pthread_t thread = pthread_self();
+		const pid_t process = getpid();
+		// the thread may be in open(2), waiting for the pipe's other end
+		std::atomic<bool> armed{false};
 		// the file's count of closes as the open began
 		uint64_t closes = 0;
 		Opening *previous = nullptr;
 		Opening *next = nullptr;
 	};
 
+	// The signal that ends one thread's wait in open(2) (a real-time one that the engine takes for
+	// itself, its handler doing nothing and letting the call fail with EINTR), or 0 where the program
+	// took it for its own.
+	static int wakeSignal() {
+		static const int number = [] {
+			int wake = SIGRTMAX - 3;
+			struct sigaction old = {};
+			if(wake <= SIGRTMIN || sigaction(wake, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) return 0;
+			struct sigaction action = {};
+			action.sa_handler = &wakeHandler;
+			sigemptyset(&action.sa_mask);
+			// no SA_RESTART: the open gives EINTR
+			action.sa_flags = 0;
+			return sigaction(wake, &action, nullptr) == 0 ? wake : 0;
+		}();
+		if(number == 0) return 0;
+		// a handler that the program put in its place since
+		struct sigaction now = {};
+		return sigaction(number, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == &wakeHandler ? number : 0;
+	}
+	static void wakeHandler(int) {}
+
+	// The wake signal, blocked in the opening thread but for its calls of open(2) (where waits), and
+	// those that came drained before the thread goes on: none reaches a call of the program's.
+	class WakeBlocked {
+	public:
+		explicit WakeBlocked(bool waits) : number(waits ? wakeSignal() : 0) {
+			if(number == 0) return;
+			sigemptyset(&wake);
+			sigaddset(&wake, number);
+			blocked = pthread_sigmask(SIG_BLOCK, &wake, &before) == 0;
+		}
+		~WakeBlocked() {
+			if(!blocked) return;
+			timespec none = {0, 0};
+			while(sigtimedwait(&wake, nullptr, &none) == number) {
+			}
+			pthread_sigmask(SIG_SETMASK, &before, nullptr);
+		}
+		WakeBlocked(const WakeBlocked &) = delete;
+		WakeBlocked &operator=(const WakeBlocked &) = delete;
+
+		void unblock() {
+			if(blocked) pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
+		}
+		void block() {
+			if(blocked) pthread_sigmask(SIG_BLOCK, &wake, nullptr);
+		}
+
+	private:
+		const int number;
+		sigset_t wake;
+		sigset_t before;
+		bool blocked = false;
+	};
+
 	void begin(Opening &pending) {
 		Turn guard(mutex);
 		openings.begin(pending);
+	}
+	// False where a close came since the open began; else the open may wait in open(2), where a
+	// close ends it.
+	bool arm(Opening &pending) {
+		Turn guard(mutex);
+		if(endedHeld(pending)) return false;
+		pending.armed.store(pending.waits(), std::memory_order_release);
+		return true;
 	}
 	// with its pipe still open, as a close may open it meanwhile
 	void end(Opening &pending) {
@@ -741,7 +861,28 @@ private:
 	}
 	bool closedSince(const Opening &pending) const {
 		Turn guard(mutex);
-		return openings.closedSince(pending);
+		return endedHeld(pending);
+	}
+	// with the mutex held: a close came since the open began, or the file is shut
+	bool endedHeld(const Opening &pending) const { return shut || openings.closedSince(pending); }
+	// After a close: the wake signal goes again to each open that the close ended while it still may
+	// wait in open(2), as the first may have come just before the call. The thread leaves the call at
+	// once; no lock is held meanwhile.
+	void awaitEnded() {
+		for(long pause = 50000;; pause = std::min(pause * 2, 2000000L)) {
+			{
+				Turn guard(mutex);
+				bool waiting = false;
+				openings.each([&](Opening &pending) {
+					if(!openings.closedSince(pending) || !pending.armed.load(std::memory_order_acquire) || pending.process != getpid()) return;
+					waiting = true;
+					pending.end();
+				});
+				if(!waiting) return;
+			}
+			timespec wait = {0, pause};
+			nanosleep(&wait, nullptr);
+		}
 	}
 	static void refuseFolder(const char *file_name) {
 		Log::printf(Log::Error, "File::open(): can't open \"%s\": it is a folder\n", file_name != nullptr ? file_name : "");
@@ -816,6 +957,7 @@ private:
 
 	// with the mutex held; a close keeps the name
 	Opened replace(Opened opened, const char *file_name) {
+		if(file != nullptr || channel != nullptr) ends.fetch_add(1, std::memory_order_acq_rel);
 		Opened old;
 		old.file = file;
 		old.block = block;
@@ -924,6 +1066,10 @@ private:
 	Openings<Opening> openings;
 	// no regular file is open (isBlocking): read without the mutex, as every call asks
 	std::atomic<bool> side_by_side{true};
+	// the closes of what was open, a replacing open's too (getCloses)
+	std::atomic<uint64_t> ends{0};
+	// closed for good (shutFile): every open fails
+	bool shut = false;
 	// the neighbours in the list of every file, which its mutex guards
 	FileObject *previous = nullptr;
 	FileObject *next = nullptr;
@@ -1004,6 +1150,19 @@ bool File::popen(const String &command, const char *mode) { return popen(plainTe
 
 void File::close() {
 	if(FileObject *object = getFile()) FileObject::finish(object->detach(), true);
+}
+
+// The object of a file.
+namespace {
+
+struct Inner : Stream {
+	static FileObject *of(const Stream &stream) { return static_cast<FileObject *>(objectOf(stream)); }
+};
+
+} // namespace
+
+void shutFile(File &file) {
+	if(FileObject *object = Inner::of(file)) FileObject::finish(object->detach(true), true);
 }
 
 bool File::isFile(const char *name) {

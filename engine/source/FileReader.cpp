@@ -265,21 +265,20 @@ bool FileReader::skipSource(size_t count) { return size() != 0 && count <= size_
  */
 
 StreamReader::StreamReader(const char *function, Stream &stream, size_t limit)
-	: SourceReader(function, stream.isValidPtr() && !stream.getName().empty() ? stream.getName().get() : "stream", limit), stream(stream) {
+	: SourceReader(function, stream.isValidPtr() && !stream.getName().empty() ? stream.getName().get() : "stream", limit), stream(stream), begun(stream) {
 	if(!stream.isValidPtr()) {
 		fail("the stream is not valid");
 		return;
 	}
 	size_t size = stream.getSize(), position = stream.tell();
 	start(false, size > position ? size - position : 0);
-	was_open = stream.isOpened();
 }
 
 ssize_t StreamReader::readSource(void *dest, size_t size) {
 	size_t count = stream.read(dest, size);
 	// a close on another thread ends a read that waits as the end of the data ends it: the data were
-	// cut short
-	if(count < size && was_open && !stream.isOpened()) {
+	// cut short, whatever was opened after
+	if(count < size && begun.cut()) {
 		fail("\"%s\" was closed while it was read", name.c_str());
 		return 0;
 	}

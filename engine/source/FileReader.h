@@ -11,6 +11,8 @@
 // so a stream stands just past what was read.
 #pragma once
 
+#include "source/StreamBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -138,7 +140,7 @@ protected:
 
 private:
 	Stream &stream;
-	bool was_open = false;
+	const StreamBytes::ReadStart<Stream> begun;
 };
 
 // Room in a std::vector or std::string for SourceReader::readRest.

@@ -9,6 +9,13 @@
 
 namespace Kalvoren {
 
+class File;
+
+// Closes a file for good, an open by name under way and every open that begins after it: the file
+// of a source's open, which a close of the source ends wherever the file's open stands (before it
+// began, looking the name up or waiting for a pipe's other end).
+void shutFile(File &file);
+
 // Each open (an Opening with the members closes, previous and next) is linked here while it may
 // wait, and notes the count of closes as it begins, so that it can tell a close that came since.
 // The stream's mutex guards it all, but for underWay, which is read without it.
@@ -26,9 +33,12 @@ public:
 	// A close: stop(pending) ends each open under way, which then finds closedSince.
 	template <class Stop> void close(Stop stop) {
 		closes++;
-		for(Opening *pending = list.first; pending != nullptr; pending = pending->next) stop(*pending);
+		each(stop);
 	}
 	bool closedSince(const Opening &pending) const { return closes != pending.closes; }
+	template <class Visit> void each(Visit visit) {
+		for(Opening *pending = list.first; pending != nullptr; pending = pending->next) visit(*pending);
+	}
 	bool underWay() const { return count.load(std::memory_order_relaxed) != 0; }
 
 private:

@@ -463,7 +463,7 @@ bool SocketSSL::load(Stream &stream) {
 	if(library<TLSLibrary>("SocketSSL::load()") == nullptr) return false;
 	Buffer pem;
 	size_t total = 0;
-	bool was_open = from->isOpened();
+	StreamBytes::ReadStart<StreamObject> begun(*from);
 	while(total < MaxPemSize) {
 		size_t chunk = 64 * 1024;
 		if(!pem.resize(total + chunk)) return false;
@@ -472,7 +472,7 @@ bool SocketSSL::load(Stream &stream) {
 		if(count != chunk) break;
 	}
 	// a close of the stream on another thread cuts the certificates short
-	if(was_open && !from->isOpened()) {
+	if(begun.cut()) {
 		Log::printf(Log::Error, "SocketSSL::load(): the stream was closed while it was read\n");
 		return false;
 	}

@@ -52,6 +52,11 @@ bool findBinding(const char *name, Binding &binding) {
 	return true;
 }
 
+// The object of a file, which the source reads through.
+struct Inner : Stream {
+	static StreamObject *of(const Stream &stream) { return objectOf(stream); }
+};
+
 uint64_t now() {
 	return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
@@ -91,6 +96,7 @@ public:
 		std::lock_guard<ForkLock> guard(mutex);
 		return opened;
 	}
+	uint64_t getCloses() const override { return ends.load(std::memory_order_acquire); }
 	bool isMapped() const override {
 		std::lock_guard<ForkLock> guard(mutex);
 		return opened && !file;
@@ -137,19 +143,29 @@ public:
 			return count;
 		});
 	}
-	bool readUntil(StreamText &text, uint8_t term) override {
+	// A line, a token or a text of a file is read by the file's own, whole under its turn.
+	void readItem(StreamItem &item) override {
 		std::unique_lock<ForkLock> guard(mutex);
 		if(file) {
+			File use = *file;
+			guard.unlock();
+			if(StreamObject *object = Inner::of(use)) object->readItem(item);
+			return;
+		}
+		size_t used = 0;
+		if(opened && position < memory.size) item.take(memory.data() + position, memory.size - position, used);
+		position += used;
+	}
+	bool readUntil(StreamText &text, uint8_t term) override {
+		std::unique_lock<ForkLock> guard(mutex);
+		if(!file) {
 			guard.unlock();
 			return StreamObject::readUntil(text, term);
 		}
-		size_t count = opened ? memory.size - position : 0;
-		const uint8_t *from = memory.data() + position;
-		const void *found = count != 0 ? std::memchr(from, term, count) : nullptr;
-		if(found != nullptr) count = static_cast<size_t>(static_cast<const uint8_t *>(found) - from) + 1;
-		if(!text.append(from, count)) return false;
-		position += count;
-		return true;
+		File use = *file;
+		guard.unlock();
+		StreamObject *object = Inner::of(use);
+		return object == nullptr || object->readUntil(text, term);
 	}
 	size_t write(const void *src, size_t size) override {
 		return either([&](File &use) { return use.write(src, size); }, [] { return size_t(0); });
@@ -193,7 +209,8 @@ public:
 	}
 	void close() {
 		std::unique_lock<ForkLock> guard(mutex);
-		openings.close([](Opening &pending) { pending.file.close(); });
+		openings.close([](Opening &pending) { shutFile(pending.file); });
+		if(opened) ends.fetch_add(1, std::memory_order_acq_rel);
 		std::optional<File> old = std::move(file);
 		file.reset();
 		side_by_side.store(true, std::memory_order_relaxed);
@@ -208,6 +225,7 @@ private:
 	// with the mutex held: the file opened (or none, for memory) in place of what was, which a
 	// caller closes once the mutex is let go
 	std::optional<File> replace(std::optional<File> opened_file, const char *source_name) {
+		if(opened) ends.fetch_add(1, std::memory_order_acq_rel);
 		std::optional<File> old = std::move(file);
 		file = std::move(opened_file);
 		side_by_side.store(file && file->isBlocking(), std::memory_order_relaxed);
@@ -236,6 +254,8 @@ private:
 	Openings<Opening> openings;
 	// nothing is open or the file may wait for a peer: read without the mutex
 	std::atomic<bool> side_by_side{true};
+	// the closes of what was open (getCloses)
+	std::atomic<uint64_t> ends{0};
 };
 
 namespace {

@@ -34,11 +34,44 @@ void setStatus(bool *status, bool value) {
 
 bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// One byte, or -1 at the end.
-int readByte(StreamObject *object) {
-	uint8_t c = 0;
-	return object->read(&c, 1) == 1 ? c : -1;
+// Appends size bytes to the buffer: false (and nothing appended) where memory ran out.
+bool appendTo(Buffer &buffer, const uint8_t *bytes, size_t size) {
+	size_t offset = buffer.size();
+	if(size == 0) return true;
+	if(!buffer.resize(offset + size)) return false;
+	std::memcpy(buffer.data() + offset, bytes, size);
+	return true;
 }
+
+// The text of a buffer.
+String textOf(const Buffer &buffer) { return makeString(reinterpret_cast<const char *>(buffer.data()), buffer.size()); }
+
+// A text up to the byte term (taken, not kept) or limit bytes.
+class StringItem final : public StreamItem {
+public:
+	StringItem(Buffer &text, uint8_t term, size_t limit) : text(text), term(term), limit(limit) {}
+	bool take(const uint8_t *bytes, size_t size, size_t &used) override {
+		size_t room = std::min(size, limit - text.size());
+		const void *found = std::memchr(bytes, term, room);
+		size_t kept = found != nullptr ? size_t(static_cast<const uint8_t *>(found) - bytes) : room;
+		if(!appendTo(text, bytes, kept)) {
+			used = 0;
+			failed = true;
+			return true;
+		}
+		ended = found != nullptr;
+		used = ended ? kept + 1 : kept;
+		return whole();
+	}
+	bool whole() const { return ended || text.size() == limit; }
+	bool failed = false;
+
+private:
+	Buffer &text;
+	const uint8_t term;
+	const size_t limit;
+	bool ended = false;
+};
 
 // Reads exactly size bytes into a fresh buffer, growing it as bytes arrive so that a size read
 // from a corrupt header cannot allocate more than the stream holds.
@@ -126,11 +159,17 @@ void giveBack(StreamObject *src, size_t unused) {
  * Handle
  */
 
-bool StreamObject::readUntil(StreamText &text, uint8_t term) {
-	for(uint8_t c = 0; c != term && read(&c, 1) == 1;) {
-		if(!text.append(&c, 1)) return false;
+void StreamObject::readItem(StreamItem &item) {
+	for(uint8_t c = 0; read(&c, 1) == 1;) {
+		size_t used = 0;
+		if(item.take(&c, 1, used)) return;
 	}
-	return true;
+}
+
+bool StreamObject::readUntil(StreamText &text, uint8_t term) {
+	UntilItem item(text, term);
+	readItem(item);
+	return !item.failed;
 }
 
 StreamObject *StreamObject::clone() const {
@@ -188,6 +227,7 @@ Stream Stream::move() {
 		return object != nullptr ? object->NAME() : FAILURE; \
 	}
 KALVOREN_STREAM_QUERY(bool, isOpened, false)
+KALVOREN_STREAM_QUERY(uint64_t, getCloses, 0)
 KALVOREN_STREAM_QUERY(bool, isMapped, false)
 KALVOREN_STREAM_QUERY(bool, isAvailable, false)
 KALVOREN_STREAM_QUERY(bool, isBlocking, false)
@@ -269,13 +309,14 @@ private:
 // when a close of the stream (on another thread) cut the line short.
 bool appendLine(StreamObject *object, StreamText &text) {
 	size_t start = text.size();
+	ReadStart<StreamObject> begun(*object);
 	if(!object->readUntil(text, '\n') || text.size() == start) {
 		text.truncate(start);
 		return false;
 	}
 	if(text.back() == '\n') {
 		text.truncate(text.size() - 1);
-	} else if(!object->isOpened()) {
+	} else if(begun.cut() || !object->isOpened()) {
 		text.truncate(start);
 		return false;
 	}
@@ -327,22 +368,17 @@ KALVOREN_STREAM_VALUE(u64e, uint64_t, true)
 String Stream::readString(char term, bool *status, uint32_t size) {
 	Journal::record("Stream::readString(%d, %s, %u)", term, statusText(status), size);
 	StreamObject *object = getStream();
-	std::string text;
+	Buffer text;
 	bool done = false;
-	try {
-		if(object != nullptr) {
-			// the largest String is one byte short of Maxu32
-			uint32_t limit = std::min(size, String::Maxu32 - 1);
-			int c = 0;
-			while(text.size() < limit && (c = readByte(object)) >= 0 && c != static_cast<uint8_t>(term)) text.push_back(static_cast<char>(c));
-			done = c >= 0 && (text.size() == limit || c == static_cast<uint8_t>(term));
-		}
-	} catch(const std::bad_alloc &) {
-		done = false;
-		text.clear();
+	if(object != nullptr) {
+		// the largest String is one byte short of Maxu32
+		StringItem item(text, static_cast<uint8_t>(term), std::min(size, String::Maxu32 - 1));
+		if(!item.whole()) object->readItem(item);
+		done = !item.failed && item.whole();
+		if(item.failed) text.clear();
 	}
 	setStatus(status, done);
-	return makeString(text);
+	return textOf(text);
 }
 
 String Stream::readString(bool *status) {
@@ -384,17 +420,40 @@ bool Stream::writeString(const char *str) {
 
 namespace {
 
-bool readTokenBytes(StreamObject *object, std::string &token) {
-	token.clear();
-	int c = 0;
-	while((c = readByte(object)) >= 0 && isSpace(c)) {
+// A token: white space before it passed over, the white space after it taken with it.
+class TokenItem final : public StreamItem {
+public:
+	explicit TokenItem(Buffer &token) : token(token) {}
+	bool take(const uint8_t *bytes, size_t size, size_t &used) override {
+		size_t at = 0;
+		if(token.size() == 0) {
+			while(at < size && isSpace(bytes[at])) at++;
+		}
+		size_t start = at;
+		while(at < size && !isSpace(bytes[at])) at++;
+		if(!appendTo(token, bytes + start, at - start)) {
+			used = start;
+			failed = true;
+			return true;
+		}
+		ended = at < size && token.size() != 0;
+		used = ended ? at + 1 : at;
+		return ended;
 	}
-	while(c >= 0 && !isSpace(c)) {
-		token.push_back(static_cast<char>(c));
-		c = readByte(object);
-	}
-	// a token that a close of the stream cut short is none
-	return !token.empty() && (c >= 0 || object->isOpened());
+	// a white space ended it
+	bool ended = false;
+	bool failed = false;
+
+private:
+	Buffer &token;
+};
+
+// A token, or false where there was none, memory ran out or a close of the stream cut it short.
+bool readTokenBytes(StreamObject *object, Buffer &token) {
+	ReadStart<StreamObject> begun(*object);
+	TokenItem item(token);
+	object->readItem(item);
+	return !item.failed && token.size() != 0 && (item.ended || !begun.cut());
 }
 
 } // namespace
@@ -403,28 +462,19 @@ bool Stream::readToken(String &dest, bool clear) {
 	Journal::record("Stream::readToken(String, %u)", clear ? 1u : 0u);
 	if(clear) dest.clear();
 	StreamObject *object = getStream();
-	std::string token;
-	try {
-		if(object == nullptr || !readTokenBytes(object, token)) return false;
-	} catch(const std::bad_alloc &) {
-		return false;
-	}
-	dest.append(makeString(token));
+	Buffer token;
+	if(object == nullptr || !readTokenBytes(object, token)) return false;
+	dest.append(textOf(token));
 	return true;
 }
 
 String Stream::readToken(bool *status) {
 	Journal::record("Stream::readToken(%s)", statusText(status));
 	StreamObject *object = getStream();
-	std::string token;
-	bool done = false;
-	try {
-		done = object != nullptr && readTokenBytes(object, token);
-	} catch(const std::bad_alloc &) {
-		done = false;
-	}
+	Buffer token;
+	bool done = object != nullptr && readTokenBytes(object, token);
 	setStatus(status, done);
-	return done ? makeString(token) : String();
+	return done ? textOf(token) : String();
 }
 
 bool Stream::readLine(String &dest, bool empty, bool clear) {
@@ -476,13 +526,13 @@ size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *statu
 			setStatus(status, false);
 			return 0;
 		}
-		bool was_open = from->isOpened();
+		ReadStart<StreamObject> begun(*from);
 		while(size == 0 || count < size) {
 			size_t chunk = size != 0 ? std::min(ChunkSize, size - count) : ChunkSize;
 			size_t read = from->read(buffer.data(), chunk);
 			if(read == 0) {
 				// the end of the data, not a close of the stream on another thread
-				done = size == 0 && (!was_open || from->isOpened());
+				done = size == 0 && !begun.cut();
 				break;
 			}
 			size_t written = to->write(buffer.data(), read);
@@ -616,14 +666,14 @@ size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status
 		size_t read_total = 0;
 		bool ended = false;
 		bool failed = false;
-		bool was_open = src->isOpened();
+		ReadStart<StreamObject> begun(*src);
 		while(!ended && !failed) {
 			size_t chunk = size != 0 ? std::min(ChunkSize, size - read_total) : ChunkSize;
 			size_t count = chunk != 0 ? src->read(input.data(), chunk) : 0;
 			read_total += count;
 			if(count == 0) {
 				// a close of the stream on another thread cut the data short
-				failed = chunk != 0 && was_open && !src->isOpened();
+				failed = chunk != 0 && begun.cut();
 				break;
 			}
 			const uint8_t *in = input.data();

@@ -2,6 +2,7 @@
 // instead of throwing, and engine strings made from bytes that may hold NULs.
 #pragma once
 
+#include <Kalvoren/Stream.h>
 #include <Kalvoren/String.h>
 
 #include <cstdlib>
@@ -69,5 +70,41 @@ inline bool appendBytes(String &text, const void *bytes, size_t size) {
 	text.append(added);
 	return text.size() == old + size;
 }
+
+// The item of a read up to and including a byte, appended to a text.
+class UntilItem final : public StreamItem {
+public:
+	UntilItem(StreamText &text, uint8_t term) : text(text), term(term) {}
+	bool take(const uint8_t *bytes, size_t size, size_t &used) override {
+		const void *found = std::memchr(bytes, term, size);
+		used = found != nullptr ? size_t(static_cast<const uint8_t *>(found) - bytes) + 1 : size;
+		if(!text.append(bytes, used)) {
+			used = 0;
+			failed = true;
+			return true;
+		}
+		return found != nullptr;
+	}
+	// memory ran out: what was appended stays
+	bool failed = false;
+
+private:
+	StreamText &text;
+	const uint8_t term;
+};
+
+// What a read of a stream (a Stream or its object) notes as it begins, so that at its end it tells
+// a cut from the end of the data: a close since it began cut it, whatever was opened after.
+template <class Read> class ReadStart {
+public:
+	// the count first: a close between the two is seen by the count
+	explicit ReadStart(const Read &stream) : stream(stream), closes(stream.getCloses()), was_open(stream.isOpened()) {}
+	bool cut() const { return stream.getCloses() != closes || (was_open && !stream.isOpened()); }
+
+private:
+	const Read &stream;
+	const uint64_t closes;
+	const bool was_open;
+};
 
 } // namespace Kalvoren::StreamBytes

@@ -29,12 +29,30 @@ protected:
 	~StreamText() = default;
 };
 
+// One item of a read (a line, a token, a text up to a byte): shown the bytes at hand, it takes
+// those of the item, and says when the item is whole. A kind shows it its bytes with the stream's
+// turn held from the first byte to the last, so that no call of another thread takes a byte from
+// the middle of the item.
+class KALVOREN_API StreamItem {
+public:
+	// Takes bytes from the front of size bytes (size > 0) and gives their count in used, at least one
+	// unless it fails: true once the item is whole, or where it cannot go on (memory ran out, which it
+	// notes itself).
+	virtual bool take(const uint8_t *bytes, size_t size, size_t &used) = 0;
+
+protected:
+	~StreamItem() = default;
+};
+
 // What a stream kind implements; the defaults describe a stream that holds nothing.
 class KALVOREN_API StreamObject : public SharedObject {
 public:
 	StreamObject *clone() const override;
 
 	virtual bool isOpened() const { return false; }
+	// How many times what was open has been closed (or replaced by an open): a read that sees the
+	// count change was cut by a close, whatever was opened after it. A kind that counts none gives 0.
+	virtual uint64_t getCloses() const { return 0; }
 	// The whole stream is in memory at getData().
 	virtual bool isMapped() const { return false; }
 	// Bytes are left to read (a socket: bytes wait without blocking).
@@ -54,9 +72,11 @@ public:
 	// At most size bytes; the count moved.
 	virtual size_t read(void *dest, size_t size) { return 0; }
 	virtual size_t write(const void *src, size_t size) { return 0; }
+	// Shows item the bytes from the position on until it is whole or the data end, with the stream's
+	// turn held throughout where the kind has one. The default reads a byte at a time.
+	virtual void readItem(StreamItem &item);
 	// Appends the bytes up to and including the byte term to text, all that is left where term does
-	// not come: false where memory ran out (what was appended stays). A kind that holds its bytes in
-	// memory looks for term there; the default reads a byte at a time.
+	// not come: false where memory ran out (what was appended stays). The default is readItem's.
 	virtual bool readUntil(StreamText &text, uint8_t term);
 	virtual bool flush() { return false; }
 
@@ -80,6 +100,8 @@ public:
 	Stream move();
 
 	bool isOpened() const;
+	// How many times the stream was closed: a read that sees it change was cut by a close.
+	uint64_t getCloses() const;
 	bool isMapped() const;
 	bool isAvailable() const;
 	// Reads and writes may wait for a peer (a socket): callers may let other work run meanwhile.

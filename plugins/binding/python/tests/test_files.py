@@ -844,6 +844,104 @@ def test_lines_read_alike_from_every_kind_of_stream(kv, tmp_path, kind):
     assert again.gets() == "d"
 
 
+# ---- Items read by several threads of one stream
+
+# numbered lines of lengths that vary, none with white space in it, so that each is a token too
+NUMBERED = ["%d:%s" % (number, "x" * (number % 97)) for number in range(20000)]
+NUMBERED_BYTES = "".join(line + "\n" for line in NUMBERED).encode()
+
+# The reads of one item: (read, the call given the stream and its status list)
+ITEM_READS = [
+    ("gets", lambda stream, status: stream.gets(status)),
+    ("readLine", lambda stream, status: stream.readLine(status)),
+    ("readToken", lambda stream, status: stream.readToken(status)),
+    ("readString", lambda stream, status: stream.readString(ord("\n"), status)),
+]
+
+# Streams of the numbered lines: (kind, the stream opened given the kind module and the folder). A pipe's writer
+# is a thread of the script.
+ITEM_STREAMS = [
+    ("Source of a pipe", lambda kv, folder: opened_source(kv, fed_pipe(folder))),
+    ("File of a pipe", lambda kv, folder: opened_file(kv, fed_pipe(folder), "rb")),
+    ("Source of a file", lambda kv, folder: opened_source(kv, numbered_file(folder))),
+    ("File of a file", lambda kv, folder: opened_file(kv, numbered_file(folder), "rb")),
+]
+
+
+def fed_pipe(folder):
+    path = os.path.join(folder, "numbered")
+    os.mkfifo(path)
+
+    def feed():
+        with open(path, "wb") as end:
+            end.write(NUMBERED_BYTES)
+    threading.Thread(target=feed, daemon=True).start()
+    return path
+
+
+def numbered_file(folder):
+    path = os.path.join(folder, "numbered")
+    pathlib.Path(path).write_bytes(NUMBERED_BYTES)
+    return path
+
+
+def opened_source(kv, name):
+    source = kv.Source()
+    assert source.open(name) == 1
+    return source
+
+
+@pytest.mark.parametrize("kind", [row[0] for row in ITEM_STREAMS])
+@pytest.mark.parametrize("read", [row[0] for row in ITEM_READS])
+def test_threads_that_read_one_stream_each_get_whole_items(kv, tmp_path, kind, read):
+    """Four threads read items of one stream to its end: each item comes whole to one of them, so that together
+    they read every line once and no line that was never written."""
+    stream = next(row[1] for row in ITEM_STREAMS if row[0] == kind)(kv, str(tmp_path))
+    call = next(row[1] for row in ITEM_READS if row[0] == read)
+    got = [[] for _ in range(4)]
+
+    def drain(into):
+        while True:
+            status = []
+            item = call(stream, status)
+            if not status[0]:
+                return
+            into.append(item)
+    readers = [threading.Thread(target=drain, args=(into,), daemon=True) for into in got]
+    for reader in readers:
+        reader.start()
+    for reader in readers:
+        reader.join(120)
+    assert not any(reader.is_alive() for reader in readers)
+    items = sorted(item for into in got for item in into)
+    assert len(items) == len(NUMBERED) and set(items) - set(NUMBERED) == set()
+    assert items == sorted(NUMBERED)
+
+
+def test_a_line_read_while_another_thread_opens_the_source_anew_is_one_files_line(kv, tmp_path):
+    """A gets on one thread while another makes the source anew and opens it again, over and over: every line it
+    reads is a whole line of the file, never the head of one open's line with the rest of the next one's."""
+    path = numbered_file(str(tmp_path))
+    source = opened_source(kv, path)
+    lines, done = [], threading.Event()
+
+    def read():
+        while not done.is_set():
+            status = []
+            line = source.gets(status)
+            if status[0]:
+                lines.append(line)
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    for _ in range(300):
+        source.__init__()
+        assert source.open(path) == 1
+    done.set()
+    reader.join(60)
+    assert not reader.is_alive()
+    assert lines and set(lines) - set(NUMBERED) == set()
+
+
 # ---- File streams of pipes and commands
 
 # the system calls in which a thread waits (x86-64 numbers): poll, waitid, write, open and openat
@@ -1114,6 +1212,197 @@ def test_a_close_ends_an_open_that_waits_for_the_other_end_of_a_pipe(case, state
     assert json.loads(done.stdout.splitlines()[-1]) == [[0], False, 0, True], done.stderr[-4000:]
 
 
+def opens_seen(path):
+    """The opens and closes of the file that the system reports from now on (inotify): a function that gives those
+    reported so far."""
+    import ctypes
+    import struct
+    libc = ctypes.CDLL(None, use_errno=True)
+    watch = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+    assert watch >= 0
+    # IN_OPEN, IN_CLOSE_WRITE and IN_CLOSE_NOWRITE
+    assert libc.inotify_add_watch(watch, os.fsencode(path), 0x20 | 0x08 | 0x10) >= 0
+
+    def seen():
+        events = []
+        try:
+            data = os.read(watch, 65536)
+        except BlockingIOError:
+            return events
+        while data:
+            _, mask, _, size = struct.unpack("iIII", data[:16])
+            events.append(mask)
+            data = data[16 + size:]
+        return events
+    return seen
+
+
+def in_call(pid, calls):
+    """Waits until the process (its first thread) waits in one of the system calls."""
+    calls = {str(call) for call in calls}
+    deadline = time.monotonic() + 60
+    while pathlib.Path("/proc/%d/syscall" % pid).read_text().split()[0] not in calls:
+        assert time.monotonic() < deadline, "the process never waited"
+        time.sleep(0.005)
+
+
+def still_in(thread, calls):
+    return pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] in {str(call) for call in calls}
+
+
+# Opens of a pipe that wait for its other end beside those of another File of the script and of another program,
+# one of them ended by a close: (case, the ended open's mode, the other File's, the other program)
+BESIDE = [
+    ("reading", "rb", "rb", 'exec cat "$0"'),
+    ("writing", "wb", "wb", 'echo hello > "$0"'),
+]
+
+
+def beside_child(case, folder):
+    import kalvorend as kv
+    mode, others, command = next(row[1:] for row in BESIDE if row[0] == case)
+    path = os.path.join(folder, "pipe")
+    os.mkfifo(path)
+    seen = opens_seen(path)
+    other, other_results = kv.File(), []
+
+    def other_opens():
+        other_results.append(other.open(path, others))
+        other_results.append(other.gets() if others == "rb" else other.puts("from the other File"))
+        other.close()
+    other_thread = threading.Thread(target=other_opens, daemon=True)
+    other_thread.start()
+    program = subprocess.Popen(["sh", "-c", command, path], stdout=subprocess.PIPE)
+    ended, results = kv.File(), []
+    opener = threading.Thread(target=lambda: results.append(ended.open(path, mode)), daemon=True)
+    opener.start()
+    for thread in (other_thread, opener):
+        waiting_in(thread.native_id, OPEN)
+    in_call(program.pid, OPEN)
+    ended.close()
+    opener.join(10)
+    # no open of the pipe came and went, and the others wait as they did
+    events = seen()
+    waiting = [still_in(other_thread.native_id, OPEN), program.poll() is None]
+    # their peer: the script's own end
+    if mode == "rb":
+        end = os.open(path, os.O_WRONLY)
+        os.write(end, b"for the readers\n")
+        os.close(end)
+        read = []
+    else:
+        with open(path, "rb") as end:
+            read = sorted(end.read().decode().splitlines())
+    output = program.communicate(timeout=60)[0].decode()
+    other_thread.join(60)
+    print(json.dumps([results, opener.is_alive(), events, waiting, other_results[:1], program.returncode, read,
+                      sorted([output.strip()] + other_results[1:2]) if mode == "rb" else None]), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.skipif(OPEN is None, reason="the numbers of open on this machine are not known here")
+@pytest.mark.parametrize("case", [row[0] for row in BESIDE])
+def test_a_close_ends_only_its_own_open_of_a_pipe(case, tmp_path):
+    """A close that ends an open waiting for a pipe's other end opens nothing of the pipe: another File of the script
+    and another program that wait to open it go on waiting, and meet the peer that comes later with their data."""
+    code, out, err = run_session(["beside", case, str(tmp_path)], tmp_path, 120)
+    assert code == 0, "the scene never ended" if code is None else err[-4000:]
+    if case == "reading":
+        expected_read, expected_lines = [], sorted(["for the readers", ""])
+    else:
+        expected_read, expected_lines = ["from the other File", "hello"], None
+    assert json.loads(out.splitlines()[-1]) == [[0], False, [], [True, True], [1], 0, expected_read, expected_lines], err[-4000:]
+
+
+def forked_close_child(folder):
+    import kalvorend as kv
+    path = os.path.join(folder, "pipe")
+    os.mkfifo(path)
+    seen = opens_seen(path)
+    stream, results = kv.File(), []
+
+    def opens():
+        results.append(stream.open(path, "rb"))
+        results.append(stream.gets())
+    opener = threading.Thread(target=opens, daemon=True)
+    opener.start()
+    waiting_in(opener.native_id, OPEN)
+    pid = os.fork()
+    if pid == 0:
+        stream.close()
+        os._exit(0)
+    os.waitpid(pid, 0)
+    events = seen()
+    waiting = still_in(opener.native_id, OPEN)
+    end = os.open(path, os.O_WRONLY)
+    os.write(end, b"for the parent\n")
+    os.close(end)
+    opener.join(60)
+    print(json.dumps([events, waiting, results]), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.skipif(OPEN is None, reason="the numbers of open on this machine are not known here")
+def test_a_forked_childs_close_leaves_the_parents_open_of_a_pipe_waiting(tmp_path):
+    """A forked child that closes its copy of a File whose open waits in the parent touches neither the pipe nor the
+    parent's open, which meets the writer that comes later."""
+    code, out, err = run_session(["forked_close", str(tmp_path)], tmp_path, 120)
+    assert code == 0, "the scene never ended" if code is None else err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [[], True, [1, "for the parent"]], err[-4000:]
+
+
+def symlink_chain(folder, target, links=36):
+    """A name that reaches the target through a chain of links, each of which walks a long way there: a lookup that
+    takes a while."""
+    os.mkdir(os.path.join(folder, "d"))
+    walk = "d/../" * ((4000 - len(target)) // 5)
+    name = target
+    for number in range(links):
+        link = os.path.join(folder, "link%d" % number)
+        os.symlink(walk + name, link)
+        name = "link%d" % number
+    return os.path.join(folder, name)
+
+
+# Opens by name that a close ends while they still look the name up: (kind, the stream, its open by name)
+LOOKED_UP = [row for row in OPENS if "reading" in row[0]]
+
+
+def looked_up_child(case, folder):
+    import kalvorend as kv
+    make, open_named = next(row[1:] for row in LOOKED_UP if row[0] == case)
+    path = os.path.join(folder, "pipe")
+    os.mkfifo(path)
+    name = symlink_chain(folder, "pipe")
+    stream, results = make(kv), []
+    # the opener runs its lookup in turns with this thread, which catches it in the middle
+    one_processor()
+    opener = threading.Thread(target=lambda: results.append(open_named(stream, name)), daemon=True)
+    opener.start()
+    calls = {str(call) for call in OPEN}
+    while pathlib.Path("/proc/self/task/%d/syscall" % opener.native_id).read_text().split()[0] not in calls:
+        pass
+    stream.close()
+    # the open ends without a peer
+    opener.join(30)
+    ended = not opener.is_alive()
+    peer = os.open(path, os.O_RDWR)
+    opener.join(10)
+    print(json.dumps([results, ended, stream.isOpened()]), flush=True)
+    os.close(peer)
+    os._exit(0)
+
+
+@pytest.mark.skipif(OPEN is None, reason="the numbers of open on this machine are not known here")
+@pytest.mark.parametrize("case", [row[0] for row in LOOKED_UP])
+def test_a_close_ends_an_open_that_still_looks_the_name_up(case, tmp_path):
+    """A close that comes while an open by name still looks the name up (a long chain of links to a pipe) ends the
+    open as it ends one that waits for the pipe's other end: it fails at once, and the stream stays closed."""
+    code, out, err = run_session(["looked_up", case, str(tmp_path)], tmp_path, 120)
+    assert code == 0, "the scene never ended" if code is None else err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [[0], True, 0], err[-4000:]
+
+
 def gate_in(folder):
     """A pipe that a peer reads to its end before it goes on."""
     gate = os.path.join(folder, "gate")
@@ -1321,17 +1610,36 @@ CUT = [
 ]
 
 
-def cut_child(case, folder):
+def one_processor():
+    """Keeps this thread, and the threads it starts after, to one processor: a thread that cannot run while another
+    can (idle) then runs only once that one waits."""
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+
+
+def idle(thread):
+    os.sched_setscheduler(thread.native_id, os.SCHED_IDLE, os.sched_param(0))
+
+
+def cut_child(case, folder, then="closed"):
     import kalvorend as kv
     data, call = next(row[1:3] for row in CUT if row[0] == case)
     path, end = cut_writer(folder, data)
     stream = kv.File()
     assert stream.open(path, "rb") == 1
     results = []
+    if then != "closed":
+        # the reader, woken by the close, runs only once the open after it is done and this thread waits
+        one_processor()
     reader = threading.Thread(target=lambda: results.append(call(kv, stream)), daemon=True)
     reader.start()
     waiting_in(reader.native_id, POLL)
+    if then != "closed":
+        idle(reader)
+        other = pathlib.Path(folder, "other")
+        other.write_bytes(b"")
     stream.close()
+    if then != "closed":
+        assert stream.open(str(other), "rb") == 1
     reader.join(10)
     print(json.dumps([results, reader.is_alive()]), flush=True)
     os.close(end)
@@ -1345,6 +1653,20 @@ def test_a_read_that_a_close_cuts_short_is_no_whole_read(case, tmp_path):
     the data were not all read (a load with its line), rather than take what it read for the whole."""
     done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, "cut", case, str(tmp_path)], capture_output=True,
                           text=True, cwd=str(tmp_path), timeout=120)
+    assert done.returncode == 0, done.stderr[-4000:]
+    expected = next(row[3] for row in CUT if row[0] == case)
+    assert json.loads(done.stdout.splitlines()[-1]) == [[expected], False], done.stderr[-4000:]
+    if "load" in case:
+        assert "closed while it was read" in done.stderr, done.stderr[-4000:]
+
+
+@pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
+@pytest.mark.parametrize("case", [row[0] for row in CUT])
+def test_a_read_that_a_close_cut_stays_cut_whatever_opens_after(case, tmp_path):
+    """The stream opened anew on another file right after the close that cut the read (before the reader looks):
+    the read still fails as cut, rather than take the new file's end for the end of its data."""
+    done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, "cut", case, str(tmp_path), "opened again"],
+                          capture_output=True, text=True, cwd=str(tmp_path), timeout=120)
     assert done.returncode == 0, done.stderr[-4000:]
     expected = next(row[3] for row in CUT if row[0] == case)
     assert json.loads(done.stdout.splitlines()[-1]) == [[expected], False], done.stderr[-4000:]
@@ -1654,7 +1976,8 @@ CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": end
             "in-place": in_place_child, "sticky": sticky_child, "left_running": left_running_child,
             "closed_while_waiting": closed_while_waiting_child, "renamed": renamed_child, "given_write": given_write_child,
             "open_closed": open_closed_child, "forked": forked_child, "unread": unread_child, "signals": signals_child,
-            "cut": cut_child, "fork_openers": fork_openers_child, "given_pty": given_pty_child, "child_end": child_end_child}
+            "cut": cut_child, "fork_openers": fork_openers_child, "given_pty": given_pty_child, "child_end": child_end_child,
+            "beside": beside_child, "forked_close": forked_close_child, "looked_up": looked_up_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
