@@ -128,17 +128,26 @@ bool usesConflict(const PyUses &one, const PyUses &other) {
 	return false;
 }
 
-// A change of an object of a call that the waiter's thread acts for.
-bool changesOwn(const Table &state, const Waiter &waiter) {
-	for(const PyObjectHold *hold = state.holds; hold != nullptr; hold = hold->next) {
-		if(hold->reentrant || !actsFor(state, waiter.acting, hold->id)) continue;
-		for(size_t i = 0; i < waiter.uses->size(); i++) {
-			const PyUse &use = (*waiter.uses)[i];
-			if(use.access != PyAccess::Change) continue;
-			for(size_t j = 0; j < hold->uses.size(); j++) {
-				if(hold->uses[j].key == use.key) return true;
-			}
+// Whether the waiter changes an object of the hold, whose call its thread acts for.
+bool changesOf(const Waiter &waiter, const PyObjectHold &hold) {
+	if(hold.reentrant) return false;
+	for(size_t i = 0; i < waiter.uses->size(); i++) {
+		const PyUse &use = (*waiter.uses)[i];
+		if(use.access != PyAccess::Change) continue;
+		for(size_t j = 0; j < hold.uses.size(); j++) {
+			if(hold.uses[j].key == use.key) return true;
 		}
+	}
+	return false;
+}
+// A change of an object of a call that the waiter's thread acts for (see actsFor).
+bool changesOwn(const Table &state, const Waiter &waiter) {
+	for(Id acting = waiter.acting; acting != 0;) {
+		const PyObjectHold *hold = state.holds;
+		while(hold != nullptr && hold->id != acting) hold = hold->next;
+		if(hold == nullptr) return false;
+		if(changesOf(waiter, *hold)) return true;
+		acting = hold->parent;
 	}
 	return false;
 }
@@ -214,9 +223,11 @@ public:
 	Waiter &waiter(uint32_t i) const { return *waiters[i]; }
 
 	// What keeps the waiter out, or ends its wait, with the table as read.
-	Verdict judge(const Table &state, uint32_t i) {
+	Verdict judge(uint32_t i) {
 		const Waiter &own = *waiters[i];
-		if(changesOwn(state, own)) return Verdict::Changes;
+		bool changes = false;
+		actingChain(own.acting, [&](uint32_t j) { changes = changes || changesOf(own, *holds[j]); });
+		if(changes) return Verdict::Changes;
 		if(forked[i]) return Verdict::Forked;
 		bool waits = blocked[i] != 0;
 		for(uint32_t earlier = 0; !waits && earlier < i; earlier++) waits = defers(i, earlier);
@@ -494,7 +505,7 @@ void settle(Table &state) {
 		look.read(state, nullptr);
 		for(uint32_t i = 0; i < look.size(); i++) {
 			Waiter &waiter = look.waiter(i);
-			waiter.verdict = look.judge(state, i);
+			waiter.verdict = look.judge(i);
 			if(waiter.verdict != Verdict::Blocked) waiter.wake.notify_one();
 		}
 		state.stale = false;
@@ -564,7 +575,7 @@ Verdict judgeNew(Table &state, Waiter &waiter) {
 	Ways &look = ways();
 	try {
 		look.read(state, &waiter);
-		return look.judge(state, look.size() - 1);
+		return look.judge(look.size() - 1);
 	} catch(const std::bad_alloc &) {
 		// it waits, and looks again
 		return Verdict::Blocked;
