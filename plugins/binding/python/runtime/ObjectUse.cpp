@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace Kalvoren {
 
@@ -39,6 +42,8 @@ namespace {
 
 using Id = uint64_t;
 
+enum class Verdict { Free, Blocked, Changes, Deadlock, Forked };
+
 // A call that waits for objects, in its own frame, from its arrival until it may go on.
 struct Waiter {
 	const PyUses *uses;
@@ -54,14 +59,20 @@ struct Waiter {
 	uint64_t arrival = std::numeric_limits<uint64_t>::max();
 	Waiter *previous = nullptr;
 	Waiter *next = nullptr;
+	// what the last look at the table found for it, and its own wake: a change of the table wakes
+	// only the waiters that it lets go on (or end)
+	Verdict verdict = Verdict::Blocked;
+	std::condition_variable wake;
 };
+
+// Whether a waiter runs a task of the pool that a thread waits for (a wait for a pool lower on that
+// thread's stack runs its queued tasks).
+bool samePool(const Waiter &waiter, const PyPoolWait &wait) { return wait.pool != 0 && waiter.pool == wait.pool; }
 
 // The holds and the waiters (in the order they came), under a mutex of their own: a thread that
 // the finalising interpreter ends lets its holds go without the interpreter lock.
 struct Table {
 	std::mutex mutex;
-	std::condition_variable changed;
-	uint64_t generation = 0;
 	Id ids = 0;
 	uint64_t arrivals = 0;
 	PyObjectHold *holds = nullptr;
@@ -70,20 +81,438 @@ struct Table {
 	PyPoolWait *pool_waits = nullptr;
 	// holds and waiters
 	size_t count = 0;
+	// the waiters' verdicts are not those of the table as it is: the last look had no memory (or
+	// the process forked), and the waiters look again now and then
+	bool stale = false;
 
 	void publish() { pyHeldObjects.store(count, std::memory_order_relaxed); }
-	// wakes the waiters to look again: something they wait for, or a way that leads to them, changed
-	void wake() {
-		if(first == nullptr) return;
-		generation++;
-		changed.notify_all();
-	}
 };
 
 Table &table() {
 	// never destroyed: engine threads may let holds go while the process ends
 	static Table *instance = new Table();
 	return *instance;
+}
+
+// Whether the thread that acts for `acting` works for the hold `ancestor`: acting is that hold or
+// one made while its thread acted for it, on and on (a hold's parent is older than the hold, so
+// the walk ends).
+bool actsFor(const Table &state, Id acting, Id ancestor) {
+	while(acting != 0) {
+		if(acting == ancestor) return true;
+		const PyObjectHold *hold = state.holds;
+		while(hold != nullptr && hold->id != acting) hold = hold->next;
+		if(hold == nullptr) return false;
+		acting = hold->parent;
+	}
+	return false;
+}
+
+// Whether a hold keeps a call of another chain from using its object as it asks. A paused call
+// goes on after its callback: it keeps out every call that works without the lock, and changes,
+// unless it takes changes from its callbacks (a call that keeps the lock runs, as they do, while
+// the paused call waits for its callback).
+bool holdBlocks(const PyObjectHold &hold, const PyUse &held, PyAccess access, bool holding) {
+	if(hold.paused) return holding || (access == PyAccess::Change && !hold.reentrant);
+	return access == PyAccess::Change || held.access == PyAccess::Change;
+}
+bool conflicts(const PyUse &one, const PyUse &other) {
+	return one.key == other.key && (one.access == PyAccess::Change || other.access == PyAccess::Change);
+}
+bool usesConflict(const PyUses &one, const PyUses &other) {
+	for(size_t i = 0; i < one.size(); i++) {
+		for(size_t j = 0; j < other.size(); j++) {
+			if(conflicts(one[i], other[j])) return true;
+		}
+	}
+	return false;
+}
+
+// Whether the waiter changes an object of the hold, whose call its thread acts for.
+bool changesOf(const Waiter &waiter, const PyObjectHold &hold) {
+	if(hold.reentrant) return false;
+	for(size_t i = 0; i < waiter.uses->size(); i++) {
+		const PyUse &use = (*waiter.uses)[i];
+		if(use.access != PyAccess::Change) continue;
+		for(size_t j = 0; j < hold.uses.size(); j++) {
+			if(hold.uses[j].key == use.key) return true;
+		}
+	}
+	return false;
+}
+// A change of an object of a call that the waiter's thread acts for (see actsFor).
+bool changesOwn(const Table &state, const Waiter &waiter) {
+	for(Id acting = waiter.acting; acting != 0;) {
+		const PyObjectHold *hold = state.holds;
+		while(hold != nullptr && hold->id != acting) hold = hold->next;
+		if(hold == nullptr) return false;
+		if(changesOf(waiter, *hold)) return true;
+		acting = hold->parent;
+	}
+	return false;
+}
+
+// The ways of waiting, read from the table at once: a waiter waits for the holds that keep it out
+// (holds of other chains on its objects, in a way it cannot go beside) and for the earlier waiters
+// that it lets go first; a hold's call waits for every waiter whose thread works for it (a callback
+// of the call, or one that a callback of it runs in turn) and, through a thread of it that waits
+// for a pool, for every task of that pool; a waiter whose thread made a later call meanwhile waits
+// for that call's hold and for its thread's later waiters.
+//
+// A waiter lets an earlier one go first where it uses what the earlier one waits for in a way they
+// cannot go beside, unless the earlier one's waits (through holds, their callbacks and every
+// earlier waiter that each cannot go beside) lead to the waiter's own call or thread: letting it go
+// first would then never end. A wait never ends where the waiter's own waits, through the earlier
+// waiters it lets go first, lead there.
+//
+// Nodes are the waiters (in the order they came), the holds, the waits for pools and, for each
+// object, two chains over its waiters in their order (all of them, and those that change it), by
+// which a waiter reaches every earlier one that it cannot go beside with one way, so that the ways
+// grow with the waiters, not with their pairs. Each waiter's question (which nodes lead to its own
+// call or thread) is one search backwards, made once per reading where it is asked; the search
+// through the turns a waiter gives is made only for a waiter whose coarser question says it may
+// never end. No step takes memory of Python's; a reading without memory throws bad_alloc.
+class Ways {
+public:
+	// Reads the table, and the candidate where given: a waiter that has not joined the queue yet, which
+	// comes after every other and to which no way leads.
+	void read(const Table &state, Waiter *candidate) {
+		waiters.clear();
+		holds.clear();
+		pool_waits.clear();
+		for(Waiter *waiter = state.first; waiter != nullptr; waiter = waiter->next) waiters.push_back(waiter);
+		joined = static_cast<uint32_t>(waiters.size());
+		if(candidate != nullptr) waiters.push_back(candidate);
+		for(const PyObjectHold *hold = state.holds; hold != nullptr; hold = hold->next) holds.push_back(hold);
+		for(const PyPoolWait *wait = state.pool_waits; wait != nullptr; wait = wait->next) pool_waits.push_back(wait);
+		waiter_count = static_cast<uint32_t>(waiters.size());
+		hold_base = waiter_count;
+		pool_base = hold_base + static_cast<uint32_t>(holds.size());
+		chain_base = pool_base + static_cast<uint32_t>(pool_waits.size());
+		node_count = chain_base;
+
+		by_id.clear();
+		for(uint32_t j = 0; j < holds.size(); j++) by_id.push_back({holds[j]->id, j});
+		std::sort(by_id.begin(), by_id.end());
+		parents.assign(holds.size(), None);
+		for(uint32_t j = 0; j < holds.size(); j++) {
+			uint32_t parent = find(holds[j]->parent);
+			if(parent != None && holds[parent]->id < holds[j]->id) parents[j] = parent;
+		}
+
+		edges.clear();
+		blocked.assign(waiter_count, 0);
+		forked.assign(waiter_count, 0);
+		linkHolds();
+		linkThreads();
+		linkWorkers();
+		linkTurns();
+		index(forward, forward_start, false);
+		index(backward, backward_start, true);
+
+		words = (waiter_count + 63) / 64;
+		rows.assign(static_cast<size_t>(waiter_count) * words, 0);
+		row_done.assign(waiter_count, 0);
+		seen.assign(node_count, 0);
+		met.assign(node_count, 0);
+		aimed.assign(holds.size(), 0);
+		seen_stamp = met_stamp = aim_stamp = 0;
+	}
+
+	uint32_t size() const { return waiter_count; }
+	Waiter &waiter(uint32_t i) const { return *waiters[i]; }
+
+	// What keeps the waiter out, or ends its wait, with the table as read.
+	Verdict judge(uint32_t i) {
+		const Waiter &own = *waiters[i];
+		bool changes = false;
+		actingChain(own.acting, [&](uint32_t j) { changes = changes || changesOf(own, *holds[j]); });
+		if(changes) return Verdict::Changes;
+		if(forked[i]) return Verdict::Forked;
+		bool waits = blocked[i] != 0;
+		for(uint32_t earlier = 0; !waits && earlier < i; earlier++) waits = defers(i, earlier);
+		if(!waits) return Verdict::Free;
+		// the turns that it gives are some of the ways past its earlier waiters: where no way at all
+		// leads back, none through them does
+		if(!leadsBack(i, i)) return Verdict::Blocked;
+		return endless(i) ? Verdict::Deadlock : Verdict::Blocked;
+	}
+
+private:
+	static constexpr uint32_t None = std::numeric_limits<uint32_t>::max();
+
+	uint32_t find(Id id) const {
+		if(id == 0) return None;
+		auto found = std::lower_bound(by_id.begin(), by_id.end(), std::make_pair(id, uint32_t{0}));
+		return found != by_id.end() && found->first == id ? found->second : None;
+	}
+	// the holds that a thread acting for `acting` acts for (see actsFor)
+	template <class Visit> void actingChain(Id acting, Visit &&visit) const {
+		for(uint32_t j = find(acting); j != None; j = parents[j]) visit(j);
+	}
+	bool actsFor(Id acting, uint32_t hold) const {
+		for(uint32_t j = find(acting); j != None; j = parents[j]) {
+			if(j == hold) return true;
+		}
+		return false;
+	}
+	// the holds that a thread works for: those it acts for, and those that a wait for a pool lower on
+	// its stack acts for (the wait runs the pool's queued tasks above it)
+	template <class Visit> void worksFor(unsigned long thread, Id acting, Visit &&visit) const {
+		actingChain(acting, visit);
+		for(const PyPoolWait *wait : pool_waits) {
+			if(wait->thread == thread) actingChain(wait->acting, visit);
+		}
+	}
+
+	void link(uint32_t from, uint32_t to) { edges.push_back({from, to}); }
+	using ByThread = std::vector<std::pair<unsigned long, uint32_t>>;
+	static std::pair<ByThread::const_iterator, ByThread::const_iterator> sameThread(const ByThread &items, unsigned long thread) {
+		return std::equal_range(items.begin(), items.end(), std::make_pair(thread, uint32_t{0}),
+		                        [](const auto &one, const auto &other) { return one.first < other.first; });
+	}
+
+	// a waiter to the holds that keep it out, and to the later holds of its thread
+	void linkHolds() {
+		held.clear();
+		hold_threads.clear();
+		for(uint32_t j = 0; j < holds.size(); j++) {
+			hold_threads.push_back({holds[j]->thread, j});
+			for(uint32_t k = 0; k < holds[j]->uses.size(); k++) held.push_back({holds[j]->uses[k].key, j, k});
+		}
+		std::sort(held.begin(), held.end(), [](const Held &one, const Held &other) { return std::less<const void *>()(one.key, other.key); });
+		std::sort(hold_threads.begin(), hold_threads.end());
+		for(uint32_t i = 0; i < waiter_count; i++) {
+			const Waiter &waiter = *waiters[i];
+			for(size_t u = 0; u < waiter.uses->size(); u++) {
+				const PyUse &use = (*waiter.uses)[u];
+				auto same = std::equal_range(held.begin(), held.end(), Held{use.key, 0, 0},
+				                             [](const Held &one, const Held &other) { return std::less<const void *>()(one.key, other.key); });
+				for(auto item = same.first; item != same.second; item++) {
+					const PyObjectHold &hold = *holds[item->hold];
+					if(!holdBlocks(hold, hold.uses[item->use], use.access, waiter.holding) || actsFor(waiter.acting, item->hold)) continue;
+					link(i, hold_base + item->hold);
+					blocked[i] = 1;
+					forked[i] |= hold.forked ? 1 : 0;
+				}
+			}
+			auto own = sameThread(hold_threads, waiter.thread);
+			for(auto item = own.first; item != own.second; item++) {
+				if(holds[item->second]->id > waiter.mark) link(i, hold_base + item->second);
+			}
+		}
+	}
+
+	// a waiter to the next waiter of its thread (a call made while it waits)
+	void linkThreads() {
+		waiter_threads.clear();
+		for(uint32_t i = 0; i < joined; i++) waiter_threads.push_back({waiters[i]->thread, i});
+		std::sort(waiter_threads.begin(), waiter_threads.end());
+		for(size_t k = 1; k < waiter_threads.size(); k++) {
+			if(waiter_threads[k].first == waiter_threads[k - 1].first) link(waiter_threads[k - 1].second, waiter_threads[k].second);
+		}
+	}
+
+	// a hold to the waiters whose threads work for it and to the waits for pools on such threads, and
+	// a wait for a pool to the waiters that run that pool's tasks
+	void linkWorkers() {
+		for(uint32_t i = 0; i < joined; i++) {
+			worksFor(waiters[i]->thread, waiters[i]->acting, [&](uint32_t j) { link(hold_base + j, i); });
+		}
+		for(uint32_t k = 0; k < pool_waits.size(); k++) {
+			worksFor(pool_waits[k]->thread, pool_waits[k]->acting, [&](uint32_t j) { link(hold_base + j, pool_base + k); });
+			for(uint32_t i = 0; i < joined; i++) {
+				if(samePool(*waiters[i], *pool_waits[k])) link(pool_base + k, i);
+			}
+		}
+	}
+
+	// a waiter to every earlier waiter that it cannot go beside, through the chains of its objects
+	void linkTurns() {
+		turns.clear();
+		for(uint32_t i = 0; i < waiter_count; i++) {
+			const PyUses &uses = *waiters[i]->uses;
+			for(size_t u = 0; u < uses.size(); u++) turns.push_back({uses[u].key, i, uses[u].access == PyAccess::Change});
+		}
+		std::sort(turns.begin(), turns.end(), [](const Turn &one, const Turn &other) {
+			if(one.key != other.key) return std::less<const void *>()(one.key, other.key);
+			return one.waiter < other.waiter;
+		});
+		uint32_t all = None, changes = None;
+		for(size_t k = 0; k < turns.size(); k++) {
+			if(k == 0 || turns[k].key != turns[k - 1].key) all = changes = None;
+			// one waiter that names an object twice uses it as its stronger use
+			bool change = turns[k].change;
+			uint32_t i = turns[k].waiter;
+			if(k + 1 < turns.size() && turns[k + 1].key == turns[k].key && turns[k + 1].waiter == i) {
+				turns[k + 1].change = turns[k + 1].change || change;
+				continue;
+			}
+			uint32_t before = change ? all : changes;
+			if(before != None) link(i, before);
+			uint32_t node = node_count++;
+			link(node, i);
+			if(all != None) link(node, all);
+			all = node;
+			if(change) {
+				node = node_count++;
+				link(node, i);
+				if(changes != None) link(node, changes);
+				changes = node;
+			}
+		}
+	}
+
+	void index(std::vector<uint32_t> &targets, std::vector<uint32_t> &start, bool reverse) {
+		start.assign(node_count + 1, 0);
+		for(const auto &edge : edges) start[(reverse ? edge.second : edge.first) + 1]++;
+		for(uint32_t n = 0; n < node_count; n++) start[n + 1] += start[n];
+		targets.resize(edges.size());
+		fill.assign(start.begin(), start.end() - 1);
+		for(const auto &edge : edges) {
+			uint32_t from = reverse ? edge.second : edge.first, to = reverse ? edge.first : edge.second;
+			targets[fill[from]++] = to;
+		}
+	}
+
+	static void restamp(std::vector<uint32_t> &marks, uint32_t &stamp) {
+		if(++stamp != 0) return;
+		std::fill(marks.begin(), marks.end(), 0);
+		stamp = 1;
+	}
+
+	// the holds that the waiter's call or thread works for, marked
+	void aim(const Waiter &seeker) {
+		restamp(aimed, aim_stamp);
+		worksFor(seeker.thread, seeker.acting, [&](uint32_t j) { aimed[j] = aim_stamp; });
+	}
+
+	// Whether the earlier waiter's waits lead to the waiter's own call or thread: to a hold that its
+	// thread works for, to a wait for the pool whose task its thread runs, or to another waiter of its
+	// thread. One search backwards from those answers it for every waiter at once.
+	bool leadsBack(uint32_t seeker, uint32_t from) {
+		if(!row_done[seeker]) {
+			const Waiter &own = *waiters[seeker];
+			restamp(seen, seen_stamp);
+			queue.clear();
+			auto reach = [&](uint32_t node) {
+				if(seen[node] == seen_stamp) return;
+				seen[node] = seen_stamp;
+				queue.push_back(node);
+			};
+			// (no way leads to the candidate)
+			auto others = sameThread(waiter_threads, own.thread);
+			for(auto item = others.first; item != others.second; item++) {
+				if(item->second != seeker) reach(item->second);
+			}
+			worksFor(own.thread, own.acting, [&](uint32_t j) { reach(hold_base + j); });
+			for(uint32_t k = 0; k < pool_waits.size(); k++) {
+				if(samePool(own, *pool_waits[k])) reach(pool_base + k);
+			}
+			for(size_t next = 0; next < queue.size(); next++) {
+				uint32_t node = queue[next];
+				for(uint32_t e = backward_start[node]; e < backward_start[node + 1]; e++) reach(backward[e]);
+			}
+			uint64_t *row = &rows[static_cast<size_t>(seeker) * words];
+			for(uint32_t node : queue) {
+				if(node < waiter_count) row[node / 64] |= uint64_t{1} << (node % 64);
+			}
+			row_done[seeker] = 1;
+		}
+		return (rows[static_cast<size_t>(seeker) * words + from / 64] >> (from % 64)) & 1;
+	}
+
+	bool defers(uint32_t waiter, uint32_t earlier) {
+		return usesConflict(*waiters[waiter]->uses, *waiters[earlier]->uses) && !leadsBack(waiter, earlier);
+	}
+
+	// Whether the waiter's waits, through the earlier waiters it lets go first, lead back to it.
+	bool endless(uint32_t start) {
+		const Waiter &own = *waiters[start];
+		aim(own);
+		restamp(met, met_stamp);
+		search.clear();
+		auto reach = [&](uint32_t node) {
+			if(met[node] == met_stamp) return;
+			met[node] = met_stamp;
+			search.push_back(node);
+		};
+		reach(start);
+		for(size_t next = 0; next < search.size(); next++) {
+			uint32_t node = search[next];
+			if(node < waiter_count) {
+				if(node != start && waiters[node]->thread == own.thread) return true;
+			} else if(node < pool_base) {
+				if(aimed[node - hold_base] == aim_stamp) return true;
+			} else if(node < chain_base) {
+				if(samePool(own, *pool_waits[node - pool_base])) return true;
+			}
+			for(uint32_t e = forward_start[node]; e < forward_start[node + 1]; e++) {
+				if(forward[e] < chain_base) reach(forward[e]);
+			}
+			if(node >= waiter_count) continue;
+			for(uint32_t earlier = 0; earlier < node; earlier++) {
+				if(met[earlier] != met_stamp && defers(node, earlier)) reach(earlier);
+			}
+		}
+		return false;
+	}
+
+	struct Held {
+		const void *key;
+		uint32_t hold;
+		uint32_t use;
+	};
+	struct Turn {
+		const void *key;
+		uint32_t waiter;
+		bool change;
+	};
+
+	std::vector<Waiter *> waiters;
+	std::vector<const PyObjectHold *> holds;
+	std::vector<const PyPoolWait *> pool_waits;
+	uint32_t joined = 0, waiter_count = 0, hold_base = 0, pool_base = 0, chain_base = 0, node_count = 0;
+	std::vector<std::pair<Id, uint32_t>> by_id;
+	std::vector<uint32_t> parents;
+	std::vector<Held> held;
+	ByThread hold_threads, waiter_threads;
+	std::vector<Turn> turns;
+	std::vector<std::pair<uint32_t, uint32_t>> edges;
+	std::vector<uint32_t> forward, forward_start, backward, backward_start, fill;
+	std::vector<uint8_t> blocked, forked, row_done;
+	size_t words = 0;
+	std::vector<uint64_t> rows;
+	std::vector<uint32_t> seen, met, aimed, queue, search;
+	uint32_t seen_stamp = 0, met_stamp = 0, aim_stamp = 0;
+};
+
+// The reading's memory, kept from one look to the next (under the table's mutex).
+Ways &ways() {
+	static Ways *instance = new Ways();
+	return *instance;
+}
+
+// Looks at the table once it changed: gives every waiter its verdict and wakes those that may go on
+// or must end. Without memory the verdicts stay, and every waiter looks again now and then.
+void settle(Table &state) {
+	if(state.first == nullptr) {
+		state.stale = false;
+		return;
+	}
+	Ways &look = ways();
+	try {
+		look.read(state, nullptr);
+		for(uint32_t i = 0; i < look.size(); i++) {
+			Waiter &waiter = look.waiter(i);
+			waiter.verdict = look.judge(i);
+			if(waiter.verdict != Verdict::Blocked) waiter.wake.notify_one();
+		}
+		state.stale = false;
+	} catch(const std::bad_alloc &) {
+		state.stale = true;
+		for(Waiter *waiter = state.first; waiter != nullptr; waiter = waiter->next) waiter->wake.notify_one();
+	}
 }
 
 void linkHold(Table &state, PyObjectHold *hold) {
@@ -106,6 +535,8 @@ void appendWaiter(Table &state, Waiter *waiter) {
 	state.last = waiter;
 	state.count++;
 	state.publish();
+	// a new waiter may close a way of waits that never ends, or open one past an earlier waiter
+	settle(state);
 }
 // The waits for pools on this thread.
 thread_local size_t pool_waits_here = 0;
@@ -122,198 +553,33 @@ void removeWaiter(Table &state, Waiter *waiter) {
 	else state.last = waiter->previous;
 	state.count--;
 	state.publish();
-	state.wake();
+	settle(state);
 }
 
-// Whether the thread that acts for `acting` works for the hold `ancestor`: acting is that hold or
-// one made while its thread acted for it, on and on (a hold's parent is older than the hold, so
-// the walk ends).
-bool actsFor(const Table &state, Id acting, Id ancestor) {
-	while(acting != 0) {
-		if(acting == ancestor) return true;
-		const PyObjectHold *hold = state.holds;
-		while(hold != nullptr && hold->id != acting) hold = hold->next;
-		if(hold == nullptr) return false;
-		acting = hold->parent;
-	}
-	return false;
-}
-
-// Whether a thread that acts for `acting` works for the hold: it acts for it, or a wait for a pool
-// lower on its stack does (the wait runs the pool's queued tasks above it).
-bool worksFor(const Table &state, unsigned long thread, Id acting, Id hold) {
-	if(actsFor(state, acting, hold)) return true;
-	for(const PyPoolWait *wait = state.pool_waits; wait != nullptr; wait = wait->next) {
-		if(wait->thread == thread && actsFor(state, wait->acting, hold)) return true;
-	}
-	return false;
-}
-
-// Whether a hold keeps a call of another chain from using its object as it asks. A paused call
-// goes on after its callback: it keeps out every call that works without the lock, and changes,
-// unless it takes changes from its callbacks (a call that keeps the lock runs, as they do, while
-// the paused call waits for its callback).
-bool holdBlocks(const PyObjectHold &hold, const PyUse &held, PyAccess access, bool holding) {
-	if(hold.paused) return holding || (access == PyAccess::Change && !hold.reentrant);
-	return access == PyAccess::Change || held.access == PyAccess::Change;
-}
-bool conflicts(const PyUse &one, const PyUse &other) {
-	return one.key == other.key && (one.access == PyAccess::Change || other.access == PyAccess::Change);
-}
-
-// The holds that keep the waiter out: holds of other chains on its objects, in a way it cannot go
-// beside.
-template <class Visit> void blockingHolds(const Table &state, const Waiter &waiter, Visit &&visit) {
-	for(const PyObjectHold *hold = state.holds; hold != nullptr; hold = hold->next) {
-		if(actsFor(state, waiter.acting, hold->id)) continue;
-		bool blocks = false;
-		for(size_t i = 0; i < waiter.uses->size() && !blocks; i++) {
+// The verdict of a call that comes to wait: most go on at once, kept out by no hold and behind no
+// waiter that they cannot go beside; the others are judged with the ways of the table.
+Verdict judgeNew(Table &state, Waiter &waiter) {
+	if(changesOwn(state, waiter)) return Verdict::Changes;
+	bool free = true;
+	for(const PyObjectHold *hold = state.holds; hold != nullptr && free; hold = hold->next) {
+		for(size_t i = 0; i < waiter.uses->size() && free; i++) {
 			const PyUse &use = (*waiter.uses)[i];
-			for(size_t j = 0; j < hold->uses.size() && !blocks; j++) {
+			for(size_t j = 0; j < hold->uses.size() && free; j++) {
 				const PyUse &held = hold->uses[j];
-				blocks = held.key == use.key && holdBlocks(*hold, held, use.access, waiter.holding);
-			}
-		}
-		if(blocks) visit(*hold);
-	}
-}
-
-bool usesConflict(const PyUses &one, const PyUses &other) {
-	for(size_t i = 0; i < one.size(); i++) {
-		for(size_t j = 0; j < other.size(); j++) {
-			if(conflicts(one[i], other[j])) return true;
-		}
-	}
-	return false;
-}
-
-// Who asks whether a wait leads back to it: a waiter, the hold whose work its thread does, and its
-// thread, whose other waiters (those of the calls that a signal handler, a collection's callback
-// or a finalizer interrupted as they waited) go on only once it has returned.
-struct Seeker {
-	const Waiter *own;
-	Id acting;
-	unsigned long thread;
-	uintptr_t pool;
-};
-Seeker seekerOf(const Waiter &waiter) { return {&waiter, waiter.acting, waiter.thread, waiter.pool}; }
-
-// The ways of waiting: a waiter waits for the holds that keep it out and for the earlier waiters
-// that it lets go first; a hold's call waits for every waiter whose thread works for it (a callback
-// of the call, or one that a callback of it runs in turn) and, through a thread of it that waits
-// for a pool, for every task of that pool; a waiter whose thread made a later call meanwhile waits
-// for that call's hold and waiter.
-class Search {
-public:
-	// Exact follows the earlier waiters that a waiter lets go first; Any every earlier waiter that
-	// it cannot go beside, whatever it lets go first (a bound that needs no search of its own).
-	enum class Turns { Exact, Any };
-	Search(const Table &state, Turns turns) : state(state), turns(turns) {}
-
-	// Whether what keeps the waiter out leads to the seeker: to a hold that its thread works for, to
-	// a wait for the pool whose task that thread runs, or to another waiter of its thread.
-	bool leads(const Waiter &start, const Seeker &seeker) {
-		if(!reachable(seeker)) return false;
-		expand(start);
-		for(size_t next_hold = 0, next_waiter = 0; next_hold < hold_count || next_waiter < waiter_count;) {
-			if(next_waiter < waiter_count) {
-				const Waiter &waiter = *waiters[next_waiter++];
-				if(&waiter != seeker.own && waiter.thread == seeker.thread) return true;
-				continue;
-			}
-			const PyObjectHold &hold = *holds[next_hold++];
-			if(worksFor(state, seeker.thread, seeker.acting, hold.id)) return true;
-			for(const Waiter *waiter = state.first; waiter != nullptr; waiter = waiter->next) {
-				if(worksFor(state, waiter->thread, waiter->acting, hold.id)) expand(*waiter);
-			}
-			for(const PyPoolWait *wait = state.pool_waits; wait != nullptr; wait = wait->next) {
-				if(wait->pool == 0 || !worksFor(state, wait->thread, wait->acting, hold.id)) continue;
-				if(wait->pool == seeker.pool) return true;
-				for(const Waiter *waiter = state.first; waiter != nullptr; waiter = waiter->next) {
-					if(waiter->pool == wait->pool) expand(*waiter);
-				}
-			}
-		}
-		return false;
-	}
-
-	// Whether the waiter lets an earlier one go first: it uses what the earlier waits for in a way
-	// they cannot go beside, unless the earlier waits, through holds, their callbacks and the waiters
-	// before it, for the waiter's own call or thread (letting it go first would then never end).
-	static bool defersTo(const Table &state, const Waiter &waiter, const Waiter &earlier) {
-		if(!usesConflict(*waiter.uses, *earlier.uses)) return false;
-		return !Search(state, Turns::Any).leads(earlier, seekerOf(waiter));
-	}
-
-private:
-	// Ways past these many are not followed: a wait so entangled is taken to end.
-	static constexpr size_t Most = 128;
-
-	// nothing leads to a thread that acts for no hold, runs no pool's task and waits nowhere else
-	bool reachable(const Seeker &seeker) const {
-		if(seeker.acting != 0 || seeker.pool != 0) return true;
-		for(const Waiter *waiter = state.first; waiter != nullptr; waiter = waiter->next) {
-			if(waiter != seeker.own && waiter->thread == seeker.thread) return true;
-		}
-		for(const PyPoolWait *wait = state.pool_waits; wait != nullptr; wait = wait->next) {
-			if(wait->thread == seeker.thread) return true;
-		}
-		return false;
-	}
-
-	void add(const PyObjectHold &hold) {
-		if(hold_count < Most && std::find(holds, holds + hold_count, &hold) == holds + hold_count) holds[hold_count++] = &hold;
-	}
-
-	void expand(const Waiter &waiter) {
-		if(std::find(waiters, waiters + waiter_count, &waiter) != waiters + waiter_count || waiter_count == Most) return;
-		waiters[waiter_count++] = &waiter;
-		blockingHolds(state, waiter, [&](const PyObjectHold &hold) { add(hold); });
-		for(const PyObjectHold *hold = state.holds; hold != nullptr; hold = hold->next) {
-			if(hold->thread == waiter.thread && hold->id > waiter.mark) add(*hold);
-		}
-		for(const Waiter *later = waiter.next; later != nullptr; later = later->next) {
-			if(later->thread == waiter.thread) expand(*later);
-		}
-		for(const Waiter *earlier = state.first; earlier != nullptr && earlier->arrival < waiter.arrival; earlier = earlier->next) {
-			bool follows = turns == Turns::Exact ? defersTo(state, waiter, *earlier) : usesConflict(*waiter.uses, *earlier->uses);
-			if(follows) expand(*earlier);
-		}
-	}
-
-	const Table &state;
-	Turns turns;
-	const PyObjectHold *holds[Most];
-	size_t hold_count = 0;
-	const Waiter *waiters[Most];
-	size_t waiter_count = 0;
-};
-
-enum class Verdict { Free, Blocked, Changes, Deadlock, Forked };
-
-Verdict judge(const Table &state, const Waiter &waiter) {
-	// a change of an object of a call that this thread acts for
-	for(const PyObjectHold *hold = state.holds; hold != nullptr; hold = hold->next) {
-		if(hold->reentrant || !actsFor(state, waiter.acting, hold->id)) continue;
-		for(size_t i = 0; i < waiter.uses->size(); i++) {
-			const PyUse &use = (*waiter.uses)[i];
-			if(use.access != PyAccess::Change) continue;
-			for(size_t j = 0; j < hold->uses.size(); j++) {
-				if(hold->uses[j].key == use.key) return Verdict::Changes;
+				free = !(held.key == use.key && holdBlocks(*hold, held, use.access, waiter.holding) && !actsFor(state, waiter.acting, hold->id));
 			}
 		}
 	}
-	bool blocked = false, forked = false;
-	blockingHolds(state, waiter, [&](const PyObjectHold &hold) {
-		blocked = true;
-		forked = forked || hold.forked;
-	});
-	if(forked) return Verdict::Forked;
-	for(const Waiter *earlier = state.first; !blocked && earlier != nullptr && earlier->arrival < waiter.arrival; earlier = earlier->next) {
-		blocked = Search::defersTo(state, waiter, *earlier);
+	for(const Waiter *earlier = state.first; earlier != nullptr && free; earlier = earlier->next) free = !usesConflict(*waiter.uses, *earlier->uses);
+	if(free) return Verdict::Free;
+	Ways &look = ways();
+	try {
+		look.read(state, &waiter);
+		return look.judge(look.size() - 1);
+	} catch(const std::bad_alloc &) {
+		// it waits, and looks again
+		return Verdict::Blocked;
 	}
-	if(!blocked) return Verdict::Free;
-	return Search(state, Search::Turns::Exact).leads(waiter, seekerOf(waiter)) ? Verdict::Deadlock : Verdict::Blocked;
 }
 
 bool refuse(Verdict verdict, const char *head) {
@@ -332,8 +598,8 @@ void (*set_task_context)(uintptr_t) = &setOwnContext;
 uintptr_t noPool() { return 0; }
 uintptr_t (*get_task_pool)() = &noPool;
 
-// The main thread looks for Ctrl-C this often while it waits; the others look again for a wait
-// that no longer ends this often, beside the wakes of every change.
+// The main thread looks for Ctrl-C this often while it waits; every waiter looks at the table this
+// often while its verdicts are stale (a look had no memory), else only as a change wakes it.
 constexpr auto SignalInterval = std::chrono::milliseconds(20);
 constexpr auto LookInterval = std::chrono::milliseconds(250);
 
@@ -366,7 +632,6 @@ PyObjectHold *forkedCopy(const PyObjectHold &original) {
 void afterForkInChild() {
 	Table &state = table();
 	new(&state.mutex) std::mutex();
-	new(&state.changed) std::condition_variable();
 	unsigned long me = PyThread_get_thread_ident();
 	for(Id acting = static_cast<Id>(get_task_context()); acting != 0;) {
 		PyObjectHold *hold = state.holds;
@@ -401,6 +666,7 @@ void afterForkInChild() {
 	while(waiter != nullptr) {
 		Waiter *next = waiter->next;
 		if(waiter->thread == me) {
+			new(&waiter->wake) std::condition_variable();
 			waiter->previous = state.last;
 			waiter->next = nullptr;
 			if(state.last != nullptr) state.last->next = waiter;
@@ -411,6 +677,8 @@ void afterForkInChild() {
 		waiter = next;
 	}
 	state.publish();
+	// the kept waiters look again as they wait
+	state.stale = true;
 }
 
 } // namespace
@@ -435,7 +703,7 @@ bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding, bool *wa
 	{
 		std::lock_guard<std::mutex> guard(state.mutex);
 		waiter.mark = state.ids;
-		verdict = judge(state, waiter);
+		verdict = judgeNew(state, waiter);
 		if(verdict == Verdict::Free) return true;
 		if(verdict == Verdict::Blocked) appendWaiter(state, &waiter);
 	}
@@ -455,12 +723,19 @@ bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding, bool *wa
 	for(;;) {
 		PyThreadState *thread_state = PyEval_SaveThread();
 		{
-			// looks without the interpreter lock until the call may go on (or must end)
+			// waits without the interpreter lock until a change of the table lets the call go on (or
+			// ends it); the main thread looks for signals meanwhile
 			std::unique_lock<std::mutex> guard(state.mutex);
 			for(;;) {
-				uint64_t generation = state.generation;
-				bool woken = state.changed.wait_for(guard, main ? SignalInterval : LookInterval, [&] { return state.generation != generation; });
-				if(judge(state, waiter) != Verdict::Blocked || (main && !woken)) break;
+				if(state.stale) settle(state);
+				if(waiter.verdict != Verdict::Blocked) break;
+				if(main) {
+					if(waiter.wake.wait_for(guard, SignalInterval) == std::cv_status::timeout) break;
+				} else if(state.stale) {
+					waiter.wake.wait_for(guard, LookInterval);
+				} else {
+					waiter.wake.wait(guard);
+				}
 			}
 		}
 		PyEval_RestoreThread(thread_state);
@@ -469,7 +744,8 @@ bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding, bool *wa
 			// the verdict that counts is the one given with the lock: nothing else of the script runs
 			// between it and the call
 			std::lock_guard<std::mutex> guard(state.mutex);
-			verdict = interrupted ? Verdict::Free : judge(state, waiter);
+			if(!interrupted && state.stale) settle(state);
+			verdict = interrupted ? Verdict::Free : state.stale ? Verdict::Blocked : waiter.verdict;
 			if(verdict != Verdict::Blocked) {
 				removeWaiter(state, &waiter);
 				waiter.arrival = 0;
@@ -493,7 +769,7 @@ PyObjectHold::PyObjectHold(const PyUses &given, bool pause, bool takes_changes) 
 		state.count++;
 		state.publish();
 		// a new hold may close a way of waits that never ends
-		state.wake();
+		settle(state);
 	}
 	set_task_context(static_cast<uintptr_t>(id));
 }
@@ -510,7 +786,7 @@ PyObjectHold::~PyObjectHold() {
 	unlinkHold(state, this);
 	state.count--;
 	state.publish();
-	state.wake();
+	settle(state);
 }
 
 PyPoolWait::PyPoolWait(uintptr_t key) : pool(key), acting(static_cast<Id>(get_task_context())) {
@@ -526,7 +802,7 @@ PyPoolWait::PyPoolWait(uintptr_t key) : pool(key), acting(static_cast<Id>(get_ta
 	state.pool_waits = this;
 	linked = true;
 	// the wait may close a way of waits that never ends
-	state.wake();
+	settle(state);
 }
 
 PyPoolWait::~PyPoolWait() {
@@ -534,7 +810,10 @@ PyPoolWait::~PyPoolWait() {
 	pool_waits_here--;
 	Table &state = table();
 	std::lock_guard<std::mutex> guard(state.mutex);
-	if(linked) unlinkPoolWait(state, this);
+	if(!linked) return;
+	unlinkPoolWait(state, this);
+	// the waiters' verdicts are those of the table as it is
+	settle(state);
 }
 
 PyPausedCall::PyPausedCall() {

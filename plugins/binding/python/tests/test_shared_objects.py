@@ -1642,7 +1642,115 @@ REMADE = {
     """,
 }
 
-SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **UNDER_OWN_CALLS, **REMADE}
+# Many calls wait for one object, each seen waiting for its turn before the holder lets it go (a call made through
+# waits() lets the interpreter lock go in its wait only): the waits that follow a change go through, and a wait that
+# never ends is refused, however many wait.
+MANY_WAITERS = """
+        def waits(call, *args):
+            return call(*args)
+        def all_waiting(threads):
+            # each thread is inside waits() (a call waits there with the lock let go), or has gone past it
+            while True:
+                frames = sys._current_frames()
+                if all(thread.ident not in frames or any(f.f_code is waits.__code__ and f.f_lasti > 0 for f in walk(frames[thread.ident]))
+                       for thread in threads):
+                    return
+                time.sleep(0.01)
+        def walk(frame):
+            while frame is not None:
+                yield frame
+                frame = frame.f_back
+"""
+
+CALLBACKS_BEHIND_A_SAVE = MANY_WAITERS + """
+        # the progress callbacks of WAITERS loads on a pool's threads change one image that a save holds
+        count = WAITERS
+        workers = kv.Async()
+        assert workers.init(count) == 1
+        image = kv.Image()
+        assert image.create2D(kv.FormatRGBAf32, 1024, 1024) == 1
+        arriving, drain = threading.Event(), threading.Event()
+        stream = connected(serve(None, reads=True, gate=(arriving, drain)))
+        saving = threading.Thread(target=lambda: image.save(stream))
+        saving.start()
+        assert arriving.wait(30)
+        lock, callers, changed, done = threading.Lock(), [], [], threading.Event()
+        def load():
+            device, pipeline, model = kv.Device(), kv.Pipeline(), kv.MeshModel()
+            first = []
+            def made(data, size, flag):
+                if not first:
+                    first.append(threading.current_thread())
+                    with lock:
+                        callers.append(first[0])
+                    waits(image.clear)
+                    with lock:
+                        changed.append(1)
+                        if len(changed) == count:
+                            done.set()
+                return True
+            model.setVertexBufferCallback(made)
+            assert model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, workers) == 1
+        loads = [threading.Thread(target=load, daemon=True) for _ in range(count)]
+        for thread in loads:
+            thread.start()
+        while len(callers) < count:
+            time.sleep(0.01)
+        all_waiting(callers)
+        assert not changed and saving.is_alive()
+        drain.set()
+        # every change goes through once the save has ended
+        assert done.wait(20), f"{len(changed)} of {count} changes went through"
+        saving.join(30)
+        for thread in loads:
+            thread.join(30)
+            assert not thread.is_alive()
+        assert image.width == 0
+        stream.close()
+        workers.shutdown()
+"""
+
+DEADLOCKS_BEHIND_MANY = {
+    f"two calls whose callbacks wait for each other's objects, {count} changes queued on each": MANY_WAITERS + """
+        sources, targets = [kv.Mesh(), kv.Mesh()], [kv.Mesh(), kv.Mesh()]
+        assert sources[0].load(objs[0]) == 1 and sources[1].load(objs[1]) == 1
+        inside, queued = threading.Barrier(3, timeout=30), threading.Event()
+        refused, met = [], []
+        def progress(other):
+            def call(value):
+                if not met:
+                    inside.wait()
+                    met.append(value)
+                    assert queued.wait(30)
+                    # the other call holds its target, which it changes, and this call holds ours
+                    try:
+                        other.getNumGeometries()
+                    except RuntimeError as error:
+                        refused.append(str(error))
+                return True
+            return call
+        threads = [threading.Thread(target=kv.MeshReduce.collapse, args=(targets[k], sources[k], 0.5, 0.0, progress(targets[1 - k])),
+                                    daemon=True) for k in range(2)]
+        for thread in threads:
+            thread.start()
+        inside.wait()
+        # changes of both targets wait for the calls that hold them, and come before the callbacks' waits
+        changes = [threading.Thread(target=waits, args=(target.clear,), daemon=True) for target in targets for _ in range(COUNT)]
+        for thread in changes:
+            thread.start()
+        all_waiting(changes)
+        queued.set()
+        for thread in threads + changes:
+            thread.join(30)
+            assert not thread.is_alive()
+        assert len(refused) == 1 and "held by a call that waits for this thread" in refused[0], refused
+    """.replace("COUNT", str(count)) for count in (130, 200)
+}
+
+MANY = {**{f"{count} pool threads' callbacks change one image that a save holds": CALLBACKS_BEHIND_A_SAVE.replace("WAITERS", str(count))
+           for count in (48, 64)}, **DEADLOCKS_BEHIND_MANY}
+
+SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **UNDER_OWN_CALLS, **REMADE, **MANY}
 
 
 def run_scene(tmp_path, body, seconds=None):
