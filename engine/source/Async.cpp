@@ -3,6 +3,7 @@
 #include <Kalvoren/Log.h>
 
 #include "source/AsyncParts.h"
+#include "source/Interrupt.h"
 #include "source/Linked.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -39,9 +41,11 @@ thread_local uintptr_t task_context = 0;
 thread_local const Pool *current_pool = nullptr;
 
 // What this thread does for the pools, innermost first: the tasks it runs (a wait on a pool from
-// one of its threads runs queued tasks inside the task that waits), its waits on its own pool, and
-// the parts of calls that it runs. A forked child, whose one thread is the one that forked, counts
-// from these what still runs there.
+// one of its threads runs queued tasks inside the task that waits), its waits on a pool that it
+// works for, and the parts of calls that it runs. A forked child, whose one thread is the one that
+// forked, counts from these what still runs there. A thread that runs a part of a call, or a helper
+// of it, works for what the call's thread did as it made the call as well (Group::from): a wait at
+// any depth of nested calls on pools knows the tasks that wait for it (workedFor).
 struct Frame {
 	enum Kind : uint8_t { Running, Inside, Part };
 	Frame(Kind kind, const void *pool, const Group *group);
@@ -82,6 +86,10 @@ struct Pool {
 	// tasks meanwhile, and those that wait for the parts of their own calls (runParts), which do not
 	uint32_t inside = 0;
 	uint32_t parked = 0;
+	// the threads that wait for a task to take: idle ones, and those of waits on the pool that run
+	// its tasks meanwhile
+	uint32_t free = 0;
+	uint32_t takers = 0;
 	// the calls that wait for their parts, for fork
 	Linked<Group> groups;
 	uint64_t generation = 0;
@@ -97,9 +105,6 @@ struct Pool {
 
 	bool initialized() const { return num_threads.load(std::memory_order_acquire) != 0; }
 	bool busy() const { return !queue.empty() || running != 0; }
-	// Whether every running task waits for this pool or its own parts: a wait from one of the
-	// pool's own threads is then over.
-	bool waiting() const { return running <= inside + parked; }
 	// Ends the current generation of threads and hands them over; under the mutex.
 	std::vector<std::thread> stop();
 	// Takes the queued tasks out, to be dropped once the mutex is let go; under it.
@@ -126,10 +131,139 @@ struct Group {
 	uint32_t queued = 0;
 	uint32_t helping = 0;
 	pthread_t caller = pthread_self();
+	// the frames of the call's thread as it made the call, which wait for the call's parts; cut in a
+	// forked child where that thread is not there
+	const Frame *from = frames;
 	bool lost = false;
 	Group *previous = nullptr;
 	Group *next = nullptr;
 };
+
+// Nested calls on pools go this deep at most as far as the walks below follow them.
+constexpr uint32_t Deepest = 256;
+
+// The frames of the thread that made the call which a frame runs a part or a helper of, where that
+// is another thread (or an earlier frame of this one that the walk does not reach by its own way).
+const Frame *callerOf(const Frame &frame) {
+	const Group *group = frame.group;
+	if(group == nullptr || group->from == frame.outer || (frame.outer != nullptr && frame.outer->group == group)) return nullptr;
+	return group->from;
+}
+
+// Whether what the frame works for takes in a task of the pool (the frames of a thread that waits,
+// and those of the calls that its parts serve, stay while it waits).
+bool worksFor(const Frame *from, const Pool *pool, uint32_t depth = 0) {
+	for(const Frame *frame = from; frame != nullptr && depth < Deepest; frame = frame->outer, depth++) {
+		if(frame->kind == Frame::Running && frame->pool == pool) return true;
+		if(const Frame *caller = callerOf(*frame); caller != nullptr && worksFor(caller, pool, depth + 1)) return true;
+	}
+	return false;
+}
+
+// Visits the tasks of the pool that what the frame works for takes in, which wait for it, but for
+// those that wait for the pool on their own thread (the pool counts them: inside); true once visit
+// says so.
+template <class Visit> bool tasksOf(const Frame *from, const Pool *pool, Visit &&visit, uint32_t depth = 0) {
+	bool covered = false;
+	for(const Frame *frame = from; frame != nullptr && depth < Deepest; frame = frame->outer, depth++) {
+		if(frame->pool == pool && frame->kind == Frame::Inside) {
+			covered = true;
+		} else if(frame->pool == pool && frame->kind == Frame::Running) {
+			if(!covered && visit(*frame)) return true;
+			covered = false;
+		}
+		if(const Frame *caller = callerOf(*frame); caller != nullptr && tasksOf(caller, pool, visit, depth + 1)) return true;
+	}
+	return false;
+}
+
+// The count of those tasks: a wait for the pool that ends only once they end would never end.
+uint32_t waitingFor(const Frame *from, const Pool *pool) {
+	uint32_t count = 0;
+	tasksOf(from, pool, [&](const Frame &) {
+		count++;
+		return false;
+	});
+	return count;
+}
+
+// Whether the frame lies in what `from` works for.
+bool worksIn(const Frame *from, const Frame *task, uint32_t depth = 0) {
+	for(const Frame *frame = from; frame != nullptr && depth < Deepest; frame = frame->outer, depth++) {
+		if(frame == task) return true;
+		if(const Frame *caller = callerOf(*frame); caller != nullptr && worksIn(caller, task, depth + 1)) return true;
+	}
+	return false;
+}
+
+// The waits for pools' tasks (Async::wait), so that a wait that the others wait for in a ring is
+// told: each waits for tasks of its pool that work for the next one's thread.
+struct PoolWait {
+	PoolWait(const Frame *from, const Pool *pool);
+	~PoolWait();
+	PoolWait(const PoolWait &) = delete;
+	PoolWait &operator=(const PoolWait &) = delete;
+
+	// what the waiting thread works for, and the pool it waits for
+	const Frame *const from;
+	const Pool *const pool;
+	const pthread_t thread = pthread_self();
+	PoolWait *previous = nullptr;
+	PoolWait *next = nullptr;
+};
+struct PoolWaits {
+	std::mutex mutex;
+	Linked<PoolWait> list;
+};
+PoolWaits &poolWaits() {
+	// never destroyed: pool threads may wait while the process ends
+	static PoolWaits *instance = new PoolWaits();
+	return *instance;
+}
+PoolWait::PoolWait(const Frame *from, const Pool *pool) : from(from), pool(pool) {
+	PoolWaits &waits = poolWaits();
+	std::lock_guard<std::mutex> guard(waits.mutex);
+	waits.list.link(this);
+}
+PoolWait::~PoolWait() {
+	PoolWaits &waits = poolWaits();
+	std::lock_guard<std::mutex> guard(waits.mutex);
+	waits.list.unlink(this);
+}
+
+// Whether one wait waits for the other to end: a task of its pool that it does not work for itself
+// works for the other's thread. (Read while both wait: their frames stay.)
+bool waitsOn(const PoolWait &one, const PoolWait &other) {
+	return tasksOf(other.from, one.pool, [&](const Frame &task) { return !worksIn(one.from, &task); });
+}
+
+// Whether the wait closes a ring of waits that wait for each other (none of which would end).
+bool closesRing(const PoolWait &wait) {
+	PoolWaits &waits = poolWaits();
+	std::lock_guard<std::mutex> guard(waits.mutex);
+	std::vector<const PoolWait *> reached{&wait};
+	for(size_t next = 0; next < reached.size() && reached.size() < Deepest; next++) {
+		const PoolWait &from = *reached[next];
+		if(next != 0 && waitsOn(from, wait)) return true;
+		for(const PoolWait *other = waits.list.first; other != nullptr; other = other->next) {
+			if(std::find(reached.begin(), reached.end(), other) == reached.end() && waitsOn(from, *other)) reached.push_back(other);
+		}
+	}
+	return false;
+}
+
+// Whether this thread runs a task of the pool itself.
+bool runsTask(const Pool *pool) {
+	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
+		if(frame->kind == Frame::Running && frame->pool == pool) return true;
+	}
+	return false;
+}
+
+// Tells the calls that wait for their parts to look at the pool again; under the mutex.
+void lookAgain(Pool &pool) {
+	for(Group *group = pool.groups.first; group != nullptr; group = group->next) group->changed.notify_all();
+}
 
 std::vector<std::thread> Pool::stop() {
 	generation++;
@@ -137,7 +271,7 @@ std::vector<std::thread> Pool::stop() {
 	std::vector<std::thread> ret;
 	ret.swap(threads);
 	// the calls that wait for their parts take them themselves now
-	for(Group *group = groups.first; group != nullptr; group = group->next) group->changed.notify_all();
+	lookAgain(*this);
 	return ret;
 }
 
@@ -232,10 +366,17 @@ void runFront(Pool &pool, std::unique_lock<std::mutex> &lock) {
 void work(std::shared_ptr<Pool> pool, uint64_t generation) {
 	current_pool = pool.get();
 	std::unique_lock<std::mutex> lock(pool->mutex);
+	// free from its start (see start) until it takes a task, and again once that has ended
 	for(;;) {
 		pool->work.wait(lock, [&] { return pool->generation != generation || !pool->queue.empty(); });
-		if(pool->generation != generation && (pool->queue.empty() || pool->initialized())) return;
+		pool->free--;
+		if(pool->generation != generation && (pool->queue.empty() || pool->initialized())) {
+			// a call that counted on this thread takes its parts itself
+			lookAgain(*pool);
+			return;
+		}
 		runFront(*pool, lock);
+		pool->free++;
 	}
 }
 
@@ -246,7 +387,10 @@ bool start(const std::shared_ptr<Pool> &pool, std::unique_lock<std::mutex> &lock
 	std::vector<std::thread> threads;
 	try {
 		threads.reserve(num);
-		for(uint32_t i = 0; i < num; i++) threads.emplace_back(work, pool, generation);
+		for(uint32_t i = 0; i < num; i++) {
+			threads.emplace_back(work, pool, generation);
+			pool->free++;
+		}
 	} catch(...) {
 		// the ones that run leave and are joined
 		pool->generation++;
@@ -278,8 +422,11 @@ void beforeFork() {
 	Registry &pools = registry();
 	pools.mutex.lock();
 	for(Pool *pool = pools.list.first; pool != nullptr; pool = pool->next) pool->mutex.lock();
+	// taken under a pool's mutex
+	poolWaits().mutex.lock();
 }
 void afterForkInParent() {
+	poolWaits().mutex.unlock();
 	Registry &pools = registry();
 	for(Pool *pool = pools.list.first; pool != nullptr; pool = pool->next) pool->mutex.unlock();
 	pools.mutex.unlock();
@@ -288,7 +435,7 @@ void afterForkInParent() {
 // runs, and its waits. The others' threads are not there: the parts they ran are lost to their
 // calls, and a call whose thread is not there takes no more parts (nothing waits for them).
 void recount(Pool &pool) {
-	pool.running = pool.inside = pool.parked = 0;
+	pool.running = pool.inside = pool.parked = pool.free = pool.takers = 0;
 	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
 		if(frame->pool != &pool) continue;
 		if(frame->kind == Frame::Running) pool.running++;
@@ -312,12 +459,30 @@ void recount(Pool &pool) {
 		group->helping = helping;
 		if(!pthread_equal(group->caller, pthread_self())) {
 			group->claimed.store(group->count);
+			// the caller's frames lie on a stack that the child may give to a new thread
+			group->from = nullptr;
 			pool.groups.unlink(group);
 		}
 		group = next;
 	}
 }
+// Set in a forked child on its thread where that runs a part of a call whose thread is not there:
+// the part works on that thread's memory (its frame), which the child may give to a new thread.
+thread_local bool lost_caller = false;
+
 void afterForkInChild() {
+	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
+		if(frame->group != nullptr && !pthread_equal(frame->group->caller, pthread_self())) lost_caller = true;
+	}
+	// the waits of the parent's other threads are not in the child (their frames lie on stacks that
+	// it may give to new threads)
+	PoolWaits &waits = poolWaits();
+	new(&waits.mutex) std::mutex();
+	for(PoolWait *wait = waits.list.first; wait != nullptr;) {
+		PoolWait *next = wait->next;
+		if(!pthread_equal(wait->thread, pthread_self())) waits.list.unlink(wait);
+		wait = next;
+	}
 	Registry &pools = registry();
 	// the waiters of these were threads of the parent: nothing may wait for them here
 	new(&pools.mutex) std::mutex();
@@ -394,10 +559,20 @@ SharedObject *newPool() noexcept {
 	}
 }
 
-// Whether the call's parts may wait for the pool's threads; under the mutex.
-bool leftToPool(const Pool &pool, const Group &group, Claims claims, bool late) {
-	if(claims == Claims::AtOnce || late || current_pool == &pool || !pool.initialized() || pool.forked) return false;
-	return group.helping != 0 || group.queued != 0;
+// Whether the call's parts may wait for the pool's threads, from what the pool does now; under the
+// mutex. A thread that works for a task of the pool (own) takes them at once, as the pool's threads
+// may all wait for it; so does a call whose helpers no free thread of the pool will take before the
+// tasks queued ahead of them end.
+bool leftToPool(const Pool &pool, const Group &group, Claims claims, bool own) {
+	if(claims == Claims::AtOnce || own || !pool.initialized() || pool.forked) return false;
+	if(group.helping != 0) return true;
+	if(group.queued == 0) return false;
+	uint32_t ahead = 0;
+	for(const Task &task : pool.queue) {
+		if(task.group.get() == &group) break;
+		if(++ahead >= pool.free + pool.takers) return false;
+	}
+	return ahead < pool.free + pool.takers;
 }
 
 } // namespace
@@ -437,7 +612,7 @@ bool Async::shutdown() {
 	pool->work.notify_all();
 	// A task that stops its own pool joins none of its threads: another may wait for it (in a
 	// wait on the pool, or for what its call holds). They finish the queued tasks and leave.
-	bool own = current_pool == pool.get();
+	bool own = worksFor(frames, pool.get());
 	for(std::thread &thread : threads) {
 		if(own || thread.get_id() == std::this_thread::get_id()) thread.detach();
 		else thread.join();
@@ -473,6 +648,8 @@ uintptr_t Async::getPoolKey() const {
 }
 
 uintptr_t Async::getThreadPoolKey() { return reinterpret_cast<uintptr_t>(current_pool); }
+
+uintptr_t Async::getThreadWork() { return reinterpret_cast<uintptr_t>(frames); }
 
 void Async::clear() {
 	Journal::record("Async::clear()");
@@ -516,9 +693,13 @@ bool Async::wait() {
 	std::unique_lock<std::mutex> lock(pool->mutex);
 	revive(pool, lock);
 	if(!pool->initialized()) return false;
-	if(current_pool == pool.get()) {
-		// a task that waits for its own pool: it runs the queued tasks itself, and its wait is over
-		// once every task that still runs waits so too, or for its own parts
+	// a wait that others wait for in a ring ends at once
+	PoolWait registered(frames, pool.get());
+	if(closesRing(registered)) return false;
+	if(worksFor(frames, pool.get())) {
+		// a task that waits for its own pool, or a part of a call that a task of the pool made (one
+		// pool or more deeper): it runs the queued tasks itself, and its wait is over once every task
+		// that still runs waits so too, or for its own parts, or for this wait
 		struct Inside {
 			explicit Inside(Pool &pool) : pool(pool), frame(Frame::Inside, &pool, nullptr) {
 				pool.inside++;
@@ -530,18 +711,42 @@ bool Async::wait() {
 			}
 			Pool &pool;
 			Frame frame;
-		} inside(*pool);
+		};
+		std::optional<Inside> inside;
+		if(runsTask(pool.get())) inside.emplace(*pool);
+		uint32_t waiting = waitingFor(frames, pool.get());
 		for(;;) {
-			if(!pool->queue.empty()) runFront(*pool, lock);
-			else if(pool->waiting()) break;
-			else pool->idle.wait(lock);
+			if(!pool->queue.empty()) {
+				runFront(*pool, lock);
+			} else if(pool->running <= pool->inside + pool->parked + waiting) {
+				break;
+			} else {
+				pool->takers++;
+				pool->idle.wait(lock);
+				pool->takers--;
+			}
 		}
+		// a call that counted on this thread to take its parts takes them itself
+		lookAgain(*pool);
 	} else {
-		pool->idle.wait(lock, [&] { return !pool->busy(); });
+		// the main thread's wait takes Ctrl-C as the program's interrupt check says
+		while(pool->busy()) {
+			if(pool->idle.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::no_timeout) continue;
+			lock.unlock();
+			bool ends = interruptEndsWait();
+			lock.lock();
+			if(ends) return false;
+		}
 	}
 	pool->finished = 0;
 	return true;
 }
+
+bool Async::worksForPool(uintptr_t work, uintptr_t pool) {
+	return work != 0 && pool != 0 && worksFor(reinterpret_cast<const Frame *>(work), reinterpret_cast<const Pool *>(pool));
+}
+
+bool Async::isCallLost() { return lost_caller; }
 
 bool Async::run(std::function<void()> task) {
 	AsyncObject *object = get<AsyncObject>();
@@ -556,7 +761,7 @@ bool Async::run(std::function<void()> task) {
 			pool->queue.push_back(std::move(queued));
 			pool->work.notify_one();
 			// a task that waits for its pool takes it too
-			if(pool->inside != 0) pool->idle.notify_all();
+			if(pool->takers != 0) pool->idle.notify_all();
 			return true;
 		}
 	} catch(...) {
@@ -598,7 +803,7 @@ bool runParts(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 		}
 		if(group->queued != 0) {
 			pool->work.notify_all();
-			if(pool->inside != 0) pool->idle.notify_all();
+			if(pool->takers != 0) pool->idle.notify_all();
 		}
 	}
 	pool->groups.link(group.get());
@@ -616,12 +821,10 @@ bool runParts(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 		Group &group;
 		std::unique_lock<std::mutex> &lock;
 	} waiting{*pool, *group, lock};
-	bool own = current_pool == pool.get();
-	auto late = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+	bool own = worksFor(frames, pool.get());
 	for(;;) {
 		if(group->claimed.load(std::memory_order_acquire) >= count) break;
-		bool past = claims == Claims::Untaken && std::chrono::steady_clock::now() >= late;
-		if(!leftToPool(*pool, *group, claims, past)) {
+		if(!leftToPool(*pool, *group, claims, own)) {
 			// parts that call no script are taken until none is left; others one at a time, so that
 			// threads of the pool that become free take the rest
 			lock.unlock();
@@ -630,17 +833,18 @@ bool runParts(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 			lock.lock();
 			continue;
 		}
-		// a call of another thread than the pool's leaves them to its threads for a while
-		group->changed.wait_until(lock, late);
+		// a free thread of the pool takes them; the call looks again as the pool changes
+		group->changed.wait_for(lock, std::chrono::milliseconds(100));
 	}
 	// waits for the parts that other threads run as a task that waits for its pool does: a wait on
 	// the pool from its other threads is over once the others wait too
-	if(own) {
+	bool parks = runsTask(pool.get());
+	if(parks) {
 		pool->parked++;
 		pool->idle.notify_all();
 	}
 	group->changed.wait(lock, [&] { return group->done.load(std::memory_order_acquire) >= count; });
-	if(own) pool->parked--;
+	if(parks) pool->parked--;
 	return !group->lost;
 }
 

@@ -14,11 +14,13 @@ enum class Claims : uint8_t {
 	// At once, beside the pool's threads: work that calls no script, where the caller is a thread
 	// like any other.
 	AtOnce,
-	// Where the pool leaves them untaken: on a thread of the pool itself (its wait could keep the
-	// only thread free to take them), where the pool runs no thread, where no task of the call is
-	// left to take them (Async::clear dropped them), or once they have waited a second (the pool's
-	// threads may all run other work that waits for what this call holds; pool threads that a
-	// loaded machine schedules late keep their parts, so that callbacks run on the pool).
+	// Where the pool leaves them untaken, as its state says: on a thread that works for a task of
+	// the pool (a thread of it, or one that runs a part of a call that such a task made, at any
+	// depth: the pool's threads may all wait for it), where the pool runs no thread, where no task
+	// of the call is left to take them (Async::clear dropped them), and where no thread of the pool
+	// waits free to take the call's next queued helper before the tasks ahead of it (the pool's
+	// threads may all run other work, which may wait for what this call holds). A free thread that
+	// a loaded machine schedules late keeps its parts, so that callbacks run on the pool.
 	Untaken,
 };
 

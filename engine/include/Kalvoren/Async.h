@@ -7,7 +7,10 @@
 // A wait on a pool from one of its own threads (a task that waits for its pool) runs the pool's
 // queued tasks meanwhile and ends once every task that still runs waits as well (for the pool, or
 // for the parts of its own call that other threads run), so it never waits for itself; a shutdown
-// from one of them waits for no thread. A forked child keeps its pools: each starts its threads
+// from one of them waits for no thread. A thread that runs a part of a call that a task of the pool
+// made, at any depth of calls on other pools, waits so too: the tasks that wait for its part count
+// as waiting. Another thread's wait ends early where the program's interrupt check says so
+// (System::setInterruptCheck, asked now and then): it returns false, and the pool goes on. A forked child keeps its pools: each starts its threads
 // anew at its first use there, and the tasks that were queued or running in the parent are not run
 // in the child, but for those of the thread that forked, which go on there.
 #pragma once
@@ -50,6 +53,16 @@ public:
 	// pool's tasks waits for the threads that give its word.
 	uintptr_t getPoolKey() const;
 	static uintptr_t getThreadPoolKey();
+	// A word that names what the calling thread works for on pools (0 for nothing): the tasks it
+	// runs and, where it runs a part of a call that another thread made, what that thread works for
+	// (the call's thread waits for the part), on and on. worksForPool tells whether that takes in a
+	// task of the pool that a key names; it may be asked from another thread while the thread that
+	// gave the word waits for something that such work waits for in turn (a blocked thread's word).
+	static uintptr_t getThreadWork();
+	static bool worksForPool(uintptr_t work, uintptr_t pool);
+	// Whether the calling thread, in a forked child, runs a part of a call that a thread the child
+	// lacks made: that call's state lies in the other thread's memory, so the part must not go on.
+	static bool isCallLost();
 
 	// Drops the queued tasks that have not started.
 	void clear();

@@ -26,8 +26,9 @@ PyModuleDef module_definition = {PyModuleDef_HEAD_INIT};
 
 extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
 	pyUseRegistrationSteps(pyModuleSteps());
-	if(!pyNoteMainThread() || !pyStopCallbacksAtExit() || !pyObjectUseInit(&Async::getTaskContext, &Async::setTaskContext, &Async::getThreadPoolKey)) return nullptr;
+	if(!pyNoteMainThread() || !pyStopCallbacksAtExit() || !pyObjectUseInit(&Async::getTaskContext, &Async::setTaskContext, &Async::getThreadWork, &Async::worksForPool)) return nullptr;
 	System::setInterruptCheck(&pyInterruptEndsWait);
+	pyNoteLostCallCheck(&Async::isCallLost);
 	Array<PyMethodDef> methods;
 	methods.reserve(ReservedFunctions);
 

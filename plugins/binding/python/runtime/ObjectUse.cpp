@@ -50,7 +50,7 @@ struct Waiter {
 	// the hold whose work its thread does (0: none)
 	Id acting;
 	bool holding;
-	// its thread, and the pool whose task that runs (0: none)
+	// its thread, and what that works for on pools (Async::getThreadWork, 0: nothing; see samePool)
 	unsigned long thread;
 	uintptr_t pool;
 	// the number of the last hold made before it came: its thread's later holds are of calls made
@@ -65,9 +65,15 @@ struct Waiter {
 	std::condition_variable wake;
 };
 
-// Whether a waiter runs a task of the pool that a thread waits for (a wait for a pool lower on that
-// thread's stack runs its queued tasks).
-bool samePool(const Waiter &waiter, const PyPoolWait &wait) { return wait.pool != 0 && waiter.pool == wait.pool; }
+// Whether a waiter's thread works for a task of the pool that a thread waits for (a wait for a pool
+// lower on that thread's stack runs its queued tasks): the tasks it runs and those that wait for the
+// parts of calls it runs, at any depth of calls on pools (Async::worksForPool). Every such
+// comparison goes here.
+bool (*works_for_pool)(uintptr_t work, uintptr_t pool) = nullptr;
+bool samePool(const Waiter &waiter, const PyPoolWait &wait) {
+	if(wait.pool == 0 || waiter.pool == 0) return false;
+	return works_for_pool != nullptr ? works_for_pool(waiter.pool, wait.pool) : waiter.pool == wait.pool;
+}
 
 // The holds and the waiters (in the order they came), under a mutex of their own: a thread that
 // the finalising interpreter ends lets its holds go without the interpreter lock.
@@ -623,17 +629,10 @@ PyObjectHold *forkedCopy(const PyObjectHold &original) {
 	return copy != nullptr ? &copy->hold : nullptr;
 }
 
-// The threads of the parent but the one that forked are not in the child: their holds and
-// waiters go (their frames lie on stacks that the child may give to new threads), and the locks
-// are made anew, as nothing can wait on them. The forking thread keeps its own, and the holds of
-// the calls that it works for (a pool task's callback works for a call of another thread, which
-// goes on in the child as far as the task takes it): those are copied, and never let go, as their
-// calls never return in the child.
-void afterForkInChild() {
-	Table &state = table();
-	new(&state.mutex) std::mutex();
-	unsigned long me = PyThread_get_thread_ident();
-	for(Id acting = static_cast<Id>(get_task_context()); acting != 0;) {
+// Copies the holds of the calls that a thread of a forked child acts for, from acting on, where
+// other threads of the parent made them (see afterForkInChild).
+void keepForked(Table &state, Id acting, unsigned long me) {
+	while(acting != 0) {
 		PyObjectHold *hold = state.holds;
 		while(hold != nullptr && hold->id != acting) hold = hold->next;
 		if(hold == nullptr) break;
@@ -647,6 +646,24 @@ void afterForkInChild() {
 			if(copy->next != nullptr) copy->next->previous = copy;
 			copy->linked = true;
 		}
+	}
+}
+
+// The threads of the parent but the one that forked are not in the child: their holds and
+// waiters go (their frames lie on stacks that the child may give to new threads), and the locks
+// are made anew, as nothing can wait on them. The forking thread keeps its own, and the holds of
+// the calls that it works for (a pool task's callback works for a call of another thread, which
+// goes on in the child as far as the task takes it): those are copied, and never let go, as their
+// calls never return in the child.
+void afterForkInChild() {
+	Table &state = table();
+	new(&state.mutex) std::mutex();
+	unsigned long me = PyThread_get_thread_ident();
+	// the calls it acts for, and those that its waits for pools lower on its stack act for (such a
+	// wait runs the pool's tasks above it, of other calls)
+	keepForked(state, static_cast<Id>(get_task_context()), me);
+	for(const PyPoolWait *wait = state.pool_waits; wait != nullptr; wait = wait->next) {
+		if(wait->thread == me) keepForked(state, wait->acting, me);
 	}
 	state.count = 0;
 	for(PyObjectHold *hold = state.holds; hold != nullptr;) {
@@ -683,10 +700,11 @@ void afterForkInChild() {
 
 } // namespace
 
-bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t), uintptr_t (*task_pool)()) {
+bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t), uintptr_t (*thread_work)(), bool (*works_for)(uintptr_t, uintptr_t)) {
 	get_task_context = get_context;
 	set_task_context = set_context;
-	get_task_pool = task_pool;
+	get_task_pool = thread_work;
+	works_for_pool = works_for;
 	static const bool registered = pthread_atfork(&beforeFork, &afterForkInParent, &afterForkInChild) == 0;
 	if(!registered) PyErr_SetString(PyExc_RuntimeError, "can't register the module's fork handlers");
 	return registered;

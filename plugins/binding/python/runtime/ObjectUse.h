@@ -45,9 +45,11 @@
 //   other threads and their calls, for this thread's call, or for a call of this thread that waits
 //   under it. A wait for a task pool's tasks (Async's wait and shutdown, PyPoolWait) is such a way
 //   too: the calls that its thread acts for wait for every task of that pool, so a task of it that
-//   would wait for one of them is refused. A task that such a wait runs on its own thread (a wait on
-//   a pool from one of its threads runs queued tasks) is refused a wait for the calls that the
-//   waiting thread acts for.
+//   would wait for one of them is refused, and so is a thread that works for such a task one pool or
+//   more deeper (it runs a part of a pooled call that the task made, whose callback made another...:
+//   Async::getThreadWork names that chain, and samePool in ObjectUse.cpp asks it). A task that such a
+//   wait runs on its own thread (a wait on a pool from one of its threads runs queued tasks) is
+//   refused a wait for the calls that the waiting thread acts for.
 // - A waiter is judged whatever the number of waiters and of the ways between them. Each change of
 //   the holds and waiters (a hold made or let go, a waiter come or gone, a wait for a pool begun or
 //   ended) is looked at once, under the holds' mutex: every waiter gets its verdict, in time that
@@ -57,9 +59,11 @@
 // - The holds' own mutex is never held while Python code runs or while an allocation of Python's
 //   may collect: errors are raised after it is let go.
 // - A forked child starts with the holds and waiters of the thread that forked only (the others'
-//   threads are not in the child). It keeps the holds of the calls that thread works for as well (a
-//   pool task's callback that forked works for a call of another thread, which goes on in the child
-//   as far as the task takes it), for good: their calls never return there. The thread's callbacks
+//   threads are not in the child). It keeps the holds of every call that thread works for as well
+//   (a pool task's callback that forked works for a call of another thread, and a task that a wait
+//   for a pool runs works for the waiting call too), for good: their calls never return there. A
+//   task's callback that forked for a call of another thread ends the child as it returns
+//   (runtime/Trampoline.h): the rest of the task works on that call's state, which the child lacks. The thread's callbacks
 //   are refused a change of their objects as before, and a call of another thread of the child that
 //   would wait for one is refused (RuntimeError).
 //
@@ -253,8 +257,9 @@ public:
 
 // The module calls this as it is imported: it hands over the engine's task context (Async's word
 // of a thread that the tasks it queues carry to a pool's threads, which tells a callback there whom
-// it acts for) and the key of the pool whose task a thread runs, and registers what a fork does to
-// the holds. Until then every thread acts for its own holds only.
-bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t), uintptr_t (*task_pool)());
+// it acts for), the word of what a thread works for on pools and the question whether that takes
+// in a task of a given pool (Async::getThreadWork, Async::worksForPool), and registers what a fork
+// does to the holds. Until then every thread acts for its own holds only.
+bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t), uintptr_t (*thread_work)(), bool (*works_for)(uintptr_t, uintptr_t));
 
 } // namespace Kalvoren

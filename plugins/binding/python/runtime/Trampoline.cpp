@@ -1,6 +1,7 @@
 #include "runtime/Trampoline.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -122,6 +123,23 @@ PyMethodDef stop_callbacks = {"stop_engine_callbacks", stopCallbacks, METH_NOARG
 // Set in a forked child on the thread that forked, which is the interpreter's main thread there.
 thread_local bool forked_here = false;
 
+bool (*call_lost)() = nullptr;
+
+// Ends a forked child whose thread works for a call that is not in it; with the lock.
+[[noreturn]] void endLostChild() {
+	for(const char *name : {"stdout", "stderr"}) {
+		PyObject *stream = PySys_GetObject(name);
+		PyObject *done = stream != nullptr && stream != Py_None ? PyObject_CallMethod(stream, "flush", nullptr) : nullptr;
+		Py_XDECREF(done);
+		PyErr_Clear();
+	}
+	static const char line[] = "kalvoren: a forked child ends at the return of a callback of a pool's task that works for a call "
+							   "of another thread of its parent: that call is not in the child\n";
+	ssize_t written = write(2, line, sizeof(line) - 1);
+	(void)written;
+	_exit(PyLostCallStatus);
+}
+
 // An engine thread's thread state is made without the interpreter lock, under a lock of the
 // interpreter's own that CPython 3.11 takes in a forked child before it makes it anew: a fork as
 // another thread makes one would leave the child waiting for good. They are made under this mutex,
@@ -165,6 +183,8 @@ bool pyNoteMainThread() {
 	Py_XDECREF(threading);
 	return PyErr_Occurred() == nullptr;
 }
+
+void pyNoteLostCallCheck(bool (*check)()) { call_lost = check; }
 
 bool pyOnMainThread() { return PyThread_get_thread_ident() == main_thread; }
 
@@ -210,6 +230,7 @@ PyCallbackScope::PyCallbackScope() {
 
 PyCallbackScope::~PyCallbackScope() noexcept(false) {
 	if(!held || !pyLockHeld()) return;
+	if(forked_here && call_lost != nullptr && call_lost()) endLostChild();
 	PyErr_Restore(type, value, traceback);
 	if(!made) {
 		PyGILState_Release(state);

@@ -84,6 +84,12 @@ bool pyNoteMainThread();
 // Whether the calling thread is that main thread, which runs the script's signal handlers; asked
 // with or without the lock.
 bool pyOnMainThread();
+// The engine's answer whether the calling thread, in a forked child, works for a call whose thread
+// is not in the child (Async::isCallLost); the module hands it over as it is imported. A callback
+// that returns on such a thread ends the child (see PyCallbackScope).
+void pyNoteLostCallCheck(bool (*check)());
+// The exit status of such a child.
+constexpr int PyLostCallStatus = 70;
 
 // An engine call made by a wrapper, around which the engine may call scripts back on this thread:
 // the script stops with Ctrl-C or sys.exit() in a callback as it would in its own code. Scopes
@@ -178,7 +184,10 @@ bool pyStopCallbacksAtExit();
 // The interpreter lock for one callback, from any thread; an exception that was pending on this
 // thread is set aside for the call and restored afterwards. An engine thread gets a thread state for
 // the callback, which goes with it, except on the thread that forked in a forked child, which keeps
-// it. On an engine thread at the interpreter's exit it takes nothing (entered() is false). A thread
+// it. In a child that a callback forked on a pool's thread whose task works for a call of another
+// thread of the parent, the callback's return ends the child (PyLostCallStatus, with a line on
+// stderr, after Python's streams are flushed): the rest of the task works on that call's state,
+// which lies in the memory of a thread that the child lacks. On an engine thread at the interpreter's exit it takes nothing (entered() is false). A thread
 // that the finalising interpreter ends while it takes the lock, or while the script runs, unwinds
 // from inside the interpreter: the destructor lets the unwind pass and leaves Python alone then.
 class PyCallbackScope {

@@ -74,6 +74,11 @@ def in_child(check, limit):
     finally:
         os._exit(code)
 
+def watchdog(limit):
+    """Ends a scene that has not ended within limit seconds (one that hangs), with the stacks of its threads on stderr."""
+    import faulthandler
+    faulthandler.dump_traceback_later(limit, exit=True)
+
 def reaped(pid, limit):
     """The exit code of a forked child, killed (-9) where it has not ended within limit seconds."""
     deadline = time.monotonic() + limit
@@ -1133,6 +1138,254 @@ POOL_WAITS = {
     """,
 }
 
+# Pooled calls whose callbacks make pooled calls on other pools: a wait at any depth knows the tasks that wait for it.
+# A scene that would hang ends itself (watchdog) with the stacks on stderr.
+NESTED_POOLS = {
+    # MeshModel.load on the first pool, whose vertex callback loads on the next, and so on; the innermost callback waits
+    # for or shuts down the pool of the outermost call: each chain returns, on 1- and 2-thread pools
+    "waits one pool deeper and more": """
+        watchdog(40)
+        device, pipeline = kv.Device(), kv.Pipeline()
+        def chain(sizes, order, last):
+            pools = [kv.Async() for _ in sizes]
+            for one, size in zip(pools, sizes):
+                assert one.init(size) == 1
+            ends = []
+            def step(depth):
+                model = kv.MeshModel()
+                called = []
+                def made(data, size, flag):
+                    if not called:
+                        called.append(True)
+                        if depth + 1 < len(order):
+                            step(depth + 1)
+                        else:
+                            ends.append(last(pools[0]))
+                    return True
+                model.setVertexBufferCallback(made)
+                assert model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, pools[order[depth]]) == 1
+            step(0)
+            return ends
+        cases = [((1, 1), (0, 1), "wait"), ((1, 1), (0, 1), "shutdown"), ((2, 2), (0, 1), "wait"), ((2, 2), (0, 1), "shutdown"),
+                 ((1, 1), (0, 1, 0), "wait"), ((2, 2), (0, 1, 0), "wait"), ((2, 1), (0, 1, 0), "shutdown"),
+                 ((1, 1, 1), (0, 1, 2), "wait"), ((1,), (0, 0), "wait")]
+        for sizes, order, last in cases:
+            assert chain(sizes, order, getattr(kv.Async, last)) == [1], (sizes, order, last)
+    """,
+    # two script threads load on a 2-thread pool; the first's callback waits for that pool, and the second's callback
+    # loads on another pool, whose callback reads the model that the first fills: the read, one pool deeper than a task
+    # of the waited pool, would never end and is refused
+    "a task's wait for what a call holds, one pool deeper, refused": """
+        watchdog(40)
+        pair, deeper = kv.Async(), kv.Async()
+        assert pair.init(2) == 1 and deeper.init(1) == 1
+        device, pipeline = kv.Device(), kv.Pipeline()
+        first, second, inner = kv.MeshModel(), kv.MeshModel(), kv.MeshModel()
+        entered = [threading.Event(), threading.Event()]
+        outcomes = {}
+        def outcome(name, call):
+            try:
+                outcomes[name] = call()
+            except RuntimeError as error:
+                outcomes[name] = "held by a call that waits for this thread" in str(error)
+        def waits(data, size, flag):
+            if not entered[0].is_set():
+                entered[0].set()
+                assert entered[1].wait(30)
+                outcome("wait", pair.wait)
+            return True
+        def reads(data, size, flag):
+            if "read" not in outcomes:
+                time.sleep(0.3)
+                outcome("read", first.getNumGeometries)
+            return True
+        def loads_deeper(data, size, flag):
+            if not entered[1].is_set():
+                entered[1].set()
+                assert entered[0].wait(30)
+                outcome("deeper load", lambda: inner.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, deeper))
+            return True
+        first.setVertexBufferCallback(waits)
+        second.setVertexBufferCallback(loads_deeper)
+        inner.setVertexBufferCallback(reads)
+        threads = [threading.Thread(target=model.load, args=(device, pipeline, objs[0], kv.MeshModel.FlagNone, pair))
+                   for model in (first, second)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        assert outcomes == {"wait": 1, "read": True, "deeper load": 1}, outcomes
+    """,
+    # four threads make pooled loads on two pools, whose callbacks wait for, load on, resize on or check either pool
+    "a mix of pooled calls on two pools whose callbacks use either pool": """
+        import random
+        watchdog(50)
+        pools = [kv.Async(), kv.Async()]
+        assert pools[0].init(1) == 1 and pools[1].init(2) == 1
+        device, pipeline = kv.Device(), kv.Pipeline()
+        image = kv.Image()
+        assert image.load(pngs[0]) == 1
+        depth = threading.local()
+        def load(which):
+            model = kv.MeshModel()
+            model.setVertexBufferCallback(made)
+            return model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, pools[which])
+        def nested(which):
+            depth.level = getattr(depth, "level", 0) + 1
+            try:
+                return load(which) if depth.level < 4 else 1
+            finally:
+                depth.level -= 1
+        calls = [lambda which: pools[which].wait(), nested, lambda which: image.getResized(kv.Size(40, 30), pools[which]).width,
+                 lambda which: kv.Mesh().load(objs[1], pools[which]), lambda which: pools[which].check()]
+        def made(data, size, flag):
+            random.choice(calls)(random.randrange(2))
+            return True
+        run(*[lambda: load(random.randrange(2)) for _ in range(4)])
+        assert pools[0].wait() == 1 and pools[1].wait() == 1
+    """,
+    # Ctrl-C on the main thread while it waits for a pool whose task waits for the script: the wait ends with
+    # KeyboardInterrupt, and the pool goes on (its task ends, a later wait and load work)
+    "Ctrl-C in a wait for a pool": """
+        watchdog(40)
+        device, pipeline = kv.Device(), kv.Pipeline()
+        release = threading.Event()
+        model = kv.MeshModel()
+        model.setVertexBufferCallback(lambda data, size, flag: release.wait(60))
+        loading = threading.Thread(target=model.load, args=(device, pipeline, objs[0], kv.MeshModel.FlagNone, pool))
+        loading.start()
+        main = threading.main_thread().ident
+        caught = threading.Event()
+        def interrupt():
+            # a Ctrl-C each time the main thread is seen on the line of its wait, until it has taken one
+            while not caught.is_set():
+                frame = sys._current_frames().get(main)
+                if frame is not None and frame.f_code.co_name == "waiting" and frame.f_lineno == line:
+                    os.kill(os.getpid(), signal.SIGINT)
+                time.sleep(0.05)
+        def waiting():
+            return pool.wait()
+        line = waiting.__code__.co_firstlineno + 1
+        threading.Thread(target=interrupt, daemon=True).start()
+        try:
+            waiting()
+        except KeyboardInterrupt:
+            caught.set()
+        assert caught.is_set()
+        release.set()
+        loading.join()
+        assert pool.wait() == 1 and kv.Mesh().load(objs[1], pool) == 1
+    """,
+    # a call's callback on a 2-thread pool waits for that pool (the other thread runs a long task) and so runs the task of
+    # another script thread's call, whose callback forks: the child keeps the holds of both calls, so the change of the
+    # waiting call's model is refused there as in the parent
+    "fork in a task that a pool's wait runs keeps the waiting call's holds": """
+        import traceback
+        watchdog(50)
+        pair = kv.Async()
+        assert pair.init(2) == 1
+        device, pipeline = kv.Device(), kv.Pipeline()
+        outer, inner, slow = kv.MeshModel(), kv.MeshModel(), kv.MeshModel()
+        release, slowing, waiting = threading.Event(), threading.Event(), threading.Event()
+        where, outcomes, codes = {}, [], []
+        def slows(data, size, flag):
+            if not slowing.is_set():
+                slowing.set()
+                release.wait(60)
+            return True
+        def waits(data, size, flag):
+            if not waiting.is_set():
+                where["outer"] = threading.get_ident()
+                waiting.set()
+                pair.wait()
+            return True
+        def refused(call):
+            try:
+                call()
+            except RuntimeError as error:
+                return "in use by the call that runs this callback" in str(error) or "never returns" in str(error)
+            return False
+        def forks(data, size, flag):
+            if "inner" in where:
+                return True
+            where["inner"] = threading.get_ident()
+            if where["inner"] != where["outer"]:
+                return True
+            outcomes.append(refused(outer.clear))
+            pid = os.fork()
+            if pid == 0:
+                try:
+                    os._exit(0 if refused(outer.clear) else 2)
+                except BaseException:
+                    traceback.print_exc()
+                    os._exit(1)
+            codes.append(reaped(pid, 30))
+            return True
+        slow.setVertexBufferCallback(slows)
+        outer.setVertexBufferCallback(waits)
+        inner.setVertexBufferCallback(forks)
+        load = lambda model: threading.Thread(target=model.load, args=(device, pipeline, objs[0], kv.MeshModel.FlagNone, pair))
+        threads = [load(slow)]
+        threads[0].start()
+        assert slowing.wait(30)
+        threads.append(load(outer))
+        threads[1].start()
+        assert waiting.wait(30)
+        # the inner call is queued once the outer callback is in its wait, and runs there
+        for _ in range(100):
+            frames = sys._current_frames()
+            frame = frames.get(where["outer"])
+            if frame is not None and frame.f_code.co_name == "waits" and frame.f_lineno == waits.__code__.co_firstlineno + 5:
+                break
+            time.sleep(0.02)
+        rounds = 0
+        while not codes and rounds < 20:
+            where.pop("inner", None)
+            inner.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, pair)
+            rounds += 1
+        release.set()
+        for thread in threads:
+            thread.join()
+        assert outcomes == [True] and codes == [0], (outcomes, codes, rounds)
+    """,
+    # a pooled load from a script thread whose vertex callback forks: the child runs the callback's script, threads of
+    # its own included, and ends as the callback returns, as the rest of the task works on the state of a call that is
+    # not in the child; the parent's call goes on
+    "fork in a pool's callback for a call of a script thread": """
+        import traceback
+        watchdog(40)
+        device, pipeline = kv.Device(), kv.Pipeline()
+        codes, results = [], []
+        def forks(data, size, flag):
+            if codes:
+                return True
+            pid = os.fork()
+            if pid == 0:
+                try:
+                    signal.alarm(20)
+                    seen = []
+                    helper = threading.Thread(target=lambda: seen.append(kv.Mesh().load(objs[1], pool)))
+                    helper.start()
+                    helper.join()
+                    assert seen == [1]
+                except BaseException:
+                    traceback.print_exc()
+                    os._exit(1)
+                return True
+            codes.append(reaped(pid, 30))
+            return True
+        def load():
+            model = kv.MeshModel()
+            model.setVertexBufferCallback(forks)
+            results.append(model.load(device, pipeline, objs[2], kv.MeshModel.FlagNone, pool))
+            results.append(model.getNumGeometries())
+        thread = threading.Thread(target=load)
+        thread.start()
+        thread.join()
+        assert codes == [70] and results == [1, 1], (codes, results)
+    """,
+}
+
 # A save of a large image to a socket whose peer takes nothing until drain is set holds the image until then. A call
 # made through waits() is seen waiting for its turn from other threads (its thread lets the interpreter lock go there
 # only), which then send the signals, start the calls that queue behind it and let the saves end.
@@ -1271,17 +1524,16 @@ UNDER_OWN_CALLS = {
         image.clear()
         assert image.width == 0
     """,
-    # in the child the forking thread is the only one, with the rest of the task on its stack: the call whose task runs
-    # the callback never returns there
+    # in the child the forking thread is the only one, with the rest of the task to do over the state of a call that
+    # another thread of the parent made: the child runs the callback's script (a thread of its own too), and ends as
+    # the callback returns, whether it made threads there or not
     "fork in a callback on a pool's thread, a child that exits and one that keeps working": """
         import signal, traceback
         device, pipeline = kv.Device(), kv.Pipeline()
         model = kv.MeshModel()
-        children, rounds, child_side = [], [], []
-        def work():
-            code = 1
+        children, rounds = [], []
+        def work(done):
             try:
-                time.sleep(0.2)
                 assert kv.Mesh().load(objs[0], pool) == 1 and pool.wait() == 1
                 try:
                     model.clear()
@@ -1292,11 +1544,9 @@ UNDER_OWN_CALLS = {
                 fresh = kv.MeshModel()
                 fresh.setVertexBufferCallback(lambda data, size, flag: True)
                 assert fresh.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, pool) == 1
-                code = 0
+                done.append(True)
             except BaseException:
                 traceback.print_exc()
-            finally:
-                os._exit(code)
         def made(data, size, flag):
             if len(children) == len(rounds):
                 return True
@@ -1304,7 +1554,6 @@ UNDER_OWN_CALLS = {
             if pid != 0:
                 children.append(pid)
                 return True
-            child_side.append(True)
             try:
                 signal.alarm(20)
                 try:
@@ -1315,25 +1564,22 @@ UNDER_OWN_CALLS = {
                     raise AssertionError("the callback changed its own call's model")
                 assert model.getNumGeometries() == 0
                 if len(rounds) == 2:
-                    threading.Thread(target=work).start()
+                    done = []
+                    thread = threading.Thread(target=work, args=(done,))
+                    thread.start()
+                    thread.join()
+                    assert done == [True]
             except BaseException:
                 traceback.print_exc()
                 os._exit(1)
             return True
-        def index(data, size, flag):
-            # the child's next callback on its forking thread
-            if child_side and len(rounds) == 1:
-                os._exit(0 if model.getNumGeometries() == 0 else 2)
-            return True
         model.setVertexBufferCallback(made)
-        model.setIndexBufferCallback(index)
         for _ in range(2):
             rounds.append(1)
             assert model.load(device, pipeline, objs[2], kv.MeshModel.FlagNone, pool) == 1
-        for pid in children:
-            _, status = os.waitpid(pid, 0)
-            assert os.waitstatus_to_exitcode(status) == 0
-        assert len(children) == 2 and model.getNumGeometries() == 1
+        codes = [reaped(pid, 30) for pid in children]
+        assert codes == [70, 70], codes
+        assert model.getNumGeometries() == 1
     """,
     # no engine thread of the parent is on its way to the interpreter lock in the child, nor making a thread state: each
     # fork keeps the lock long enough for the pool's threads to wait for it in their callbacks (and none to be in the
@@ -1750,7 +1996,7 @@ DEADLOCKS_BEHIND_MANY = {
 MANY = {**{f"{count} pool threads' callbacks change one image that a save holds": CALLBACKS_BEHIND_A_SAVE.replace("WAITERS", str(count))
            for count in (48, 64)}, **DEADLOCKS_BEHIND_MANY}
 
-SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **UNDER_OWN_CALLS, **REMADE, **MANY}
+SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **NESTED_POOLS, **UNDER_OWN_CALLS, **REMADE, **MANY}
 
 
 def run_scene(tmp_path, body, seconds=None):
