@@ -53,9 +53,10 @@
 // - A waiter is judged whatever the number of waiters and of the ways between them. Each change of
 //   the holds and waiters (a hold made or let go, a waiter come or gone, a wait for a pool begun or
 //   ended) is looked at once, under the holds' mutex: every waiter gets its verdict, in time that
-//   grows with the waiters, holds and objects (not with their pairs, unless a waiter's wait may
-//   lead back to it), and only the waiters that may go on, or whose wait is refused, wake (each on
-//   its own condition variable). A waiter looks at the table itself only where a look had no memory.
+//   grows with the waiters, holds and objects where a hold keeps each waiter out (a search of the
+//   waiters before it, or of their turns, where none does or its wait may lead back to it), and
+//   only the waiters that may go on, or whose wait is refused, wake (each on its own condition
+//   variable). A waiter looks at the table itself only where a look had no memory.
 // - The holds' own mutex is never held while Python code runs or while an allocation of Python's
 //   may collect: errors are raised after it is let go.
 // - A forked child starts with the holds and waiters of the thread that forked only (the others'
