@@ -663,6 +663,7 @@ private:
 	size_t line = 0;
 	int32_t material = -1;
 	std::map<std::string, int> material_ids;
+	std::set<std::string, std::less<>> unknown_materials;
 	std::vector<std::string> libraries;
 	ObjShape shape;
 	// the number of the shape that last named each material (shapes count from 1)
@@ -738,6 +739,9 @@ void ObjReader::useMaterial() {
 	if(found == material_ids.end() && !stated.empty()) found = material_ids.find(std::string(stated));
 	if(found == material_ids.end() && !name.empty()) found = material_ids.find(std::string(token()));
 	material = found != material_ids.end() ? found->second : -1;
+	// a name that no library gives is told once: the faces after it have no material
+	if(material < 0 && !stated.empty() && unknown_materials.emplace(stated).second)
+		Log::printf(Log::Warning, "Mesh: OBJ line %zu: no material library gives \"%.*s\": its faces have no material\n", line, int(stated.size()), stated.data());
 	// one named after the faces of a shape is the next one's, where its faces have it
 	if(shape.faces == 0) nameMaterial(material);
 }

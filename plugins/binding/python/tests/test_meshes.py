@@ -245,6 +245,20 @@ def test_comments_and_given_names_of_hand_written_files(kv, tmp_path, case):
     assert faces_and_materials(kv, mesh) == [(materials, [materials[0]])]
 
 
+def test_a_material_that_no_library_gives_is_told_once(kv, tmp_path, capfd):
+    """The faces after a usemtl line whose material no library gives load without one, and the
+    log says so, once for each name."""
+    (tmp_path / "told.mtl").write_text("newmtl red\nKd 1 0 0\n")
+    (tmp_path / "told.obj").write_text("mtllib told.mtl\nusemtl blue # the sky\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+                                       "usemtl red\nf 1 2 3\nusemtl blue\nf 1 2 3\n")
+    capfd.readouterr()
+    mesh = kv.Mesh()
+    assert mesh.load(tmp_path / "told.obj") == 1
+    red = ("red", RED)
+    assert faces_and_materials(kv, mesh) == [([red], [None, red, None])]
+    assert capfd.readouterr().err.count('no material library gives "blue"') == 1
+
+
 FULL_MTL = """newmtl full
 Ka 0.125 0.25 0.375
 Kd 0.5 0.625 0.75
