@@ -1178,7 +1178,13 @@ std::string materialText(const MeshMaterial &material) {
 	ret += line;
 	for(auto &texture : objTextures()) {
 		String name = material.getParameterName(texture.second);
-		if(!name.empty()) ret += std::string(texture.first) + " " + lineText(name) + "\n";
+		if(name.empty()) continue;
+		std::string text = lineText(name);
+		// the readers pass over the blanks around a texture's name and take a word of a '-' and a
+		// blank after it for an option: such a name does not come back as it is
+		if(trimmed(text).size() != text.size() || (text[0] == '-' && std::find_if(text.begin(), text.end(), isBlank) != text.end()))
+			Log::printf(Log::Warning, "Mesh::save(): the texture \"%s\" of the material \"%s\" is read back otherwise\n", text.c_str(), lineText(material.getName()).c_str());
+		ret += std::string(texture.first) + " " + text + "\n";
 	}
 	return ret;
 }

@@ -321,6 +321,26 @@ def test_every_material_field_comes_back_from_an_obj_save(kv, tmp_path):
     assert loaded.getNumParameters() == 8
 
 
+@pytest.mark.parametrize("texture, told", [
+    ("plain.png", False),
+    ("with blanks.png", False),
+    ("-dash.png", False),
+    (" leading.png", True),
+    ("trailing.png ", True),
+    ("-s 2 2 2 scaled.png", True),
+])
+def test_a_texture_that_does_not_come_back_is_told(kv, tmp_path, capfd, texture, told):
+    """A texture's name comes back from the save as it is, or the save says that it does not."""
+    mesh = mesh_with_materials(kv, [([("m", RED)], [0])])
+    mesh.getGeometry(0).getMaterial(0).addParameter(kv.MeshMaterial.TypeDiffuse, texture)
+    capfd.readouterr()
+    assert mesh.save(tmp_path / "textured.obj") == 1
+    assert ("is read back otherwise" in capfd.readouterr().err) == told
+    copy = kv.Mesh()
+    assert copy.load(tmp_path / "textured.obj") == 1
+    assert (copy.getGeometry(0).getMaterial(0).getParameterName(kv.MeshMaterial.TypeDiffuse) == texture) != told
+
+
 def test_an_mtllib_line_has_one_reading(kv, tmp_path):
     """An mtllib line is read one way: "a\\nb.mtl" names the library with a line feed, which this
     module writes so, never a file whose name holds a backslash and an n; such a file is named by
