@@ -579,7 +579,7 @@ std::string_view trimmed(std::string_view text) {
 	return text;
 }
 
-// The text of a line before its comment: a '#' that begins a word begins one, on every line.
+// The text of a line before its comment, which a '#' that begins a word begins.
 std::string_view uncommented(std::string_view text) {
 	for(size_t i = 0; i < text.size(); i++) {
 		if(text[i] == '#' && (i == 0 || isBlank(text[i - 1]))) return text.substr(0, i);
@@ -729,12 +729,11 @@ void ObjReader::startShape(std::string name) {
 
 // The rest of the line names the material, blanks and all, where a library has that name (as
 // this module writes it); else its text before a comment does, else its first word, as other
-// readers take it. A line without a
-// name ends the material of the faces that follow, as one whose name no library has does.
+// readers take it. A line without a name ends the material of the faces that follow, as one whose
+// name no library has does.
 void ObjReader::useMaterial() {
 	std::string_view name = rest();
 	auto found = name.empty() ? material_ids.end() : material_ids.find(std::string(name));
-	// else the text before a comment, else the first word
 	std::string_view stated = materialName(name);
 	if(found == material_ids.end() && !stated.empty()) found = material_ids.find(std::string(stated));
 	if(found == material_ids.end() && !name.empty()) found = material_ids.find(std::string(token()));
