@@ -397,6 +397,43 @@ TEST(MeshAlgorithms, GraphOnThePoolCallsBackFromItsThreads) {
 	EXPECT_FALSE(MeshGraph::create(dest, src, 2, 12));
 }
 
+// A graph made of a graph keeps the children its geometries had, which the mesh lists already:
+// every generation lists each geometry once.
+TEST(MeshAlgorithms, AGraphOfAGraphListsEachGeometryOnce) {
+	Mesh mesh;
+	for(uint32_t i = 0; i < 2; i++) {
+		MeshGeometry geometry = grid(4);
+		mesh.addGeometry(geometry);
+	}
+	for(uint32_t generation = 1; generation <= 3; generation++) {
+		Mesh graph;
+		ASSERT_TRUE(MeshGraph::create(graph, mesh, 16, 12));
+		std::set<const void *> listed;
+		for(uint32_t i = 0; i < graph.getNumGeometries(); i++) listed.insert(graph.getGeometry(i).getInternalPtr());
+		EXPECT_EQ(listed.size(), graph.getNumGeometries()) << "generation " << generation;
+		for(uint32_t i = 0; i < graph.getNumGeometries(); i++) {
+			MeshGeometry geometry = graph.getGeometry(i);
+			for(uint32_t c = 0; c < geometry.getNumChildren(); c++) EXPECT_EQ(listed.count(geometry.getChild(c).getInternalPtr()), 1u);
+		}
+		mesh = graph;
+	}
+}
+
+// A mesh that lists one geometry many times: a pooled call makes its normals once, on one thread.
+TEST(MeshAlgorithms, APooledCallWorksOnAGeometryListedTwiceOnce) {
+	Async async;
+	ASSERT_TRUE(async.init(8));
+	for(uint32_t round = 0; round < 100; round++) {
+		MeshGeometry geometry = grid(8);
+		Mesh mesh;
+		for(uint32_t i = 0; i < 16; i++) mesh.addGeometry(geometry, false);
+		ASSERT_EQ(mesh.getNumGeometries(), 16u);
+		ASSERT_TRUE(mesh.createNormals(true, &async)) << "round " << round;
+		ASSERT_EQ(geometry.getNumAttributes(MeshAttribute::TypeNormal), 1u) << "round " << round;
+	}
+	async.shutdown();
+}
+
 #if !defined(__SANITIZE_ADDRESS__) // the sanitizer cannot run in a bounded address space
 TEST(MeshAlgorithms, GraphTakesMemoryInProportionToTheMesh) {
 	// 1250 separate tiles of 4 x 4 quads, 40,000 triangles and 31,250 positions (under a

@@ -579,7 +579,7 @@ std::string_view trimmed(std::string_view text) {
 	return text;
 }
 
-// The text of a line before its comment: a '#' that begins a word begins one, on every line.
+// The text of a line before its comment, which a '#' that begins a word begins.
 std::string_view uncommented(std::string_view text) {
 	for(size_t i = 0; i < text.size(); i++) {
 		if(text[i] == '#' && (i == 0 || isBlank(text[i - 1]))) return text.substr(0, i);
@@ -663,6 +663,7 @@ private:
 	size_t line = 0;
 	int32_t material = -1;
 	std::map<std::string, int> material_ids;
+	std::set<std::string, std::less<>> unknown_materials;
 	std::vector<std::string> libraries;
 	ObjShape shape;
 	// the number of the shape that last named each material (shapes count from 1)
@@ -728,16 +729,18 @@ void ObjReader::startShape(std::string name) {
 
 // The rest of the line names the material, blanks and all, where a library has that name (as
 // this module writes it); else its text before a comment does, else its first word, as other
-// readers take it. A line without a
-// name ends the material of the faces that follow, as one whose name no library has does.
+// readers take it. A line without a name ends the material of the faces that follow, as one whose
+// name no library has does.
 void ObjReader::useMaterial() {
 	std::string_view name = rest();
 	auto found = name.empty() ? material_ids.end() : material_ids.find(std::string(name));
-	// else the text before a comment, else the first word
 	std::string_view stated = materialName(name);
 	if(found == material_ids.end() && !stated.empty()) found = material_ids.find(std::string(stated));
 	if(found == material_ids.end() && !name.empty()) found = material_ids.find(std::string(token()));
 	material = found != material_ids.end() ? found->second : -1;
+	// a name that no library gives is told once: the faces after it have no material
+	if(material < 0 && !stated.empty() && unknown_materials.emplace(stated).second)
+		Log::printf(Log::Warning, "Mesh: OBJ line %zu: no material library gives \"%.*s\": its faces have no material\n", line, int(stated.size()), stated.data());
 	// one named after the faces of a shape is the next one's, where its faces have it
 	if(shape.faces == 0) nameMaterial(material);
 }
@@ -1174,7 +1177,13 @@ std::string materialText(const MeshMaterial &material) {
 	ret += line;
 	for(auto &texture : objTextures()) {
 		String name = material.getParameterName(texture.second);
-		if(!name.empty()) ret += std::string(texture.first) + " " + lineText(name) + "\n";
+		if(name.empty()) continue;
+		std::string text = lineText(name);
+		// the readers pass over the blanks around a texture's name and take a word of a '-' and a
+		// blank after it for an option: such a name does not come back as it is
+		if(trimmed(text).size() != text.size() || (text[0] == '-' && std::find_if(text.begin(), text.end(), isBlank) != text.end()))
+			Log::printf(Log::Warning, "Mesh::save(): the texture \"%s\" of the material \"%s\" is read back otherwise\n", text.c_str(), lineText(material.getName()).c_str());
+		ret += std::string(texture.first) + " " + text + "\n";
 	}
 	return ret;
 }

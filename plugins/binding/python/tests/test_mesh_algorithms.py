@@ -251,22 +251,27 @@ def test_a_graph_of_a_graph_lists_each_geometry_once(kv, threads):
 # The whole-mesh calls that work on each geometry (on a pool's threads where they are given one),
 # and the call of the geometry that each makes.
 WHOLE_MESH_CALLS = [
-    ("createBounds", lambda mesh, pool: mesh.createBounds(True, pool)),
-    ("createNormals", lambda mesh, pool: mesh.createNormals(True, pool)),
-    ("createNormals", lambda mesh, pool: mesh.createNormals(45.0, True, pool)),  # by an angle
-    ("createTangents", lambda mesh, pool: mesh.createTangents(True, pool)),
-    ("createBasis", lambda mesh, pool: mesh.createBasis(True, pool)),
-    ("createIslands", lambda mesh, pool: mesh.createIslands(16, 12, True, pool)),
-    ("optimizeIndices", lambda mesh, pool: mesh.optimizeIndices(32, False, pool)),
-    ("optimizeAttributes", lambda mesh, pool: mesh.optimizeAttributes(pool)),
-    ("optimizeMaterials", lambda mesh, pool: mesh.optimizeMaterials()),
+    ("createBounds", lambda mesh, *pool: mesh.createBounds(True, *pool)),
+    ("createNormals", lambda mesh, *pool: mesh.createNormals(True, *pool)),
+    ("createNormals", lambda mesh, *pool: mesh.createNormals(45.0, True, *pool)),  # by an angle
+    ("createTangents", lambda mesh, *pool: mesh.createTangents(True, *pool)),
+    ("createBasis", lambda mesh, *pool: mesh.createBasis(True, *pool)),
+    ("createIslands", lambda mesh, *pool: mesh.createIslands(16, 12, True, *pool)),
+    ("optimizeIndices", lambda mesh, *pool: mesh.optimizeIndices(32, False, *pool)),
+    ("optimizeAttributes", lambda mesh, *pool: mesh.optimizeAttributes(*pool)),
+    ("optimizeMaterials", lambda mesh, *pool: mesh.optimizeMaterials()),
 ]
 
 
+@pytest.mark.parametrize("threads", [0, 4])
 @pytest.mark.parametrize("name, call", WHOLE_MESH_CALLS)
-def test_a_whole_mesh_call_works_on_each_distinct_geometry_once(kv, journal, name, call):
+def test_a_whole_mesh_call_works_on_each_distinct_geometry_once(kv, journal, name, call, threads):
     """A mesh may list a geometry twice (added again without the check): the call works on it
-    once, as on a mesh that lists it once."""
+    once, as on a mesh that lists it once, with a pool or without."""
+    pool = [kv.Async()] if threads else []
+    for each in pool:
+        assert each.init(threads)
+
     def works(listings):
         first, second = grid(kv, 4, "first"), grid(kv, 4, "second")
         mesh = kv.Mesh()
@@ -274,11 +279,15 @@ def test_a_whole_mesh_call_works_on_each_distinct_geometry_once(kv, journal, nam
             mesh.addGeometry(geometry, False)
         assert mesh.num_geometries == listings + 1
         journal.clear()
-        call(mesh, None)
+        call(mesh, *pool)
         return sum(entry.startswith("MeshGeometry::%s(" % name) for entry in journal.entries())
-    once = works(1)
-    assert once >= 2
-    assert works(3) == once
+    try:
+        once = works(1)
+        assert once >= 2
+        assert works(3) == once
+    finally:
+        for each in pool:
+            each.shutdown()
 
 
 TWICE_LISTED = r"""

@@ -245,6 +245,20 @@ def test_comments_and_given_names_of_hand_written_files(kv, tmp_path, case):
     assert faces_and_materials(kv, mesh) == [(materials, [materials[0]])]
 
 
+def test_a_material_that_no_library_gives_is_told_once(kv, tmp_path, capfd):
+    """The faces after a usemtl line whose material no library gives load without one, and the
+    log says so, once for each name."""
+    (tmp_path / "told.mtl").write_text("newmtl red\nKd 1 0 0\n")
+    (tmp_path / "told.obj").write_text("mtllib told.mtl\nusemtl blue # the sky\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+                                       "usemtl red\nf 1 2 3\nusemtl blue\nf 1 2 3\n")
+    capfd.readouterr()
+    mesh = kv.Mesh()
+    assert mesh.load(tmp_path / "told.obj") == 1
+    red = ("red", RED)
+    assert faces_and_materials(kv, mesh) == [([red], [None, red, None])]
+    assert capfd.readouterr().err.count('no material library gives "blue"') == 1
+
+
 FULL_MTL = """newmtl full
 Ka 0.125 0.25 0.375
 Kd 0.5 0.625 0.75
@@ -305,6 +319,26 @@ def test_every_material_field_comes_back_from_an_obj_save(kv, tmp_path):
     assert copy.load(tmp_path / "saved.obj") == 1
     assert material_parameters(copy.getGeometry(0).getMaterial(0)) == material_parameters(loaded)
     assert loaded.getNumParameters() == 8
+
+
+@pytest.mark.parametrize("texture, told", [
+    ("plain.png", False),
+    ("with blanks.png", False),
+    ("-dash.png", False),
+    (" leading.png", True),
+    ("trailing.png ", True),
+    ("-s 2 2 2 scaled.png", True),
+])
+def test_a_texture_that_does_not_come_back_is_told(kv, tmp_path, capfd, texture, told):
+    """A texture's name comes back from the save as it is, or the save says that it does not."""
+    mesh = mesh_with_materials(kv, [([("m", RED)], [0])])
+    mesh.getGeometry(0).getMaterial(0).addParameter(kv.MeshMaterial.TypeDiffuse, texture)
+    capfd.readouterr()
+    assert mesh.save(tmp_path / "textured.obj") == 1
+    assert ("is read back otherwise" in capfd.readouterr().err) == told
+    copy = kv.Mesh()
+    assert copy.load(tmp_path / "textured.obj") == 1
+    assert (copy.getGeometry(0).getMaterial(0).getParameterName(kv.MeshMaterial.TypeDiffuse) == texture) != told
 
 
 def test_an_mtllib_line_has_one_reading(kv, tmp_path):
