@@ -103,7 +103,8 @@ public:
 		Own,
 		// a caller's socket, which each call asks not to block
 		Socket,
-		// a caller's descriptor that blocks (a device): each call waits in poll first
+		// a caller's descriptor that blocks (a pty, a terminal, a device): each call waits in poll
+		// first, then runs on a thread of its own that a close cancels (aside)
 		Shared,
 	};
 
@@ -419,7 +420,8 @@ int reopenedPipe(int fd, int flags, const struct stat &info) {
 // opened (owned) is its own and is made non-blocking. One that a caller gave shares its open file
 // description, and so its flags, with the caller's descriptor, which would see an O_NONBLOCK set
 // here (its own reads and writes failing with EAGAIN): a pipe is opened anew instead, a socket is
-// asked call by call, and anything else (a device) keeps its flags and is polled first.
+// asked call by call, and anything else (a pty, a device) keeps its flags and is polled first, its
+// calls made aside.
 std::shared_ptr<Channel> makeChannel(int fd, bool owned) {
 	if(fd < 0) return nullptr;
 	int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

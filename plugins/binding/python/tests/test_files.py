@@ -1838,13 +1838,13 @@ MANY_LINES = "".join("line %d\n" % line for line in range(100000))
 
 
 def read_lines(stream, count):
-    return "".join(stream.gets() for _ in range(count))
+    return "".join(stream.gets() + "\n" for _ in range(count))
 
 
 def read_to_end(stream):
     lines = []
     while line := stream.gets():
-        lines.append(line)
+        lines.append(line + "\n")
     return "".join(lines)
 
 
