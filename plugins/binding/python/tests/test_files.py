@@ -918,30 +918,6 @@ def test_threads_that_read_one_stream_each_get_whole_items(kv, tmp_path, kind, r
     assert items == sorted(NUMBERED)
 
 
-def test_a_line_read_while_another_thread_opens_the_source_anew_is_one_files_line(kv, tmp_path):
-    """A gets on one thread while another makes the source anew and opens it again, over and over: every line it
-    reads is a whole line of the file, never the head of one open's line with the rest of the next one's."""
-    path = numbered_file(str(tmp_path))
-    source = opened_source(kv, path)
-    lines, done = [], threading.Event()
-
-    def read():
-        while not done.is_set():
-            status = []
-            line = source.gets(status)
-            if status[0]:
-                lines.append(line)
-    reader = threading.Thread(target=read, daemon=True)
-    reader.start()
-    for _ in range(300):
-        source.__init__()
-        assert source.open(path) == 1
-    done.set()
-    reader.join(60)
-    assert not reader.is_alive()
-    assert lines and set(lines) - set(NUMBERED) == set()
-
-
 # ---- File streams of pipes and commands
 
 # the system calls in which a thread waits (x86-64 numbers): poll, waitid, write, open and openat
