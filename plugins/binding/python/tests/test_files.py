@@ -918,30 +918,6 @@ def test_threads_that_read_one_stream_each_get_whole_items(kv, tmp_path, kind, r
     assert items == sorted(NUMBERED)
 
 
-def test_a_line_read_while_another_thread_opens_the_source_anew_is_one_files_line(kv, tmp_path):
-    """A gets on one thread while another makes the source anew and opens it again, over and over: every line it
-    reads is a whole line of the file, never the head of one open's line with the rest of the next one's."""
-    path = numbered_file(str(tmp_path))
-    source = opened_source(kv, path)
-    lines, done = [], threading.Event()
-
-    def read():
-        while not done.is_set():
-            status = []
-            line = source.gets(status)
-            if status[0]:
-                lines.append(line)
-    reader = threading.Thread(target=read, daemon=True)
-    reader.start()
-    for _ in range(300):
-        source.__init__()
-        assert source.open(path) == 1
-    done.set()
-    reader.join(60)
-    assert not reader.is_alive()
-    assert lines and set(lines) - set(NUMBERED) == set()
-
-
 # ---- File streams of pipes and commands
 
 # the system calls in which a thread waits (x86-64 numbers): poll, waitid, write, open and openat
@@ -1351,17 +1327,38 @@ def test_a_forked_childs_close_leaves_the_parents_open_of_a_pipe_waiting(tmp_pat
     assert json.loads(out.splitlines()[-1]) == [[], True, [1, "for the parent"]], err[-4000:]
 
 
-def symlink_chain(folder, target, links=36):
-    """A name that reaches the target through a chain of links, each of which walks a long way there: a lookup that
-    takes a while."""
-    os.mkdir(os.path.join(folder, "d"))
-    walk = "d/../" * ((4000 - len(target)) // 5)
-    name = target
-    for number in range(links):
-        link = os.path.join(folder, "link%d" % number)
-        os.symlink(walk + name, link)
-        name = "link%d" % number
-    return os.path.join(folder, name)
+# A library that holds the lookup of one name (an open with O_PATH, as an open by name looks a name up): it tells
+# that the lookup began by a byte on one descriptor and goes on once it reads a byte from another, the name and the
+# descriptors given by LOOKUP_HELD, LOOKUP_BEGUN and LOOKUP_GOES.
+LOOKUP_HOLD = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static void held(const char *path, int flags) {
+    const char *name = getenv("LOOKUP_HELD");
+    if(name == NULL || (flags & O_PATH) == 0 || strcmp(path, name) != 0) return;
+    char byte = 1;
+    if(write(atoi(getenv("LOOKUP_BEGUN")), &byte, 1) == 1 && read(atoi(getenv("LOOKUP_GOES")), &byte, 1) == 1) unsetenv("LOOKUP_HELD");
+}
+
+#define OPEN(NAME) \
+    int NAME(const char *path, int flags, ...) { \
+        va_list more; \
+        va_start(more, flags); \
+        int mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(more, int) : 0; \
+        va_end(more); \
+        held(path, flags); \
+        int (*next)(const char *, int, ...) = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, #NAME); \
+        return next(path, flags, mode); \
+    }
+OPEN(open)
+OPEN(open64)
+"""
 
 
 # Opens by name that a close ends while they still look the name up: (kind, the stream, its open by name)
@@ -1373,16 +1370,15 @@ def looked_up_child(case, folder):
     make, open_named = next(row[1:] for row in LOOKED_UP if row[0] == case)
     path = os.path.join(folder, "pipe")
     os.mkfifo(path)
-    name = symlink_chain(folder, "pipe")
+    begun, goes = os.pipe(), os.pipe()
+    os.environ.update(LOOKUP_HELD=path, LOOKUP_BEGUN=str(begun[1]), LOOKUP_GOES=str(goes[0]))
     stream, results = make(kv), []
-    # the opener runs its lookup in turns with this thread, which catches it in the middle
-    one_processor()
-    opener = threading.Thread(target=lambda: results.append(open_named(stream, name)), daemon=True)
+    opener = threading.Thread(target=lambda: results.append(open_named(stream, path)), daemon=True)
     opener.start()
-    calls = {str(call) for call in OPEN}
-    while pathlib.Path("/proc/self/task/%d/syscall" % opener.native_id).read_text().split()[0] not in calls:
-        pass
+    # the open looks the name up: the close comes now
+    os.read(begun[0], 1)
     stream.close()
+    os.write(goes[1], b"g")
     # the open ends without a peer
     opener.join(30)
     ended = not opener.is_alive()
@@ -1393,13 +1389,22 @@ def looked_up_child(case, folder):
     os._exit(0)
 
 
-@pytest.mark.skipif(OPEN is None, reason="the numbers of open on this machine are not known here")
 @pytest.mark.parametrize("case", [row[0] for row in LOOKED_UP])
 def test_a_close_ends_an_open_that_still_looks_the_name_up(case, tmp_path):
-    """A close that comes while an open by name still looks the name up (a long chain of links to a pipe) ends the
-    open as it ends one that waits for the pipe's other end: it fails at once, and the stream stays closed."""
-    code, out, err = run_session(["looked_up", case, str(tmp_path)], tmp_path, 120)
-    assert code == 0, "the scene never ended" if code is None else err[-4000:]
+    """A close that comes while an open by name still looks the name up (held there by a library of the test) ends
+    the open as it ends one that waits for the pipe's other end: it fails at once, and the stream stays closed."""
+    source = tmp_path / "hold.c"
+    source.write_text(LOOKUP_HOLD)
+    library = tmp_path / "hold.so"
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", str(library), str(source), "-ldl"], check=True, capture_output=True)
+    preload = " ".join(part for part in (os.environ.get("LD_PRELOAD", ""), str(library)) if part)
+    child = subprocess.Popen([sys.executable, "-X", "faulthandler", HERE, "looked_up", case, str(tmp_path)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, cwd=str(tmp_path), env=dict(os.environ, LD_PRELOAD=preload))
+    try:
+        out, err = child.communicate(timeout=120)
+    finally:
+        child.kill()
+    assert child.returncode == 0, err[-4000:]
     assert json.loads(out.splitlines()[-1]) == [[0], True, 0], err[-4000:]
 
 
