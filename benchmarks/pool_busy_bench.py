@@ -5,8 +5,8 @@ Usage: /usr/bin/python3 benchmarks/pool_busy_bench.py [build dir] [repetitions] 
 
 - Beside two long tasks on a pool of two threads (pooled loads whose callbacks wait until the row is
   done): Mesh.load of a small OBJ, Mesh.createNormals without a progress callback and PrefixScan.create,
-  each given that pool, against the same call given no pool (the peer: what the caller's own thread
-  costs). A busy pool takes nothing from the call, so the aim is a ratio near 1.
+  each given that pool, against the same call given a pool without threads (the peer: what the
+  caller's own thread costs). A busy pool takes nothing from the call, so the aim is a ratio near 1.
 - A chain of pooled loads six deep whose vertex callbacks load on the next pool: across two pools of
   one thread each, against the same chain on one pool of one thread (the peer); the aim is near 1.
 The two sides of each row run in turn, repetition by repetition; printed are the medians in ms and
@@ -34,6 +34,8 @@ def main():
         device, pipeline = kv.Device(), kv.Pipeline()
         busy = kv.Async()
         assert busy.init(2) == 1
+        # a pool without threads: the call runs on the calling thread
+        threadless = kv.Async()
         mesh = kv.Mesh()
         assert mesh.load(path) == 1
 
@@ -89,12 +91,12 @@ def main():
             ("createNormals, busy pool", lambda pool: assert_one(mesh.createNormals(True, pool))),
             ("PrefixScan.create, busy pool", lambda pool: assert_one(kv.PrefixScan().create(device, kv.PrefixScan.ModeSingle, 256, 1, pool))),
         ]
-        sides = [(lambda make=make: beside_long_tasks(lambda: make(busy)), lambda make=make: beside_long_tasks(lambda: make(None)))
+        sides = [(lambda make=make: beside_long_tasks(lambda: make(busy)), lambda make=make: beside_long_tasks(lambda: make(threadless)))
                  for _, make in rows]
         sides.append((lambda: chain(singles), lambda: chain(singles[:1])))
         times = interleaved(sides, repetitions)
         titles = [title + " (x5)" for title, _ in rows] + ["6-deep chain over 2 pools"]
-        peers = ["no pool"] * len(rows) + ["one pool"]
+        peers = ["threadless pool"] * len(rows) + ["one pool"]
         print(f"{'operation':<34}{'ours ms':>10}{'peer ms':>10}{'ratio':>8}  peer")
         for title, (ours_ms, peer_ms), peer in zip(titles, times, peers):
             print(f"{title:<34}{ours_ms:>10.2f}{peer_ms:>10.2f}{ours_ms / peer_ms:>8.2f}  {peer}")

@@ -241,12 +241,15 @@ bool waitsOn(const PoolWait &one, const PoolWait &other) {
 bool closesRing(const PoolWait &wait) {
 	PoolWaits &waits = poolWaits();
 	std::lock_guard<std::mutex> guard(waits.mutex);
-	std::vector<const PoolWait *> reached{&wait};
-	for(size_t next = 0; next < reached.size() && reached.size() < Deepest; next++) {
+	// a wait past these many is taken to end
+	constexpr size_t Most = 64;
+	const PoolWait *reached[Most] = {&wait};
+	size_t count = 1;
+	for(size_t next = 0; next < count; next++) {
 		const PoolWait &from = *reached[next];
 		if(next != 0 && waitsOn(from, wait)) return true;
-		for(const PoolWait *other = waits.list.first; other != nullptr; other = other->next) {
-			if(std::find(reached.begin(), reached.end(), other) == reached.end() && waitsOn(from, *other)) reached.push_back(other);
+		for(const PoolWait *other = waits.list.first; other != nullptr && count < Most; other = other->next) {
+			if(std::find(reached, reached + count, other) == reached + count && waitsOn(from, *other)) reached[count++] = other;
 		}
 	}
 	return false;
@@ -693,9 +696,12 @@ bool Async::wait() {
 	std::unique_lock<std::mutex> lock(pool->mutex);
 	revive(pool, lock);
 	if(!pool->initialized()) return false;
-	// a wait that others wait for in a ring ends at once
-	PoolWait registered(frames, pool.get());
-	if(closesRing(registered)) return false;
+	// a wait that others wait for in a ring ends at once (a pool without tasks waits for none)
+	std::optional<PoolWait> registered;
+	if(pool->busy()) {
+		registered.emplace(frames, pool.get());
+		if(closesRing(*registered)) return false;
+	}
 	if(worksFor(frames, pool.get())) {
 		// a task that waits for its own pool, or a part of a call that a task of the pool made (one
 		// pool or more deeper): it runs the queued tasks itself, and its wait is over once every task
