@@ -144,9 +144,15 @@ public:
 		});
 	}
 	// A line, a token or a text of a file is read by the file's own, whole under its turn.
+	// A file that never waits for a peer (a regular one) is read under the mutex, as it is; one that
+	// may wait through a handle of its own, without the mutex.
 	void readItem(StreamItem &item) override {
 		std::unique_lock<ForkLock> guard(mutex);
 		if(file) {
+			if(!side_by_side.load(std::memory_order_relaxed)) {
+				if(StreamObject *object = Inner::of(*file)) object->readItem(item);
+				return;
+			}
 			File use = *file;
 			guard.unlock();
 			if(StreamObject *object = Inner::of(use)) object->readItem(item);
@@ -161,6 +167,10 @@ public:
 		if(!file) {
 			guard.unlock();
 			return StreamObject::readUntil(text, term);
+		}
+		if(!side_by_side.load(std::memory_order_relaxed)) {
+			StreamObject *object = Inner::of(*file);
+			return object == nullptr || object->readUntil(text, term);
 		}
 		File use = *file;
 		guard.unlock();
