@@ -1,4 +1,5 @@
 """kalvoren.Socket and SocketSSL over loopback, with Python's socket and ssl modules as the peers."""
+import os
 import socket
 import ssl
 import struct
@@ -6,6 +7,7 @@ import subprocess
 import threading
 
 import pytest
+from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
 
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
                    "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
@@ -461,3 +463,87 @@ def test_handshake_after_a_successful_one_keeps_the_session(kv, certificates, ca
     assert client.readString(0) == "hello over tls"
     assert client.writeu64(7) == 1 and client.readu64() == 7
     assert serving.outcome() is True
+
+
+# ---- Items read by several threads of one socket
+
+def plain_feed(kv, certificates):
+    """A socket whose Python peer writes the numbered lines and closes."""
+    peer = listener()
+    client = connected(kv, peer.getsockname()[1])
+    connection, _ = peer.accept()
+    peer.close()
+
+    def feed():
+        with connection:
+            connection.sendall(NUMBERED_BYTES)
+    Thread(feed)
+    return client
+
+
+def secure_feed(kv, certificates):
+    """A secure socket whose Python peer writes the numbered lines over TLS and closes."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificates / "server.pem", certificates / "server.key")
+    peer = listener()
+
+    def feed():
+        connection, _ = peer.accept()
+        peer.close()
+        with context.wrap_socket(connection, server_side=True) as secure:
+            secure.sendall(NUMBERED_BYTES)
+    Thread(feed)
+    client = connected(kv, peer.getsockname()[1], cls=kv.SocketSSL)
+    assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
+    return client
+
+
+# Sockets fed the numbered lines: (kind, the socket given the kind module and the certificates)
+ITEM_SOCKETS = [("Socket", plain_feed), ("SocketSSL", secure_feed)]
+
+
+@pytest.mark.parametrize("kind", [row[0] for row in ITEM_SOCKETS])
+@pytest.mark.parametrize("read", [row[0] for row in ITEM_READS])
+def test_threads_that_read_one_socket_each_get_whole_items(kv, certificates, kind, read):
+    """Four threads read items of one socket until its peer has closed: each item comes whole to one of them."""
+    client = next(row[1] for row in ITEM_SOCKETS if row[0] == kind)(kv, certificates)
+    assert_every_item_once(read_by_four(client, item_read(read)))
+
+
+# the system calls in which a reader waits (x86-64 and AArch64 numbers): for data (read, recvfrom), for its turn (futex)
+FOR_DATA, FOR_TURN = {"x86_64": ({0, 45}, 202), "aarch64": ({63, 207}, 98)}.get(os.uname().machine, (None, None))
+
+
+def plain_waiting(kv, peer, certificates):
+    return connected(kv, peer.getsockname()[1]), peer.accept()[0]
+
+
+def secure_waiting(kv, peer, certificates):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificates / "server.pem", certificates / "server.key")
+    accepting = Thread(lambda: context.wrap_socket(peer.accept()[0], server_side=True))
+    client = connected(kv, peer.getsockname()[1], cls=kv.SocketSSL)
+    assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
+    return client, accepting.outcome()
+
+
+# Sockets connected to a peer that writes nothing: (kind, the socket and the peer's end given the kind module,
+# a listener and the certificates)
+WAITING_SOCKETS = [("Socket", plain_waiting), ("SocketSSL", secure_waiting)]
+
+
+@pytest.mark.skipif(FOR_TURN is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("kind", [row[0] for row in WAITING_SOCKETS])
+def test_a_close_ends_a_reader_that_waits_for_its_turn(kv, certificates, kind):
+    """One thread reads a line that has not come; a second one that reads a line waits for its turn behind it.
+    A close on a third ends both, and neither gets a line."""
+    with listener() as peer:
+        client, end = next(row[1] for row in WAITING_SOCKETS if row[0] == kind)(kv, peer, certificates)
+    with end:
+        statuses = [[], []]
+        first = Thread(lambda: client.gets(statuses[0]))
+        waiting_in(first.native_id, FOR_DATA)
+        second = Thread(lambda: client.gets(statuses[1]))
+        waiting_in(second.native_id, FOR_TURN)
+        client.close()
+        assert [first.outcome(), second.outcome()] == ["", ""] and statuses == [[False], [False]]
