@@ -155,6 +155,14 @@ bool SocketObject::isAvailable() const {
 	return recv(use.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
+void SocketObject::forked() {
+	reading.reset();
+	// no call uses a descriptor that a close kept open for one
+	users = 0;
+	for(int descriptor : closed) ::close(descriptor);
+	closed.clear();
+}
+
 SocketObject::ReadTurn::ReadTurn(SocketObject &object, const Use &use) : socket(object) {
 	held = use.fd >= 0 && socket.reading.enter([&] { return socket.generation.load(std::memory_order_acquire) != use.generation; });
 	// a close that came before the turn did ends the call all the same

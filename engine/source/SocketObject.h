@@ -126,8 +126,8 @@ public:
 	void closeHeld();
 
 	// In a forked child (the list of every socket held, the child's only thread): the threads that
-	// held or waited for the reading turn are not there.
-	void forked() { reading.reset(); }
+	// held or waited for the reading turn, or used the descriptor, are not there.
+	void forked();
 	// the neighbours in the list of every socket, which its mutex guards
 	SocketObject *previous = nullptr;
 	SocketObject *next = nullptr;

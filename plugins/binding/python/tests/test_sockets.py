@@ -1,10 +1,12 @@
 """kalvoren.Socket and SocketSSL over loopback, with Python's socket and ssl modules as the peers."""
 import os
+import signal
 import socket
 import ssl
 import struct
 import subprocess
 import threading
+import time
 
 import pytest
 from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
@@ -532,18 +534,79 @@ def secure_waiting(kv, peer, certificates):
 WAITING_SOCKETS = [("Socket", plain_waiting), ("SocketSSL", secure_waiting)]
 
 
+def closed_on_another_thread(client, statuses):
+    """A second reader on a thread of its own waits for its turn; a third thread closes the socket."""
+    second = Thread(lambda: client.gets(statuses[1]))
+    waiting_in(second.native_id, FOR_TURN)
+    client.close()
+    return second.outcome()
+
+
+def interrupted_in_the_main_thread(client, statuses):
+    """The main thread is the second reader, and Ctrl-C comes while it waits for its turn; then a close ends the
+    first."""
+    main = threading.get_native_id()
+
+    def interrupt():
+        # Ctrl-C comes all the same, so that a main thread that waits elsewhere gets out too
+        try:
+            waiting_in(main, FOR_TURN)
+        finally:
+            os.kill(os.getpid(), signal.SIGINT)
+    interrupting = Thread(interrupt)
+    try:
+        got = client.gets(statuses[1])
+    except KeyboardInterrupt:
+        got = "KeyboardInterrupt"
+    client.close()
+    interrupting.outcome()
+    return got
+
+
+# How a reader that waits for its turn gets out: (ending, the call given the socket and both readers' statuses,
+# what the second reader gives)
+TURN_ENDINGS = [
+    ("a close on another thread", closed_on_another_thread, ""),
+    ("Ctrl-C in the main thread", interrupted_in_the_main_thread, "KeyboardInterrupt"),
+]
+
+
 @pytest.mark.skipif(FOR_TURN is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("ending", [row[0] for row in TURN_ENDINGS])
 @pytest.mark.parametrize("kind", [row[0] for row in WAITING_SOCKETS])
-def test_a_close_ends_a_reader_that_waits_for_its_turn(kv, certificates, kind):
-    """One thread reads a line that has not come; a second one that reads a line waits for its turn behind it.
-    A close on a third ends both, and neither gets a line."""
+def test_a_reader_that_waits_for_its_turn_gets_out(kv, certificates, kind, ending):
+    """One thread reads a line that has not come; a second reader of a line waits for its turn behind it. A close
+    or Ctrl-C ends the second's wait, and the close the first's: neither gets a line."""
+    end_with, second_gives = next(row[1:] for row in TURN_ENDINGS if row[0] == ending)
     with listener() as peer:
         client, end = next(row[1] for row in WAITING_SOCKETS if row[0] == kind)(kv, peer, certificates)
     with end:
         statuses = [[], []]
         first = Thread(lambda: client.gets(statuses[0]))
         waiting_in(first.native_id, FOR_DATA)
-        second = Thread(lambda: client.gets(statuses[1]))
-        waiting_in(second.native_id, FOR_TURN)
+        assert end_with(client, statuses) == second_gives
+        assert first.outcome() == "" and statuses[0] == [False]
+
+
+@pytest.mark.skipif(FOR_TURN is None, reason="system call numbers of this machine unknown")
+def test_a_forked_child_reads_while_a_thread_of_its_parent_waited_for_data(kv):
+    """A thread that waits for a line holds the reading turn as the main thread forks: the child, which has no
+    such thread, takes the turn and reads (its socket made non-blocking, it finds nothing and ends)."""
+    with listener() as peer:
+        client, end = plain_waiting(kv, peer, None)
+    with end:
+        first = Thread(lambda: client.gets())
+        waiting_in(first.native_id, FOR_DATA)
+        pid = os.fork()
+        if pid == 0:
+            status = []
+            os._exit(0 if client.setBlock(False) == 1 and client.gets(status) == "" and status == [False] else 1)
+        deadline = time.monotonic() + 60
+        while (done := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
+            time.sleep(0.01)
+        if done[0] == 0:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
         client.close()
-        assert [first.outcome(), second.outcome()] == ["", ""] and statuses == [[False], [False]]
+        assert first.outcome() == ""
+        assert done[0] == pid and os.waitstatus_to_exitcode(done[1]) == 0
