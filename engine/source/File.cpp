@@ -3,6 +3,7 @@
 
 #include "source/ChildProcess.h"
 #include "source/ForkLock.h"
+#include "source/ForkedList.h"
 #include "source/Gate.h"
 #include "source/Interrupt.h"
 #include "source/Linked.h"
@@ -80,7 +81,7 @@ public:
 
 	// Gives the channel of a forked child an event and turns of its own (with every channel's list
 	// held, the child's only thread).
-	void renew();
+	void forked();
 
 	// the neighbours in the list of every channel, which its mutex guards
 	Channel *previous = nullptr;
@@ -111,38 +112,15 @@ private:
 	size_t ahead_end = 0;
 };
 
-// The channels of the program, linked through them. Never destroyed: channels may go while the
-// program ends. The lock, a leaf of those that a fork takes (source/ForkLock.h), is held across
-// fork, so that the child finds it free and the list whole.
-struct Channels {
-	std::mutex mutex;
-	Linked<Channel> list;
-
-	static Channels &get() {
-		static Channels *channels = new Channels();
-		return *channels;
-	}
-};
-[[maybe_unused]] const bool channels_at_fork = atFork(
-	ForkStep::Leaves, [] { Channels::get().mutex.lock(); }, [] { Channels::get().mutex.unlock(); },
-	[] {
-		for(Channel *channel = Channels::get().list.first; channel != nullptr; channel = channel->next) channel->renew();
-		Channels::get().mutex.unlock();
-	});
+[[maybe_unused]] const bool channels_at_fork = ForkedList<Channel>::atFork();
 
 Channel::Channel(int descriptor, int event, int flags, Kind how)
 	: fd(descriptor), wake(event), readable((flags & O_ACCMODE) != O_WRONLY), writable((flags & O_ACCMODE) != O_RDONLY), kind(how) {
-	Channels &channels = Channels::get();
-	std::lock_guard<std::mutex> guard(channels.mutex);
-	channels.list.link(this);
+	ForkedList<Channel>::link(this);
 }
 
 Channel::~Channel() {
-	{
-		Channels &channels = Channels::get();
-		std::lock_guard<std::mutex> guard(channels.mutex);
-		channels.list.unlink(this);
-	}
+	ForkedList<Channel>::unlink(this);
 	::close(fd);
 	::close(wake);
 }
@@ -325,7 +303,7 @@ void Channel::shut() {
 	}
 }
 
-void Channel::renew() {
+void Channel::forked() {
 	// a read under way in the parent may have left the bytes read ahead half taken
 	if(reading.reset()) ahead_start = ahead_end = 0;
 	writing.reset();

@@ -2,7 +2,7 @@
 #include <Kalvoren/Journal.h>
 
 #include "source/Interrupt.h"
-#include "source/Linked.h"
+#include "source/ForkedList.h"
 #include "source/SocketObject.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <mutex>
 #include <new>
 #include <poll.h>
 #include <string>
@@ -41,25 +40,7 @@ bool setFlag(int fd, int flag, bool on) {
 	return fcntl(fd, F_SETFL, on ? (flags | flag) : (flags & ~flag)) == 0;
 }
 
-// The sockets of the program, linked through them, so that a forked child frees their reading
-// turns. Never destroyed: sockets may go while the program ends. The lock, a leaf of those that a
-// fork takes (source/ForkLock.h), is held across fork, so that the child finds it free and the
-// list whole.
-struct Sockets {
-	std::mutex mutex;
-	Linked<SocketObject> list;
-
-	static Sockets &get() {
-		static Sockets *sockets = new Sockets();
-		return *sockets;
-	}
-};
-[[maybe_unused]] const bool sockets_at_fork = atFork(
-	ForkStep::Leaves, [] { Sockets::get().mutex.lock(); }, [] { Sockets::get().mutex.unlock(); },
-	[] {
-		for(SocketObject *socket = Sockets::get().list.first; socket != nullptr; socket = socket->next) socket->forked();
-		Sockets::get().mutex.unlock();
-	});
+[[maybe_unused]] const bool sockets_at_fork = ForkedList<SocketObject>::atFork();
 
 // What a look at the waiting bytes of a stream socket shows at most.
 constexpr size_t LookSize = 4096;
@@ -91,18 +72,10 @@ bool waitForSocket(int fd, short events, int64_t usec) {
  * SocketObject
  */
 
-SocketObject::SocketObject(Socket::Type socket_type) : type(socket_type) {
-	Sockets &sockets = Sockets::get();
-	std::lock_guard<std::mutex> guard(sockets.mutex);
-	sockets.list.link(this);
-}
+SocketObject::SocketObject(Socket::Type socket_type) : type(socket_type) { ForkedList<SocketObject>::link(this); }
 
 SocketObject::~SocketObject() {
-	{
-		Sockets &sockets = Sockets::get();
-		std::lock_guard<std::mutex> guard(sockets.mutex);
-		sockets.list.unlink(this);
-	}
+	ForkedList<SocketObject>::unlink(this);
 	std::lock_guard<ForkLock> guard(mutex);
 	closeHeld();
 }
