@@ -1,5 +1,6 @@
 """kalvoren.Socket and SocketSSL over loopback, with Python's socket and ssl modules as the peers."""
 import os
+import pathlib
 import signal
 import socket
 import ssl
@@ -516,6 +517,18 @@ def test_threads_that_read_one_socket_each_get_whole_items(kv, certificates, kin
 FOR_DATA, FOR_TURN = {"x86_64": ({0, 45}, 202), "aarch64": ({63, 207}, 98)}.get(os.uname().machine, (None, None))
 
 
+def waiting_for_turn(thread):
+    """Waits until the thread of this process waits for a turn: a private futex wait for a word that says others
+    wait too (FUTEX_WAIT_PRIVATE, 2), seen on end, as a lock that the interpreter's calls take briefly is not."""
+    deadline, seen = time.monotonic() + 60, 0
+    while seen < 20:
+        assert time.monotonic() < deadline, "the thread never waited for its turn"
+        call = pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()
+        turn = call[0] == str(FOR_TURN) and int(call[2], 16) == 0x80 and int(call[3], 16) == 2
+        seen = seen + 1 if turn else 0
+        time.sleep(0.005)
+
+
 def plain_waiting(kv, peer, certificates):
     return connected(kv, peer.getsockname()[1]), peer.accept()[0]
 
@@ -537,7 +550,7 @@ WAITING_SOCKETS = [("Socket", plain_waiting), ("SocketSSL", secure_waiting)]
 def closed_on_another_thread(client, statuses):
     """A second reader on a thread of its own waits for its turn; a third thread closes the socket."""
     second = Thread(lambda: client.gets(statuses[1]))
-    waiting_in(second.native_id, FOR_TURN)
+    waiting_for_turn(second.native_id)
     client.close()
     return second.outcome()
 
@@ -550,7 +563,7 @@ def interrupted_in_the_main_thread(client, statuses):
     def interrupt():
         # Ctrl-C comes all the same, so that a main thread that waits elsewhere gets out too
         try:
-            waiting_in(main, FOR_TURN)
+            waiting_for_turn(main)
         finally:
             os.kill(os.getpid(), signal.SIGINT)
     interrupting = Thread(interrupt)
