@@ -49,6 +49,7 @@ struct TLSLibrary {
 	decltype(&::SSL_get_verify_result) SSL_get_verify_result = &::SSL_get_verify_result;
 	decltype(&::SSL_is_init_finished) SSL_is_init_finished = &::SSL_is_init_finished;
 	decltype(&::SSL_new) SSL_new = &::SSL_new;
+	decltype(&::SSL_peek) SSL_peek = &::SSL_peek;
 	decltype(&::SSL_pending) SSL_pending = &::SSL_pending;
 	decltype(&::SSL_read) SSL_read = &::SSL_read;
 	decltype(&::SSL_set1_host) SSL_set1_host = &::SSL_set1_host;

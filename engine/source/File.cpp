@@ -3,6 +3,8 @@
 
 #include "source/ChildProcess.h"
 #include "source/ForkLock.h"
+#include "source/ForkedList.h"
+#include "source/Gate.h"
 #include "source/Interrupt.h"
 #include "source/Linked.h"
 #include "source/Openings.h"
@@ -18,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -37,52 +38,6 @@
 namespace Kalvoren {
 
 namespace {
-
-// The turn of the calls of one direction on a channel, which a call holds while it moves its bytes,
-// so that they stay together. A call waits for its turn in the kernel (a futex), where a signal
-// reaches it: an interrupt ends the wait as it ends a wait for the peer (source/Interrupt.h), and a
-// close ends it too.
-class Gate {
-public:
-	// False where the channel closed or an interrupt ended the wait.
-	bool enter(const std::atomic<bool> &closed) {
-		uint32_t seen = Free;
-		if(state.compare_exchange_strong(seen, Held, std::memory_order_acquire)) [[likely]] return true;
-		if(seen != Waited) seen = state.exchange(Waited, std::memory_order_acquire);
-		while(seen != Free) {
-			if(closed.load(std::memory_order_acquire)) return giveUp();
-			if(futex(FUTEX_WAIT_PRIVATE, Waited) < 0 && errno == EINTR && interruptEndsWait()) return giveUp();
-			seen = state.exchange(Waited, std::memory_order_acquire);
-		}
-		return true;
-	}
-	bool tryEnter() {
-		uint32_t seen = Free;
-		return state.compare_exchange_strong(seen, Held, std::memory_order_acquire);
-	}
-	void leave() {
-		if(state.exchange(Free, std::memory_order_release) == Waited) futex(FUTEX_WAKE_PRIVATE, 1);
-	}
-	// Every waiting call looks again, to find the channel closed.
-	void wakeAll() { futex(FUTEX_WAKE_PRIVATE, INT_MAX); }
-	// In a forked child, where the threads that held or waited for the turn are not.
-	bool reset() { return state.exchange(Free, std::memory_order_relaxed) != Free; }
-
-private:
-	enum : uint32_t { Free, Held, Waited };
-	static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
-
-	// a call that leaves the queue may have taken the wake-up of the next one, which it hands on
-	bool giveUp() {
-		futex(FUTEX_WAKE_PRIVATE, 1);
-		return false;
-	}
-	long futex(int operation, uint32_t value) {
-		return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&state), operation, value, nullptr, nullptr, 0);
-	}
-
-	std::atomic<uint32_t> state{Free};
-};
 
 // A descriptor whose reads and writes may wait for a peer: a pipe or a device, opened by name or
 // given, or a command's pipe. It is read and written without stdio, which gives up on a signal
@@ -126,7 +81,7 @@ public:
 
 	// Gives the channel of a forked child an event and turns of its own (with every channel's list
 	// held, the child's only thread).
-	void renew();
+	void forked();
 
 	// the neighbours in the list of every channel, which its mutex guards
 	Channel *previous = nullptr;
@@ -157,38 +112,15 @@ private:
 	size_t ahead_end = 0;
 };
 
-// The channels of the program, linked through them. Never destroyed: channels may go while the
-// program ends. The lock, a leaf of those that a fork takes (source/ForkLock.h), is held across
-// fork, so that the child finds it free and the list whole.
-struct Channels {
-	std::mutex mutex;
-	Linked<Channel> list;
-
-	static Channels &get() {
-		static Channels *channels = new Channels();
-		return *channels;
-	}
-};
-[[maybe_unused]] const bool channels_at_fork = atFork(
-	ForkStep::Leaves, [] { Channels::get().mutex.lock(); }, [] { Channels::get().mutex.unlock(); },
-	[] {
-		for(Channel *channel = Channels::get().list.first; channel != nullptr; channel = channel->next) channel->renew();
-		Channels::get().mutex.unlock();
-	});
+[[maybe_unused]] const bool channels_at_fork = ForkedList<Channel>::atFork();
 
 Channel::Channel(int descriptor, int event, int flags, Kind how)
 	: fd(descriptor), wake(event), readable((flags & O_ACCMODE) != O_WRONLY), writable((flags & O_ACCMODE) != O_RDONLY), kind(how) {
-	Channels &channels = Channels::get();
-	std::lock_guard<std::mutex> guard(channels.mutex);
-	channels.list.link(this);
+	ForkedList<Channel>::link(this);
 }
 
 Channel::~Channel() {
-	{
-		Channels &channels = Channels::get();
-		std::lock_guard<std::mutex> guard(channels.mutex);
-		channels.list.unlink(this);
-	}
+	ForkedList<Channel>::unlink(this);
 	::close(fd);
 	::close(wake);
 }
@@ -293,18 +225,6 @@ template <class Call> ssize_t Channel::aside(Call &call) {
 	return work.result;
 }
 
-// A turn taken, given back when it goes.
-class Entered {
-public:
-	explicit Entered(Gate &gate) : gate(gate) {}
-	~Entered() { gate.leave(); }
-	Entered(const Entered &) = delete;
-	Entered &operator=(const Entered &) = delete;
-
-private:
-	Gate &gate;
-};
-
 size_t Channel::read(void *dest, size_t size) {
 	if(!readable || !reading.enter(closed)) return 0;
 	Entered turn(reading);
@@ -383,7 +303,7 @@ void Channel::shut() {
 	}
 }
 
-void Channel::renew() {
+void Channel::forked() {
 	// a read under way in the parent may have left the bytes read ahead half taken
 	if(reading.reset()) ahead_start = ahead_end = 0;
 	writing.reset();

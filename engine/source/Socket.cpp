@@ -2,8 +2,10 @@
 #include <Kalvoren/Journal.h>
 
 #include "source/Interrupt.h"
+#include "source/ForkedList.h"
 #include "source/SocketObject.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -38,6 +40,22 @@ bool setFlag(int fd, int flag, bool on) {
 	return fcntl(fd, F_SETFL, on ? (flags | flag) : (flags & ~flag)) == 0;
 }
 
+[[maybe_unused]] const bool sockets_at_fork = ForkedList<SocketObject>::atFork();
+
+// What a look at the waiting bytes of a stream socket shows at most.
+constexpr size_t LookSize = 4096;
+
+// Takes size bytes of those that a look (MSG_PEEK) found waiting, into block (LookSize bytes):
+// false where they are no longer there.
+bool discard(int fd, size_t size, uint8_t *block) {
+	while(size != 0) {
+		ssize_t count = recv(fd, block, std::min(size, LookSize), MSG_DONTWAIT);
+		if(count > 0) size -= static_cast<size_t>(count);
+		else if(count == 0 || errno != EINTR) return false;
+	}
+	return true;
+}
+
 } // namespace
 
 bool waitForSocket(int fd, short events, int64_t usec) {
@@ -54,9 +72,10 @@ bool waitForSocket(int fd, short events, int64_t usec) {
  * SocketObject
  */
 
-SocketObject::SocketObject(Socket::Type socket_type) : type(socket_type) {}
+SocketObject::SocketObject(Socket::Type socket_type) : type(socket_type) { ForkedList<SocketObject>::link(this); }
 
 SocketObject::~SocketObject() {
+	ForkedList<SocketObject>::unlink(this);
 	std::lock_guard<ForkLock> guard(mutex);
 	closeHeld();
 }
@@ -109,7 +128,63 @@ bool SocketObject::isAvailable() const {
 	return recv(use.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
-size_t SocketObject::read(void *dest, size_t size) { return core()->receive(dest, size); }
+void SocketObject::forked() {
+	reading.reset();
+	// no call uses a descriptor that a close kept open for one
+	users = 0;
+	for(int descriptor : closed) ::close(descriptor);
+	closed.clear();
+}
+
+SocketObject::ReadTurn::ReadTurn(SocketObject &object, const Use &use) : socket(object) {
+	held = use.fd >= 0 && socket.reading.enter([&] { return socket.generation.load(std::memory_order_acquire) != use.generation; });
+	// a close that came before the turn did ends the call all the same
+	if(held && socket.generation.load(std::memory_order_acquire) != use.generation) {
+		socket.reading.leave();
+		held = false;
+	}
+}
+
+SocketObject::ReadTurn::~ReadTurn() {
+	if(held) socket.reading.leave();
+}
+
+size_t SocketObject::read(void *dest, size_t size) {
+	SocketObject &socket = *core();
+	Use use(socket);
+	ReadTurn turn(socket, use);
+	return turn.entered() ? socket.receive(dest, size) : 0;
+}
+
+void SocketObject::readItem(StreamItem &item) {
+	SocketObject &socket = *core();
+	Use use(socket);
+	ReadTurn turn(socket, use);
+	if(turn.entered()) socket.receiveItem(item, use);
+}
+
+void SocketObject::receiveItem(StreamItem &item, const Use &use) {
+	// a datagram's bytes past those that a read takes are gone: a byte at a time, as ever
+	if(use.type == Socket::TypeDatagram) {
+		for(uint8_t c = 0; receive(&c, 1) == 1;) {
+			size_t used = 0;
+			if(item.take(&c, 1, used)) return;
+		}
+		return;
+	}
+	uint8_t block[LookSize];
+	for(;;) {
+		ssize_t count = recv(use.fd, block, sizeof(block), MSG_PEEK);
+		if(count > 0) {
+			size_t used = 0;
+			bool whole = item.take(block, static_cast<size_t>(count), used);
+			if(!discard(use.fd, used, block) || whole) return;
+		} else if(!retriedAfterSignal(count)) {
+			// the peer closed, the time-out ran out, a non-blocking socket has nothing, or an error
+			return;
+		}
+	}
+}
 
 size_t SocketObject::write(const void *src, size_t size) { return core()->send(src, size); }
 
@@ -241,6 +316,8 @@ void SocketObject::closeHeld() {
 	connected = false;
 	listening = false;
 	generation++;
+	// a call that waits for the reading turn finds the descriptor gone
+	reading.wakeAll();
 }
 
 int SocketObject::makeDescriptor(int family) const {

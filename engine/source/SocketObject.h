@@ -4,9 +4,11 @@
 #include <Kalvoren/Socket.h>
 
 #include "source/ForkLock.h"
+#include "source/Gate.h"
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +40,9 @@ public:
 	size_t read(void *dest, size_t size) override;
 	size_t write(const void *src, size_t size) override;
 	bool flush() override;
+	// A stream socket's item is read whole under the reading turn, a block of bytes at a time
+	// looked at in place (MSG_PEEK) and only those of the item taken: the next read gets the rest.
+	void readItem(StreamItem &item) override;
 
 	// The plain socket that holds the descriptor and the options.
 	virtual SocketObject *core() { return this; }
@@ -69,7 +74,27 @@ public:
 		const SocketObject &socket;
 	};
 
+	// The reading turn of the plain socket (core), which one read or one item read holds while it
+	// takes its bytes, so that those of another thread's call come before or after them, not among
+	// them; writes, connects and accepts go on beside it. A wait for it ends where the descriptor
+	// that the call found (use) was closed or replaced, or where an interrupt ends it.
+	class ReadTurn {
+	public:
+		ReadTurn(SocketObject &socket, const Use &use);
+		~ReadTurn();
+		ReadTurn(const ReadTurn &) = delete;
+		ReadTurn &operator=(const ReadTurn &) = delete;
+
+		bool entered() const { return held; }
+
+	private:
+		SocketObject &socket;
+		bool held;
+	};
+
 	size_t receive(void *dest, size_t size);
+	// readItem's work on the plain socket, with the reading turn held for the descriptor of use.
+	void receiveItem(StreamItem &item, const Use &use);
 	size_t send(const void *src, size_t size);
 	// Takes over a new descriptor with this socket's options; the old one is closed.
 	bool attach(int fd, bool connected);
@@ -82,8 +107,9 @@ public:
 	mutable ForkLock mutex;
 	Socket::Type type;
 	int fd = -1;
-	// changes whenever the descriptor does, so a session made over one notices
-	uint64_t generation = 0;
+	// changes whenever the descriptor does, so a session made over one notices (read without the
+	// mutex by a call that waits for the reading turn)
+	std::atomic<uint64_t> generation{0};
 	uint16_t port = 0;
 	uint32_t timeout = 0;
 	bool block = true;
@@ -99,7 +125,15 @@ public:
 	bool applyOptions();
 	void closeHeld();
 
+	// In a forked child (the list of every socket held, the child's only thread): the threads that
+	// held or waited for the reading turn, or used the descriptor, are not there.
+	void forked();
+	// the neighbours in the list of every socket, which its mutex guards
+	SocketObject *previous = nullptr;
+	SocketObject *next = nullptr;
+
 private:
+	Gate reading;
 	// the calls that use a descriptor now, and the descriptors closed while they did
 	mutable uint32_t users = 0;
 	mutable std::vector<int> closed;

@@ -158,10 +158,13 @@ public:
 	// The descriptor is held for the call, so that the session's reads and writes can't reach
 	// another file under its number when another thread closes the socket meanwhile.
 	size_t read(void *dest, size_t size) override {
-		SocketObject::Use use(*core());
+		SocketObject &socket = *core();
+		SocketObject::Use use(socket);
+		SocketObject::ReadTurn turn(socket, use);
+		if(!turn.entered()) return 0;
 		bool refused = false;
 		SSL *ssl = takeSession(refused);
-		if(ssl == nullptr) return refused ? 0 : core()->receive(dest, size);
+		if(ssl == nullptr) return refused ? 0 : socket.receive(dest, size);
 		uint8_t *to = static_cast<uint8_t *>(dest);
 		size_t total = 0;
 		while(total < size) {
@@ -172,6 +175,36 @@ public:
 		}
 		tls->SSL_free(ssl);
 		return total;
+	}
+	// An item whole under the plain socket's reading turn: the decrypted bytes are looked at in
+	// place (SSL_peek), and only those of the item taken, so the next read gets the rest.
+	void readItem(StreamItem &item) override {
+		SocketObject &socket = *core();
+		SocketObject::Use use(socket);
+		SocketObject::ReadTurn turn(socket, use);
+		if(!turn.entered()) return;
+		bool refused = false;
+		SSL *ssl = takeSession(refused);
+		if(ssl == nullptr) {
+			if(!refused) socket.receiveItem(item, use);
+			return;
+		}
+		uint8_t block[4096];
+		for(;;) {
+			int count = tls->SSL_peek(ssl, block, static_cast<int>(sizeof(block)));
+			if(count <= 0 && stepRetried(*tls, ssl, count)) continue;
+			if(count <= 0) break;
+			size_t used = 0;
+			bool whole = item.take(block, static_cast<size_t>(count), used);
+			// the bytes looked at wait decrypted in the session: taking them does not wait
+			while(used != 0) {
+				int taken = tls->SSL_read(ssl, block, static_cast<int>(used));
+				if(taken <= 0) break;
+				used -= static_cast<size_t>(taken);
+			}
+			if(whole || used != 0) break;
+		}
+		tls->SSL_free(ssl);
 	}
 	size_t write(const void *src, size_t size) override {
 		SocketObject::Use use(*core());

@@ -22,6 +22,7 @@ import time
 import zipfile
 
 import pytest
+from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
 
 HERE = os.path.abspath(__file__)
 FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -846,18 +847,6 @@ def test_lines_read_alike_from_every_kind_of_stream(kv, tmp_path, kind):
 
 # ---- Items read by several threads of one stream
 
-# numbered lines of lengths that vary, none with white space in it, so that each is a token too
-NUMBERED = ["%d:%s" % (number, "x" * (number % 97)) for number in range(20000)]
-NUMBERED_BYTES = "".join(line + "\n" for line in NUMBERED).encode()
-
-# The reads of one item: (read, the call given the stream and its status list)
-ITEM_READS = [
-    ("gets", lambda stream, status: stream.gets(status)),
-    ("readLine", lambda stream, status: stream.readLine(status)),
-    ("readToken", lambda stream, status: stream.readToken(status)),
-    ("readString", lambda stream, status: stream.readString(ord("\n"), status)),
-]
-
 # Streams of the numbered lines: (kind, the stream opened given the kind module and the folder). A pipe's writer
 # is a thread of the script.
 ITEM_STREAMS = [
@@ -897,25 +886,7 @@ def test_threads_that_read_one_stream_each_get_whole_items(kv, tmp_path, kind, r
     """Four threads read items of one stream to its end: each item comes whole to one of them, so that together
     they read every line once and no line that was never written."""
     stream = next(row[1] for row in ITEM_STREAMS if row[0] == kind)(kv, str(tmp_path))
-    call = next(row[1] for row in ITEM_READS if row[0] == read)
-    got = [[] for _ in range(4)]
-
-    def drain(into):
-        while True:
-            status = []
-            item = call(stream, status)
-            if not status[0]:
-                return
-            into.append(item)
-    readers = [threading.Thread(target=drain, args=(into,), daemon=True) for into in got]
-    for reader in readers:
-        reader.start()
-    for reader in readers:
-        reader.join(120)
-    assert not any(reader.is_alive() for reader in readers)
-    items = sorted(item for into in got for item in into)
-    assert len(items) == len(NUMBERED) and set(items) - set(NUMBERED) == set()
-    assert items == sorted(NUMBERED)
+    assert_every_item_once(read_by_four(stream, item_read(read)))
 
 
 # ---- File streams of pipes and commands
@@ -923,15 +894,6 @@ def test_threads_that_read_one_stream_each_get_whole_items(kv, tmp_path, kind, r
 # the system calls in which a thread waits (x86-64 numbers): poll, waitid, write, open and openat
 POLL, WAITID, WRITE, OPEN = {"x86_64": (7, 247, 1, {2, 257}), "aarch64": (None, 95, 64, {56})}.get(os.uname().machine, (None,) * 4)
 READ = {"x86_64": 0, "aarch64": 63}.get(os.uname().machine)
-
-
-def waiting_in(thread, calls):
-    """Waits until the thread of this process waits in the system call, or in one of the calls."""
-    calls = {str(call) for call in (calls if isinstance(calls, set) else {calls})}
-    deadline = time.monotonic() + 60
-    while pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] not in calls:
-        assert time.monotonic() < deadline, "the thread never waited"
-        time.sleep(0.005)
 
 
 def descriptors():

@@ -1,11 +1,16 @@
 """kalvoren.Socket and SocketSSL over loopback, with Python's socket and ssl modules as the peers."""
+import os
+import pathlib
+import signal
 import socket
 import ssl
 import struct
 import subprocess
 import threading
+import time
 
 import pytest
+from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
 
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
                    "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
@@ -461,3 +466,160 @@ def test_handshake_after_a_successful_one_keeps_the_session(kv, certificates, ca
     assert client.readString(0) == "hello over tls"
     assert client.writeu64(7) == 1 and client.readu64() == 7
     assert serving.outcome() is True
+
+
+# ---- Items read by several threads of one socket
+
+def plain_feed(kv, certificates):
+    """A socket whose Python peer writes the numbered lines and closes."""
+    peer = listener()
+    client = connected(kv, peer.getsockname()[1])
+    connection, _ = peer.accept()
+    peer.close()
+
+    def feed():
+        with connection:
+            connection.sendall(NUMBERED_BYTES)
+    Thread(feed)
+    return client
+
+
+def secure_feed(kv, certificates):
+    """A secure socket whose Python peer writes the numbered lines over TLS and closes."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificates / "server.pem", certificates / "server.key")
+    peer = listener()
+
+    def feed():
+        connection, _ = peer.accept()
+        peer.close()
+        with context.wrap_socket(connection, server_side=True) as secure:
+            secure.sendall(NUMBERED_BYTES)
+    Thread(feed)
+    client = connected(kv, peer.getsockname()[1], cls=kv.SocketSSL)
+    assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
+    return client
+
+
+# Sockets fed the numbered lines: (kind, the socket given the kind module and the certificates)
+ITEM_SOCKETS = [("Socket", plain_feed), ("SocketSSL", secure_feed)]
+
+
+@pytest.mark.parametrize("kind", [row[0] for row in ITEM_SOCKETS])
+@pytest.mark.parametrize("read", [row[0] for row in ITEM_READS])
+def test_threads_that_read_one_socket_each_get_whole_items(kv, certificates, kind, read):
+    """Four threads read items of one socket until its peer has closed: each item comes whole to one of them."""
+    client = next(row[1] for row in ITEM_SOCKETS if row[0] == kind)(kv, certificates)
+    assert_every_item_once(read_by_four(client, item_read(read)))
+
+
+# the system calls in which a reader waits (x86-64 and AArch64 numbers): for data (read, recvfrom), for its turn (futex)
+FOR_DATA, FOR_TURN = {"x86_64": ({0, 45}, 202), "aarch64": ({63, 207}, 98)}.get(os.uname().machine, (None, None))
+
+
+def waiting_for_turn(thread):
+    """Waits until the thread of this process waits for a turn: a private futex wait for a word that says others
+    wait too (FUTEX_WAIT_PRIVATE, 2), seen on end, as a lock that the interpreter's calls take briefly is not."""
+    deadline, seen = time.monotonic() + 60, 0
+    while seen < 20:
+        assert time.monotonic() < deadline, "the thread never waited for its turn"
+        call = pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()
+        turn = call[0] == str(FOR_TURN) and int(call[2], 16) == 0x80 and int(call[3], 16) == 2
+        seen = seen + 1 if turn else 0
+        time.sleep(0.005)
+
+
+def plain_waiting(kv, peer, certificates):
+    return connected(kv, peer.getsockname()[1]), peer.accept()[0]
+
+
+def secure_waiting(kv, peer, certificates):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificates / "server.pem", certificates / "server.key")
+    accepting = Thread(lambda: context.wrap_socket(peer.accept()[0], server_side=True))
+    client = connected(kv, peer.getsockname()[1], cls=kv.SocketSSL)
+    assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
+    return client, accepting.outcome()
+
+
+# Sockets connected to a peer that writes nothing: (kind, the socket and the peer's end given the kind module,
+# a listener and the certificates)
+WAITING_SOCKETS = [("Socket", plain_waiting), ("SocketSSL", secure_waiting)]
+
+
+def closed_on_another_thread(client, statuses):
+    """A second reader on a thread of its own waits for its turn; a third thread closes the socket."""
+    second = Thread(lambda: client.gets(statuses[1]))
+    waiting_for_turn(second.native_id)
+    client.close()
+    return second.outcome()
+
+
+def interrupted_in_the_main_thread(client, statuses):
+    """The main thread is the second reader, and Ctrl-C comes while it waits for its turn; then a close ends the
+    first."""
+    main = threading.get_native_id()
+
+    def interrupt():
+        # Ctrl-C comes all the same, so that a main thread that waits elsewhere gets out too
+        try:
+            waiting_for_turn(main)
+        finally:
+            os.kill(os.getpid(), signal.SIGINT)
+    interrupting = Thread(interrupt)
+    try:
+        got = client.gets(statuses[1])
+    except KeyboardInterrupt:
+        got = "KeyboardInterrupt"
+    client.close()
+    interrupting.outcome()
+    return got
+
+
+# How a reader that waits for its turn gets out: (ending, the call given the socket and both readers' statuses,
+# what the second reader gives)
+TURN_ENDINGS = [
+    ("a close on another thread", closed_on_another_thread, ""),
+    ("Ctrl-C in the main thread", interrupted_in_the_main_thread, "KeyboardInterrupt"),
+]
+
+
+@pytest.mark.skipif(FOR_TURN is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("ending", [row[0] for row in TURN_ENDINGS])
+@pytest.mark.parametrize("kind", [row[0] for row in WAITING_SOCKETS])
+def test_a_reader_that_waits_for_its_turn_gets_out(kv, certificates, kind, ending):
+    """One thread reads a line that has not come; a second reader of a line waits for its turn behind it. A close
+    or Ctrl-C ends the second's wait, and the close the first's: neither gets a line."""
+    end_with, second_gives = next(row[1:] for row in TURN_ENDINGS if row[0] == ending)
+    with listener() as peer:
+        client, end = next(row[1] for row in WAITING_SOCKETS if row[0] == kind)(kv, peer, certificates)
+    with end:
+        statuses = [[], []]
+        first = Thread(lambda: client.gets(statuses[0]))
+        waiting_in(first.native_id, FOR_DATA)
+        assert end_with(client, statuses) == second_gives
+        assert first.outcome() == "" and statuses[0] == [False]
+
+
+@pytest.mark.skipif(FOR_TURN is None, reason="system call numbers of this machine unknown")
+def test_a_forked_child_reads_while_a_thread_of_its_parent_waited_for_data(kv):
+    """A thread that waits for a line holds the reading turn as the main thread forks: the child, which has no
+    such thread, takes the turn and reads (its socket made non-blocking, it finds nothing and ends)."""
+    with listener() as peer:
+        client, end = plain_waiting(kv, peer, None)
+    with end:
+        first = Thread(lambda: client.gets())
+        waiting_in(first.native_id, FOR_DATA)
+        pid = os.fork()
+        if pid == 0:
+            status = []
+            os._exit(0 if client.setBlock(False) == 1 and client.gets(status) == "" and status == [False] else 1)
+        deadline = time.monotonic() + 60
+        while (done := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
+            time.sleep(0.01)
+        if done[0] == 0:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        client.close()
+        assert first.outcome() == ""
+        assert done[0] == pid and os.waitstatus_to_exitcode(done[1]) == 0

@@ -1,0 +1,78 @@
+// A turn that one call at a time holds while it moves the bytes of one direction of a stream, so
+// that they stay together, and that the calls waiting for it get out of at a close or an interrupt.
+#pragma once
+
+#include "source/Interrupt.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace Kalvoren {
+
+// A call waits for its turn in the kernel (a futex), where a signal reaches it: an interrupt ends
+// the wait as it ends a wait for the peer (source/Interrupt.h), and a close ends it too.
+class Gate {
+public:
+	// False where ended() says the stream was closed, or an interrupt ended the wait. ended is
+	// asked again at each wake-up: a close sets what it reads, then wakes every waiting call.
+	template <class Ended> bool enter(Ended ended) {
+		uint32_t seen = Free;
+		if(state.compare_exchange_strong(seen, Held, std::memory_order_acquire)) [[likely]] return true;
+		if(seen != Waited) seen = state.exchange(Waited, std::memory_order_acquire);
+		while(seen != Free) {
+			if(ended()) return giveUp();
+			if(futex(FUTEX_WAIT_PRIVATE, Waited) < 0 && errno == EINTR && interruptEndsWait()) return giveUp();
+			seen = state.exchange(Waited, std::memory_order_acquire);
+		}
+		return true;
+	}
+	bool enter(const std::atomic<bool> &closed) {
+		return enter([&closed] { return closed.load(std::memory_order_acquire); });
+	}
+	bool tryEnter() {
+		uint32_t seen = Free;
+		return state.compare_exchange_strong(seen, Held, std::memory_order_acquire);
+	}
+	void leave() {
+		if(state.exchange(Free, std::memory_order_release) == Waited) futex(FUTEX_WAKE_PRIVATE, 1);
+	}
+	// Every waiting call looks again, to find the stream closed.
+	void wakeAll() { futex(FUTEX_WAKE_PRIVATE, INT_MAX); }
+	// In a forked child, where the threads that held or waited for the turn are not: whether one
+	// held it or waited.
+	bool reset() { return state.exchange(Free, std::memory_order_relaxed) != Free; }
+
+private:
+	enum : uint32_t { Free, Held, Waited };
+	static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+	// a call that leaves the queue may have taken the wake-up of the next one, which it hands on
+	bool giveUp() {
+		futex(FUTEX_WAKE_PRIVATE, 1);
+		return false;
+	}
+	long futex(int operation, uint32_t value) {
+		return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&state), operation, value, nullptr, nullptr, 0);
+	}
+
+	std::atomic<uint32_t> state{Free};
+};
+
+// A turn taken, given back when it goes.
+class Entered {
+public:
+	explicit Entered(Gate &gate) : gate(gate) {}
+	~Entered() { gate.leave(); }
+	Entered(const Entered &) = delete;
+	Entered &operator=(const Entered &) = delete;
+
+private:
+	Gate &gate;
+};
+
+} // namespace Kalvoren

@@ -1,0 +1,55 @@
+"""Items that several threads read from one stream: numbered lines, the reads of one item, and the readers."""
+import pathlib
+import threading
+import time
+
+# numbered lines of lengths that vary, none with white space in it, so that each is a token too
+NUMBERED = ["%d:%s" % (number, "x" * (number % 97)) for number in range(20000)]
+NUMBERED_BYTES = "".join(line + "\n" for line in NUMBERED).encode()
+
+# The reads of one item: (read, the call given the stream and its status list)
+ITEM_READS = [
+    ("gets", lambda stream, status: stream.gets(status)),
+    ("readLine", lambda stream, status: stream.readLine(status)),
+    ("readToken", lambda stream, status: stream.readToken(status)),
+    ("readString", lambda stream, status: stream.readString(ord("\n"), status)),
+]
+
+
+def item_read(read):
+    return next(row[1] for row in ITEM_READS if row[0] == read)
+
+
+def read_by_four(stream, call):
+    """Four threads read items of the stream with the call to its end: every item read, sorted."""
+    got = [[] for _ in range(4)]
+
+    def drain(into):
+        while True:
+            status = []
+            item = call(stream, status)
+            if not status[0]:
+                return
+            into.append(item)
+    readers = [threading.Thread(target=drain, args=(into,), daemon=True) for into in got]
+    for reader in readers:
+        reader.start()
+    for reader in readers:
+        reader.join(120)
+    assert not any(reader.is_alive() for reader in readers)
+    return sorted(item for into in got for item in into)
+
+
+def assert_every_item_once(items):
+    """Each numbered line came whole to one reader: every line once and no line that was never written."""
+    assert len(items) == len(NUMBERED) and set(items) - set(NUMBERED) == set()
+    assert items == sorted(NUMBERED)
+
+
+def waiting_in(thread, calls):
+    """Waits until the thread of this process waits in the system call, or in one of the calls."""
+    calls = {str(call) for call in (calls if isinstance(calls, set) else {calls})}
+    deadline = time.monotonic() + 60
+    while pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] not in calls:
+        assert time.monotonic() < deadline, "the thread never waited"
+        time.sleep(0.005)
