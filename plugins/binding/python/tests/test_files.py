@@ -1973,16 +1973,19 @@ def test_a_forked_childs_end_leaves_the_parents_file_be(case, end, tmp_path):
 
 
 def no_descriptor_free():
-    """Lets the process open no descriptor more: the limit is the lowest number free."""
+    """Lets the process open no descriptor more (the limit is the lowest number free) until the call it gives."""
     free = os.dup(0)
     os.close(free)
-    resource.setrlimit(resource.RLIMIT_NOFILE, (free, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+    limits = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (free, limits[1]))
+    # the sanitizers' checks of memory need a descriptor of their own
+    return lambda: resource.setrlimit(resource.RLIMIT_NOFILE, limits)
 
 
 # Why a forked child could open no description of a regular file of its own: (case, what the script does to the file
-# of that name before it forks)
+# of that name before it forks, which gives what undoes it once both processes read)
 NO_REOPEN = [
-    ("mode 000, not root", lambda name: (os.chmod(name, 0), unprivileged())),
+    ("mode 000, not root", lambda name: (os.chmod(name, 0), unprivileged()) and (lambda: None)),
     ("no descriptor free", lambda name: no_descriptor_free()),
 ]
 # The streams of a regular file that a forked child and its parent both read on: (case, the stream over the file's
@@ -2010,14 +2013,17 @@ def read_on_child(case, failing, folder):
     assert opened == 1
     before = [stream.gets() for _ in range(10)]
     outcome, told = os.pipe()
-    next(row[1] for row in NO_REOPEN if row[0] == failing)(name)
+    undo = next(row[1] for row in NO_REOPEN if row[0] == failing)(name)
     sys.stdout.flush()
     child = os.fork()
     if child == 0:
-        os.write(told, json.dumps(every_line(stream) == NUMBERED[10:]).encode())
+        whole = every_line(stream) == NUMBERED[10:]
+        undo()
+        os.write(told, json.dumps(whole).encode())
         # the interpreter's end, and the C library's after it
         sys.exit(0)
     _, status = os.waitpid(child, 0)
+    undo()
     theirs = json.loads(os.read(outcome, 100))
     print(json.dumps([before == NUMBERED[:10], status, theirs, every_line(stream) == NUMBERED[10:]]), flush=True)
     return 0
