@@ -62,6 +62,8 @@ struct ForkLocks {
 	}
 };
 
+namespace {
+
 // The slots of SlotMutex: blocks of pages that a forked child gets zeroed, whose count of slots
 // taken is kept elsewhere, on the pages that the child gets as they were. Never destroyed nor
 // given back: objects may go while the program ends.
@@ -127,8 +129,6 @@ private:
 	std::mutex mutex;
 	Block *blocks = nullptr;
 };
-
-namespace {
 
 // The handlers of the later steps (ForkLock.h), constant-initialised so that they may be registered
 // as any part of the engine loads.
