@@ -9,14 +9,18 @@ Measures: writing then reading 64 MB in 64 KB chunks through a Blob and through 
 a regular file in a scratch folder; 4-byte writes then reads (256k of each) through a File and a file
 of Python's (write, readinto); 64k lines read with File.gets and with Source.gets (a Source opened by
 the file's name) against readline; writeZip then readZip
-of 16 MB against zlib.compress then zlib.decompress, at levels 1, 6 and 9. Prints the best of several
-interleaved runs, the ratio (the module's time over Python's; 1.0 is as fast) and its aim: at most
-1.1 for the blocks, at most 2.0 for the lines (each gives a str where readline gives bytes, through
-the module's call). Reads of a few bytes cross the module's call and the engine's stream for each, so
+of 16 MB against zlib.compress then zlib.decompress, at levels 1, 6 and 9; os.fork in the parent
+beside 1,000 open Files (a line read from each) against beside 1,000 of Python's open files, the
+median of 30 forks whose children end at once. Prints the best of several interleaved runs, the
+ratio (the module's time over Python's; 1.0 is as fast) and its aim: at most 1.1 for the blocks, at
+most 2.0 for the lines (each gives a str where readline gives bytes, through the module's call) and
+for the fork. Reads of a few bytes cross the module's call and the engine's stream for each, so
 their ratio shows what a call costs more than a file of Python's, and is kept to watch, not aimed at.
 """
 import io
 import os
+import resource
+import statistics
 import sys
 import tempfile
 import time
@@ -26,6 +30,9 @@ import kalvorend as kv
 
 TARGET = 1.1
 LINES_TARGET = 2.0
+FORK_TARGET = 2.0
+FORK_FILES = 1000
+FORKS = 30
 CHUNK = 64 * 1024
 TOTAL = 64 * 1024 * 1024
 SMALL = 256 * 1024
@@ -38,9 +45,10 @@ def seconds(run):
     return time.perf_counter() - start
 
 
-def best(ours, theirs, repeat):
-    """The best time of each, the runs interleaved so that both meet the same load of a shared machine."""
-    runs = [(seconds(ours), seconds(theirs)) for _ in range(repeat)]
+def best(ours, theirs, repeat, own=False):
+    """The best time of each, the runs interleaved so that both meet the same load of a shared machine (own: the
+    time that each run gives, else the time it takes)."""
+    runs = [(ours(), theirs()) if own else (seconds(ours), seconds(theirs)) for _ in range(repeat)]
     return min(r[0] for r in runs), min(r[1] for r in runs)
 
 
@@ -102,6 +110,35 @@ def python_file_lines(path):
             readline()
 
 
+def engine_file(path):
+    file = kv.File()
+    assert file.open(path, "rb") == 1 and file.gets()
+    return file
+
+
+def python_file(path):
+    file = open(path, "rb")
+    assert file.readline()
+    return file
+
+
+def fork_beside(open_file, path):
+    """The median time that os.fork takes in the parent beside FORK_FILES files that open_file opened, each child
+    ending at once."""
+    files = [open_file(path) for _ in range(FORK_FILES)]
+    times = []
+    for _ in range(FORKS):
+        start = time.perf_counter()
+        child = os.fork()
+        if child == 0:
+            os._exit(0)
+        times.append(time.perf_counter() - start)
+        os.waitpid(child, 0)
+    for file in files:
+        file.close()
+    return statistics.median(times)
+
+
 def zip_round_trip(data, out, level):
     blob = kv.Blob()
     blob.writeZip(data, level)
@@ -147,6 +184,14 @@ def main():
         print(f"{title:<26}{ours_s * 1e3:>11.1f}{theirs_s * 1e3:>11.1f}{ratio:>8.2f}{shown:>8}")
         if aim is not None and ratio > aim:
             slow.append(title)
+    # the files of both sides are open in turn, never together: a fork beside them pays for each
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4 * FORK_FILES)), hard))
+    ours_s, theirs_s = best(lambda: fork_beside(engine_file, lines), lambda: fork_beside(python_file, lines), 3, own=True)
+    title = f"fork beside {FORK_FILES} Files"
+    print(f"{title:<26}{ours_s * 1e3:>11.2f}{theirs_s * 1e3:>11.2f}{ours_s / theirs_s:>8.2f}{f'<={FORK_TARGET:.2f}':>8}")
+    if ours_s / theirs_s > FORK_TARGET:
+        slow.append(title)
     if slow:
         print(f"past the aim: {', '.join(slow)}")
     folder.cleanup()

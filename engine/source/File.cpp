@@ -395,13 +395,87 @@ int spawnShell(const char *command, int end, int target, pid_t &pid) {
 	return failed;
 }
 
+// A regular file that is only read goes through stdio over these calls (fopencookie), which read it
+// at a position of the stream's own (pread): a forked child reads on from where the fork found it,
+// with no description of its own to open, and neither process, nor the C library's cleanup at
+// either's end, moves the other's position. A file over a descriptor that the caller keeps reads
+// through the offset that it shares with the caller, as stdio's own calls do, until the process
+// forks: the child's copy then reads at its own position.
+class ReadAt {
+public:
+	// A stream over the descriptor of the one that stdio opened, which it closes with itself; the
+	// one given where none can be made.
+	static FILE *over(FILE *opened, bool shared, ReadAt *&made) {
+		int fd = fileno(opened);
+		off_t position = ::lseek(fd, 0, SEEK_CUR);
+		made = position >= 0 ? new(std::nothrow) ReadAt(opened, fd, position, !shared) : nullptr;
+		if(made == nullptr) return opened;
+		cookie_io_functions_t calls = {&ReadAt::read, nullptr, &ReadAt::seek, &ReadAt::close};
+		FILE *file = fopencookie(made, "r", calls);
+		if(file != nullptr) return file;
+		delete made;
+		made = nullptr;
+		return opened;
+	}
+
+	// In a forked child: reads at the stream's own position from now on (written only where it
+	// changes: a page that the child writes is copied).
+	void forked() {
+		if(!own) own = true;
+	}
+	int descriptor() const { return fd; }
+
+private:
+	ReadAt(FILE *opened, int descriptor, off_t start, bool at_own) : held(opened), fd(descriptor), position(start), own(at_own) {}
+
+	static ssize_t read(void *cookie, char *into, size_t size) {
+		ReadAt &at = *static_cast<ReadAt *>(cookie);
+		ssize_t count = at.own ? ::pread(at.fd, into, size, at.position) : ::read(at.fd, into, size);
+		if(count > 0) at.position += count;
+		return count;
+	}
+	static int seek(void *cookie, off64_t *offset, int whence) {
+		ReadAt &at = *static_cast<ReadAt *>(cookie);
+		if(!at.own) {
+			off_t moved = ::lseek(at.fd, *offset, whence);
+			if(moved < 0) return -1;
+			at.position = *offset = moved;
+			return 0;
+		}
+		off_t base = at.position;
+		struct stat info;
+		if(whence == SEEK_SET) base = 0;
+		else if(whence == SEEK_END) base = fstat(at.fd, &info) == 0 ? info.st_size : -1;
+		else if(whence != SEEK_CUR) base = -1;
+		if(base < 0 || (*offset < 0 ? *offset < -base : *offset > INT64_MAX - base)) {
+			errno = EINVAL;
+			return -1;
+		}
+		at.position = *offset = base + *offset;
+		return 0;
+	}
+	static int close(void *cookie) {
+		ReadAt *at = static_cast<ReadAt *>(cookie);
+		FILE *held = at->held;
+		delete at;
+		return std::fclose(held);
+	}
+
+	// the stream that stdio opened, which holds the descriptor and is never read
+	FILE *const held;
+	const int fd;
+	// where the next read reads: the descriptor's offset as its reads and seeks left it, where shared
+	off_t position;
+	bool own;
+};
+
 } // namespace
 
 // A file's mutex, taken where the program runs other threads: a program of one thread has no call
 // to take turns with, and stdio takes no lock of its own there either (__libc_single_threaded).
 class Turn {
 public:
-	explicit Turn(std::mutex &mutex) : held(__libc_single_threaded ? nullptr : &mutex) {
+	explicit Turn(SlotMutex &mutex) : held(__libc_single_threaded ? nullptr : &mutex) {
 		if(held != nullptr) held->lock();
 	}
 	~Turn() { release(); }
@@ -414,7 +488,7 @@ public:
 	}
 
 private:
-	std::mutex *held;
+	SlotMutex *held;
 };
 
 // A regular file goes through stdio under the file's mutex, which stands in for the stream's own
@@ -426,7 +500,10 @@ class FileObject : public StreamObject {
 	friend struct Linked<FileObject>;
 
 public:
-	FileObject() { everyFile().link(this); }
+	FileObject() {
+		mutex.place();
+		everyFile().link(this);
+	}
 	~FileObject() override {
 		everyFile().unlink(this);
 		finish(detach(), false);
@@ -532,6 +609,8 @@ public:
 		FILE *file = nullptr;
 		// the block that stdio buffers the file in, where it is not stdio's own
 		char *block = nullptr;
+		// the calls that a file only read goes through, which its close frees
+		ReadAt *reader = nullptr;
 		std::shared_ptr<Channel> channel;
 		ChildProcess command;
 		// a command's pipe (its process may have gone already)
@@ -616,15 +695,16 @@ public:
 			std::fclose(opened);
 			if(taken.channel == nullptr) return false;
 		} else {
-			// a file that is only read takes a larger block at a time than stdio's own (the file
-			// system's block), for a system call per 64 KB: lines and small values are read from it
-			int flags = fcntl(fileno(opened), F_GETFL);
-			if(flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) taken.block = static_cast<char *>(std::malloc(ReadBlock));
-			if(taken.block != nullptr && setvbuf(opened, taken.block, _IOFBF, ReadBlock) != 0) {
+			// a file that is only read reads at a position of its own (one opened by name) and takes
+			// a larger block at a time than stdio's own (the file system's block), for a system call
+			// per 64 KB: lines and small values are read from it
+			bool reads_only = __fwritable(opened) == 0;
+			taken.file = reads_only ? ReadAt::over(opened, !owned, taken.reader) : opened;
+			if(reads_only) taken.block = static_cast<char *>(std::malloc(ReadBlock));
+			if(taken.block != nullptr && setvbuf(taken.file, taken.block, _IOFBF, ReadBlock) != 0) {
 				std::free(taken.block);
 				taken.block = nullptr;
 			}
-			taken.file = opened;
 		}
 		Turn guard(mutex);
 		bool closed = since != nullptr && endedHeld(*since);
@@ -824,15 +904,16 @@ private:
 			files.mutex.lock();
 			for(FileObject *object = files.list.first; object != nullptr; object = object->next) object->mutex.lock();
 		}
-		static void unlockAll() {
+		// in a forked child, every file's is free already (SlotMutex)
+		static void unlockAll(bool child = false) {
 			Files &files = everyFile();
-			for(FileObject *object = files.list.first; object != nullptr; object = object->next) object->mutex.unlock();
+			for(FileObject *object = files.list.first; object != nullptr; object = object->next) object->mutex.resume(child);
 			files.mutex.unlock();
 		}
 		// the child's only thread, with every lock held
 		static void forked() {
 			for(FileObject *object = everyFile().list.first; object != nullptr; object = object->next) object->leaveParentBe();
-			unlockAll();
+			unlockAll(true);
 		}
 		static const bool at_fork;
 
@@ -853,28 +934,17 @@ private:
 	// In a forked child, whose stdio stream shares the open file description, and so its offset,
 	// with the parent's: the C library's cleanup at the child's end (and a close) would set the
 	// shared offset back to the child's own position in the bytes read ahead, or write out what the
-	// parent has yet to write. A file that is only read gets a description of its own at the same
-	// offset, under the same descriptor, and the child reads on from its bytes read ahead; anything
-	// else, or where there is no /proc, forgets what its buffer holds: the output is the parent's,
-	// and a read goes on where the parent's reads leave the shared offset.
+	// parent has yet to write. A file that is only read reads on at its own position from its bytes
+	// read ahead (ReadAt), which moves nothing of the parent's; anything else forgets what its buffer
+	// holds: the output is the parent's, and a read goes on where the parent's reads leave the shared
+	// offset.
 	void leaveParentBe() {
-		if(file == nullptr) return;
-		int fd = fileno(file);
-		int flags = fcntl(fd, F_GETFL);
-		if(flags >= 0 && (flags & O_ACCMODE) == O_RDONLY && ownDescription(fd, flags)) return;
-		__fpurge(file);
-		last = Neither;
-	}
-	static bool ownDescription(int fd, int flags) {
-		struct stat info, same;
-		off_t offset = ::lseek(fd, 0, SEEK_CUR);
-		if(offset < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-		char path[32];
-		int own = ::open(descriptorPath(fd, path), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_NOCTTY | O_CLOEXEC);
-		bool done = own >= 0 && fstat(own, &same) == 0 && same.st_dev == info.st_dev && same.st_ino == info.st_ino &&
-		            ::lseek(own, offset, SEEK_SET) == offset && dup3(own, fd, O_CLOEXEC) == fd;
-		if(own >= 0) ::close(own);
-		return done;
+		if(reader != nullptr) {
+			reader->forked();
+		} else if(file != nullptr) {
+			__fpurge(file);
+			last = Neither;
+		}
 	}
 
 	// with the mutex held; a close keeps the name
@@ -883,11 +953,13 @@ private:
 		Opened old;
 		old.file = file;
 		old.block = block;
+		old.reader = reader;
 		old.channel = std::move(channel);
 		old.command = command;
 		old.piped = piped;
 		file = opened.file;
 		block = opened.block;
+		reader = opened.reader;
 		channel = std::move(opened.channel);
 		command = opened.command;
 		piped = opened.piped;
@@ -915,7 +987,7 @@ private:
 	// with the mutex held
 	size_t sizeHeld() const {
 		struct stat info;
-		if(file == nullptr || fstat(fileno(file), &info) != 0) return 0;
+		if(file == nullptr || fstat(reader != nullptr ? reader->descriptor() : fileno(file), &info) != 0) return 0;
 		// what is written but still in the stdio buffer counts too
 		off_t position = ftello(file);
 		return static_cast<size_t>(std::max<off_t>(info.st_size, position));
@@ -975,9 +1047,10 @@ private:
 
 	static constexpr size_t ReadBlock = size_t(1) << 16;
 
-	mutable std::mutex mutex;
+	mutable SlotMutex mutex;
 	FILE *file = nullptr;
 	char *block = nullptr;
+	ReadAt *reader = nullptr;
 	// the block of appendUntil
 	char *until = nullptr;
 	size_t until_size = 0;
@@ -997,7 +1070,7 @@ private:
 	FileObject *next = nullptr;
 };
 
-const bool FileObject::Files::at_fork = atFork(ForkStep::Streams, &Files::lockAll, &Files::unlockAll, &Files::forked);
+const bool FileObject::Files::at_fork = atFork(ForkStep::Streams, &Files::lockAll, [] { Files::unlockAll(); }, &Files::forked);
 
 File::File() : Stream(new(std::nothrow) FileObject()) {}
 

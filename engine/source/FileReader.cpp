@@ -274,17 +274,21 @@ StreamReader::StreamReader(const char *function, Stream &stream, size_t limit)
 	start(false, size > position ? size - position : 0);
 }
 
-ssize_t StreamReader::readSource(void *dest, size_t size) {
-	size_t count = stream.read(dest, size);
-	// a close on another thread ends a read that waits as the end of the data ends it: the data were
-	// cut short, whatever was opened after
-	if(count < size && begun.cut()) {
-		fail("\"%s\" was closed while it was read", name.c_str());
-		return 0;
-	}
-	return static_cast<ssize_t>(count);
+// A close on another thread ends a read that waits as the end of the data ends it, and what opens
+// after it gives bytes that are no part of the data: the data were cut, whatever the load reached.
+bool StreamReader::cut() {
+	if(!begun.cut()) return false;
+	fail("\"%s\" was closed while it was read", name.c_str());
+	return true;
 }
 
-bool StreamReader::skipSource(size_t count) { return count <= size_t(INT64_MAX) && stream.seekCur(int64_t(count)); }
+// nothing is taken of what opened after a close
+ssize_t StreamReader::readSource(void *dest, size_t size) {
+	if(cut()) return 0;
+	size_t count = stream.read(dest, size);
+	return cut() ? 0 : static_cast<ssize_t>(count);
+}
+
+bool StreamReader::skipSource(size_t count) { return count <= size_t(INT64_MAX) && !cut() && stream.seekCur(int64_t(count)) && !cut(); }
 
 } // namespace Kalvoren

@@ -128,8 +128,8 @@ private:
 };
 
 // A stream from where it stands: a stream that tells its size is read up to it (or the bound, when
-// that is more), one that does not up to the bound. A close of the stream that cuts a read short (on
-// another thread) fails it.
+// that is more), one that does not up to the bound. A close of the stream (on another thread) while
+// it is read fails the read, whatever it reached.
 class StreamReader final : public SourceReader {
 public:
 	StreamReader(const char *function, Stream &stream, size_t limit = SIZE_MAX);
@@ -139,6 +139,9 @@ protected:
 	bool skipSource(size_t count) override;
 
 private:
+	// Fails the read where a close came since it began.
+	bool cut();
+
 	Stream &stream;
 	const StreamBytes::ReadStart<Stream> begun;
 };

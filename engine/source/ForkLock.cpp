@@ -3,9 +3,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <new>
 #include <thread>
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 namespace Kalvoren {
 
@@ -49,13 +52,83 @@ struct ForkLocks {
 			if(lock->owner.load(std::memory_order_relaxed) != me()) lock->mutex.unlock();
 		}
 	}
-	static void resume() {
-		release(nullptr);
+	// The forking thread's own stay its own, in the child too.
+	static void resume(bool child) {
+		for(ForkLock *lock = instance().list.first; lock != nullptr; lock = lock->next) {
+			if(lock->owner.load(std::memory_order_relaxed) != me()) lock->mutex.resume(child);
+			else if(child) lock->mutex.keep();
+		}
 		instance().mutex.unlock();
 	}
 };
 
 namespace {
+
+// The slots of SlotMutex: blocks of pages that a forked child gets zeroed, whose count of slots
+// taken is kept elsewhere, on the pages that the child gets as they were. Never destroyed nor
+// given back: objects may go while the program ends.
+class Slots {
+public:
+	// a slot, or null where no block could be mapped so
+	static std::mutex *take() {
+		Slots &slots = instance();
+		std::lock_guard<std::mutex> guard(slots.mutex);
+		for(Block *block = slots.blocks;; block = block->next) {
+			if(block == nullptr) block = slots.grow();
+			if(block == nullptr) return nullptr;
+			for(size_t word = 0; word < Words; word++) {
+				uint64_t free = ~block->used[word] & (word + 1 < Words ? ~uint64_t(0) : LastWord);
+				if(free == 0) continue;
+				size_t bit = size_t(__builtin_ctzll(free));
+				block->used[word] |= uint64_t(1) << bit;
+				return new(block->slots + word * 64 + bit) std::mutex();
+			}
+		}
+	}
+	static void give(std::mutex *slot) {
+		Slots &slots = instance();
+		std::lock_guard<std::mutex> guard(slots.mutex);
+		for(Block *block = slots.blocks; block != nullptr; block = block->next) {
+			if(slot < block->slots || slot >= block->slots + Count) continue;
+			size_t index = size_t(slot - block->slots);
+			block->used[index / 64] &= ~(uint64_t(1) << (index % 64));
+			return;
+		}
+	}
+	static bool at_fork;
+
+private:
+	static constexpr size_t Bytes = size_t(1) << 14;
+	static constexpr size_t Count = Bytes / sizeof(std::mutex);
+	static constexpr size_t Words = (Count + 63) / 64;
+	static constexpr uint64_t LastWord = Count % 64 == 0 ? ~uint64_t(0) : (uint64_t(1) << (Count % 64)) - 1;
+	struct Block {
+		std::mutex *slots = nullptr;
+		uint64_t used[Words] = {};
+		Block *next = nullptr;
+	};
+
+	static Slots &instance() {
+		static Slots *slots = new Slots();
+		return *slots;
+	}
+	Block *grow() {
+		void *pages = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if(pages == MAP_FAILED) return nullptr;
+		Block *block = madvise(pages, Bytes, MADV_WIPEONFORK) == 0 ? new(std::nothrow) Block() : nullptr;
+		if(block == nullptr) {
+			munmap(pages, Bytes);
+			return nullptr;
+		}
+		block->slots = static_cast<std::mutex *>(pages);
+		block->next = blocks;
+		blocks = block;
+		return block;
+	}
+
+	std::mutex mutex;
+	Block *blocks = nullptr;
+};
 
 // The handlers of the later steps (ForkLock.h), constant-initialised so that they may be registered
 // as any part of the engine loads.
@@ -92,7 +165,7 @@ template <void (*Stage::*handler)()> void resumeAll() {
 			if(stage.step == step && stage.*handler != nullptr) (stage.*handler)();
 		});
 	}
-	ForkLocks::resume();
+	ForkLocks::resume(handler == &Stage::child);
 }
 
 // Registered as the engine loads, before the handlers of the locks of the engine's parts and of the
@@ -111,6 +184,21 @@ bool atFork(ForkStep step, void (*prepare)(), void (*parent)(), void (*child)())
 	return true;
 }
 
+bool Slots::at_fork = atFork(
+	ForkStep::Leaves, [] { instance().mutex.lock(); }, [] { instance().mutex.unlock(); }, [] { instance().mutex.unlock(); });
+
+void SlotMutex::place() {
+	if(slot != &own) return;
+	if(std::mutex *taken = Slots::take()) {
+		slot = taken;
+		wiped = true;
+	}
+}
+
+SlotMutex::~SlotMutex() {
+	if(slot != &own) Slots::give(slot);
+}
+
 ForkLock::~ForkLock() {
 	if(!enlisted.load(std::memory_order_acquire)) return;
 	ForkLocks &locks = ForkLocks::instance();
@@ -122,6 +210,7 @@ void ForkLock::enlist() {
 	ForkLocks &locks = ForkLocks::instance();
 	std::lock_guard<std::mutex> guard(locks.mutex);
 	if(enlisted.load(std::memory_order_relaxed)) return;
+	mutex.place();
 	locks.list.link(this);
 	enlisted.store(true, std::memory_order_release);
 }

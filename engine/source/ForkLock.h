@@ -9,6 +9,41 @@ namespace Kalvoren {
 
 template <class Item> struct Linked;
 
+// A mutex that a fork takes and lets go of, kept apart from the object that uses it, on pages of
+// the engine's own that a forked child gets zeroed (MADV_WIPEONFORK). After a fork, each page that
+// a process writes first is copied, its mapping dropped on every processor, which costs far more
+// than the write: a fork that let go of a mutex in each of many objects would pay it for each
+// object's page. These pages are not shared by the fork, so the parent lets go of its mutexes
+// without a copy, and the child finds them free (zeroed). Where no such page can be had, the mutex
+// is the object's own, and is let go in both.
+class SlotMutex {
+public:
+	constexpr SlotMutex() = default;
+	~SlotMutex();
+	SlotMutex(const SlotMutex &) = delete;
+	SlotMutex &operator=(const SlotMutex &) = delete;
+
+	// Takes its slot, before any thread may lock it.
+	void place();
+	void lock() { slot->lock(); }
+	bool try_lock() { return slot->try_lock(); }
+	void unlock() { slot->unlock(); }
+
+	// After a fork, for a lock that the fork took: let go in the parent, free in the child.
+	void resume(bool child) {
+		if(!child || !wiped) slot->unlock();
+	}
+	// In a forked child, for a lock that the forking thread held across the fork: held again.
+	void keep() {
+		if(wiped) slot->lock();
+	}
+
+private:
+	std::mutex *slot = &own;
+	bool wiped = false;
+	std::mutex own;
+};
+
 // A mutex that a fork never leaves held by a thread that the child lacks: the child has only the
 // thread that forked, and a lock that another thread held would stay held there for good (a pool's
 // task that logs, reads a stream or loads a library while another thread forks). A fork takes
@@ -32,7 +67,7 @@ private:
 	friend struct Linked<ForkLock>;
 	void enlist();
 
-	std::mutex mutex;
+	SlotMutex mutex;
 	// the holding thread's token (0: none)
 	std::atomic<uintptr_t> owner{0};
 	std::atomic<bool> enlisted{false};

@@ -387,8 +387,10 @@ String Stream::readString(bool *status) {
 	bool done = false;
 	uint32_t length = 0;
 	Buffer bytes;
-	if(object != nullptr && object->read(&length, sizeof(length)) == sizeof(length) && length < String::Maxu32) {
-		done = readBytes(object, length, bytes);
+	if(object != nullptr) {
+		// read by several calls: a close between them cuts it
+		ReadStart<StreamObject> begun(*object);
+		done = object->read(&length, sizeof(length)) == sizeof(length) && length < String::Maxu32 && readBytes(object, length, bytes) && !begun.cut();
 	}
 	setStatus(status, done);
 	return done ? makeString(reinterpret_cast<const char *>(bytes.data()), bytes.size()) : String();
@@ -504,7 +506,19 @@ String Stream::readLine(bool *status) {
 
 namespace {
 
-// Copies size bytes (0: to the end of from) from one stream object to another.
+// The closes that cut a copy or a codec's run: of the stream it reads and of the one it writes.
+class Cuts {
+public:
+	Cuts(const StreamObject &from, const StreamObject &to) : from(from), to(to) {}
+	bool cut() const { return from.cut() || to.cut(); }
+
+private:
+	const ReadStart<StreamObject> from;
+	const ReadStart<StreamObject> to;
+};
+
+// Copies size bytes (0: to the end of from) from one stream object to another. A close of either (on
+// another thread) cuts the copy, whatever it reached: what opens after is not the stream it began on.
 size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *status) {
 	// a stream copied into itself would read what it writes
 	if(from == nullptr || to == nullptr || from == to) {
@@ -526,13 +540,18 @@ size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *statu
 			setStatus(status, false);
 			return 0;
 		}
-		ReadStart<StreamObject> begun(*from);
+		Cuts cuts(*from, *to);
 		while(size == 0 || count < size) {
+			// nothing is taken of what opened after a close
+			if(cuts.cut()) {
+				done = false;
+				break;
+			}
 			size_t chunk = size != 0 ? std::min(ChunkSize, size - count) : ChunkSize;
 			size_t read = from->read(buffer.data(), chunk);
 			if(read == 0) {
-				// the end of the data, not a close of the stream on another thread
-				done = size == 0 && !begun.cut();
+				// the end of the data, or a close
+				done = size == 0;
 				break;
 			}
 			size_t written = to->write(buffer.data(), read);
@@ -542,6 +561,8 @@ size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *statu
 				break;
 			}
 		}
+		// a close while the last bytes were read or written
+		done = done && !cuts.cut();
 	}
 	setStatus(status, done);
 	return count;
@@ -567,10 +588,13 @@ size_t Stream::readZip(void *dest, size_t size) {
 	StreamObject *object = getStream();
 	uint32_t plain = 0;
 	uint32_t compressed = 0;
-	if(object == nullptr || dest == nullptr || !readHeader(object, plain, compressed)) return 0;
+	if(object == nullptr || dest == nullptr) return 0;
+	// the header and the block are read by several calls: a close between them cuts the block
+	ReadStart<StreamObject> begun(*object);
+	if(!readHeader(object, plain, compressed)) return 0;
 	Buffer buffer;
 	const uint8_t *data = readBlock(object, compressed, buffer);
-	if(data == nullptr) return 0;
+	if(data == nullptr || begun.cut()) return 0;
 	z_stream stream = {};
 	if(inflateInit(&stream) != Z_OK) return 0;
 	// both sizes come from 32-bit fields, so they fit zlib's counters
@@ -607,11 +631,13 @@ size_t Stream::readLz4(void *dest, size_t size) {
 	uint32_t sum = 0;
 	if(object == nullptr || dest == nullptr) return 0;
 	const LZ4Library *lz4 = library<LZ4Library>("Stream::readLz4()");
-	if(lz4 == nullptr || !readHeader(object, plain, compressed) || object->read(&sum, sizeof(sum)) != sizeof(sum)) return 0;
+	if(lz4 == nullptr) return 0;
+	ReadStart<StreamObject> begun(*object);
+	if(!readHeader(object, plain, compressed) || object->read(&sum, sizeof(sum)) != sizeof(sum)) return 0;
 	if(plain > static_cast<uint32_t>(LZ4_MAX_INPUT_SIZE) || compressed > static_cast<uint32_t>(LZ4_COMPRESSBOUND(LZ4_MAX_INPUT_SIZE))) return 0;
 	Buffer buffer;
 	const uint8_t *data = readBlock(object, compressed, buffer);
-	if(data == nullptr) return 0;
+	if(data == nullptr || begun.cut()) return 0;
 	if(size >= plain) {
 		int count = lz4->LZ4_decompress_safe(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), static_cast<int>(plain));
 		return count == static_cast<int>(plain) && checksum(dest, plain) == sum ? plain : 0;
@@ -666,14 +692,17 @@ size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status
 		size_t read_total = 0;
 		bool ended = false;
 		bool failed = false;
-		ReadStart<StreamObject> begun(*src);
+		Cuts cuts(*src, *dest);
 		while(!ended && !failed) {
+			// a close of either stream on another thread cuts the run, whatever it reached, and
+			// nothing is taken of what opened after it
+			failed = cuts.cut();
+			if(failed) break;
 			size_t chunk = size != 0 ? std::min(ChunkSize, size - read_total) : ChunkSize;
 			size_t count = chunk != 0 ? src->read(input.data(), chunk) : 0;
 			read_total += count;
 			if(count == 0) {
-				// a close of the stream on another thread cut the data short
-				failed = chunk != 0 && begun.cut();
+				failed = cuts.cut();
 				break;
 			}
 			const uint8_t *in = input.data();
@@ -691,7 +720,9 @@ size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status
 				}
 				if(ret > 0) {
 					ended = true;
-					giveBack(src, in_left);
+					// not into what opened after a close
+					failed = cuts.cut();
+					if(!failed) giveBack(src, in_left);
 					break;
 				}
 				// on when input is left or the output filled up (more may be pending)
@@ -718,6 +749,7 @@ size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status
 				if(produced == 0) break;
 			}
 		}
+		done = done && !cuts.cut();
 	}
 	setStatus(status, done);
 	return done ? written : 0;
@@ -809,33 +841,37 @@ size_t Stream::encodeLz4(Stream &dest, size_t size, bool *status, int32_t level)
 	}
 	LZ4F_preferences_t preferences = {};
 	preferences.compressionLevel = level < 0 ? 0 : level;
-	uint8_t header[LZ4F_HEADER_SIZE_MAX];
-	size_t header_size = lz4->LZ4F_compressBegin(context, header, sizeof(header), &preferences);
-	size_t count = 0;
-	if(!lz4->LZ4F_isError(header_size) && to->write(header, header_size) == header_size) {
-		// one call takes at most a chunk, whose coded form fits the output buffer
-		CodecStep step = [&](const uint8_t *in, size_t in_size, size_t &consumed, uint8_t *out, size_t out_size, size_t &produced) {
-			consumed = std::min(in_size, ChunkSize);
-			produced = lz4->LZ4F_compressUpdate(context, out, out_size, in, consumed, nullptr);
-			if(lz4->LZ4F_isError(produced)) {
-				produced = consumed = 0;
-				return -1;
-			}
-			return 0;
-		};
-		CodecStep finish = [&](const uint8_t *, size_t, size_t &, uint8_t *out, size_t out_size, size_t &produced) {
-			produced = lz4->LZ4F_compressEnd(context, out, out_size, nullptr);
-			if(lz4->LZ4F_isError(produced)) {
-				produced = 0;
-				return -1;
-			}
-			return 1;
-		};
-		count = runCodec(getStream(), to, size, status, step, &finish);
-		if(count != 0) count += header_size;
-	} else {
-		setStatus(status, false);
-	}
+	// the frame's header goes out with the first block (or the end), after the first read: a close
+	// from then on cuts the run
+	bool begun = false;
+	auto begin = [&](uint8_t *out, size_t out_size) -> size_t {
+		if(begun) return 0;
+		begun = true;
+		return lz4->LZ4F_compressBegin(context, out, out_size, &preferences);
+	};
+	// one call takes at most a chunk, whose coded form fits the output buffer with the header
+	CodecStep step = [&](const uint8_t *in, size_t in_size, size_t &consumed, uint8_t *out, size_t out_size, size_t &produced) {
+		size_t header = begin(out, out_size);
+		consumed = std::min(in_size, ChunkSize);
+		size_t body = lz4->LZ4F_isError(header) ? header : lz4->LZ4F_compressUpdate(context, out + header, out_size - header, in, consumed, nullptr);
+		if(lz4->LZ4F_isError(body)) {
+			produced = consumed = 0;
+			return -1;
+		}
+		produced = header + body;
+		return 0;
+	};
+	CodecStep finish = [&](const uint8_t *, size_t, size_t &, uint8_t *out, size_t out_size, size_t &produced) {
+		size_t header = begin(out, out_size);
+		size_t end = lz4->LZ4F_isError(header) ? header : lz4->LZ4F_compressEnd(context, out + header, out_size - header, nullptr);
+		if(lz4->LZ4F_isError(end)) {
+			produced = 0;
+			return -1;
+		}
+		produced = header + end;
+		return 1;
+	};
+	size_t count = runCodec(getStream(), to, size, status, step, &finish);
 	lz4->LZ4F_freeCompressionContext(context);
 	return count;
 }

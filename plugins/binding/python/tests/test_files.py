@@ -6,14 +6,17 @@ them), so that a load that takes all the memory there is, or ends its process, f
 instead of the test run. A child writes a line to its standard error before each case, so that the
 engine's log lines, which go there too, fall under the case that wrote them; it writes each case's
 outcome to its standard output."""
+import fcntl
 import json
 import os
 import pathlib
 import pwd
+import random
 import resource
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -1641,6 +1644,112 @@ def test_a_read_that_a_close_cut_stays_cut_whatever_opens_after(case, tmp_path):
         assert "closed while it was read" in done.stderr, done.stderr[-4000:]
 
 
+def pipe_sized(folder, name):
+    """A pipe of a megabyte, whose other end the script holds (not blocking)."""
+    path, end = fifo_with_peer(folder, name)
+    fcntl.fcntl(end, fcntl.F_SETPIPE_SZ, 1 << 20)
+    os.set_blocking(end, False)
+    return path, end
+
+
+def fill(end):
+    """Writes into the pipe until it takes no more."""
+    try:
+        while True:
+            os.write(end, bytes(1 << 16))
+    except BlockingIOError:
+        pass
+
+
+def unread(end):
+    import termios
+    return struct.unpack("i", fcntl.ioctl(end, termios.FIONREAD, bytes(4)))[0]
+
+
+def coded(kv, encode, plain):
+    source, packed, status = kv.Blob(), kv.Blob(), []
+    assert source.write(plain) == len(plain) and source.seek(0) == 1
+    assert getattr(source, encode)(packed, 0, status) > 0 and status == [1]
+    data = bytearray(packed.getSize())
+    assert packed.seek(0) == 1 and packed.read(data) == len(data)
+    return bytes(data)
+
+
+# Bounded copies and codec runs of a stream of a pipe, which a close of either stream cuts while they wait, the stream
+# opened again over another pipe before they go on: (case, the call given the stream read, the one written, the size
+# and the status, what the read stream gives: the plain bytes or their coded form)
+CUT_COPIES = [
+    ("readStream", lambda src, dest, size, status: src.readStream(dest, size, status), lambda kv, plain: plain),
+    ("writeStream", lambda src, dest, size, status: dest.writeStream(src, size, status), lambda kv, plain: plain),
+    ("encodeZip", lambda src, dest, size, status: src.encodeZip(dest, size, status), lambda kv, plain: plain),
+    ("encodeLz4", lambda src, dest, size, status: src.encodeLz4(dest, size, status), lambda kv, plain: plain),
+    ("decodeZip", lambda src, dest, size, status: dest.decodeZip(src, size, status), lambda kv, plain: coded(kv, "encodeZip", plain)),
+    ("decodeLz4", lambda src, dest, size, status: dest.decodeLz4(src, size, status), lambda kv, plain: coded(kv, "encodeLz4", plain)),
+]
+# What the close closes and opens again: the stream read (a File or a Source), or the File written; the stream read
+# and its open given the name of a pipe
+CLOSED = {"File read": (lambda kv: kv.File(), lambda stream, path: stream.open(path, "rb")),
+          "Source read": (lambda kv: kv.Source(), lambda stream, path: stream.open(path)),
+          "File written": (lambda kv: kv.File(), lambda stream, path: stream.open(path, "rb"))}
+FIRST = 1 << 16
+
+
+def cut_copy_child(case, closed, folder):
+    import kalvorend as kv
+    call, data = next(row[1:] for row in CUT_COPIES if row[0] == case)
+    data = data(kv, random.Random(98).randbytes(3 << 16))
+    (first, first_end), (second, second_end), (out, out_end), (other, other_end) = (
+        pipe_sized(folder, name) for name in ("first", "second", "out", "other"))
+    make, open_read = CLOSED[closed]
+    src, dest, status, results = make(kv), kv.File(), [], []
+    assert open_read(src, first) == 1 and dest.open(out, "wb") == 1
+    if closed == "File written":
+        # the run takes part of the data and waits for the rest
+        os.write(first_end, data[:FIRST // 2])
+    else:
+        # the run takes a block of the data at once and waits to write what it made of it
+        os.write(first_end, data[:FIRST])
+        fcntl.fcntl(out_end, fcntl.F_SETPIPE_SZ, FIRST)
+        fill(out_end)
+    run = threading.Thread(target=lambda: results.append(call(src, dest, len(data), status)), daemon=True)
+    run.start()
+    waiting_in(run.native_id, POLL)
+    if closed == "File written":
+        dest.close()
+        assert dest.open(other, "wb") == 1
+        os.write(first_end, data[FIRST // 2:])
+    else:
+        src.close()
+        os.write(second_end, data[FIRST:])
+        assert open_read(src, second) == 1
+    # room for every write from now on
+    deadline = time.monotonic() + 60
+    while run.is_alive() and time.monotonic() < deadline:
+        for end in (out_end, other_end):
+            try:
+                os.read(end, 1 << 20)
+            except BlockingIOError:
+                pass
+        run.join(0.005)
+    # the stream opened again gives the script every byte of its pipe, none taken by the run
+    rest = data[FIRST:]
+    whole = closed == "File written" or (unread(second_end) == len(rest) and src.read(bytearray(len(rest))) == len(rest))
+    print(json.dumps([status, whole, run.is_alive()]), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
+@pytest.mark.parametrize("closed", list(CLOSED))
+@pytest.mark.parametrize("case", [row[0] for row in CUT_COPIES])
+def test_a_bounded_copy_that_a_close_cut_reports_the_cut(case, closed, tmp_path):
+    """A copy or a codec's run of a given size, which a close of the stream it reads or writes cuts on another thread,
+    the stream opened again over another pipe before the run goes on: the run reports the cut (status False) although
+    the new open would let it reach its size, and takes nothing of what the stream read opened after."""
+    code, out, err = run_session(["cut_copy", case, closed, str(tmp_path)], tmp_path, 120)
+    assert code == 0, err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [[0], True, False], err[-4000:]
+
+
 # Calls that run a command: (case, the call given the command)
 COMMANDS = [
     ("File.popen", lambda kv, command: kv.File().popen(command, "r")),
@@ -1863,6 +1972,74 @@ def test_a_forked_childs_end_leaves_the_parents_file_be(case, end, tmp_path):
     assert [status, same] == [0, True], (got, expected)
 
 
+def no_descriptor_free():
+    """Lets the process open no descriptor more (the limit is the lowest number free) until the call it gives."""
+    free = os.dup(0)
+    os.close(free)
+    limits = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (free, limits[1]))
+    # the sanitizers' checks of memory need a descriptor of their own
+    return lambda: resource.setrlimit(resource.RLIMIT_NOFILE, limits)
+
+
+# Why a forked child could open no description of a regular file of its own: (case, what the script does to the file
+# of that name before it forks, which gives what undoes it once both processes read)
+NO_REOPEN = [
+    ("mode 000, not root", lambda name: (os.chmod(name, 0), unprivileged()) and (lambda: None)),
+    ("no descriptor free", lambda name: no_descriptor_free()),
+]
+# The streams of a regular file that a forked child and its parent both read on: (case, the stream over the file's
+# name)
+READ_ON = [
+    ("File", lambda kv, name: (lambda stream: (stream, stream.open(name, "rb")))(kv.File())),
+    ("File over a descriptor", lambda kv, name: (lambda stream: (stream, stream.open(os.open(name, os.O_RDONLY), name, "rb")))(kv.File())),
+    ("Source", lambda kv, name: (lambda stream: (stream, stream.open(name)))(kv.Source())),
+]
+
+
+def every_line(stream):
+    lines = []
+    while line := stream.gets():
+        lines.append(line)
+    return lines
+
+
+def read_on_child(case, failing, folder):
+    import kalvorend as kv
+    from stream_items import NUMBERED
+    name = os.path.join(folder, "numbered.txt")
+    pathlib.Path(name).write_bytes(NUMBERED_BYTES)
+    stream, opened = next(row[1] for row in READ_ON if row[0] == case)(kv, name)
+    assert opened == 1
+    before = [stream.gets() for _ in range(10)]
+    outcome, told = os.pipe()
+    undo = next(row[1] for row in NO_REOPEN if row[0] == failing)(name)
+    sys.stdout.flush()
+    child = os.fork()
+    if child == 0:
+        whole = every_line(stream) == NUMBERED[10:]
+        undo()
+        os.write(told, json.dumps(whole).encode())
+        # the interpreter's end, and the C library's after it
+        sys.exit(0)
+    _, status = os.waitpid(child, 0)
+    undo()
+    theirs = json.loads(os.read(outcome, 100))
+    print(json.dumps([before == NUMBERED[:10], status, theirs, every_line(stream) == NUMBERED[10:]]), flush=True)
+    return 0
+
+
+@pytest.mark.parametrize("failing", [row[0] for row in NO_REOPEN])
+@pytest.mark.parametrize("case", [row[0] for row in READ_ON])
+def test_a_forked_child_and_its_parent_each_read_a_file_on_from_where_it_was(case, failing, tmp_path):
+    """A forked child that could open no description of the file of its own (the file's mode became 000 and the
+    script is not root, or no descriptor is free) reads every line after those read before the fork, once and in
+    order, and ends; the parent then reads the same lines, from where it was."""
+    code, out, err = run_session(["read_on", case, failing, str(tmp_path)], tmp_path, 120)
+    assert code == 0, err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [True, 0, True, True], err[-4000:]
+
+
 # The modes of a File over a descriptor that the caller keeps: (mode, the caller's flags)
 GIVEN_MODES = [
     ("rb", os.O_RDONLY),
@@ -1944,7 +2121,8 @@ CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": end
             "closed_while_waiting": closed_while_waiting_child, "renamed": renamed_child, "given_write": given_write_child,
             "open_closed": open_closed_child, "forked": forked_child, "unread": unread_child, "signals": signals_child,
             "cut": cut_child, "fork_openers": fork_openers_child, "given_pty": given_pty_child, "child_end": child_end_child,
-            "beside": beside_child, "forked_close": forked_close_child, "looked_up": looked_up_child}
+            "beside": beside_child, "forked_close": forked_close_child, "looked_up": looked_up_child,
+            "cut_copy": cut_copy_child, "read_on": read_on_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
