@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <sys/mman.h>
@@ -595,21 +596,80 @@ BoundBoxd Mesh::getBoundBox() const {
 
 namespace {
 
-// Works on each geometry that the mesh lists, once: a geometry that the list holds twice (a
-// script may add one again without the check) would otherwise be worked on by two threads at once,
-// one changing its lists while the other reads them.
+// The geometries that the mesh lists, each once (a script may add one again without the check), in
+// sets that share a part that the geometry operations read or write: an index list, an attribute,
+// or the index list that an attribute names (a clone of an attribute names its original's, and an
+// attribute may name a list of another geometry). Two geometries of different sets share nothing
+// that the work touches. The sets come in the order of their first geometries and hold theirs in
+// the mesh's order; without a pool all are one set, in the mesh's order.
+std::vector<std::vector<MeshGeometry>> sharingSets(const MeshObject &mesh, bool pooled) {
+	std::vector<MeshGeometry> geometries;
+	geometries.reserve(mesh.geometries.items.size());
+	std::unordered_set<const SharedObject *> seen;
+	for(const MeshGeometry &geometry : mesh.geometries.items) {
+		if(seen.insert(MeshAccess::object(geometry)).second) geometries.push_back(geometry);
+	}
+	std::vector<std::vector<MeshGeometry>> sets;
+	if(!pooled) {
+		sets.push_back(std::move(geometries));
+		return sets;
+	}
+	// each geometry's set is named by its first geometry: leader[i] leads towards it
+	std::vector<uint32_t> leader(geometries.size());
+	auto first = [&](uint32_t i) {
+		while(leader[i] != i) i = leader[i] = leader[leader[i]];
+		return i;
+	};
+	std::unordered_map<const SharedObject *, uint32_t> holders;
+	auto share = [&](uint32_t i, const SharedObject *part) {
+		if(part == nullptr) return;
+		auto found = holders.emplace(part, i);
+		if(found.second) return;
+		uint32_t a = first(i), b = first(found.first->second);
+		if(a != b) leader[std::max(a, b)] = std::min(a, b);
+	};
+	for(uint32_t i = 0; i < geometries.size(); i++) {
+		leader[i] = i;
+		const GeometryObject *g = MeshAccess::get<GeometryObject>(geometries[i]);
+		for(const MeshIndices &indices : g->indices.items) share(i, MeshAccess::object(indices));
+		for(const MeshAttribute &attribute : g->attributes.items) {
+			share(i, MeshAccess::object(attribute));
+			if(const AttributeObject *a = MeshAccess::get<AttributeObject>(attribute)) share(i, MeshAccess::object(a->indices));
+		}
+	}
+	std::vector<uint32_t> slot(geometries.size(), Maxu32);
+	for(uint32_t i = 0; i < geometries.size(); i++) {
+		uint32_t lead = first(i);
+		if(slot[lead] == Maxu32) {
+			slot[lead] = static_cast<uint32_t>(sets.size());
+			sets.emplace_back();
+		}
+		sets[slot[lead]].push_back(geometries[i]);
+	}
+	return sets;
+}
+
+// Works on each geometry that the mesh lists, once. On a pool each set of geometries that share a
+// part is one part of the call, its geometries worked on one after the other in the mesh's order,
+// so the call gives what it gives without a pool: a list that eight geometries share is rewritten
+// eight times in turn, never by two threads at once.
 bool everyGeometry(const Mesh &mesh, Async *async, const std::function<bool(MeshGeometry &)> &work) {
 	MeshObject *o = meshOf(mesh);
 	if(o == nullptr) return false;
-	std::vector<MeshGeometry> geometries;
-	geometries.reserve(o->geometries.items.size());
-	std::unordered_set<const SharedObject *> seen;
-	for(const MeshGeometry &geometry : o->geometries.items) {
-		if(seen.insert(MeshAccess::object(geometry)).second) geometries.push_back(geometry);
+	std::vector<std::vector<MeshGeometry>> sets;
+	try {
+		sets = sharingSets(*o, async != nullptr);
+	} catch(const std::bad_alloc &) {
+		Log::printf(Log::Error, "Mesh: no memory to part the geometries among the threads\n");
+		return false;
 	}
-	std::vector<uint8_t> results(geometries.size(), 0);
-	runParts(async, static_cast<uint32_t>(geometries.size()), [&](uint32_t i) { results[i] = work(geometries[i]) ? 1 : 0; }, Claims::Untaken);
-	return std::all_of(results.begin(), results.end(), [](uint8_t r) { return r != 0; });
+	std::vector<uint8_t> results(sets.size(), 0);
+	bool whole = runParts(async, static_cast<uint32_t>(sets.size()), [&](uint32_t s) {
+		bool ok = true;
+		for(MeshGeometry &geometry : sets[s]) ok = work(geometry) && ok;
+		results[s] = ok ? 1 : 0;
+	}, Claims::Untaken);
+	return whole && std::all_of(results.begin(), results.end(), [](uint8_t r) { return r != 0; });
 }
 
 } // namespace
