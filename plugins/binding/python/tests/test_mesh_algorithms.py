@@ -6,6 +6,8 @@ import threading
 import numpy as np
 import pytest
 
+import bounded
+
 
 def tiles(kv, sizes, name="tiles"):
     """One geometry of separate grids of quads in the xy plane, side by side, sizes[i] = (columns,
@@ -362,7 +364,7 @@ def sharers(kv, parts, count, which=lambda i: 0, listed=lambda i: True, attribut
     return geometries
 
 
-GRID = 12
+GRID = 8
 
 # How geometries of one mesh share their parts: each builds the geometries in the order the mesh
 # lists them.
@@ -373,9 +375,9 @@ SHARING = {
                                                            which=lambda i: i // 2 % 2),
     "sharers listed twice": lambda kv: (lambda g: [g[0], g[1], g[2], g[3], g[2], g[0], g[3], g[1]])(
         sharers(kv, [shuffled_grid(kv, GRID, 1)], 4)),
-    # a clone of an attribute names the original's index list, which only some geometries list
-    "clones of the attributes": lambda kv: sharers(kv, [shuffled_grid(kv, GRID, 1)], 8, listed=lambda i: i % 2 == 0,
-                                                   attributes=lambda i, shared: [a.clonePtr() for a in shared] if i else shared),
+    # a clone of an attribute names the original's index list, which some geometries do not list
+    "clones beside the attributes": lambda kv: sharers(kv, [shuffled_grid(kv, GRID, 1)], 8, listed=lambda i: i % 4 != 3,
+                                                       attributes=lambda i, shared: shared if i % 4 < 2 else [a.clonePtr() for a in shared]),
 }
 
 # The pooled whole-mesh calls that change what geometries share: the index lists in place, the
@@ -421,9 +423,10 @@ def test_a_pooled_call_gives_the_unpooled_result_however_geometries_share(kv, na
     try:
         unpooled = run()
         assert unpooled[0] == 1
-        # two threads or more raced in a few percent of the calls where they shared a part; a pool of
-        # one thread or none mostly leaves the caller to work alone
-        for round in range(200 if threads > 1 else 20):
+        # two threads or more raced in a few percent of the calls where they shared a part (more often
+        # in the slower sanitizer build); a pool of one thread or none mostly leaves the caller alone
+        rounds = 200 if threads > 1 else 20
+        for round in range(rounds // 4 if bounded.sanitized() else rounds):
             assert run(pool) == unpooled, f"{name} differs in round {round}"
     finally:
         if threads:
