@@ -16,6 +16,9 @@ Usage: /usr/bin/python3 benchmarks/mesh_bench.py [build dir] [repetitions]   (de
   into a mesh of its own, the module's on one task pool of four threads that all share (a call given
   a pool lets the interpreter lock go, holds only its own mesh and waits for its own load), against
   np.loadtxt of the same files in eight threads.
+- Bounds of many small geometries on a task pool: Mesh.createBounds on a pool of four threads over
+  4,096 geometries of 8 triangles each (the call first sorts them into sets that share no part, one
+  part of the call each), against numpy's minimum and maximum over the same points as one array.
 The two sides of each row run in turn, repetition by repetition; printed are the medians in ms and
 their ratio (ours / peer; below 1 is faster).
 """
@@ -103,11 +106,29 @@ def main():
         def load_on_pool(name):
             assert kv.Mesh().load(name, pool) == 1
 
+        small = kv.Mesh()
+        ys, xs = np.divmod(np.arange(9), 3)
+        cell = np.stack([xs, ys, (xs * 7 + ys * 3) % 5 * 0.1], axis=1).astype(np.float32)
+        cells = cell[None] + np.arange(4096, dtype=np.float32)[:, None, None]
+        corners = np.array([a + d for a in (0, 1, 3, 4) for d in (0, 1, 4, 0, 4, 3)], dtype=np.uint32)
+        for k in range(len(cells)):
+            piece = kv.MeshGeometry(f"cell{k}")
+            position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 9)
+            np.asarray(position)[:] = cells[k]
+            indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu16, corners.size)
+            np.asarray(indices).reshape(-1)[:] = corners
+            piece.addAttribute(position, indices)
+            small.addGeometry(piece, False)
+
+        def ours_bounds():
+            assert small.createBounds(True, pool) == 1
+
         rows = [
             ("OBJ load, 1M triangles", lambda: load(kv, path), lambda: peer_load(path), "np.loadtxt"),
             ("smooth normals", ours_normals, lambda: numpy_normals(points, triangles), "numpy"),
             ("read positions", ours_view, peer_copy, "getData copy"),
             ("8 threads' OBJ loads", lambda: in_threads(load_on_pool, threaded), lambda: in_threads(peer_load, threaded), "np.loadtxt"),
+            ("pooled bounds, 4096 pieces", ours_bounds, lambda: (cells.min(axis=1), cells.max(axis=1)), "numpy min/max"),
         ]
         times = interleaved([(ours, peer) for _, ours, peer, _ in rows], repetitions)
         print(f"{'operation':<28}{'ours ms':>10}{'peer ms':>10}{'ratio':>8}  peer")

@@ -137,7 +137,9 @@ public:
 	BoundBoxd getBoundBox(const MeshGeometry &geometry) const;
 	BoundBoxd getBoundBox() const;
 
-	// The geometry operations over every geometry; true when all of them succeed.
+	// The geometry operations over every geometry; true when all of them succeed. On a task pool the
+	// geometries that share an index list or an attribute are worked on by one thread, in the mesh's
+	// order, so the result is the one without a pool.
 	bool createBounds(bool force = false, Async *async = nullptr);
 	bool createNormals(float32_t angle, bool force = false, Async *async = nullptr);
 	bool createNormals(bool force = false, Async *async = nullptr);

@@ -10,7 +10,6 @@
 #include <memory>
 #include <new>
 #include <sstream>
-#include <unordered_set>
 
 #include <sys/mman.h>
 
@@ -595,21 +594,131 @@ BoundBoxd Mesh::getBoundBox() const {
 
 namespace {
 
-// Works on each geometry that the mesh lists, once: a geometry that the list holds twice (a
-// script may add one again without the check) would otherwise be worked on by two threads at once,
-// one changing its lists while the other reads them.
+// The geometry that met each object first, in one block with open addressing: an entry costs no
+// allocation of its own, which a call over thousands of small geometries would feel.
+class FirstHolders {
+public:
+	explicit FirstHolders(size_t most) {
+		while((size_t(1) << bits) < most * 2) bits++;
+		slots.assign(size_t(1) << bits, Slot{nullptr, 0});
+	}
+	// The geometry that met the object first: this one where none did before.
+	uint32_t meet(const SharedObject *object, uint32_t geometry) {
+		size_t mask = slots.size() - 1;
+		size_t i = static_cast<size_t>((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object)) * 0x9e3779b97f4a7c15ull) >> (64 - bits));
+		while(slots[i].object != nullptr && slots[i].object != object) i = (i + 1) & mask;
+		if(slots[i].object == nullptr) slots[i] = Slot{object, geometry};
+		return slots[i].geometry;
+	}
+
+private:
+	struct Slot {
+		const SharedObject *object;
+		uint32_t geometry;
+	};
+	std::vector<Slot> slots;
+	uint32_t bits = 4;
+};
+
+// The geometries that the mesh lists, each once (a script may add one again without the check), in
+// sets that share a part that the geometry operations read or write: an index list, an attribute,
+// or the index list that an attribute names (a clone of an attribute names its original's, and an
+// attribute may name a list of another geometry). Two geometries of different sets share nothing
+// that the work touches. The sets come in the order of their first geometries and hold theirs in
+// the mesh's order; without a pool all are one set, in the mesh's order.
+struct GeometrySets {
+	// in the mesh's order
+	std::vector<MeshGeometry> geometries;
+	// the geometries of set s are geometries[order[k]] for k from starts[s] to starts[s + 1]
+	std::vector<uint32_t> order;
+	std::vector<uint32_t> starts;
+
+	uint32_t size() const { return static_cast<uint32_t>(starts.size() - 1); }
+
+	explicit GeometrySets(const MeshObject &mesh, bool pooled) {
+		const std::vector<MeshGeometry> &listed = mesh.geometries.items;
+		size_t objects = listed.size();
+		for(const MeshGeometry &geometry : listed) {
+			const GeometryObject *g = MeshAccess::get<GeometryObject>(geometry);
+			if(pooled && g != nullptr) objects += g->indices.items.size() + 2 * g->attributes.items.size();
+		}
+		// geometries and parts alike
+		FirstHolders holders(objects);
+		geometries.reserve(listed.size());
+		// each geometry's set is named by its first geometry: leader[i] leads towards it
+		std::vector<uint32_t> leader;
+		auto first = [&](uint32_t i) {
+			while(leader[i] != i) i = leader[i] = leader[leader[i]];
+			return i;
+		};
+		auto share = [&](uint32_t i, const SharedObject *part) {
+			if(part == nullptr) return;
+			uint32_t a = first(i), b = first(holders.meet(part, i));
+			if(a != b) leader[std::max(a, b)] = std::min(a, b);
+		};
+		for(const MeshGeometry &geometry : listed) {
+			uint32_t i = static_cast<uint32_t>(geometries.size());
+			if(holders.meet(MeshAccess::object(geometry), i) != i) continue;
+			geometries.push_back(geometry);
+			if(!pooled) continue;
+			leader.push_back(i);
+			// a destroyed geometry holds nothing
+			const GeometryObject *g = MeshAccess::get<GeometryObject>(geometry);
+			if(g == nullptr) continue;
+			for(const MeshIndices &indices : g->indices.items) share(i, MeshAccess::object(indices));
+			for(const MeshAttribute &attribute : g->attributes.items) {
+				share(i, MeshAccess::object(attribute));
+				if(const AttributeObject *a = MeshAccess::get<AttributeObject>(attribute)) share(i, MeshAccess::object(a->indices));
+			}
+		}
+		uint32_t count = static_cast<uint32_t>(geometries.size());
+		order.resize(count);
+		if(!pooled) {
+			for(uint32_t i = 0; i < count; i++) order[i] = i;
+			starts = {0, count};
+			return;
+		}
+		// a set's number is given at its first geometry, which leads it; then each set's geometries
+		// are placed after those of the sets before it
+		std::vector<uint32_t> set(count);
+		starts.assign(1, 0);
+		for(uint32_t i = 0; i < count; i++) {
+			uint32_t lead = first(i);
+			if(lead == i) {
+				set[i] = size();
+				starts.push_back(0);
+			} else {
+				set[i] = set[lead];
+			}
+			starts[set[i] + 1]++;
+		}
+		for(uint32_t s = 0; s < size(); s++) starts[s + 1] += starts[s];
+		std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+		for(uint32_t i = 0; i < count; i++) order[next[set[i]]++] = i;
+	}
+};
+
+// Works on each geometry that the mesh lists, once. On a pool each set of geometries that share a
+// part is one part of the call, its geometries worked on one after the other in the mesh's order,
+// so the call gives what it gives without a pool: a list that eight geometries share is rewritten
+// eight times in turn, never by two threads at once.
 bool everyGeometry(const Mesh &mesh, Async *async, const std::function<bool(MeshGeometry &)> &work) {
 	MeshObject *o = meshOf(mesh);
 	if(o == nullptr) return false;
-	std::vector<MeshGeometry> geometries;
-	geometries.reserve(o->geometries.items.size());
-	std::unordered_set<const SharedObject *> seen;
-	for(const MeshGeometry &geometry : o->geometries.items) {
-		if(seen.insert(MeshAccess::object(geometry)).second) geometries.push_back(geometry);
+	std::optional<GeometrySets> sets;
+	try {
+		sets.emplace(*o, async != nullptr);
+	} catch(const std::bad_alloc &) {
+		Log::printf(Log::Error, "Mesh: no memory to part the geometries among the threads\n");
+		return false;
 	}
-	std::vector<uint8_t> results(geometries.size(), 0);
-	runParts(async, static_cast<uint32_t>(geometries.size()), [&](uint32_t i) { results[i] = work(geometries[i]) ? 1 : 0; }, Claims::Untaken);
-	return std::all_of(results.begin(), results.end(), [](uint8_t r) { return r != 0; });
+	std::vector<uint8_t> results(sets->size(), 0);
+	bool whole = runParts(async, sets->size(), [&](uint32_t s) {
+		bool ok = true;
+		for(uint32_t k = sets->starts[s]; k < sets->starts[s + 1]; k++) ok = work(sets->geometries[sets->order[k]]) && ok;
+		results[s] = ok ? 1 : 0;
+	}, Claims::Untaken);
+	return whole && std::all_of(results.begin(), results.end(), [](uint8_t r) { return r != 0; });
 }
 
 } // namespace

@@ -6,6 +6,8 @@ import threading
 import numpy as np
 import pytest
 
+import bounded
+
 
 def tiles(kv, sizes, name="tiles"):
     """One geometry of separate grids of quads in the xy plane, side by side, sizes[i] = (columns,
@@ -323,3 +325,109 @@ def test_pooled_normals_of_a_geometry_listed_twice(tmp_path):
     once, on one thread: no two pool threads add the attribute while another reads the list."""
     scene = subprocess.run([sys.executable, "-c", TWICE_LISTED, "300"], cwd=tmp_path, capture_output=True, text=True, timeout=600)
     assert (scene.returncode, scene.stdout) == (0, "whole\n"), scene.stderr[-3000:]
+
+
+def shuffled_grid(kv, n, seed):
+    """The index list of an n x n grid's triangles in a shuffled order, over positions and texture
+    coordinates stored in another shuffled order (so that ordering the triangles and the vertices
+    has work to do), and those two attributes, which name the list."""
+    rng = np.random.default_rng(seed)
+    ys, xs = np.divmod(np.arange((n + 1) ** 2), n + 1)
+    quads = [y * (n + 1) + x for y in range(n) for x in range(n)]
+    triangles = np.array([t for a in quads for t in ((a, a + 1, a + n + 2), (a, a + n + 2, a + n + 1))])
+    slot = rng.permutation(len(xs))
+    triangles = slot[triangles][rng.permutation(len(triangles))]
+    indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu32, triangles.size)
+    np.asarray(indices).reshape(-1)[:] = triangles.reshape(-1)
+    stored = np.argsort(slot)
+    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, len(xs))
+    np.asarray(position)[:] = np.stack([xs, ys, (xs * 7 + ys * 3) % 5 * 0.1], axis=1)[stored]
+    texcoord = kv.MeshAttribute(kv.MeshAttribute.TypeTexCoord, kv.FormatRGf32, len(xs))
+    np.asarray(texcoord)[:] = (np.stack([xs, ys], axis=1) / n)[stored]
+    for attribute in (position, texcoord):
+        attribute.setIndices(indices)
+    return indices, [position, texcoord]
+
+
+def sharers(kv, parts, count, which=lambda i: 0, listed=lambda i: True, attributes=lambda i, shared: shared):
+    """count geometries, the i-th holding the attributes that attributes(i, shared) gives of the
+    parts[which(i)] and, where listed(i), their index list, all added without the check."""
+    geometries = []
+    for i in range(count):
+        indices, shared = parts[which(i)]
+        geometry = kv.MeshGeometry(f"g{i}")
+        if listed(i):
+            geometry.addIndices(indices, False)
+        for attribute in attributes(i, shared):
+            geometry.addAttribute(attribute, False)
+        geometries.append(geometry)
+    return geometries
+
+
+GRID = 8
+
+# How geometries of one mesh share their parts: each builds the geometries in the order the mesh
+# lists them.
+SHARING = {
+    "eight share one list and its attributes": lambda kv: sharers(kv, [shuffled_grid(kv, GRID, 1)], 8),
+    # two by two: neighbours in the list share, and so do the pairs of each set
+    "two sets of sharers, interleaved": lambda kv: sharers(kv, [shuffled_grid(kv, GRID, 1), shuffled_grid(kv, GRID, 2)], 8,
+                                                           which=lambda i: i // 2 % 2),
+    "sharers listed twice": lambda kv: (lambda g: [g[0], g[1], g[2], g[3], g[2], g[0], g[3], g[1]])(
+        sharers(kv, [shuffled_grid(kv, GRID, 1)], 4)),
+    # a clone of an attribute names the original's index list, which some geometries do not list
+    "clones beside the attributes": lambda kv: sharers(kv, [shuffled_grid(kv, GRID, 1)], 8, listed=lambda i: i % 4 != 3,
+                                                       attributes=lambda i, shared: shared if i % 4 < 2 else [a.clonePtr() for a in shared]),
+}
+
+# The pooled whole-mesh calls that change what geometries share: the index lists in place, the
+# attributes, and the geometry that a shared list names (the last that took it for its normals).
+CHANGING_CALLS = {
+    "optimizeIndices": lambda mesh, *pool: mesh.optimizeIndices(32, False, *pool),
+    "optimizeAttributes": lambda mesh, *pool: mesh.optimizeAttributes(*pool),
+    "createNormals": lambda mesh, *pool: mesh.createNormals(True, *pool),
+    "createTangents": lambda mesh, *pool: mesh.createTangents(True, *pool),
+    "createBasis": lambda mesh, *pool: mesh.createBasis(True, *pool),
+}
+
+
+def outcome(kv, mesh, answer):
+    """The call's answer, the mesh in the engine's binary format and the geometry that each index
+    list and attribute of each geometry names."""
+    blob = kv.Blob()
+    assert mesh.save(blob) == 1
+    blob.seek(0)
+    data = bytearray(blob.getSize())
+    blob.read(data)
+    named = [[part.geometry.name for part in list(geometry.getIndices()) + list(geometry.getAttributes())]
+             for geometry in mesh.getGeometries()]
+    return answer, bytes(data), named
+
+
+@pytest.mark.parametrize("threads", [0, 1, 2, 4])
+@pytest.mark.parametrize("shape", list(SHARING))
+@pytest.mark.parametrize("name", list(CHANGING_CALLS))
+def test_a_pooled_call_gives_the_unpooled_result_however_geometries_share(kv, name, shape, threads):
+    """Geometries that share an index list or an attribute are worked on by one thread, one after
+    the other in the mesh's order: a list that eight geometries share is rewritten eight times in
+    turn, as the call without a pool does, on a pool of any size (none running too)."""
+    pool = kv.Async()
+    if threads:
+        assert pool.init(threads)
+
+    def run(*pool):
+        mesh = kv.Mesh()
+        for geometry in SHARING[shape](kv):
+            mesh.addGeometry(geometry, False)
+        return outcome(kv, mesh, CHANGING_CALLS[name](mesh, *pool))
+    try:
+        unpooled = run()
+        assert unpooled[0] == 1
+        # two threads or more raced in a few percent of the calls where they shared a part (more often
+        # in the slower sanitizer build); a pool of one thread or none mostly leaves the caller alone
+        rounds = 200 if threads > 1 else 20
+        for round in range(rounds // 4 if bounded.sanitized() else rounds):
+            assert run(pool) == unpooled, f"{name} differs in round {round}"
+    finally:
+        if threads:
+            pool.shutdown()
