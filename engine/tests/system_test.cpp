@@ -1,4 +1,5 @@
 #include <Kalvoren/Allocator.h>
+#include <Kalvoren/Async.h>
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
 #include <Kalvoren/System.h>
@@ -17,6 +18,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -360,6 +362,44 @@ TEST_F(LogTest, LockedCallbackAndCallbackThatLogs) {
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "from the callback\nheld\nstill held\nfrom the callback\n");
 	const std::vector<std::pair<uint32_t, std::string>> expected = {{Log::Error, "one\n"}, {Log::Error, "two\n"}};
 	EXPECT_EQ(messages(), expected);
+}
+
+// A callback that waits for a thread which logs meanwhile: the thread hands its message over
+// instead of waiting for the callback, and the callback's thread calls it with that message once it
+// returns, before its own print does. Each case runs in a child process that an alarm ends where the
+// two wait for each other.
+TEST_F(LogTest, ACallbackThatWaitsForAThreadWhichLogs) {
+	using Wait = void (*)(const char *text);
+	const std::pair<const char *, Wait> waits[] = {
+		{"a thread that the callback joins", [](const char *text) { std::thread([text] { Log::print(Log::Error, text); }).join(); }},
+		{"a pool's task that the callback waits for", [](const char *text) {
+			 Async pool;
+			 if(!pool.init(2) || !pool.run([text] { Log::print(Log::Error, text); })) std::_Exit(2);
+			 if(!pool.wait()) std::_Exit(3);
+		 }},
+	};
+	for(const auto &[what, wait] : waits) {
+		SCOPED_TRACE(what);
+		pid_t child = fork();
+		ASSERT_NE(child, -1);
+		if(child == 0) {
+			alarm(30);
+			static Wait waiting;
+			waiting = wait;
+			Log::setCallback([](Log::Level, const char *str) {
+				messages().emplace_back(0, str);
+				if(std::string(str) == "first\n") waiting("from the thread\n");
+				messages().emplace_back(1, str);
+			});
+			Log::print(Log::Error, "first\n");
+			const std::vector<std::pair<uint32_t, std::string>> expected = {
+				{0, "first\n"}, {1, "first\n"}, {0, "from the thread\n"}, {1, "from the thread\n"}};
+			_exit(messages() == expected ? 0 : 1);
+		}
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+	}
 }
 
 TEST_F(LogTest, ThePrintsAreJournaled) {

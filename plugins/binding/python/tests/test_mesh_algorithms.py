@@ -114,6 +114,54 @@ def test_graph_calls_back_from_the_pool_without_deadlock(kv):
     pool.shutdown()
 
 
+GRAPH_WHOSE_PROGRESS_WAITS = r"""
+import sys
+import numpy as np
+import kalvorend as kv
+
+def plane(name):
+    geometry = kv.MeshGeometry(name)
+    ys, xs = np.divmod(np.arange(25), 5)
+    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 25)
+    np.asarray(position)[:] = np.stack([xs, ys, np.zeros(25)], axis=1)
+    quads = [y * 5 + x for y in range(4) for x in range(4)]
+    indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu32, len(quads) * 6)
+    np.asarray(indices).reshape(-1)[:] = [t for a in quads for t in (a, a + 1, a + 6, a, a + 6, a + 5)]
+    geometry.addAttribute(position, indices)
+    return geometry
+
+pool = kv.Async()
+assert pool.init(int(sys.argv[1]))
+for _ in range(int(sys.argv[2])):
+    src, dest, values = kv.Mesh(), kv.Mesh(), []
+    for name in ("a", "b"):
+        src.addGeometry(plane(name))
+    def progress(value):
+        values.append(value)
+        pool.wait()
+        return True
+    assert kv.MeshGraph.create(dest, src, 16, 12, progress, pool) == 1
+    # each geometry reported once, the values rising
+    assert values == [50, 100], values
+    assert [dest.getGeometry(i).num_children for i in range(2)] == [3, 3] and dest.num_geometries == 8
+pool.shutdown()
+print("whole")
+"""
+
+
+@pytest.mark.parametrize("threads", [2, 4])
+def test_a_graph_whose_progress_waits_for_its_pool(tmp_path, threads):
+    """The progress of a pooled graph calls the pool's wait, which waits for the graph's other
+    parts, or runs them on the callback's thread: those parts report their progress without
+    waiting for the callback that runs, which reports it for them once it returns."""
+    try:
+        scene = subprocess.run([sys.executable, "-c", GRAPH_WHOSE_PROGRESS_WAITS, str(threads), "40"], cwd=tmp_path,
+                               capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired as expired:
+        pytest.fail("the graph did not end: %s" % expired.stderr)
+    assert (scene.returncode, scene.stdout) == (0, "whole\n"), scene.stderr[-3000:]
+
+
 @pytest.mark.parametrize("sizes, max_attributes, max_primitives, counts", [
     # all three tiles fit one island, also under the largest limits
     ([(1, 1), (2, 2), (3, 1)], 64, 126, [16]),
