@@ -1818,6 +1818,78 @@ FORKS_IN_CALLBACKS = {
     """,
 }
 
+# A signal handler that the main thread's wait for a peer runs (its read or write holds the stream's turn meanwhile) and
+# that reads or writes the same stream gets nothing at once (0 bytes) instead of waiting for the call it interrupted; the
+# call goes on and moves all its bytes. The handler runs once the main thread waits in the system call, and the peer
+# acts once it has run.
+HANDLER_ON_THE_STREAM = """
+        import pathlib
+        watchdog(40)
+        main, main_native = threading.get_ident(), threading.get_native_id()
+        handled = threading.Event()
+        handler_got = []
+        def interrupt(call, then):
+            def handler(*_):
+                handler_got.append(call())
+                handled.set()
+            signal.signal(signal.SIGUSR1, handler)
+            def run():
+                # poll, read, write, recvfrom, sendto
+                while pathlib.Path(f"/proc/self/task/{main_native}/syscall").read_text().split()[0] not in ("7", "0", "1", "45", "44"):
+                    time.sleep(0.005)
+                signal.pthread_kill(main, signal.SIGUSR1)
+                assert handled.wait(30)
+                then()
+            threading.Thread(target=run, daemon=True).start()
+        path = os.path.join(folder, "pipe")
+        os.mkfifo(path)
+        def other_end(mode):
+            ends = []
+            opening = threading.Thread(target=lambda: ends.append(open(path, mode, buffering=0)))
+            opening.start()
+            return ends, opening
+"""
+
+SIGNALS_ON_A_TURN = {
+    "a signal handler reads the File whose read of a pipe its thread waits in": HANDLER_ON_THE_STREAM + """
+        ends, opening = other_end("wb")
+        stream = kv.File()
+        assert stream.open(path, "rb") == 1
+        opening.join()
+        interrupt(lambda: stream.read(bytearray(4)), lambda: ends[0].write(b"data"))
+        data = bytearray(4)
+        assert (stream.read(data), bytes(data), handler_got) == (4, b"data", [0])
+        ends[0].close()
+    """,
+    "a signal handler writes the File whose write to a full pipe its thread waits in": HANDLER_ON_THE_STREAM + """
+        ends, opening = other_end("rb")
+        stream = kv.File()
+        assert stream.open(path, "wb") == 1
+        opening.join()
+        drained = []
+        def drain():
+            while block := ends[0].read(1 << 16):
+                drained.append(block)
+        reader = threading.Thread(target=drain)
+        interrupt(lambda: stream.write(b"x"), reader.start)
+        assert stream.write(bytes(1 << 20)) == 1 << 20 and handler_got == [0]
+        stream.close()
+        reader.join()
+        assert b"".join(drained) == bytes(1 << 20)
+    """,
+    "a signal handler reads the Socket whose read its thread waits in": HANDLER_ON_THE_STREAM + """
+        server = socket.create_server(("127.0.0.1", 0))
+        stream = kv.Socket()
+        assert stream.open("127.0.0.1", server.getsockname()[1]) == 1 and stream.connect(5) == 1
+        peer, _ = server.accept()
+        interrupt(lambda: stream.read(bytearray(4)), lambda: peer.sendall(b"data"))
+        data = bytearray(4)
+        assert (stream.read(data), bytes(data), handler_got) == (4, b"data", [0])
+        peer.close()
+        server.close()
+    """,
+}
+
 # A hold covers the engine object that its call works on, whatever other threads do to the Python object meanwhile: make
 # it anew (a second __init__), load into it, clear it, let its handle go or destroy it, move what it holds, or drop the
 # object that owns what it shares; a call that waited works on the engine object that the Python object holds then. A
@@ -2093,7 +2165,7 @@ MANY = {**{f"{count} pool threads' callbacks change one image that a save holds"
            for count in (48, 64)}, **DEADLOCKS_BEHIND_MANY}
 
 SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **NESTED_POOLS, **UNDER_OWN_CALLS,
-          **FORKS_IN_CALLBACKS, **REMADE, **MANY}
+          **FORKS_IN_CALLBACKS, **SIGNALS_ON_A_TURN, **REMADE, **MANY}
 
 
 def run_scene(tmp_path, body, seconds=None):
