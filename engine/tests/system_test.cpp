@@ -1,7 +1,9 @@
 #include <Kalvoren/Allocator.h>
 #include <Kalvoren/Async.h>
+#include <Kalvoren/Blob.h>
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
+#include <Kalvoren/Shader.h>
 #include <Kalvoren/System.h>
 #include <Kalvoren/Time.h>
 
@@ -444,6 +446,25 @@ TEST_F(LogTest, EveryMessageOnceAndInOrderWhileThreadsLogAtOnce) {
 		if(!held) std::fprintf(stderr, "overlaps %u, joined %u, in order %d\n", overlaps.load(), joined, int(ordered));
 		return held;
 	}), 0);
+}
+
+// A callback that calls the engine back about what the call that logged works on: the call logs
+// once it has let its locks go. One row a call that logged under a lock of its own.
+TEST_F(LogTest, ACallbackThatCallsBackTheCallThatLogged) {
+	static const std::pair<const char *, bool (*)()> calls[] = {
+		{"a shader cache loaded where no cache is set, whose log asks for a macro", [] {
+			 Shader::clearCache();
+			 Blob cache;
+			 if(!Shader::setCache("log test") || !Shader::saveCache(String("hash"), cache) || !cache.seek(0)) return false;
+			 Shader::clearCache();
+			 Log::setCallback([](Log::Level, const char *str) {
+				 messages().emplace_back(Shader::isMacro("LOG_TEST"), str);
+			 });
+			 return !Shader::loadCache(String("hash"), cache) && messages().size() == 1 &&
+				 messages()[0].second.find("no cache is set") != std::string::npos;
+		 }},
+	};
+	for(const auto &[what, call] : calls) EXPECT_EQ(inBoundedChild(call), 0) << what;
 }
 
 TEST_F(LogTest, ThePrintsAreJournaled) {

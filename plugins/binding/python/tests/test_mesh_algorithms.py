@@ -114,28 +114,32 @@ def test_graph_calls_back_from_the_pool_without_deadlock(kv):
     pool.shutdown()
 
 
-GRAPH_WHOSE_PROGRESS_WAITS = r"""
+# The head of the scenes that run in an interpreter of their own: plane(name, n) is a geometry of
+# n by n quads in the xy plane.
+PLANES = r"""
 import sys
 import numpy as np
 import kalvorend as kv
 
-def plane(name):
+def plane(name, n):
     geometry = kv.MeshGeometry(name)
-    ys, xs = np.divmod(np.arange(25), 5)
-    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 25)
-    np.asarray(position)[:] = np.stack([xs, ys, np.zeros(25)], axis=1)
-    quads = [y * 5 + x for y in range(4) for x in range(4)]
+    ys, xs = np.divmod(np.arange((n + 1) ** 2), n + 1)
+    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, (n + 1) ** 2)
+    np.asarray(position)[:] = np.stack([xs, ys, np.zeros(xs.size)], axis=1)
+    quads = [y * (n + 1) + x for y in range(n) for x in range(n)]
     indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu32, len(quads) * 6)
-    np.asarray(indices).reshape(-1)[:] = [t for a in quads for t in (a, a + 1, a + 6, a, a + 6, a + 5)]
+    np.asarray(indices).reshape(-1)[:] = [t for a in quads for t in (a, a + 1, a + n + 2, a, a + n + 2, a + n + 1)]
     geometry.addAttribute(position, indices)
     return geometry
+"""
 
+GRAPH_WHOSE_PROGRESS_WAITS = PLANES + r"""
 pool = kv.Async()
 assert pool.init(int(sys.argv[1]))
 for _ in range(int(sys.argv[2])):
     src, dest, values = kv.Mesh(), kv.Mesh(), []
     for name in ("a", "b"):
-        src.addGeometry(plane(name))
+        src.addGeometry(plane(name, 4))
     def progress(value):
         values.append(value)
         pool.wait()
@@ -338,22 +342,11 @@ def test_a_whole_mesh_call_works_on_each_distinct_geometry_once(kv, journal, nam
             each.shutdown()
 
 
-TWICE_LISTED = r"""
-import sys
-import numpy as np
-import kalvorend as kv
-
+TWICE_LISTED = PLANES + r"""
 pool = kv.Async()
 assert pool.init(8)
 for _ in range(int(sys.argv[1])):
-    geometry = kv.MeshGeometry("plane")
-    ys, xs = np.divmod(np.arange(81), 9)
-    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 81)
-    np.asarray(position)[:] = np.stack([xs, ys, np.zeros(81)], axis=1)
-    quads = [y * 9 + x for y in range(8) for x in range(8)]
-    indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu32, len(quads) * 6)
-    np.asarray(indices).reshape(-1)[:] = [t for a in quads for t in (a, a + 1, a + 10, a, a + 10, a + 9)]
-    geometry.addAttribute(position, indices)
+    geometry = plane("plane", 8)
     mesh = kv.Mesh()
     for _ in range(16):
         mesh.addGeometry(geometry, False)
