@@ -17,8 +17,9 @@ namespace {
 // Calls the progress function; false stops the work, and no call follows.
 //
 // Where one thread reports, it calls the function itself (operator()). The parts of a pooled call
-// report from several threads (step): the calls still go one at a time, and the k-th of them is
-// given k * 100 / steps, so the values rise; but no thread waits while another runs the script.
+// report each of their steps from several threads (step, of steps in all): the calls still go one
+// at a time, and the k-th of them is given k * 100 / steps, so the values rise; but no thread
+// waits while another runs the script.
 // A step that comes while a call runs is left to the thread that runs it, which makes the call
 // once its own returns: a script that waits for its pool, or runs the call's other parts itself
 // meanwhile, is never waited for by the parts it waits for, nor called inside itself. The thread
@@ -26,12 +27,12 @@ namespace {
 // reported before the call returns. The state is one word, so a fork finds no lock of it held.
 class Progress {
 public:
-	explicit Progress(const Function<bool(uint32_t)> *func, uint32_t steps = 0) : func(func != nullptr && !func->empty() ? func : nullptr), steps(steps) {}
+	explicit Progress(const Function<bool(uint32_t)> *func) : func(func != nullptr && !func->empty() ? func : nullptr) {}
 	bool operator()(uint32_t value) {
 		if(func == nullptr) return true;
 		return !stopped.load(std::memory_order_acquire) && call(value);
 	}
-	bool step() {
+	bool step(uint32_t steps) {
 		if(func == nullptr) return true;
 		uint64_t seen = state.load(std::memory_order_relaxed);
 		// a call runs: one more step for it to report; else this thread runs the calls
@@ -61,7 +62,6 @@ private:
 	}
 
 	const Function<bool(uint32_t)> *func;
-	const uint32_t steps;
 	// the steps that wait for the running call, and whether one runs
 	std::atomic<uint64_t> state{0};
 	// the steps reported, by the thread that runs the calls
@@ -349,11 +349,11 @@ bool MeshSolid::create(Mesh &dest, const Mesh &src, float32_t ratio, float32_t t
 
 bool MeshGraph::create(Mesh &dest, Mesh &src, uint32_t max_attributes, uint32_t max_primitives, const ProgressCallback *func, Async *async) {
 	Journal::record("MeshGraph::create(%u, %u, %s, %s)", max_attributes, max_primitives, (func && !func->empty()) ? "func" : "empty", async ? "async" : "null");
+	Progress progress(func);
 	if(max_attributes < 3 || max_primitives == 0) return false;
 	Mesh copy = src.clonePtr();
 	if(!copy.isValidPtr() || !dest.isValidPtr()) return false;
 	uint32_t count = copy.getNumGeometries();
-	Progress progress(func, count);
 	std::vector<uint8_t> results(count, 1);
 	bool whole = runParts(async, count, [&](uint32_t i) {
 		if(progress.isStopped()) return;
@@ -371,7 +371,7 @@ bool MeshGraph::create(Mesh &dest, Mesh &src, uint32_t max_attributes, uint32_t 
 		} else {
 			results[i] = 0;
 		}
-		progress.step();
+		progress.step(count);
 	}, Claims::Untaken);
 	if(!whole || progress.isStopped() || std::find(results.begin(), results.end(), 0) != results.end()) return false;
 	// the children join the mesh after the work: the mesh's lists are not shared between threads.
