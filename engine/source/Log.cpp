@@ -42,20 +42,31 @@ struct Handed {
 struct Handing {
 	std::deque<Handed> messages;
 	bool delivering = false;
+	// in a forked child: the messages are the parent's, which its own thread delivers (dropped at
+	// the child's next turn: the fork's handler takes no memory)
+	bool forked = false;
+
+	// Under the callback's mutex.
+	void settle() {
+		if(!forked) return;
+		messages.clear();
+		forked = false;
+	}
 };
+// never destroyed: engine threads may log while the process ends
+Handing *handing_made = nullptr;
 Handing &handing() {
-	// never destroyed: engine threads may log while the process ends
-	static Handing *instance = new Handing();
+	static Handing *instance = handing_made = new Handing();
 	return *instance;
 }
 // A forked child has only the thread that forked: where that ran the callback, it goes on running
-// it for the child's messages; those that other threads handed over are the parent's, which its
-// own thread delivers.
+// it for the child's messages.
 void afterForkInChild() {
 	new(&stream_mutex) std::mutex();
-	Handing &state = handing();
-	std::deque<Handed>().swap(state.messages);
-	state.delivering = in_callback;
+	if(Handing *state = handing_made) {
+		state->forked = true;
+		state->delivering = in_callback;
+	}
 }
 [[maybe_unused]] const int fork_handlers = pthread_atfork(nullptr, nullptr, &afterForkInChild);
 
@@ -109,6 +120,7 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 			return toStream(head, str);
 		}
 		next = {callback, level, std::string(head) + str};
+		state.settle();
 		if(state.delivering) {
 			state.messages.push_back(std::move(next));
 			return;
@@ -127,6 +139,7 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 			std::deque<Handed> left;
 			{
 				std::lock_guard<ForkLock> guard(callback_mutex);
+				state.settle();
 				left.swap(state.messages);
 				state.delivering = false;
 			}
@@ -136,6 +149,7 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 	for(;;) {
 		if(!deliver(*next.target, next.level, next.text.c_str())) toStream("", next.text.c_str());
 		std::lock_guard<ForkLock> guard(callback_mutex);
+		state.settle();
 		if(state.messages.empty()) {
 			state.delivering = false;
 			turn.ended = true;
