@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,15 +21,23 @@ class Gate {
 public:
 	// False where ended() says the stream was closed, or an interrupt ended the wait. ended is
 	// asked again at each wake-up: a close sets what it reads, then wakes every waiting call.
+	// The thread that holds the turn is refused it at once (false): a signal handler that the
+	// interrupt check of its own call's wait runs, which would wait for that call.
 	template <class Ended> bool enter(Ended ended) {
+		uintptr_t self = me();
 		uint32_t seen = Free;
-		if(state.compare_exchange_strong(seen, Held, std::memory_order_acquire)) [[likely]] return true;
+		if(state.compare_exchange_strong(seen, Held, std::memory_order_acquire)) [[likely]] {
+			holder.store(self, std::memory_order_relaxed);
+			return true;
+		}
+		if(holder.load(std::memory_order_relaxed) == self) return false;
 		if(seen != Waited) seen = state.exchange(Waited, std::memory_order_acquire);
 		while(seen != Free) {
 			if(ended()) return giveUp();
 			if(futex(FUTEX_WAIT_PRIVATE, Waited) < 0 && errno == EINTR && interruptEndsWait()) return giveUp();
 			seen = state.exchange(Waited, std::memory_order_acquire);
 		}
+		holder.store(self, std::memory_order_relaxed);
 		return true;
 	}
 	bool enter(const std::atomic<bool> &closed) {
@@ -36,16 +45,22 @@ public:
 	}
 	bool tryEnter() {
 		uint32_t seen = Free;
-		return state.compare_exchange_strong(seen, Held, std::memory_order_acquire);
+		if(!state.compare_exchange_strong(seen, Held, std::memory_order_acquire)) return false;
+		holder.store(me(), std::memory_order_relaxed);
+		return true;
 	}
 	void leave() {
+		holder.store(0, std::memory_order_relaxed);
 		if(state.exchange(Free, std::memory_order_release) == Waited) futex(FUTEX_WAKE_PRIVATE, 1);
 	}
 	// Every waiting call looks again, to find the stream closed.
 	void wakeAll() { futex(FUTEX_WAKE_PRIVATE, INT_MAX); }
 	// In a forked child, where the threads that held or waited for the turn are not: whether one
 	// held it or waited.
-	bool reset() { return state.exchange(Free, std::memory_order_relaxed) != Free; }
+	bool reset() {
+		holder.store(0, std::memory_order_relaxed);
+		return state.exchange(Free, std::memory_order_relaxed) != Free;
+	}
 
 private:
 	enum : uint32_t { Free, Held, Waited };
@@ -60,7 +75,12 @@ private:
 		return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&state), operation, value, nullptr, nullptr, 0);
 	}
 
+	// the same in a forked child for the thread that forked
+	static uintptr_t me() { return static_cast<uintptr_t>(pthread_self()); }
+
 	std::atomic<uint32_t> state{Free};
+	// the thread that holds the turn, as only that thread itself tells (0: none)
+	std::atomic<uintptr_t> holder{0};
 };
 
 // A turn taken, given back when it goes.

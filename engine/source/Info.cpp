@@ -207,14 +207,15 @@ uint64_t Info::getCPUFrequency(uint32_t index) const {
 uint32_t Info::getCPUUtilization(uint32_t index) const {
 	InfoObject *object = get<InfoObject>();
 	if(object == nullptr || index >= object->processors.size()) return 0;
-	std::lock_guard<std::mutex> guard(object->mutex);
 	Processor &p = object->processors[index];
 	uint64_t busy = 0, total = 0;
+	// read without the mutex: a failed read logs, and the log's callback runs without the engine's locks
 	try {
 		readTicks(p.threads, busy, total);
 	} catch(const std::bad_alloc &) {
 		return 0;
 	}
+	std::lock_guard<std::mutex> guard(object->mutex);
 	uint64_t busy_delta = busy >= p.busy ? busy - p.busy : 0;
 	uint64_t total_delta = total >= p.total ? total - p.total : 0;
 	p.busy = busy;

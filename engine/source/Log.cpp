@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -21,22 +22,51 @@ namespace {
 std::atomic<uint32_t> current_level{Log::Message};
 
 // The stream and the callback are guarded apart: a callback may log (to the stream) while
-// another thread waits for the callback.
+// another thread hands it a message.
 std::mutex stream_mutex;
+// Guards the callback, the messages handed over and whether a thread runs the callback; held over
+// short work only, never over the callback.
 ForkLock callback_mutex;
 std::shared_ptr<const Log::Callback> callback;
 std::atomic<uint32_t> callback_locks{0};
 thread_local bool in_callback = false;
-// Writes to the stream and the callback's calls take turns, a turn as long as a write (to a pipe
-// that may be full) or the callback (a script's) lasts, which a fork does not wait for: a forked
-// child, which has only the thread that forked, makes them anew, the callback's taken where that
-// thread runs it. What they guard is whole without them: the stream's text is stdio's, which a
-// fork leaves whole.
-std::mutex calls;
+// The callback's calls take turns, but no thread waits for another's turn: that one may be a
+// script that waits for this thread (a task of the pool it waits for). A message that comes while
+// a thread runs the callback is handed to that thread, which runs the callback for it once its own
+// call returns, in the order they came, each with the callback that was set as it came.
+struct Handed {
+	std::shared_ptr<const Log::Callback> target;
+	uint32_t level;
+	std::string text;
+};
+struct Handing {
+	std::deque<Handed> messages;
+	bool delivering = false;
+	// in a forked child: the messages are the parent's, which its own thread delivers (dropped at
+	// the child's next turn: the fork's handler takes no memory)
+	bool forked = false;
+
+	// Under the callback's mutex.
+	void settle() {
+		if(!forked) return;
+		messages.clear();
+		forked = false;
+	}
+};
+// never destroyed: engine threads may log while the process ends
+Handing *handing_made = nullptr;
+Handing &handing() {
+	static Handing *instance = handing_made = new Handing();
+	return *instance;
+}
+// A forked child has only the thread that forked: where that ran the callback, it goes on running
+// it for the child's messages.
 void afterForkInChild() {
 	new(&stream_mutex) std::mutex();
-	new(&calls) std::mutex();
-	if(in_callback) calls.lock();
+	if(Handing *state = handing_made) {
+		state->forked = true;
+		state->delivering = in_callback;
+	}
 }
 [[maybe_unused]] const int fork_handlers = pthread_atfork(nullptr, nullptr, &afterForkInChild);
 
@@ -61,27 +91,72 @@ void toStream(const char *head, const char *str) {
 	std::fflush(stderr);
 }
 
+// Runs the callback for a message; false where it threw (the message then goes to the stream). A
+// forced unwind (the thread ends inside the callback) is no exception of the program's (none is
+// current for it): it goes on.
+bool deliver(const Log::Callback &target, uint32_t level, const char *text) {
+	in_callback = true;
+	try {
+		target(static_cast<Log::Level>(level), text);
+	} catch(...) {
+		in_callback = false;
+		if(std::current_exception() == nullptr) throw;
+		return false;
+	}
+	in_callback = false;
+	return true;
+}
+
 void write(uint32_t level, const char *str, bool with_prefix) {
 	if(level >= Log::NumLevels || level > current_level.load()) return;
 	const char *head = with_prefix ? prefix(level) : "";
-	std::shared_ptr<const Log::Callback> target;
-	if(!in_callback && callback_locks.load() == 0) target = currentCallback();
-	if(target == nullptr) {
-		toStream(head, str);
-		return;
-	}
+	if(in_callback || callback_locks.load() != 0) return toStream(head, str);
+	Handing &state = handing();
+	Handed next;
 	try {
-		std::string text = std::string(head) + str;
-		std::lock_guard<std::mutex> guard(calls);
-		in_callback = true;
-		(*target)(static_cast<Log::Level>(level), text.c_str());
-		in_callback = false;
-	} catch(...) {
-		in_callback = false;
-		// a forced unwind (the thread ends inside the callback) is no exception of the program's
-		// (none is current for it): it goes on
-		if(std::current_exception() == nullptr) throw;
-		toStream(head, str);
+		std::unique_lock<ForkLock> guard(callback_mutex);
+		if(callback == nullptr) {
+			guard.unlock();
+			return toStream(head, str);
+		}
+		next = {callback, level, std::string(head) + str};
+		state.settle();
+		if(state.delivering) {
+			state.messages.push_back(std::move(next));
+			return;
+		}
+		state.delivering = true;
+	} catch(const std::bad_alloc &) {
+		return toStream(head, str);
+	}
+	// this thread runs the callback until no message is left for it; where it leaves by an unwind,
+	// the messages handed to it go to the stream and the next message's thread takes the turn
+	struct Turn {
+		Handing &state;
+		bool ended = false;
+		~Turn() {
+			if(ended) return;
+			std::deque<Handed> left;
+			{
+				std::lock_guard<ForkLock> guard(callback_mutex);
+				state.settle();
+				left.swap(state.messages);
+				state.delivering = false;
+			}
+			for(const Handed &message : left) toStream("", message.text.c_str());
+		}
+	} turn{state};
+	for(;;) {
+		if(!deliver(*next.target, next.level, next.text.c_str())) toStream("", next.text.c_str());
+		std::lock_guard<ForkLock> guard(callback_mutex);
+		state.settle();
+		if(state.messages.empty()) {
+			state.delivering = false;
+			turn.ended = true;
+			return;
+		}
+		next = std::move(state.messages.front());
+		state.messages.pop_front();
 	}
 }
 

@@ -1,6 +1,9 @@
 #include <Kalvoren/Allocator.h>
+#include <Kalvoren/Async.h>
+#include <Kalvoren/Blob.h>
 #include <Kalvoren/Journal.h>
 #include <Kalvoren/Log.h>
+#include <Kalvoren/Shader.h>
 #include <Kalvoren/System.h>
 #include <Kalvoren/Time.h>
 
@@ -17,6 +20,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -360,6 +364,107 @@ TEST_F(LogTest, LockedCallbackAndCallbackThatLogs) {
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "from the callback\nheld\nstill held\nfrom the callback\n");
 	const std::vector<std::pair<uint32_t, std::string>> expected = {{Log::Error, "one\n"}, {Log::Error, "two\n"}};
 	EXPECT_EQ(messages(), expected);
+}
+
+// Runs the scene in a child process that an alarm ends where its threads wait for each other for
+// good: its exit status, 0 where the scene held.
+static int inBoundedChild(bool (*scene)()) {
+	pid_t child = fork();
+	if(child == 0) {
+		alarm(30);
+		_exit(scene() ? 0 : 1);
+	}
+	int status = -1;
+	if(child < 0 || waitpid(child, &status, 0) != child) return -1;
+	return status;
+}
+
+// A callback that waits for a thread which logs meanwhile: the thread hands its message over
+// instead of waiting for the callback, and the callback's thread calls it with that message once it
+// returns, before its own print does.
+TEST_F(LogTest, ACallbackThatWaitsForAThreadWhichLogs) {
+	using Wait = void (*)(const char *text);
+	static const std::pair<const char *, Wait> waits[] = {
+		{"a thread that the callback joins", [](const char *text) { std::thread([text] { Log::print(Log::Error, text); }).join(); }},
+		{"a pool's task that the callback waits for", [](const char *text) {
+			 Async pool;
+			 if(!pool.init(2) || !pool.run([text] { Log::print(Log::Error, text); })) std::_Exit(2);
+			 if(!pool.wait()) std::_Exit(3);
+		 }},
+	};
+	static Wait waiting;
+	for(const auto &[what, wait] : waits) {
+		waiting = wait;
+		EXPECT_EQ(inBoundedChild([] {
+			Log::setCallback([](Log::Level, const char *str) {
+				messages().emplace_back(0, str);
+				if(std::string(str) == "first\n") waiting("from the thread\n");
+				messages().emplace_back(1, str);
+			});
+			Log::print(Log::Error, "first\n");
+			const std::vector<std::pair<uint32_t, std::string>> expected = {
+				{0, "first\n"}, {1, "first\n"}, {0, "from the thread\n"}, {1, "from the thread\n"}};
+			return messages() == expected;
+		}), 0) << what;
+	}
+}
+
+// Threads that log at once while the callback, now and then, waits for another thread that logs:
+// each message reaches the callback once, those of one thread in the order it logged them, and no
+// two calls of the callback overlap.
+TEST_F(LogTest, EveryMessageOnceAndInOrderWhileThreadsLogAtOnce) {
+	EXPECT_EQ(inBoundedChild([] {
+		constexpr uint32_t Threads = 6, Messages = 300;
+		static std::atomic<uint32_t> inside{0}, overlaps{0};
+		Log::setCallback([](Log::Level, const char *str) {
+			if(inside.fetch_add(1) != 0) overlaps++;
+			messages().emplace_back(0, str);
+			unsigned thread = 0, number = 0;
+			if(std::sscanf(str, "%u %u", &thread, &number) == 2 && number % 50 == 0) {
+				inside--;
+				std::thread([text = std::string(str)] { Log::print(Log::Error, ("joined " + text).c_str()); }).join();
+				inside++;
+			}
+			inside--;
+		});
+		std::vector<std::thread> threads;
+		for(uint32_t t = 0; t < Threads; t++) {
+			threads.emplace_back([t] {
+				for(uint32_t m = 0; m < Messages; m++) Log::print(Log::Error, (std::to_string(t) + " " + std::to_string(m)).c_str());
+			});
+		}
+		for(std::thread &thread : threads) thread.join();
+		std::vector<uint32_t> next(Threads, 0);
+		uint32_t joined = 0;
+		bool ordered = true;
+		for(const auto &[level, text] : messages()) {
+			unsigned thread = 0, number = 0;
+			if(text.rfind("joined ", 0) == 0) joined++;
+			else if(std::sscanf(text.c_str(), "%u %u", &thread, &number) != 2 || thread >= Threads || number != next[thread]++) ordered = false;
+		}
+		bool held = overlaps == 0 && ordered && next == std::vector<uint32_t>(Threads, Messages) && joined == Threads * Messages / 50;
+		if(!held) std::fprintf(stderr, "overlaps %u, joined %u, in order %d\n", overlaps.load(), joined, int(ordered));
+		return held;
+	}), 0);
+}
+
+// A callback that calls the engine back about what the call that logged works on: the call logs
+// once it has let its locks go. One row a call that logged under a lock of its own.
+TEST_F(LogTest, ACallbackThatCallsBackTheCallThatLogged) {
+	static const std::pair<const char *, bool (*)()> calls[] = {
+		{"a shader cache loaded where no cache is set, whose log asks for a macro", [] {
+			 Shader::clearCache();
+			 Blob cache;
+			 if(!Shader::setCache("log test") || !Shader::saveCache(String("hash"), cache) || !cache.seek(0)) return false;
+			 Shader::clearCache();
+			 Log::setCallback([](Log::Level, const char *str) {
+				 messages().emplace_back(Shader::isMacro("LOG_TEST"), str);
+			 });
+			 return !Shader::loadCache(String("hash"), cache) && messages().size() == 1 &&
+				 messages()[0].second.find("no cache is set") != std::string::npos;
+		 }},
+	};
+	for(const auto &[what, call] : calls) EXPECT_EQ(inBoundedChild(call), 0) << what;
 }
 
 TEST_F(LogTest, ThePrintsAreJournaled) {

@@ -40,7 +40,10 @@ public:
 
 	// With a callback set, messages go to it instead of the standard error stream; an empty
 	// callback restores the stream. Calls of the callback are serialised, and a message that the
-	// callback itself logs goes to the stream, so a callback never runs inside itself.
+	// callback itself logs goes to the stream, so a callback never runs inside itself. No thread
+	// waits for the callback of another: a message logged while another thread runs the callback
+	// is handed to that thread, which calls the callback with it (in the order the messages came)
+	// before its own print returns.
 	static void setCallback(const Callback &callback);
 	static bool hasCallback();
 	// Holds the callback back: until the matching unlockCallback, messages go to the standard

@@ -438,13 +438,16 @@ bool Shader::loadCache(const String &hash, Stream &stream) {
 			std::memcpy(words.data(), bytes.data(), bytes.size());
 		}
 		ShaderTables &t = tables();
-		std::lock_guard<ForkLock> guard(t.mutex);
-		if(t.cache_name.empty()) {
-			graphicsError("Shader::loadCache(): no cache is set");
-			return false;
+		{
+			std::lock_guard<ForkLock> guard(t.mutex);
+			if(!t.cache_name.empty()) {
+				for(auto &entry : entries) t.cache[entry.first].swap(entry.second);
+				return true;
+			}
 		}
-		for(auto &entry : entries) t.cache[entry.first].swap(entry.second);
-		return true;
+		// the log's callback runs without the tables' lock
+		graphicsError("Shader::loadCache(): no cache is set");
+		return false;
 	});
 }
 

@@ -7,30 +7,66 @@
 
 #include <cmath>
 #include <map>
-#include <mutex>
+#include <atomic>
 #include <unordered_set>
 
 namespace Kalvoren {
 
 namespace {
 
-// Calls the progress function; false stops the work.
+// Calls the progress function; false stops the work, and no call follows.
+//
+// Where one thread reports, it calls the function itself (operator()). The parts of a pooled call
+// report each of their steps from several threads (step, of steps in all): the calls still go one
+// at a time, and the k-th of them is given k * 100 / steps, so the values rise; but no thread
+// waits while another runs the script.
+// A step that comes while a call runs is left to the thread that runs it, which makes the call
+// once its own returns: a script that waits for its pool, or runs the call's other parts itself
+// meanwhile, is never waited for by the parts it waits for, nor called inside itself. The thread
+// that runs the calls is one of the call's parts, which the call waits for, so every step is
+// reported before the call returns. The state is one word, so a fork finds no lock of it held.
 class Progress {
 public:
-	explicit Progress(const Function<bool(uint32_t)> *func) : func(func) {}
+	explicit Progress(const Function<bool(uint32_t)> *func) : func(func != nullptr && !func->empty() ? func : nullptr) {}
 	bool operator()(uint32_t value) {
-		if(func == nullptr || func->empty()) return true;
-		std::lock_guard<std::mutex> lock(mutex);
-		if(stopped) return false;
-		if(!(*func)(value)) stopped = true;
-		return !stopped;
+		if(func == nullptr) return true;
+		return !stopped.load(std::memory_order_acquire) && call(value);
 	}
-	bool isStopped() const { return stopped; }
+	bool step(uint32_t steps) {
+		if(func == nullptr) return true;
+		uint64_t seen = state.load(std::memory_order_relaxed);
+		// a call runs: one more step for it to report; else this thread runs the calls
+		while(!state.compare_exchange_weak(seen, (seen & Running) != 0 ? seen + 1 : Running, std::memory_order_acq_rel)) {
+		}
+		if((seen & Running) == 0) {
+			for(;;) {
+				reported++;
+				if(!stopped.load(std::memory_order_acquire)) call(static_cast<uint32_t>(uint64_t(reported) * 100 / std::max(steps, 1u)));
+				seen = state.load(std::memory_order_relaxed);
+				while(!state.compare_exchange_weak(seen, (seen & Waiting) != 0 ? seen - 1 : 0, std::memory_order_acq_rel)) {
+				}
+				if((seen & Waiting) == 0) break;
+			}
+		}
+		return !stopped.load(std::memory_order_acquire);
+	}
+	bool isStopped() const { return stopped.load(std::memory_order_acquire); }
 
 private:
+	static constexpr uint64_t Running = uint64_t(1) << 63, Waiting = Running - 1;
+
+	bool call(uint32_t value) {
+		if((*func)(value)) return true;
+		stopped.store(true, std::memory_order_release);
+		return false;
+	}
+
 	const Function<bool(uint32_t)> *func;
-	std::mutex mutex;
-	bool stopped = false;
+	// the steps that wait for the running call, and whether one runs
+	std::atomic<uint64_t> state{0};
+	// the steps reported, by the thread that runs the calls
+	uint32_t reported = 0;
+	std::atomic<bool> stopped{false};
 };
 
 struct Triangles {
@@ -319,7 +355,6 @@ bool MeshGraph::create(Mesh &dest, Mesh &src, uint32_t max_attributes, uint32_t 
 	if(!copy.isValidPtr() || !dest.isValidPtr()) return false;
 	uint32_t count = copy.getNumGeometries();
 	std::vector<uint8_t> results(count, 1);
-	std::atomic<uint32_t> finished{0};
 	bool whole = runParts(async, count, [&](uint32_t i) {
 		if(progress.isStopped()) return;
 		MeshGeometry geometry = copy.getGeometry(i);
@@ -336,8 +371,7 @@ bool MeshGraph::create(Mesh &dest, Mesh &src, uint32_t max_attributes, uint32_t 
 		} else {
 			results[i] = 0;
 		}
-		uint32_t done = ++finished;
-		if(!progress(done * 100 / count)) results[i] = 0;
+		progress.step(count);
 	}, Claims::Untaken);
 	if(!whole || progress.isStopped() || std::find(results.begin(), results.end(), 0) != results.end()) return false;
 	// the children join the mesh after the work: the mesh's lists are not shared between threads.

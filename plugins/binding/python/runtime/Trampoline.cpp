@@ -122,6 +122,12 @@ PyMethodDef stop_callbacks = {"stop_engine_callbacks", stopCallbacks, METH_NOARG
 
 // Set in a forked child on the thread that forked, which is the interpreter's main thread there.
 thread_local bool forked_here = false;
+// The callback scopes open on this thread, and in a forked child those that were open on the thread
+// that forked as it forked (the callback it forked in and those around it). A scope opened later in
+// the child (a callback of a call that the child makes) closes into the child's own work; only the
+// first of those open at the fork to close returns towards the work of the parent's other thread.
+thread_local uint32_t open_scopes = 0;
+thread_local uint32_t scopes_at_fork = 0;
 
 bool (*call_lost)() = nullptr;
 
@@ -159,6 +165,7 @@ void afterForkInChild() {
 	main_thread = PyThread_get_thread_ident();
 	arriving.store(0);
 	forked_here = true;
+	scopes_at_fork = open_scopes;
 }
 
 } // namespace
@@ -225,12 +232,15 @@ PyCallbackScope::PyCallbackScope() {
 		state = PyGILState_Ensure();
 	}
 	held = true;
+	open_scopes++;
 	PyErr_Fetch(&type, &value, &traceback);
 }
 
 PyCallbackScope::~PyCallbackScope() noexcept(false) {
-	if(!held || !pyLockHeld()) return;
-	if(forked_here && call_lost != nullptr && call_lost()) endLostChild();
+	if(!held) return;
+	uint32_t depth = open_scopes--;
+	if(!pyLockHeld()) return;
+	if(forked_here && depth <= scopes_at_fork && call_lost != nullptr && call_lost()) endLostChild();
 	PyErr_Restore(type, value, traceback);
 	if(!made) {
 		PyGILState_Release(state);

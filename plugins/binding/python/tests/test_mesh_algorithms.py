@@ -116,6 +116,58 @@ def test_graph_calls_back_from_the_pool_without_deadlock(kv):
     pool.shutdown()
 
 
+# The head of the scenes that run in an interpreter of their own: plane(name, n) is a geometry of
+# n by n quads in the xy plane.
+PLANES = r"""
+import sys
+import numpy as np
+import kalvorend as kv
+
+def plane(name, n):
+    geometry = kv.MeshGeometry(name)
+    ys, xs = np.divmod(np.arange((n + 1) ** 2), n + 1)
+    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, (n + 1) ** 2)
+    np.asarray(position)[:] = np.stack([xs, ys, np.zeros(xs.size)], axis=1)
+    quads = [y * (n + 1) + x for y in range(n) for x in range(n)]
+    indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu32, len(quads) * 6)
+    np.asarray(indices).reshape(-1)[:] = [t for a in quads for t in (a, a + 1, a + n + 2, a, a + n + 2, a + n + 1)]
+    geometry.addAttribute(position, indices)
+    return geometry
+"""
+
+GRAPH_WHOSE_PROGRESS_WAITS = PLANES + r"""
+pool = kv.Async()
+assert pool.init(int(sys.argv[1]))
+for _ in range(int(sys.argv[2])):
+    src, dest, values = kv.Mesh(), kv.Mesh(), []
+    for name in ("a", "b"):
+        src.addGeometry(plane(name, 4))
+    def progress(value):
+        values.append(value)
+        pool.wait()
+        return True
+    assert kv.MeshGraph.create(dest, src, 16, 12, progress, pool) == 1
+    # each geometry reported once, the values rising
+    assert values == [50, 100], values
+    assert [dest.getGeometry(i).num_children for i in range(2)] == [3, 3] and dest.num_geometries == 8
+pool.shutdown()
+print("whole")
+"""
+
+
+@pytest.mark.parametrize("threads", [2, 4])
+def test_a_graph_whose_progress_waits_for_its_pool(tmp_path, threads):
+    """The progress of a pooled graph calls the pool's wait, which waits for the graph's other
+    parts, or runs them on the callback's thread: those parts report their progress without
+    waiting for the callback that runs, which reports it for them once it returns."""
+    try:
+        scene = subprocess.run([sys.executable, "-c", GRAPH_WHOSE_PROGRESS_WAITS, str(threads), "40"], cwd=tmp_path,
+                               capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired as expired:
+        pytest.fail("the graph did not end: %s" % expired.stderr)
+    assert (scene.returncode, scene.stdout) == (0, "whole\n"), scene.stderr[-3000:]
+
+
 @pytest.mark.parametrize("sizes, max_attributes, max_primitives, counts", [
     # all three tiles fit one island, also under the largest limits
     ([(1, 1), (2, 2), (3, 1)], 64, 126, [16]),
@@ -292,22 +344,11 @@ def test_a_whole_mesh_call_works_on_each_distinct_geometry_once(kv, journal, nam
             each.shutdown()
 
 
-TWICE_LISTED = r"""
-import sys
-import numpy as np
-import kalvorend as kv
-
+TWICE_LISTED = PLANES + r"""
 pool = kv.Async()
 assert pool.init(8)
 for _ in range(int(sys.argv[1])):
-    geometry = kv.MeshGeometry("plane")
-    ys, xs = np.divmod(np.arange(81), 9)
-    position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, 81)
-    np.asarray(position)[:] = np.stack([xs, ys, np.zeros(81)], axis=1)
-    quads = [y * 9 + x for y in range(8) for x in range(8)]
-    indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu32, len(quads) * 6)
-    np.asarray(indices).reshape(-1)[:] = [t for a in quads for t in (a, a + 1, a + 10, a, a + 10, a + 9)]
-    geometry.addAttribute(position, indices)
+    geometry = plane("plane", 8)
     mesh = kv.Mesh()
     for _ in range(16):
         mesh.addGeometry(geometry, False)

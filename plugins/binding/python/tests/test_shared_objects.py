@@ -1724,6 +1724,172 @@ UNDER_OWN_CALLS = {
     """,
 }
 
+# A child forked in a callback on a pool's thread, whose task works for a call of the parent's main thread, ends where
+# that callback returns, and there only: the callbacks of the calls that it makes on its own (a collapse's progress
+# function, on the thread that forked, in a worker of multiprocessing forked there) return into its own work.
+# forked_on_a_pool_thread(work) runs work() once, in such a callback, and gives what it gave; a collapse's result and
+# progress values in the child are those of the parent.
+FORKED_IN_A_CALLBACK = """
+        import json, multiprocessing, traceback
+        watchdog(60)
+        device, pipeline = kv.Device(), kv.Pipeline()
+        loader = threading.get_ident()
+        source = kv.Mesh()
+        assert source.load(objs[1]) == 1
+        result = os.path.join(folder, "child.json")
+        def collapsed(ratio=0.5):
+            values = []
+            dest = kv.Mesh()
+            done = kv.MeshReduce.collapse(dest, source, ratio, func=lambda value: values.append(value) or True)
+            indices = dest.getGeometry(0).getAttribute(kv.MeshAttribute.TypePosition).indices
+            return [done, indices.size, values]
+        def write_collapsed():
+            with open(result, "w") as out:
+                json.dump(collapsed(), out)
+        def forked_on_a_pool_thread(work):
+            # the load runs its part itself where no thread of the pool took it: then it loads again
+            outcomes = []
+            def made(data, size, flag):
+                if not outcomes and threading.get_ident() != loader:
+                    outcomes.append(work())
+                return True
+            model = kv.MeshModel()
+            model.setVertexBufferCallback(made)
+            for _ in range(100):
+                assert model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, pool) == 1
+                if outcomes:
+                    return outcomes[0]
+            raise AssertionError("no callback ran on a pool's thread")
+        def child_of_fork(then_return):
+            pid = os.fork()
+            if pid != 0:
+                return reaped(pid, 40)
+            try:
+                signal.alarm(30)
+                errors = os.open(os.path.join(folder, "child.err"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+                os.dup2(errors, 2)
+                write_collapsed()
+            except BaseException:
+                traceback.print_exc()
+                os._exit(1)
+            if not then_return:
+                os._exit(0)
+            return "returned"
+        expected = collapsed()
+        assert expected[0] == 1 and expected[2] == [0, 100] and 0 < expected[1], expected
+"""
+
+FORKS_IN_CALLBACKS = {
+    "a child forked in a pool thread's callback makes a collapse with a progress function and exits": FORKED_IN_A_CALLBACK + """
+        assert forked_on_a_pool_thread(lambda: child_of_fork(False)) == 0
+        with open(result) as made:
+            assert json.load(made) == expected
+    """,
+    # the child of the README's case: the collapse's callbacks return into its own work, the callback that it was
+    # forked in into the work of the parent's main thread, where it ends with its line
+    "a child forked in a pool thread's callback makes a collapse and returns from the callback": FORKED_IN_A_CALLBACK + """
+        assert forked_on_a_pool_thread(lambda: child_of_fork(True)) == 70
+        with open(result) as made:
+            assert json.load(made) == expected
+        with open(os.path.join(folder, "child.err")) as errors:
+            assert "a forked child ends at the return of a callback of a pool's task" in errors.read()
+    """,
+    "a fork-context multiprocessing.Process started in a pool thread's callback": FORKED_IN_A_CALLBACK + """
+        def started():
+            process = multiprocessing.get_context("fork").Process(target=write_collapsed)
+            process.start()
+            process.join(40)
+            if process.is_alive():
+                process.kill()
+                process.join()
+            return process.exitcode
+        assert forked_on_a_pool_thread(started) == 0
+        with open(result) as made:
+            assert json.load(made) == expected
+    """,
+    "a two-worker fork-context multiprocessing.Pool started in a pool thread's callback": FORKED_IN_A_CALLBACK + """
+        def mapped():
+            with multiprocessing.get_context("fork").Pool(2) as workers:
+                try:
+                    return workers.map_async(collapsed, [0.25, 0.5, 0.75, 1.0] * 2).get(40)
+                except multiprocessing.TimeoutError:
+                    return "the map did not end"
+        assert forked_on_a_pool_thread(mapped) == [collapsed(ratio) for ratio in [0.25, 0.5, 0.75, 1.0] * 2]
+    """,
+}
+
+# A signal handler that the main thread's wait for a peer runs (its read or write holds the stream's turn meanwhile) and
+# that reads or writes the same stream gets nothing at once (0 bytes) instead of waiting for the call it interrupted; the
+# call goes on and moves all its bytes. The handler runs once the main thread waits in the system call, and the peer
+# acts once it has run.
+HANDLER_ON_THE_STREAM = """
+        import pathlib
+        watchdog(40)
+        main, main_native = threading.get_ident(), threading.get_native_id()
+        handled = threading.Event()
+        handler_got = []
+        def interrupt(call, then):
+            def handler(*_):
+                handler_got.append(call())
+                handled.set()
+            signal.signal(signal.SIGUSR1, handler)
+            def run():
+                # poll, read, write, recvfrom, sendto
+                while pathlib.Path(f"/proc/self/task/{main_native}/syscall").read_text().split()[0] not in ("7", "0", "1", "45", "44"):
+                    time.sleep(0.005)
+                signal.pthread_kill(main, signal.SIGUSR1)
+                assert handled.wait(30)
+                then()
+            threading.Thread(target=run, daemon=True).start()
+        path = os.path.join(folder, "pipe")
+        os.mkfifo(path)
+        def other_end(mode):
+            ends = []
+            opening = threading.Thread(target=lambda: ends.append(open(path, mode, buffering=0)))
+            opening.start()
+            return ends, opening
+"""
+
+SIGNALS_ON_A_TURN = {
+    "a signal handler reads the File whose read of a pipe its thread waits in": HANDLER_ON_THE_STREAM + """
+        ends, opening = other_end("wb")
+        stream = kv.File()
+        assert stream.open(path, "rb") == 1
+        opening.join()
+        interrupt(lambda: stream.read(bytearray(4)), lambda: ends[0].write(b"data"))
+        data = bytearray(4)
+        assert (stream.read(data), bytes(data), handler_got) == (4, b"data", [0])
+        ends[0].close()
+    """,
+    "a signal handler writes the File whose write to a full pipe its thread waits in": HANDLER_ON_THE_STREAM + """
+        ends, opening = other_end("rb")
+        stream = kv.File()
+        assert stream.open(path, "wb") == 1
+        opening.join()
+        drained = []
+        def drain():
+            while block := ends[0].read(1 << 16):
+                drained.append(block)
+        reader = threading.Thread(target=drain)
+        interrupt(lambda: stream.write(b"x"), reader.start)
+        assert stream.write(bytes(1 << 20)) == 1 << 20 and handler_got == [0]
+        stream.close()
+        reader.join()
+        assert b"".join(drained) == bytes(1 << 20)
+    """,
+    "a signal handler reads the Socket whose read its thread waits in": HANDLER_ON_THE_STREAM + """
+        server = socket.create_server(("127.0.0.1", 0))
+        stream = kv.Socket()
+        assert stream.open("127.0.0.1", server.getsockname()[1]) == 1 and stream.connect(5) == 1
+        peer, _ = server.accept()
+        interrupt(lambda: stream.read(bytearray(4)), lambda: peer.sendall(b"data"))
+        data = bytearray(4)
+        assert (stream.read(data), bytes(data), handler_got) == (4, b"data", [0])
+        peer.close()
+        server.close()
+    """,
+}
+
 # A hold covers the engine object that its call works on, whatever other threads do to the Python object meanwhile: make
 # it anew (a second __init__), load into it, clear it, let its handle go or destroy it, move what it holds, or drop the
 # object that owns what it shares; a call that waited works on the engine object that the Python object holds then. A
@@ -1998,7 +2164,8 @@ DEADLOCKS_BEHIND_MANY = {
 MANY = {**{f"{count} pool threads' callbacks change one image that a save holds": CALLBACKS_BEHIND_A_SAVE.replace("WAITERS", str(count))
            for count in (48, 64)}, **DEADLOCKS_BEHIND_MANY}
 
-SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **NESTED_POOLS, **UNDER_OWN_CALLS, **REMADE, **MANY}
+SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **NESTED_POOLS, **UNDER_OWN_CALLS,
+          **FORKS_IN_CALLBACKS, **SIGNALS_ON_A_TURN, **REMADE, **MANY}
 
 
 def run_scene(tmp_path, body, seconds=None):
