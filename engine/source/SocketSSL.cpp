@@ -138,8 +138,9 @@ public:
 		return SocketObject::isAvailable();
 	}
 	bool hasPending() const override {
+		const SocketObject &socket = *core();
 		std::lock_guard<ForkLock> guard(session_lock);
-		return session != nullptr && tls->SSL_pending(session) > 0;
+		return session != nullptr && session_generation == socket.generation.load(std::memory_order_acquire) && tls->SSL_pending(session) > 0;
 	}
 
 	// One call of the TLS library on the session over the descriptor of use, under the session's
