@@ -188,6 +188,30 @@ bool SocketObject::goesOn(const Use &use, long long result, short events) {
 	return retriedAfterSignal(result);
 }
 
+// Moves size bytes of a stream socket with move(total), which moves some of those after the total
+// ones without waiting: what moved before the peer ended, the time-out ran out, a close or an
+// interrupt came, or a non-blocking socket had to wait. A call that moved fewer bytes than it was
+// given found the socket empty (or full), so the next waits first.
+template <class Move> size_t SocketObject::moved(const Use &use, size_t size, short events, Move move) {
+	size_t total = 0;
+	bool ready = true;
+	while(total < size && isCurrent(use)) {
+		if(!ready && (!use.block || waitFor(use, events) != Wait::Ready)) break;
+		ssize_t count = move(total);
+		if(count > 0) {
+			total += static_cast<size_t>(count);
+			ready = total == size;
+		} else if(count == 0) {
+			break;
+		} else if(errno == EAGAIN || errno == EWOULDBLOCK) {
+			ready = false;
+		} else if(!retriedAfterSignal(count)) {
+			break;
+		}
+	}
+	return total;
+}
+
 size_t SocketObject::read(void *dest, size_t size) {
 	SocketObject &socket = *core();
 	Use use(socket);
@@ -260,14 +284,7 @@ size_t SocketObject::receive(void *dest, size_t size) {
 	}
 	// a blocking socket waits for the whole size (up to its time-out or the peer's end); a signal
 	// whose handler raises ends it short, with the bytes that came
-	size_t total = 0;
-	while(total < size && isCurrent(use)) {
-		ssize_t count = recv(use.fd, to + total, size - total, MSG_DONTWAIT);
-		if(count > 0) total += static_cast<size_t>(count);
-		// the peer closed, the time-out ran out, a non-blocking socket has nothing, or an error
-		else if(count == 0 || !goesOn(use, count, POLLIN)) break;
-	}
-	return total;
+	return moved(use, size, POLLIN, [&](size_t total) { return recv(use.fd, to + total, size - total, MSG_DONTWAIT); });
 }
 
 size_t SocketObject::send(const void *src, size_t size) {
@@ -291,13 +308,7 @@ size_t SocketObject::send(const void *src, size_t size) {
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
 	// so does a blocking write
-	size_t total = 0;
-	while(total < size && isCurrent(use)) {
-		ssize_t count = ::send(use.fd, from + total, size - total, MSG_NOSIGNAL | MSG_DONTWAIT);
-		if(count > 0) total += static_cast<size_t>(count);
-		else if(!goesOn(use, count, POLLOUT)) break;
-	}
-	return total;
+	return moved(use, size, POLLOUT, [&](size_t total) { return ::send(use.fd, from + total, size - total, MSG_NOSIGNAL | MSG_DONTWAIT); });
 }
 
 bool SocketObject::attach(int descriptor, bool is_connected, const Use *since) {
