@@ -241,7 +241,8 @@ public:
 
 	// Ends the session. Its end is told to the peer (close_notify) only by the process that made it,
 	// over the descriptor it was made on, and where no fork came since: a forked child's session is
-	// a copy of the parent's state, and either process may go on over the connection.
+	// a copy of the parent's state, and either process may go on over the connection. The
+	// descriptor carries no plain bytes after it, as after a failed handshake.
 	void endSession(bool notify) {
 		SocketObject &socket = *core();
 		Use use(socket);
@@ -251,6 +252,8 @@ public:
 			ssl = session;
 			session = nullptr;
 			if(ssl == nullptr) return;
+			failed = true;
+			failed_generation = session_generation;
 			if(notify && session_generation == use.generation && socket.isCurrent(use) && session_forks == forks.load(std::memory_order_relaxed))
 				tls->SSL_shutdown(ssl);
 		}

@@ -222,9 +222,14 @@ def close_kept():
 
 
 def child_end_scene(kind, end, certificates):
-    """A forked child closes the socket, or ends and so drops it; then the parent's connection works both ways."""
+    """A forked child closes the socket, or ends and so drops it; then the parent's connection works both ways. Where
+    a thread of the parent waits in a read as the child closes, it gets the line that the parent then sends."""
     client = echoed(kind, certificates)
     before = exchange(client, "before")
+    reading = None
+    if end == "close while the parent reads":
+        reading = Thread(client.gets)
+        waiting_in(reading.native_id, FOR_PEER)
     if end == "multiprocessing close":
         KEPT.append(client)
         process = multiprocessing.get_context("fork").Process(target=close_kept)
@@ -240,7 +245,7 @@ def child_end_scene(kind, end, certificates):
             KEPT.append(client)
         pid = os.fork()
         if pid == 0:
-            if end == "close":
+            if end.startswith("close"):
                 client.close()
                 os._exit(0)
             if end == "sys.exit":
@@ -248,7 +253,8 @@ def child_end_scene(kind, end, certificates):
             # the scene returns: the interpreter ends, and with it what KEPT holds
             return 0
         code = reaped(pid)
-    print(json.dumps([before, code, exchange(client, "after"), exchange(client, "after again")]))
+    after = exchange(client, "after") if reading is None else client.puts("after") == 1 and reading.outcome() == "after"
+    print(json.dumps([before, code, after, exchange(client, "after again")]))
     return 0
 
 

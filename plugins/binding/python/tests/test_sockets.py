@@ -591,7 +591,7 @@ def test_a_tls_reader_beside_a_writer_gets_every_line_in_order(certificates, tmp
     assert scene(tmp_path, "reader_beside_writer", read, certificates) == [True] * 20
 
 
-@pytest.mark.parametrize("end", ["close", "sys.exit", "interpreter exit", "multiprocessing close"])
+@pytest.mark.parametrize("end", ["close", "close while the parent reads", "sys.exit", "interpreter exit", "multiprocessing close"])
 @pytest.mark.parametrize("kind", [row[0] for row in ECHOED])
 def test_a_forked_childs_end_leaves_the_parents_connection_working(certificates, tmp_path, kind, end):
     """A close in a forked child, or its end, lets its own descriptor go and nothing more: the connection, plain or
