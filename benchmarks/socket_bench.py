@@ -88,16 +88,33 @@ def python_pair(tls):
     return client, peer, server
 
 
-def module_bulk(tls, total, chunk, buffer):
-    client, peer, server = module_pair(tls)
+def module_fill(end, buffer):
+    """Reads until the buffer is full: a blocking Socket.read does."""
+    assert end.read(buffer) == len(buffer)
+
+
+def python_fill(end, buffer):
+    view, got = memoryview(buffer), 0
+    while got < len(buffer):
+        got += end.recv_into(view[got:])
+
+
+# How each side makes a connected pair, writes all of its bytes and fills a buffer
+MODULE = (module_pair, lambda end, data: end.write(data), module_fill)
+PYTHON = (python_pair, lambda end, data: end.sendall(data), python_fill)
+
+
+def bulk(side, tls, total, chunk, buffer):
+    pair, write, fill = side
+    client, peer, server = pair(tls)
 
     def send():
         for _ in range(total // CHUNK):
-            client.write(chunk)
+            write(client, chunk)
 
     def receive():
         for _ in range(total // CHUNK):
-            assert peer.read(buffer) == CHUNK
+            fill(peer, buffer)
 
     try:
         return timed(send, receive)
@@ -106,66 +123,20 @@ def module_bulk(tls, total, chunk, buffer):
             s.close()
 
 
-def python_bulk(tls, total, chunk, buffer):
-    client, peer, server = python_pair(tls)
-    view = memoryview(buffer)
-
-    def send():
-        for _ in range(total // CHUNK):
-            client.sendall(chunk)
-
-    def receive():
-        for _ in range(total // CHUNK):
-            got = 0
-            while got < CHUNK:
-                got += peer.recv_into(view[got:])
-
-    try:
-        return timed(send, receive)
-    finally:
-        for s in (client, peer, server):
-            s.close()
-
-
-def module_exchange(tls):
-    client, peer, server = module_pair(tls)
+def exchange(side, tls):
+    pair, write, fill = side
+    client, peer, server = pair(tls)
     message, there, back = bytes(MESSAGE), bytearray(MESSAGE), bytearray(MESSAGE)
 
     def answer():
         for _ in range(EXCHANGES):
-            assert peer.read(there) == MESSAGE and peer.write(there) == MESSAGE
+            fill(peer, there)
+            write(peer, there)
 
     def ask():
         for _ in range(EXCHANGES):
-            assert client.write(message) == MESSAGE and client.read(back) == MESSAGE
-
-    try:
-        return timed(answer, ask)
-    finally:
-        for s in (client, peer, server):
-            s.close()
-
-
-def python_exchange(tls):
-    client, peer, server = python_pair(tls)
-    message = bytes(MESSAGE)
-
-    def receive(end, into):
-        view, got = memoryview(into), 0
-        while got < MESSAGE:
-            got += end.recv_into(view[got:])
-
-    def answer():
-        there = bytearray(MESSAGE)
-        for _ in range(EXCHANGES):
-            receive(peer, there)
-            peer.sendall(there)
-
-    def ask():
-        back = bytearray(MESSAGE)
-        for _ in range(EXCHANGES):
-            client.sendall(message)
-            receive(client, back)
+            write(client, message)
+            fill(client, back)
 
     try:
         return timed(answer, ask)
@@ -180,16 +151,16 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         tls = certificates(Path(folder))
         rows = [
-            ("256 MB over loopback", lambda: module_bulk(None, 256 * CHUNK, chunk, buffer), lambda: python_bulk(None, 256 * CHUNK, chunk, buffer)),
-            ("64 MB over TLS", lambda: module_bulk(tls, 64 * CHUNK, chunk, buffer), lambda: python_bulk(tls, 64 * CHUNK, chunk, buffer)),
-            ("20,000 exchanges", lambda: module_exchange(None), lambda: python_exchange(None)),
-            ("20,000 exchanges over TLS", lambda: module_exchange(tls), lambda: python_exchange(tls)),
+            ("256 MB over loopback", lambda side: bulk(side, None, 256 * CHUNK, chunk, buffer)),
+            ("64 MB over TLS", lambda side: bulk(side, tls, 64 * CHUNK, chunk, buffer)),
+            ("20,000 exchanges", lambda side: exchange(side, None)),
+            ("20,000 exchanges over TLS", lambda side: exchange(side, tls)),
         ]
         print(f"{'operation':<28}{'module ms':>11}{'python ms':>11}{'ratio':>8}")
         below = []
-        for title, ours, theirs in rows:
+        for title, run in rows:
             # interleaved, so both meet the same load of a shared machine
-            runs = [(ours(), theirs()) for _ in range(9)]
+            runs = [(run(MODULE), run(PYTHON)) for _ in range(9)]
             mine, peer = min(r[0] for r in runs), min(r[1] for r in runs)
             ratio = peer / mine
             print(f"{title:<28}{mine * 1e3:>11.1f}{peer * 1e3:>11.1f}{ratio:>8.2f}")
