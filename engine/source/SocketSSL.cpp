@@ -126,16 +126,8 @@ public:
 	}
 
 	bool isAvailable() const override {
-		{
-			Use use(*core());
-			std::lock_guard<ForkLock> guard(session_lock);
-			if(session != nullptr && session_generation == use.generation) {
-				if(tls->SSL_pending(session) > 0) return true;
-			} else if(failed && failed_generation == use.generation) {
-				return false;
-			}
-		}
-		return SocketObject::isAvailable();
+		Mode mode = modeOf(Use(*core()));
+		return mode != Mode::Refused && ((mode == Mode::Secure && hasPending()) || SocketObject::isAvailable());
 	}
 	bool hasPending() const override {
 		const SocketObject &socket = *core();
