@@ -43,6 +43,11 @@ bool setFlag(int fd, int flag, bool on) {
 
 [[maybe_unused]] const bool sockets_at_fork = ForkedList<SocketObject>::atFork();
 
+// Forks in this process's life, counted in the parent and in the child alike.
+std::atomic<uint32_t> fork_count{0};
+void countFork() { fork_count.fetch_add(1, std::memory_order_relaxed); }
+[[maybe_unused]] const bool forks_counted = atFork(ForkStep::Leaves, nullptr, &countFork, &countFork);
+
 // What a look at the waiting bytes of a stream socket shows at most.
 constexpr size_t LookSize = 4096;
 
@@ -55,6 +60,17 @@ bool discard(int fd, size_t size, uint8_t *block) {
 		else if(count == 0 || errno != EINTR) return false;
 	}
 	return true;
+}
+
+// Sends what a stream socket holds back to merge with later writes (Nagle's algorithm), and
+// leaves the option as it was.
+void pushWritten(int fd) {
+	int nodelay = 0;
+	socklen_t size = sizeof(nodelay);
+	if(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size) != 0 || nodelay != 0) return;
+	int on = 1;
+	setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+	setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof(nodelay));
 }
 
 // How long a wait without a wake (where the process had no descriptor free for one) looks at its
@@ -72,6 +88,8 @@ int64_t now() {
 /*
  * SocketObject
  */
+
+uint32_t SocketObject::forks() { return fork_count.load(std::memory_order_relaxed); }
 
 SocketObject::SocketObject(Socket::Type socket_type) : type(socket_type) { ForkedList<SocketObject>::link(this); }
 
@@ -127,6 +145,10 @@ bool SocketObject::isAvailable() const {
 	if(use.fd < 0) return false;
 	uint8_t byte = 0;
 	return recv(use.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+void SocketObject::forking() {
+	if(fd >= 0 && type == Socket::TypeStream && !listening && holders[0] < 0 && pipe2(holders, O_CLOEXEC) != 0) holders[0] = holders[1] = -1;
 }
 
 void SocketObject::forked() {
@@ -319,6 +341,7 @@ bool SocketObject::attach(int descriptor, bool is_connected, const Use *since) {
 	}
 	closeHeld();
 	fd = descriptor;
+	forks_at_attach = forks();
 	connected = is_connected;
 	generation++;
 	if(!applyOptions()) {
@@ -349,10 +372,22 @@ void SocketObject::closeDescriptor() {
 	closeHeld();
 }
 
-// A close ends the waits of this process and lets its descriptor go, nothing more: the connection
-// ends where its last holder closes it, which may be a forked child or the parent.
+// A close ends the waits of this process (wake) and lets its descriptor go. Where no other process
+// holds it (a forked child or the parent), the close ends the connection at once, what was
+// written going out before its end, also where bytes came that were never read. Otherwise the
+// connection ends as its last holder closes it: what this process wrote goes out now all the
+// same, where a holder that could not be counted closes it last with bytes that no one read, which
+// resets the connection and drops what it had not sent.
 void SocketObject::closeHeld() {
-	if(fd >= 0) letGo(fd);
+	if(fd >= 0) {
+		if(lastHolder()) shutdown(fd, SHUT_RDWR);
+		else if(type == Socket::TypeStream && !listening) pushWritten(fd);
+		letGo(fd);
+	}
+	for(int &end : holders) {
+		if(end >= 0) ::close(end);
+		end = -1;
+	}
 	fd = -1;
 	connected = false;
 	listening = false;
@@ -366,6 +401,15 @@ void SocketObject::closeHeld() {
 	// a call that waits for a turn finds the descriptor gone
 	reading.wakeAll();
 	writing.wakeAll();
+}
+
+bool SocketObject::lastHolder() {
+	// without holders, only where no fork came since the descriptor was made
+	if(holders[1] < 0) return forks_at_attach == forks();
+	::close(holders[1]);
+	holders[1] = -1;
+	pollfd entry = {holders[0], POLLIN, 0};
+	return poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
 }
 
 void SocketObject::letGo(int descriptor) {

@@ -38,12 +38,6 @@ bool isAddress(const char *name) {
 	return inet_pton(AF_INET, name, bytes) == 1 || inet_pton(AF_INET6, name, bytes) == 1;
 }
 
-// Forks in this process's life, counted in the parent and in the child alike: a session made
-// before one is shared with another process, whose copy of its state may go on over the connection.
-std::atomic<uint32_t> forks{0};
-void countFork() { forks.fetch_add(1, std::memory_order_relaxed); }
-[[maybe_unused]] const bool forks_counted = atFork(ForkStep::Leaves, nullptr, &countFork, &countFork);
-
 // Why a handshake step failed, in the TLS library's words where it has some.
 std::string handshakeFailure(const TLSLibrary &tls, SSL *ssl, int ret) {
 	long verified = tls.SSL_get_verify_result(ssl);
@@ -246,7 +240,7 @@ public:
 			if(ssl == nullptr) return;
 			failed = true;
 			failed_generation = session_generation;
-			if(notify && session_generation == use.generation && socket.isCurrent(use) && session_forks == forks.load(std::memory_order_relaxed))
+			if(notify && session_generation == use.generation && socket.isCurrent(use) && session_forks == forks())
 				tls->SSL_shutdown(ssl);
 		}
 		tls->SSL_free(ssl);
@@ -359,7 +353,7 @@ public:
 				session = ssl;
 				session_generation = use.generation;
 				session_server = !client;
-				session_forks = forks.load(std::memory_order_relaxed);
+				session_forks = forks();
 				failed = false;
 				return true;
 			}

@@ -100,14 +100,22 @@ def scene(folder, *args):
 
 
 def echo(connection):
-    """Sends back what the connection receives, until it ends."""
+    """Sends back what the connection receives, until it ends: how many bytes it received (all that came, also once
+    its sends fail)."""
+    received, sending = 0, True
     try:
         while data := connection.recv(1 << 16):
-            connection.sendall(data)
+            received += len(data)
+            try:
+                if sending:
+                    connection.sendall(data)
+            except OSError:
+                sending = False
     except OSError:
         pass
     finally:
         connection.close()
+    return received
 
 
 def serve_echo(side, certificates, peer):
@@ -122,17 +130,22 @@ def serve_echo(side, certificates, peer):
         if side == "TLS server":
             connection = server_context(certificates).wrap_socket(connection, server_side=True)
     connection.settimeout(None)
-    echo(connection)
+    return echo(connection)
 
 
 def echo_scene(side, certificates, port):
-    """An echo peer in a process of its own; a server prints its port first."""
+    """An echo peer in a process of its own; a server prints its port first, and each prints how many bytes it
+    received once its connection ended."""
     peer = int(port)
     if side != "TLS client":
         peer = listener()
         print(peer.getsockname()[1], flush=True)
-    serve_echo(side, pathlib.Path(certificates), peer)
+    print(serve_echo(side, pathlib.Path(certificates), peer), flush=True)
     return 0
+
+
+# the echo peers that the scene started in processes of their own
+PEERS = []
 
 
 def echo_peer(side, certificates, port=0, beside=False):
@@ -145,6 +158,7 @@ def echo_peer(side, certificates, port=0, beside=False):
         Thread(lambda: serve_echo(side, certificates, peer))
         return peer.getsockname()[1]
     process = subprocess.Popen([sys.executable, HERE, "echo", side, str(certificates), str(port)], stdout=subprocess.PIPE, text=True)
+    PEERS.append(process)
     return int(process.stdout.readline()) if side != "TLS client" else None
 
 
@@ -254,7 +268,13 @@ def child_end_scene(kind, end, certificates):
             return 0
         code = reaped(pid)
     after = exchange(client, "after") if reading is None else client.puts("after") == 1 and reading.outcome() == "after"
-    print(json.dumps([before, code, after, exchange(client, "after again")]))
+    again = exchange(client, "after again")
+    # the parent, the last holder now, writes lines that it lets the peer send back unread, and closes: the peer gets
+    # every line, though the connection ends with bytes that no one read
+    tail = [client.puts(line) == 1 for line in NUMBERED[:50]]
+    client.close()
+    sent = sum(len(line) + 1 for line in ["before", "after", "after again"] + NUMBERED[:50])
+    print(json.dumps([before, code, after, again, all(tail) and int(PEERS[-1].stdout.readline()) == sent]))
     return 0
 
 

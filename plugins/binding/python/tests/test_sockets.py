@@ -351,15 +351,11 @@ def plain_server(greeting):
 
     def serve():
         connection, _ = server.accept()
-        data = b""
         with connection:
             connection.sendall(greeting)
-            try:
-                while chunk := connection.recv(4096):
-                    data += chunk
-            except ConnectionResetError:
-                # the client closed with the greeting unread, as Python's sockets do
-                pass
+            data = b""
+            while chunk := connection.recv(4096):
+                data += chunk
         server.close()
         return data
 
@@ -596,8 +592,8 @@ def test_a_tls_reader_beside_a_writer_gets_every_line_in_order(certificates, tmp
 def test_a_forked_childs_end_leaves_the_parents_connection_working(certificates, tmp_path, kind, end):
     """A close in a forked child, or its end, lets its own descriptor go and nothing more: the connection, plain or
     secure, ends when its last holder closes it, as with Python's sockets, and a child writes nothing to a session
-    of the parent's."""
-    assert scene(tmp_path, "child_end", kind, end, certificates) == [True, 0, True, True]
+    of the parent's. What the last holder wrote before its close reaches the peer."""
+    assert scene(tmp_path, "child_end", kind, end, certificates) == [True, 0, True, True, True]
 
 
 @pytest.mark.parametrize("kind", [row[0] for row in ECHOED])
