@@ -101,8 +101,8 @@ def scene(folder, *args):
 
 def echo(connection):
     """Sends back what the connection receives, until it ends: how many bytes it received (all that came, also once
-    its sends fail)."""
-    received, sending = 0, True
+    its sends fail) and how it ended ("end", or the error that ended it)."""
+    received, sending, ended = 0, True, "end"
     try:
         while data := connection.recv(1 << 16):
             received += len(data)
@@ -111,11 +111,11 @@ def echo(connection):
                     connection.sendall(data)
             except OSError:
                 sending = False
-    except OSError:
-        pass
+    except OSError as error:
+        ended = type(error).__name__
     finally:
         connection.close()
-    return received
+    return received, ended
 
 
 def serve_echo(side, certificates, peer):
@@ -140,7 +140,7 @@ def echo_scene(side, certificates, port):
     if side != "TLS client":
         peer = listener()
         print(peer.getsockname()[1], flush=True)
-    print(serve_echo(side, pathlib.Path(certificates), peer), flush=True)
+    print(*serve_echo(side, pathlib.Path(certificates), peer), flush=True)
     return 0
 
 
@@ -269,12 +269,12 @@ def child_end_scene(kind, end, certificates):
         code = reaped(pid)
     after = exchange(client, "after") if reading is None else client.puts("after") == 1 and reading.outcome() == "after"
     again = exchange(client, "after again")
-    # the parent, the last holder now, writes lines that it lets the peer send back unread, and closes: the peer gets
-    # every line, though the connection ends with bytes that no one read
-    tail = [client.puts(line) == 1 for line in NUMBERED[:50]]
+    # the parent, the last holder now, lets the peer send a line back unread and writes more, and closes: the peer
+    # gets every line and then the connection's end, though bytes came that no one read
+    tail = [client.puts("unread") == 1 and client.select(10) == 1] + [client.puts(line) == 1 for line in NUMBERED[:50]]
     client.close()
-    sent = sum(len(line) + 1 for line in ["before", "after", "after again"] + NUMBERED[:50])
-    print(json.dumps([before, code, after, again, all(tail) and int(PEERS[-1].stdout.readline()) == sent]))
+    sent = sum(len(line) + 1 for line in ["before", "after", "after again", "unread"] + NUMBERED[:50])
+    print(json.dumps([before, code, after, again, all(tail) and PEERS[-1].stdout.readline().split() == [str(sent), "end"]]))
     return 0
 
 
