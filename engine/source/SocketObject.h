@@ -108,6 +108,8 @@ public:
 	// Whether the descriptor of use is still the socket's: no close or open came since.
 	bool isCurrent(const Use &use) const { return generation.load(std::memory_order_acquire) == use.generation; }
 
+	// A stream socket's read or write of size bytes, each step of it made by move without waiting
+	// (in Socket.cpp).
 	template <class Move> size_t moved(const Use &use, size_t size, short events, Move move);
 	size_t receive(void *dest, size_t size);
 	// readItem's work on the plain socket, with the reading turn held for the descriptor of use.
