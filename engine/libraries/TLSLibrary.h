@@ -14,6 +14,11 @@ struct TLSLibrary {
 	static constexpr LibraryName Name = {"TLS", "libssl and libcrypto"};
 	static const TLSLibrary table;
 
+	// Has the session read and write the connected socket fd without waiting: where it has nothing
+	// to read or no room to write, the session's call asks to be made again (SSL_ERROR_WANT_READ,
+	// SSL_ERROR_WANT_WRITE), and its caller waits as it likes; no write raises SIGPIPE. False where
+	// no memory was left for it.
+	bool (*attachSocket)(SSL *ssl, int fd);
 	decltype(&::BIO_free) BIO_free = &::BIO_free;
 	decltype(&::BIO_new_mem_buf) BIO_new_mem_buf = &::BIO_new_mem_buf;
 	decltype(&::ERR_clear_error) ERR_clear_error = &::ERR_clear_error;
@@ -36,6 +41,7 @@ struct TLSLibrary {
 	decltype(&::SSL_CTX_new) SSL_CTX_new = &::SSL_CTX_new;
 	decltype(&::SSL_CTX_set_default_passwd_cb) SSL_CTX_set_default_passwd_cb = &::SSL_CTX_set_default_passwd_cb;
 	decltype(&::SSL_CTX_set_default_verify_paths) SSL_CTX_set_default_verify_paths = &::SSL_CTX_set_default_verify_paths;
+	decltype(&::SSL_CTX_set_options) SSL_CTX_set_options = &::SSL_CTX_set_options;
 	decltype(&::SSL_CTX_use_PrivateKey) SSL_CTX_use_PrivateKey = &::SSL_CTX_use_PrivateKey;
 	decltype(&::SSL_CTX_use_certificate) SSL_CTX_use_certificate = &::SSL_CTX_use_certificate;
 	decltype(&::SSL_accept) SSL_accept = &::SSL_accept;
@@ -53,7 +59,6 @@ struct TLSLibrary {
 	decltype(&::SSL_pending) SSL_pending = &::SSL_pending;
 	decltype(&::SSL_read) SSL_read = &::SSL_read;
 	decltype(&::SSL_set1_host) SSL_set1_host = &::SSL_set1_host;
-	decltype(&::SSL_set_fd) SSL_set_fd = &::SSL_set_fd;
 	decltype(&::SSL_set_verify) SSL_set_verify = &::SSL_set_verify;
 	decltype(&::SSL_shutdown) SSL_shutdown = &::SSL_shutdown;
 	decltype(&::SSL_up_ref) SSL_up_ref = &::SSL_up_ref;

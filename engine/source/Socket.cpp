@@ -18,6 +18,7 @@
 #include <new>
 #include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -42,6 +43,11 @@ bool setFlag(int fd, int flag, bool on) {
 
 [[maybe_unused]] const bool sockets_at_fork = ForkedList<SocketObject>::atFork();
 
+// Forks in this process's life, counted in the parent and in the child alike.
+std::atomic<uint32_t> fork_count{0};
+void countFork() { fork_count.fetch_add(1, std::memory_order_relaxed); }
+[[maybe_unused]] const bool forks_counted = atFork(ForkStep::Leaves, nullptr, &countFork, &countFork);
+
 // What a look at the waiting bytes of a stream socket shows at most.
 constexpr size_t LookSize = 4096;
 
@@ -56,21 +62,34 @@ bool discard(int fd, size_t size, uint8_t *block) {
 	return true;
 }
 
-} // namespace
-
-bool waitForSocket(int fd, short events, int64_t usec) {
-	pollfd entry = {fd, events, 0};
-	timespec limit = {static_cast<time_t>(usec / 1000000), static_cast<long>(usec % 1000000) * 1000};
-	for(;;) {
-		int ret = ppoll(&entry, 1, usec < 0 ? nullptr : &limit, nullptr);
-		if(ret > 0) return true;
-		if(ret == 0 || errno != EINTR || interruptEndsWait()) return false;
-	}
+// Sends what a stream socket holds back to merge with later writes (Nagle's algorithm), and
+// leaves the option as it was.
+void pushWritten(int fd) {
+	int nodelay = 0;
+	socklen_t size = sizeof(nodelay);
+	if(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size) != 0 || nodelay != 0) return;
+	int on = 1;
+	setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+	setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof(nodelay));
 }
+
+// How long a wait without a wake (where the process had no descriptor free for one) looks at its
+// socket's generation, in microseconds.
+constexpr int64_t WakeSlice = 50000;
+
+int64_t now() {
+	timespec time = {};
+	clock_gettime(CLOCK_MONOTONIC, &time);
+	return static_cast<int64_t>(time.tv_sec) * 1000000 + time.tv_nsec / 1000;
+}
+
+} // namespace
 
 /*
  * SocketObject
  */
+
+uint32_t SocketObject::forks() { return fork_count.load(std::memory_order_relaxed); }
 
 SocketObject::SocketObject(Socket::Type socket_type) : type(socket_type) { ForkedList<SocketObject>::link(this); }
 
@@ -128,38 +147,104 @@ bool SocketObject::isAvailable() const {
 	return recv(use.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
+void SocketObject::forking() {
+	if(fd >= 0 && type == Socket::TypeStream && !listening && holders[0] < 0 && pipe2(holders, O_CLOEXEC) != 0) holders[0] = holders[1] = -1;
+}
+
 void SocketObject::forked() {
 	reading.reset();
+	writing.reset();
 	// no call uses a descriptor that a close kept open for one
 	users = 0;
 	for(int descriptor : closed) ::close(descriptor);
 	closed.clear();
+	// the parent's: a close here makes one of the child's own
+	if(wake >= 0) ::close(wake);
+	wake = -1;
 }
 
-SocketObject::ReadTurn::ReadTurn(SocketObject &object, const Use &use) : socket(object) {
-	held = use.fd >= 0 && socket.reading.enter([&] { return socket.generation.load(std::memory_order_acquire) != use.generation; });
+SocketObject::Turn::Turn(SocketObject &socket, const Use &use, Direction direction)
+	: gate(direction == Reading ? socket.reading : socket.writing) {
+	held = use.fd >= 0 && gate.enter([&] { return !socket.isCurrent(use); });
 	// a close that came before the turn did ends the call all the same
-	if(held && socket.generation.load(std::memory_order_acquire) != use.generation) {
-		socket.reading.leave();
+	if(held && !socket.isCurrent(use)) {
+		gate.leave();
 		held = false;
 	}
 }
 
-SocketObject::ReadTurn::~ReadTurn() {
-	if(held) socket.reading.leave();
+SocketObject::Turn::~Turn() {
+	if(held) gate.leave();
+}
+
+SocketObject::Wait SocketObject::waitFor(const Use &use, short events) {
+	return waitFor(use, use.fd, events, use.timeout != 0 ? static_cast<int64_t>(use.timeout) * 1000000 : -1);
+}
+
+SocketObject::Wait SocketObject::waitFor(const Use &use, int descriptor, short events, int64_t usec) {
+	int woken;
+	{
+		std::lock_guard<ForkLock> guard(mutex);
+		if(generation != use.generation) return Wait::Closed;
+		if(wake < 0) wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+		woken = wake;
+	}
+	pollfd entries[2] = {{descriptor, events, 0}, {woken, POLLIN, 0}};
+	int64_t deadline = usec >= 0 ? now() + usec : -1;
+	for(;;) {
+		int64_t left = deadline >= 0 ? std::max<int64_t>(deadline - now(), 0) : -1;
+		// without a wake the close is looked for every slice
+		if(woken < 0 && (left < 0 || left > WakeSlice)) left = WakeSlice;
+		timespec limit = {static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
+		int ret = ppoll(entries, woken >= 0 ? 2 : 1, left >= 0 ? &limit : nullptr, nullptr);
+		if(ret > 0) return entries[1].revents == 0 && isCurrent(use) ? Wait::Ready : Wait::Closed;
+		if(!isCurrent(use)) return Wait::Closed;
+		if(ret == 0 && deadline >= 0 && now() >= deadline) return Wait::TimedOut;
+		if(ret < 0 && (errno != EINTR || interruptEndsWait())) return Wait::Interrupted;
+	}
+}
+
+bool SocketObject::goesOn(const Use &use, long long result, short events) {
+	if(result >= 0) return false;
+	if(errno == EAGAIN || errno == EWOULDBLOCK) return use.block && waitFor(use, events) == Wait::Ready;
+	return retriedAfterSignal(result);
+}
+
+// Moves size bytes of a stream socket with move(total), which moves some of those after the total
+// ones without waiting: what moved before the peer ended, the time-out ran out, a close or an
+// interrupt came, or a non-blocking socket had to wait. A call that moved fewer bytes than it was
+// given found the socket empty (or full), so the next waits first.
+template <class Move> size_t SocketObject::moved(const Use &use, size_t size, short events, Move move) {
+	size_t total = 0;
+	bool ready = true;
+	while(total < size && isCurrent(use)) {
+		if(!ready && (!use.block || waitFor(use, events) != Wait::Ready)) break;
+		ssize_t count = move(total);
+		if(count > 0) {
+			total += static_cast<size_t>(count);
+			ready = total == size;
+		} else if(count == 0) {
+			break;
+		} else if(errno == EAGAIN || errno == EWOULDBLOCK) {
+			ready = false;
+		} else if(!retriedAfterSignal(count)) {
+			break;
+		}
+	}
+	return total;
 }
 
 size_t SocketObject::read(void *dest, size_t size) {
 	SocketObject &socket = *core();
 	Use use(socket);
-	ReadTurn turn(socket, use);
+	Turn turn(socket, use);
 	return turn.entered() ? socket.receive(dest, size) : 0;
 }
 
 void SocketObject::readItem(StreamItem &item) {
 	SocketObject &socket = *core();
 	Use use(socket);
-	ReadTurn turn(socket, use);
+	Turn turn(socket, use);
 	if(turn.entered()) socket.receiveItem(item, use);
 }
 
@@ -173,13 +258,13 @@ void SocketObject::receiveItem(StreamItem &item, const Use &use) {
 		return;
 	}
 	uint8_t block[LookSize];
-	for(;;) {
-		ssize_t count = recv(use.fd, block, sizeof(block), MSG_PEEK);
+	while(isCurrent(use)) {
+		ssize_t count = recv(use.fd, block, sizeof(block), MSG_PEEK | MSG_DONTWAIT);
 		if(count > 0) {
 			size_t used = 0;
 			bool whole = item.take(block, static_cast<size_t>(count), used);
 			if(!discard(use.fd, used, block) || whole) return;
-		} else if(!retriedAfterSignal(count)) {
+		} else if(count == 0 || !goesOn(use, count, POLLIN)) {
 			// the peer closed, the time-out ran out, a non-blocking socket has nothing, or an error
 			return;
 		}
@@ -206,9 +291,9 @@ size_t SocketObject::receive(void *dest, size_t size) {
 		socklen_t from_size = sizeof(from);
 		ssize_t count;
 		do {
-			if(use.connected) count = recv(use.fd, to, size, 0);
-			else count = recvfrom(use.fd, to, size, 0, reinterpret_cast<sockaddr *>(&from), &from_size);
-		} while(retriedAfterSignal(count));
+			if(use.connected) count = recv(use.fd, to, size, MSG_DONTWAIT);
+			else count = recvfrom(use.fd, to, size, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &from_size);
+		} while(goesOn(use, count, POLLIN));
 		if(!use.connected) {
 			// the sender is the peer that a later write answers
 			std::lock_guard<ForkLock> guard(mutex);
@@ -219,19 +304,9 @@ size_t SocketObject::receive(void *dest, size_t size) {
 		}
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
-	size_t total = 0;
-	// a blocking socket waits for the whole size in one call (up to its time-out or the peer's end)
-	int flags = use.block ? MSG_WAITALL : 0;
-	while(total < size) {
-		ssize_t count = recv(use.fd, to + total, size - total, flags);
-		if(count > 0) total += static_cast<size_t>(count);
-		else if(retriedAfterSignal(count)) continue;
-		// the peer closed, the time-out ran out, a non-blocking socket has nothing, or an error
-		else break;
-		// a blocking read ends short when a signal interrupts it after its first bytes
-		if(use.block && total < size && interruptEndsWait()) break;
-	}
-	return total;
+	// a blocking socket waits for the whole size (up to its time-out or the peer's end); a signal
+	// whose handler raises ends it short, with the bytes that came
+	return moved(use, size, POLLIN, [&](size_t total) { return recv(use.fd, to + total, size - total, MSG_DONTWAIT); });
 }
 
 size_t SocketObject::send(const void *src, size_t size) {
@@ -249,27 +324,24 @@ size_t SocketObject::send(const void *src, size_t size) {
 		if(!use.connected && to_size == 0) return 0;
 		ssize_t count;
 		do {
-			if(use.connected) count = ::send(use.fd, from, size, MSG_NOSIGNAL);
-			else count = sendto(use.fd, from, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), to_size);
-		} while(retriedAfterSignal(count));
+			if(use.connected) count = ::send(use.fd, from, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+			else count = sendto(use.fd, from, size, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&to), to_size);
+		} while(goesOn(use, count, POLLOUT));
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
-	size_t total = 0;
-	while(total < size) {
-		ssize_t count = ::send(use.fd, from + total, size - total, MSG_NOSIGNAL);
-		if(count > 0) total += static_cast<size_t>(count);
-		else if(retriedAfterSignal(count)) continue;
-		else break;
-		// so does a blocking write
-		if(use.block && total < size && interruptEndsWait()) break;
-	}
-	return total;
+	// so does a blocking write
+	return moved(use, size, POLLOUT, [&](size_t total) { return ::send(use.fd, from + total, size - total, MSG_NOSIGNAL | MSG_DONTWAIT); });
 }
 
-bool SocketObject::attach(int descriptor, bool is_connected) {
+bool SocketObject::attach(int descriptor, bool is_connected, const Use *since) {
 	std::lock_guard<ForkLock> guard(mutex);
+	if(since != nullptr && generation != since->generation) {
+		::close(descriptor);
+		return false;
+	}
 	closeHeld();
 	fd = descriptor;
+	forks_at_attach = forks();
 	connected = is_connected;
 	generation++;
 	if(!applyOptions()) {
@@ -284,7 +356,9 @@ bool SocketObject::applyOptions() {
 	timeval limit = {static_cast<time_t>(timeout), 0};
 	bool ok = setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit)) == 0;
 	ok = ok && setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit)) == 0;
-	ok = ok && setFlag(fd, O_NONBLOCK, !block);
+	// a listening socket's accept waits in poll, where a close ends it: the accept itself never
+	// waits, also where another process took the connection first
+	ok = ok && setFlag(fd, O_NONBLOCK, !block || listening);
 	if(type == Socket::TypeStream) {
 		int nodelay = delay ? 0 : 1;
 		// a listening socket passes it on to the connections it accepts
@@ -298,26 +372,55 @@ void SocketObject::closeDescriptor() {
 	closeHeld();
 }
 
+// A close ends the waits of this process (wake) and lets its descriptor go. Where no other process
+// holds it (a forked child or the parent), the close ends the connection at once, what was
+// written going out before its end, also where bytes came that were never read. Otherwise the
+// connection ends as its last holder closes it: what this process wrote goes out now all the
+// same, where a holder that could not be counted closes it last with bytes that no one read, which
+// resets the connection and drops what it had not sent.
 void SocketObject::closeHeld() {
 	if(fd >= 0) {
-		// wakes a thread that waits on it (accept, a read) before the descriptor goes
-		shutdown(fd, SHUT_RDWR);
-		bool kept = false;
-		if(users != 0) {
-			try {
-				closed.push_back(fd);
-				kept = true;
-			} catch(const std::bad_alloc &) {
-			}
-		}
-		if(!kept) ::close(fd);
+		if(lastHolder()) shutdown(fd, SHUT_RDWR);
+		else if(type == Socket::TypeStream && !listening) pushWritten(fd);
+		letGo(fd);
+	}
+	for(int &end : holders) {
+		if(end >= 0) ::close(end);
+		end = -1;
 	}
 	fd = -1;
 	connected = false;
 	listening = false;
 	generation++;
-	// a call that waits for the reading turn finds the descriptor gone
+	if(wake >= 0) {
+		uint64_t one = 1;
+		[[maybe_unused]] ssize_t written = ::write(wake, &one, sizeof(one));
+		letGo(wake);
+		wake = -1;
+	}
+	// a call that waits for a turn finds the descriptor gone
 	reading.wakeAll();
+	writing.wakeAll();
+}
+
+bool SocketObject::lastHolder() {
+	// without holders, only where no fork came since the descriptor was made
+	if(holders[1] < 0) return forks_at_attach == forks();
+	::close(holders[1]);
+	holders[1] = -1;
+	pollfd entry = {holders[0], POLLIN, 0};
+	return poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
+}
+
+void SocketObject::letGo(int descriptor) {
+	if(users != 0) {
+		try {
+			closed.push_back(descriptor);
+			return;
+		} catch(const std::bad_alloc &) {
+		}
+	}
+	::close(descriptor);
 }
 
 int SocketObject::makeDescriptor(int family) const {
@@ -390,6 +493,10 @@ bool Socket::open(uint16_t port, uint16_t num) {
 	std::lock_guard<ForkLock> guard(socket->mutex);
 	if(socket->fd != fd) return false;
 	socket->listening = kind == TypeStream;
+	if(!socket->applyOptions()) {
+		socket->closeHeld();
+		return false;
+	}
 	socket->port = localPort(fd);
 	socket->targets.clear();
 	socket->peer_size = 0;
@@ -463,9 +570,10 @@ bool Socket::connect(uint32_t sec, uint32_t usec) {
 	}
 	if(targets.empty()) return false;
 	int64_t limit = sec == 0 && usec == 0 ? -1 : static_cast<int64_t>(sec) * 1000000 + usec;
+	// a close or a new open meanwhile ends the connect, and the connection it made goes
+	SocketObject::Use use(*socket);
 	if(kind == TypeDatagram) {
 		const SocketObject::Address &target = targets.front();
-		SocketObject::Use use(*socket);
 		if(use.fd < 0 || ::connect(use.fd, reinterpret_cast<const sockaddr *>(&target.address), target.size) != 0) return false;
 		std::lock_guard<ForkLock> guard(socket->mutex);
 		if(socket->generation != use.generation) return false;
@@ -473,17 +581,18 @@ bool Socket::connect(uint32_t sec, uint32_t usec) {
 		return true;
 	}
 	for(const SocketObject::Address &target : targets) {
+		if(!socket->isCurrent(use)) return false;
 		int fd = socket->makeDescriptor(target.address.ss_family);
 		if(fd < 0) continue;
 		setFlag(fd, O_NONBLOCK, true);
 		int ret = ::connect(fd, reinterpret_cast<const sockaddr *>(&target.address), target.size);
-		if(ret != 0 && errno == EINPROGRESS && waitForSocket(fd, POLLOUT, limit)) {
+		if(ret != 0 && errno == EINPROGRESS && socket->waitFor(use, fd, POLLOUT, limit) == SocketObject::Wait::Ready) {
 			int error = 0;
 			socklen_t size = sizeof(error);
 			if(getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) ret = 0;
 		}
 		if(ret != 0) ::close(fd);
-		else if(socket->attach(fd, true)) return true;
+		else if(socket->attach(fd, true, &use)) return true;
 	}
 	return false;
 }
@@ -495,13 +604,14 @@ bool Socket::accept(Socket &socket) {
 	SocketObject *listener = object->core();
 	SocketObject *into = target->core();
 	if(listener == into) return false;
-	int fd;
+	int fd = -1;
 	{
 		SocketObject::Use use(*listener);
 		if(!use.listening) return false;
-		do {
+		while(listener->isCurrent(use)) {
 			fd = accept4(use.fd, nullptr, nullptr, SOCK_CLOEXEC);
-		} while(retriedAfterSignal(fd));
+			if(!listener->goesOn(use, fd, POLLIN)) break;
+		}
 	}
 	if(fd < 0) return false;
 	target->close();
@@ -522,8 +632,9 @@ bool Socket::select(uint32_t sec, uint32_t usec) {
 	SocketObject *object = getSocketObject();
 	if(object == nullptr) return false;
 	if(object->hasPending()) return true;
-	SocketObject::Use use(*object->core());
-	return use.fd >= 0 && waitForSocket(use.fd, POLLIN, static_cast<int64_t>(sec) * 1000000 + usec);
+	SocketObject *socket = object->core();
+	SocketObject::Use use(*socket);
+	return use.fd >= 0 && socket->waitFor(use, use.fd, POLLIN, static_cast<int64_t>(sec) * 1000000 + usec) == SocketObject::Wait::Ready;
 }
 
 #define KALVOREN_SOCKET_STATE(TYPE, GETTER, FIELD, FAILURE) \

@@ -14,11 +14,6 @@
 
 namespace Kalvoren {
 
-// Waits for the events on the descriptor for at most usec microseconds (negative: without a limit).
-// A signal ends a wait, and a call that it interrupted fails, only where the program's interrupt
-// check says so (System::setInterruptCheck; retriedAfterSignal in source/Interrupt.h).
-bool waitForSocket(int fd, short events, int64_t usec);
-
 // A plain socket. A secure socket's object derives from it and hands every socket operation to
 // the plain socket under it (core), keeping only the encrypted reads and writes.
 class SocketObject : public StreamObject {
@@ -52,9 +47,9 @@ public:
 	virtual bool hasPending() const { return false; }
 
 	// The descriptor and its state as one call found them, the descriptor held open for the call:
-	// a close on another thread meanwhile shuts it down at once, which ends the call's waits, and
-	// closes it when the last call that uses it has left, so that its number cannot pass to another
-	// file while a call still reads or writes it.
+	// a close on another thread meanwhile ends the call's waits at once (waitFor) and closes it
+	// when the last call that uses it has left, so that its number cannot pass to another file
+	// while a call still reads or writes it.
 	class Use {
 	public:
 		explicit Use(const SocketObject &socket);
@@ -74,30 +69,56 @@ public:
 		const SocketObject &socket;
 	};
 
-	// The reading turn of the plain socket (core), which one read or one item read holds while it
-	// takes its bytes, so that those of another thread's call come before or after them, not among
-	// them; writes, connects and accepts go on beside it. A wait for it ends where the descriptor
-	// that the call found (use) was closed or replaced, or where an interrupt ends it.
-	class ReadTurn {
+	// A turn of the plain socket (core) for one direction, which one call holds while it moves its
+	// bytes, so that those of another thread's call come before or after them, not among them.
+	// Reads and item reads take the reading turn; a secure socket's writes take the writing turn,
+	// as the TLS library goes on with a write that had to wait only with the same bytes. Calls of
+	// the other direction, connects and accepts go on beside it. A wait for a turn ends where the
+	// descriptor that the call found (use) was closed or replaced, or where an interrupt ends it.
+	class Turn {
 	public:
-		ReadTurn(SocketObject &socket, const Use &use);
-		~ReadTurn();
-		ReadTurn(const ReadTurn &) = delete;
-		ReadTurn &operator=(const ReadTurn &) = delete;
+		enum Direction { Reading, Writing };
+		Turn(SocketObject &socket, const Use &use, Direction direction = Reading);
+		~Turn();
+		Turn(const Turn &) = delete;
+		Turn &operator=(const Turn &) = delete;
 
 		bool entered() const { return held; }
 
 	private:
-		SocketObject &socket;
+		Gate &gate;
 		bool held;
 	};
 
+	// How a wait for the peer ended.
+	enum class Wait { Ready, TimedOut, Closed, Interrupted };
+	// Waits until the descriptor of use has one of the events, up to the socket's time-out (none:
+	// without a limit).
+	Wait waitFor(const Use &use, short events);
+	// The same on another descriptor (a connect's) for at most usec microseconds (negative: without
+	// a limit). A close or a new open of the socket ends it at once, through a descriptor of this
+	// process's own that the close signals (wake): neither ends the waits of a forked child or of
+	// the parent, nor acts on the connection that they share. A signal ends it only where the
+	// program's interrupt check says so (System::setInterruptCheck; source/Interrupt.h).
+	Wait waitFor(const Use &use, int descriptor, short events, int64_t usec);
+	// Whether a call that failed with result goes on: a socket that blocks found nothing to move
+	// now and waited for the events, or a signal interrupted the call and the program's check lets
+	// it go on.
+	bool goesOn(const Use &use, long long result, short events);
+	// Whether the descriptor of use is still the socket's: no close or open came since.
+	bool isCurrent(const Use &use) const { return generation.load(std::memory_order_acquire) == use.generation; }
+
+	// A stream socket's read or write of size bytes, each step of it made by move without waiting
+	// (in Socket.cpp).
+	template <class Move> size_t moved(const Use &use, size_t size, short events, Move move);
 	size_t receive(void *dest, size_t size);
 	// readItem's work on the plain socket, with the reading turn held for the descriptor of use.
 	void receiveItem(StreamItem &item, const Use &use);
 	size_t send(const void *src, size_t size);
-	// Takes over a new descriptor with this socket's options; the old one is closed.
-	bool attach(int fd, bool connected);
+	// Takes over a new descriptor with this socket's options; the old one is closed. Given the use
+	// of a call that made it, only where the socket was neither closed nor opened since: else the
+	// new descriptor is closed.
+	bool attach(int fd, bool connected, const Use *since = nullptr);
 	void closeDescriptor();
 	int makeDescriptor(int family) const;
 	uint64_t currentGeneration() const;
@@ -121,12 +142,31 @@ public:
 	sockaddr_storage peer = {};
 	socklen_t peer_size = 0;
 
+	// Forks in this process's life, counted in the parent and in the child alike: a descriptor or a
+	// TLS session made before one is shared with another process.
+	static uint32_t forks();
+	// the forks there had been as the descriptor was made
+	uint32_t forks_at_attach = 0;
+	// A pipe (read and write end) of a connected stream socket that a fork shared, made as the fork
+	// began: each process that holds the descriptor holds the pipe too, even one that ended without
+	// a close, so that the kernel counts the connection's holders; the last one's close finds the
+	// read end hung up (-1: none).
+	int holders[2] = {-1, -1};
+
 	// with the mutex held
 	bool applyOptions();
 	void closeHeld();
+	// Whether the close of the descriptor ends the connection: no other process holds it.
+	bool lastHolder();
+	// Closes a descriptor of the socket's once no call uses it.
+	void letGo(int descriptor);
 
+	// In the parent as a fork begins (the list of every socket held, and every socket's mutex by
+	// the forking thread): a connection gets its holders, which the child will share.
+	void forking();
 	// In a forked child (the list of every socket held, the child's only thread): the threads that
-	// held or waited for the reading turn, or used the descriptor, are not there.
+	// held or waited for a turn, or used or waited on the descriptor, are not there, and the wake
+	// of the parent's waits is the parent's.
 	void forked();
 	// the neighbours in the list of every socket, which its mutex guards
 	SocketObject *previous = nullptr;
@@ -134,6 +174,10 @@ public:
 
 private:
 	Gate reading;
+	Gate writing;
+	// The event that a close signals to end the waits of this process on the descriptor of the
+	// present generation, made as the first of them begins (-1: none yet).
+	int wake = -1;
 	// the calls that use a descriptor now, and the descriptors closed while they did
 	mutable uint32_t users = 0;
 	mutable std::vector<int> closed;

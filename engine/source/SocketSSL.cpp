@@ -9,16 +9,15 @@
 
 #include <Kalvoren/Log.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
-#include <csignal>
 #include <new>
 #include <poll.h>
-#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -31,52 +30,12 @@ namespace {
 // Certificates and keys are small: more than this from one source is not PEM worth reading.
 constexpr size_t MaxPemSize = 16 * 1024 * 1024;
 
-// OpenSSL writes to the socket with write(), which raises SIGPIPE when the peer has gone: the
-// signal is held back for the call and a pending one taken away, so the process lives on.
-class NoSigPipe {
-public:
-	NoSigPipe() {
-		sigset_t set;
-		sigemptyset(&set);
-		sigaddset(&set, SIGPIPE);
-		pthread_sigmask(SIG_BLOCK, &set, &old);
-		sigset_t pending;
-		sigpending(&pending);
-		was_pending = sigismember(&pending, SIGPIPE) == 1;
-	}
-	~NoSigPipe() {
-		sigset_t pending;
-		sigpending(&pending);
-		if(!was_pending && sigismember(&pending, SIGPIPE) == 1) {
-			sigset_t set;
-			sigemptyset(&set);
-			sigaddset(&set, SIGPIPE);
-			timespec zero = {0, 0};
-			sigtimedwait(&set, nullptr, &zero);
-		}
-		pthread_sigmask(SIG_SETMASK, &old, nullptr);
-	}
-
-private:
-	sigset_t old;
-	bool was_pending = false;
-};
-
 // Keys with a passphrase are refused rather than asked for on the terminal.
 int noPassphrase(char *, int, int, void *) { return 0; }
 
 bool isAddress(const char *name) {
 	unsigned char bytes[sizeof(in6_addr)];
 	return inet_pton(AF_INET, name, bytes) == 1 || inet_pton(AF_INET6, name, bytes) == 1;
-}
-
-// Whether a step that failed on a blocking socket goes on: a signal interrupted it and the
-// program's interrupt check lets it (a time-out fails the same way, with another errno).
-bool stepRetried(const TLSLibrary &tls, SSL *ssl, int ret) {
-	int cause = errno;
-	int error = tls.SSL_get_error(ssl, ret);
-	errno = cause;
-	return (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && retriedAfterSignal(-1);
 }
 
 // Why a handshake step failed, in the TLS library's words where it has some.
@@ -96,6 +55,13 @@ std::string handshakeFailure(const TLSLibrary &tls, SSL *ssl, int ret) {
 
 } // namespace
 
+// A secure socket. Every call of the TLS library on a session is made under the session's lock,
+// by one thread at a time, and never waits: the session reads and writes the socket without waiting
+// (TLSLibrary::attachSocket), and a call that finds nothing to read or no room to write lets the
+// lock go and waits in poll, where a close ends the wait, so that a read that waits for the peer
+// lets a write go on, and the other way round. Reads take the plain socket's reading turn and
+// writes its writing turn. Renegotiation is refused: with it a write could take the bytes of a
+// read that waits for them in poll.
 class SocketSSLObject : public SocketObject {
 public:
 	// Without the TLS library the socket has no context: its handshakes and loads fail.
@@ -105,6 +71,7 @@ public:
 		context = tls->SSL_CTX_new(tls->TLS_method());
 		if(context == nullptr) return;
 		tls->SSL_CTX_ctrl(context, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+		tls->SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
 		tls->SSL_CTX_set_default_verify_paths(context);
 		tls->SSL_CTX_ctrl(context, SSL_CTRL_MODE, SSL_MODE_AUTO_RETRY | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
 		tls->SSL_CTX_set_default_passwd_cb(context, noPassphrase);
@@ -143,107 +110,113 @@ public:
 		return object != nullptr ? object->core() : this;
 	}
 
+	// What a call does over the descriptor it found: plain bytes where no handshake was made over
+	// it, none where one failed, and the session's bytes where one succeeded.
+	enum class Mode { Plain, Refused, Secure };
+	Mode modeOf(const Use &use) const {
+		std::lock_guard<ForkLock> guard(session_lock);
+		if(session != nullptr && session_generation == use.generation) return Mode::Secure;
+		return failed && failed_generation == use.generation ? Mode::Refused : Mode::Plain;
+	}
+
 	bool isAvailable() const override {
-		{
-			std::lock_guard<std::mutex> guard(session_mutex);
-			if(session == nullptr && isRefused()) return false;
-		}
-		return hasPending() || SocketObject::isAvailable();
+		Mode mode = modeOf(Use(*core()));
+		return mode != Mode::Refused && ((mode == Mode::Secure && hasPending()) || SocketObject::isAvailable());
 	}
 	bool hasPending() const override {
-		std::lock_guard<std::mutex> guard(session_mutex);
-		return session != nullptr && tls->SSL_pending(session) > 0;
+		const SocketObject &socket = *core();
+		std::lock_guard<ForkLock> guard(session_lock);
+		return session != nullptr && session_generation == socket.generation.load(std::memory_order_acquire) && tls->SSL_pending(session) > 0;
+	}
+
+	// One call of the TLS library on the session over the descriptor of use, under the session's
+	// lock: false where there is none (a close came). error is what the library makes of a result
+	// of 0 or less.
+	template <class Call> bool step(SocketObject &socket, const Use &use, Call call, int &result, int &error) {
+		std::lock_guard<ForkLock> guard(session_lock);
+		if(session == nullptr || session_generation != use.generation || !socket.isCurrent(use)) return false;
+		result = call(session);
+		error = result > 0 ? SSL_ERROR_NONE : tls->SSL_get_error(session, result);
+		// the thread's queue of errors stays empty for the next call's answer
+		if(error == SSL_ERROR_SSL || error == SSL_ERROR_SYSCALL) tls->ERR_clear_error();
+		return true;
+	}
+	// Whether a step that could not go on now goes on: a blocking socket waits for what the session
+	// wants, without the session's lock.
+	static bool waited(SocketObject &socket, const Use &use, int error) {
+		if(error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return false;
+		return use.block && socket.waitFor(use, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT) == Wait::Ready;
+	}
+	// Moves size bytes through the session with call(ssl, done, count), which moves count of them
+	// after the done ones and gives how many it moved: what moved before the peer ended, the
+	// time-out ran out, a close or an interrupt came, or a non-blocking socket had to wait.
+	template <class Call> size_t transfer(SocketObject &socket, const Use &use, size_t size, Call call) {
+		size_t total = 0;
+		while(total < size) {
+			int count = 0, error = SSL_ERROR_NONE;
+			int chunk = static_cast<int>(std::min<size_t>(size - total, INT_MAX));
+			if(!step(socket, use, [&](SSL *ssl) { return call(ssl, total, chunk); }, count, error)) break;
+			if(count > 0) total += static_cast<size_t>(count);
+			else if(!waited(socket, use, error)) break;
+		}
+		return total;
 	}
 
 	// The descriptor is held for the call, so that the session's reads and writes can't reach
 	// another file under its number when another thread closes the socket meanwhile.
 	size_t read(void *dest, size_t size) override {
 		SocketObject &socket = *core();
-		SocketObject::Use use(socket);
-		SocketObject::ReadTurn turn(socket, use);
+		Use use(socket);
+		Turn turn(socket, use);
 		if(!turn.entered()) return 0;
-		bool refused = false;
-		SSL *ssl = takeSession(refused);
-		if(ssl == nullptr) return refused ? 0 : socket.receive(dest, size);
+		Mode mode = modeOf(use);
+		if(mode != Mode::Secure) return mode == Mode::Plain ? socket.receive(dest, size) : 0;
 		uint8_t *to = static_cast<uint8_t *>(dest);
-		size_t total = 0;
-		while(total < size) {
-			int count = tls->SSL_read(ssl, to + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
-			if(count <= 0 && stepRetried(*tls, ssl, count)) continue;
-			if(count <= 0) break;
-			total += static_cast<size_t>(count);
-		}
-		tls->SSL_free(ssl);
-		return total;
+		return transfer(socket, use, size, [&](SSL *ssl, size_t done, int count) { return tls->SSL_read(ssl, to + done, count); });
 	}
 	// An item whole under the plain socket's reading turn: the decrypted bytes are looked at in
 	// place (SSL_peek), and only those of the item taken, so the next read gets the rest.
 	void readItem(StreamItem &item) override {
 		SocketObject &socket = *core();
-		SocketObject::Use use(socket);
-		SocketObject::ReadTurn turn(socket, use);
+		Use use(socket);
+		Turn turn(socket, use);
 		if(!turn.entered()) return;
-		bool refused = false;
-		SSL *ssl = takeSession(refused);
-		if(ssl == nullptr) {
-			if(!refused) socket.receiveItem(item, use);
+		Mode mode = modeOf(use);
+		if(mode != Mode::Secure) {
+			if(mode == Mode::Plain) socket.receiveItem(item, use);
 			return;
 		}
 		uint8_t block[4096];
 		for(;;) {
-			int count = tls->SSL_peek(ssl, block, static_cast<int>(sizeof(block)));
-			if(count <= 0 && stepRetried(*tls, ssl, count)) continue;
-			if(count <= 0) break;
+			int count = 0, error = SSL_ERROR_NONE;
+			if(!step(socket, use, [&](SSL *ssl) { return tls->SSL_peek(ssl, block, static_cast<int>(sizeof(block))); }, count, error)) return;
+			if(count <= 0) {
+				if(waited(socket, use, error)) continue;
+				return;
+			}
 			size_t used = 0;
 			bool whole = item.take(block, static_cast<size_t>(count), used);
-			// the bytes looked at wait decrypted in the session: taking them does not wait
+			// the bytes looked at wait decrypted in the session, which no other read takes
 			while(used != 0) {
-				int taken = tls->SSL_read(ssl, block, static_cast<int>(used));
-				if(taken <= 0) break;
+				int taken = 0;
+				if(!step(socket, use, [&](SSL *ssl) { return tls->SSL_read(ssl, block, static_cast<int>(used)); }, taken, error) || taken <= 0) return;
 				used -= static_cast<size_t>(taken);
 			}
-			if(whole || used != 0) break;
+			if(whole) return;
 		}
-		tls->SSL_free(ssl);
 	}
 	size_t write(const void *src, size_t size) override {
-		SocketObject::Use use(*core());
-		bool refused = false;
-		SSL *ssl = takeSession(refused);
-		if(ssl == nullptr) return refused ? 0 : core()->send(src, size);
-		NoSigPipe guard;
+		SocketObject &socket = *core();
+		Use use(socket);
+		Mode mode = modeOf(use);
+		if(mode != Mode::Secure) return mode == Mode::Plain ? socket.send(src, size) : 0;
+		Turn turn(socket, use, Turn::Writing);
+		if(!turn.entered()) return 0;
 		const uint8_t *from = static_cast<const uint8_t *>(src);
-		size_t total = 0;
-		while(total < size) {
-			int count = tls->SSL_write(ssl, from + total, static_cast<int>(std::min<size_t>(size - total, INT_MAX)));
-			if(count <= 0 && stepRetried(*tls, ssl, count)) continue;
-			if(count <= 0) break;
-			total += static_cast<size_t>(count);
-		}
-		tls->SSL_free(ssl);
-		return total;
+		return transfer(socket, use, size, [&](SSL *ssl, size_t done, int count) { return tls->SSL_write(ssl, from + done, count); });
 	}
-	// A reference to the session for one read or write: a close on another thread cannot free it
-	// meanwhile (the descriptor under it is closed, so the call fails instead). Without a session,
-	// refused tells whether the connection's handshake failed, so no plain byte may pass.
-	SSL *takeSession(bool &refused) {
-		std::lock_guard<std::mutex> guard(session_mutex);
-		refused = false;
-		if(!activeSession()) {
-			refused = isRefused();
-			return nullptr;
-		}
-		tls->SSL_up_ref(session);
-		return session;
-	}
-	SSL *takeSession() {
-		bool refused = false;
-		return takeSession(refused);
-	}
-	// The handshake over the present descriptor failed (guarded by session_mutex).
-	bool isRefused() const { return failed && failed_generation == core()->currentGeneration(); }
 	void refuse(uint64_t generation) {
-		std::lock_guard<std::mutex> guard(session_mutex);
+		std::lock_guard<ForkLock> guard(session_lock);
 		failed = true;
 		failed_generation = generation;
 	}
@@ -252,57 +225,63 @@ public:
 		core()->closeDescriptor();
 	}
 
-	// The session is over the descriptor it was made on, or it is dropped.
-	bool activeSession() {
-		if(session != nullptr && session_generation != core()->currentGeneration()) {
-			tls->SSL_free(session);
-			session = nullptr;
-		}
-		return session != nullptr;
-	}
+	// Ends the session. Its end is told to the peer (close_notify) only by the process that made it,
+	// over the descriptor it was made on, and where no fork came since: a forked child's session is
+	// a copy of the parent's state, and either process may go on over the connection. The
+	// descriptor carries no plain bytes after it, as after a failed handshake.
 	void endSession(bool notify) {
-		SSL *ssl = nullptr;
+		SocketObject &socket = *core();
+		Use use(socket);
+		SSL *ssl;
 		{
-			std::lock_guard<std::mutex> guard(session_mutex);
-			std::swap(ssl, session);
-		}
-		if(ssl == nullptr) return;
-		if(notify && session_generation == core()->currentGeneration()) {
-			NoSigPipe guard;
-			tls->SSL_shutdown(ssl);
+			std::lock_guard<ForkLock> guard(session_lock);
+			ssl = session;
+			session = nullptr;
+			if(ssl == nullptr) return;
+			failed = true;
+			failed_generation = session_generation;
+			if(notify && session_generation == use.generation && socket.isCurrent(use) && session_forks == forks())
+				tls->SSL_shutdown(ssl);
 		}
 		tls->SSL_free(ssl);
+		tls->ERR_clear_error();
 	}
 
 	// The client's handshake. A connection whose handshake already succeeded (either side) keeps
 	// its session: a second handshake over it would read the peer's records as a new hello.
 	bool clientHandshake(const char *host) {
-		if(host != nullptr && *host == '\0') {
-			Log::printf(Log::Error, "SocketSSL::handshake(): an empty host name can't be verified\n");
-			std::lock_guard<std::mutex> guard(session_mutex);
-			if(!activeSession()) {
-				failed = true;
-				failed_generation = core()->currentGeneration();
-			}
-			return false;
-		}
-		SSL *ssl = takeSession();
-		if(ssl == nullptr) return startSession(*this, true, host);
-		bool server;
+		Use use(*core());
+		bool made, ok = true;
 		{
-			std::lock_guard<std::mutex> guard(session_mutex);
-			server = session_server;
+			std::lock_guard<ForkLock> guard(session_lock);
+			made = session != nullptr && session_generation == use.generation;
+			if(host != nullptr && *host == '\0') {
+				ok = false;
+				if(!made) {
+					failed = true;
+					failed_generation = use.generation;
+				}
+			} else if(made && host != nullptr && !session_server && verify) {
+				ok = matchesPeer(session, host);
+			}
 		}
-		bool ok = host == nullptr || server || !verify || matchesPeer(ssl, host);
-		tls->SSL_free(ssl);
-		if(!ok) Log::printf(Log::Error, "SocketSSL::handshake(): the connected peer is not \"%s\"\n", host);
-		return ok;
+		if(host != nullptr && *host == '\0') Log::printf(Log::Error, "SocketSSL::handshake(): an empty host name can't be verified\n");
+		else if(!ok) Log::printf(Log::Error, "SocketSSL::handshake(): the connected peer is not \"%s\"\n", host);
+		if(!ok || made) return ok;
+		return startSession(*this, true, host);
 	}
 	bool matchesPeer(SSL *ssl, const char *host) const {
 		X509 *peer = tls->SSL_get1_peer_certificate(ssl);
 		bool ok = peer != nullptr && (isAddress(host) ? tls->X509_check_ip_asc(peer, host, 0) : tls->X509_check_host(peer, host, 0, 0, nullptr)) == 1;
 		tls->X509_free(peer);
 		return ok;
+	}
+	// Whether the connection's handshake succeeded and the peer has not ended the session.
+	bool isConnected() const {
+		Use use(*core());
+		std::lock_guard<ForkLock> guard(session_lock);
+		if(session == nullptr || session_generation != use.generation) return false;
+		return tls->SSL_is_init_finished(session) == 1 && (tls->SSL_get_shutdown(session) & SSL_RECEIVED_SHUTDOWN) == 0;
 	}
 
 	// Runs one side of the handshake over the connected descriptor. On failure the connection
@@ -311,15 +290,15 @@ public:
 	// accepted).
 	bool startSession(const SocketSSLObject &with, bool client, const char *host) {
 		endSession(false);
-		SocketObject::Use socket(*core());
+		SocketObject &socket = *core();
+		Use use(socket);
 		const char *function = client ? "SocketSSL::handshake()" : "SocketSSL::accept()";
-		uint64_t generation = socket.generation;
 		if(library<TLSLibrary>(function) == nullptr) {
-			refuse(generation);
+			refuse(use.generation);
 			return false;
 		}
 		if(with.context == nullptr) return false;
-		if(socket.fd < 0 || socket.type != Socket::TypeStream) {
+		if(use.fd < 0 || use.type != Socket::TypeStream) {
 			Log::printf(Log::Error, "%s: the socket is not a connected stream socket\n", function);
 			return false;
 		}
@@ -328,10 +307,10 @@ public:
 			std::lock_guard<std::mutex> guard(with.config_mutex);
 			ssl = tls->SSL_new(with.context);
 		}
-		if(ssl == nullptr || tls->SSL_set_fd(ssl, socket.fd) != 1) {
+		if(ssl == nullptr || !tls->attachSocket(ssl, use.fd)) {
 			tls->SSL_free(ssl);
 			tls->ERR_clear_error();
-			refuse(generation);
+			refuse(use.generation);
 			Log::printf(Log::Error, "%s: can't make a TLS session\n", function);
 			return false;
 		}
@@ -349,31 +328,41 @@ public:
 				if(!ok) reason = std::string("can't use the host name \"") + host + "\"";
 			}
 		}
-		NoSigPipe guard;
+		// the session is this call's own until it is made: its steps need no lock, and its waits
+		// (up to the time-out, also on a non-blocking socket) end at a close
 		while(reason.empty()) {
 			errno = 0;
 			int ret = client ? tls->SSL_connect(ssl) : tls->SSL_accept(ssl);
 			if(ret == 1) break;
-			if(socket.block && stepRetried(*tls, ssl, ret)) continue;
 			int error = tls->SSL_get_error(ssl, ret);
-			// a non-blocking socket waits here (up to its time-out): the handshake is one step
-			if(socket.block || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)) reason = handshakeFailure(*tls, ssl, ret);
-			else if(!waitForSocket(socket.fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, socket.timeout != 0 ? static_cast<int64_t>(socket.timeout) * 1000000 : -1))
-				reason = "timed out";
+			if(error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+				reason = handshakeFailure(*tls, ssl, ret);
+				break;
+			}
+			switch(socket.waitFor(use, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) {
+			case Wait::Ready: break;
+			case Wait::TimedOut: reason = "timed out"; break;
+			case Wait::Closed: reason = "the socket was closed"; break;
+			case Wait::Interrupted: reason = "interrupted"; break;
+			}
 		}
 		tls->ERR_clear_error();
-		if(!reason.empty()) {
-			tls->SSL_free(ssl);
-			refuse(generation);
-			Log::printf(Log::Error, "%s: %s\n", function, reason.c_str());
-			return false;
+		if(reason.empty()) {
+			std::lock_guard<ForkLock> guard(session_lock);
+			if(session == nullptr && socket.isCurrent(use)) {
+				session = ssl;
+				session_generation = use.generation;
+				session_server = !client;
+				session_forks = forks();
+				failed = false;
+				return true;
+			}
+			reason = "the socket was closed";
 		}
-		std::lock_guard<std::mutex> lock(session_mutex);
-		session = ssl;
-		session_generation = generation;
-		session_server = !client;
-		failed = false;
-		return true;
+		tls->SSL_free(ssl);
+		refuse(use.generation);
+		Log::printf(Log::Error, "%s: %s\n", function, reason.c_str());
+		return false;
 	}
 
 	// Loads run without the interpreter lock: two threads may load into one socket at once.
@@ -426,9 +415,12 @@ public:
 	std::atomic<SocketObject *> plain_object;
 	const TLSLibrary *tls;
 	SSL_CTX *context = nullptr;
-	mutable std::mutex session_mutex;
+	// guards the session and what follows, and is held over every call of the TLS library on it
+	mutable ForkLock session_lock;
 	SSL *session = nullptr;
+	// the descriptor it is over, and the forks there had been as it was made
 	uint64_t session_generation = 0;
+	uint32_t session_forks = 0;
 	bool session_server = false;
 	// the handshake over the descriptor of this generation failed
 	bool failed = false;
@@ -532,13 +524,7 @@ bool SocketSSL::getVerify() const {
 
 bool SocketSSL::isConnected() const {
 	SocketSSLObject *object = getSecure();
-	if(object == nullptr) return false;
-	SSL *ssl = object->takeSession();
-	if(ssl == nullptr) return false;
-	const TLSLibrary &tls = *object->tls;
-	bool connected = tls.SSL_is_init_finished(ssl) == 1 && (tls.SSL_get_shutdown(ssl) & SSL_RECEIVED_SHUTDOWN) == 0;
-	tls.SSL_free(ssl);
-	return connected;
+	return object != nullptr && object->isConnected();
 }
 
 } // namespace Kalvoren

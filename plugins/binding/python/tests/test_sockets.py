@@ -10,26 +10,12 @@ import threading
 import time
 
 import pytest
+from socket_scenes import (ECHOED, FOR_PEER, FOR_TURN, WAITING_CALLS, Thread, connected, listener, reaped, scene,
+                           server_context)
 from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
 
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
                    "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
-
-
-def listener(family=socket.AF_INET, kind=socket.SOCK_STREAM):
-    peer = socket.socket(family, kind)
-    peer.bind(("::1" if family == socket.AF_INET6 else "127.0.0.1", 0))
-    if kind == socket.SOCK_STREAM:
-        peer.listen()
-    peer.settimeout(10)
-    return peer
-
-
-def connected(kv, port, host="127.0.0.1", cls=None):
-    client = (cls or kv.Socket)()
-    assert client.open(host, port) == 1 and client.connect(5) == 1
-    client.setTimeout(5)
-    return client
 
 
 def receive(peer, size):
@@ -45,28 +31,6 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
-
-
-class Thread(threading.Thread):
-    """Runs a call and keeps what it returned or raised."""
-
-    def __init__(self, call):
-        super().__init__(daemon=True)
-        self.call, self.result, self.error = call, None, None
-        self.start()
-
-    def run(self):
-        try:
-            self.result = self.call()
-        except Exception as error:  # the test reads it after join
-            self.error = error
-
-    def outcome(self):
-        self.join(20)
-        assert not self.is_alive()
-        if self.error is not None:
-            raise self.error
-        return self.result
 
 
 def test_tables_in_registration_order(kv):
@@ -293,8 +257,7 @@ def certificates(tmp_path_factory):
 
 def python_tls_server(certificates):
     """A Python TLS server on a thread: it sends a greeting and echoes one message."""
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(certificates / "server.pem", certificates / "server.key")
+    context = server_context(certificates)
     server = listener()
 
     def serve():
@@ -486,8 +449,7 @@ def plain_feed(kv, certificates):
 
 def secure_feed(kv, certificates):
     """A secure socket whose Python peer writes the numbered lines over TLS and closes."""
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(certificates / "server.pem", certificates / "server.key")
+    context = server_context(certificates)
     peer = listener()
 
     def feed():
@@ -513,10 +475,6 @@ def test_threads_that_read_one_socket_each_get_whole_items(kv, certificates, kin
     assert_every_item_once(read_by_four(client, item_read(read)))
 
 
-# the system calls in which a reader waits (x86-64 and AArch64 numbers): for data (read, recvfrom), for its turn (futex)
-FOR_DATA, FOR_TURN = {"x86_64": ({0, 45}, 202), "aarch64": ({63, 207}, 98)}.get(os.uname().machine, (None, None))
-
-
 def waiting_for_turn(thread):
     """Waits until the thread of this process waits for a turn: a private futex wait for a word that says others
     wait too (FUTEX_WAIT_PRIVATE, 2), seen on end, as a lock that the interpreter's calls take briefly is not."""
@@ -534,8 +492,7 @@ def plain_waiting(kv, peer, certificates):
 
 
 def secure_waiting(kv, peer, certificates):
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(certificates / "server.pem", certificates / "server.key")
+    context = server_context(certificates)
     accepting = Thread(lambda: context.wrap_socket(peer.accept()[0], server_side=True))
     client = connected(kv, peer.getsockname()[1], cls=kv.SocketSSL)
     assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
@@ -596,7 +553,7 @@ def test_a_reader_that_waits_for_its_turn_gets_out(kv, certificates, kind, endin
     with end:
         statuses = [[], []]
         first = Thread(lambda: client.gets(statuses[0]))
-        waiting_in(first.native_id, FOR_DATA)
+        waiting_in(first.native_id, FOR_PEER)
         assert end_with(client, statuses) == second_gives
         assert first.outcome() == "" and statuses[0] == [False]
 
@@ -609,17 +566,46 @@ def test_a_forked_child_reads_while_a_thread_of_its_parent_waited_for_data(kv):
         client, end = plain_waiting(kv, peer, None)
     with end:
         first = Thread(lambda: client.gets())
-        waiting_in(first.native_id, FOR_DATA)
+        waiting_in(first.native_id, FOR_PEER)
         pid = os.fork()
         if pid == 0:
             status = []
             os._exit(0 if client.setBlock(False) == 1 and client.gets(status) == "" and status == [False] else 1)
-        deadline = time.monotonic() + 60
-        while (done := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
-            time.sleep(0.01)
-        if done[0] == 0:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
+        code = reaped(pid)
         client.close()
         assert first.outcome() == ""
-        assert done[0] == pid and os.waitstatus_to_exitcode(done[1]) == 0
+        assert code == 0
+
+
+# ---- Sockets that threads and forked children share, in scenes of socket_scenes.py
+
+@pytest.mark.parametrize("read", ["gets", "read"])
+def test_a_tls_reader_beside_a_writer_gets_every_line_in_order(certificates, tmp_path, read):
+    """A TLS client's usual shape: a thread writes lines to an echo peer while another reads them back. Each call of
+    the TLS library on the session is made by one thread at a time, and a reader that waits for bytes lets the
+    writer write: every line comes back, in order."""
+    assert scene(tmp_path, "reader_beside_writer", read, certificates) == [True] * 20
+
+
+@pytest.mark.parametrize("end", ["close", "close while the parent reads", "sys.exit", "interpreter exit", "multiprocessing close"])
+@pytest.mark.parametrize("kind", [row[0] for row in ECHOED])
+def test_a_forked_childs_end_leaves_the_parents_connection_working(certificates, tmp_path, kind, end):
+    """A close in a forked child, or its end, lets its own descriptor go and nothing more: the connection, plain or
+    secure, ends when its last holder closes it, as with Python's sockets, and a child writes nothing to a session
+    of the parent's. What the last holder wrote before its close reaches the peer."""
+    assert scene(tmp_path, "child_end", kind, end, certificates) == [True, 0, True, True, True]
+
+
+@pytest.mark.parametrize("kind", [row[0] for row in ECHOED])
+def test_a_parents_close_after_a_fork_leaves_the_childs_connection_working(certificates, tmp_path, kind):
+    """A forking server's shape: the parent hands the connection to a child and closes its copy, which leaves the
+    child's connection, and its TLS session, be."""
+    assert scene(tmp_path, "parent_close", kind, certificates) == [True, 0]
+
+
+@pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("case", [row[0] for row in WAITING_CALLS])
+def test_a_close_ends_the_waits_of_its_own_process_only(certificates, tmp_path, case):
+    """A close from another thread ends a read, an accept or a connect that waits on the socket at once, in the process
+    that closed: a forked child's copy of the socket waits and works on."""
+    assert scene(tmp_path, "closed_while_waiting", case, certificates) == next(row[2] for row in WAITING_CALLS if row[0] == case)

@@ -364,7 +364,7 @@ def test_a_file_stream_waits_on_through_signals_whose_handlers_do_not_raise(case
 
 # the system calls a case waits in (x86-64 numbers): read, open, openat, accept, accept4, recvfrom, sendto, poll,
 # waitid, ppoll
-WAITING = {"fifo open": {2, 257}, "fifo read": {0}, "accept": {43, 288}, "read": {0, 45}, "write": {1, 44},
+WAITING = {"fifo open": {2, 257}, "fifo read": {0}, "accept": {43, 288, 271}, "read": {0, 45, 271}, "write": {1, 44, 271},
            "fifo save open": {2, 257}, "fifo save write": {1}, "fifo shader open": {2, 257}, "fifo shader read": {0},
            "fifo file open": {2, 257}, "fifo file read": {7}, "fifo file write": {7}, "fifo command read": {7},
            "fifo command close": {247}, "shader compile": {271}, "fifo file read behind a thread's": {202},

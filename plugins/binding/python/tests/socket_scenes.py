@@ -1,0 +1,378 @@
+"""Sockets that threads and forked children share, in scenes: each runs in a child interpreter of its own
+(python socket_scenes.py <scene> <arguments>), so that a crash or a hang fails its case and not the test run, and
+what it prints last, as JSON, is its outcome. The peers of its sockets are Python's socket and ssl modules. Also the
+helpers of test_sockets.py that the scenes use."""
+import json
+import multiprocessing
+import os
+import pathlib
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+
+from stream_items import NUMBERED, waiting_in
+
+HERE = os.path.abspath(__file__)
+
+# the system calls in which a call waits (x86-64 and AArch64 numbers): for its peer (read, recvfrom, accept4, ppoll),
+# for its turn (futex)
+FOR_PEER, FOR_TURN = {"x86_64": ({0, 45, 288, 271}, 202), "aarch64": ({63, 207, 242, 73}, 98)}.get(os.uname().machine, (None, None))
+
+
+def listener(family=socket.AF_INET, kind=socket.SOCK_STREAM):
+    peer = socket.socket(family, kind)
+    peer.bind(("::1" if family == socket.AF_INET6 else "127.0.0.1", 0))
+    if kind == socket.SOCK_STREAM:
+        peer.listen()
+    peer.settimeout(10)
+    return peer
+
+
+def connected(kv, port, host="127.0.0.1", cls=None):
+    client = (cls or kv.Socket)()
+    assert client.open(host, port) == 1 and client.connect(5) == 1
+    client.setTimeout(5)
+    return client
+
+
+class Thread(threading.Thread):
+    """Runs a call and keeps what it returned or raised."""
+
+    def __init__(self, call):
+        super().__init__(daemon=True)
+        self.call, self.result, self.error = call, None, None
+        self.start()
+
+    def run(self):
+        try:
+            self.result = self.call()
+        except Exception as error:  # the test reads it after join
+            self.error = error
+
+    def outcome(self):
+        self.join(20)
+        assert not self.is_alive()
+        if self.error is not None:
+            raise self.error
+        return self.result
+
+
+def server_context(certificates):
+    """The context of a Python TLS server with the certificate that the test CA signed for localhost."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificates / "server.pem", certificates / "server.key")
+    return context
+
+
+def reaped(pid, limit=60):
+    """The exit code of a forked child, killed (-9) where it has not ended within limit seconds."""
+    deadline = time.monotonic() + limit
+    while (done := os.waitpid(pid, os.WNOHANG))[0] == 0:
+        if time.monotonic() >= deadline:
+            os.kill(pid, signal.SIGKILL)
+            done = os.waitpid(pid, 0)
+            break
+        time.sleep(0.01)
+    return os.waitstatus_to_exitcode(done[1])
+
+
+def scene(folder, *args):
+    """Runs a scene in a child interpreter of a session of its own, ended whole (forked children too) where it takes
+    longer than two minutes: what it printed last, as JSON."""
+    child = subprocess.Popen([sys.executable, "-X", "faulthandler", HERE, *map(str, args)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, cwd=str(folder), start_new_session=True)
+    try:
+        out, err = child.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        os.killpg(child.pid, signal.SIGKILL)
+        out, err = child.communicate()
+    finally:
+        try:
+            os.killpg(child.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    assert child.returncode == 0, "the scene ended with %s:\n%s" % (child.returncode, err[-4000:])
+    return json.loads(out.splitlines()[-1])
+
+
+def echo(connection):
+    """Sends back what the connection receives, until it ends: how many bytes it received (all that came, also once
+    its sends fail) and how it ended ("end", or the error that ended it)."""
+    received, sending, ended = 0, True, "end"
+    try:
+        while data := connection.recv(1 << 16):
+            received += len(data)
+            try:
+                if sending:
+                    connection.sendall(data)
+            except OSError:
+                sending = False
+    except OSError as error:
+        ended = type(error).__name__
+    finally:
+        connection.close()
+    return received, ended
+
+
+def serve_echo(side, certificates, peer):
+    """Sends back what a connection receives: one that a plain or TLS server accepts on its listener (peer), or a TLS
+    client's of a port (peer)."""
+    if side == "TLS client":
+        context = ssl.create_default_context(cafile=str(certificates / "ca.pem"))
+        connection = context.wrap_socket(socket.create_connection(("127.0.0.1", peer), timeout=10), server_hostname="localhost")
+    else:
+        with peer:
+            connection = peer.accept()[0]
+        if side == "TLS server":
+            connection = server_context(certificates).wrap_socket(connection, server_side=True)
+    connection.settimeout(None)
+    return echo(connection)
+
+
+def echo_scene(side, certificates, port):
+    """An echo peer in a process of its own; a server prints its port first, and each prints how many bytes it
+    received once its connection ended."""
+    peer = int(port)
+    if side != "TLS client":
+        peer = listener()
+        print(peer.getsockname()[1], flush=True)
+    print(*serve_echo(side, pathlib.Path(certificates), peer), flush=True)
+    return 0
+
+
+# the echo peers that the scene started in processes of their own
+PEERS = []
+
+
+def echo_peer(side, certificates, port=0, beside=False):
+    """Starts an echo peer: in a process of its own (which ends with its connection, or with the scene's session), so
+    that the scene it serves forks with no other thread (a forked child of a process with threads keeps its objects
+    as its interpreter ends), or a server on a thread beside the scene's, whose calls then come in more orders: a
+    server's port."""
+    if beside:
+        peer = listener()
+        Thread(lambda: serve_echo(side, certificates, peer))
+        return peer.getsockname()[1]
+    process = subprocess.Popen([sys.executable, HERE, "echo", side, str(certificates), str(port)], stdout=subprocess.PIPE, text=True)
+    PEERS.append(process)
+    return int(process.stdout.readline()) if side != "TLS client" else None
+
+
+def plain_echo(kv, certificates):
+    """A Socket whose peer sends back what it receives."""
+    return connected(kv, echo_peer("server", certificates))
+
+
+def secure_echo(kv, certificates, beside=False):
+    """A SocketSSL whose TLS server sends back what it receives."""
+    client = connected(kv, echo_peer("TLS server", certificates, beside=beside), cls=kv.SocketSSL)
+    assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
+    return client
+
+
+def accepted_echo(kv, certificates):
+    """A SocketSSL that a secure listener accepted from a TLS client, which sends back what it receives: a server's
+    side."""
+    server = kv.SocketSSL()
+    assert server.load(str(certificates / "server.pem")) == 1 and server.load(str(certificates / "server.key")) == 1
+    assert server.open(0) == 1
+    server.setTimeout(10)
+    peer = kv.SocketSSL()
+    echo_peer("TLS client", certificates, server.port)
+    assert server.accept(peer) == 1
+    server.close()
+    peer.setTimeout(5)
+    return peer
+
+
+# Sockets whose peer sends back what it receives: (kind, the socket given the kind module and the certificates)
+ECHOED = [("Socket", plain_echo), ("SocketSSL", secure_echo), ("SocketSSL accepted", accepted_echo)]
+
+
+def echoed(kind, certificates):
+    import kalvorend as kv
+    return next(row[1] for row in ECHOED if row[0] == kind)(kv, pathlib.Path(certificates))
+
+
+def exchange(client, text):
+    """Whether a line written to the socket comes back."""
+    return client.puts(text) == 1 and client.gets() == text
+
+
+def reader_beside_writer_scene(read, certificates):
+    """One thread writes the numbered lines to a TLS echo peer while the main thread reads them back, over one
+    connection after another (a session is shared most as it starts, where the peer's tickets come in): whether
+    each connection gave them all back in order."""
+    import kalvorend as kv
+    results = []
+    for lines in (NUMBERED[start:start + 500] for start in range(0, 10000, 500)):
+        client = secure_echo(kv, pathlib.Path(certificates), beside=True)
+        writing = Thread(lambda: all(client.puts(line) == 1 for line in lines))
+        got = []
+        if read == "gets":
+            while len(got) < len(lines) and (line := client.gets()) == lines[len(got)]:
+                got.append(line)
+        else:
+            data, size = bytearray(), sum(len(line) + 1 for line in lines)
+            while len(data) < size and (count := client.read(block := bytearray(min(1000, size - len(data))))):
+                data += block[:count]
+            got = data.decode().split("\n")[:-1]
+        results.append(writing.outcome() and got == lines)
+        client.close()
+    print(json.dumps(results))
+    return 0
+
+
+# a forked child's socket, kept here where its end is the interpreter's
+KEPT = []
+
+
+def close_kept():
+    KEPT.pop().close()
+
+
+def child_end_scene(kind, end, certificates):
+    """A forked child closes the socket, or ends and so drops it; then the parent's connection works both ways. Where
+    a thread of the parent waits in a read as the child closes, it gets the line that the parent then sends."""
+    client = echoed(kind, certificates)
+    before = exchange(client, "before")
+    reading = None
+    if end == "close while the parent reads":
+        reading = Thread(client.gets)
+        waiting_in(reading.native_id, FOR_PEER)
+    if end == "multiprocessing close":
+        KEPT.append(client)
+        process = multiprocessing.get_context("fork").Process(target=close_kept)
+        process.start()
+        process.join(60)
+        if process.exitcode is None:
+            process.kill()
+            process.join()
+        code = process.exitcode
+        KEPT.clear()
+    else:
+        if end == "interpreter exit":
+            KEPT.append(client)
+        pid = os.fork()
+        if pid == 0:
+            if end.startswith("close"):
+                client.close()
+                os._exit(0)
+            if end == "sys.exit":
+                sys.exit(0)
+            # the scene returns: the interpreter ends, and with it what KEPT holds
+            return 0
+        code = reaped(pid)
+    after = exchange(client, "after") if reading is None else client.puts("after") == 1 and reading.outcome() == "after"
+    again = exchange(client, "after again")
+    # the parent, the last holder now, lets the peer send a line back unread and writes more, and closes: the peer
+    # gets every line and then the connection's end, though bytes came that no one read
+    tail = [client.puts("unread") == 1 and client.select(10) == 1] + [client.puts(line) == 1 for line in NUMBERED[:50]]
+    client.close()
+    sent = sum(len(line) + 1 for line in ["before", "after", "after again", "unread"] + NUMBERED[:50])
+    print(json.dumps([before, code, after, again, all(tail) and PEERS[-1].stdout.readline().split() == [str(sent), "end"]]))
+    return 0
+
+
+def parent_close_scene(kind, certificates):
+    """The parent closes its socket once it has forked; then the child's connection works both ways."""
+    client = echoed(kind, certificates)
+    before = exchange(client, "before")
+    closed, told = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.read(closed, 1)
+        os._exit(0 if exchange(client, "from the child") and exchange(client, "again") else 1)
+    client.close()
+    os.write(told, b"x")
+    print(json.dumps([before, reaped(pid)]))
+    return 0
+
+
+def full_listener():
+    """A Python listener whose queue of connections is full, so that a connect to it waits: it and the connection
+    that fills it."""
+    peer = socket.socket()
+    peer.bind(("127.0.0.1", 0))
+    peer.listen(0)
+    port = peer.getsockname()[1]
+    filler = socket.create_connection(("127.0.0.1", port), timeout=10)
+    # the queue's length, as the kernel lists its listening sockets: "0100007F:<port> ... 0A <tx>:<rx>"
+    local, deadline = "0100007F:%04X" % port, time.monotonic() + 60
+    while not any(line.split()[1] == local and line.split()[3] == "0A" and int(line.split()[4].split(":")[1], 16) >= 1
+                  for line in pathlib.Path("/proc/net/tcp").read_text().splitlines()[1:]):
+        assert time.monotonic() < deadline, "the listener's queue never filled"
+        time.sleep(0.005)
+    return peer, filler
+
+
+def waiting_read(kind):
+    def setup(kv, certificates, release):
+        client = echoed(kind, certificates)
+        assert exchange(client, "before")
+        return client, lambda: client.gets(), lambda: exchange(client, "from the child") and exchange(client, "again")
+    return setup
+
+
+def waiting_accept(kv, certificates, release):
+    server = kv.Socket()
+    assert server.open(0) == 1
+
+    def accept_in_child():
+        # the parent connects once it closed its copy
+        peer = kv.Socket()
+        return server.accept(peer) == 1 and peer.fd >= 0
+    release.append(lambda: socket.create_connection(("127.0.0.1", server.port), timeout=10).close())
+    return server, lambda: server.accept(kv.Socket()), accept_in_child
+
+
+def waiting_connect(kv, certificates, release):
+    peer, filler = full_listener()
+    release.append(lambda: (filler.close(), peer.close()))
+    client = kv.Socket()
+    assert client.open("127.0.0.1", peer.getsockname()[1]) == 1
+    return client, lambda: client.connect(30), None
+
+
+# Calls that wait on a socket that the main thread closes: (case, the socket, the waiting call and what a forked
+# child that holds the socket too does once the parent closed it (None: no child), given the kind module, the
+# certificates and a list of what the parent does then; what the call and the child's end give)
+WAITING_CALLS = [
+    ("Socket read", waiting_read("Socket"), ["", 0]),
+    ("SocketSSL read", waiting_read("SocketSSL"), ["", 0]),
+    ("accept", waiting_accept, [0, 0]),
+    ("connect", waiting_connect, [0, None]),
+]
+
+
+def closed_while_waiting_scene(case, certificates):
+    """A thread waits in a call on a socket that a forked child holds too; the main thread closes the socket. The
+    call ends at once, failed, and the child's socket works on."""
+    import kalvorend as kv
+    release = []
+    client, wait, in_child = next(row[1] for row in WAITING_CALLS if row[0] == case)(kv, pathlib.Path(certificates), release)
+    closed, told = os.pipe()
+    pid = os.fork() if in_child is not None else None
+    if pid == 0:
+        os.read(closed, 1)
+        os._exit(0 if in_child() else 1)
+    waiting = Thread(wait)
+    waiting_in(waiting.native_id, FOR_PEER)
+    client.close()
+    ended = waiting.outcome()
+    os.write(told, b"x")
+    for step in release:
+        step()
+    print(json.dumps([ended, None if pid is None else reaped(pid)]))
+    return 0
+
+
+SCENES = {"echo": echo_scene, "reader_beside_writer": reader_beside_writer_scene, "child_end": child_end_scene,
+          "parent_close": parent_close_scene, "closed_while_waiting": closed_while_waiting_scene}
+
+if __name__ == "__main__":
+    sys.exit(SCENES[sys.argv[1]](*sys.argv[2:]))
