@@ -1126,7 +1126,7 @@ def open_closed_child(case, state, folder):
     results = []
     opener = threading.Thread(target=lambda: results.append(open_named(stream, path)), daemon=True)
     opener.start()
-    waiting_in(opener.native_id, OPEN)
+    waiting_to_open(opener.native_id)
     # neither waits for the open
     name = stream.getName()
     stream.close()
@@ -1139,6 +1139,7 @@ def open_closed_child(case, state, folder):
     os._exit(0)
 
 
+@pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
 @pytest.mark.parametrize("state", ["fresh", "a stream of a pipe"])
 @pytest.mark.parametrize("case", [row[0] for row in OPENS])
 def test_a_close_ends_an_open_that_waits_for_the_other_end_of_a_pipe(case, state, tmp_path):
@@ -1188,6 +1189,34 @@ def still_in(thread, calls):
     return pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] in {str(call) for call in calls}
 
 
+def tasks_in(calls):
+    """The threads of this process that wait in one of the system calls."""
+    found = set()
+    for task in os.listdir("/proc/self/task"):
+        try:
+            if still_in(int(task), calls):
+                found.add(int(task))
+        except OSError:  # a thread that ended since
+            pass
+    return found
+
+
+def open_waiting(threads):
+    """Whether each of the threads waits to open a pipe: in open(2), or in poll while a thread that opens for it waits
+    in open(2)."""
+    opening = tasks_in(OPEN)
+    polling = [thread for thread in threads if thread not in opening]
+    return all(still_in(thread, {POLL}) for thread in polling) and len(opening - set(threads)) >= len(polling)
+
+
+def waiting_to_open(*threads):
+    """Waits until each of the threads waits to open a pipe."""
+    deadline = time.monotonic() + 60
+    while not open_waiting(threads):
+        assert time.monotonic() < deadline, "the open never waited"
+        time.sleep(0.005)
+
+
 # Opens of a pipe that wait for its other end beside those of another File of the script and of another program,
 # one of them ended by a close: (case, the ended open's mode, the other File's, the other program)
 BESIDE = [
@@ -1214,14 +1243,13 @@ def beside_child(case, folder):
     ended, results = kv.File(), []
     opener = threading.Thread(target=lambda: results.append(ended.open(path, mode)), daemon=True)
     opener.start()
-    for thread in (other_thread, opener):
-        waiting_in(thread.native_id, OPEN)
+    waiting_to_open(other_thread.native_id, opener.native_id)
     in_call(program.pid, OPEN)
     ended.close()
     opener.join(10)
     # no open of the pipe came and went, and the others wait as they did
     events = seen()
-    waiting = [still_in(other_thread.native_id, OPEN), program.poll() is None]
+    waiting = [open_waiting([other_thread.native_id]), program.poll() is None]
     # their peer: the script's own end
     if mode == "rb":
         end = os.open(path, os.O_WRONLY)
@@ -1264,14 +1292,14 @@ def forked_close_child(folder):
         results.append(stream.gets())
     opener = threading.Thread(target=opens, daemon=True)
     opener.start()
-    waiting_in(opener.native_id, OPEN)
+    waiting_to_open(opener.native_id)
     pid = os.fork()
     if pid == 0:
         stream.close()
         os._exit(0)
     os.waitpid(pid, 0)
     events = seen()
-    waiting = still_in(opener.native_id, OPEN)
+    waiting = open_waiting([opener.native_id])
     end = os.open(path, os.O_WRONLY)
     os.write(end, b"for the parent\n")
     os.close(end)
@@ -1289,23 +1317,106 @@ def test_a_forked_childs_close_leaves_the_parents_open_of_a_pipe_waiting(tmp_pat
     assert json.loads(out.splitlines()[-1]) == [[], True, [1, "for the parent"]], err[-4000:]
 
 
-# A library that holds the lookup of one name (an open with O_PATH, as an open by name looks a name up): it tells
-# that the lookup began by a byte on one descriptor and goes on once it reads a byte from another, the name and the
-# descriptors given by LOOKUP_HELD, LOOKUP_BEGUN and LOOKUP_GOES.
+def first_pipe_open(kv, folder):
+    """An open of a pipe whose other end is there, the script's first."""
+    path, peer = fifo_with_peer(folder, "first")
+    stream = kv.File()
+    assert stream.open(path, "rb") == 1
+    stream.close()
+    os.close(peer)
+
+
+# Where the script takes the signal SIGRTMAX - 3 for itself: (order, what the script does given the module, its folder
+# and the taking of the signal)
+TAKEN = [
+    ("before the first open", lambda kv, folder, take: take()),
+    ("after the first open", lambda kv, folder, take: (first_pipe_open(kv, folder), take())),
+]
+# Opens of a pipe that wait beside another program's of the same end: (case, the stream, its open by name, the
+# program, which waits to open the pipe named "$0", what the script does as the program's peer, given the pipe's name)
+TAKEN_OPENS = [
+    ("File for reading", lambda kv: kv.File(), lambda stream, name: stream.open(name, "rb"), 'exec cat "$0"',
+     lambda name: (lambda end: (os.write(end, b"for the program\n"), os.close(end)))(os.open(name, os.O_WRONLY)) and ""),
+    ("File for writing", lambda kv: kv.File(), lambda stream, name: stream.open(name, "wb"), 'echo from the program > "$0"',
+     lambda name: pathlib.Path(name).read_text()),
+    ("Source for reading", lambda kv: kv.Source(), lambda stream, name: stream.open(name), 'exec cat "$0"',
+     lambda name: (lambda end: (os.write(end, b"for the program\n"), os.close(end)))(os.open(name, os.O_WRONLY)) and ""),
+]
+
+
+def signal_taken_child(order, case, folder):
+    import kalvorend as kv
+    take = next(row[1] for row in TAKEN if row[0] == order)
+    make, open_named, command, meet = next(row[1:] for row in TAKEN_OPENS if row[0] == case)
+    number, calls = signal.SIGRTMAX - 3, []
+    take(kv, folder, lambda: signal.signal(number, lambda *_: calls.append(number)))
+    path = os.path.join(folder, "pipe")
+    os.mkfifo(path)
+    seen = opens_seen(path)
+    program = subprocess.Popen(["sh", "-c", command, path], stdout=subprocess.PIPE)
+    try:
+        stream, results = make(kv), []
+        opener = threading.Thread(target=lambda: results.append(open_named(stream, path)), daemon=True)
+        opener.start()
+        waiting_to_open(opener.native_id)
+        in_call(program.pid, OPEN)
+        stream.close()
+        opener.join(30)
+        # no open of the pipe came and went, and the program waits as it did
+        events = seen()
+        waiting = pathlib.Path("/proc/%d/syscall" % program.pid).read_text().split()[0] in {str(call) for call in OPEN}
+        # the script's own signal reaches its handler, which runs on the main thread
+        os.kill(os.getpid(), number)
+        deadline = time.monotonic() + 60
+        while not calls and time.monotonic() < deadline:
+            time.sleep(0.001)
+        met = meet(path)
+        output = program.communicate(timeout=60)[0].decode()
+    finally:
+        program.kill()
+        program.wait()
+    print(json.dumps([results, opener.is_alive(), stream.isOpened(), events, waiting, met + output, calls]), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.skipif(OPEN is None or POLL is None, reason="the numbers of open and poll on this machine are not known here")
+@pytest.mark.parametrize("case", [row[0] for row in TAKEN_OPENS])
+@pytest.mark.parametrize("order", [row[0] for row in TAKEN])
+def test_a_close_opens_nothing_whatever_signals_the_script_took(order, case, tmp_path):
+    """A script that took SIGRTMAX - 3 for itself, before or after its first open of a pipe: a close still ends an open
+    that waits for the pipe's other end, another program that waits to open the same end of the pipe goes on waiting
+    and meets the peer that comes later, and the script's handler is called for its own signal, once."""
+    code, out, err = run_session(["signal_taken", order, case, str(tmp_path)], tmp_path, 120)
+    assert code == 0, "the scene never ended" if code is None else err[-4000:]
+    met = "for the program\n" if "reading" in case else "from the program\n"
+    assert json.loads(out.splitlines()[-1]) == [[0], False, 0, [], True, met, [signal.SIGRTMAX - 3]], err[-4000:]
+
+
+# A library that holds the first lookup of one name (an open with O_PATH, as an open by name looks a name up), before
+# it or, where LOOKUP_AFTER is set, once it returned: it tells that it holds by a byte on one descriptor and goes on
+# once it reads a byte from another, the name and the descriptors given by LOOKUP_HELD, LOOKUP_BEGUN and LOOKUP_GOES.
 LOOKUP_HOLD = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-static void held(const char *path, int flags) {
+static int once;
+
+static int lookup(const char *path, int flags) {
     const char *name = getenv("LOOKUP_HELD");
-    if(name == NULL || (flags & O_PATH) == 0 || strcmp(path, name) != 0) return;
+    return name != NULL && (flags & O_PATH) != 0 && strcmp(path, name) == 0 && !__atomic_exchange_n(&once, 1, __ATOMIC_SEQ_CST);
+}
+
+static void hold(void) {
+    int error = errno;
     char byte = 1;
-    if(write(atoi(getenv("LOOKUP_BEGUN")), &byte, 1) == 1 && read(atoi(getenv("LOOKUP_GOES")), &byte, 1) == 1) unsetenv("LOOKUP_HELD");
+    if(write(atoi(getenv("LOOKUP_BEGUN")), &byte, 1) == 1) (void)!read(atoi(getenv("LOOKUP_GOES")), &byte, 1);
+    errno = error;
 }
 
 #define OPEN(NAME) \
@@ -1314,13 +1425,37 @@ static void held(const char *path, int flags) {
         va_start(more, flags); \
         int mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(more, int) : 0; \
         va_end(more); \
-        held(path, flags); \
+        int held = lookup(path, flags), after = held && getenv("LOOKUP_AFTER") != NULL; \
+        if(held && !after) hold(); \
         int (*next)(const char *, int, ...) = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, #NAME); \
-        return next(path, flags, mode); \
+        int opened = next(path, flags, mode); \
+        if(after) hold(); \
+        return opened; \
     }
 OPEN(open)
 OPEN(open64)
 """
+
+
+def held_lookups(tmp_path):
+    """The environment of a child that the library above holds in."""
+    source = tmp_path / "hold.c"
+    source.write_text(LOOKUP_HOLD)
+    library = tmp_path / "hold.so"
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", str(library), str(source), "-ldl"], check=True, capture_output=True)
+    return dict(os.environ, LD_PRELOAD=" ".join(part for part in (os.environ.get("LD_PRELOAD", ""), str(library)) if part))
+
+
+def run_held(args, tmp_path):
+    """Runs a child that the library above holds in: its end, output and standard error."""
+    child = subprocess.Popen([sys.executable, "-X", "faulthandler", HERE, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True, cwd=str(tmp_path), env=held_lookups(tmp_path), start_new_session=True)
+    try:
+        out, err = child.communicate(timeout=120)
+    finally:
+        child.kill()
+        child.wait()
+    return child.returncode, out, err
 
 
 # Opens by name that a close ends while they still look the name up: (kind, the stream, its open by name)
@@ -1355,19 +1490,73 @@ def looked_up_child(case, folder):
 def test_a_close_ends_an_open_that_still_looks_the_name_up(case, tmp_path):
     """A close that comes while an open by name still looks the name up (held there by a library of the test) ends
     the open as it ends one that waits for the pipe's other end: it fails at once, and the stream stays closed."""
-    source = tmp_path / "hold.c"
-    source.write_text(LOOKUP_HOLD)
-    library = tmp_path / "hold.so"
-    subprocess.run(["cc", "-shared", "-fPIC", "-o", str(library), str(source), "-ldl"], check=True, capture_output=True)
-    preload = " ".join(part for part in (os.environ.get("LD_PRELOAD", ""), str(library)) if part)
-    child = subprocess.Popen([sys.executable, "-X", "faulthandler", HERE, "looked_up", case, str(tmp_path)], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True, cwd=str(tmp_path), env=dict(os.environ, LD_PRELOAD=preload))
-    try:
-        out, err = child.communicate(timeout=120)
-    finally:
-        child.kill()
-    assert child.returncode == 0, err[-4000:]
+    code, out, err = run_held(["looked_up", case, str(tmp_path)], tmp_path)
+    assert code == 0, err[-4000:]
     assert json.loads(out.splitlines()[-1]) == [[0], True, 0], err[-4000:]
+
+
+def relinked(name, target):
+    """Makes name a link to target at once (a new link renamed over it)."""
+    os.symlink(target, name + ".new")
+    os.replace(name + ".new", name)
+
+
+# Names that change between an open's lookup and its open of what the lookup found (held there by the library above):
+# (case, the stream, its open by name, what the name is as the lookup finds it and what it becomes, given the folder
+# and the name, what the open gives)
+SWITCHED = [
+    ("a File's link from a regular file to a pipe", lambda kv: kv.File(), lambda stream, name: stream.open(name, "rb"),
+     lambda folder, name: relinked(name, os.path.join(folder, "regular")), lambda folder, name: relinked(name, os.path.join(folder, "pipe")), 1),
+    ("a Source's link from a regular file to a pipe", lambda kv: kv.Source(), lambda stream, name: stream.open(name),
+     lambda folder, name: relinked(name, os.path.join(folder, "regular")), lambda folder, name: relinked(name, os.path.join(folder, "pipe")), 1),
+    ("a File's missing name made a pipe", lambda kv: kv.File(), lambda stream, name: stream.open(name, "wb"),
+     lambda folder, name: None, lambda folder, name: os.mkfifo(name), 0),
+    ("a Source's missing name made a pipe", lambda kv: kv.Source(), lambda stream, name: stream.open(name, True, True),
+     lambda folder, name: None, lambda folder, name: os.mkfifo(name), 0),
+]
+
+
+def switched_child(case, folder):
+    import kalvorend as kv
+    make, open_named, before, after, _ = next(row[1:] for row in SWITCHED if row[0] == case)
+    pathlib.Path(folder, "regular").write_text("a regular file\n")
+    os.mkfifo(os.path.join(folder, "pipe"))
+    name = os.path.join(folder, "name")
+    before(folder, name)
+    begun, goes = os.pipe(), os.pipe()
+    os.environ.update(LOOKUP_HELD=name, LOOKUP_AFTER="1", LOOKUP_BEGUN=str(begun[1]), LOOKUP_GOES=str(goes[0]))
+    stream, results = make(kv), []
+    opener = threading.Thread(target=lambda: results.append(open_named(stream, name)), daemon=True)
+    opener.start()
+    # the lookup found the name as it was: now it changes
+    os.read(begun[0], 1)
+    after(folder, name)
+    os.write(goes[1], b"g")
+    deadline = time.monotonic() + 60
+    while opener.is_alive() and not open_waiting([opener.native_id]):
+        assert time.monotonic() < deadline, "the open neither ended nor waited"
+        time.sleep(0.005)
+    stream.close()
+    opener.join(30)
+    ended = not opener.is_alive()
+    # an open that still waits meets a peer, so that the child ends
+    peer = os.open(name, os.O_RDWR)
+    opener.join(10)
+    print(json.dumps([results, ended, stream.isOpened()]), flush=True)
+    os.close(peer)
+    os._exit(0)
+
+
+@pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
+@pytest.mark.parametrize("case", [row[0] for row in SWITCHED])
+def test_an_open_opens_what_its_lookup_found(case, tmp_path):
+    """A name that becomes a pipe between an open's lookup and its open (a link switched from a regular file, a
+    missing name made a pipe): the open opens the regular file that its lookup found, or waits for the pipe where a
+    close ends the wait; after the close the open has ended and the stream is closed."""
+    code, out, err = run_held(["switched", case, str(tmp_path)], tmp_path)
+    assert code == 0, err[-4000:]
+    expected = next(row[5] for row in SWITCHED if row[0] == case)
+    assert json.loads(out.splitlines()[-1]) == [[expected], True, 0], err[-4000:]
 
 
 def gate_in(folder):
@@ -1944,7 +2133,8 @@ CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": end
             "closed_while_waiting": closed_while_waiting_child, "renamed": renamed_child, "given_write": given_write_child,
             "open_closed": open_closed_child, "forked": forked_child, "unread": unread_child, "signals": signals_child,
             "cut": cut_child, "fork_openers": fork_openers_child, "given_pty": given_pty_child, "child_end": child_end_child,
-            "beside": beside_child, "forked_close": forked_close_child, "looked_up": looked_up_child}
+            "beside": beside_child, "forked_close": forked_close_child, "looked_up": looked_up_child,
+            "switched": switched_child, "signal_taken": signal_taken_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
