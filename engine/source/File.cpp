@@ -63,7 +63,7 @@ public:
 		Socket,
 		// a caller's descriptor that blocks (a pty, a terminal, a device): each call asks the kernel not
 		// to wait where the descriptor lets it (a pipe, /dev/zero), and waits in poll where it would;
-		// else the call, once poll found the descriptor ready, runs aside (source/Aside.h)
+		// else the call runs aside (source/Aside.h)
 		Shared,
 	};
 
@@ -97,7 +97,7 @@ private:
 	// How the calls of one direction of a caller's descriptor that blocks get by, under its turn.
 	struct Side {
 		Side() = default;
-		~Side() { forget(); }
+		~Side() { closePipe(); }
 		Side(const Side &) = delete;
 		Side &operator=(const Side &) = delete;
 
@@ -106,6 +106,7 @@ private:
 		bool piped();
 		// In a forked child: the helper and the pipe are the parent's.
 		void forget();
+		void closePipe();
 
 		// the kernel takes RWF_NOWAIT, until it refuses it
 		bool nowait = true;
@@ -118,7 +119,7 @@ private:
 	};
 
 	bool await(short events);
-	template <class Call> ssize_t whenReady(short events, const Side &side, Call call);
+	template <class Call> ssize_t whenReady(short events, Call call);
 	ssize_t take(void *into, size_t size);
 	ssize_t give(const void *from, size_t size);
 	ssize_t takeAside(void *into, size_t size);
@@ -166,6 +167,10 @@ bool Channel::Side::piped() {
 
 void Channel::Side::forget() {
 	aside.forget();
+	closePipe();
+}
+
+void Channel::Side::closePipe() {
 	for(int &end : pipe) {
 		if(end >= 0) ::close(end);
 		end = -1;
@@ -183,17 +188,15 @@ bool Channel::await(short events) {
 	}
 }
 
-// One system call, waiting for as long as it would block: its count, or -1. A call of a caller's
-// descriptor that blocks, which the kernel will not ask not to wait, is made once poll found the
-// descriptor ready.
-template <class Call> ssize_t Channel::whenReady(short events, const Side &side, Call call) {
-	bool ready = kind != Kind::Shared || side.nowait;
+// One system call, waiting for as long as it would block: its count, or -1.
+template <class Call> ssize_t Channel::whenReady(short events, Call call) {
+	bool ready = true;
 	for(;;) {
 		if(closed.load(std::memory_order_acquire) || (!ready && !await(events))) return -1;
 		ssize_t count = call();
 		if(count >= 0) return count;
 		if(errno == EAGAIN || errno == EWOULDBLOCK) ready = false;
-		else if(retriedAfterSignal(count)) ready = kind != Kind::Shared || side.nowait;
+		else if(retriedAfterSignal(count)) ready = true;
 		else return -1;
 	}
 }
@@ -260,10 +263,8 @@ ssize_t Channel::take(void *into, size_t size) {
 	iovec span = {into, size};
 	ssize_t count = preadv2(fd, &span, 1, -1, RWF_NOWAIT);
 	if(count >= 0 || !refusesNowait(errno)) return count;
-	// poll first, then aside
 	taking.nowait = false;
-	errno = EAGAIN;
-	return -1;
+	return takeAside(into, size);
 }
 
 ssize_t Channel::give(const void *from, size_t size) {
@@ -274,12 +275,12 @@ ssize_t Channel::give(const void *from, size_t size) {
 	ssize_t count = pwritev2(fd, &span, 1, -1, RWF_NOWAIT);
 	if(count >= 0 || !refusesNowait(errno)) return count;
 	giving.nowait = false;
-	errno = EAGAIN;
-	return -1;
+	return giveAside(from, size);
 }
 
-// A read that poll found ready runs aside, as the caller's own read may take the bytes first. What
-// it moved into the pipe is read from there, also where the close came as it completed.
+// A read that may wait where no poll can watch it (the caller's own read may take the bytes that
+// poll found) runs aside. What it moved into the pipe is read from there, also where the close came
+// as it completed.
 ssize_t Channel::takeAside(void *into, size_t size) {
 	bool plain = taking.plain || !taking.piped();
 	Moved moved{fd, plain ? -1 : taking.pipe[1], into, plain ? size : std::min(size, taking.room), plain};
@@ -300,23 +301,20 @@ ssize_t Channel::takeAside(void *into, size_t size) {
 	if(moved.count.load(std::memory_order_acquire) == 0) return 0;
 	errno = moved.error.load(std::memory_order_relaxed);
 	if(errno != EINVAL) return -1;
-	// the descriptor does not splice: poll again, and read it straight
+	// the descriptor does not splice: the bytes go straight
 	taking.plain = true;
-	errno = EAGAIN;
-	return -1;
+	return takeAside(into, size);
 }
 
-// A write that poll found room for runs aside, as another writer may fill the room first. The bytes
-// go into the pipe first: those the pipe still holds when the call returns or is cancelled were not
-// written.
+// A write that may wait where no poll can watch it runs aside. The bytes go into the pipe first:
+// those that the pipe still holds when the call returns or is cancelled were not written.
 ssize_t Channel::giveAside(const void *from, size_t size) {
 	bool plain = giving.plain || !giving.piped();
 	ssize_t put = plain ? ssize_t(size) : ::write(giving.pipe[1], from, std::min(size, giving.room));
 	if(put <= 0) {
 		// the pipe takes nothing: the bytes go straight
 		giving.plain = true;
-		errno = EAGAIN;
-		return -1;
+		return giveAside(from, size);
 	}
 	Moved moved{fd, plain ? -1 : giving.pipe[0], const_cast<void *>(from), size_t(put), plain};
 	Aside::Outcome outcome = giving.aside.run(&Moved::out, &moved, wake);
@@ -326,16 +324,19 @@ ssize_t Channel::giveAside(const void *from, size_t size) {
 		else errno = moved.error.load(std::memory_order_relaxed);
 		return outcome == Aside::Ended ? -1 : moved.count.load(std::memory_order_acquire);
 	}
-	int left = 0;
-	if(ioctl(giving.pipe[0], FIONREAD, &left) != 0) left = 0;
-	drain(giving.pipe[0]);
-	ssize_t written = put - std::min<ssize_t>(put, left);
+	// what the call moved: its count once it returned, else what left the pipe
+	ssize_t written = moved.count.load(std::memory_order_acquire);
+	if(outcome == Aside::Ended) {
+		int left = 0;
+		if(ioctl(giving.pipe[0], FIONREAD, &left) != 0) left = 0;
+		written = put - std::min<ssize_t>(put, left);
+	}
+	if(written < put) drain(giving.pipe[0]);
 	if(written > 0) return written;
 	errno = outcome == Aside::Ended ? ECANCELED : moved.error.load(std::memory_order_relaxed);
 	if(outcome == Aside::Ended || errno != EINVAL) return -1;
 	giving.plain = true;
-	errno = EAGAIN;
-	return -1;
+	return giveAside(from, size);
 }
 
 size_t Channel::read(void *dest, size_t size) {
@@ -351,7 +352,7 @@ size_t Channel::read(void *dest, size_t size) {
 		if(wanted < AheadSize && ahead == nullptr) ahead.reset(new(std::nothrow) uint8_t[AheadSize]);
 		bool direct = wanted >= AheadSize || ahead == nullptr;
 		uint8_t *into = direct ? to + total : ahead.get();
-		ssize_t count = whenReady(POLLIN, taking, [&] { return take(into, direct ? wanted : AheadSize); });
+		ssize_t count = whenReady(POLLIN, [&] { return take(into, direct ? wanted : AheadSize); });
 		if(count <= 0) break;
 		size_t taken = std::min(wanted, size_t(count));
 		if(!direct) {
@@ -371,7 +372,7 @@ void Channel::readItem(StreamItem &item) {
 	if(ahead == nullptr) return;
 	for(;;) {
 		if(ahead_start == ahead_end) {
-			ssize_t count = whenReady(POLLIN, taking, [&] { return take(ahead.get(), AheadSize); });
+			ssize_t count = whenReady(POLLIN, [&] { return take(ahead.get(), AheadSize); });
 			if(count <= 0) return;
 			ahead_start = 0;
 			ahead_end = size_t(count);
@@ -389,7 +390,7 @@ size_t Channel::write(const void *src, size_t size) {
 	const uint8_t *from = static_cast<const uint8_t *>(src);
 	size_t total = 0;
 	while(total < size) {
-		ssize_t count = whenReady(POLLOUT, giving, [&] { return give(from + total, size - total); });
+		ssize_t count = whenReady(POLLOUT, [&] { return give(from + total, size - total); });
 		if(count <= 0) break;
 		total += size_t(count);
 	}
@@ -494,25 +495,46 @@ struct AwaitedEnd {
 	}
 };
 
-// A description of its own, which does not block, of the pipe that a caller's descriptor refers to;
-// -1 where there is none.
-int reopenedPipe(int fd, int flags, const struct stat &info) {
+// A description of its own, which does not block, of what a caller's descriptor refers to, where
+// one opened anew is the same (as same(own) tells); -1 where there is none.
+template <class Same> int reopened(int fd, int flags, Same same) {
 	char path[32];
-	int own = ::open(descriptorPath(fd, path), (flags & O_ACCMODE) | O_NONBLOCK | O_CLOEXEC);
-	struct stat same;
-	if(own >= 0 && (fstat(own, &same) != 0 || same.st_dev != info.st_dev || same.st_ino != info.st_ino)) {
+	int own = ::open(descriptorPath(fd, path), (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if(own >= 0 && !same(own)) {
 		::close(own);
 		return -1;
 	}
 	return own;
 }
 
+// The terminal that a descriptor reads and writes (a pty's master: its slave), or false where it is
+// none.
+bool terminalOf(int fd, unsigned &device) { return ioctl(fd, TIOCGDEV, &device) == 0; }
+
+// A description of its own of the pipe or the terminal that a caller's descriptor refers to: one of
+// a pipe is the same pipe, and one of a terminal reads and writes the same terminal. A pty's master
+// has none (opened anew, it would be a new pty), nor has any other device, which may give each
+// description a stream of its own. -1 where there is none.
+int openedAnew(int fd, int flags, const struct stat &info) {
+	if(S_ISFIFO(info.st_mode)) {
+		return reopened(fd, flags, [&](int own) {
+			struct stat same;
+			return fstat(own, &same) == 0 && same.st_dev == info.st_dev && same.st_ino == info.st_ino;
+		});
+	}
+	unsigned device = 0, number = 0;
+	if(!S_ISCHR(info.st_mode) || !terminalOf(fd, device) || ioctl(fd, TIOCGPTN, &number) == 0) return -1;
+	return reopened(fd, flags, [&](int own) {
+		unsigned same = 0;
+		return terminalOf(own, same) && same == device;
+	});
+}
+
 // A channel over the descriptor, which it takes (closed when it cannot be made). One that the file
 // opened (owned) is its own and is made non-blocking. One that a caller gave shares its open file
 // description, and so its flags, with the caller's descriptor, which would see an O_NONBLOCK set
-// here (its own reads and writes failing with EAGAIN): a pipe is opened anew instead, a socket is
-// asked call by call, and anything else (a pty, a device) keeps its flags and is polled first, its
-// calls made aside.
+// here (its own reads and writes failing with EAGAIN): a pipe or a terminal is opened anew instead,
+// a socket is asked call by call, and anything else (a pty's master, a device) keeps its flags.
 std::shared_ptr<Channel> makeChannel(int fd, bool owned) {
 	if(fd < 0) return nullptr;
 	int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -526,10 +548,11 @@ std::shared_ptr<Channel> makeChannel(int fd, bool owned) {
 	if(flags < 0) {
 	} else if(owned) {
 		if(fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) kind = Channel::Kind::Own;
-	} else if(fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)) {
+	} else if(fstat(fd, &info) != 0) {
+	} else if(S_ISSOCK(info.st_mode)) {
 		kind = Channel::Kind::Socket;
-	} else if(S_ISFIFO(info.st_mode)) {
-		int own = reopenedPipe(fd, flags, info);
+	} else {
+		int own = openedAnew(fd, flags, info);
 		if(own >= 0) {
 			::close(fd);
 			fd = own;
@@ -786,7 +809,8 @@ public:
 		char path[32];
 		if(pending.access == O_WRONLY) {
 			int fd = ::open(descriptorPath(found, path), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-			if(fd >= 0 || errno != ENXIO) return fd;
+			// (ENOENT: without /proc, the open aside goes by the name)
+			if(fd >= 0 || (errno != ENXIO && errno != ENOENT)) return fd;
 		}
 		int ends[2];
 		if(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;

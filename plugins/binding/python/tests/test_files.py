@@ -1875,11 +1875,13 @@ def test_a_folder_opens_as_no_file(kv, tmp_path, capfd, case):
     assert 'can\'t open "%s": it is a folder' % tmp_path in capfd.readouterr().err
 
 
-def given_pty_child(folder):
+def given_pty_child(side, folder):
     import kalvorend as kv
     import tty
     master, slave = os.openpty()
     tty.setraw(slave)
+    # the stream's side, and the other
+    slave, master = (slave, master) if side == "slave" else (master, slave)
     rounds, taken_first, ended = 0, 0, True
     # until the caller's own read has taken the bytes that woke the stream's wait many times
     while taken_first < 30 and rounds < 600 and ended:
@@ -1912,11 +1914,12 @@ def given_pty_child(folder):
 
 
 @pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
-def test_a_close_ends_a_read_of_a_given_pty_whose_bytes_the_caller_took(tmp_path):
-    """A stream over a pty's descriptor that the caller keeps blocking and reads too: where the caller's read takes the
-    bytes that woke the stream's read, a close on another thread still ends that read, and the descriptor stays
-    blocking."""
-    code, out, err = run_session(["given_pty", str(tmp_path)], tmp_path, 600)
+@pytest.mark.parametrize("side", ["slave", "master"])
+def test_a_close_ends_a_read_of_a_given_pty_whose_bytes_the_caller_took(side, tmp_path):
+    """A stream over a pty's descriptor (either side) that the caller keeps blocking and reads too: where the caller's
+    read takes the bytes that woke the stream's read, a close on another thread still ends that read, and the
+    descriptor stays blocking."""
+    code, out, err = run_session(["given_pty", side, str(tmp_path)], tmp_path, 600)
     assert code == 0, err[-4000:]
     assert json.loads(out.splitlines()[-1]) == [True, True, True]
 
