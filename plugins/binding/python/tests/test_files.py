@@ -6,11 +6,13 @@ them), so that a load that takes all the memory there is, or ends its process, f
 instead of the test run. A child writes a line to its standard error before each case, so that the
 engine's log lines, which go there too, fall under the case that wrote them; it writes each case's
 outcome to its standard output."""
+import errno
 import json
 import os
 import pathlib
 import pwd
 import resource
+import select
 import shutil
 import signal
 import stat
@@ -1392,9 +1394,10 @@ def test_a_close_opens_nothing_whatever_signals_the_script_took(order, case, tmp
     assert json.loads(out.splitlines()[-1]) == [[0], False, 0, [], True, met, [signal.SIGRTMAX - 3]], err[-4000:]
 
 
-# A library that holds the first lookup of one name (an open with O_PATH, as an open by name looks a name up), before
-# it or, where LOOKUP_AFTER is set, once it returned: it tells that it holds by a byte on one descriptor and goes on
-# once it reads a byte from another, the name and the descriptors given by LOOKUP_HELD, LOOKUP_BEGUN and LOOKUP_GOES.
+# A library that holds an open by the name LOOKUP_HELD once: its lookup (an open with O_PATH, as an open by name looks
+# a name up) or, where LOOKUP_OPEN is set, its open of the pipe that the name names (by whichever name), before the call
+# or, where LOOKUP_AFTER is set, once it returned. It tells that it holds by a byte into the pipe named LOOKUP_BEGUN,
+# and goes on once the pipe named LOOKUP_GOES has had a writer.
 LOOKUP_HOLD = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -1403,19 +1406,38 @@ LOOKUP_HOLD = r"""
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+typedef int (*opener)(const char *, int, ...);
 static int once;
 
-static int lookup(const char *path, int flags) {
+static int held(const char *path, int flags) {
     const char *name = getenv("LOOKUP_HELD");
-    return name != NULL && (flags & O_PATH) != 0 && strcmp(path, name) == 0 && !__atomic_exchange_n(&once, 1, __ATOMIC_SEQ_CST);
+    if(name == NULL || __atomic_load_n(&once, __ATOMIC_SEQ_CST)) return 0;
+    if(getenv("LOOKUP_OPEN") == NULL) {
+        if((flags & O_PATH) == 0 || strcmp(path, name) != 0) return 0;
+    } else {
+        struct stat wanted, seen;
+        if((flags & O_PATH) != 0 || stat(name, &wanted) != 0 || stat(path, &seen) != 0 || wanted.st_dev != seen.st_dev ||
+           wanted.st_ino != seen.st_ino) return 0;
+    }
+    return !__atomic_exchange_n(&once, 1, __ATOMIC_SEQ_CST);
 }
 
-static void hold(void) {
+static void hold(opener next) {
     int error = errno;
     char byte = 1;
-    if(write(atoi(getenv("LOOKUP_BEGUN")), &byte, 1) == 1) (void)!read(atoi(getenv("LOOKUP_GOES")), &byte, 1);
+    int told = next(getenv("LOOKUP_BEGUN"), O_WRONLY | O_CLOEXEC);
+    if(told >= 0) {
+        (void)!write(told, &byte, 1);
+        close(told);
+    }
+    int goes = next(getenv("LOOKUP_GOES"), O_RDONLY | O_CLOEXEC);
+    if(goes >= 0) {
+        (void)!read(goes, &byte, 1);
+        close(goes);
+    }
     errno = error;
 }
 
@@ -1425,16 +1447,35 @@ static void hold(void) {
         va_start(more, flags); \
         int mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(more, int) : 0; \
         va_end(more); \
-        int held = lookup(path, flags), after = held && getenv("LOOKUP_AFTER") != NULL; \
-        if(held && !after) hold(); \
-        int (*next)(const char *, int, ...) = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, #NAME); \
+        opener next = (opener)dlsym(RTLD_NEXT, #NAME); \
+        int holds = held(path, flags), after = holds && getenv("LOOKUP_AFTER") != NULL; \
+        if(holds && !after) hold(next); \
         int opened = next(path, flags, mode); \
-        if(after) hold(); \
+        if(after) hold(next); \
         return opened; \
     }
 OPEN(open)
 OPEN(open64)
 """
+
+
+class Held:
+    """The pipes through which the library above tells that it holds an open of the name, in the folder, and lets it
+    go on; the settings given (LOOKUP_AFTER, LOOKUP_OPEN) go into the environment."""
+
+    def __init__(self, folder, name, **settings):
+        self.begun, self.goes = os.path.join(folder, "begun"), os.path.join(folder, "goes")
+        for pipe in (self.begun, self.goes):
+            os.mkfifo(pipe)
+        self.told = os.open(self.begun, os.O_RDONLY | os.O_NONBLOCK)
+        os.environ.update(LOOKUP_HELD=name, LOOKUP_BEGUN=self.begun, LOOKUP_GOES=self.goes, **settings)
+
+    def holding(self):
+        """Waits until the library holds the open."""
+        assert select.select([self.told], [], [], 60)[0], "the open was never held"
+
+    def go(self):
+        os.close(os.open(self.goes, os.O_RDWR))
 
 
 def held_lookups(tmp_path):
@@ -1467,15 +1508,14 @@ def looked_up_child(case, folder):
     make, open_named = next(row[1:] for row in LOOKED_UP if row[0] == case)
     path = os.path.join(folder, "pipe")
     os.mkfifo(path)
-    begun, goes = os.pipe(), os.pipe()
-    os.environ.update(LOOKUP_HELD=path, LOOKUP_BEGUN=str(begun[1]), LOOKUP_GOES=str(goes[0]))
+    held = Held(folder, path)
     stream, results = make(kv), []
     opener = threading.Thread(target=lambda: results.append(open_named(stream, path)), daemon=True)
     opener.start()
     # the open looks the name up: the close comes now
-    os.read(begun[0], 1)
+    held.holding()
     stream.close()
-    os.write(goes[1], b"g")
+    held.go()
     # the open ends without a peer
     opener.join(30)
     ended = not opener.is_alive()
@@ -1493,6 +1533,60 @@ def test_a_close_ends_an_open_that_still_looks_the_name_up(case, tmp_path):
     code, out, err = run_held(["looked_up", case, str(tmp_path)], tmp_path)
     assert code == 0, err[-4000:]
     assert json.loads(out.splitlines()[-1]) == [[0], True, 0], err[-4000:]
+
+
+# Points of an open of a pipe that a close comes at, where the library above holds the open: (point, the settings of
+# the library, whether the pipe's other end is there)
+HELD_OPENS = [
+    ("the pipe's open about to wait", {"LOOKUP_OPEN": "1"}, False),
+    ("the pipe's open done as the close comes", {"LOOKUP_OPEN": "1", "LOOKUP_AFTER": "1"}, True),
+]
+
+
+def held_open_child(point, case, folder):
+    import kalvorend as kv
+    make, open_named = next(row[1:] for row in LOOKED_UP if row[0] == case)
+    settings, peer = next(row[1:] for row in HELD_OPENS if row[0] == point)
+    path = os.path.join(folder, "pipe")
+    os.mkfifo(path)
+    # (the library holds no open of the script's own: the peer's comes first)
+    ends = [os.open(path, os.O_RDWR)] if peer else []
+    held = Held(folder, path, **settings)
+    stream, results = make(kv), []
+    opener = threading.Thread(target=lambda: results.append(open_named(stream, path)), daemon=True)
+    opener.start()
+    held.holding()
+    stream.close()
+    held.go()
+    opener.join(30)
+    ended = not opener.is_alive()
+    for end in ends:
+        os.close(end)
+    # no reader of the pipe is left, in the script or out of it: a writer finds none (at once, or once the end that
+    # a thread of the open held has gone with it)
+    deadline, reader = time.monotonic() + 60, True
+    while reader and time.monotonic() < deadline:
+        try:
+            os.close(os.open(path, os.O_WRONLY | os.O_NONBLOCK))
+            time.sleep(0.005)
+        except OSError as error:
+            reader = error.errno != errno.ENXIO
+    if not ended:
+        os.close(os.open(path, os.O_RDWR))
+        opener.join(10)
+    print(json.dumps([results, ended, stream.isOpened(), reader]), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.parametrize("case", [row[0] for row in LOOKED_UP])
+@pytest.mark.parametrize("point", [row[0] for row in HELD_OPENS])
+def test_a_close_ends_an_open_of_a_pipe_at_any_point(point, case, tmp_path):
+    """A close that comes while an open of a pipe is held (by a library of the test) just before it waits for the
+    other end, or once the other end met it, ends the open, which fails: the stream stays closed, and no end of the
+    pipe that the open made stays open."""
+    code, out, err = run_held(["held_open", point, case, str(tmp_path)], tmp_path)
+    assert code == 0, err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [[0], True, 0, False], err[-4000:]
 
 
 def relinked(name, target):
@@ -1523,15 +1617,14 @@ def switched_child(case, folder):
     os.mkfifo(os.path.join(folder, "pipe"))
     name = os.path.join(folder, "name")
     before(folder, name)
-    begun, goes = os.pipe(), os.pipe()
-    os.environ.update(LOOKUP_HELD=name, LOOKUP_AFTER="1", LOOKUP_BEGUN=str(begun[1]), LOOKUP_GOES=str(goes[0]))
+    held = Held(folder, name, LOOKUP_AFTER="1")
     stream, results = make(kv), []
     opener = threading.Thread(target=lambda: results.append(open_named(stream, name)), daemon=True)
     opener.start()
     # the lookup found the name as it was: now it changes
-    os.read(begun[0], 1)
+    held.holding()
     after(folder, name)
-    os.write(goes[1], b"g")
+    held.go()
     deadline = time.monotonic() + 60
     while opener.is_alive() and not open_waiting([opener.native_id]):
         assert time.monotonic() < deadline, "the open neither ended nor waited"
@@ -2137,7 +2230,7 @@ CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": end
             "open_closed": open_closed_child, "forked": forked_child, "unread": unread_child, "signals": signals_child,
             "cut": cut_child, "fork_openers": fork_openers_child, "given_pty": given_pty_child, "child_end": child_end_child,
             "beside": beside_child, "forked_close": forked_close_child, "looked_up": looked_up_child,
-            "switched": switched_child, "signal_taken": signal_taken_child}
+            "switched": switched_child, "signal_taken": signal_taken_child, "held_open": held_open_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
