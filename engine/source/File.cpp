@@ -225,6 +225,18 @@ struct Moved {
 	std::atomic<ssize_t> count{-1};
 	std::atomic<int> error{0};
 
+	// Runs the call on the helper, or here where none can start, as before.
+	Aside::Outcome runOn(Aside &aside, void (*call)(void *), int wake) {
+		Aside::Outcome outcome = aside.run(call, this, wake);
+		if(outcome == Aside::NoThread) call(this);
+		return outcome;
+	}
+	// What a call that moved the bytes straight gave: its count, or -1 with its errno.
+	ssize_t plainly(Aside::Outcome outcome) const {
+		errno = outcome == Aside::Ended ? ECANCELED : error.load(std::memory_order_relaxed);
+		return outcome == Aside::Ended ? -1 : count.load(std::memory_order_acquire);
+	}
+
 	// from the descriptor into the pipe (or the bytes)
 	static void in(void *context) {
 		Moved &moved = *static_cast<Moved *>(context);
@@ -284,14 +296,8 @@ ssize_t Channel::give(const void *from, size_t size) {
 ssize_t Channel::takeAside(void *into, size_t size) {
 	bool plain = taking.plain || !taking.piped();
 	Moved moved{fd, plain ? -1 : taking.pipe[1], into, plain ? size : std::min(size, taking.room), plain};
-	Aside::Outcome outcome = taking.aside.run(&Moved::in, &moved, wake);
-	// where no helper can start, the call runs here as before
-	if(outcome == Aside::NoThread) Moved::in(&moved);
-	if(plain) {
-		if(outcome == Aside::Ended) errno = ECANCELED;
-		else errno = moved.error.load(std::memory_order_relaxed);
-		return outcome == Aside::Ended ? -1 : moved.count.load(std::memory_order_acquire);
-	}
+	Aside::Outcome outcome = moved.runOn(taking.aside, &Moved::in, wake);
+	if(plain) return moved.plainly(outcome);
 	ssize_t count = ::read(taking.pipe[0], into, size);
 	if(count > 0) return count;
 	if(outcome == Aside::Ended) {
@@ -317,13 +323,8 @@ ssize_t Channel::giveAside(const void *from, size_t size) {
 		return giveAside(from, size);
 	}
 	Moved moved{fd, plain ? -1 : giving.pipe[0], const_cast<void *>(from), size_t(put), plain};
-	Aside::Outcome outcome = giving.aside.run(&Moved::out, &moved, wake);
-	if(outcome == Aside::NoThread) Moved::out(&moved);
-	if(plain) {
-		if(outcome == Aside::Ended) errno = ECANCELED;
-		else errno = moved.error.load(std::memory_order_relaxed);
-		return outcome == Aside::Ended ? -1 : moved.count.load(std::memory_order_acquire);
-	}
+	Aside::Outcome outcome = moved.runOn(giving.aside, &Moved::out, wake);
+	if(plain) return moved.plainly(outcome);
 	// what the call moved: its count once it returned, else what left the pipe
 	ssize_t written = moved.count.load(std::memory_order_acquire);
 	if(outcome == Aside::Ended) {

@@ -1478,6 +1478,35 @@ class Held:
         os.close(os.open(self.goes, os.O_RDWR))
 
 
+def closed_while_held(stream, open_named, name, held, meanwhile=lambda: None, settled=False):
+    """Opens the stream by name on a thread, which the library above holds: meanwhile runs while it holds, and the
+    close comes then, or, where settled is given, once the open that goes on has ended or waits to open a pipe. What the
+    open gave, whether it has ended, and the thread."""
+    results = []
+    opener = threading.Thread(target=lambda: results.append(open_named(stream, name)), daemon=True)
+    opener.start()
+    held.holding()
+    meanwhile()
+    if not settled:
+        stream.close()
+    held.go()
+    deadline = time.monotonic() + 60
+    while settled and opener.is_alive() and not open_waiting([opener.native_id]):
+        assert time.monotonic() < deadline, "the open neither ended nor waited"
+        time.sleep(0.005)
+    if settled:
+        stream.close()
+    opener.join(30)
+    return results, not opener.is_alive(), opener
+
+
+def let_go(name, opener):
+    """Lets an open that still waits for the pipe's other end meet one, so that the child ends."""
+    if opener.is_alive():
+        os.close(os.open(name, os.O_RDWR))
+        opener.join(10)
+
+
 def held_lookups(tmp_path):
     """The environment of a child that the library above holds in."""
     source = tmp_path / "hold.c"
@@ -1508,21 +1537,11 @@ def looked_up_child(case, folder):
     make, open_named = next(row[1:] for row in LOOKED_UP if row[0] == case)
     path = os.path.join(folder, "pipe")
     os.mkfifo(path)
-    held = Held(folder, path)
-    stream, results = make(kv), []
-    opener = threading.Thread(target=lambda: results.append(open_named(stream, path)), daemon=True)
-    opener.start()
-    # the open looks the name up: the close comes now
-    held.holding()
-    stream.close()
-    held.go()
-    # the open ends without a peer
-    opener.join(30)
-    ended = not opener.is_alive()
-    peer = os.open(path, os.O_RDWR)
-    opener.join(10)
+    # the close comes while the open looks the name up, and the open ends without a peer
+    stream = make(kv)
+    results, ended, opener = closed_while_held(stream, open_named, path, Held(folder, path))
+    let_go(path, opener)
     print(json.dumps([results, ended, stream.isOpened()]), flush=True)
-    os.close(peer)
     os._exit(0)
 
 
@@ -1551,15 +1570,8 @@ def held_open_child(point, case, folder):
     os.mkfifo(path)
     # (the library holds no open of the script's own: the peer's comes first)
     ends = [os.open(path, os.O_RDWR)] if peer else []
-    held = Held(folder, path, **settings)
-    stream, results = make(kv), []
-    opener = threading.Thread(target=lambda: results.append(open_named(stream, path)), daemon=True)
-    opener.start()
-    held.holding()
-    stream.close()
-    held.go()
-    opener.join(30)
-    ended = not opener.is_alive()
+    stream = make(kv)
+    results, ended, opener = closed_while_held(stream, open_named, path, Held(folder, path, **settings))
     for end in ends:
         os.close(end)
     # no reader of the pipe is left, in the script or out of it: a writer finds none (at once, or once the end that
@@ -1571,9 +1583,7 @@ def held_open_child(point, case, folder):
             time.sleep(0.005)
         except OSError as error:
             reader = error.errno != errno.ENXIO
-    if not ended:
-        os.close(os.open(path, os.O_RDWR))
-        opener.join(10)
+    let_go(path, opener)
     print(json.dumps([results, ended, stream.isOpened(), reader]), flush=True)
     os._exit(0)
 
@@ -1617,26 +1627,12 @@ def switched_child(case, folder):
     os.mkfifo(os.path.join(folder, "pipe"))
     name = os.path.join(folder, "name")
     before(folder, name)
-    held = Held(folder, name, LOOKUP_AFTER="1")
-    stream, results = make(kv), []
-    opener = threading.Thread(target=lambda: results.append(open_named(stream, name)), daemon=True)
-    opener.start()
-    # the lookup found the name as it was: now it changes
-    held.holding()
-    after(folder, name)
-    held.go()
-    deadline = time.monotonic() + 60
-    while opener.is_alive() and not open_waiting([opener.native_id]):
-        assert time.monotonic() < deadline, "the open neither ended nor waited"
-        time.sleep(0.005)
-    stream.close()
-    opener.join(30)
-    ended = not opener.is_alive()
-    # an open that still waits meets a peer, so that the child ends
-    peer = os.open(name, os.O_RDWR)
-    opener.join(10)
+    # the lookup found the name as it was: it changes before the open goes on
+    stream = make(kv)
+    results, ended, opener = closed_while_held(stream, open_named, name, Held(folder, name, LOOKUP_AFTER="1"),
+                                               lambda: after(folder, name), True)
+    let_go(name, opener)
     print(json.dumps([results, ended, stream.isOpened()]), flush=True)
-    os.close(peer)
     os._exit(0)
 
 
