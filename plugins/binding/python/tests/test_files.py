@@ -1188,19 +1188,15 @@ def in_call(pid, calls):
 
 
 def still_in(thread, calls):
-    return pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] in {str(call) for call in calls}
+    try:
+        return pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] in {str(call) for call in calls}
+    except OSError:  # a thread that ended
+        return False
 
 
 def tasks_in(calls):
     """The threads of this process that wait in one of the system calls."""
-    found = set()
-    for task in os.listdir("/proc/self/task"):
-        try:
-            if still_in(int(task), calls):
-                found.add(int(task))
-        except OSError:  # a thread that ended since
-            pass
-    return found
+    return {int(task) for task in os.listdir("/proc/self/task") if still_in(int(task), calls)}
 
 
 def open_waiting(threads):
@@ -1397,7 +1393,7 @@ def test_a_close_opens_nothing_whatever_signals_the_script_took(order, case, tmp
 # A library that holds an open by the name LOOKUP_HELD once: its lookup (an open with O_PATH, as an open by name looks
 # a name up) or, where LOOKUP_OPEN is set, its open of the pipe that the name names (by whichever name), before the call
 # or, where LOOKUP_AFTER is set, once it returned. It tells that it holds by a byte into the pipe named LOOKUP_BEGUN,
-# and goes on once the pipe named LOOKUP_GOES has had a writer.
+# and goes on once it reads a byte from the pipe named LOOKUP_GOES.
 LOOKUP_HOLD = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -1475,7 +1471,9 @@ class Held:
         assert select.select([self.told], [], [], 60)[0], "the open was never held"
 
     def go(self):
-        os.close(os.open(self.goes, os.O_RDWR))
+        # (kept open: the library may open its end after the byte came)
+        self.going = os.open(self.goes, os.O_RDWR)
+        os.write(self.going, b"g")
 
 
 def closed_while_held(stream, open_named, name, held, meanwhile=lambda: None, settled=False):
