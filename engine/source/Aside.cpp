@@ -44,6 +44,7 @@ bool Aside::start() {
 	sigset_t all, mask;
 	sigfillset(&all);
 	pthread_sigmask(SIG_SETMASK, &all, &mask);
+	process = getpid();
 	running = pthread_create(&thread, &attributes, &serve, this) == 0;
 	pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 	pthread_attr_destroy(&attributes);
@@ -82,6 +83,12 @@ Aside::Outcome Aside::run(void (*handed)(void *), void *with, int wake) {
 	pollfd entries[2] = {{done, POLLIN, 0}, {wake, POLLIN, 0}};
 	for(;;) {
 		int ready = ::poll(entries, 2, -1);
+		bool retried = ready < 0 && retriedAfterSignal(ready);
+		// a handler of a signal that interrupted the wait forked, and this is the child
+		if(getpid() != process) {
+			forget();
+			return Ended;
+		}
 		// a call that returned as the close came has its outcome, and the helper serves on
 		if(ready > 0 && entries[0].revents != 0) {
 			uint64_t count;
@@ -89,7 +96,7 @@ Aside::Outcome Aside::run(void (*handed)(void *), void *with, int wake) {
 			}
 			return Done;
 		}
-		if(ready > 0 || !retriedAfterSignal(ready)) break;
+		if(!retried) break;
 	}
 	pthread_cancel(thread);
 	pthread_join(thread, nullptr);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <pthread.h>
+#include <sys/types.h>
 
 namespace Kalvoren {
 
@@ -24,7 +25,8 @@ public:
 	enum Outcome {
 		// the call returned
 		Done,
-		// the event was set, or an interrupt ended the wait: the helper was cancelled, and is gone
+		// the event was set, or an interrupt ended the wait: the helper was cancelled, and is gone (in
+		// a child that a signal's handler forked meanwhile, the helper is the parent's, and is let be)
 		Ended,
 		// no helper could start, and the call did not run
 		NoThread,
@@ -54,6 +56,8 @@ private:
 
 	pthread_t thread{};
 	bool running = false;
+	// the process whose thread the helper is
+	pid_t process = -1;
 	// events: a call is handed over (the helper waits on it), the call returned
 	int work = -1;
 	int done = -1;

@@ -834,7 +834,7 @@ public:
 			// where no helper can start, the open waits here, as a blocking open does
 			fd = ::open(descriptorPath(found, path), pending.access | O_CLOEXEC);
 			if(fd < 0 && errno == ENOENT) fd = ::open(name, pending.access | O_CLOEXEC);
-		} else {
+		} else if(pending.process == getpid()) {
 			fd = AwaitedEnd::received(ends[0]);
 		}
 		int error = errno;
