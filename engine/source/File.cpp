@@ -750,57 +750,97 @@ public:
 	}
 
 	// Opens the file by name in place of what it holds. The name is looked up first (O_PATH, which
-	// opens nothing), and what the lookup found is opened, whatever the name names meanwhile: only a
-	// FIFO may wait, for its other end, and that wait runs aside (source/Aside.h), where a close on
-	// another thread ends it. A close ends the open from the moment it began, and the file stays
+	// opens nothing), and only a FIFO that it finds may wait, for its other end: aside
+	// (source/Aside.h), where a close on another thread ends the wait. Nothing else waits, whatever
+	// the name names meanwhile. A close ends the open from the moment it began, and the file stays
 	// closed; it opens nothing.
 	bool openNamed(const char *name, const char *mode) {
-		Opening pending(mode);
+		int flags = 0;
+		if(!modeFlags(mode, flags)) return false;
+		Opening pending(flags & O_ACCMODE);
 		begin(pending);
-		FILE *opened = nullptr;
-		int error = EINTR;
+		int fd = -1, error = EINTR;
 		for(bool again = true; again && !closedSince(pending);) {
 			again = false;
-			int found = ::open(name, O_PATH | O_CLOEXEC);
-			struct stat info;
-			if(found < 0) {
-				error = errno;
-				if(error == ENOENT && mode[0] != 'r') {
-					// nothing to find: a new file is made, and only that (a FIFO made there meanwhile is
-					// looked up again)
-					opened = openClosedOnExec(name, mode, true);
-					error = errno;
-					again = opened == nullptr && error == EEXIST && std::strchr(mode, 'x') == nullptr;
-				} else {
-					again = retriedAfterSignal(-1);
-				}
-				continue;
-			}
-			if(fstat(found, &info) == 0 && S_ISFIFO(info.st_mode) && pending.access != O_RDWR) {
-				int fd = awaitOtherEnd(pending, found, name);
-				error = errno;
-				if(fd >= 0 && (opened = fdopen(fd, mode)) == nullptr) {
-					error = errno;
-					::close(fd);
-				}
-			} else {
-				char path[32];
-				opened = openClosedOnExec(descriptorPath(found, path), mode);
-				error = errno;
-				// without /proc, by its name
-				if(opened == nullptr && error == ENOENT) {
-					opened = openClosedOnExec(name, mode);
-					error = errno;
-				}
-			}
-			::close(found);
+			fd = openFound(pending, name, flags, again);
+			error = errno;
 		}
 		end(pending);
+		FILE *opened = fd >= 0 ? streamOf(fd, flags) : nullptr;
 		if(opened == nullptr) {
+			if(fd >= 0) {
+				error = errno;
+				::close(fd);
+			}
 			if(error == EISDIR) refuseFolder(name);
 			return false;
 		}
 		return adopt(opened, true, name, &pending);
+	}
+
+	// One open by name: its descriptor, or -1 (again: the name is to be looked up anew).
+	int openFound(Opening &pending, const char *name, int flags, bool &again) {
+		int found = ::open(name, O_PATH | O_CLOEXEC);
+		int fd = -1;
+		struct stat info;
+		if(found < 0 && (flags & O_CREAT) == 0) {
+			again = retriedAfterSignal(-1);
+			return -1;
+		}
+		if(found >= 0 && fstat(found, &info) == 0 && S_ISFIFO(info.st_mode) && pending.access != O_RDWR) {
+			fd = awaitOtherEnd(pending, found, name);
+		} else if((flags & O_CREAT) != 0) {
+			// by the name, as the system's checks of an open that may make a file in a shared folder
+			// want it; it does not wait: a FIFO that came there meanwhile opens at once where it has
+			// a reader (as a blocking open does), and where it has none is looked up again
+			fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+			struct stat now;
+			again = fd < 0 && errno == ENXIO && stat(name, &now) == 0 && S_ISFIFO(now.st_mode);
+		} else {
+			// what the lookup found
+			char path[32];
+			fd = ::open(descriptorPath(found, path), flags | O_NONBLOCK | O_CLOEXEC);
+			// without /proc, by the name
+			if(fd < 0 && errno == ENOENT) fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC);
+		}
+		int error = errno;
+		if(found >= 0) ::close(found);
+		errno = error;
+		return fd;
+	}
+
+	// The flags of an open in fopen's mode (its first letter, then '+' and 'x' among the six letters
+	// that follow), or false (EINVAL) for a mode that fopen refuses.
+	static bool modeFlags(const char *mode, int &flags) {
+		int access = O_WRONLY, more = O_CREAT | O_TRUNC;
+		if(mode[0] == 'r') access = O_RDONLY, more = 0;
+		else if(mode[0] == 'a') more = O_CREAT | O_APPEND;
+		else if(mode[0] != 'w') {
+			errno = EINVAL;
+			return false;
+		}
+		for(int index = 1; index < 7 && mode[index] != '\0'; index++) {
+			if(mode[index] == '+') access = O_RDWR;
+			else if(mode[index] == 'x') more |= O_EXCL;
+		}
+		flags = access | more;
+		return true;
+	}
+
+	// A stream of stdio over a descriptor that an open by name made (non-blocking, which a regular
+	// file need not be), in the mode of its flags; "a" starts at the end, as fopen's does.
+	static FILE *streamOf(int fd, int flags) {
+		struct stat info;
+		int now = fcntl(fd, F_GETFL);
+		if(now >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+		bool both = (flags & O_ACCMODE) == O_RDWR;
+		if((flags & O_APPEND) != 0) {
+			if(!both) ::lseek(fd, 0, SEEK_END);
+			return fdopen(fd, both ? "a+" : "a");
+		}
+		if((flags & O_ACCMODE) == O_RDONLY) return fdopen(fd, "r");
+		if((flags & O_TRUNC) != 0) return fdopen(fd, both ? "w+" : "w");
+		return fdopen(fd, "r+");
 	}
 
 	// Opens a FIFO that the lookup found (O_PATH) for reading or writing, which waits for the other
@@ -901,10 +941,7 @@ private:
 
 	// An open by name under way, linked into the file's list of them while it may wait.
 	struct Opening {
-		explicit Opening(const char *mode) {
-			bool both = std::strchr(mode, '+') != nullptr;
-			access = both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
-		}
+		explicit Opening(int access) : access(access) {}
 		~Opening() {
 			if(wake >= 0) ::close(wake);
 		}
@@ -922,7 +959,7 @@ private:
 		}
 
 		// the open's access: O_RDWR never waits
-		int access = O_RDONLY;
+		const int access;
 		// the event that a close sets, made (under the file's mutex) once the open may wait, or -1
 		int wake = -1;
 		// the process that began the open
@@ -1098,20 +1135,6 @@ private:
 		std::shared_ptr<Channel> use = piped ? nullptr : channel;
 		guard.release();
 		return use != nullptr && use->seek(offset, whence);
-	}
-
-	// Opens through fopen with "e" after the mode's first letter: the descriptor is close-on-exec from
-	// the start, so no program that another thread starts meanwhile holds it. A mode that fopen
-	// refuses stays refused. made: only a file that the open makes ("x"), never one that is there.
-	static FILE *openClosedOnExec(const char *name, const char *mode, bool made = false) {
-		try {
-			std::string closing = mode;
-			if(!closing.empty()) closing.insert(1, made ? "ex" : "e");
-			return std::fopen(name, closing.c_str());
-		} catch(const std::bad_alloc &) {
-			errno = ENOMEM;
-			return nullptr;
-		}
 	}
 
 	static constexpr size_t ReadBlock = size_t(1) << 16;
