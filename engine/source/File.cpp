@@ -810,12 +810,13 @@ public:
 	}
 
 	// The flags of an open in fopen's mode (its first letter, then '+' and 'x' among the six letters
-	// that follow), or false (EINVAL) for a mode that fopen refuses.
+	// that follow), or false (EINVAL) for a mode that fopen refuses, and for one with a conversion of
+	// wide characters (",ccs="), which a stream of bytes does not read.
 	static bool modeFlags(const char *mode, int &flags) {
 		int access = O_WRONLY, more = O_CREAT | O_TRUNC;
 		if(mode[0] == 'r') access = O_RDONLY, more = 0;
 		else if(mode[0] == 'a') more = O_CREAT | O_APPEND;
-		else if(mode[0] != 'w') {
+		if((mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') || std::strstr(mode, ",ccs=") != nullptr) {
 			errno = EINVAL;
 			return false;
 		}
