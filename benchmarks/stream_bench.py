@@ -2,7 +2,7 @@
 """Blob against io.BytesIO, File against Python's own file of a regular file, and zip blocks against
 Python's zlib at the same level, in one run.
 
-Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/stream_bench.py
+Usage: PYTHONPATH=<build>/python /usr/bin/python3 benchmarks/stream_bench.py [words of the rows to run]
 
 Measures: writing then reading 64 MB in 64 KB chunks through a Blob and through io.BytesIO
 (readinto one reused buffer on both sides); the same through a File and through open(..., "w+b") of
@@ -16,14 +16,20 @@ ratio (the module's time over Python's; 1.0 is as fast) and its aim: at most 1.1
 most 2.0 for the lines (each gives a str where readline gives bytes, through the module's call) and
 for the fork. Reads of a few bytes cross the module's call and the engine's stream for each, so
 their ratio shows what a call costs more than a file of Python's, and is kept to watch, not aimed at.
+A File over a descriptor that the caller keeps, whose calls stay where a close ends them: 64 KB reads of
+/dev/zero against os.read (at most 2.0), and a byte written to `cat` over a pty in raw mode and read back,
+against os.write and os.read on the same descriptor: the stream over the slave side (at most 1.5), and
+over the master side, whose calls each cross to a helper thread (kept to watch, not aimed at).
 """
 import io
 import os
 import resource
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
+import tty
 import zlib
 
 import kalvorend as kv
@@ -37,6 +43,10 @@ CHUNK = 64 * 1024
 TOTAL = 64 * 1024 * 1024
 SMALL = 256 * 1024
 LINES = 64 * 1024
+ZERO_READS = 20000
+EXCHANGES = 1000
+# the aims of rows that are neither blocks nor lines
+AIMS = {"given /dev/zero 64 KB": 2.0, "given pty slave exchange": 1.5, "given pty master exchange": None}
 
 
 def seconds(run):
@@ -137,6 +147,27 @@ def fork_beside(open_file, path):
     for file in files:
         file.close()
     return statistics.median(times)
+def zero_reads(read, buffer):
+    for _ in range(ZERO_READS):
+        read(buffer)
+
+
+def pty_exchanges(read_one, write_one):
+    """A byte to the program at the other end of the pty, which it sends back, EXCHANGES times."""
+    for _ in range(EXCHANGES):
+        write_one(b"x")
+        read_one()
+
+
+def echoed_pty(side):
+    """One side of a pty whose other side `cat` reads and writes, in raw mode; the program."""
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    ours, theirs = (slave, master) if side == "slave" else (master, slave)
+    # (cat's end meets an error once the script's side closes)
+    program = subprocess.Popen(["cat"], stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL)
+    os.close(theirs)
+    return ours, program
 
 
 def zip_round_trip(data, out, level):
@@ -174,12 +205,26 @@ def main():
     for level in (1, 6, 9):
         rows.append((f"zip 16 MB level {level}", lambda level=level: zip_round_trip(data, out, level),
                      lambda level=level: zlib_round_trip(data, out, level)))
+    zero = os.open("/dev/zero", os.O_RDONLY)
+    given_zero = kv.File()
+    assert given_zero.open(zero, "zero", "rb") == 1
+    rows.append(("given /dev/zero 64 KB", lambda: zero_reads(given_zero.read, buffer), lambda: zero_reads(lambda _: os.read(zero, CHUNK), buffer)))
+    ptys, one = [], bytearray(1)
+    for side in ("slave", "master"):
+        fd, program = echoed_pty(side)
+        given = kv.File()
+        assert given.open(fd, "pty", "r+b") == 1
+        ptys.append((fd, program, given))
+        rows.append((f"given pty {side} exchange", lambda given=given: pty_exchanges(lambda: given.read(one), given.write),
+                     lambda fd=fd: pty_exchanges(lambda: os.read(fd, 1), lambda byte: os.write(fd, byte))))
+    wanted = sys.argv[1:]
+    rows = [row for row in rows if all(word in row[0] for word in wanted)]
     print(f"{'operation':<26}{'module ms':>11}{'python ms':>11}{'ratio':>8}{'aim':>8}")
     slow = []
     for title, ours, theirs in rows:
         ours_s, theirs_s = best(ours, theirs, 3 if "zip" in title else 5)
         ratio = ours_s / theirs_s
-        aim = None if "each" in title else LINES_TARGET if "lines" in title else TARGET
+        aim = AIMS[title] if title in AIMS else None if "each" in title else LINES_TARGET if "lines" in title else TARGET
         shown = f"<={aim:.2f}" if aim is not None else ""
         print(f"{title:<26}{ours_s * 1e3:>11.1f}{theirs_s * 1e3:>11.1f}{ratio:>8.2f}{shown:>8}")
         if aim is not None and ratio > aim:
@@ -194,6 +239,12 @@ def main():
         slow.append(title)
     if slow:
         print(f"past the aim: {', '.join(slow)}")
+    given_zero.close()
+    os.close(zero)
+    for fd, program, given in ptys:
+        given.close()
+        os.close(fd)
+        program.wait()
     folder.cleanup()
     return 0
 

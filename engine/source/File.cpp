@@ -1,6 +1,7 @@
 #include <Kalvoren/File.h>
 #include <Kalvoren/Log.h>
 
+#include "source/Aside.h"
 #include "source/ChildProcess.h"
 #include "source/ForkLock.h"
 #include "source/ForkedList.h"
@@ -29,10 +30,12 @@
 #include <spawn.h>
 #include <string>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/single_threaded.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace Kalvoren {
@@ -58,8 +61,9 @@ public:
 		Own,
 		// a caller's socket, which each call asks not to block
 		Socket,
-		// a caller's descriptor that blocks (a pty, a terminal, a device): each call waits in poll
-		// first, then runs on a thread of its own that a close cancels (aside)
+		// a caller's descriptor that blocks (a pty, a terminal, a device): each call asks the kernel not
+		// to wait where the descriptor lets it (a pipe, /dev/zero), and waits in poll where it would;
+		// else the call runs aside (source/Aside.h)
 		Shared,
 	};
 
@@ -90,11 +94,36 @@ public:
 private:
 	static constexpr size_t AheadSize = size_t(1) << 16;
 
+	// How the calls of one direction of a caller's descriptor that blocks get by, under its turn.
+	struct Side {
+		Side() = default;
+		~Side() { closePipe(); }
+		Side(const Side &) = delete;
+		Side &operator=(const Side &) = delete;
+
+		// The pipe through which the calls aside move the bytes, made at first need: false where
+		// none can be.
+		bool piped();
+		// In a forked child: the helper and the pipe are the parent's.
+		void forget();
+		void closePipe();
+
+		// the kernel takes RWF_NOWAIT, until it refuses it
+		bool nowait = true;
+		// the descriptor does not splice: a call aside moves the bytes itself, and those of a call
+		// that a cancellation met as it completed are lost
+		bool plain = false;
+		Aside aside;
+		int pipe[2] = {-1, -1};
+		size_t room = 0;
+	};
+
 	bool await(short events);
 	template <class Call> ssize_t whenReady(short events, Call call);
-	template <class Call> ssize_t aside(Call &call);
-	ssize_t take(void *into, size_t size) { return kind == Kind::Socket ? ::recv(fd, into, size, MSG_DONTWAIT) : ::read(fd, into, size); }
-	ssize_t give(const void *from, size_t size) { return kind == Kind::Socket ? ::send(fd, from, size, MSG_DONTWAIT) : ::write(fd, from, size); }
+	ssize_t take(void *into, size_t size);
+	ssize_t give(const void *from, size_t size);
+	ssize_t takeAside(void *into, size_t size);
+	ssize_t giveAside(const void *from, size_t size);
 
 	const int fd;
 	const int wake;
@@ -110,6 +139,9 @@ private:
 	std::unique_ptr<uint8_t[]> ahead;
 	size_t ahead_start = 0;
 	size_t ahead_end = 0;
+	Side taking;
+	// under the writing turn
+	Side giving;
 };
 
 [[maybe_unused]] const bool channels_at_fork = ForkedList<Channel>::atFork();
@@ -125,6 +157,26 @@ Channel::~Channel() {
 	::close(wake);
 }
 
+bool Channel::Side::piped() {
+	if(pipe[0] >= 0) return true;
+	if(pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+	int size = fcntl(pipe[0], F_GETPIPE_SZ);
+	room = size > 0 ? size_t(size) : size_t(4096);
+	return true;
+}
+
+void Channel::Side::forget() {
+	aside.forget();
+	closePipe();
+}
+
+void Channel::Side::closePipe() {
+	for(int &end : pipe) {
+		if(end >= 0) ::close(end);
+		end = -1;
+	}
+}
+
 // Waits until the descriptor is ready for the events: false once closed, on an error, or when an
 // interrupt ends the wait.
 bool Channel::await(short events) {
@@ -138,91 +190,154 @@ bool Channel::await(short events) {
 
 // One system call, waiting for as long as it would block: its count, or -1.
 template <class Call> ssize_t Channel::whenReady(short events, Call call) {
-	bool ready = kind != Kind::Shared;
+	bool ready = true;
 	for(;;) {
 		if(closed.load(std::memory_order_acquire) || (!ready && !await(events))) return -1;
-		ssize_t count = kind == Kind::Shared ? aside(call) : call();
+		ssize_t count = call();
 		if(count >= 0) return count;
 		if(errno == EAGAIN || errno == EWOULDBLOCK) ready = false;
-		else if(retriedAfterSignal(count)) ready = kind != Kind::Shared;
+		else if(retriedAfterSignal(count)) ready = true;
 		else return -1;
 	}
 }
 
-// A call of a caller's descriptor that blocks, which poll found ready: the caller's own reads or
-// writes may take the bytes (or the room) between the poll and the call, which then blocks where
-// no close would end it, and no flag of the descriptor can change without the caller seeing it
-// (nor can a description of its own be opened anew: that of a pty's master would be a new pty).
-// So the call runs on a thread of its own, which the wait leaves at a close or where an interrupt
-// ends it: the thread is cancelled, which ends a call that blocks (a cancellation point; the
-// kernel leaves it with nothing moved), and waited for. A call that returned as it was cancelled
-// may have moved bytes that no one gets: only where the close or the interrupt came as they did.
-// Where no thread can start, the call runs here as before.
-template <class Call> ssize_t Channel::aside(Call &call) {
-	struct Work {
-		Call *call;
-		int done;
-		ssize_t result = -1;
-		int error = 0;
-		std::atomic<bool> finished{false};
+namespace {
 
-		static void *run(void *context) {
-			Work &work = *static_cast<Work *>(context);
-			ssize_t result = (*work.call)();
-			int error = errno;
-			pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-			work.result = result;
-			work.error = error;
-			work.finished.store(true, std::memory_order_release);
-			uint64_t one = 1;
-			while(::write(work.done, &one, sizeof(one)) < 0 && errno == EINTR) {
+// The kernel will not be asked not to wait on the descriptor.
+bool refusesNowait(int error) { return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL; }
+
+// Drops what a pipe still holds (it does not block).
+void drain(int pipe) {
+	uint8_t scrap[4096];
+	while(::read(pipe, scrap, sizeof(scrap)) > 0 || errno == EINTR) {
+	}
+}
+
+// A call aside of a caller's descriptor that blocks: its bytes move through the channel's pipe
+// (splice), where they stay when a cancellation meets the call as it completes; or, where the
+// descriptor does not splice, straight to or from memory.
+struct Moved {
+	int descriptor;
+	int pipe;
+	void *bytes;
+	size_t size;
+	bool plain;
+	std::atomic<ssize_t> count{-1};
+	std::atomic<int> error{0};
+
+	// Runs the call on the helper, or here where none can start, as before.
+	Aside::Outcome runOn(Aside &aside, void (*call)(void *), int wake) {
+		Aside::Outcome outcome = aside.run(call, this, wake);
+		if(outcome == Aside::NoThread) call(this);
+		return outcome;
+	}
+	// What a call that moved the bytes straight gave: its count, or -1 with its errno.
+	ssize_t plainly(Aside::Outcome outcome) const {
+		errno = outcome == Aside::Ended ? ECANCELED : error.load(std::memory_order_relaxed);
+		return outcome == Aside::Ended ? -1 : count.load(std::memory_order_acquire);
+	}
+
+	// from the descriptor into the pipe (or the bytes)
+	static void in(void *context) {
+		Moved &moved = *static_cast<Moved *>(context);
+		ssize_t count = moved.plain ? ::read(moved.descriptor, moved.bytes, moved.size) : ::splice(moved.descriptor, nullptr, moved.pipe, nullptr, moved.size, 0);
+		moved.error.store(errno, std::memory_order_relaxed);
+		moved.count.store(count, std::memory_order_release);
+	}
+	// from the pipe (or the bytes) to the descriptor, all of it
+	static void out(void *context) {
+		Moved &moved = *static_cast<Moved *>(context);
+		if(moved.plain) {
+			ssize_t count = ::write(moved.descriptor, moved.bytes, moved.size);
+			moved.error.store(errno, std::memory_order_relaxed);
+			moved.count.store(count, std::memory_order_release);
+			return;
+		}
+		size_t left = moved.size;
+		while(left != 0) {
+			ssize_t count = ::splice(moved.pipe, nullptr, moved.descriptor, nullptr, left, 0);
+			if(count <= 0) {
+				moved.error.store(count < 0 ? errno : EIO, std::memory_order_relaxed);
+				break;
 			}
-			return nullptr;
+			left -= size_t(count);
 		}
-	};
-	int done = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-	if(done < 0) return call();
-	Work work{&call, done};
-	pthread_attr_t attributes;
-	pthread_t thread;
-	bool started = pthread_attr_init(&attributes) == 0;
-	if(started) {
-		pthread_attr_setstacksize(&attributes, size_t(256) << 10);
-		// no handler of the program's runs there
-		sigset_t all, mask;
-		sigfillset(&all);
-		pthread_sigmask(SIG_SETMASK, &all, &mask);
-		started = pthread_create(&thread, &attributes, &Work::run, &work) == 0;
-		pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-		pthread_attr_destroy(&attributes);
+		moved.count.store(ssize_t(moved.size - left), std::memory_order_release);
 	}
-	if(!started) {
-		::close(done);
-		return call();
-	}
-	pollfd entries[2] = {{done, POLLIN, 0}, {wake, POLLIN, 0}};
-	bool ended = false;
-	for(;;) {
-		int ready = ::poll(entries, 2, -1);
-		if(ready > 0) {
-			ended = entries[0].revents == 0;
-			break;
-		}
-		if(!retriedAfterSignal(ready)) {
-			ended = true;
-			break;
-		}
-	}
-	if(ended) pthread_cancel(thread);
-	pthread_join(thread, nullptr);
-	::close(done);
-	// the wait has ended: no other call follows
-	if(!work.finished.load(std::memory_order_acquire)) {
+};
+
+} // namespace
+
+ssize_t Channel::take(void *into, size_t size) {
+	if(kind == Kind::Own) return ::read(fd, into, size);
+	if(kind == Kind::Socket) return ::recv(fd, into, size, MSG_DONTWAIT);
+	if(!taking.nowait) return takeAside(into, size);
+	iovec span = {into, size};
+	ssize_t count = preadv2(fd, &span, 1, -1, RWF_NOWAIT);
+	if(count >= 0 || !refusesNowait(errno)) return count;
+	taking.nowait = false;
+	return takeAside(into, size);
+}
+
+ssize_t Channel::give(const void *from, size_t size) {
+	if(kind == Kind::Own) return ::write(fd, from, size);
+	if(kind == Kind::Socket) return ::send(fd, from, size, MSG_DONTWAIT);
+	if(!giving.nowait) return giveAside(from, size);
+	iovec span = {const_cast<void *>(from), size};
+	ssize_t count = pwritev2(fd, &span, 1, -1, RWF_NOWAIT);
+	if(count >= 0 || !refusesNowait(errno)) return count;
+	giving.nowait = false;
+	return giveAside(from, size);
+}
+
+// A read that may wait where no poll can watch it (the caller's own read may take the bytes that
+// poll found) runs aside. What it moved into the pipe is read from there, also where the close came
+// as it completed.
+ssize_t Channel::takeAside(void *into, size_t size) {
+	bool plain = taking.plain || !taking.piped();
+	Moved moved{fd, plain ? -1 : taking.pipe[1], into, plain ? size : std::min(size, taking.room), plain};
+	Aside::Outcome outcome = moved.runOn(taking.aside, &Moved::in, wake);
+	if(plain) return moved.plainly(outcome);
+	ssize_t count = ::read(taking.pipe[0], into, size);
+	if(count > 0) return count;
+	if(outcome == Aside::Ended) {
 		errno = ECANCELED;
 		return -1;
 	}
-	errno = work.error;
-	return work.result;
+	if(moved.count.load(std::memory_order_acquire) == 0) return 0;
+	errno = moved.error.load(std::memory_order_relaxed);
+	if(errno != EINVAL) return -1;
+	// the descriptor does not splice: the bytes go straight
+	taking.plain = true;
+	return takeAside(into, size);
+}
+
+// A write that may wait where no poll can watch it runs aside. The bytes go into the pipe first:
+// those that the pipe still holds when the call returns or is cancelled were not written.
+ssize_t Channel::giveAside(const void *from, size_t size) {
+	bool plain = giving.plain || !giving.piped();
+	ssize_t put = plain ? ssize_t(size) : ::write(giving.pipe[1], from, std::min(size, giving.room));
+	if(put <= 0) {
+		// the pipe takes nothing: the bytes go straight
+		giving.plain = true;
+		return giveAside(from, size);
+	}
+	Moved moved{fd, plain ? -1 : giving.pipe[0], const_cast<void *>(from), size_t(put), plain};
+	Aside::Outcome outcome = moved.runOn(giving.aside, &Moved::out, wake);
+	if(plain) return moved.plainly(outcome);
+	// what the call moved: its count once it returned, else what left the pipe
+	ssize_t written = moved.count.load(std::memory_order_acquire);
+	if(outcome == Aside::Ended) {
+		int left = 0;
+		if(ioctl(giving.pipe[0], FIONREAD, &left) != 0) left = 0;
+		written = put - std::min<ssize_t>(put, left);
+	}
+	if(written < put) drain(giving.pipe[0]);
+	if(written > 0) return written;
+	errno = outcome == Aside::Ended ? ECANCELED : moved.error.load(std::memory_order_relaxed);
+	if(outcome == Aside::Ended || errno != EINVAL) return -1;
+	giving.plain = true;
+	return giveAside(from, size);
 }
 
 size_t Channel::read(void *dest, size_t size) {
@@ -279,8 +394,6 @@ size_t Channel::write(const void *src, size_t size) {
 		ssize_t count = whenReady(POLLOUT, [&] { return give(from + total, size - total); });
 		if(count <= 0) break;
 		total += size_t(count);
-		// a blocking descriptor's write that a signal cuts short returns with part of it written
-		if(kind == Kind::Shared && total < size && interruptEndsWait()) break;
 	}
 	return total;
 }
@@ -307,6 +420,8 @@ void Channel::forked() {
 	// a read under way in the parent may have left the bytes read ahead half taken
 	if(reading.reset()) ahead_start = ahead_end = 0;
 	writing.reset();
+	taking.forget();
+	giving.forget();
 	int event = eventfd(closed.load(std::memory_order_relaxed) ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
 	if(event >= 0 && dup3(event, wake, O_CLOEXEC) >= 0) {
 		::close(event);
@@ -317,31 +432,110 @@ void Channel::forked() {
 	wakes = false;
 }
 
-// /proc's name of one of the program's descriptors, which opens what it refers to anew.
+// /proc's name of one of the thread's descriptors, which opens what it refers to anew.
 const char *descriptorPath(int fd, char (&path)[32]) {
-	std::snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+	std::snprintf(path, sizeof(path), "/proc/thread-self/fd/%d", fd);
 	return path;
 }
 
-// A description of its own, which does not block, of the pipe that a caller's descriptor refers to;
-// -1 where there is none.
-int reopenedPipe(int fd, int flags, const struct stat &info) {
+// The open of a FIFO that waits for its other end, aside (source/Aside.h): in a table of descriptors
+// of the helper's own, from which the descriptor it opened goes over a socket with the open's errno,
+// so that one that a cancellation met as it came closes with the helper.
+struct AwaitedEnd {
+	Aside &aside;
+	// the FIFO that the name named (O_PATH), and the name, for a system without /proc
+	int found;
+	const char *name;
+	int access;
+	int socket;
+
+	static void open(void *context) {
+		AwaitedEnd &awaited = *static_cast<AwaitedEnd *>(context);
+		awaited.aside.isolate(awaited.found, awaited.socket);
+		char path[32];
+		int opened = ::open(descriptorPath(awaited.found, path), awaited.access | O_CLOEXEC);
+		if(opened < 0 && errno == ENOENT) opened = ::open(awaited.name, awaited.access | O_CLOEXEC);
+		int error = opened < 0 ? errno : 0;
+		iovec body = {&error, sizeof(error)};
+		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+		msghdr message = {};
+		message.msg_iov = &body;
+		message.msg_iovlen = 1;
+		if(opened >= 0) {
+			message.msg_control = control;
+			message.msg_controllen = sizeof(control);
+			cmsghdr *rights = CMSG_FIRSTHDR(&message);
+			rights->cmsg_level = SOL_SOCKET;
+			rights->cmsg_type = SCM_RIGHTS;
+			rights->cmsg_len = CMSG_LEN(sizeof(int));
+			std::memcpy(CMSG_DATA(rights), &opened, sizeof(int));
+		}
+		while(::sendmsg(awaited.socket, &message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+		}
+		if(opened >= 0) ::close(opened);
+	}
+
+	// The descriptor that the open sent, or -1 with its errno (ECANCELED: it sent none).
+	static int received(int socket) {
+		int error = ECANCELED;
+		iovec body = {&error, sizeof(error)};
+		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+		msghdr message = {};
+		message.msg_iov = &body;
+		message.msg_iovlen = 1;
+		message.msg_control = control;
+		message.msg_controllen = sizeof(control);
+		int opened = -1;
+		if(::recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) > 0) {
+			for(cmsghdr *part = CMSG_FIRSTHDR(&message); part != nullptr; part = CMSG_NXTHDR(&message, part)) {
+				if(part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_RIGHTS) std::memcpy(&opened, CMSG_DATA(part), sizeof(int));
+			}
+		}
+		if(opened < 0) errno = error != 0 ? error : ECANCELED;
+		return opened;
+	}
+};
+
+// A description of its own, which does not block, of what a caller's descriptor refers to, where
+// one opened anew is the same (as same(own) tells); -1 where there is none.
+template <class Same> int reopened(int fd, int flags, Same same) {
 	char path[32];
-	int own = ::open(descriptorPath(fd, path), (flags & O_ACCMODE) | O_NONBLOCK | O_CLOEXEC);
-	struct stat same;
-	if(own >= 0 && (fstat(own, &same) != 0 || same.st_dev != info.st_dev || same.st_ino != info.st_ino)) {
+	int own = ::open(descriptorPath(fd, path), (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if(own >= 0 && !same(own)) {
 		::close(own);
 		return -1;
 	}
 	return own;
 }
 
+// The terminal that a descriptor reads and writes (a pty's master: its slave), or false where it is
+// none.
+bool terminalOf(int fd, unsigned &device) { return ioctl(fd, TIOCGDEV, &device) == 0; }
+
+// A description of its own of the pipe or the terminal that a caller's descriptor refers to: one of
+// a pipe is the same pipe, and one of a terminal reads and writes the same terminal. A pty's master
+// has none (opened anew, it would be a new pty), nor has any other device, which may give each
+// description a stream of its own. -1 where there is none.
+int openedAnew(int fd, int flags, const struct stat &info) {
+	if(S_ISFIFO(info.st_mode)) {
+		return reopened(fd, flags, [&](int own) {
+			struct stat same;
+			return fstat(own, &same) == 0 && same.st_dev == info.st_dev && same.st_ino == info.st_ino;
+		});
+	}
+	unsigned device = 0, number = 0;
+	if(!S_ISCHR(info.st_mode) || !terminalOf(fd, device) || ioctl(fd, TIOCGPTN, &number) == 0) return -1;
+	return reopened(fd, flags, [&](int own) {
+		unsigned same = 0;
+		return terminalOf(own, same) && same == device;
+	});
+}
+
 // A channel over the descriptor, which it takes (closed when it cannot be made). One that the file
 // opened (owned) is its own and is made non-blocking. One that a caller gave shares its open file
 // description, and so its flags, with the caller's descriptor, which would see an O_NONBLOCK set
-// here (its own reads and writes failing with EAGAIN): a pipe is opened anew instead, a socket is
-// asked call by call, and anything else (a pty, a device) keeps its flags and is polled first, its
-// calls made aside.
+// here (its own reads and writes failing with EAGAIN): a pipe or a terminal is opened anew instead,
+// a socket is asked call by call, and anything else (a pty's master, a device) keeps its flags.
 std::shared_ptr<Channel> makeChannel(int fd, bool owned) {
 	if(fd < 0) return nullptr;
 	int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -355,10 +549,11 @@ std::shared_ptr<Channel> makeChannel(int fd, bool owned) {
 	if(flags < 0) {
 	} else if(owned) {
 		if(fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) kind = Channel::Kind::Own;
-	} else if(fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)) {
+	} else if(fstat(fd, &info) != 0) {
+	} else if(S_ISSOCK(info.st_mode)) {
 		kind = Channel::Kind::Socket;
-	} else if(S_ISFIFO(info.st_mode)) {
-		int own = reopenedPipe(fd, flags, info);
+	} else {
+		int own = openedAnew(fd, flags, info);
 		if(own >= 0) {
 			::close(fd);
 			fd = own;
@@ -625,7 +820,6 @@ public:
 		openings.close([](Opening &pending) { pending.end(); });
 		Opened old = replace(Opened(), nullptr);
 		guard.release();
-		awaitEnded();
 		return old;
 	}
 	// Puts the file opened in place of the one that was, which it gives back.
@@ -634,48 +828,144 @@ public:
 		return replace(std::move(opened), file_name);
 	}
 
-	// Opens the file by name in place of what it holds. An open may wait for the other end of a pipe
-	// (a FIFO): a close on another thread meanwhile ends it, from the moment the open began (its
-	// lookup of the name too), and the file stays closed.
+	// Opens the file by name in place of what it holds. The name is looked up first (O_PATH, which
+	// opens nothing), and only a FIFO that it finds may wait, for its other end: aside
+	// (source/Aside.h), where a close on another thread ends the wait. Nothing else waits, whatever
+	// the name names meanwhile. A close ends the open from the moment it began, and the file stays
+	// closed; it opens nothing.
 	bool openNamed(const char *name, const char *mode) {
-		Opening pending(mode);
+		int flags = 0;
+		if(!modeFlags(mode, flags)) return false;
+		Opening pending(flags & O_ACCMODE);
 		begin(pending);
-		pending.find(name);
-		char path[32];
-		// the pipe found is opened, whatever its name meanwhile names
-		const char *target = pending.pipe >= 0 ? descriptorPath(pending.pipe, path) : name;
-		FILE *opened = nullptr;
-		int error = 0;
-		{
-			WakeBlocked blocked(pending.waits());
-			for(;;) {
-				if(!arm(pending)) {
-					opened = nullptr;
-					error = EINTR;
-					break;
-				}
-				blocked.unblock();
-				opened = openClosedOnExec(target, mode);
-				error = errno;
-				blocked.block();
-				pending.armed.store(false, std::memory_order_release);
-				// without /proc, by its name
-				if(opened == nullptr && error == ENOENT && target != name) {
-					target = name;
-					continue;
-				}
-				if(opened != nullptr || closedSince(pending)) break;
-				errno = error;
-				if(!retriedAfterSignal(-1)) break;
-			}
-			// no wake is sent once the open is off the list; one sent before waits blocked, and goes
-			end(pending);
+		int fd = -1, error = EINTR;
+		for(bool again = true; again && !closedSince(pending);) {
+			again = false;
+			fd = openFound(pending, name, flags, again);
+			error = errno;
 		}
+		end(pending);
+		FILE *opened = fd >= 0 ? streamOf(fd, flags) : nullptr;
 		if(opened == nullptr) {
+			if(fd >= 0) {
+				error = errno;
+				::close(fd);
+			}
 			if(error == EISDIR) refuseFolder(name);
 			return false;
 		}
 		return adopt(opened, true, name, &pending);
+	}
+
+	// One open by name: its descriptor, or -1 (again: the name is to be looked up anew).
+	int openFound(Opening &pending, const char *name, int flags, bool &again) {
+		int found = ::open(name, O_PATH | O_CLOEXEC);
+		int fd = -1;
+		struct stat info;
+		if(found < 0 && (flags & O_CREAT) == 0) {
+			again = retriedAfterSignal(-1);
+			return -1;
+		}
+		if(found >= 0 && fstat(found, &info) == 0 && S_ISFIFO(info.st_mode) && pending.access != O_RDWR) {
+			fd = awaitOtherEnd(pending, found, name);
+		} else if((flags & O_CREAT) != 0) {
+			// by the name, as the system's checks of an open that may make a file in a shared folder
+			// want it; it does not wait: a FIFO that came there meanwhile opens at once where it has
+			// a reader (as a blocking open does), and where it has none is looked up again
+			fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+			struct stat now;
+			again = fd < 0 && errno == ENXIO && stat(name, &now) == 0 && S_ISFIFO(now.st_mode);
+		} else {
+			// what the lookup found
+			char path[32];
+			fd = ::open(descriptorPath(found, path), flags | O_NONBLOCK | O_CLOEXEC);
+			// without /proc, by the name
+			if(fd < 0 && errno == ENOENT) fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC);
+		}
+		int error = errno;
+		if(found >= 0) ::close(found);
+		errno = error;
+		return fd;
+	}
+
+	// The flags of an open in fopen's mode (its first letter, then '+' and 'x' among the six letters
+	// that follow), or false (EINVAL) for a mode that fopen refuses, and for one with a conversion of
+	// wide characters (",ccs="), which a stream of bytes does not read.
+	static bool modeFlags(const char *mode, int &flags) {
+		int access = O_WRONLY, more = O_CREAT | O_TRUNC;
+		if(mode[0] == 'r') access = O_RDONLY, more = 0;
+		else if(mode[0] == 'a') more = O_CREAT | O_APPEND;
+		if((mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') || std::strstr(mode, ",ccs=") != nullptr) {
+			errno = EINVAL;
+			return false;
+		}
+		for(int index = 1; index < 7 && mode[index] != '\0'; index++) {
+			if(mode[index] == '+') access = O_RDWR;
+			else if(mode[index] == 'x') more |= O_EXCL;
+		}
+		flags = access | more;
+		return true;
+	}
+
+	// A stream of stdio over a descriptor that an open by name made (non-blocking, which a regular
+	// file need not be), in the mode of its flags; "a" starts at the end, as fopen's does.
+	static FILE *streamOf(int fd, int flags) {
+		struct stat info;
+		int now = fcntl(fd, F_GETFL);
+		if(now >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+		bool both = (flags & O_ACCMODE) == O_RDWR;
+		if((flags & O_APPEND) != 0) {
+			if(!both) ::lseek(fd, 0, SEEK_END);
+			return fdopen(fd, both ? "a+" : "a");
+		}
+		if((flags & O_ACCMODE) == O_RDONLY) return fdopen(fd, "r");
+		if((flags & O_TRUNC) != 0) return fdopen(fd, both ? "w+" : "w");
+		return fdopen(fd, "r+");
+	}
+
+	// Opens a FIFO that the lookup found (O_PATH) for reading or writing, which waits for the other
+	// end: at once for writing where a reader is there (a non-blocking open, which fails where none
+	// is); else aside, waiting beside an event that a close sets. The descriptor, or -1.
+	int awaitOtherEnd(Opening &pending, int found, const char *name) {
+		char path[32];
+		if(pending.access == O_WRONLY) {
+			int fd = ::open(descriptorPath(found, path), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+			// (ENOENT: without /proc, the open aside goes by the name)
+			if(fd >= 0 || (errno != ENXIO && errno != ENOENT)) return fd;
+		}
+		int ends[2];
+		if(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+		{
+			Turn guard(mutex);
+			if(pending.wake < 0) pending.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+			if(pending.wake < 0 || endedHeld(pending)) {
+				guard.release();
+				::close(ends[0]);
+				::close(ends[1]);
+				errno = EINTR;
+				return -1;
+			}
+		}
+		Aside aside;
+		AwaitedEnd awaited{aside, found, name, pending.access, ends[1]};
+		Aside::Outcome outcome = aside.run(&AwaitedEnd::open, &awaited, pending.wake);
+		int fd = -1;
+		if(outcome == Aside::NoThread) {
+			// where no helper can start, the open waits here, as a blocking open does
+			fd = ::open(descriptorPath(found, path), pending.access | O_CLOEXEC);
+			if(fd < 0 && errno == ENOENT) fd = ::open(name, pending.access | O_CLOEXEC);
+		} else if(pending.process == getpid()) {
+			fd = AwaitedEnd::received(ends[0]);
+		}
+		int error = errno;
+		::close(ends[0]);
+		::close(ends[1]);
+		if(outcome == Aside::Ended && fd >= 0) {
+			::close(fd);
+			fd = -1;
+		}
+		errno = outcome == Aside::Ended ? EINTR : error;
+		return fd;
 	}
 
 	// Takes a stream that stdio opened: a regular file stays in stdio, a pipe or a device goes to a
@@ -732,134 +1022,42 @@ private:
 
 	// An open by name under way, linked into the file's list of them while it may wait.
 	struct Opening {
-		explicit Opening(const char *mode) {
-			bool both = std::strchr(mode, '+') != nullptr;
-			access = both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
-		}
+		explicit Opening(int access) : access(access) {}
 		~Opening() {
-			if(pipe >= 0) ::close(pipe);
+			if(wake >= 0) ::close(wake);
 		}
 		Opening(const Opening &) = delete;
 		Opening &operator=(const Opening &) = delete;
 
-		// Looks the name up: a pipe that it names is kept (O_PATH), to be opened whatever the name
-		// names meanwhile.
-		void find(const char *name) {
-			pipe = ::open(name, O_PATH | O_CLOEXEC);
-			struct stat info;
-			if(pipe >= 0 && (fstat(pipe, &info) != 0 || !S_ISFIFO(info.st_mode))) {
-				::close(pipe);
-				pipe = -1;
-			}
-		}
-		// The open may wait for the pipe's other end (O_RDWR never waits).
-		bool waits() const { return pipe >= 0 && access != O_RDWR; }
-
-		// Ends the open's wait for the pipe's other end, with the file's mutex held: the wake signal
-		// goes to the opening thread alone (awaitEnded sends it again until the thread has left the
-		// open). Where the program took that signal for itself, the pipe's other end is opened and
-		// closed at once, which ends the wait, and those of every other open of that end too.
+		// A close ends the open's wait for a FIFO's other end, with the file's mutex held. A forked
+		// child's close leaves its parent's opens be, and the parent's its child's: the event is the
+		// same in both.
 		void end() {
-			if(!armed.load(std::memory_order_acquire) || process != getpid()) return;
-			if(wakeSignal() != 0) {
-				pthread_kill(thread, wakeSignal());
-				return;
+			if(wake < 0 || process != getpid()) return;
+			uint64_t one = 1;
+			while(::write(wake, &one, sizeof(one)) < 0 && errno == EINTR) {
 			}
-			char path[32];
-			int other = ::open(descriptorPath(pipe, path), (access == O_RDONLY ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-			if(other >= 0) ::close(other);
 		}
 
-		// the pipe that the name named as the open began (O_PATH), or -1
-		int pipe = -1;
 		// the open's access: O_RDWR never waits
-		int access = O_RDONLY;
-		// the thread that opens, in the process that began the open: a forked child's close leaves
-		// its parent's opens be, and the parent's its child's
-		const pthread_t thread = pthread_self();
+		const int access;
+		// the event that a close sets, made (under the file's mutex) once the open may wait, or -1
+		int wake = -1;
+		// the process that began the open
 		const pid_t process = getpid();
-		// the thread may be in open(2), waiting for the pipe's other end
-		std::atomic<bool> armed{false};
 		// the file's count of closes as the open began
 		uint64_t closes = 0;
 		Opening *previous = nullptr;
 		Opening *next = nullptr;
 	};
 
-	// The signal that ends one thread's wait in open(2) (a real-time one that the engine takes for
-	// itself, its handler doing nothing and letting the call fail with EINTR), or 0 where the program
-	// took it for its own.
-	static int wakeSignal() {
-		static const int number = [] {
-			int wake = SIGRTMAX - 3;
-			struct sigaction old = {};
-			if(wake <= SIGRTMIN || sigaction(wake, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) return 0;
-			struct sigaction action = {};
-			action.sa_handler = &wakeHandler;
-			sigemptyset(&action.sa_mask);
-			// no SA_RESTART: the open gives EINTR
-			action.sa_flags = 0;
-			return sigaction(wake, &action, nullptr) == 0 ? wake : 0;
-		}();
-		if(number == 0) return 0;
-		// a handler that the program put in its place since
-		struct sigaction now = {};
-		return sigaction(number, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == &wakeHandler ? number : 0;
-	}
-	static void wakeHandler(int) {}
-
-	// The wake signal, blocked in the opening thread but for its calls of open(2) (where waits), and
-	// those that came drained before the thread goes on: none reaches a call of the program's.
-	class WakeBlocked {
-	public:
-		explicit WakeBlocked(bool waits) : number(waits ? wakeSignal() : 0) {
-			if(number == 0) return;
-			sigemptyset(&wake);
-			sigaddset(&wake, number);
-			blocked = pthread_sigmask(SIG_BLOCK, &wake, &before) == 0;
-		}
-		~WakeBlocked() {
-			if(!blocked) return;
-			timespec none = {0, 0};
-			while(sigtimedwait(&wake, nullptr, &none) == number) {
-			}
-			pthread_sigmask(SIG_SETMASK, &before, nullptr);
-		}
-		WakeBlocked(const WakeBlocked &) = delete;
-		WakeBlocked &operator=(const WakeBlocked &) = delete;
-
-		void unblock() {
-			if(blocked) pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
-		}
-		void block() {
-			if(blocked) pthread_sigmask(SIG_BLOCK, &wake, nullptr);
-		}
-
-	private:
-		const int number;
-		sigset_t wake;
-		sigset_t before;
-		bool blocked = false;
-	};
-
 	void begin(Opening &pending) {
 		Turn guard(mutex);
 		openings.begin(pending);
 	}
-	// False where a close came since the open began; else the open may wait in open(2), where a
-	// close ends it.
-	bool arm(Opening &pending) {
-		Turn guard(mutex);
-		if(endedHeld(pending)) return false;
-		pending.armed.store(pending.waits(), std::memory_order_release);
-		return true;
-	}
-	// with its pipe still open, as a close may open it meanwhile
 	void end(Opening &pending) {
 		Turn guard(mutex);
 		openings.end(pending);
-		if(pending.pipe >= 0) ::close(pending.pipe);
-		pending.pipe = -1;
 	}
 	bool closedSince(const Opening &pending) const {
 		Turn guard(mutex);
@@ -867,25 +1065,6 @@ private:
 	}
 	// with the mutex held: a close came since the open began, or the file is shut
 	bool endedHeld(const Opening &pending) const { return shut || openings.closedSince(pending); }
-	// After a close: the wake signal goes again to each open that the close ended while it still may
-	// wait in open(2), as the first may have come just before the call. The thread leaves the call at
-	// once; no lock is held meanwhile.
-	void awaitEnded() {
-		for(long pause = 50000;; pause = std::min(pause * 2, 2000000L)) {
-			{
-				Turn guard(mutex);
-				bool waiting = false;
-				openings.each([&](Opening &pending) {
-					if(!openings.closedSince(pending) || !pending.armed.load(std::memory_order_acquire) || pending.process != getpid()) return;
-					waiting = true;
-					pending.end();
-				});
-				if(!waiting) return;
-			}
-			timespec wait = {0, pause};
-			nanosleep(&wait, nullptr);
-		}
-	}
 	static void refuseFolder(const char *file_name) {
 		Log::printf(Log::Error, "File::open(): can't open \"%s\": it is a folder\n", file_name != nullptr ? file_name : "");
 	}
@@ -1029,20 +1208,6 @@ private:
 		std::shared_ptr<Channel> use = piped ? nullptr : channel;
 		guard.release();
 		return use != nullptr && use->seek(offset, whence);
-	}
-
-	// Opens through fopen with "e" after the mode's first letter: the descriptor is close-on-exec from
-	// the start, so no program that another thread starts meanwhile holds it. A mode that fopen
-	// refuses stays refused.
-	static FILE *openClosedOnExec(const char *name, const char *mode) {
-		try {
-			std::string closing = mode;
-			if(!closing.empty()) closing.insert(1, 1, 'e');
-			return std::fopen(name, closing.c_str());
-		} catch(const std::bad_alloc &) {
-			errno = ENOMEM;
-			return nullptr;
-		}
 	}
 
 	static constexpr size_t ReadBlock = size_t(1) << 16;

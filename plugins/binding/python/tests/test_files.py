@@ -6,6 +6,7 @@ them), so that a load that takes all the memory there is, or ends its process, f
 instead of the test run. A child writes a line to its standard error before each case, so that the
 engine's log lines, which go there too, fall under the case that wrote them; it writes each case's
 outcome to its standard output."""
+import errno
 import fcntl
 import json
 import os
@@ -13,6 +14,7 @@ import pathlib
 import pwd
 import random
 import resource
+import select
 import shutil
 import signal
 import stat
@@ -1129,7 +1131,7 @@ def open_closed_child(case, state, folder):
     results = []
     opener = threading.Thread(target=lambda: results.append(open_named(stream, path)), daemon=True)
     opener.start()
-    waiting_in(opener.native_id, OPEN)
+    waiting_to_open(opener.native_id)
     # neither waits for the open
     name = stream.getName()
     stream.close()
@@ -1142,6 +1144,7 @@ def open_closed_child(case, state, folder):
     os._exit(0)
 
 
+@pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
 @pytest.mark.parametrize("state", ["fresh", "a stream of a pipe"])
 @pytest.mark.parametrize("case", [row[0] for row in OPENS])
 def test_a_close_ends_an_open_that_waits_for_the_other_end_of_a_pipe(case, state, tmp_path):
@@ -1188,7 +1191,31 @@ def in_call(pid, calls):
 
 
 def still_in(thread, calls):
-    return pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] in {str(call) for call in calls}
+    try:
+        return pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] in {str(call) for call in calls}
+    except OSError:  # a thread that ended
+        return False
+
+
+def tasks_in(calls):
+    """The threads of this process that wait in one of the system calls."""
+    return {int(task) for task in os.listdir("/proc/self/task") if still_in(int(task), calls)}
+
+
+def open_waiting(threads):
+    """Whether each of the threads waits to open a pipe: in open(2), or in poll while a thread that opens for it waits
+    in open(2)."""
+    opening = tasks_in(OPEN)
+    polling = [thread for thread in threads if thread not in opening]
+    return all(still_in(thread, {POLL}) for thread in polling) and len(opening - set(threads)) >= len(polling)
+
+
+def waiting_to_open(*threads):
+    """Waits until each of the threads waits to open a pipe."""
+    deadline = time.monotonic() + 60
+    while not open_waiting(threads):
+        assert time.monotonic() < deadline, "the open never waited"
+        time.sleep(0.005)
 
 
 # Opens of a pipe that wait for its other end beside those of another File of the script and of another program,
@@ -1217,14 +1244,13 @@ def beside_child(case, folder):
     ended, results = kv.File(), []
     opener = threading.Thread(target=lambda: results.append(ended.open(path, mode)), daemon=True)
     opener.start()
-    for thread in (other_thread, opener):
-        waiting_in(thread.native_id, OPEN)
+    waiting_to_open(other_thread.native_id, opener.native_id)
     in_call(program.pid, OPEN)
     ended.close()
     opener.join(10)
     # no open of the pipe came and went, and the others wait as they did
     events = seen()
-    waiting = [still_in(other_thread.native_id, OPEN), program.poll() is None]
+    waiting = [open_waiting([other_thread.native_id]), program.poll() is None]
     # their peer: the script's own end
     if mode == "rb":
         end = os.open(path, os.O_WRONLY)
@@ -1267,14 +1293,14 @@ def forked_close_child(folder):
         results.append(stream.gets())
     opener = threading.Thread(target=opens, daemon=True)
     opener.start()
-    waiting_in(opener.native_id, OPEN)
+    waiting_to_open(opener.native_id)
     pid = os.fork()
     if pid == 0:
         stream.close()
         os._exit(0)
     os.waitpid(pid, 0)
     events = seen()
-    waiting = still_in(opener.native_id, OPEN)
+    waiting = open_waiting([opener.native_id])
     end = os.open(path, os.O_WRONLY)
     os.write(end, b"for the parent\n")
     os.close(end)
@@ -1292,23 +1318,126 @@ def test_a_forked_childs_close_leaves_the_parents_open_of_a_pipe_waiting(tmp_pat
     assert json.loads(out.splitlines()[-1]) == [[], True, [1, "for the parent"]], err[-4000:]
 
 
-# A library that holds the lookup of one name (an open with O_PATH, as an open by name looks a name up): it tells
-# that the lookup began by a byte on one descriptor and goes on once it reads a byte from another, the name and the
-# descriptors given by LOOKUP_HELD, LOOKUP_BEGUN and LOOKUP_GOES.
+def first_pipe_open(kv, folder):
+    """An open of a pipe whose other end is there, the script's first."""
+    path, peer = fifo_with_peer(folder, "first")
+    stream = kv.File()
+    assert stream.open(path, "rb") == 1
+    stream.close()
+    os.close(peer)
+
+
+# Where the script takes the signal SIGRTMAX - 3 for itself: (order, what the script does given the module, its folder
+# and the taking of the signal)
+TAKEN = [
+    ("before the first open", lambda kv, folder, take: take()),
+    ("after the first open", lambda kv, folder, take: (first_pipe_open(kv, folder), take())),
+]
+# Opens of a pipe that wait beside another program's of the same end: (case, the stream, its open by name, the
+# program, which waits to open the pipe named "$0", what the script does as the program's peer, given the pipe's name)
+TAKEN_OPENS = [
+    ("File for reading", lambda kv: kv.File(), lambda stream, name: stream.open(name, "rb"), 'exec cat "$0"',
+     lambda name: (lambda end: (os.write(end, b"for the program\n"), os.close(end)))(os.open(name, os.O_WRONLY)) and ""),
+    ("File for writing", lambda kv: kv.File(), lambda stream, name: stream.open(name, "wb"), 'echo from the program > "$0"',
+     lambda name: pathlib.Path(name).read_text()),
+    ("Source for reading", lambda kv: kv.Source(), lambda stream, name: stream.open(name), 'exec cat "$0"',
+     lambda name: (lambda end: (os.write(end, b"for the program\n"), os.close(end)))(os.open(name, os.O_WRONLY)) and ""),
+]
+
+
+def signal_taken_child(order, case, folder):
+    import kalvorend as kv
+    take = next(row[1] for row in TAKEN if row[0] == order)
+    make, open_named, command, meet = next(row[1:] for row in TAKEN_OPENS if row[0] == case)
+    number, calls = signal.SIGRTMAX - 3, []
+    take(kv, folder, lambda: signal.signal(number, lambda *_: calls.append(number)))
+    path = os.path.join(folder, "pipe")
+    os.mkfifo(path)
+    seen = opens_seen(path)
+    program = subprocess.Popen(["sh", "-c", command, path], stdout=subprocess.PIPE)
+    try:
+        stream, results = make(kv), []
+        opener = threading.Thread(target=lambda: results.append(open_named(stream, path)), daemon=True)
+        opener.start()
+        waiting_to_open(opener.native_id)
+        in_call(program.pid, OPEN)
+        stream.close()
+        opener.join(30)
+        # no open of the pipe came and went, and the program waits as it did
+        events = seen()
+        waiting = pathlib.Path("/proc/%d/syscall" % program.pid).read_text().split()[0] in {str(call) for call in OPEN}
+        # the script's own signal reaches its handler, which runs on the main thread
+        os.kill(os.getpid(), number)
+        deadline = time.monotonic() + 60
+        while not calls and time.monotonic() < deadline:
+            time.sleep(0.001)
+        met = meet(path)
+        output = program.communicate(timeout=60)[0].decode()
+    finally:
+        program.kill()
+        program.wait()
+    print(json.dumps([results, opener.is_alive(), stream.isOpened(), events, waiting, met + output, calls]), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.skipif(OPEN is None or POLL is None, reason="the numbers of open and poll on this machine are not known here")
+@pytest.mark.parametrize("case", [row[0] for row in TAKEN_OPENS])
+@pytest.mark.parametrize("order", [row[0] for row in TAKEN])
+def test_a_close_opens_nothing_whatever_signals_the_script_took(order, case, tmp_path):
+    """A script that took SIGRTMAX - 3 for itself, before or after its first open of a pipe: a close still ends an open
+    that waits for the pipe's other end, another program that waits to open the same end of the pipe goes on waiting
+    and meets the peer that comes later, and the script's handler is called for its own signal, once."""
+    code, out, err = run_session(["signal_taken", order, case, str(tmp_path)], tmp_path, 120)
+    assert code == 0, "the scene never ended" if code is None else err[-4000:]
+    met = "for the program\n" if "reading" in case else "from the program\n"
+    assert json.loads(out.splitlines()[-1]) == [[0], False, 0, [], True, met, [signal.SIGRTMAX - 3]], err[-4000:]
+
+
+# A library that holds an open by the name LOOKUP_HELD once: its lookup (an open with O_PATH, as an open by name looks
+# a name up) or, where LOOKUP_OPEN is set, its open of the pipe that the name names (by whichever name), before the call
+# or, where LOOKUP_AFTER is set, once it returned. It tells that it holds by a byte into the pipe named LOOKUP_BEGUN,
+# and goes on once it reads a byte from the pipe named LOOKUP_GOES.
 LOOKUP_HOLD = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-static void held(const char *path, int flags) {
+typedef int (*opener)(const char *, int, ...);
+static int once;
+
+static int held(const char *path, int flags) {
     const char *name = getenv("LOOKUP_HELD");
-    if(name == NULL || (flags & O_PATH) == 0 || strcmp(path, name) != 0) return;
+    if(name == NULL || __atomic_load_n(&once, __ATOMIC_SEQ_CST)) return 0;
+    if(getenv("LOOKUP_OPEN") == NULL) {
+        if((flags & O_PATH) == 0 || strcmp(path, name) != 0) return 0;
+    } else {
+        struct stat wanted, seen;
+        if((flags & O_PATH) != 0 || stat(name, &wanted) != 0 || stat(path, &seen) != 0 || wanted.st_dev != seen.st_dev ||
+           wanted.st_ino != seen.st_ino) return 0;
+    }
+    return !__atomic_exchange_n(&once, 1, __ATOMIC_SEQ_CST);
+}
+
+static void hold(opener next) {
+    int error = errno;
     char byte = 1;
-    if(write(atoi(getenv("LOOKUP_BEGUN")), &byte, 1) == 1 && read(atoi(getenv("LOOKUP_GOES")), &byte, 1) == 1) unsetenv("LOOKUP_HELD");
+    int told = next(getenv("LOOKUP_BEGUN"), O_WRONLY | O_CLOEXEC);
+    if(told >= 0) {
+        (void)!write(told, &byte, 1);
+        close(told);
+    }
+    int goes = next(getenv("LOOKUP_GOES"), O_RDONLY | O_CLOEXEC);
+    if(goes >= 0) {
+        (void)!read(goes, &byte, 1);
+        close(goes);
+    }
+    errno = error;
 }
 
 #define OPEN(NAME) \
@@ -1317,13 +1446,87 @@ static void held(const char *path, int flags) {
         va_start(more, flags); \
         int mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(more, int) : 0; \
         va_end(more); \
-        held(path, flags); \
-        int (*next)(const char *, int, ...) = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, #NAME); \
-        return next(path, flags, mode); \
+        opener next = (opener)dlsym(RTLD_NEXT, #NAME); \
+        int holds = held(path, flags), after = holds && getenv("LOOKUP_AFTER") != NULL; \
+        if(holds && !after) hold(next); \
+        int opened = next(path, flags, mode); \
+        if(after) hold(next); \
+        return opened; \
     }
 OPEN(open)
 OPEN(open64)
 """
+
+
+class Held:
+    """The pipes through which the library above tells that it holds an open of the name, in the folder, and lets it
+    go on; the settings given (LOOKUP_AFTER, LOOKUP_OPEN) go into the environment."""
+
+    def __init__(self, folder, name, **settings):
+        self.begun, self.goes = os.path.join(folder, "begun"), os.path.join(folder, "goes")
+        for pipe in (self.begun, self.goes):
+            os.mkfifo(pipe)
+        self.told = os.open(self.begun, os.O_RDONLY | os.O_NONBLOCK)
+        os.environ.update(LOOKUP_HELD=name, LOOKUP_BEGUN=self.begun, LOOKUP_GOES=self.goes, **settings)
+
+    def holding(self):
+        """Waits until the library holds the open."""
+        assert select.select([self.told], [], [], 60)[0], "the open was never held"
+
+    def go(self):
+        # (kept open: the library may open its end after the byte came)
+        self.going = os.open(self.goes, os.O_RDWR)
+        os.write(self.going, b"g")
+
+
+def closed_while_held(stream, open_named, name, held, meanwhile=lambda: None, settled=False):
+    """Opens the stream by name on a thread, which the library above holds: meanwhile runs while it holds, and the
+    close comes then, or, where settled is given, once the open that goes on has ended or waits to open a pipe. What the
+    open gave, whether it has ended, and the thread."""
+    results = []
+    opener = threading.Thread(target=lambda: results.append(open_named(stream, name)), daemon=True)
+    opener.start()
+    held.holding()
+    meanwhile()
+    if not settled:
+        stream.close()
+    held.go()
+    deadline = time.monotonic() + 60
+    while settled and opener.is_alive() and not open_waiting([opener.native_id]):
+        assert time.monotonic() < deadline, "the open neither ended nor waited"
+        time.sleep(0.005)
+    if settled:
+        stream.close()
+    opener.join(30)
+    return results, not opener.is_alive(), opener
+
+
+def let_go(name, opener):
+    """Lets an open that still waits for the pipe's other end meet one, so that the child ends."""
+    if opener.is_alive():
+        os.close(os.open(name, os.O_RDWR))
+        opener.join(10)
+
+
+def held_lookups(tmp_path):
+    """The environment of a child that the library above holds in."""
+    source = tmp_path / "hold.c"
+    source.write_text(LOOKUP_HOLD)
+    library = tmp_path / "hold.so"
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", str(library), str(source), "-ldl"], check=True, capture_output=True)
+    return dict(os.environ, LD_PRELOAD=" ".join(part for part in (os.environ.get("LD_PRELOAD", ""), str(library)) if part))
+
+
+def run_held(args, tmp_path):
+    """Runs a child that the library above holds in: its end, output and standard error."""
+    child = subprocess.Popen([sys.executable, "-X", "faulthandler", HERE, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True, cwd=str(tmp_path), env=held_lookups(tmp_path), start_new_session=True)
+    try:
+        out, err = child.communicate(timeout=120)
+    finally:
+        child.kill()
+        child.wait()
+    return child.returncode, out, err
 
 
 # Opens by name that a close ends while they still look the name up: (kind, the stream, its open by name)
@@ -1335,22 +1538,11 @@ def looked_up_child(case, folder):
     make, open_named = next(row[1:] for row in LOOKED_UP if row[0] == case)
     path = os.path.join(folder, "pipe")
     os.mkfifo(path)
-    begun, goes = os.pipe(), os.pipe()
-    os.environ.update(LOOKUP_HELD=path, LOOKUP_BEGUN=str(begun[1]), LOOKUP_GOES=str(goes[0]))
-    stream, results = make(kv), []
-    opener = threading.Thread(target=lambda: results.append(open_named(stream, path)), daemon=True)
-    opener.start()
-    # the open looks the name up: the close comes now
-    os.read(begun[0], 1)
-    stream.close()
-    os.write(goes[1], b"g")
-    # the open ends without a peer
-    opener.join(30)
-    ended = not opener.is_alive()
-    peer = os.open(path, os.O_RDWR)
-    opener.join(10)
+    # the close comes while the open looks the name up, and the open ends without a peer
+    stream = make(kv)
+    results, ended, opener = closed_while_held(stream, open_named, path, Held(folder, path))
+    let_go(path, opener)
     print(json.dumps([results, ended, stream.isOpened()]), flush=True)
-    os.close(peer)
     os._exit(0)
 
 
@@ -1358,19 +1550,103 @@ def looked_up_child(case, folder):
 def test_a_close_ends_an_open_that_still_looks_the_name_up(case, tmp_path):
     """A close that comes while an open by name still looks the name up (held there by a library of the test) ends
     the open as it ends one that waits for the pipe's other end: it fails at once, and the stream stays closed."""
-    source = tmp_path / "hold.c"
-    source.write_text(LOOKUP_HOLD)
-    library = tmp_path / "hold.so"
-    subprocess.run(["cc", "-shared", "-fPIC", "-o", str(library), str(source), "-ldl"], check=True, capture_output=True)
-    preload = " ".join(part for part in (os.environ.get("LD_PRELOAD", ""), str(library)) if part)
-    child = subprocess.Popen([sys.executable, "-X", "faulthandler", HERE, "looked_up", case, str(tmp_path)], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True, cwd=str(tmp_path), env=dict(os.environ, LD_PRELOAD=preload))
-    try:
-        out, err = child.communicate(timeout=120)
-    finally:
-        child.kill()
-    assert child.returncode == 0, err[-4000:]
+    code, out, err = run_held(["looked_up", case, str(tmp_path)], tmp_path)
+    assert code == 0, err[-4000:]
     assert json.loads(out.splitlines()[-1]) == [[0], True, 0], err[-4000:]
+
+
+# Points of an open of a pipe that a close comes at, where the library above holds the open: (point, the settings of
+# the library, whether the pipe's other end is there)
+HELD_OPENS = [
+    ("the pipe's open about to wait", {"LOOKUP_OPEN": "1"}, False),
+    ("the pipe's open done as the close comes", {"LOOKUP_OPEN": "1", "LOOKUP_AFTER": "1"}, True),
+]
+
+
+def held_open_child(point, case, folder):
+    import kalvorend as kv
+    make, open_named = next(row[1:] for row in LOOKED_UP if row[0] == case)
+    settings, peer = next(row[1:] for row in HELD_OPENS if row[0] == point)
+    path = os.path.join(folder, "pipe")
+    os.mkfifo(path)
+    # (the library holds no open of the script's own: the peer's comes first)
+    ends = [os.open(path, os.O_RDWR)] if peer else []
+    stream = make(kv)
+    results, ended, opener = closed_while_held(stream, open_named, path, Held(folder, path, **settings))
+    for end in ends:
+        os.close(end)
+    # no reader of the pipe is left, in the script or out of it: a writer finds none (at once, or once the end that
+    # a thread of the open held has gone with it)
+    deadline, reader = time.monotonic() + 60, True
+    while reader and time.monotonic() < deadline:
+        try:
+            os.close(os.open(path, os.O_WRONLY | os.O_NONBLOCK))
+            time.sleep(0.005)
+        except OSError as error:
+            reader = error.errno != errno.ENXIO
+    let_go(path, opener)
+    print(json.dumps([results, ended, stream.isOpened(), reader]), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.parametrize("case", [row[0] for row in LOOKED_UP])
+@pytest.mark.parametrize("point", [row[0] for row in HELD_OPENS])
+def test_a_close_ends_an_open_of_a_pipe_at_any_point(point, case, tmp_path):
+    """A close that comes while an open of a pipe is held (by a library of the test) just before it waits for the
+    other end, or once the other end met it, ends the open, which fails: the stream stays closed, and no end of the
+    pipe that the open made stays open."""
+    code, out, err = run_held(["held_open", point, case, str(tmp_path)], tmp_path)
+    assert code == 0, err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [[0], True, 0, False], err[-4000:]
+
+
+def relinked(name, target):
+    """Makes name a link to target at once (a new link renamed over it)."""
+    os.symlink(target, name + ".new")
+    os.replace(name + ".new", name)
+
+
+# Names that change between an open's lookup and its open of what the lookup found (held there by the library above):
+# (case, the stream, its open by name, what the name is as the lookup finds it and what it becomes, given the folder
+# and the name, what the open gives)
+SWITCHED = [
+    ("a File's link from a regular file to a pipe", lambda kv: kv.File(), lambda stream, name: stream.open(name, "rb"),
+     lambda folder, name: relinked(name, os.path.join(folder, "regular")), lambda folder, name: relinked(name, os.path.join(folder, "pipe")), 1),
+    ("a Source's link from a regular file to a pipe", lambda kv: kv.Source(), lambda stream, name: stream.open(name),
+     lambda folder, name: relinked(name, os.path.join(folder, "regular")), lambda folder, name: relinked(name, os.path.join(folder, "pipe")), 1),
+    ("a File's missing name made a pipe", lambda kv: kv.File(), lambda stream, name: stream.open(name, "wb"),
+     lambda folder, name: None, lambda folder, name: os.mkfifo(name), 0),
+    ("a Source's missing name made a pipe", lambda kv: kv.Source(), lambda stream, name: stream.open(name, True, True),
+     lambda folder, name: None, lambda folder, name: os.mkfifo(name), 0),
+]
+
+
+def switched_child(case, folder):
+    import kalvorend as kv
+    make, open_named, before, after, _ = next(row[1:] for row in SWITCHED if row[0] == case)
+    pathlib.Path(folder, "regular").write_text("a regular file\n")
+    os.mkfifo(os.path.join(folder, "pipe"))
+    name = os.path.join(folder, "name")
+    before(folder, name)
+    # the lookup found the name as it was: it changes before the open goes on
+    stream = make(kv)
+    results, ended, opener = closed_while_held(stream, open_named, name, Held(folder, name, LOOKUP_AFTER="1"),
+                                               lambda: after(folder, name), True)
+    let_go(name, opener)
+    print(json.dumps([results, ended, stream.isOpened()]), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
+@pytest.mark.parametrize("case", [row[0] for row in SWITCHED])
+def test_an_open_opens_what_its_lookup_found(case, tmp_path):
+    """A name that becomes a pipe between an open's lookup and its open (a link switched from a regular file, a
+    missing name made a pipe): the open opens the regular file that its lookup found, or waits for the pipe where a
+    close ends the wait; after the close the open has ended and the stream is closed."""
+    code, out, err = run_held(["switched", case, str(tmp_path)], tmp_path)
+    assert code == 0, err[-4000:]
+    expected = next(row[5] for row in SWITCHED if row[0] == case)
+    assert json.loads(out.splitlines()[-1]) == [[expected], True, 0], err[-4000:]
 
 
 def gate_in(folder):
@@ -1795,11 +2071,13 @@ def test_a_folder_opens_as_no_file(kv, tmp_path, capfd, case):
     assert 'can\'t open "%s": it is a folder' % tmp_path in capfd.readouterr().err
 
 
-def given_pty_child(folder):
+def given_pty_child(side, folder):
     import kalvorend as kv
     import tty
     master, slave = os.openpty()
     tty.setraw(slave)
+    # the stream's side, and the other
+    slave, master = (slave, master) if side == "slave" else (master, slave)
     rounds, taken_first, ended = 0, 0, True
     # until the caller's own read has taken the bytes that woke the stream's wait many times
     while taken_first < 30 and rounds < 600 and ended:
@@ -1832,11 +2110,12 @@ def given_pty_child(folder):
 
 
 @pytest.mark.skipif(POLL is None, reason="the number of poll on this machine is not known here")
-def test_a_close_ends_a_read_of_a_given_pty_whose_bytes_the_caller_took(tmp_path):
-    """A stream over a pty's descriptor that the caller keeps blocking and reads too: where the caller's read takes the
-    bytes that woke the stream's read, a close on another thread still ends that read, and the descriptor stays
-    blocking."""
-    code, out, err = run_session(["given_pty", str(tmp_path)], tmp_path, 600)
+@pytest.mark.parametrize("side", ["slave", "master"])
+def test_a_close_ends_a_read_of_a_given_pty_whose_bytes_the_caller_took(side, tmp_path):
+    """A stream over a pty's descriptor (either side) that the caller keeps blocking and reads too: where the caller's
+    read takes the bytes that woke the stream's read, a close on another thread still ends that read, and the
+    descriptor stays blocking."""
+    code, out, err = run_session(["given_pty", side, str(tmp_path)], tmp_path, 600)
     assert code == 0, err[-4000:]
     assert json.loads(out.splitlines()[-1]) == [True, True, True]
 
@@ -2122,7 +2401,8 @@ CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": end
             "open_closed": open_closed_child, "forked": forked_child, "unread": unread_child, "signals": signals_child,
             "cut": cut_child, "fork_openers": fork_openers_child, "given_pty": given_pty_child, "child_end": child_end_child,
             "beside": beside_child, "forked_close": forked_close_child, "looked_up": looked_up_child,
-            "cut_copy": cut_copy_child, "read_on": read_on_child}
+            "cut_copy": cut_copy_child, "read_on": read_on_child,
+            "switched": switched_child, "signal_taken": signal_taken_child, "held_open": held_open_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))

@@ -366,7 +366,7 @@ def test_a_file_stream_waits_on_through_signals_whose_handlers_do_not_raise(case
 # waitid, ppoll
 WAITING = {"fifo open": {2, 257}, "fifo read": {0}, "accept": {43, 288, 271}, "read": {0, 45, 271}, "write": {1, 44, 271},
            "fifo save open": {2, 257}, "fifo save write": {1}, "fifo shader open": {2, 257}, "fifo shader read": {0},
-           "fifo file open": {2, 257}, "fifo file read": {7}, "fifo file write": {7}, "fifo command read": {7},
+           "fifo file open": {7}, "fifo file read": {7}, "fifo file write": {7}, "fifo command read": {7},
            "fifo command close": {247}, "shader compile": {271}, "fifo file read behind a thread's": {202},
            "fifo file write behind a thread's": {202}, "fifo exec wait": {61, 247}}
 WRITTEN = 64 << 20
