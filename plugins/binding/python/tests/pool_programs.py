@@ -404,17 +404,14 @@ def grid_obj(folder, name, size, lift):
     return path
 
 
-def png(folder, name, width, height, seed):
-    import struct
-    import zlib
-    rows = b"".join(b"\0" + bytes((x * seed + y * 3) & 255 for x in range(width * 3)) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+def png(kv, folder, name, width, height, seed):
+    image = kv.Image()
+    assert image.create2D(kv.FormatRGBu8n, width, height) == 1
+    view = memoryview(image).cast("B")
+    view[:] = bytes((index * seed + index // (width * 3) * 3) & 255 for index in range(len(view)))
+    view.release()
     path = os.path.join(folder, name)
-    with open(path, "wb") as file:
-        file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-                   chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    assert image.save(path) == 1
     return path
 
 
@@ -425,7 +422,7 @@ class Runner:
         self.pid = os.getpid()
         self.threading = threading
         self.objs = [grid_obj(folder, "m%d.obj" % k, 6 + 2 * k, k) for k in range(2)]
-        self.pngs = [png(folder, "i%d.png" % k, 48 + 16 * k, 40 + 8 * k, 5 + k) for k in range(2)]
+        self.pngs = [png(kv, folder, "i%d.png" % k, 48 + 16 * k, 40 + 8 * k, 5 + k) for k in range(2)]
         self.device, self.pipeline = kv.Device(), kv.Pipeline()
         self.pools = []
         for count in program["pools"]:
