@@ -11,8 +11,9 @@ read or change one of the objects that the threads share (`read`, `change`), mak
 (`newpool`) or fork a child that computes and exits (`fork`).
 
 generate(seed) draws a program; Runner (this file run as a script) carries it out in a fresh
-interpreter (but for its forks under the sanitizers, whose allocator is not safe across fork) and prints, as JSON, what each action gave and on which thread each callback ran;
-faults() judges that against a model of who waits for whom. A call's callback runs on the pool's
+interpreter and prints, as JSON, what each action gave and on which thread each callback ran (forks
+are left out under the sanitizers, whose allocator is not safe across fork); faults() judges that
+against a model of who waits for whom. A call's callback runs on the pool's
 thread (a task of the pool) or on the calling thread (where no thread of the pool took the work):
 the placement decides whether a wait for that pool from inside the callback is a wait for one's own
 pool, which runs the pool's work and does not wait for the tasks that wait for it. The model says
@@ -44,9 +45,11 @@ def known_enabled():
 # ---- generating
 
 class Draw:
-    def __init__(self, seed, known):
+    """Programs drawn one after the other from a seed, the same whatever kinds of known faults a run
+    asks for."""
+
+    def __init__(self, seed):
         self.random = random.Random(seed)
-        self.known = known
         self.next_id = 0
 
     def new_id(self):
@@ -84,8 +87,7 @@ class Draw:
             action["callback"] = [self.action(chain + [action], False) for _ in range(self.random.choice((1, 1, 2, 3)))]
         if op == "compute":
             action["pool"] = pool
-            kinds = COMPUTE + (COMPUTE_KNOWN if self.known else ())
-            action["kind"] = self.random.choice(kinds)
+            action["kind"] = self.random.choice(COMPUTE + COMPUTE_KNOWN)
             action["file"] = self.random.randrange(2)
         if op == "newpool":
             action["threads"] = self.random.choice((1, 2, 3))
@@ -97,8 +99,7 @@ class Draw:
         if op == "fork":
             child = []
             for _ in range(self.random.randint(1, 2)):
-                kinds = ["compute", "newpool"] + (["collapse"] if self.known or not chain else [])
-                kind = self.random.choice(kinds)
+                kind = self.random.choice(("compute", "newpool", "collapse"))
                 step = {"id": self.new_id(), "op": kind, "file": self.random.randrange(2)}
                 if kind == "compute":
                     step.update(pool=self.random.randrange(self.pools), kind=self.random.choice(COMPUTE[:-1]))
@@ -109,7 +110,7 @@ class Draw:
                 child.append(step)
             action["child"] = child
             # a child forked in a callback on a pool's thread may end as that callback returns
-            action["returns"] = bool(chain) and self.known and self.random.random() < 0.5
+            action["returns"] = bool(chain) and self.random.random() < 0.5
         return action
 
 
@@ -117,7 +118,7 @@ def generate(seed, known=None):
     """The program of a seed: drawn again (from the same generator) while it has a kind of fault
     known to be open that the run does not ask for."""
     known = known_enabled() if known is None else known
-    draw = Draw(seed, known)
+    draw = Draw(seed)
     while True:
         program = draw.program()
         kinds = known_kinds(program)
