@@ -478,17 +478,28 @@ class Runner:
         return mesh
 
     def shared_parts(self, file):
-        """A mesh of geometries that share one index list and its attributes."""
+        """A mesh of eight geometries that share one index list and its attribute: the triangles of
+        a grid and its positions, each in a shuffled order, so that ordering them has work to do."""
+        import numpy as np
         kv = self.kv
-        source = self.loaded(file).getGeometry(0)
+        n = 8
+        rng = np.random.default_rng(file)
+        ys, xs = np.divmod(np.arange((n + 1) ** 2), n + 1)
+        quads = [y * (n + 1) + x for y in range(n) for x in range(n)]
+        triangles = np.array([t for a in quads for t in ((a, a + 1, a + n + 2), (a, a + n + 2, a + n + 1))])
+        slot = rng.permutation(len(xs))
+        triangles = slot[triangles][rng.permutation(len(triangles))]
+        indices = kv.MeshIndices(kv.MeshIndices.TypeTriangle, kv.FormatRu32, triangles.size)
+        np.asarray(indices).reshape(-1)[:] = triangles.reshape(-1)
+        position = kv.MeshAttribute(kv.MeshAttribute.TypePosition, kv.FormatRGBf32, len(xs))
+        np.asarray(position)[:] = np.stack([xs, ys, (xs * 7 + ys * 3) % 5], axis=1)[np.argsort(slot)]
+        position.setIndices(indices)
         mesh = kv.Mesh()
-        indices = source.getIndices(0)
-        for k in range(6):
+        for k in range(8):
             geometry = kv.MeshGeometry("g%d" % k)
             geometry.addIndices(indices, False)
-            for index in range(source.getNumAttributes()):
-                geometry.addAttribute(source.getAttribute(index), indices, False)
-            mesh.addGeometry(geometry)
+            geometry.addAttribute(position, False)
+            mesh.addGeometry(geometry, False)
         return mesh
 
     def compute(self, kind, file, pool):
@@ -517,8 +528,12 @@ class Runner:
                     "islands": lambda: mesh.createIslands(64, 126, *given)}[kind]()
             return done == 1 and self.saved(mesh)
         if kind == "shared parts":
-            mesh = self.shared_parts(file)
-            return mesh.optimizeIndices(32, False, *given) == 1 and self.saved(mesh)
+            # the parts race now and then only: a few rounds, each the same
+            results = set()
+            for _ in range(1 if pool is None else 25):
+                mesh = self.shared_parts(file)
+                results.add(mesh.optimizeIndices(32, False, *given) == 1 and self.saved(mesh))
+            return results.pop() if len(results) == 1 else "differing rounds"
         if kind == "graph":
             dest = kv.Mesh()
             return kv.MeshGraph.create(dest, self.loaded(file), 64, 126, **({} if pool is None else {"tasks": pool})) == 1 and self.saved(dest)
