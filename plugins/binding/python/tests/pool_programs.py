@@ -8,7 +8,9 @@ call) and `collapse` (MeshReduce.collapse without a pool, its progress on the ca
 others wait for a pool (`wait`), shut it down and start it again (`shutdown`), collect its tasks
 (`check`), compute something on a pool and compare it with the same call without one (`compute`),
 read or change one of the objects that the threads share (`read`, `change`), make a pool of their own
-(`newpool`) or fork a child that computes and exits (`fork`).
+(`newpool`) or fork a child that computes and exits (`fork`). A callback may first wait a moment for
+another callback to come to its own `meet`, so that what the two do next overlaps more often than
+chance would have it (a ring of waits forms only where they do).
 
 generate(seed) draws a program; Runner (this file run as a script) carries it out in a fresh
 interpreter and prints, as JSON, what each action gave and on which thread each callback ran (forks
@@ -85,6 +87,8 @@ class Draw:
             action["src"] = "shared" if self.random.random() < 0.4 else "own"
         if op in ("load", "graph", "collapse"):
             action["callback"] = [self.action(chain + [action], False) for _ in range(self.random.choice((1, 1, 2, 3)))]
+            if self.random.random() < 0.4:
+                action["callback"].insert(0, {"id": self.new_id(), "op": "meet"})
         if op == "compute":
             action["pool"] = pool
             action["kind"] = self.random.choice(COMPUTE + COMPUTE_KNOWN)
@@ -448,6 +452,7 @@ class Runner:
                 assert model.load(self.device, self.pipeline, path, kv.MeshModel.FlagNone) == 1
                 self.shared_files[action["id"]], self.sizes[action["id"]] = path, sizes[0]
         self.outcomes, self.placements, self.final = {}, {}, []
+        self.meeting, self.arrived = threading.Condition(), 0
         self.expected = {}
         self.lock = threading.Lock()
         for action, _ in all_actions(program):
@@ -663,6 +668,16 @@ class Runner:
             return "ok"
         if op == "fork":
             return self.fork(action, chain)
+        if op == "meet":
+            # two callbacks at a time go on together, or one alone after a moment
+            with self.meeting:
+                self.arrived += 1
+                arrival = self.arrived
+                if arrival % 2 == 0:
+                    self.meeting.notify_all()
+                else:
+                    self.meeting.wait_for(lambda: self.arrived > arrival, timeout=0.3)
+            return "ok"
         raise ValueError(op)
 
     def fork(self, action, chain):
