@@ -4,6 +4,7 @@
 
 #include "libraries/XmlLibrary.h"
 #include "source/Document.h"
+#include "source/StringCodec.h"
 
 #include <charconv>
 #include <memory>
@@ -136,6 +137,33 @@ void writeEscaped(Output &output, std::string_view text, const bool (&escape)[25
 	output.put(text.substr(begin));
 }
 
+// Whether a name reads back as itself: an XML name as the reader takes it, a letter, '_', ':' or a
+// character beyond ASCII first, then those, digits, '-' and '.'.
+bool isName(std::string_view name) {
+	if(name.empty()) return false;
+	for(size_t i = 0; i < name.size(); i++) {
+		uint8_t c = static_cast<uint8_t>(name[i]);
+		bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+		if(!start && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.'))) return false;
+	}
+	return true;
+}
+
+// Whether a text reads back as itself: UTF-8 without a NUL, as the reader takes it.
+bool isText(std::string_view text) {
+	const char *s = text.data(), *end = s + text.size();
+	while(s < end) {
+		if(static_cast<uint8_t>(*s) < 0x80) {
+			if(*s++ == 0) return false;
+			continue;
+		}
+		uint32_t code;
+		s += StringCodec::decode(s, end, code);
+		if(code == StringCodec::Invalid) return false;
+	}
+	return true;
+}
+
 // Values joined by delimiter, with a line feed in its place after every wrap values.
 template <class Type, class Format> std::string joinValues(const Type *values, uint32_t size, std::string_view delimiter, uint32_t wrap, Format &&format) {
 	std::string ret;
@@ -218,6 +246,9 @@ public:
 	bool read(const char *function, Document::Input &input);
 	// The attributes of a start tag's text; false for anything else.
 	bool readAttributes(const char *function, const char *str);
+	// Whether the element and its subtree write as a document that reads back as they are (names
+	// that are XML names, texts of UTF-8); false with the first that does not in the log.
+	bool writable(const char *function) const;
 	void write(Output &output, bool compact) const;
 
 	Text data;
@@ -343,6 +374,29 @@ bool XmlNode::readAttributes(const char *function, const char *str) {
 		return false;
 	}
 	attributes = std::move(element->attributes);
+	return true;
+}
+
+bool XmlNode::writable(const char *function) const {
+	auto quoted = [](std::string_view text) { return "\"" + std::string(text) + "\""; };
+	auto fail = [&](const std::string &what, const char *why) {
+		Log::printf(Log::Error, "%s: %s %s, so the document would not load back\n", function, what.c_str(), why);
+		return false;
+	};
+	std::vector<const XmlNode *> stack{this};
+	while(!stack.empty()) {
+		const XmlNode &node = *stack.back();
+		stack.pop_back();
+		std::string element = "element " + quoted(node.name.view());
+		if(!isName(node.name.view()) || !isText(node.name.view())) return fail("the name of " + element, "is no XML name");
+		if(!isText(node.data.view())) return fail("the data of " + element, "is no UTF-8 text");
+		for(const auto &[name, value] : node.attributes) {
+			std::string attribute = "attribute " + quoted(name.view()) + " of " + element;
+			if(!isName(name.view()) || !isText(name.view())) return fail("the name of " + attribute, "is no XML name");
+			if(!isText(value.view())) return fail("the value of " + attribute, "is no UTF-8 text");
+		}
+		for(uint32_t i = node.getNumChildren(); i > 0; i--) stack.push_back(node.child(i - 1));
+	}
 	return true;
 }
 
@@ -519,6 +573,7 @@ bool Xml::load(Stream &stream) {
 
 bool Xml::save(const char *name, bool compact) const {
 	return onNode("Xml::save()", getNode(), false, [&](XmlNode &node) {
+		if(!node.writable("Xml::save()")) return false;
 		Document::FileOutput output("Xml::save()", name);
 		if(!output.isOpened()) return false;
 		node.write(output, compact);
@@ -530,6 +585,7 @@ bool Xml::save(const String &name, bool compact) const { return save(name.get(),
 
 bool Xml::save(Stream &stream, bool compact) const {
 	return onNode("Xml::save()", getNode(), false, [&](XmlNode &node) {
+		if(!node.writable("Xml::save()")) return false;
 		Document::StreamOutput output(stream);
 		node.write(output, compact);
 		return output.finish();

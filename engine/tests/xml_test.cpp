@@ -182,6 +182,79 @@ TEST_F(XmlTest, FilesAndStreams) {
 	EXPECT_FALSE(xml.save(none));
 }
 
+// A save of a document that would not load back fails, with its line in the log, and writes nothing:
+// the file that was there stays, a stream gets no byte.
+TEST_F(XmlTest, SavesFailWhereTheTextWouldNotLoadBack) {
+	struct Case {
+		const char *what;
+		std::function<Xml()> make;
+		const char *line;
+	};
+	auto named = [](const char *name) { return [name] { return Xml(name); }; };
+	auto attribute = [](const char *name, const char *value) {
+		return [name, value] {
+			Xml xml("a");
+			xml.setAttribute(xml.addAttribute(name), value);
+			return xml;
+		};
+	};
+	const Case refused[] = {
+		{"a new element", [] { return Xml(); }, "the name of element \"\" is no XML name"},
+		// a document made anew, given children moved from another
+		{"a root without a name over moved children", [] {
+			 Xml other = parse("<o><c/></o>"), root;
+			 Xml child = other.getChild(0u);
+			 root.addChild(child);
+			 return root;
+		 }, "the name of element \"\" is no XML name"},
+		{"a child without a name", [] {
+			 Xml root("r");
+			 root.addChild("", false);
+			 return root;
+		 }, "the name of element \"\" is no XML name"},
+		{"a name with a leading digit", named("1a"), "the name of element \"1a\""},
+		{"a name with a leading dash", named("-a"), "the name of element \"-a\""},
+		{"a name with a space", named("a b"), "the name of element \"a b\""},
+		{"a name with a quote", named("a\"b"), "the name of element \"a\"b\""},
+		{"a name that is not UTF-8", named("a\xff"), "the name of element \"a\xff\""},
+		{"an attribute without a name", attribute("", "v"), "the name of attribute \"\" of element \"a\""},
+		{"an attribute name with a space", attribute("x y", "v"), "the name of attribute \"x y\""},
+		{"an attribute value that is not UTF-8", attribute("x", "\xc3("), "the value of attribute \"x\" of element \"a\" is no UTF-8 text"},
+		{"data that is not UTF-8", [] {
+			 Xml xml("r");
+			 Xml(&xml, "c").setData("\xed\xa0\x80");
+			 return xml;
+		 }, "the data of element \"c\" is no UTF-8 text"},
+	};
+	std::string name = temporaryPath("kalvoren_xml_refused.xml");
+	for(const Case &c : refused) {
+		SCOPED_TRACE(c.what);
+		Xml xml = c.make();
+		{
+			std::ofstream(name) << "<kept/>";
+		}
+		EXPECT_FALSE(xml.save(name.c_str()));
+		EXPECT_NE(journal().find(std::string("Xml::save(): ") + c.line), std::string::npos) << journal();
+		std::ifstream file(name);
+		EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "<kept/>");
+		Blob blob;
+		EXPECT_FALSE(xml.save(blob));
+		EXPECT_EQ(blob.getSize(), 0u);
+	}
+	// names that are XML names, beyond ASCII too, and texts of any UTF-8
+	const char *names[] = {"a", "_", ":", "n:a", "a-1.b_2", "\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac"};
+	for(const char *each : names) {
+		SCOPED_TRACE(each);
+		Xml xml(each);
+		xml.setAttribute(xml.addAttribute(each), "\xf0\x9f\x98\x80 <&>");
+		Xml(&xml, each).setData("\xe2\x98\xba \x01");
+		EXPECT_TRUE(xml.save(name.c_str()));
+		Xml loaded;
+		EXPECT_TRUE(loaded.load(name.c_str()));
+		EXPECT_EQ(text(loaded), text(xml));
+	}
+}
+
 TEST_F(XmlTest, ElementsAndPaths) {
 	Xml root("root", "version='2'");
 	EXPECT_EQ(text(root), "<root version=\"2\"/>");

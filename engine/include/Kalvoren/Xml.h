@@ -13,7 +13,10 @@
 // MaxDepth or invalid UTF-8, with the reason in the log, leaving the element as it was.
 //
 // Writing puts the data of an element before its children; indented output breaks lines only
-// inside elements without data, so reading it again gives the same data.
+// inside elements without data, so reading it again gives the same data. A save fails, writing
+// nothing and with the reason in the log, where the text would not read back: a name of an element
+// or an attribute that is no XML name (none at all, as a new element has, or one that starts with a
+// digit or holds a space), or a text that is not UTF-8 without NUL bytes.
 //
 // Paths work as for Json: getChild(name) takes a child's name or a path of names joined by '/'
 // (a number names a child by index, ".." the parent, a leading '/' the root).

@@ -1886,7 +1886,9 @@ def cut_child(case, folder, then="closed"):
     stream.close()
     if then != "closed":
         assert stream.open(str(other), "rb") == 1
-    reader.join(10)
+        # the open is done: the reader runs on as any thread (an idle one waits behind every other of a busy machine)
+        os.sched_setscheduler(reader.native_id, os.SCHED_OTHER, os.sched_param(0))
+    reader.join(60)
     print(json.dumps([results, reader.is_alive()]), flush=True)
     os.close(end)
     os._exit(0)

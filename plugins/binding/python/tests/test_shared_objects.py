@@ -1956,10 +1956,11 @@ REMADE = {
             return [lambda: doc.save(target), lambda: doc.load(path), doc.__init__, move]
         run(*scene(kv.Json(), kv.Json(), paths[0], os.path.join(folder, "doc.json")),
             *scene(kv.Xml(), kv.Xml(), paths[1], os.path.join(folder, "doc.xml")))
-        # each saved a whole document, or one made anew (an empty Xml document does not load back)
+        # each saved a whole document that loads back, where a save succeeded (an Xml document made anew has a root
+        # without a name, which no save writes, also where moved children were added to it)
         for kind, name in ((kv.Json, "doc.json"), (kv.Xml, "doc.xml")):
             path = os.path.join(folder, name)
-            assert kind().load(path) == 1 or open(path).read() == "</>\\n", open(path).read()[:100]
+            assert not os.path.exists(path) or kind().load(path) == 1, open(path).read()[:100]
     """,
     # a read into the blob that waited while another thread made the blob anew fills the new one, not the old
     "a blob read into from sockets beside a second __init__": """

@@ -27,6 +27,7 @@ and checks that the reference counts of the arguments and the memory of the proc
 takes the same seed and classes, and expects the families that the classes named offer.
 """
 import array
+import ctypes
 import faulthandler
 import gc
 import math
@@ -827,7 +828,6 @@ class Counters:
     """The engine's live objects, bytes and blocks, and the mapped blocks it failed to give back."""
 
     def __init__(self):
-        import ctypes
         self.library = ctypes.CDLL(os.environ["KALVOREN_ENGINE_LIB"])
         for name in ("kalvoren_live_objects", "kalvoren_live_bytes", "kalvoren_live_allocations", "kalvoren_mapping_faults"):
             getattr(self.library, name).restype = ctypes.c_ulonglong
@@ -837,12 +837,21 @@ class Counters:
                 self.library.kalvoren_live_allocations(), self.library.kalvoren_mapping_faults())
 
 
+# The engine's blocks in the check that calls stay flat are refused beyond this size, so that a call that
+# takes a hostile int for a size (String(n) of an address) fails at once, however often it is repeated,
+# instead of filling hundreds of MiB each time: each repetition still runs the call's whole path, its
+# failure and its log line included.
+FLAT_BLOCKS = 64 << 20
+
+
 def flat(modules, seed):
     """Repeats each family's calls and checks that nothing grows: the reference counts of the
     arguments, the engine's live counters and the interpreter's traced memory. Returns the calls."""
+    live = Counters()
+    live.library.kalvoren_allocation_limit.argtypes = [ctypes.c_ulonglong]
+    live.library.kalvoren_allocation_limit(FLAT_BLOCKS)
     sweep = Sweep(modules, seed)
     found = families(sweep)
-    live = Counters()
     tracemalloc.start()
     for key, call in sorted(found.items(), key=lambda item: item[0]):
         text = call.text()

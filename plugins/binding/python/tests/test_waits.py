@@ -533,6 +533,10 @@ class Peer:
             self.writer.close()
 
     def close(self):
+        if self.case in WRITER_WAITS:
+            # the command that the child started reads the pipe and outlives the child that Ctrl-C ended: it may open
+            # the pipe only now, and it ends once it has found the writer's end
+            self.threads[0].join(LIMIT)
         if self.case in WRITER_WAITS and self.threads[0].is_alive():
             # a writer still waiting for a reader that never came
             os.close(os.open(self.argument, os.O_RDONLY | os.O_NONBLOCK))

@@ -449,6 +449,34 @@ def test_files(kv, tmp_path, journal):
     assert node.save(str(tmp_path / "no" / "doc.xml")) == 0
 
 
+def moved_under_a_new_root(kv):
+    other = kv.Xml("o")
+    other.addChild("c")
+    root = kv.Xml()
+    root.addChild(other.getChild(0))
+    return root
+
+
+@pytest.mark.parametrize("make, line", [
+    (lambda kv: kv.Xml(), 'the name of element "" is no XML name'),
+    # a document made anew, given the children of another
+    (moved_under_a_new_root, 'the name of element "" is no XML name'),
+    (lambda kv: kv.Xml("2d"), 'the name of element "2d" is no XML name'),
+    (lambda kv: kv.Xml("r", "k='v'").getRoot().addChild("a b").getRoot(), 'the name of element "a b" is no XML name'),
+    (lambda kv: (lambda node: [node.addAttribute(""), node][1])(kv.Xml("r")), 'the name of attribute "" of element "r" is no XML name'),
+])
+def test_a_save_that_would_not_load_back_fails_and_writes_nothing(kv, tmp_path, journal, make, line):
+    """A name that is no XML name would write a document that no load takes: the save fails with its
+    line in the log, and the file that was there stays, as a stream gets nothing."""
+    node = make(kv)
+    name = tmp_path / "doc.xml"
+    name.write_text("<kept/>")
+    assert node.save(str(name)) == 0 and name.read_text() == "<kept/>"
+    assert any("Xml::save(): " + line in entry for entry in journal.entries()), journal.entries()
+    blob = kv.Blob()
+    assert node.save(blob) == 0 and blob.size == 0
+
+
 def test_streams(kv, tmp_path):
     node = kv.Xml("a", "k='v'")
     node.addChild("b").setData("t\u00e9")

@@ -1,0 +1,163 @@
+"""The sweep of random pool programs: two to four script threads and one to three task pools, mixing
+pooled calls whose callbacks wait for pools, shut them down, make pools of their own, read and change
+objects that the threads share, make pooled calls on other pools and fork (pool_programs.py draws
+them and says what each action does). Each program runs in an interpreter of its own, which ends
+itself (with its threads' stacks) where it has not ended within a bound; the test then fails with
+the seed and the program. A run must end, each pooled result must equal the call's result without a
+pool, and a wait may be refused only where a ring of waits would keep it from ever ending.
+
+The test command runs a short sweep. KALVOREN_POOL_PROGRAMS=<count> runs that many programs,
+KALVOREN_POOL_SEED=<seed> the one program of that seed, and KALVOREN_POOL_KNOWN=1 lets the generator
+make the kinds of programs that meet faults known to be open (pool_programs.KNOWN). A long run under
+the sanitizers:
+
+    cd build-sanitize
+    KALVOREN_POOL_PROGRAMS=2000 ctest -R python.test_pool_programs --output-on-failure --timeout 100000
+"""
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+import pool_programs
+from bounded import sanitized
+
+# programs in the suite's run (fewer under the sanitizers, where each runs three times as long)
+SHORT_RUN = 20 if sanitized() else 40
+FIRST_SEED = 1000
+# a program runs for a second at most on an idle machine; the bound leaves room for a loaded one
+LIMIT = 240 if sanitized() else 120
+
+
+def seeds():
+    if "KALVOREN_POOL_SEED" in os.environ:
+        return [int(os.environ["KALVOREN_POOL_SEED"])]
+    return list(range(FIRST_SEED, FIRST_SEED + int(os.environ.get("KALVOREN_POOL_PROGRAMS", SHORT_RUN))))
+
+
+def ended(pid, limit):
+    """Whether the process ended within limit seconds; it stays unreaped, so that its process group
+    keeps its number while the test ends what is left of it."""
+    deadline = time.monotonic() + limit
+    while os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None:
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+def run_program(program, folder):
+    """Runs the program in a session of its own; the report it printed, or None and what tells why not."""
+    path = folder / "program.json"
+    path.write_text(json.dumps(program))
+    work = folder / "work"
+    work.mkdir()
+    with open(folder / "out", "w+") as out, open(folder / "err", "w+") as err:
+        child = subprocess.Popen([sys.executable, "-X", "faulthandler", pool_programs.__file__, str(path), str(work), str(LIMIT)],
+                                 stdout=out, stderr=err, cwd=work, start_new_session=True)
+        hung = None
+        try:
+            if not ended(child.pid, LIMIT + 20):
+                hung = pool_programs.stacks(child.pid)
+        finally:
+            # the program and what it forked and did not reap
+            try:
+                os.killpg(child.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            child.wait()
+        out.seek(0)
+        err.seek(0)
+        output, errors = out.read(), err.read()
+    if hung is not None:
+        return None, "the program did not end within %d s:\n%s\n%s" % (LIMIT, errors[-8000:], hung)
+    if child.returncode != 0:
+        return None, "the program ended with %d:\n%s" % (child.returncode, errors[-6000:])
+    return json.loads(output.strip().splitlines()[-1]), errors
+
+
+@pytest.mark.parametrize("seed", seeds())
+def test_pool_program(seed, tmp_path):
+    program = pool_programs.generate(seed)
+    report, err = run_program(program, tmp_path)
+    text = pool_programs.listing(program)
+    assert report is not None, "%s\n%s" % (text, err)
+    found = pool_programs.faults(program, report)
+    assert not found, "%s\n%s\nplacements: %s\n%s" % (text, "\n".join(found), report["placements"], err[-3000:])
+    assert "AddressSanitizer" not in err and "runtime error" not in err, err[-3000:]
+
+
+# ---- the judge of refusals, on programs written out
+
+def call(key, op, pool, *callback, **more):
+    return dict({"id": key, "op": op, "pool": pool, "callback": list(callback)}, **more)
+
+
+def wait(key, pool):
+    return {"id": key, "op": "wait", "pool": pool}
+
+
+def read(key, name):
+    return {"id": key, "op": "read", "object": name, "file": 0}
+
+
+def load(key, pool, *callback, model="own"):
+    return call(key, "load", pool, *callback, model=model)
+
+
+def program_of(*threads):
+    return {"pools": [1, 1, 1], "threads": [list(actions) for actions in threads], "seed": 0, "known": []}
+
+
+# (what, the program, where its callbacks ran, the waits that lie on a ring)
+RINGS = [
+    ("two pools' tasks wait for each other", program_of([load(1, 0, wait(2, 1))], [load(3, 1, wait(4, 0))]),
+     {"1": "task", "3": "task"}, {2, 4}),
+    # a callback that the calling thread ran is no task of the pool: nothing waits for it there
+    ("the same, one callback on the calling thread", program_of([load(1, 0, wait(2, 1))], [load(3, 1, wait(4, 0))]),
+     {"1": "inline", "3": "task"}, set()),
+    ("a wait for one's own pool", program_of([load(1, 0, wait(2, 0))], [load(3, 0, wait(4, 0))]),
+     {"1": "task", "3": "task"}, set()),
+    # a task waits for its pool while another task's call on another pool waits for it: each counts as waiting
+    ("a pool's own wait beside one from a pool deeper", program_of([load(1, 0, wait(2, 0))], [load(3, 0, load(4, 1, wait(5, 0)))]),
+     {"1": "task", "3": "task", "4": "task"}, set()),
+    # the own wait runs the other task, whose callback waits for the shared model that the first call holds
+    ("an own wait that runs a task which waits for the waiting call's object",
+     program_of([load(1, 0, wait(2, 0), model="shared")], [load(3, 0, read(4, "model"))]),
+     {"1": "task", "3": "task"}, {2, 4}),
+    ("an object that a call holds while its callback waits for a pool whose task reads it",
+     program_of([load(1, 0, wait(2, 1), model="shared")], [load(3, 1, read(4, "model"))]),
+     {"1": "task", "3": "task"}, {2, 4}),
+    ("the same, the reading call's callback on its calling thread",
+     program_of([load(1, 0, wait(2, 1), model="shared")], [load(3, 1, read(4, "model"))]),
+     {"1": "task", "3": "inline"}, set()),
+]
+
+
+@pytest.mark.parametrize("program, placements, ringed", [row[1:] for row in RINGS], ids=[row[0] for row in RINGS])
+def test_the_waits_on_a_ring(program, placements, ringed):
+    waits = pool_programs.Waits(program, placements)
+    assert {key for key in waits.edges if waits.on_ring(key)} == ringed
+
+
+def test_a_refusal_off_every_ring_is_a_fault():
+    program = program_of([load(1, 0, wait(2, 1))], [load(3, 1, wait(4, 0))])
+    placements = {"1": "task", "3": "inline"}
+    outcomes = {"1": "ok", "2": "false", "3": "ok", "4": "ok"}
+    assert pool_programs.faults(program, {"outcomes": outcomes, "placements": placements}) == [
+        "action 2 (wait) was refused, but it lies on no ring of waits: refused"]
+    placements["3"] = "task"
+    assert pool_programs.faults(program, {"outcomes": outcomes, "placements": placements}) == []
+
+
+def test_the_generator_is_seeded():
+    assert pool_programs.generate(7, False) == pool_programs.generate(7, False)
+    kinds = set()
+    for seed in range(300):
+        assert not pool_programs.generate(seed, False)["known"]
+        kinds.update(pool_programs.generate(seed, True)["known"])
+    assert kinds == set(pool_programs.KNOWN)
