@@ -134,12 +134,19 @@ SOLE_READS = ["gets", "readString"]
 # them: (name, what a program does then)
 KNOWN = [
     ("tls-duplex", "a thread reads a SocketSSL while another writes to it"),
-    ("socket-fork", "a forked child closes a Socket or SocketSSL that its parent uses, or ends otherwise than by "
-                    "os._exit while it holds one"),
-    ("cut-copy", "a bounded copy or codec reads a pipe, a command or a socket that another thread closes and "
-                 "opens again"),
+    ("tls-close", "a thread closes a SocketSSL while another reads or writes it"),
     ("tls-handshake", "a thread reads or writes a SocketSSL while another opens it anew, before its handshake has "
                       "made the session (the read or write moves plain bytes, which the handshake then meets)"),
+    ("socket-fork", "a forked child closes a Socket or SocketSSL that its parent uses, or ends otherwise than by "
+                    "os._exit while it holds one"),
+    ("socket-cut", "a thread reads a Socket that another closes and opens again: a line or a copy to the end that "
+                   "the close cut is taken whole where the socket is open again before the reader looks"),
+    ("cut-copy", "a bounded copy or codec reads a pipe, a command or a socket that another thread closes and "
+                 "opens again"),
+    ("write-cut", "a thread writes a line (puts, writeString with a terminator) or copies into a pipe, a command "
+                  "or a socket that another thread closes and opens again: its parts land in both, reported written"),
+    ("fork-offset", "a thread forks a child that reads a read-only File or Source of a regular file while other "
+                    "threads read it: the child starts where their reads got to after the fork"),
     ("wake-signal", "the program takes the signal that the engine wakes its waits with (SIGRTMAX - 3)"),
     ("denied-reopen", "a read-only File's file may no longer be opened (mode 000, without the capability to "
                       "override it) as a thread forks a child that reads it"),
@@ -184,7 +191,7 @@ def generate(seed, known=frozenset()):
         elif kind in SINKS:
             sink_actions(rng, spec, threads, known)
         elif kind in ECHOES:
-            echo_actions(rng, spec, threads)
+            echo_actions(rng, spec, threads, known)
         else:
             lonely_actions(rng, spec, threads)
     socketed = any(spec["kind"] in SOCKETS for spec in streams)
@@ -192,9 +199,11 @@ def generate(seed, known=frozenset()):
         fork_action(rng, streams, threads, known, socketed)
     for actions in threads:
         rng.shuffle(actions)
-    tick, wake = rng.random() < 0.3, rng.random() < 0.7
+    # a timer's signal, whose handler counts, or forks a child that ends at once; a collector's callback that
+    # asks each stream whether it is open
+    tick, collector, wake = rng.choice([None, None, None, "count", "fork"]), rng.random() < 0.3, rng.random() < 0.7
     return {"seed": seed, "focus": focus, "known": sorted(known), "streams": streams, "threads": threads,
-            "tick": tick, "wake": wake and "wake-signal" in known}
+            "tick": tick, "collector": collector, "wake": wake and "wake-signal" in known}
 
 
 def source_actions(rng, spec, threads, known):
@@ -232,14 +241,21 @@ def source_actions(rng, spec, threads, known):
             bounded = bounded or (action[0] in ("copy", "codec") and action[3] != 0)
             threads[consumer].append(action)
         others = [thread for thread in everyone if thread != consumer]
+    spec["readers"] = sorted({thread for thread, actions in enumerate(threads) for action in actions if action[1] == sid})
     if kind not in UNCLOSABLE and others and rng.random() < 0.45:
         for _ in range(rng.randint(1, 2)):
             op = rng.choice(["close", "reopen"]) if kind not in NOT_REOPENED else "close"
-            if op == "reopen" and bounded and kind not in HELD and "cut-copy" not in known:
+            if op == "reopen" and (bounded and kind not in HELD and "cut-copy" not in known or kind == "socket" and "socket-cut" not in known):
                 op = "close"
-            if op == "reopen" and kind in TLS and "tls-handshake" not in known:
-                op = "close"
-            threads[rng.choice(others)].append(interference(rng, op, sid))
+            add(threads[rng.choice(others)], interference(rng, op, sid), kind, known)
+
+
+def add(actions, action, kind, known):
+    """Adds a close or reopen of another thread than the stream's readers or writers, where no fault that is not
+    named meets it."""
+    if kind in TLS and ("tls-close" not in known or action[0] == "reopen" and "tls-handshake" not in known):
+        return
+    actions.append(action)
 
 
 def interference(rng, op, sid):
@@ -261,13 +277,18 @@ def sink_actions(rng, spec, threads, known):
                                         rng.choice([1, 10, 50])])
     if kind not in UNCLOSABLE and rng.random() < 0.35:
         for _ in range(rng.randint(1, 2)):
-            op = rng.choice(["close", "reopen"])
-            # a secure socket's writer opens it anew itself, unless the known fault is wanted
-            closer = writers[0] if op == "reopen" and kind in TLS and "tls-handshake" not in known else rng.choice(everyone)
-            threads[closer].append(interference(rng, op, sid))
+            op, closer = rng.choice(["close", "reopen"]), rng.choice(everyone)
+            action = interference(rng, op, sid)
+            if closer in writers:
+                threads[closer].append(action)
+            elif kind in HELD or op == "close" or "write-cut" in known:
+                add(threads[closer], action, kind, known)
+            else:
+                # the writer opens it anew itself
+                threads[writers[0]].append(action)
 
 
-def echo_actions(rng, spec, threads):
+def echo_actions(rng, spec, threads, known):
     sid = spec["id"]
     everyone = list(range(len(threads)))
     thread = rng.choice(everyone)
@@ -275,7 +296,7 @@ def echo_actions(rng, spec, threads):
         threads[thread].append(["duplex", sid, rng.choice([1, 20, 300])])
     others = [other for other in everyone if other != thread]
     if others and rng.random() < 0.3:
-        threads[rng.choice(others)].append(interference(rng, "close", sid))
+        add(threads[rng.choice(others)], interference(rng, "close", sid), spec["kind"], known)
 
 
 def lonely_actions(rng, spec, threads):
@@ -297,21 +318,28 @@ def fork_action(rng, streams, threads, known, socketed):
         end = "mp"
     child = []
     before = []
+    # the parent waits for the child at once, or once the thread has done its other actions
+    wait = rng.choice(["now", "end"])
     for spec in streams:
         kind, sid = spec["kind"], spec["id"]
         chance = rng.random()
         if kind in CHILD_READS and chance < 0.55:
             if spec.get("role") == "sole":
-                child.append(rng.choice([["items", sid, "gets", rng.choice([1, 10, 50])],
-                                         ["block", sid, rng.choice([7, 1000, 20000]), rng.randint(1, 3)],
-                                         ["copy", sid, "readStream", rng.choice([0, 500]), "blob"]]))
+                read = rng.choice([["items", sid, "gets", rng.choice([1, 10, 50])],
+                                   ["block", sid, rng.choice([7, 1000, 20000]), rng.randint(1, 3)],
+                                   ["copy", sid, "readStream", rng.choice([0, 500]), "blob"]])
             else:
-                child.append(["items", sid, rng.choice(ITEM_READS), rng.choice([1, 10, 50])])
-            if rng.random() < 0.5 and "denied-reopen" in known and kind != "blob":
-                before.append(["deny", sid])
+                read = ["items", sid, rng.choice(ITEM_READS), rng.choice([1, 10, 50])]
+            deny = rng.random() < 0.5
+            if kind == "blob" or "fork-offset" in known or set(spec["readers"]) <= {thread}:
+                child.append(read)
+                # the forking thread reads the file too: it waits for the child before it reads on
+                wait = wait if kind == "blob" or "fork-offset" in known else "now"
+                if deny and "denied-reopen" in known and kind != "blob":
+                    before.append(["deny", sid])
         elif kind not in UNCLOSABLE and kind != "lonely" and chance < 0.8 and (free or kind not in SOCKETS):
             child.append(["close", sid])
-    fork = ["fork", how, end, child]
+    fork = ["fork", how, end, child, wait]
     # a denial comes just before its fork: the two stay together through the shuffle
     threads[thread].append(before + [fork] if before else fork)
 
@@ -327,8 +355,11 @@ def flatten(actions):
 
 def describe(program):
     """The program as text: its streams, then each thread's actions in order."""
-    lines = ["seed %d (%s)%s%s%s" % (program["seed"], program["focus"], ", known faults: " + ", ".join(program["known"]) if program["known"] else "",
-                                  ", a timer ticks" if program["tick"] else "", ", the wake signal taken" if program["wake"] else "")]
+    besides = [", known faults: " + ", ".join(program["known"]) if program["known"] else "",
+               {None: "", "count": ", a timer ticks", "fork": ", a timer ticks and forks"}[program["tick"]],
+               ", the collector's callback asks the streams" if program.get("collector") else "",
+               ", the wake signal taken" if program["wake"] else ""]
+    lines = ["seed %d (%s)%s" % (program["seed"], program["focus"], "".join(besides))]
     for spec in program["streams"]:
         lines.append("  stream %d: %s" % (spec["id"], ", ".join("%s %s" % (key, value) for key, value in spec.items() if key != "id")))
     for index, actions in enumerate(program["threads"]):
@@ -919,6 +950,9 @@ class World:
         if self.context is None:
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(os.path.join(self.certificates, "server.pem"), os.path.join(self.certificates, "server.key"))
+            # no session tickets after the handshake: a client that only writes never reads them, and a close with
+            # bytes unread resets the connection, which may lose what it wrote last
+            context.num_tickets = 0
             self.context = context
         return self.context
 
@@ -1136,18 +1170,23 @@ class World:
 
     # forks
     def fork(self, who, number, action, children, begun):
-        _, how, end, actions = action
+        _, how, end, actions, wait = action
         label = "%s.%d" % (who, number)
         if how == "mp":
             process = multiprocessing.get_context("fork").Process(target=self.child, args=(label, actions, "mp"))
             process.start()
-            children.append(("mp", process, label))
-            return self.log(who, action, begun, child=label)
-        pid = os.fork()
-        if pid == 0:
-            self.child(label, actions, end)
-        children.append(("os", pid, label))
-        return self.log(who, action, begun, child=label)
+            forked = ("mp", process, label)
+        else:
+            pid = os.fork()
+            if pid == 0:
+                self.child(label, actions, end)
+            forked = ("os", pid, label)
+        event = self.log(who, action, begun, child=label)
+        if wait == "now":
+            self.reap([forked])
+        else:
+            children.append(forked)
+        return event
 
     def child(self, label, actions, end):
         """A forked child's life: its actions, its log written, and its end."""
@@ -1309,6 +1348,22 @@ def drop_file_capabilities():
         libc.capset(ctypes.byref(header), data)
 
 
+def tick(world, forks, parent, *_):
+    """The timer's handler: counts, and every 25th time forks a child that ends at once."""
+    world.ticks += 1
+    if forks and world.ticks % 25 == 0 and os.getpid() == parent:
+        child = os.fork()
+        if child == 0:
+            os._exit(0)
+        os.waitpid(child, 0)
+
+
+def collecting(objects, phase, info):
+    if phase == "start":
+        for obj in objects:
+            obj.isOpened()
+
+
 def run_program(program, folder, certificates):
     """Runs a program in this process: its verdict (the model's faults) and what it did."""
     import kalvorend as kv
@@ -1319,10 +1374,11 @@ def run_program(program, folder, certificates):
         drop_file_capabilities()
     world.setup()
     if program["tick"]:
-        def tick(*_):
-            world.ticks += 1
-        signal.signal(signal.SIGALRM, tick)
+        signal.signal(signal.SIGALRM, functools.partial(tick, world, program["tick"] == "fork", os.getpid()))
         signal.setitimer(signal.ITIMER_REAL, 0.002, 0.002)
+    if program.get("collector"):
+        gc.callbacks.append(functools.partial(collecting, [stream.obj for stream in world.streams.values()]))
+        gc.set_threshold(100, 5, 5)
     threads = [threading.Thread(target=world.thread, args=(index, actions), daemon=True) for index, actions in enumerate(program["threads"]) if index]
     for thread in threads:
         thread.start()

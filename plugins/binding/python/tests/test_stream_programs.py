@@ -250,7 +250,7 @@ ENDS = [
 def test_the_runner_reports_a_program_that_crashes_or_never_ends(tmp_path, certificates, end):
     """A program whose thread crashes the process, or waits for good, is reported with what its threads did."""
     action, expected = next(row[1:] for row in ENDS if row[0] == end)
-    program = {"seed": 0, "focus": "files", "known": [], "tick": False, "wake": False,
+    program = {"seed": 0, "focus": "files", "known": [], "tick": None, "wake": False,
                "streams": [{"id": 0, "kind": "blob", "count": 5, "role": "shared"}], "threads": [[action], [["items", 0, "gets", 2]]]}
     verdicts = run_sweep(tmp_path, certificates, 7, 1, bound=10, crafted=program)
     assert len(verdicts) == 1 and verdicts[0]["end"] == expected
