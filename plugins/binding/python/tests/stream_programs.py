@@ -29,6 +29,12 @@ What the model holds a program to, from what the README promises:
   waiting on the same FIFO sees;
 - every program ends (the watchdog ends one that does not, and prints the stacks of its threads).
 
+What the README promises nothing about, the programs leave out: two threads that write one pipe, command or
+socket at once (a held stream, a regular file or a Blob, takes writers in turns), plain reads of one stream by
+several threads, seeks beside other readers, a forked child's reads of a pipe or a socket that its parent reads
+too (children read only regular files and memory), and reopens of an echo socket, whose reader would wait for
+echoes that went to the connection before.
+
 Known faults of the engine that the generator can produce are switched off unless named in
 KALVOREN_STREAM_KNOWN (a list of their names, or 1 for all of them): see KNOWN.
 """
@@ -220,6 +226,18 @@ def source_actions(rng, spec, threads, known):
             for _ in range(rng.randint(1, 2)):
                 threads[thread].append(["items", sid, rng.choice(ITEM_READS), rng.choice([1, 5, 30, 200])])
         others = everyone
+    elif rng.random() < 0.25 and kind != "blob":
+        # the stream holds its records coded: its only reader decodes them, once each time it is opened
+        consumer = rng.choice(everyone)
+        spec.update(role="sole", consumer=consumer, coded=rng.choice(["zip", "lz4"]))
+        for number in range(rng.randint(1, 2)):
+            size = rng.choice([0, 0, 100, 100000])
+            bounded = bounded or size != 0
+            threads[consumer].extend(([["reopen", sid]] if number else []) + [["decode", sid, size]])
+        # the reopen comes before its decode: the shuffle keeps them together
+        if len(threads[consumer]) > 1 and threads[consumer][-2][0] == "reopen":
+            threads[consumer][-2:] = [threads[consumer][-2:]]
+        others = [thread for thread in everyone if thread != consumer]
     else:
         consumer = rng.choice(everyone)
         spec["consumer"] = consumer
@@ -241,7 +259,7 @@ def source_actions(rng, spec, threads, known):
             bounded = bounded or (action[0] in ("copy", "codec") and action[3] != 0)
             threads[consumer].append(action)
         others = [thread for thread in everyone if thread != consumer]
-    spec["readers"] = sorted({thread for thread, actions in enumerate(threads) for action in actions if action[1] == sid})
+    spec["readers"] = sorted({thread for thread, actions in enumerate(threads) for action in flatten(actions) if action[1] == sid})
     if kind not in UNCLOSABLE and others and rng.random() < 0.45:
         for _ in range(rng.randint(1, 2)):
             op = rng.choice(["close", "reopen"]) if kind not in NOT_REOPENED else "close"
@@ -253,7 +271,7 @@ def source_actions(rng, spec, threads, known):
 def add(actions, action, kind, known):
     """Adds a close or reopen of another thread than the stream's readers or writers, where no fault that is not
     named meets it."""
-    if kind in TLS and ("tls-close" not in known or action[0] == "reopen" and "tls-handshake" not in known):
+    if kind in TLS and ("tls-handshake" if action[0] == "reopen" else "tls-close") not in known:
         return
     actions.append(action)
 
@@ -323,7 +341,7 @@ def fork_action(rng, streams, threads, known, socketed):
     for spec in streams:
         kind, sid = spec["kind"], spec["id"]
         chance = rng.random()
-        if kind in CHILD_READS and chance < 0.55:
+        if kind in CHILD_READS and chance < 0.55 and not spec.get("coded"):
             if spec.get("role") == "sole":
                 read = rng.choice([["items", sid, "gets", rng.choice([1, 10, 50])],
                                    ["block", sid, rng.choice([7, 1000, 20000]), rng.randint(1, 3)],
@@ -412,7 +430,7 @@ def check(program, events, finals):
         final = finals.get(str(sid), {})
         gens = max([final.get("gens", 1)] + [event["gen"] + 1 for event in mine if event.get("gen") is not None])
         if kind in SOURCES:
-            check_source(faults, spec, mine, gens)
+            check_source(faults, spec, mine, gens, final)
         elif kind in SINKS:
             check_sink(faults, spec, mine, final)
         elif kind in ECHOES:
@@ -428,13 +446,15 @@ def interferers(spec, events, readers):
             and event["who"] not in readers]
 
 
-def check_source(faults, spec, events, gens):
+def check_source(faults, spec, events, gens, final):
     sid, count = spec["id"], spec["count"]
     texts = [content(source_tag(sid, gen), count) for gen in range(gens)]
     for event in events:
         if is_child(event["who"]) and event["op"] in ("items", "block", "copy"):
             check_child_reads(faults, spec, event, texts)
-    if spec["role"] == "shared":
+    if spec.get("coded"):
+        check_decoded(faults, spec, [event for event in events if not is_child(event["who"])], texts, final.get("coded", []))
+    elif spec["role"] == "shared":
         check_shared(faults, spec, [event for event in events if not is_child(event["who"])], texts)
     else:
         consumer = spec["consumer"]
@@ -572,6 +592,29 @@ def check_interfered(faults, spec, events, texts):
                 faults.add("stream %d: %s of %s reported whole with %d bytes %s, short of the data's end", sid, how, size, len(piece), brief(piece))
 
 
+def check_decoded(faults, spec, events, texts, sizes):
+    """A stream of coded records that its only reader decodes: what a decode reports whole is one generation's
+    records, all of them; where nothing else closes the stream, a decode from the start fails only where its size
+    ends before the coded bytes do."""
+    sid = spec["id"]
+    interfered = interferers(spec, events, (spec["consumer"],))
+    gen, fresh = 0, True
+    for event in events:
+        if event["op"] == "reopen" and event["who"] == spec["consumer"]:
+            gen, fresh = event["gen"], bool(event["result"])
+        if event["op"] != "decode":
+            continue
+        if event["ok"] and event["piece"] not in texts:
+            faults.add("stream %d: %s of %d reported whole with %d bytes %s, no generation's records", sid, event["how"], event["size"],
+                       len(event["piece"]), brief(event["piece"]))
+        elif event["ok"] and event["count"] != len(event["piece"]):
+            faults.add("stream %d: %s gave %d but wrote %d bytes", sid, event["how"], event["count"], len(event["piece"]))
+        elif not interfered and fresh and not event["ok"] and (event["size"] == 0 or event["size"] >= sizes[gen]):
+            faults.add("stream %d: %s of %d failed, its stream holding %d coded bytes and nothing closing it", sid, event["how"],
+                       event["size"], sizes[gen])
+        fresh = False
+
+
 def check_child_reads(faults, spec, event, texts):
     """A forked child's reads of a read-only file: records whole and in a row, its bytes one piece of one generation."""
     sid = spec["id"]
@@ -705,7 +748,7 @@ class Peer:
                 connection = self.context.wrap_socket(connection, server_side=True)
             if self.role == "feed":
                 spec = self.world.specs[self.sid]
-                fed(connection.sendall, content(source_tag(self.sid, gen), spec["count"]).encode(), spec["pace"])
+                fed(connection.sendall, held_bytes(self.world.kv, self.sid, gen, spec["count"], spec.get("coded")), spec["pace"])
                 return
             while chunk := connection.recv(65536):
                 if self.role == "echo":
@@ -759,23 +802,27 @@ class Shared:
         self.gen = gen
         return gen, OPENERS[self.kind](self, gen)
 
+    def held(self, gen):
+        """The bytes of a generation: its records' lines, or their coded form."""
+        return held_bytes(self.world.kv, self.sid, gen, self.spec["count"], self.spec.get("coded"))
+
     def written_file(self, gen):
         path = self.path(gen)
-        with open(path, "w", encoding="latin-1") as out:
-            out.write(content(source_tag(self.sid, gen), self.spec["count"]))
+        with open(path, "wb") as out:
+            out.write(self.held(gen))
         return path
 
     def fed_fifo(self, gen):
         path = self.path(gen, ".fifo")
         os.mkfifo(path)
-        data = content(source_tag(self.sid, gen), self.spec["count"]).encode()
+        data = self.held(gen)
         threading.Thread(target=feed_fifo, args=(path, data, self.spec["pace"]), daemon=True).start()
         return path
 
     def fed_pipe(self, gen):
         read, write = os.pipe()
         self.fds.append(read)
-        data = content(source_tag(self.sid, gen), self.spec["count"]).encode()
+        data = self.held(gen)
         threading.Thread(target=feed_descriptor, args=(write, data, self.spec["pace"]), daemon=True).start()
         return read
 
@@ -806,6 +853,20 @@ def fed(send, data, pace):
         view = view[len(view[:step]) if count is None else count:]
         if pace == "slow":
             time.sleep(0.0002)
+
+
+@functools.lru_cache(maxsize=64)
+def held_bytes(kv, sid, gen, count, coded):
+    """What a source holds in a generation: its records' lines, or their coded form (zlib's, or an lz4 frame that
+    the engine makes)."""
+    data = content(source_tag(sid, gen), count).encode()
+    if coded == "zip":
+        return zlib.compress(data)
+    if coded == "lz4":
+        blob = kv.Blob()
+        filled_blob(kv, data).encodeLz4(blob)
+        return blob_bytes(blob)
+    return data
 
 
 def feed_fifo(path, data, pace):
@@ -1060,6 +1121,14 @@ class World:
         return {"how": "encode" + codec.capitalize(), "size": size, "count": count, "expected_count": len(data) if ok else 0, "ok": ok,
                 "decoded": (bool(decoded and decoded[0]) and agrees) if ok else None, "piece": piece.decode("latin-1")}
 
+    def do_decode(self, stream, who, number, size):
+        plain, status = self.kv.Blob(), []
+        coded = stream.spec["coded"]
+        count = getattr(plain, "decodeZip" if coded == "zip" else "decodeLz4")(stream.obj, size, status)
+        piece = blob_bytes(plain)
+        return {"how": "decode" + coded.capitalize(), "size": size, "count": count, "ok": bool(status and status[0]),
+                "piece": piece.decode("latin-1") if status and status[0] else ""}
+
     def do_seek(self, stream, who, number, record_number):
         gen = stream.gen
         target = offset_of(source_tag(stream.sid, gen), stream.spec["count"], record_number)
@@ -1202,6 +1271,7 @@ class World:
         if end == "mp":
             return
         if end == "drop":
+            gc.callbacks.clear()
             self.streams.clear()
             gc.collect()
             os._exit(0)
@@ -1251,6 +1321,8 @@ class World:
             spec = stream.spec
             final = finals.setdefault(str(sid), {"gens": stream.peer.accepted if stream.peer else 0})
             final["gens"] = max(final["gens"], next(stream.opens))
+            if spec.get("coded"):
+                final["coded"] = [len(stream.held(gen)) for gen in range(final["gens"])]
             if spec["kind"] in SOURCES:
                 if spec["role"] == "shared":
                     self.act("drain", 0, ["items", sid, "gets", 1 << 30], [])
@@ -1425,7 +1497,7 @@ def watch(pid, bound):
         ready, _, _ = select.select([handle], [], [], bound)
         if not ready:
             os.kill(pid, signal.SIGUSR1)
-            select.select([handle], [], [], 5)
+            select.select([handle], [], [], 2)
             os.killpg(pid, signal.SIGKILL)
             os.waitpid(pid, 0)
             return None
@@ -1464,13 +1536,14 @@ def serve(seeds, known, base, certificates, bound, program_for=None):
                 os.write(2, traceback.format_exc().encode())
                 code = 4
             os._exit(code)
+        started = time.monotonic()
         status = watch(pid, bound)
         try:
             os.killpg(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
         reap_all()
-        verdict = {"seed": seed, "folder": folder}
+        verdict = {"seed": seed, "folder": folder, "seconds": round(time.monotonic() - started, 2)}
         try:
             with open(os.path.join(folder, "verdict.json")) as found:
                 verdict.update(json.load(found))

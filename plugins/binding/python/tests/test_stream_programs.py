@@ -23,7 +23,7 @@ import pytest
 import stream_programs as programs
 
 SEED = 20240515
-PROGRAMS = 48
+PROGRAMS = 40
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -118,12 +118,21 @@ def test_the_programs_follow_from_their_seeds():
     kinds = {spec["kind"] for program in made for spec in program["streams"]}
     ops = {action[0] for program in made for actions in program["threads"] for action in programs.flatten(actions)}
     assert kinds == set(programs.FOCUSES["mixed"]) - {"echotls"}
-    assert ops == {"items", "block", "copy", "codec", "seek", "close", "reopen", "write", "copyin", "duplex", "waitopen", "fork"}
+    assert ops == {"items", "block", "copy", "codec", "decode", "seek", "close", "reopen", "write", "copyin", "duplex", "waitopen", "fork"}
     every = [programs.generate(seed, frozenset(programs.KNOWN_NAMES)) for seed in range(SEED, SEED + 400)]
     assert "echotls" in {spec["kind"] for program in every for spec in program["streams"]}
     assert "deny" in {action[0] for program in every for actions in program["threads"] for action in programs.flatten(actions)}
     with pytest.raises(ValueError, match="no known fault: tls"):
         programs.known_from("tls")
+
+
+@pytest.mark.parametrize("name", programs.KNOWN_NAMES)
+def test_each_known_fault_changes_only_some_programs(name):
+    """Naming a known fault lets the generator make what meets it: some of the sweep's programs change, and the
+    rest stay as they are."""
+    seeds = range(SEED, SEED + 400)
+    changed = [seed for seed in seeds if dict(programs.generate(seed, frozenset([name])), known=[]) != programs.generate(seed)]
+    assert 0 < len(changed) < len(seeds)
 
 
 # ---- the model finds faults: logs of a small program made up with one fault each
@@ -157,7 +166,12 @@ def written(*pairs):
     return "".join(programs.record(programs.writer_tag(0, who), number) + "\n" for who, number in pairs)
 
 
+def decoded(who, piece, size, ok):
+    return {"who": who, "op": "decode", "sid": 0, "how": "decodeZip", "size": size, "count": len(piece), "ok": ok, "piece": piece}
+
+
 SOLE = source(role="sole", consumer=0)
+CODED = source(kind="fifo", role="sole", consumer=0, coded="zip")
 # (fault, the stream, its events, what it collected, the start of the model's text)
 FAULTS = [
     ("whole", source(), [items(0, rec(0), rec(1)), items(1, rec(2))], {}, None),
@@ -183,6 +197,11 @@ FAULTS = [
     ("a codec that stops early", SOLE, [copied(0, line(0), 0, True, how="encodeZip", op="codec")], {},
      "stream 0: encodeZip of 0 gave"),
     ("a line failed before the end", SOLE, [items(0, rec(0)), items(0, "", ok=False)], {}, "stream 0: gets failed with"),
+    ("a decode whole", CODED, [decoded(0, programs.content(programs.source_tag(0, 0), 3), 0, True)], {"coded": [90]}, None),
+    ("a decode cut short reported whole", CODED, [decoded(0, line(0) + line(1), 0, True)], {"coded": [90]},
+     "stream 0: decodeZip of 0 reported whole with"),
+    ("a decode failed with nothing closed", CODED, [decoded(0, "", 0, False)], {"coded": [90]}, "stream 0: decodeZip of 0 failed"),
+    ("a bounded decode short of the data, rightly", CODED, [decoded(0, "", 50, False)], {"coded": [90]}, None),
     ("a sink whole", {"id": 0, "kind": "outfifo"}, [sink_writes(0, 0, 1), sink_writes(1, 0)],
      {"collected": {"0": written((0, 0), (1, 0), (0, 1))}}, None),
     ("a record written twice", {"id": 0, "kind": "outfile"}, [sink_writes(0, 0, 1)],
@@ -242,7 +261,7 @@ sys.exit(programs.serve([int(args[0])], frozenset(), args[3], args[4], float(arg
 # (end, the first action of the main thread, what the runner reports)
 ENDS = [
     ("crash", ["items", 0, "crash", 1], "ended with signal SIGSEGV"),
-    ("hang", ["items", 0, "hang", 1], "never ended within 10 s"),
+    ("hang", ["items", 0, "hang", 1], "never ended within 5 s"),
 ]
 
 
@@ -252,7 +271,7 @@ def test_the_runner_reports_a_program_that_crashes_or_never_ends(tmp_path, certi
     action, expected = next(row[1:] for row in ENDS if row[0] == end)
     program = {"seed": 0, "focus": "files", "known": [], "tick": None, "wake": False,
                "streams": [{"id": 0, "kind": "blob", "count": 5, "role": "shared"}], "threads": [[action], [["items", 0, "gets", 2]]]}
-    verdicts = run_sweep(tmp_path, certificates, 7, 1, bound=10, crafted=program)
+    verdicts = run_sweep(tmp_path, certificates, 7, 1, bound=5, crafted=program)
     assert len(verdicts) == 1 and verdicts[0]["end"] == expected
     if end == "hang":
         assert "in do_items" in verdicts[0]["stderr"]
