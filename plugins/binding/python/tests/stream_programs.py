@@ -1002,6 +1002,7 @@ class World:
         self.watchers = {}
         self.context = None
         self.ticks = 0
+        self.forking = False
         # the stream that each thread is inside a call on, and the threads that have no action left
         self.inside = {}
         self.finished = set()
@@ -1421,13 +1422,18 @@ def drop_file_capabilities():
 
 
 def tick(world, forks, parent, *_):
-    """The timer's handler: counts, and every 25th time forks a child that ends at once."""
+    """The timer's handler: counts, and every 25th time forks a child that ends at once (not from a handler that
+    runs while another waits for its child: a fork slower than the timer would pile them up)."""
     world.ticks += 1
-    if forks and world.ticks % 25 == 0 and os.getpid() == parent:
-        child = os.fork()
-        if child == 0:
-            os._exit(0)
-        os.waitpid(child, 0)
+    if forks and world.ticks % 25 == 0 and os.getpid() == parent and not world.forking:
+        world.forking = True
+        try:
+            child = os.fork()
+            if child == 0:
+                os._exit(0)
+            os.waitpid(child, 0)
+        finally:
+            world.forking = False
 
 
 def collecting(objects, phase, info):
