@@ -175,7 +175,8 @@ CODED = source(kind="fifo", role="sole", consumer=0, coded="zip")
 # (fault, the stream, its events, what it collected, the start of the model's text)
 FAULTS = [
     ("whole", source(), [items(0, rec(0), rec(1)), items(1, rec(2))], {}, None),
-    ("a torn line", source(), [items(0, rec(0), rec(1)[:9]), items(1, rec(2))], {}, "stream 0: "),
+    ("a torn line", source(), [items(0, rec(0), rec(1)[:9]), items(1, rec(2))], {},
+     "stream 0: %r read by 0 with gets is no whole record of it" % rec(1)[:9]),
     ("a line read twice", source(), [items(0, rec(0), rec(1)), items(1, rec(1), rec(2))], {}, "stream 0: record 1 of generation 0 read by 0 and again"),
     ("a line lost", source(), [items(0, rec(0)), items(1, rec(2))], {}, "stream 0: 1 of its 3 records never read"),
     ("out of order", source(), [items(0, rec(1), rec(0)), items(1, rec(2))], {}, "stream 0: 0 read record 0 of generation 0 after record 1"),
@@ -258,20 +259,20 @@ def program_for(seed):
 sys.exit(programs.serve([int(args[0])], frozenset(), args[3], args[4], float(args[5]), program_for))
 """
 
-# (end, the first action of the main thread, what the runner reports)
+# (end, the first action of the main thread, what the runner reports, what the program's stderr shows)
 ENDS = [
-    ("crash", ["items", 0, "crash", 1], "ended with signal SIGSEGV"),
-    ("hang", ["items", 0, "hang", 1], "never ended within 5 s"),
+    # the sanitizers report the crash and end the process with a status of their own
+    ("crash", ["items", 0, "crash", 1], "ended with", "Segmentation fault"),
+    ("hang", ["items", 0, "hang", 1], "never ended within 5 s", "in do_items"),
 ]
 
 
 @pytest.mark.parametrize("end", [row[0] for row in ENDS])
 def test_the_runner_reports_a_program_that_crashes_or_never_ends(tmp_path, certificates, end):
     """A program whose thread crashes the process, or waits for good, is reported with what its threads did."""
-    action, expected = next(row[1:] for row in ENDS if row[0] == end)
+    action, expected, shown = next(row[1:] for row in ENDS if row[0] == end)
     program = {"seed": 0, "focus": "files", "known": [], "tick": None, "wake": False,
                "streams": [{"id": 0, "kind": "blob", "count": 5, "role": "shared"}], "threads": [[action], [["items", 0, "gets", 2]]]}
     verdicts = run_sweep(tmp_path, certificates, 7, 1, bound=5, crafted=program)
-    assert len(verdicts) == 1 and verdicts[0]["end"] == expected
-    if end == "hang":
-        assert "in do_items" in verdicts[0]["stderr"]
+    assert len(verdicts) == 1 and verdicts[0]["end"].startswith(expected)
+    assert shown in verdicts[0]["stderr"]
