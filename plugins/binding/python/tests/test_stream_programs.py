@@ -259,20 +259,23 @@ def program_for(seed):
 sys.exit(programs.serve([int(args[0])], frozenset(), args[3], args[4], float(args[5]), program_for))
 """
 
-# (end, the first action of the main thread, what the runner reports, what the program's stderr shows)
+# the watchdog's bound for the program that never ends
+HANG = 30 if sanitized() else 10
+# (end, the first action of the main thread, the watchdog's bound, what the runner reports, what the program's
+# stderr shows)
 ENDS = [
     # the sanitizers report the crash and end the process with a status of their own
-    ("crash", ["items", 0, "crash", 1], "ended with", "Segmentation fault"),
-    ("hang", ["items", 0, "hang", 1], "never ended within 5 s", "in do_items"),
+    ("crash", ["items", 0, "crash", 1], BOUND, "ended with", "Segmentation fault"),
+    ("hang", ["items", 0, "hang", 1], HANG, "never ended within %d s" % HANG, "in do_items"),
 ]
 
 
 @pytest.mark.parametrize("end", [row[0] for row in ENDS])
 def test_the_runner_reports_a_program_that_crashes_or_never_ends(tmp_path, certificates, end):
     """A program whose thread crashes the process, or waits for good, is reported with what its threads did."""
-    action, expected, shown = next(row[1:] for row in ENDS if row[0] == end)
+    action, bound, expected, shown = next(row[1:] for row in ENDS if row[0] == end)
     program = {"seed": 0, "focus": "files", "known": [], "tick": None, "wake": False,
                "streams": [{"id": 0, "kind": "blob", "count": 5, "role": "shared"}], "threads": [[action], [["items", 0, "gets", 2]]]}
-    verdicts = run_sweep(tmp_path, certificates, 7, 1, bound=5, crafted=program)
+    verdicts = run_sweep(tmp_path, certificates, 7, 1, bound=bound, crafted=program)
     assert len(verdicts) == 1 and verdicts[0]["end"].startswith(expected)
     assert shown in verdicts[0]["stderr"]
