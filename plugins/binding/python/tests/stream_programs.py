@@ -1495,21 +1495,58 @@ def reap_all(block=False):
             return
 
 
-def watch(pid, bound):
-    """Waits for the program's process up to the bound: its wait status, or None where it never ended (its
-    threads' stacks then go to its standard error stream, and it and its children are killed)."""
+def watch(pid, bound, errors):
+    """Waits for the program's process up to the bound: its wait status, or None where it never ended (the stacks
+    of its threads and its children's, Python's and, where gdb is there, the native ones, then go to the file
+    errors, and it and its children are killed)."""
     handle = os.pidfd_open(pid)
     try:
         ready, _, _ = select.select([handle], [], [], bound)
         if not ready:
-            os.kill(pid, signal.SIGUSR1)
-            select.select([handle], [], [], 2)
+            stacks(pid, errors)
             os.killpg(pid, signal.SIGKILL)
             os.waitpid(pid, 0)
             return None
         return os.waitpid(pid, 0)[1]
     finally:
         os.close(handle)
+
+
+def group(leader):
+    """The processes of a process group."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            fields = read_text("/proc/%s/stat" % entry).rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if entry.isdigit() and int(fields[2]) == leader:
+            found.append(int(entry))
+    return sorted(found)
+
+
+def stacks(leader, errors):
+    """Writes the stacks of the processes of the group to the file: Python's (faulthandler's, on SIGUSR1) and
+    the native ones of the program's processes."""
+    members = group(leader)
+    for pid in members:
+        try:
+            if read_text("/proc/%d/comm" % pid).startswith("python"):
+                os.kill(pid, signal.SIGUSR1)
+        except OSError:
+            pass
+    time.sleep(2)
+    if not shutil.which("gdb"):
+        return
+    for pid in members[:6]:
+        with open(errors, "ab") as out:
+            out.write(b"\n---- native stacks of process %d\n" % pid)
+            out.flush()
+            try:
+                subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex", "thread apply all bt 40"], stdout=out,
+                               stderr=subprocess.STDOUT, timeout=120)
+            except subprocess.TimeoutExpired:
+                pass
 
 
 def serve(seeds, known, base, certificates, bound, program_for=None):
@@ -1543,7 +1580,7 @@ def serve(seeds, known, base, certificates, bound, program_for=None):
                 code = 4
             os._exit(code)
         started = time.monotonic()
-        status = watch(pid, bound)
+        status = watch(pid, bound, os.path.join(folder, "stderr"))
         try:
             os.killpg(pid, signal.SIGKILL)
         except ProcessLookupError:
