@@ -21,6 +21,8 @@ import sys
 import pytest
 
 import stream_programs as programs
+# the test CA and the server's certificate for localhost, made in a scratch folder
+from test_sockets import certificates  # noqa: F401
 
 SEED = 20240515
 PROGRAMS = 40
@@ -35,26 +37,10 @@ def sanitized():
 BOUND = 240 if sanitized() else 90
 
 
-@pytest.fixture(scope="module")
-def certificates(tmp_path_factory):
-    folder = tmp_path_factory.mktemp("tls")
-    (folder / "ext").write_text("subjectAltName=DNS:localhost,IP:127.0.0.1\n")
-    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    commands = [
-        ["req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Test CA"],
-        ["req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost"],
-        ["x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out", "server.pem",
-         "-days", "2", "-extfile", "ext"],
-    ]
-    for command in commands:
-        subprocess.run(["openssl", *command], cwd=folder, check=True, capture_output=True)
-    return str(folder)
-
-
 def run_sweep(folder, certificates, first, count, modulus=None, remainder=None, known=None, bound=BOUND, crafted=None):
     """Runs the programs in a runner process: a verdict for each."""
     known = os.environ.get("KALVOREN_STREAM_KNOWN", "") if known is None else known
-    args = [str(first), str(count), known or "0", str(folder), certificates, str(bound)]
+    args = [str(first), str(count), known or "0", str(folder), str(certificates), str(bound)]
     if modulus is not None:
         args += [str(modulus), str(remainder)]
     env = dict(os.environ, MALLOC_ARENA_MAX="2")
