@@ -1543,8 +1543,9 @@ def stacks(leader, errors):
             out.write(b"\n---- native stacks of process %d\n" % pid)
             out.flush()
             try:
+                # gdb without the sanitizers' runtime that the tests preload
                 subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex", "thread apply all bt 40"], stdout=out,
-                               stderr=subprocess.STDOUT, timeout=120)
+                               stderr=subprocess.STDOUT, timeout=120, env=dict(os.environ, LD_PRELOAD=""))
             except subprocess.TimeoutExpired:
                 pass
 
