@@ -178,9 +178,12 @@ def focus_of(seed):
     return list(FOCUSES)[seed % len(FOCUSES)]
 
 
-def generate(seed, known=frozenset()):
+def generate(seed, known=frozenset(), sanitized=False):
     """The program of a seed: its streams, the actions of each thread, and what the process does besides. The
-    known faults named change only what would meet them: the seed's program is otherwise the same."""
+    known faults named change only what would meet them: the seed's program is otherwise the same. Under the
+    sanitizers, whose runtime (GCC 12's) takes no lock of its allocator across a fork, a child forked while
+    another thread allocates finds that lock held for good and waits on it as its thread ends or its
+    interpreter frees what it held; the children there end by os._exit instead."""
     rng = random.Random(seed)
     focus = focus_of(seed)
     count = rng.randint(2, 4)
@@ -202,14 +205,14 @@ def generate(seed, known=frozenset()):
             lonely_actions(rng, spec, threads)
     socketed = any(spec["kind"] in SOCKETS for spec in streams)
     for _ in range(rng.choice([0, 0, 1, 1, 2])):
-        fork_action(rng, streams, threads, known, socketed)
+        fork_action(rng, streams, threads, known, socketed, sanitized)
     for actions in threads:
         rng.shuffle(actions)
     # a timer's signal, whose handler counts, or forks a child that ends at once; a collector's callback that
     # asks each stream whether it is open
     tick, collector, wake = rng.choice([None, None, None, "count", "fork"]), rng.random() < 0.3, rng.random() < 0.7
     return {"seed": seed, "focus": focus, "known": sorted(known), "streams": streams, "threads": threads,
-            "tick": tick, "collector": collector, "wake": wake and "wake-signal" in known}
+            "tick": tick, "collector": collector, "wake": wake and "wake-signal" in known, "sanitized": sanitized}
 
 
 def source_actions(rng, spec, threads, known):
@@ -326,7 +329,7 @@ def lonely_actions(rng, spec, threads):
         threads[thread].append(["waitopen", sid])
 
 
-def fork_action(rng, streams, threads, known, socketed):
+def fork_action(rng, streams, threads, known, socketed, sanitized):
     thread = rng.randrange(len(threads))
     free = "socket-fork" in known or not socketed
     how, end = rng.choice(["os", "os", "mp"]), rng.choice(["_exit", "exit", "drop"])
@@ -334,6 +337,8 @@ def fork_action(rng, streams, threads, known, socketed):
         how, end = "os", "_exit"
     elif how == "mp":
         end = "mp"
+    elif sanitized:
+        end = "_exit"
     child = []
     before = []
     # the parent waits for the child at once, or once the thread has done its other actions
@@ -376,7 +381,8 @@ def describe(program):
     besides = [", known faults: " + ", ".join(program["known"]) if program["known"] else "",
                {None: "", "count": ", a timer ticks", "fork": ", a timer ticks and forks"}[program["tick"]],
                ", the collector's callback asks the streams" if program.get("collector") else "",
-               ", the wake signal taken" if program["wake"] else ""]
+               ", the wake signal taken" if program["wake"] else "",
+               ", for the sanitizers" if program.get("sanitized") else ""]
     lines = ["seed %d (%s)%s" % (program["seed"], program["focus"], "".join(besides))]
     for spec in program["streams"]:
         lines.append("  stream %d: %s" % (spec["id"], ", ".join("%s %s" % (key, value) for key, value in spec.items() if key != "id")))
@@ -1479,6 +1485,11 @@ def run_program(program, folder, certificates):
 
 # ---- the runner: a process that forks one process for each program and watches it
 
+def sanitized():
+    """The sanitizers' runtime is preloaded (the sanitizer build's tests)."""
+    return "asan" in os.environ.get("LD_PRELOAD", "")
+
+
 def subreaper():
     """Orphans of this process's programs (their children that outlive them) come to it to be reaped."""
     libc = ctypes.CDLL(None, use_errno=True)
@@ -1557,7 +1568,7 @@ def serve(seeds, known, base, certificates, bound, program_for=None):
     import kalvorend  # noqa: F401 (every program's process starts with the module loaded)
     subreaper()
     for seed in seeds:
-        program = program_for(seed) if program_for else generate(seed, known)
+        program = program_for(seed) if program_for else generate(seed, known, sanitized())
         folder = os.path.join(base, "program-%d" % seed)
         os.makedirs(folder)
         sys.stdout.flush()

@@ -29,10 +29,7 @@ PROGRAMS = 40
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def sanitized():
-    return "asan" in os.environ.get("LD_PRELOAD", "")
-
-
+sanitized = programs.sanitized
 # the most a program may take before the watchdog ends it: far more than any takes on a loaded machine
 BOUND = 240 if sanitized() else 90
 
@@ -59,7 +56,7 @@ def failures(verdicts, known):
     for verdict in verdicts:
         if "end" not in verdict and not verdict.get("faults"):
             continue
-        program = programs.generate(verdict["seed"], programs.known_from(known))
+        program = programs.generate(verdict["seed"], programs.known_from(known), sanitized())
         lines = ["seed %d: %s" % (verdict["seed"], verdict.get("end", "the model found faults"))]
         lines += ["  " + fault for fault in verdict.get("faults", [])[:12]]
         lines.append(programs.describe(program))
