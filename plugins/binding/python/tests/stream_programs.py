@@ -1523,6 +1523,10 @@ def watch(pid, bound, errors):
         os.close(handle)
 
 
+# the watchdog asks gdb for the native stacks of a program that never ends (seconds a process)
+NATIVE_STACKS = True
+
+
 def group(leader):
     """The processes of a process group."""
     found = []
@@ -1547,7 +1551,7 @@ def stacks(leader, errors):
         except OSError:
             pass
     time.sleep(2)
-    if not shutil.which("gdb"):
+    if not NATIVE_STACKS or not shutil.which("gdb"):
         return
     for pid in members[:6]:
         with open(errors, "ab") as out:

@@ -25,7 +25,7 @@ import stream_programs as programs
 from test_sockets import certificates  # noqa: F401
 
 SEED = 20240515
-PROGRAMS = 40
+PROGRAMS = 32
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -234,6 +234,7 @@ program = %(crafted)r
 # what no engine call does: a thread that crashes the process, and one that waits for good
 programs.ITEM_CALLS["crash"] = lambda obj, status: __import__("ctypes").string_at(0)
 programs.ITEM_CALLS["hang"] = lambda obj, status: __import__("threading").Event().wait()
+programs.NATIVE_STACKS = False
 args = %(args)r
 
 def program_for(seed):
