@@ -1,0 +1,1642 @@
+"""Random stream programs: a seeded generator of small programs in which two to four threads, and children that
+they fork, read, write, copy, code, seek, close and reopen shared streams; a runner that runs each program in a
+process of its own under a watchdog; and a model of the bytes that each program's log is checked against.
+
+The streams: `File` over regular files, FIFOs, pipes and descriptors that the program keeps, and commands;
+`Source` over regular files and FIFOs; `Blob`; `Socket` and `SocketSSL` over loopback to Python peers that feed,
+collect or echo records. Every byte a program moves is a numbered, tagged record of its own (a line, and a token)
+whose text follows from its tag and number, so that the model knows what each stream holds:
+
+- a source holds, for each time it was opened (its generation), records tagged with its number and that
+  generation; reopening opens a new file, FIFO, pipe, command or connection;
+- a sink collects the records that the program's writers tag with their thread.
+
+What the model holds a program to, from what the README promises:
+
+- every line, token or string that a read gives whole is one whole record, and no two readers of the parent get
+  the same one; each reader gets them in order;
+- a stream whose reading thread is the only one that reads it, closes it or reopens it gives its bytes in order,
+  each once, none lost: every read, copy and codec gives exactly the bytes that come next, and fails (or gives
+  fewer bytes) only where the data ended;
+- where other threads close or reopen the stream, whatever a read, copy or codec reports whole is a piece of
+  one generation's bytes, of the size asked for (or up to that generation's end): a read that a close cut is
+  reported as cut;
+- a record that a write reported written reaches its sink once, whole and in its writer's order; a write fails
+  only where its stream was closed;
+- a forked child's reads of a read-only file read on from where the parent was without moving the parent, and
+  what a child closes, or drops as it ends (however it ends), is its own copy: the parent reads and writes on;
+- a close of an open that waits for the other end of a FIFO ends it, and opens nothing that another program
+  waiting on the same FIFO sees;
+- every program ends (the watchdog ends one that does not, and prints the stacks of its threads).
+
+What the README promises nothing about, the programs leave out: two threads that write one pipe, command or
+socket at once (a held stream, a regular file or a Blob, takes writers in turns), plain reads of one stream by
+several threads, seeks beside other readers, a forked child's reads of a pipe or a socket that its parent reads
+too (children read only regular files and memory), and reopens of an echo socket, whose reader would wait for
+echoes that went to the connection before.
+
+Known faults of the engine that the generator can produce are switched off unless named in
+KALVOREN_STREAM_KNOWN (a list of their names, or 1 for all of them): see KNOWN.
+"""
+import ctypes
+import fcntl
+import functools
+import gc
+import itertools
+import json
+import multiprocessing
+import os
+import random
+import select
+import shutil
+import signal
+import socket
+import ssl
+import string
+import subprocess
+import sys
+import threading
+import time
+import traceback
+import zlib
+
+# ---- records
+
+ALPHABET = string.ascii_lowercase + string.digits
+
+
+@functools.lru_cache(maxsize=1 << 16)
+def record(tag, number):
+    """The text of a record: its tag, its number and a payload of a length and letters that follow from both."""
+    length = (number * 37 + len(tag) * 11) % 71
+    start = (number * 7 + sum(map(ord, tag))) % len(ALPHABET)
+    payload = "".join(ALPHABET[(start + i * 5) % len(ALPHABET)] for i in range(length))
+    return "%s-%d-%s" % (tag, number, payload)
+
+
+def parse(item):
+    """The tag and number of a whole record, or None."""
+    parts = item.split("-", 2)
+    if len(parts) != 3 or not parts[1].isdigit() or str(int(parts[1])) != parts[1]:
+        return None
+    return (parts[0], int(parts[1])) if record(parts[0], int(parts[1])) == item else None
+
+
+def source_tag(sid, gen):
+    return "s%dg%d" % (sid, gen)
+
+
+def writer_tag(sid, who):
+    return "w%dt%s" % (sid, who)
+
+
+@functools.lru_cache(maxsize=256)
+def content(tag, count):
+    """The lines of count records, as text (each byte one character)."""
+    return "".join(record(tag, number) + "\n" for number in range(count))
+
+
+def offset_of(tag, count, number):
+    """Where a record begins in the content."""
+    return sum(len(record(tag, k)) + 1 for k in range(min(number, count)))
+
+
+# ---- the generator
+
+# Kinds of streams. Sources hold records; sinks collect what writers write; an echo socket gives back what its
+# thread writes; a lonely FIFO has nobody at its other end.
+SOURCES = ["file", "file+", "fdfile", "source", "blob", "fifo", "fifosrc", "fdpipe", "command", "socket", "tls"]
+SINKS = ["outfile", "outblob", "outfifo", "outcmd", "outsock", "outtls"]
+ECHOES = ["echo", "echotls"]
+LONELY = ["lonely"]
+# kinds whose calls hold the stream (a regular file, memory): a close waits for them, so none is cut
+HELD = {"file", "file+", "fdfile", "source", "blob", "outfile", "outblob"}
+SEEKABLE = {"file", "file+", "fdfile", "source", "blob"}
+# read-only regular files and memory, which a forked child reads as its own
+CHILD_READS = {"file", "fdfile", "source", "blob"}
+SOCKETS = {"socket", "tls", "outsock", "outtls", "echo", "echotls"}
+TLS = {"tls", "outtls", "echotls"}
+UNCLOSABLE = {"blob", "outblob"}
+NOT_REOPENED = {"blob", "outblob", "echo", "echotls", "lonely"}
+MULTI_WRITER = {"outfile", "outblob"}
+
+FOCUSES = {
+    "files": ["file", "file+", "fdfile", "source", "blob", "outfile", "outblob"],
+    "pipes": ["fifo", "fifosrc", "fdpipe", "command", "outfifo", "outcmd", "lonely"],
+    "sockets": ["socket", "tls", "outsock", "outtls", "echo", "echotls"],
+    "mixed": SOURCES + SINKS + ECHOES + LONELY,
+}
+
+ITEM_READS = ["gets", "readLine", "readToken", "readString"]
+# where a copy or a codec writes: a Blob, or a File of a pipe that a thread of the program reads slowly, so that the
+# call waits in its writes
+DESTINATIONS = ["blob", "pipe"]
+# the sizes that copies and codecs ask for (0: to the end), some more than the engine copies a chunk at a time
+COPIED = [0, 1, 100, 3000, 50000, 100000]
+# the reads of a stream's only reader, whose bytes the model follows exactly
+SOLE_READS = ["gets", "readString"]
+
+# Faults of the engine that other work mends, which the generator makes only where KALVOREN_STREAM_KNOWN names
+# them: (name, what a program does then)
+KNOWN = [
+    ("tls-duplex", "a thread reads a SocketSSL while another writes to it"),
+    ("tls-close", "a thread closes a SocketSSL while another reads or writes it"),
+    ("tls-handshake", "a thread reads or writes a SocketSSL while another opens it anew, before its handshake has "
+                      "made the session (the read or write moves plain bytes, which the handshake then meets)"),
+    ("socket-fork", "a forked child closes a Socket or SocketSSL that its parent uses, or ends otherwise than by "
+                    "os._exit while it holds one"),
+    ("socket-cut", "a thread reads a Socket that another closes and opens again: a line or a copy to the end that "
+                   "the close cut is taken whole where the socket is open again before the reader looks"),
+    ("cut-copy", "a bounded copy or codec reads a pipe, a command or a socket that another thread closes and "
+                 "opens again"),
+    ("write-cut", "a thread writes a line (puts, writeString with a terminator) or copies into a pipe, a command "
+                  "or a socket that another thread closes and opens again: its parts land in both, reported written"),
+    ("fork-offset", "a thread forks a child that reads a read-only File or Source of a regular file while other "
+                    "threads read it: the child starts where their reads got to after the fork"),
+    ("wake-signal", "the program takes the signal that the engine wakes its waits with (SIGRTMAX - 3)"),
+    ("denied-reopen", "a read-only File's file may no longer be opened (mode 000, without the capability to "
+                      "override it) as a thread forks a child that reads it"),
+]
+KNOWN_NAMES = [name for name, _ in KNOWN]
+
+
+def known_from(text):
+    """The known faults that the text (KALVOREN_STREAM_KNOWN's value) names: 1 for all of them."""
+    text = (text or "").strip()
+    if text in ("", "0"):
+        return frozenset()
+    if text == "1":
+        return frozenset(KNOWN_NAMES)
+    names = frozenset(name for name in text.replace(",", " ").split())
+    unknown = names - set(KNOWN_NAMES)
+    if unknown:
+        raise ValueError("KALVOREN_STREAM_KNOWN names no known fault: %s (known: %s)" % (", ".join(sorted(unknown)), ", ".join(KNOWN_NAMES)))
+    return names
+
+
+def focus_of(seed):
+    return list(FOCUSES)[seed % len(FOCUSES)]
+
+
+def generate(seed, known=frozenset(), sanitized=False):
+    """The program of a seed: its streams, the actions of each thread, and what the process does besides. The
+    known faults named change only what would meet them: the seed's program is otherwise the same. Under the
+    sanitizers, whose runtime (GCC 12's) takes no lock of its allocator across a fork, a child forked while
+    another thread allocates finds that lock held for good and waits on it as its thread ends or its
+    interpreter frees what it held; the children there end by os._exit instead."""
+    rng = random.Random(seed)
+    focus = focus_of(seed)
+    count = rng.randint(2, 4)
+    threads = [[] for _ in range(count)]
+    streams = []
+    for sid in range(rng.randint(1, 3)):
+        kind = rng.choice(FOCUSES[focus])
+        if kind == "echotls" and "tls-duplex" not in known:
+            kind = "echo"
+        spec = {"id": sid, "kind": kind}
+        streams.append(spec)
+        if kind in SOURCES:
+            source_actions(rng, spec, threads, known)
+        elif kind in SINKS:
+            sink_actions(rng, spec, threads, known)
+        elif kind in ECHOES:
+            echo_actions(rng, spec, threads, known)
+        else:
+            lonely_actions(rng, spec, threads)
+    socketed = any(spec["kind"] in SOCKETS for spec in streams)
+    for _ in range(rng.choice([0, 0, 1, 1, 2])):
+        fork_action(rng, streams, threads, known, socketed, sanitized)
+    for actions in threads:
+        rng.shuffle(actions)
+    # a timer's signal, whose handler counts, or forks a child that ends at once; a collector's callback that
+    # asks each stream whether it is open
+    tick, collector, wake = rng.choice([None, None, None, "count", "fork"]), rng.random() < 0.3, rng.random() < 0.7
+    return {"seed": seed, "focus": focus, "known": sorted(known), "streams": streams, "threads": threads,
+            "tick": tick, "collector": collector, "wake": wake and "wake-signal" in known, "sanitized": sanitized}
+
+
+def source_actions(rng, spec, threads, known):
+    sid, kind = spec["id"], spec["kind"]
+    # some larger than the engine's blocks of a file read ahead
+    spec["count"] = rng.choice([20, 100, 400, 3000] if kind in HELD else [50, 300, 1500])
+    if kind not in HELD:
+        spec["pace"] = rng.choice(["fast", "slow"])
+    spec["role"] = rng.choice(["shared", "sole"])
+    everyone = list(range(len(threads)))
+    bounded = False
+    if spec["role"] == "shared":
+        for thread in rng.sample(everyone, rng.randint(1, len(everyone))):
+            for _ in range(rng.randint(1, 2)):
+                threads[thread].append(["items", sid, rng.choice(ITEM_READS), rng.choice([1, 5, 30, 200])])
+        others = everyone
+    elif rng.random() < 0.25 and kind != "blob":
+        # the stream holds its records coded: its only reader decodes them, once each time it is opened
+        consumer = rng.choice(everyone)
+        spec.update(role="sole", consumer=consumer, coded=rng.choice(["zip", "lz4"]))
+        for number in range(rng.randint(1, 2)):
+            size = rng.choice([0, 0, 100, 100000])
+            bounded = bounded or size != 0
+            threads[consumer].extend(([["reopen", sid]] if number else []) + [["decode", sid, size]])
+        # the reopen comes before its decode: the shuffle keeps them together
+        if len(threads[consumer]) > 1 and threads[consumer][-2][0] == "reopen":
+            threads[consumer][-2:] = [threads[consumer][-2:]]
+        others = [thread for thread in everyone if thread != consumer]
+    else:
+        consumer = rng.choice(everyone)
+        spec["consumer"] = consumer
+        ops = ["items", "block", "copy", "codec"] + (["seek"] if kind in SEEKABLE else []) + (["reopen"] if kind not in NOT_REOPENED else [])
+        for _ in range(rng.randint(1, 4)):
+            op = rng.choice(ops)
+            if op == "items":
+                action = ["items", sid, rng.choice(SOLE_READS), rng.choice([1, 5, 30, 200])]
+            elif op == "block":
+                action = ["block", sid, rng.choice([1, 7, 100, 4096, 70000]), rng.randint(1, 5)]
+            elif op == "copy":
+                action = ["copy", sid, rng.choice(["readStream", "writeStream"]), rng.choice(COPIED), rng.choice(DESTINATIONS)]
+            elif op == "codec":
+                action = ["codec", sid, rng.choice(["zip", "lz4"]), rng.choice(COPIED), rng.choice(DESTINATIONS)]
+            elif op == "seek":
+                action = ["seek", sid, rng.randrange(spec["count"])]
+            else:
+                action = ["reopen", sid]
+            bounded = bounded or (action[0] in ("copy", "codec") and action[3] != 0)
+            threads[consumer].append(action)
+        others = [thread for thread in everyone if thread != consumer]
+    spec["readers"] = sorted({thread for thread, actions in enumerate(threads) for action in flatten(actions) if action[1] == sid})
+    if kind not in UNCLOSABLE and others and rng.random() < 0.45:
+        for _ in range(rng.randint(1, 2)):
+            op = rng.choice(["close", "reopen"]) if kind not in NOT_REOPENED else "close"
+            if op == "reopen" and (bounded and kind not in HELD and "cut-copy" not in known or kind == "socket" and "socket-cut" not in known):
+                op = "close"
+            add(threads[rng.choice(others)], interference(rng, op, sid), kind, known)
+
+
+def add(actions, action, kind, known):
+    """Adds a close or reopen of another thread than the stream's readers or writers, where no fault that is not
+    named meets it."""
+    if kind in TLS and ("tls-handshake" if action[0] == "reopen" else "tls-close") not in known:
+        return
+    actions.append(action)
+
+
+def interference(rng, op, sid):
+    """A close or reopen by a thread: at once, or some milliseconds after another thread is inside a call on the
+    stream."""
+    return [op, sid] + (["during", rng.choice([0, 0.5, 2, 5])] if rng.random() < 0.5 else [])
+
+
+def sink_actions(rng, spec, threads, known):
+    sid, kind = spec["id"], spec["kind"]
+    everyone = list(range(len(threads)))
+    writers = rng.sample(everyone, rng.randint(1, len(everyone))) if kind in MULTI_WRITER else [rng.choice(everyone)]
+    for thread in writers:
+        for _ in range(rng.randint(1, 3)):
+            if rng.random() < 0.7:
+                threads[thread].append(["write", sid, rng.choice(["puts", "writeString", "write"]), rng.choice([1, 10, 100])])
+            else:
+                threads[thread].append(["copyin", sid, rng.choice(["readStream", "writeStream", "decodeZip", "decodeLz4"]),
+                                        rng.choice([1, 10, 50])])
+    if kind not in UNCLOSABLE and rng.random() < 0.35:
+        for _ in range(rng.randint(1, 2)):
+            op, closer = rng.choice(["close", "reopen"]), rng.choice(everyone)
+            action = interference(rng, op, sid)
+            if closer in writers:
+                threads[closer].append(action)
+            elif kind in HELD or op == "close" or "write-cut" in known:
+                add(threads[closer], action, kind, known)
+            else:
+                # the writer opens it anew itself
+                threads[writers[0]].append(action)
+
+
+def echo_actions(rng, spec, threads, known):
+    sid = spec["id"]
+    everyone = list(range(len(threads)))
+    thread = rng.choice(everyone)
+    for _ in range(rng.randint(1, 2)):
+        threads[thread].append(["duplex", sid, rng.choice([1, 20, 300])])
+    others = [other for other in everyone if other != thread]
+    if others and rng.random() < 0.3:
+        add(threads[rng.choice(others)], interference(rng, "close", sid), spec["kind"], known)
+
+
+def lonely_actions(rng, spec, threads):
+    sid = spec["id"]
+    spec["watch"] = rng.random() < 0.6
+    # a write open would meet the watcher, which reads
+    spec["opener"] = rng.choice(["file", "source"] + ([] if spec["watch"] else ["file-w"]))
+    for thread in rng.sample(range(len(threads)), rng.randint(1, 2)):
+        threads[thread].append(["waitopen", sid])
+
+
+def fork_action(rng, streams, threads, known, socketed, sanitized):
+    thread = rng.randrange(len(threads))
+    free = "socket-fork" in known or not socketed
+    how, end = rng.choice(["os", "os", "mp"]), rng.choice(["_exit", "exit", "drop"])
+    if not free:
+        how, end = "os", "_exit"
+    elif how == "mp":
+        end = "mp"
+    elif sanitized:
+        end = "_exit"
+    child = []
+    before = []
+    # the parent waits for the child at once, or once the thread has done its other actions
+    wait = rng.choice(["now", "end"])
+    for spec in streams:
+        kind, sid = spec["kind"], spec["id"]
+        chance = rng.random()
+        if kind in CHILD_READS and chance < 0.55 and not spec.get("coded"):
+            if spec.get("role") == "sole":
+                read = rng.choice([["items", sid, "gets", rng.choice([1, 10, 50])],
+                                   ["block", sid, rng.choice([7, 1000, 20000]), rng.randint(1, 3)],
+                                   ["copy", sid, "readStream", rng.choice([0, 500]), "blob"]])
+            else:
+                read = ["items", sid, rng.choice(ITEM_READS), rng.choice([1, 10, 50])]
+            deny = rng.random() < 0.5
+            if kind == "blob" or "fork-offset" in known or set(spec["readers"]) <= {thread}:
+                child.append(read)
+                # the forking thread reads the file too: it waits for the child before it reads on
+                wait = wait if kind == "blob" or "fork-offset" in known else "now"
+                if deny and "denied-reopen" in known and kind != "blob":
+                    before.append(["deny", sid])
+        elif kind not in UNCLOSABLE and kind != "lonely" and chance < 0.8 and (free or kind not in SOCKETS):
+            child.append(["close", sid])
+    fork = ["fork", how, end, child, wait]
+    # a denial comes just before its fork: the two stay together through the shuffle
+    threads[thread].append(before + [fork] if before else fork)
+
+
+def flatten(actions):
+    """Actions with the groups that must stay in order (a denial and its fork) laid out."""
+    for action in actions:
+        if action and isinstance(action[0], list):
+            yield from action
+        else:
+            yield action
+
+
+def describe(program):
+    """The program as text: its streams, then each thread's actions in order."""
+    besides = [", known faults: " + ", ".join(program["known"]) if program["known"] else "",
+               {None: "", "count": ", a timer ticks", "fork": ", a timer ticks and forks"}[program["tick"]],
+               ", the collector's callback asks the streams" if program.get("collector") else "",
+               ", the wake signal taken" if program["wake"] else "",
+               ", for the sanitizers" if program.get("sanitized") else ""]
+    lines = ["seed %d (%s)%s" % (program["seed"], program["focus"], "".join(besides))]
+    for spec in program["streams"]:
+        lines.append("  stream %d: %s" % (spec["id"], ", ".join("%s %s" % (key, value) for key, value in spec.items() if key != "id")))
+    for index, actions in enumerate(program["threads"]):
+        lines.append("  thread %d%s:" % (index, " (main)" if index == 0 else ""))
+        for action in flatten(actions):
+            lines.append("    " + json.dumps(action))
+    return "\n".join(lines)
+
+
+# ---- the model
+
+class Faults:
+    def __init__(self):
+        self.found = []
+
+    def add(self, text, *args):
+        if len(self.found) < 40:
+            self.found.append(text % args if args else text)
+
+
+def brief(text, room=60):
+    text = str(text)
+    return repr(text if len(text) <= room else text[:room // 2] + "..." + text[-room // 2:])
+
+
+def events_of(events):
+    """Every event, the children's (in their ended events) too."""
+    for event in events:
+        yield event
+        if event["op"] == "ended":
+            yield from events_of(event.get("events") or [])
+
+
+def is_child(who):
+    return str(who).startswith("child")
+
+
+def check(program, events, finals):
+    """What in the log breaks the model of the bytes: a list of texts, empty for none."""
+    faults = Faults()
+    every = list(events_of(events))
+    for event in every:
+        if "raised" in event:
+            faults.add("%s raised in %s by %s: %s", event["op"], json.dumps(event.get("action")), event["who"], event["raised"])
+        if event["op"] == "ended" and event["code"] != 0:
+            faults.add("%s ended with %s", event["who"], event["code"])
+    for spec in program["streams"]:
+        sid, kind = spec["id"], spec["kind"]
+        mine = [event for event in every if event.get("sid") == sid and "raised" not in event]
+        final = finals.get(str(sid), {})
+        gens = max([final.get("gens", 1)] + [event["gen"] + 1 for event in mine if event.get("gen") is not None])
+        if kind in SOURCES:
+            check_source(faults, spec, mine, gens, final)
+        elif kind in SINKS:
+            check_sink(faults, spec, mine, final)
+        elif kind in ECHOES:
+            check_echo(faults, spec, mine)
+        else:
+            check_lonely(faults, spec, mine, final)
+    return faults.found
+
+
+def interferers(spec, events, readers):
+    """The closes and reopens of the parent's threads other than the readers named."""
+    return [event for event in events if event["op"] in ("close", "reopen") and not is_child(event["who"])
+            and event["who"] not in readers]
+
+
+def check_source(faults, spec, events, gens, final):
+    sid, count = spec["id"], spec["count"]
+    texts = [content(source_tag(sid, gen), count) for gen in range(gens)]
+    for event in events:
+        if is_child(event["who"]) and event["op"] in ("items", "block", "copy"):
+            check_child_reads(faults, spec, event, texts)
+    if spec.get("coded"):
+        check_decoded(faults, spec, [event for event in events if not is_child(event["who"])], texts, final.get("coded", []))
+    elif spec["role"] == "shared":
+        check_shared(faults, spec, [event for event in events if not is_child(event["who"])], texts)
+    else:
+        consumer = spec["consumer"]
+        own = [event for event in events if event["who"] in (consumer, "drain")]
+        if interferers(spec, events, (consumer,)):
+            check_interfered(faults, spec, own, texts)
+        else:
+            check_exact(faults, spec, own, texts)
+
+
+def check_shared(faults, spec, events, texts):
+    """Readers of items: each item whole, in order for its reader, none twice; all where nothing closed."""
+    sid = spec["id"]
+    seen = {}
+    for event in events:
+        if event["op"] != "items":
+            continue
+        last = {}
+        for item, ok in event["items"]:
+            if not ok:
+                continue
+            parsed = parse(item)
+            gen = gen_of(parsed, sid)
+            if gen is None or gen >= len(texts) or parsed[1] >= spec["count"]:
+                faults.add("stream %d: %s read by %s with %s is no whole record of it", sid, brief(item), event["who"], event["how"])
+                continue
+            number = parsed[1]
+            if last.get(gen, -1) >= number:
+                faults.add("stream %d: %s read record %d of generation %d after record %d", sid, event["who"], number, gen, last[gen])
+            last[gen] = number
+            if (gen, number) in seen:
+                faults.add("stream %d: record %d of generation %d read by %s and again by %s", sid, number, gen, seen[(gen, number)], event["who"])
+            seen[(gen, number)] = event["who"]
+    if not interferers(spec, events, ()):
+        missing = [number for number in range(spec["count"]) if (0, number) not in seen]
+        if missing:
+            faults.add("stream %d: %d of its %d records never read (first %d) though nothing closed it", sid, len(missing), spec["count"], missing[0])
+
+
+def gen_of(parsed, sid):
+    if parsed is None:
+        return None
+    tag = parsed[0]
+    prefix = "s%dg" % sid
+    if not tag.startswith(prefix) or not tag[len(prefix):].isdigit():
+        return None
+    return int(tag[len(prefix):])
+
+
+def consumed(event):
+    """The pieces that a read event took from its stream, each with what the model needs of the call:
+    (piece, status or None, the call's name, the size asked for or None)."""
+    op = event["op"]
+    if op == "items":
+        return [(item + "\n" if ok else item, ok, event["how"], None) for item, ok in event["items"]]
+    if op == "block":
+        return [(piece, None, "read", event["size"]) for piece in event["pieces"]]
+    if op in ("copy", "codec"):
+        return [(event["piece"], event["ok"], event["how"], event["size"])]
+    return []
+
+
+def check_exact(faults, spec, events, texts):
+    """The only reader of a stream that no other thread closes: each call gives exactly the bytes that come next."""
+    sid = spec["id"]
+    gen, offset, opened = 0, 0, True
+    for event in events:
+        op = event["op"]
+        if op == "close":
+            opened = False
+        elif op == "reopen":
+            gen, offset, opened = event["gen"], 0, bool(event["result"])
+            if not opened:
+                faults.add("stream %d: its reader's reopen failed", sid)
+        elif op == "seek":
+            if opened and not event["ok"]:
+                faults.add("stream %d: a seek to %d failed", sid, event["target"])
+            elif opened:
+                offset = event["target"] if event["gen"] == gen else offset
+        elif op in ("items", "block", "copy", "codec"):
+            if op in ("copy", "codec") and event["count"] != event["expected_count"]:
+                faults.add("stream %d: %s gave %d but wrote %d bytes", sid, event["how"], event["count"], event["expected_count"])
+            text = texts[gen] if gen < len(texts) else ""
+            for piece, ok, how, size in consumed(event):
+                if not opened:
+                    if piece or ok:
+                        faults.add("stream %d: %s of a closed stream gave %s", sid, how, brief(piece))
+                    continue
+                rest = len(text) - offset
+                if op == "items":
+                    if ok and text[offset:offset + len(piece)] != piece:
+                        faults.add("stream %d: %s gave %s where %s came next", sid, how, brief(piece), brief(text[offset:offset + len(piece)]))
+                    elif not ok and rest != 0:
+                        faults.add("stream %d: %s failed with %d bytes still to come", sid, how, rest)
+                    offset += len(piece) if ok else 0
+                    continue
+                wanted = min(size, rest) if size else rest
+                if op == "block":
+                    wanted = min(size, rest)
+                if piece != text[offset:offset + wanted]:
+                    faults.add("stream %d: %s of %s gave %d bytes %s where %d bytes %s came next", sid, how, size, len(piece), brief(piece), wanted,
+                               brief(text[offset:offset + wanted]))
+                if op == "copy" and ok != (size == 0 or size <= rest):
+                    faults.add("stream %d: %s of %d with %d bytes to come reported %s", sid, how, size, rest, ok)
+                if op == "codec" and not ok:
+                    faults.add("stream %d: %s of %d with %d bytes to come failed", sid, how, size, rest)
+                if op == "codec" and ok and event["decoded"] is False:
+                    faults.add("stream %d: what %s coded does not decode", sid, how)
+                offset += len(piece)
+    if opened and gen < len(texts) and offset != len(texts[gen]):
+        faults.add("stream %d: its reader read %d of the %d bytes of generation %d, nothing closing it", sid, offset, len(texts[gen]), gen)
+
+
+def find_whole(piece, texts):
+    """The generations whose bytes hold the piece: (generation, whether it ends where they end)."""
+    return [(gen, text.endswith(piece)) for gen, text in enumerate(texts) if piece in text]
+
+
+def check_interfered(faults, spec, events, texts):
+    """The only reader of a stream that other threads close and reopen: what a call reports whole is one piece of
+    one generation, of the size asked for or up to that generation's end."""
+    sid = spec["id"]
+    for event in events:
+        if event["op"] in ("copy", "codec") and event["count"] != event["expected_count"]:
+            faults.add("stream %d: %s gave %d but wrote %d bytes", sid, event["how"], event["count"], event["expected_count"])
+        for piece, ok, how, size in consumed(event):
+            if ok is False or not piece:
+                continue
+            found = find_whole(piece, texts)
+            if not found:
+                faults.add("stream %d: %s of %s gave %d bytes %s that no one generation holds", sid, how, size, len(piece), brief(piece))
+            elif event["op"] == "copy" and size and len(piece) != size:
+                faults.add("stream %d: %s of %d reported whole with %d bytes", sid, how, size, len(piece))
+            elif event["op"] in ("copy", "codec") and ok and not (size and len(piece) == size) and not any(end for _, end in found):
+                faults.add("stream %d: %s of %s reported whole with %d bytes %s, short of the data's end", sid, how, size, len(piece), brief(piece))
+
+
+def check_decoded(faults, spec, events, texts, sizes):
+    """A stream of coded records that its only reader decodes: what a decode reports whole is one generation's
+    records, all of them; where nothing else closes the stream, a decode from the start fails only where its size
+    ends before the coded bytes do."""
+    sid = spec["id"]
+    interfered = interferers(spec, events, (spec["consumer"],))
+    gen, fresh = 0, True
+    for event in events:
+        if event["op"] == "reopen" and event["who"] == spec["consumer"]:
+            gen, fresh = event["gen"], bool(event["result"])
+        if event["op"] != "decode":
+            continue
+        if event["ok"] and event["piece"] not in texts:
+            faults.add("stream %d: %s of %d reported whole with %d bytes %s, no generation's records", sid, event["how"], event["size"],
+                       len(event["piece"]), brief(event["piece"]))
+        elif event["ok"] and event["count"] != len(event["piece"]):
+            faults.add("stream %d: %s gave %d but wrote %d bytes", sid, event["how"], event["count"], len(event["piece"]))
+        elif not interfered and fresh and not event["ok"] and (event["size"] == 0 or event["size"] >= sizes[gen]):
+            faults.add("stream %d: %s of %d failed, its stream holding %d coded bytes and nothing closing it", sid, event["how"],
+                       event["size"], sizes[gen])
+        fresh = False
+
+
+def check_child_reads(faults, spec, event, texts):
+    """A forked child's reads of a read-only file: records whole and in a row, its bytes one piece of one generation."""
+    sid = spec["id"]
+    if event["op"] == "items" and spec["role"] == "shared":
+        numbers = []
+        for item, ok in event["items"]:
+            if ok:
+                parsed = parse(item)
+                gen = gen_of(parsed, sid)
+                if gen is None or gen >= len(texts):
+                    faults.add("stream %d: %s read %s, no whole record of it", sid, event["who"], brief(item))
+                    return
+                numbers.append((gen, parsed[1]))
+        if any(b != (a[0], a[1] + 1) for a, b in zip(numbers, numbers[1:])):
+            faults.add("stream %d: %s read records %s, not in a row", sid, event["who"], numbers[:12])
+        return
+    taken = "".join(piece for piece, _, _, _ in consumed(event))
+    if taken and not find_whole(taken, texts):
+        faults.add("stream %d: %s read %d bytes %s that no one generation holds in a row", sid, event["who"], len(taken), brief(taken))
+
+
+def check_sink(faults, spec, events, final):
+    """Each record written reaches the sink once, whole, in its writer's order; a torn record only where a write
+    failed, at the end of what its generation collected."""
+    sid, kind = spec["id"], spec["kind"]
+    writes = {}
+    failed = False
+    for event in events:
+        if event["op"] in ("write", "copyin"):
+            for number, ok in event["records"]:
+                writes[(event["tag"], number)] = ok
+                failed = failed or not ok
+    disturbed = any(event["op"] in ("close", "reopen") for event in events if not is_child(event["who"]))
+    if failed and not disturbed:
+        faults.add("stream %d: a write failed though nothing closed it", sid)
+    tags = {writer_tag(sid, thread) for thread in range(8)}
+    seen = {}
+    collected = final.get("collected", {})
+    for gen in sorted(collected, key=int):
+        data = collected[gen]
+        lines = data.split("\n")
+        tail = lines.pop()
+        if tail and (kind in HELD or not failed):
+            faults.add("stream %d: generation %s ends in a torn record %s", sid, gen, brief(tail))
+        last = {}
+        for line in lines:
+            parsed = parse(line)
+            if parsed is None or parsed[0] not in tags:
+                faults.add("stream %d: generation %s holds %s, no whole record written to it", sid, gen, brief(line))
+                continue
+            if parsed in seen:
+                faults.add("stream %d: record %s written once came twice", sid, line[:24])
+            seen[parsed] = gen
+            if last.get(parsed[0], -1) >= parsed[1]:
+                faults.add("stream %d: %s's record %d came after its record %d", sid, parsed[0], parsed[1], last[parsed[0]])
+            last[parsed[0]] = parsed[1]
+            if parsed not in writes:
+                faults.add("stream %d: record %s came though nobody wrote it", sid, line[:24])
+    if "collected" not in final:
+        faults.add("stream %d: what it collected is unknown: %s", sid, final.get("error", "no final state"))
+        return
+    lost = [key for key, ok in writes.items() if ok and key not in seen]
+    if lost:
+        faults.add("stream %d: %d records reported written never came (%s %d first)", sid, len(lost), *sorted(lost)[0])
+
+
+def check_echo(faults, spec, events):
+    """What a thread reads back from an echo is what it wrote, in order; all of it where nothing closed the socket."""
+    sid = spec["id"]
+    closed = any(event["op"] == "close" for event in events if not is_child(event["who"]))
+    for event in events:
+        if event["op"] != "duplex":
+            continue
+        got = [item for item, ok in event["items"] if ok]
+        for number, item in enumerate(got):
+            if item != record(event["tag"], number):
+                faults.add("stream %d: read back %s as record %d of %s", sid, brief(item), number, event["tag"])
+                break
+        written = sum(1 for _, ok in event["records"] if ok)
+        if not closed and (written != event["n"] or len(got) != event["n"]):
+            faults.add("stream %d: of %d records %d were written and %d read back, nothing closing it", sid, event["n"], written, len(got))
+
+
+def check_lonely(faults, spec, events, final):
+    """An open of a FIFO without a peer fails once a close ends it, and opens nothing that a watcher sees."""
+    sid = spec["id"]
+    for event in events:
+        if event["op"] == "waitopen" and event["result"]:
+            faults.add("stream %d: an open of a FIFO that nobody opens the other end of succeeded", sid)
+    if spec.get("watch") and final.get("watched") != "marker\n":
+        faults.add("stream %d: the watcher waiting on the same FIFO got %s instead of what was written once all closed", sid, brief(final.get("watched")))
+
+
+# ---- the program's process
+
+class ChildExit(Exception):
+    """Ends a forked child through the interpreter's end: raised up to the top from the main thread."""
+
+
+class Peer:
+    """A Python peer of a socket stream: it accepts connections, the n-th of them generation n, and feeds each
+    the generation's records, collects what comes, or echoes it."""
+
+    def __init__(self, world, sid, role, tls):
+        self.world, self.sid, self.role = world, sid, role
+        self.context = world.server_context() if tls else None
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        self.accepted = 0
+        self.collected = {}
+        self.ended = {}
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            gen = self.accepted
+            self.ended[gen] = threading.Event()
+            self.accepted += 1
+            threading.Thread(target=self.serve, args=(connection, gen), daemon=True).start()
+
+    def serve(self, connection, gen):
+        data = bytearray()
+        try:
+            if self.context is not None:
+                connection = self.context.wrap_socket(connection, server_side=True)
+            if self.role == "feed":
+                spec = self.world.specs[self.sid]
+                fed(connection.sendall, held_bytes(self.world.kv, self.sid, gen, spec["count"], spec.get("coded")), spec["pace"])
+                return
+            while chunk := connection.recv(65536):
+                if self.role == "echo":
+                    connection.sendall(chunk)
+                else:
+                    data += chunk
+        except (OSError, ValueError):
+            pass
+        finally:
+            self.collected[gen] = data.decode("latin-1")
+            self.ended[gen].set()
+            try:
+                connection.close()
+            except OSError:
+                pass
+
+
+class Shared:
+    """A stream of the program: its engine object, and what it was opened over."""
+
+    def __init__(self, world, spec):
+        self.world, self.spec = world, spec
+        self.sid, self.kind = spec["id"], spec["kind"]
+        self.opens = itertools.count()
+        self.gen = 0
+        self.fds = []
+        self.drainers = {}
+        self.peer = None
+        self.connects = 0
+        kv = world.kv
+        if self.kind in ("source", "fifosrc") or spec.get("opener") == "source":
+            self.obj = kv.Source()
+        elif self.kind in ("blob", "outblob"):
+            self.obj = kv.Blob()
+        elif self.kind in ("socket", "outsock", "echo"):
+            self.obj = kv.Socket()
+        elif self.kind in TLS:
+            self.obj = kv.SocketSSL()
+        else:
+            self.obj = kv.File()
+        if self.kind in SOCKETS:
+            role = "feed" if self.kind in SOURCES else "echo" if self.kind in ECHOES else "collect"
+            self.peer = Peer(world, self.sid, role, self.kind in TLS)
+
+    def path(self, gen, suffix=""):
+        return os.path.join(self.world.folder, "s%d.g%d%s" % (self.sid, gen, suffix))
+
+    def open_next(self):
+        """Opens the stream over its next generation: the engine's result."""
+        gen = next(self.opens)
+        self.gen = gen
+        return gen, OPENERS[self.kind](self, gen)
+
+    def held(self, gen):
+        """The bytes of a generation: its records' lines, or their coded form."""
+        return held_bytes(self.world.kv, self.sid, gen, self.spec["count"], self.spec.get("coded"))
+
+    def written_file(self, gen):
+        path = self.path(gen)
+        with open(path, "wb") as out:
+            out.write(self.held(gen))
+        return path
+
+    def fed_fifo(self, gen):
+        path = self.path(gen, ".fifo")
+        os.mkfifo(path)
+        data = self.held(gen)
+        threading.Thread(target=feed_fifo, args=(path, data, self.spec["pace"]), daemon=True).start()
+        return path
+
+    def fed_pipe(self, gen):
+        read, write = os.pipe()
+        self.fds.append(read)
+        data = self.held(gen)
+        threading.Thread(target=feed_descriptor, args=(write, data, self.spec["pace"]), daemon=True).start()
+        return read
+
+    def drained_fifo(self, gen):
+        path = self.path(gen, ".fifo")
+        os.mkfifo(path)
+        done, into = threading.Event(), []
+        self.drainers[gen] = (done, into)
+        threading.Thread(target=drain_fifo, args=(path, done, into), daemon=True).start()
+        return path
+
+    def connected(self):
+        obj = self.obj
+        if not (obj.open("127.0.0.1", self.peer.port) and obj.connect(30)):
+            return 0
+        self.connects += 1
+        if self.kind in TLS:
+            return int(bool(obj.load(self.world.authority) and obj.handshake("localhost")))
+        return 1
+
+
+def fed(send, data, pace):
+    """Sends the data: all at once, or, at a slow pace, a thousand bytes at a time with pauses between."""
+    step = 1000 if pace == "slow" else 65536
+    view = memoryview(data)
+    while view:
+        count = send(view[:step])
+        view = view[len(view[:step]) if count is None else count:]
+        if pace == "slow":
+            time.sleep(0.0002)
+
+
+@functools.lru_cache(maxsize=64)
+def held_bytes(kv, sid, gen, count, coded):
+    """What a source holds in a generation: its records' lines, or their coded form (zlib's, or an lz4 frame that
+    the engine makes)."""
+    data = content(source_tag(sid, gen), count).encode()
+    if coded == "zip":
+        return zlib.compress(data)
+    if coded == "lz4":
+        blob = kv.Blob()
+        filled_blob(kv, data).encodeLz4(blob)
+        return blob_bytes(blob)
+    return data
+
+
+def feed_fifo(path, data, pace):
+    try:
+        with open(path, "wb", buffering=0) as end:
+            fed(end.write, data, pace)
+    except OSError:
+        pass
+
+
+def feed_descriptor(fd, data, pace):
+    try:
+        fed(lambda piece: os.write(fd, piece), data, pace)
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
+def drain_fifo(path, done, into):
+    try:
+        with open(path, "rb") as end:
+            while chunk := end.read(65536):
+                into.append(chunk)
+    except OSError:
+        pass
+    finally:
+        done.set()
+
+
+def open_given(stream, gen):
+    fd = os.open(stream.written_file(gen), os.O_RDONLY | os.O_CLOEXEC)
+    stream.fds.append(fd)
+    return stream.obj.open(fd, stream.path(gen), "rb")
+
+
+OPENERS = {
+    "file": lambda stream, gen: stream.obj.open(stream.written_file(gen), "rb"),
+    "file+": lambda stream, gen: stream.obj.open(stream.written_file(gen), "r+b"),
+    "fdfile": open_given,
+    "source": lambda stream, gen: stream.obj.open(stream.written_file(gen)),
+    "fifo": lambda stream, gen: stream.obj.open(stream.fed_fifo(gen), "rb"),
+    "fifosrc": lambda stream, gen: stream.obj.open(stream.fed_fifo(gen)),
+    "fdpipe": lambda stream, gen: stream.obj.open(stream.fed_pipe(gen), "pipe %d" % gen, "rb"),
+    "command": lambda stream, gen: stream.obj.popen("exec cat '%s'" % stream.written_file(gen), "r"),
+    "socket": lambda stream, gen: stream.connected(),
+    "tls": lambda stream, gen: stream.connected(),
+    "outfile": lambda stream, gen: stream.obj.open(stream.path(gen), "wb"),
+    "outfifo": lambda stream, gen: stream.obj.open(stream.drained_fifo(gen), "wb"),
+    "outcmd": lambda stream, gen: stream.obj.popen("exec cat > '%s'" % stream.path(gen), "w"),
+    "outsock": lambda stream, gen: stream.connected(),
+    "outtls": lambda stream, gen: stream.connected(),
+    "echo": lambda stream, gen: stream.connected(),
+    "echotls": lambda stream, gen: stream.connected(),
+}
+
+
+class Destination:
+    """Where a copy or a codec writes: a Blob, or a File over a pipe that a thread reads slowly (the call's writes
+    wait for it); data() gives what it got."""
+
+    def __init__(self, kv, kind):
+        self.kind = kind
+        if kind == "blob":
+            self.obj = kv.Blob()
+            return
+        read, self.write = os.pipe()
+        # a pipe of a page: the writes wait often
+        fcntl.fcntl(self.write, fcntl.F_SETPIPE_SZ, 4096)
+        self.obj = kv.File()
+        self.obj.open(self.write, "pipe", "wb")
+        self.got = []
+        self.reader = threading.Thread(target=self.drain, args=(read,), daemon=True)
+        self.reader.start()
+
+    def drain(self, read):
+        try:
+            while chunk := os.read(read, 4096):
+                self.got.append(chunk)
+                time.sleep(0.0005)
+        finally:
+            os.close(read)
+
+    def data(self):
+        if self.kind == "blob":
+            return blob_bytes(self.obj)
+        self.obj.close()
+        os.close(self.write)
+        self.reader.join()
+        return b"".join(self.got)
+
+
+def blob_bytes(blob):
+    blob.seek(0)
+    data = bytearray(blob.size)
+    count = blob.read(data) if data else 0
+    return bytes(data[:count])
+
+
+def filled_blob(kv, data):
+    blob = kv.Blob()
+    blob.write(data)
+    blob.seek(0)
+    return blob
+
+
+ITEM_CALLS = {
+    "gets": lambda obj, status: obj.gets(status),
+    "readLine": lambda obj, status: obj.readLine(status),
+    "readToken": lambda obj, status: obj.readToken(status),
+    "readString": lambda obj, status: obj.readString(ord("\n"), status),
+}
+
+WRITE_CALLS = {
+    "puts": lambda obj, text: bool(obj.puts(text)),
+    "writeString": lambda obj, text: bool(obj.writeString(text, ord("\n"))),
+    "write": lambda obj, text: obj.write((text + "\n").encode()) == len(text) + 1,
+}
+
+
+class World:
+    """What a program's threads share: its streams, its log, and the process's folder."""
+
+    def __init__(self, kv, program, folder, certificates):
+        self.kv, self.program, self.folder = kv, program, folder
+        self.certificates = certificates
+        self.authority = os.path.join(certificates, "ca.pem") if certificates else ""
+        self.specs = {spec["id"]: spec for spec in program["streams"]}
+        self.events = []
+        self.clock = itertools.count()
+        self.counters = {}
+        self.streams = {}
+        self.watchers = {}
+        self.context = None
+        self.ticks = 0
+        self.forking = False
+        # the stream that each thread is inside a call on, and the threads that have no action left
+        self.inside = {}
+        self.finished = set()
+        self.waiting = set()
+
+    def server_context(self):
+        if self.context is None:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(os.path.join(self.certificates, "server.pem"), os.path.join(self.certificates, "server.key"))
+            # no session tickets after the handshake: a client that only writes never reads them, and a close with
+            # bytes unread resets the connection, which may lose what it wrote last
+            context.num_tickets = 0
+            self.context = context
+        return self.context
+
+    def setup(self):
+        for spec in self.program["streams"]:
+            stream = Shared(self, spec)
+            self.streams[spec["id"]] = stream
+            if spec["kind"] == "lonely":
+                path = stream.path(0, ".fifo")
+                os.mkfifo(path)
+                stream.lonely = path
+                if spec.get("watch"):
+                    out = open(os.path.join(self.folder, "watched%d" % spec["id"]), "wb")
+                    process = subprocess.Popen(["cat", path], stdout=out)
+                    self.watchers[spec["id"]] = (process, out)
+                    waiting_for_partner(process.pid)
+            elif spec["kind"] == "blob":
+                stream.obj.write(content(source_tag(spec["id"], 0), spec["count"]).encode())
+                stream.obj.seek(0)
+                next(stream.opens)
+            elif spec["kind"] != "outblob":
+                gen, result = stream.open_next()
+                if not result:
+                    raise RuntimeError("stream %d (%s) did not open" % (spec["id"], spec["kind"]))
+            else:
+                next(stream.opens)
+
+    def log(self, who, action, begun, **event):
+        event.update(who=who, op=action[0], action=action, at=(begun, next(self.clock)))
+        if len(action) > 1 and not isinstance(action[1], str):
+            event["sid"] = action[1]
+        self.events.append(event)
+        return event
+
+    def act(self, who, number, action, children):
+        begun = next(self.clock)
+        op = action[0]
+        try:
+            if op == "fork":
+                return self.fork(who, number, action, children, begun)
+            stream = self.streams[action[1]]
+            if op not in ("close", "reopen", "deny"):
+                self.inside[who] = stream.sid
+            try:
+                found = getattr(self, "do_" + op)(stream, who, number, *action[2:])
+            finally:
+                self.inside.pop(who, None)
+        except ChildExit:
+            raise
+        except Exception:
+            return self.log(who, action, begun, raised=traceback.format_exc(limit=4)[-1500:])
+        return self.log(who, action, begun, **found)
+
+    # reads
+    def do_items(self, stream, who, number, how, n):
+        got = []
+        call = ITEM_CALLS[how]
+        for _ in range(n):
+            status = []
+            item = call(stream.obj, status)
+            got.append([item, bool(status and status[0])])
+            if not got[-1][1]:
+                break
+        return {"how": how, "items": got}
+
+    def do_block(self, stream, who, number, size, n):
+        pieces = []
+        buffer = bytearray(size)
+        for _ in range(n):
+            count = stream.obj.read(buffer)
+            pieces.append(bytes(buffer[:count]).decode("latin-1"))
+            if count == 0:
+                break
+        return {"size": size, "pieces": pieces}
+
+    def do_copy(self, stream, who, number, way, size, to):
+        dest, status = Destination(self.kv, to), []
+        try:
+            if way == "readStream":
+                count = stream.obj.readStream(dest.obj, size, status)
+            else:
+                count = dest.obj.writeStream(stream.obj, size, status)
+        finally:
+            piece = dest.data()
+        return {"how": way, "size": size, "count": count, "expected_count": len(piece), "ok": bool(status and status[0]),
+                "piece": piece.decode("latin-1")}
+
+    def do_codec(self, stream, who, number, codec, size, to):
+        coded, status = Destination(self.kv, to), []
+        try:
+            count = getattr(stream.obj, "encodeZip" if codec == "zip" else "encodeLz4")(coded.obj, size, status)
+        finally:
+            data = coded.data()
+        ok = bool(status and status[0])
+        plain, decoded = self.kv.Blob(), []
+        if ok:
+            getattr(plain, "decodeZip" if codec == "zip" else "decodeLz4")(filled_blob(self.kv, data), 0, decoded)
+        piece = blob_bytes(plain)
+        agrees = True
+        if ok and codec == "zip":
+            try:
+                agrees = zlib.decompress(data) == piece
+            except zlib.error:
+                agrees = False
+        return {"how": "encode" + codec.capitalize(), "size": size, "count": count, "expected_count": len(data) if ok else 0, "ok": ok,
+                "decoded": (bool(decoded and decoded[0]) and agrees) if ok else None, "piece": piece.decode("latin-1")}
+
+    def do_decode(self, stream, who, number, size):
+        plain, status = self.kv.Blob(), []
+        coded = stream.spec["coded"]
+        count = getattr(plain, "decodeZip" if coded == "zip" else "decodeLz4")(stream.obj, size, status)
+        piece = blob_bytes(plain)
+        return {"how": "decode" + coded.capitalize(), "size": size, "count": count, "ok": bool(status and status[0]),
+                "piece": piece.decode("latin-1") if status and status[0] else ""}
+
+    def do_seek(self, stream, who, number, record_number):
+        gen = stream.gen
+        target = offset_of(source_tag(stream.sid, gen), stream.spec["count"], record_number)
+        return {"gen": gen, "target": target, "ok": bool(stream.obj.seek(target))}
+
+    # closes and opens
+    def do_close(self, stream, who, number, when="now", delay=0):
+        self.wait_for_a_call(stream, who, when, delay)
+        stream.obj.close()
+        return {}
+
+    def do_reopen(self, stream, who, number, when="now", delay=0):
+        self.wait_for_a_call(stream, who, when, delay)
+        stream.obj.close()
+        gen, result = stream.open_next()
+        return {"gen": gen, "result": int(bool(result))}
+
+    def wait_for_a_call(self, stream, who, when, delay):
+        """For "during": waits until another thread is inside a call on the stream, or every other thread has no
+        action left or waits so too; and then for the delay, in milliseconds."""
+        if when != "during":
+            return
+        others = [index for index in range(len(self.program["threads"])) if index != who]
+        self.waiting.add(who)
+        try:
+            while stream.sid not in list(self.inside.values()) and any(index not in self.finished and index not in self.waiting for index in others):
+                time.sleep(0.0002)
+        finally:
+            self.waiting.discard(who)
+        time.sleep(delay / 1000)
+
+    def do_deny(self, stream, who, number):
+        path = stream.path(stream.gen)
+        os.chmod(path, 0)
+        return {"path": path}
+
+    def do_waitopen(self, stream, who, number):
+        opener = stream.spec["opener"]
+        done = threading.Event()
+
+        def closer():
+            while not done.is_set():
+                stream.obj.close()
+                done.wait(0.001)
+        closing = threading.Thread(target=closer, daemon=True)
+        closing.start()
+        try:
+            if opener == "source":
+                result = stream.obj.open(stream.lonely)
+            else:
+                result = stream.obj.open(stream.lonely, "wb" if opener == "file-w" else "rb")
+        finally:
+            done.set()
+            closing.join()
+        return {"opener": opener, "result": int(bool(result))}
+
+    # writes
+    def numbers(self, stream, who, n):
+        counter = self.counters.setdefault((stream.sid, who), itertools.count())
+        return [next(counter) for _ in range(n)]
+
+    def do_write(self, stream, who, number, how, n):
+        tag = writer_tag(stream.sid, who)
+        records = []
+        for k in self.numbers(stream, who, n):
+            records.append([k, WRITE_CALLS[how](stream.obj, record(tag, k))])
+        return {"tag": tag, "records": records}
+
+    def do_copyin(self, stream, who, number, via, n):
+        tag = writer_tag(stream.sid, who)
+        ks = self.numbers(stream, who, n)
+        data = "".join(record(tag, k) + "\n" for k in ks).encode()
+        status = []
+        if via == "readStream":
+            count = filled_blob(self.kv, data).readStream(stream.obj, 0, status)
+        elif via == "writeStream":
+            count = stream.obj.writeStream(filled_blob(self.kv, data), 0, status)
+        elif via == "decodeZip":
+            count = stream.obj.decodeZip(filled_blob(self.kv, zlib.compress(data)), 0, status)
+        else:
+            coded = self.kv.Blob()
+            filled_blob(self.kv, data).encodeLz4(coded)
+            coded.seek(0)
+            count = stream.obj.decodeLz4(coded, 0, status)
+        ok = bool(status and status[0]) and count == len(data)
+        return {"tag": tag, "via": via, "records": [[k, ok] for k in ks]}
+
+    def do_duplex(self, stream, who, number, n):
+        tag = "d%dt%sa%d" % (stream.sid, who, number)
+        records = []
+
+        def writer():
+            for k in range(n):
+                records.append([k, bool(stream.obj.puts(record(tag, k)))])
+        writing = threading.Thread(target=writer, daemon=True)
+        writing.start()
+        got = []
+        try:
+            for _ in range(n):
+                status = []
+                item = stream.obj.gets(status)
+                got.append([item, bool(status and status[0])])
+                if not got[-1][1]:
+                    break
+        finally:
+            writing.join()
+        return {"tag": tag, "n": n, "items": got, "records": records}
+
+    # forks
+    def fork(self, who, number, action, children, begun):
+        _, how, end, actions, wait = action
+        label = "%s.%d" % (who, number)
+        if how == "mp":
+            process = multiprocessing.get_context("fork").Process(target=self.child, args=(label, actions, "mp"))
+            process.start()
+            forked = ("mp", process, label)
+        else:
+            pid = os.fork()
+            if pid == 0:
+                self.child(label, actions, end)
+            forked = ("os", pid, label)
+        event = self.log(who, action, begun, child=label)
+        if wait == "now":
+            self.reap([forked])
+        else:
+            children.append(forked)
+        return event
+
+    def child(self, label, actions, end):
+        """A forked child's life: its actions, its log written, and its end."""
+        self.events = []
+        who = "child " + label
+        try:
+            for number, action in enumerate(actions):
+                self.act(who, number, action, [])
+            write_json(self.child_log(label), self.events)
+        except BaseException:
+            write_json(self.child_log(label), self.events + [{"who": who, "op": "child", "raised": traceback.format_exc()[-1500:]}])
+            os._exit(3)
+        if end == "mp":
+            return
+        if end == "drop":
+            gc.callbacks.clear()
+            self.streams.clear()
+            gc.collect()
+            os._exit(0)
+        if end == "exit":
+            raise ChildExit()
+        os._exit(0)
+
+    def child_log(self, label):
+        return os.path.join(self.folder, "child-%s.json" % label)
+
+    def reap(self, children):
+        for how, handle, label in children:
+            if how == "os":
+                _, status = os.waitpid(handle, 0)
+                code = os.waitstatus_to_exitcode(status)
+            else:
+                handle.join()
+                code = handle.exitcode
+            try:
+                with open(self.child_log(label)) as log:
+                    events = json.load(log)
+            except (OSError, ValueError) as error:
+                events = [{"who": "child " + label, "op": "child", "raised": "its log was not written: %s" % error}]
+            self.events.append({"who": "child " + label, "op": "ended", "code": code, "events": events})
+
+    def thread(self, index, actions):
+        children = []
+        try:
+            for number, action in enumerate(flatten(actions)):
+                self.act(index, number, action, children)
+        except ChildExit:
+            # a forked child's end through the interpreter's end: the main thread raises it up to the top, another
+            # thread returns, and the process ends with it, its only thread (the C library's end, not Python's)
+            if index != 0:
+                return
+            raise
+        except Exception:
+            self.log(index, ["thread"], next(self.clock), raised=traceback.format_exc(limit=4)[-1500:])
+        self.finished.add(index)
+        self.reap(children)
+
+    # the end
+    def finale(self):
+        """Reads the rest of each source, closes everything, and collects what the sinks and watchers got."""
+        finals = {}
+        for sid, stream in self.streams.items():
+            spec = stream.spec
+            final = finals.setdefault(str(sid), {"gens": stream.peer.accepted if stream.peer else 0})
+            final["gens"] = max(final["gens"], next(stream.opens))
+            if spec.get("coded"):
+                final["coded"] = [len(stream.held(gen)) for gen in range(final["gens"])]
+            if spec["kind"] in SOURCES:
+                if spec["role"] == "shared":
+                    self.act("drain", 0, ["items", sid, "gets", 1 << 30], [])
+                else:
+                    self.act("drain", 0, ["block", sid, 65536, 1 << 30], [])
+        for sid, stream in self.streams.items():
+            kind = stream.kind
+            final = finals[str(sid)]
+            if kind not in UNCLOSABLE:
+                stream.obj.close()
+            for fd in stream.fds:
+                os.close(fd)
+            try:
+                if kind in ("outfile", "outcmd"):
+                    final["collected"] = {str(gen): read_text(stream.path(gen)) for gen in range(final["gens"]) if os.path.exists(stream.path(gen))}
+                elif kind == "outblob":
+                    final["collected"] = {"0": blob_bytes(stream.obj).decode("latin-1")}
+                elif kind == "outfifo":
+                    for gen, (done, _) in stream.drainers.items():
+                        # a drainer whose writer's open a close ended still waits for one
+                        release_fifo(stream.path(gen, ".fifo"))
+                        done.wait()
+                    final["collected"] = {str(gen): b"".join(into).decode("latin-1") for gen, (done, into) in stream.drainers.items()}
+                elif kind in ("outsock", "outtls"):
+                    # the peer may not have taken the last connections from its queue yet
+                    while stream.peer.accepted < stream.connects:
+                        time.sleep(0.001)
+                    for ended in list(stream.peer.ended.values()):
+                        ended.wait()
+                    final["collected"] = {str(gen): text for gen, text in stream.peer.collected.items()}
+                elif kind == "lonely" and sid in self.watchers:
+                    final["watched"] = self.watched(sid, stream)
+            except Exception as error:
+                final["error"] = "%s: %s" % (type(error).__name__, error)
+        return finals
+
+    def watched(self, sid, stream):
+        process, out = self.watchers[sid]
+        try:
+            fd = os.open(stream.lonely, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:
+            fd = None
+        if fd is not None:
+            os.write(fd, b"marker\n")
+            os.close(fd)
+        process.wait()
+        out.close()
+        return read_text(out.name)
+
+
+def waiting_for_partner(pid):
+    """Waits until the process waits in its open of a FIFO for the other end."""
+    deadline = time.monotonic() + 120
+    while read_text("/proc/%d/wchan" % pid) != "wait_for_partner":
+        if time.monotonic() > deadline:
+            raise RuntimeError("the watcher never opened its FIFO")
+        time.sleep(0.001)
+
+
+def release_fifo(path):
+    try:
+        os.close(os.open(path, os.O_WRONLY | os.O_NONBLOCK))
+    except OSError:
+        pass
+
+
+def read_text(path):
+    with open(path, "rb") as data:
+        return data.read().decode("latin-1")
+
+
+def write_json(path, value):
+    data = json.dumps(value).encode()
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    try:
+        while data:
+            data = data[os.write(fd, data):]
+    finally:
+        os.close(fd)
+
+
+def drop_file_capabilities():
+    """Takes from this thread (and those it starts) the capabilities that let root open a file whatever its mode."""
+    libc = ctypes.CDLL(None, use_errno=True)
+
+    class Header(ctypes.Structure):
+        _fields_ = [("version", ctypes.c_uint32), ("pid", ctypes.c_int)]
+
+    class Data(ctypes.Structure):
+        _fields_ = [("effective", ctypes.c_uint32), ("permitted", ctypes.c_uint32), ("inheritable", ctypes.c_uint32)]
+
+    header, data = Header(0x20080522, 0), (Data * 2)()
+    if libc.capget(ctypes.byref(header), data) == 0:
+        data[0].effective &= ~((1 << 1) | (1 << 2))
+        libc.capset(ctypes.byref(header), data)
+
+
+def tick(world, forks, parent, *_):
+    """The timer's handler: counts, and every 25th time forks a child that ends at once (not from a handler that
+    runs while another waits for its child: a fork slower than the timer would pile them up)."""
+    world.ticks += 1
+    if forks and world.ticks % 25 == 0 and os.getpid() == parent and not world.forking:
+        world.forking = True
+        try:
+            child = os.fork()
+            if child == 0:
+                os._exit(0)
+            os.waitpid(child, 0)
+        finally:
+            world.forking = False
+
+
+def collecting(objects, phase, info):
+    if phase == "start":
+        for obj in objects:
+            obj.isOpened()
+
+
+def run_program(program, folder, certificates):
+    """Runs a program in this process: its verdict (the model's faults) and what it did."""
+    import kalvorend as kv
+    world = World(kv, program, folder, certificates)
+    if program["wake"]:
+        signal.signal(signal.SIGRTMAX - 3, lambda *_: None)
+    if "denied-reopen" in program["known"] and os.geteuid() == 0:
+        drop_file_capabilities()
+    world.setup()
+    if program["tick"]:
+        signal.signal(signal.SIGALRM, functools.partial(tick, world, program["tick"] == "fork", os.getpid()))
+        signal.setitimer(signal.ITIMER_REAL, 0.002, 0.002)
+    if program.get("collector"):
+        gc.callbacks.append(functools.partial(collecting, [stream.obj for stream in world.streams.values()]))
+        gc.set_threshold(100, 5, 5)
+    threads = [threading.Thread(target=world.thread, args=(index, actions), daemon=True) for index, actions in enumerate(program["threads"]) if index]
+    for thread in threads:
+        thread.start()
+    world.thread(0, program["threads"][0])
+    for thread in threads:
+        thread.join()
+    signal.setitimer(signal.ITIMER_REAL, 0, 0)
+    finals = world.finale()
+    write_json(os.path.join(folder, "events.json"), world.events)
+    faults = check(program, world.events, finals)
+    every = list(events_of(world.events))
+    stats = {"actions": sum(1 for event in every if event["who"] != "drain"),
+             "forks": sum(1 for event in every if event["op"] == "ended"),
+             "items": sum(sum(1 for _, ok in event.get("items", []) if ok) for event in every),
+             "bytes": sum(len(event.get("piece", "")) + sum(map(len, event.get("pieces", []))) for event in every),
+             "records written": sum(sum(1 for _, ok in event.get("records", []) if ok) for event in every),
+             "ticks": world.ticks}
+    return {"faults": faults, "stats": stats, "finals": {sid: {key: value for key, value in final.items() if key != "collected"} for sid, final in finals.items()}}
+
+
+# ---- the runner: a process that forks one process for each program and watches it
+
+def sanitized():
+    """The sanitizers' runtime is preloaded (the sanitizer build's tests)."""
+    return "asan" in os.environ.get("LD_PRELOAD", "")
+
+
+def subreaper():
+    """Orphans of this process's programs (their children that outlive them) come to it to be reaped."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(36, 1, 0, 0, 0)
+
+
+def reap_all(block=False):
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, 0 if block else os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+
+
+def watch(pid, bound, errors):
+    """Waits for the program's process up to the bound: its wait status, or None where it never ended (the stacks
+    of its threads and its children's, Python's and, where gdb is there, the native ones, then go to the file
+    errors, and it and its children are killed)."""
+    handle = os.pidfd_open(pid)
+    try:
+        ready, _, _ = select.select([handle], [], [], bound)
+        if not ready:
+            stacks(pid, errors)
+            os.killpg(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            return None
+        return os.waitpid(pid, 0)[1]
+    finally:
+        os.close(handle)
+
+
+# the watchdog asks gdb for the native stacks of a program that never ends (seconds a process)
+NATIVE_STACKS = True
+
+
+def group(leader):
+    """The processes of a process group."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            fields = read_text("/proc/%s/stat" % entry).rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if entry.isdigit() and int(fields[2]) == leader:
+            found.append(int(entry))
+    return sorted(found)
+
+
+def stacks(leader, errors):
+    """Writes the stacks of the processes of the group to the file: Python's (faulthandler's, on SIGUSR1) and
+    the native ones of the program's processes."""
+    members = group(leader)
+    for pid in members:
+        try:
+            if read_text("/proc/%d/comm" % pid).startswith("python"):
+                os.kill(pid, signal.SIGUSR1)
+        except OSError:
+            pass
+    time.sleep(2)
+    if not NATIVE_STACKS or not shutil.which("gdb"):
+        return
+    for pid in members[:6]:
+        with open(errors, "ab") as out:
+            out.write(b"\n---- native stacks of process %d\n" % pid)
+            out.flush()
+            try:
+                # gdb without the sanitizers' runtime that the tests preload
+                subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex", "thread apply all bt 40"], stdout=out,
+                               stderr=subprocess.STDOUT, timeout=120, env=dict(os.environ, LD_PRELOAD=""))
+            except subprocess.TimeoutExpired:
+                pass
+
+
+def serve(seeds, known, base, certificates, bound, program_for=None):
+    """Runs the programs of the seeds one after another, each in a forked process of its own in a folder under
+    base, and writes a verdict for each as a line of JSON."""
+    import faulthandler
+    import kalvorend  # noqa: F401 (every program's process starts with the module loaded)
+    subreaper()
+    for seed in seeds:
+        program = program_for(seed) if program_for else generate(seed, known, sanitized())
+        folder = os.path.join(base, "program-%d" % seed)
+        os.makedirs(folder)
+        sys.stdout.flush()
+        sys.stderr.flush()
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.setpgid(0, 0)
+                errors = os.open(os.path.join(folder, "stderr"), os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+                os.dup2(errors, 2)
+                os.close(errors)
+                faulthandler.register(signal.SIGUSR1, all_threads=True)
+                verdict = run_program(program, folder, certificates)
+                write_json(os.path.join(folder, "verdict.json"), verdict)
+                code = 0
+            except ChildExit:
+                # a child forked by the program's main thread, ending as the interpreter ends
+                return 0
+            except BaseException:
+                os.write(2, traceback.format_exc().encode())
+                code = 4
+            os._exit(code)
+        started = time.monotonic()
+        status = watch(pid, bound, os.path.join(folder, "stderr"))
+        try:
+            os.killpg(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        reap_all()
+        verdict = {"seed": seed, "folder": folder, "seconds": round(time.monotonic() - started, 2)}
+        try:
+            with open(os.path.join(folder, "verdict.json")) as found:
+                verdict.update(json.load(found))
+        except (OSError, ValueError):
+            pass
+        if status is None:
+            verdict["end"] = "never ended within %d s" % bound
+        elif status != 0:
+            verdict["end"] = "ended with %s" % describe_status(status)
+        with open(os.path.join(folder, "stderr"), "rb") as errors:
+            verdict["stderr"] = errors.read()[-6000:].decode(errors="replace")
+        if "end" not in verdict and not verdict.get("faults") and not os.environ.get("KALVOREN_STREAM_KEEP"):
+            shutil.rmtree(folder, ignore_errors=True)
+            verdict.pop("stderr")
+        print(json.dumps(verdict), flush=True)
+    reap_all(block=True)
+    return 0
+
+
+def describe_status(status):
+    if os.WIFSIGNALED(status):
+        return "signal %s" % signal.Signals(os.WTERMSIG(status)).name
+    return "exit status %d" % os.waitstatus_to_exitcode(status)
+
+
+def main(argv):
+    """stream_programs.py <first seed> <count> <known> <folder> <certificates> <bound> [<modulus> <remainder>]:
+    the seeds from the first on, count of them (only those equal to the remainder modulo the modulus)."""
+    first, count, known, base, certificates, bound = int(argv[0]), int(argv[1]), known_from(argv[2]), argv[3], argv[4], float(argv[5])
+    seeds = range(first, first + count)
+    if len(argv) > 7:
+        seeds = [seed for seed in seeds if seed % int(argv[6]) == int(argv[7])]
+    return serve(seeds, known, base, certificates, bound)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
