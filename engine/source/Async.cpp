@@ -28,6 +28,15 @@ namespace {
 struct Pool;
 struct Group;
 
+// The forks that made this process (a child's threads of the parent are not there).
+uint64_t forks = 0;
+
+// The threads of one generation of a pool: those that have not left yet, under the pool's mutex.
+struct Crew {
+	uint32_t staying = 0;
+	const uint64_t forked = forks;
+};
+
 // A queued task and the context word of the thread that queued it; or a helper of a call's parts
 // (runParts), which takes that call's parts until none is left.
 struct Task {
@@ -58,6 +67,10 @@ struct Frame {
 	// the call whose parts a task helps with or a part belongs to
 	const Group *const group;
 	Frame *const outer;
+	// of a task: its waits on its own pool (a wait that runs the pool's tasks, or one for the parts of
+	// its own call), which a wait on the pool from its threads does not wait for; changed under the
+	// pool's mutex, read by the search for rings of waits too
+	std::atomic<uint32_t> resting{0};
 };
 thread_local Frame *frames = nullptr;
 Frame::Frame(Kind kind, const void *pool, const Group *group) : kind(kind), pool(pool), group(group), outer(frames) { frames = this; }
@@ -90,6 +103,10 @@ struct Pool {
 	// its tasks meanwhile
 	uint32_t free = 0;
 	uint32_t takers = 0;
+	// the threads whose helper of a call has no part left to take and returns to the queue without
+	// waiting for anything: a call made as its last part ends counts them as free (set before the
+	// part's end is told, so without the mutex)
+	std::atomic<uint32_t> finishing{0};
 	// the calls that wait for their parts, for fork
 	Linked<Group> groups;
 	uint64_t generation = 0;
@@ -97,6 +114,8 @@ struct Pool {
 	// one): written under the mutex and read without it, so asking a pool its size never waits for
 	// one that is busy starting or stopping
 	std::atomic<uint32_t> num_threads{0};
+	// the threads of the running generation, for a shutdown that waits for them to leave
+	std::shared_ptr<Crew> crew;
 	// set in a forked child, whose copy of the pool has no threads: the next use starts them anew
 	bool forked = false;
 	// the pools of the process, for fork
@@ -160,27 +179,22 @@ bool worksFor(const Frame *from, const Pool *pool, uint32_t depth = 0) {
 	return false;
 }
 
-// Visits the tasks of the pool that what the frame works for takes in, which wait for it, but for
-// those that wait for the pool on their own thread (the pool counts them: inside); true once visit
-// says so.
-template <class Visit> bool tasksOf(const Frame *from, const Pool *pool, Visit &&visit, uint32_t depth = 0) {
-	bool covered = false;
+// Visits the tasks of the pool that what the frame works for takes in, which wait for it; but for
+// those that rest (wait on their own pool, which counts them: inside or parked) where resting says
+// so. True once visit says so.
+template <class Visit> bool tasksOf(const Frame *from, const Pool *pool, bool resting, Visit &&visit, uint32_t depth = 0) {
 	for(const Frame *frame = from; frame != nullptr && depth < Deepest; frame = frame->outer, depth++) {
-		if(frame->pool == pool && frame->kind == Frame::Inside) {
-			covered = true;
-		} else if(frame->pool == pool && frame->kind == Frame::Running) {
-			if(!covered && visit(*frame)) return true;
-			covered = false;
-		}
-		if(const Frame *caller = callerOf(*frame); caller != nullptr && tasksOf(caller, pool, visit, depth + 1)) return true;
+		if(frame->pool == pool && frame->kind == Frame::Running && (resting || frame->resting.load(std::memory_order_acquire) == 0) && visit(*frame)) return true;
+		if(const Frame *caller = callerOf(*frame); caller != nullptr && tasksOf(caller, pool, resting, visit, depth + 1)) return true;
 	}
 	return false;
 }
 
-// The count of those tasks: a wait for the pool that ends only once they end would never end.
+// The count of those that do not rest: a wait for the pool that ends only once they end would never
+// end (the pool counts the others).
 uint32_t waitingFor(const Frame *from, const Pool *pool) {
 	uint32_t count = 0;
-	tasksOf(from, pool, [&](const Frame &) {
+	tasksOf(from, pool, false, [&](const Frame &) {
 		count++;
 		return false;
 	});
@@ -196,18 +210,27 @@ bool worksIn(const Frame *from, const Frame *task, uint32_t depth = 0) {
 	return false;
 }
 
-// The waits for pools' tasks (Async::wait), so that a wait that the others wait for in a ring is
-// told: each waits for tasks of its pool that work for the next one's thread.
+// The waits for pools' tasks (Async::wait, and a shutdown that waits for the threads to finish
+// them), so that a wait that the others wait for in a ring is told: each waits for tasks of its pool
+// that work for the next one's thread.
 struct PoolWait {
-	PoolWait(const Frame *from, const Pool *pool);
+	PoolWait(const Frame *from, const Pool *pool, bool inside) : from(from), pool(pool), inside(inside) {}
 	~PoolWait();
 	PoolWait(const PoolWait &) = delete;
 	PoolWait &operator=(const PoolWait &) = delete;
 
+	// Joins the waits, unless it would close a ring of waits that wait for each other, none of which
+	// would end: false then.
+	bool join();
+
 	// what the waiting thread works for, and the pool it waits for
 	const Frame *const from;
 	const Pool *const pool;
+	// a wait from a thread that works for a task of the pool: it waits for the tasks that do not rest
+	// and that it does not work for itself only
+	const bool inside;
 	const pthread_t thread = pthread_self();
+	bool linked = false;
 	PoolWait *previous = nullptr;
 	PoolWait *next = nullptr;
 };
@@ -220,27 +243,22 @@ PoolWaits &poolWaits() {
 	static PoolWaits *instance = new PoolWaits();
 	return *instance;
 }
-PoolWait::PoolWait(const Frame *from, const Pool *pool) : from(from), pool(pool) {
-	PoolWaits &waits = poolWaits();
-	std::lock_guard<std::mutex> guard(waits.mutex);
-	waits.list.link(this);
-}
 PoolWait::~PoolWait() {
+	if(!linked) return;
 	PoolWaits &waits = poolWaits();
 	std::lock_guard<std::mutex> guard(waits.mutex);
 	waits.list.unlink(this);
 }
 
-// Whether one wait waits for the other to end: a task of its pool that it does not work for itself
-// works for the other's thread. (Read while both wait: their frames stay.)
+// Whether one wait waits for the other to end: a task of its pool that it waits for works for the
+// other's thread. (Read while both wait: their frames stay.)
 bool waitsOn(const PoolWait &one, const PoolWait &other) {
-	return tasksOf(other.from, one.pool, [&](const Frame &task) { return !worksIn(one.from, &task); });
+	return tasksOf(other.from, one.pool, !one.inside, [&](const Frame &task) { return !worksIn(one.from, &task); });
 }
 
-// Whether the wait closes a ring of waits that wait for each other (none of which would end).
-bool closesRing(const PoolWait &wait) {
-	PoolWaits &waits = poolWaits();
-	std::lock_guard<std::mutex> guard(waits.mutex);
+// Whether the wait, not yet among the others, closes a ring of waits that wait for each other;
+// under their mutex.
+bool closesRing(const PoolWaits &waits, const PoolWait &wait) {
 	// a wait past these many is taken to end
 	constexpr size_t Most = 64;
 	const PoolWait *reached[Most] = {&wait};
@@ -255,12 +273,22 @@ bool closesRing(const PoolWait &wait) {
 	return false;
 }
 
-// Whether this thread runs a task of the pool itself.
-bool runsTask(const Pool *pool) {
-	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
-		if(frame->kind == Frame::Running && frame->pool == pool) return true;
+bool PoolWait::join() {
+	PoolWaits &waits = poolWaits();
+	std::lock_guard<std::mutex> guard(waits.mutex);
+	// told and joined at once, so that of two waits that close a ring together one is told
+	if(closesRing(waits, *this)) return false;
+	waits.list.link(this);
+	linked = true;
+	return true;
+}
+
+// The task of the pool that this thread runs itself, innermost, or null.
+Frame *runningTask(const Pool *pool) {
+	for(Frame *frame = frames; frame != nullptr; frame = frame->outer) {
+		if(frame->kind == Frame::Running && frame->pool == pool) return frame;
 	}
-	return false;
+	return nullptr;
 }
 
 // Tells the calls that wait for their parts to look at the pool again; under the mutex.
@@ -309,23 +337,29 @@ template <class Call> bool runCaught(Call &&call) {
 }
 
 // Runs part index of the call on this thread; it counts as done however it leaves, and the last
-// one tells the call.
-void runPart(Group &group, uint32_t index) {
+// one tells the call. A helper of the pool's (finishing given) that has no part left to take counts
+// as finishing before the part's end is seen: the call's thread may make the next call at once.
+void runPart(Group &group, uint32_t index, bool *finishing = nullptr) {
 	struct Done {
 		~Done() {
+			if(finishing != nullptr && group.claimed.load(std::memory_order_acquire) >= group.count) {
+				*finishing = true;
+				group.pool->finishing.fetch_add(1, std::memory_order_acq_rel);
+			}
 			if(group.done.fetch_add(1, std::memory_order_acq_rel) + 1 != group.count) return;
 			std::lock_guard<std::mutex> guard(group.pool->mutex);
 			group.changed.notify_all();
 		}
 		Group &group;
-	} done{group};
+		bool *finishing;
+	} done{group, finishing};
 	Frame frame(Frame::Part, group.pool.get(), &group);
 	group.work(index);
 }
 
 // A helper of a call: takes its parts until none is left.
-void help(Group &group) {
-	for(uint32_t index; (index = group.claimed.fetch_add(1, std::memory_order_acq_rel)) < group.count;) runPart(group, index);
+void help(Group &group, bool *finishing = nullptr) {
+	for(uint32_t index; (index = group.claimed.fetch_add(1, std::memory_order_acq_rel)) < group.count;) runPart(group, index, finishing);
 }
 
 // Runs the task at the queue's front on this thread, with the context of the thread that queued
@@ -349,6 +383,8 @@ void runFront(Pool &pool, std::unique_lock<std::mutex> &lock) {
 			lock.lock();
 			pool.running--;
 			pool.finished++;
+			// free again (or a taker) as the mutex is let go next
+			if(finishing) pool.finishing.fetch_sub(1, std::memory_order_acq_rel);
 			if(task.group != nullptr) {
 				task.group->helping--;
 				task.group->changed.notify_all();
@@ -359,16 +395,28 @@ void runFront(Pool &pool, std::unique_lock<std::mutex> &lock) {
 		std::unique_lock<std::mutex> &lock;
 		Task &task;
 		uintptr_t context;
+		bool finishing = false;
 	} done{pool, lock, task, task_context};
 	Frame frame(Frame::Running, &pool, group);
 	task_context = task.context;
-	if(group != nullptr) runCaught([&] { help(*group); });
+	if(group != nullptr) runCaught([&] { help(*group, &done.finishing); });
 	else runCaught(task.call);
 }
 
-void work(std::shared_ptr<Pool> pool, uint64_t generation) {
+void work(std::shared_ptr<Pool> pool, uint64_t generation, std::shared_ptr<Crew> crew) {
 	current_pool = pool.get();
 	std::unique_lock<std::mutex> lock(pool->mutex);
+	// a shutdown waits for the thread until it leaves, however it leaves
+	struct Leaving {
+		~Leaving() {
+			if(!lock.owns_lock()) lock.lock();
+			crew.staying--;
+			pool.idle.notify_all();
+		}
+		Pool &pool;
+		Crew &crew;
+		std::unique_lock<std::mutex> &lock;
+	} leaving{*pool, *crew, lock};
 	// free from its start (see start) until it takes a task, and again once that has ended
 	for(;;) {
 		pool->work.wait(lock, [&] { return pool->generation != generation || !pool->queue.empty(); });
@@ -389,10 +437,13 @@ bool start(const std::shared_ptr<Pool> &pool, std::unique_lock<std::mutex> &lock
 	uint64_t generation = ++pool->generation;
 	std::vector<std::thread> threads;
 	try {
+		std::shared_ptr<Crew> crew = std::make_shared<Crew>();
+		pool->crew = crew;
 		threads.reserve(num);
 		for(uint32_t i = 0; i < num; i++) {
-			threads.emplace_back(work, pool, generation);
+			threads.emplace_back(work, pool, generation, crew);
 			pool->free++;
+			crew->staying++;
 		}
 	} catch(...) {
 		// the ones that run leave and are joined
@@ -474,6 +525,7 @@ void recount(Pool &pool) {
 thread_local bool lost_caller = false;
 
 void afterForkInChild() {
+	forks++;
 	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
 		if(frame->group != nullptr && !pthread_equal(frame->group->caller, pthread_self())) lost_caller = true;
 	}
@@ -562,6 +614,24 @@ SharedObject *newPool() noexcept {
 	}
 }
 
+// Waits on the pool (under its mutex) until done() says so: true then. The program's interrupt
+// check is asked every 20 ms meanwhile, however often the pool changes (the main thread's wait takes
+// Ctrl-C): false where it ends the wait.
+template <class Done> bool waitUntil(Pool &pool, std::unique_lock<std::mutex> &lock, Done &&done) {
+	constexpr auto Interval = std::chrono::milliseconds(20);
+	auto look = std::chrono::steady_clock::now() + Interval;
+	while(!done()) {
+		pool.idle.wait_until(lock, look);
+		if(std::chrono::steady_clock::now() < look) continue;
+		lock.unlock();
+		bool ends = interruptEndsWait();
+		lock.lock();
+		if(ends) return false;
+		look = std::chrono::steady_clock::now() + Interval;
+	}
+	return true;
+}
+
 // Whether the call's parts may wait for the pool's threads, from what the pool does now; under the
 // mutex. A thread that works for a task of the pool (own) takes them at once, as the pool's threads
 // may all wait for it; so does a call whose helpers no free thread of the pool will take before the
@@ -570,12 +640,12 @@ bool leftToPool(const Pool &pool, const Group &group, Claims claims, bool own) {
 	if(claims == Claims::AtOnce || own || !pool.initialized() || pool.forked) return false;
 	if(group.helping != 0) return true;
 	if(group.queued == 0) return false;
-	uint32_t ahead = 0;
+	uint32_t ahead = 0, takers = pool.free + pool.takers + pool.finishing.load(std::memory_order_acquire);
 	for(const Task &task : pool.queue) {
 		if(task.group.get() == &group) break;
-		if(++ahead >= pool.free + pool.takers) return false;
+		if(++ahead >= takers) return false;
 	}
-	return ahead < pool.free + pool.takers;
+	return ahead < takers;
 }
 
 } // namespace
@@ -605,22 +675,35 @@ bool Async::shutdown() {
 	AsyncObject *object = get<AsyncObject>();
 	if(object == nullptr) return false;
 	std::shared_ptr<Pool> pool = object->pool;
-	std::vector<std::thread> threads;
-	{
-		std::unique_lock<std::mutex> lock(pool->mutex);
-		revive(pool, lock);
-		if(!pool->initialized()) return false;
-		threads = pool->stop();
-	}
+	std::unique_lock<std::mutex> lock(pool->mutex);
+	revive(pool, lock);
+	if(!pool->initialized()) return false;
+	std::shared_ptr<Crew> crew = pool->crew;
+	std::vector<std::thread> threads = pool->stop();
 	pool->work.notify_all();
-	// A task that stops its own pool joins none of its threads: another may wait for it (in a
-	// wait on the pool, or for what its call holds). They finish the queued tasks and leave.
-	bool own = worksFor(frames, pool.get());
-	for(std::thread &thread : threads) {
-		if(own || thread.get_id() == std::this_thread::get_id()) thread.detach();
-		else thread.join();
+	// A task that stops its own pool waits for none of its threads: another may wait for it (in a
+	// wait on the pool, or for what its call holds). Nor does a shutdown that would close a ring of
+	// waits (a task of the pool waits for this thread's task on another pool). They finish the
+	// queued tasks and leave on their own.
+	bool waits = current_pool != pool.get() && !worksFor(frames, pool.get());
+	std::optional<PoolWait> registered;
+	if(waits && crew->staying != 0) {
+		registered.emplace(frames, pool.get(), false);
+		waits = registered->join();
 	}
-	return true;
+	// the threads of a forked child's parent are not there to wait for
+	bool ended = !waits || waitUntil(*pool, lock, [&] { return crew->staying == 0 || crew->forked != forks; });
+	bool here = crew->forked == forks;
+	lock.unlock();
+	if(!here) {
+		// their handles are left as they are, never joined (as a fork leaves the pool's)
+		new(&threads) std::vector<std::thread>();
+	}
+	for(std::thread &thread : threads) {
+		if(waits && ended) thread.join();
+		else thread.detach();
+	}
+	return ended;
 }
 
 bool Async::isInitialized() const {
@@ -696,35 +779,39 @@ bool Async::wait() {
 	std::unique_lock<std::mutex> lock(pool->mutex);
 	revive(pool, lock);
 	if(!pool->initialized()) return false;
-	// a wait that others wait for in a ring ends at once (a pool without tasks waits for none)
+	// a task that waits for its own pool, or a part of a call that a task of the pool made (one pool
+	// or more deeper): it runs the queued tasks itself, and its wait is over once every task that
+	// still runs waits so too, or for its own parts, or for this wait
+	bool own = worksFor(frames, pool.get());
+	struct Inside {
+		Inside(Pool &pool, Frame &task) : pool(pool), task(task), frame(Frame::Inside, &pool, nullptr) {
+			pool.inside++;
+			task.resting++;
+			pool.idle.notify_all();
+		}
+		~Inside() {
+			pool.inside--;
+			task.resting--;
+			pool.idle.notify_all();
+		}
+		Pool &pool;
+		Frame &task;
+		Frame frame;
+	};
+	std::optional<Inside> inside;
+	if(Frame *task = own ? runningTask(pool.get()) : nullptr) inside.emplace(*pool, *task);
+	// a wait that others wait for in a ring ends at once (a pool without tasks waits for none); the
+	// search sees this thread's task resting in it, as the others' waits count it
 	std::optional<PoolWait> registered;
 	if(pool->busy()) {
-		registered.emplace(frames, pool.get());
-		if(closesRing(*registered)) return false;
+		registered.emplace(frames, pool.get(), own);
+		if(!registered->join()) return false;
 	}
-	if(worksFor(frames, pool.get())) {
-		// a task that waits for its own pool, or a part of a call that a task of the pool made (one
-		// pool or more deeper): it runs the queued tasks itself, and its wait is over once every task
-		// that still runs waits so too, or for its own parts, or for this wait
-		struct Inside {
-			explicit Inside(Pool &pool) : pool(pool), frame(Frame::Inside, &pool, nullptr) {
-				pool.inside++;
-				pool.idle.notify_all();
-			}
-			~Inside() {
-				pool.inside--;
-				pool.idle.notify_all();
-			}
-			Pool &pool;
-			Frame frame;
-		};
-		std::optional<Inside> inside;
-		if(runsTask(pool.get())) inside.emplace(*pool);
-		uint32_t waiting = waitingFor(frames, pool.get());
+	if(own) {
 		for(;;) {
 			if(!pool->queue.empty()) {
 				runFront(*pool, lock);
-			} else if(pool->running <= pool->inside + pool->parked + waiting) {
+			} else if(pool->running <= pool->inside + pool->parked + waitingFor(frames, pool.get())) {
 				break;
 			} else {
 				pool->takers++;
@@ -734,15 +821,12 @@ bool Async::wait() {
 		}
 		// a call that counted on this thread to take its parts takes them itself
 		lookAgain(*pool);
-	} else {
-		// the main thread's wait takes Ctrl-C as the program's interrupt check says
-		while(pool->busy()) {
-			if(pool->idle.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::no_timeout) continue;
-			lock.unlock();
-			bool ends = interruptEndsWait();
-			lock.lock();
-			if(ends) return false;
-		}
+	} else if(!waitUntil(*pool, lock, [&] {
+		// in a forked child (a signal handler of this wait forked) the parent's tasks are not run
+		if(pool->forked) revive(pool, lock);
+		return !pool->busy();
+	})) {
+		return false;
 	}
 	pool->finished = 0;
 	return true;
@@ -844,13 +928,17 @@ bool runParts(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 	}
 	// waits for the parts that other threads run as a task that waits for its pool does: a wait on
 	// the pool from its other threads is over once the others wait too
-	bool parks = runsTask(pool.get());
-	if(parks) {
+	Frame *parks = runningTask(pool.get());
+	if(parks != nullptr) {
 		pool->parked++;
+		parks->resting++;
 		pool->idle.notify_all();
 	}
 	group->changed.wait(lock, [&] { return group->done.load(std::memory_order_acquire) >= count; });
-	if(parks) pool->parked--;
+	if(parks != nullptr) {
+		pool->parked--;
+		parks->resting--;
+	}
 	return !group->lost;
 }
 

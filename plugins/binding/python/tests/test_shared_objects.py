@@ -1385,6 +1385,160 @@ NESTED_POOLS = {
     """,
 }
 
+# Pools whose tasks' callbacks call each other's pools, and pools made and shut down: each call ends, a wait that closes a
+# ring of waits ends at once with False (a shutdown that would close one returns at once, leaving its threads to finish the
+# queued tasks and leave on their own), and only such a wait. A call made through calls() is seen in it from other threads
+# (its thread lets the interpreter lock go there only), which orders the calls of a row.
+POOLS_MEETING = """
+        watchdog(40)
+        device, pipeline = kv.Device(), kv.Pipeline()
+        def calls(call):
+            return call()
+        def seen_in_call(ident):
+            frame = sys._current_frames().get(ident)
+            return frame is not None and frame.f_code is calls.__code__ and frame.f_lasti > 0
+        def pooled(on, callback):
+            \"\"\"A thread that loads on the pool, whose first vertex callback calls callback(); loads[thread] is what the load
+            gave, and callers[thread] the thread that ran the callback (the loading thread's ident is there too).\"\"\"
+            model, called = kv.MeshModel(), []
+            def made(data, size, flag):
+                if not called:
+                    called.append(threading.get_ident())
+                    callback()
+                return True
+            model.setVertexBufferCallback(made)
+            def load():
+                loads[thread] = model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, on)
+                callers[thread] = (called[0] if called else None, threading.get_ident())
+            thread = threading.Thread(target=load, daemon=True)
+            thread.start()
+            return thread
+        loads, callers = {}, {}
+        def ended(*threads):
+            for thread in threads:
+                thread.join(30)
+                assert not thread.is_alive()
+                assert loads[thread] == 1, loads
+                ran, loader = callers[thread]
+                assert ran not in (None, loader), "the callback ran on the loading thread, not on the pool's"
+"""
+
+# Pools P and Q of one thread each: a P task's callback calls Q's `first`, then a Q task's callback calls P's `second`.
+# Where either is a shutdown, both waited for the other's thread: the second closes the ring.
+SHUTDOWN_RINGS = {
+    f"a P task's Q.{first}() and a Q task's P.{second}() in a ring of two pools": POOLS_MEETING + f"""
+        p, q = kv.Async(), kv.Async()
+        assert p.init(1) == 1 and q.init(1) == 1
+        outcomes, first = {{}}, []
+        def first_side():
+            first.append(threading.get_ident())
+            outcomes["first"] = calls(q.{first})
+        def second_side():
+            while not first or not seen_in_call(first[0]):
+                time.sleep(0.005)
+            time.sleep(0.2)
+            outcomes["second"] = p.{second}()
+        ended(pooled(p, first_side), pooled(q, second_side))
+        # (where the second came before the first's wait began, the other closed the ring)
+        assert outcomes in {expected}, outcomes
+        # the pools end their threads, and start new ones
+        for one in (p, q):
+            assert one.shutdown() in (0, 1) and one.init(1) == 1 and kv.Mesh().load(objs[1], one) == 1 and one.shutdown() == 1
+    """ for first, second, expected in [
+        ("shutdown", "shutdown", [{"first": 1, "second": 1}]),
+        # the wait closes the ring: it ends at once, and the shutdown once the Q task has ended
+        ("shutdown", "wait", [{"first": 1, "second": 0}, {"first": 1, "second": 1}]),
+        # the shutdown closes it: it returns at once, and P's thread leaves once the P task has ended
+        ("wait", "shutdown", [{"first": 1, "second": 1}, {"first": 0, "second": 1}]),
+    ]
+}
+
+OWN_POOL_WAITS = {
+    # Q has two threads: task A waits for Q, task B loads on P (and on R, one pool deeper) whose callback waits for Q. By the
+    # rules of a wait on one's own pool neither waits for the other: both end with True, whichever comes first
+    "a pool's own wait beside one from a callback of its task's pooled call, one and two pools deeper": POOLS_MEETING + """
+        for deeper, own_first in [(1, True), (1, False), (2, True), (2, False)]:
+            q, inner = kv.Async(), [kv.Async() for _ in range(deeper)]
+            assert q.init(2) == 1 and all(one.init(1) == 1 for one in inner)
+            outcomes, entered, own_task = {}, [threading.Event(), threading.Event()], []
+            def own():
+                own_task.append(threading.get_ident())
+                entered[0].set()
+                if not own_first:
+                    assert entered[1].wait(30)
+                    time.sleep(0.2)
+                outcomes["own"] = calls(q.wait)
+            def innermost():
+                # task A runs on Q's other thread meanwhile
+                assert entered[0].wait(30)
+                if own_first:
+                    while not seen_in_call(own_task[0]):
+                        time.sleep(0.005)
+                    time.sleep(0.2)
+                entered[1].set()
+                outcomes["deeper"] = calls(q.wait)
+            def through(level):
+                if level == len(inner):
+                    return innermost()
+                model = kv.MeshModel()
+                model.setVertexBufferCallback(lambda data, size, flag: through(level + 1) or True)
+                assert model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, inner[level]) == 1
+            deeper_thread = pooled(q, lambda: through(0))
+            ended(pooled(q, own), deeper_thread)
+            assert outcomes == {"own": 1, "deeper": 1}, (deeper, own_first, outcomes)
+            for one in [q] + inner:
+                assert one.shutdown() == 1
+    """,
+    # Ctrl-C on the main thread while its shutdown waits for a task that waits for the script: the shutdown ends with
+    # KeyboardInterrupt, the task ends, its thread leaves, and the pool starts anew
+    "Ctrl-C in a shutdown of a pool": """
+        watchdog(40)
+        stopping = kv.Async()
+        assert stopping.init(2) == 1
+        device, pipeline = kv.Device(), kv.Pipeline()
+        release = threading.Event()
+        model = kv.MeshModel()
+        model.setVertexBufferCallback(lambda data, size, flag: release.wait(60))
+        loading = threading.Thread(target=model.load, args=(device, pipeline, objs[0], kv.MeshModel.FlagNone, stopping))
+        loading.start()
+        main = threading.main_thread().ident
+        caught = threading.Event()
+        def interrupt():
+            while not caught.is_set():
+                frame = sys._current_frames().get(main)
+                if frame is not None and frame.f_code.co_name == "stopping_now" and frame.f_lineno == line:
+                    os.kill(os.getpid(), signal.SIGINT)
+                time.sleep(0.05)
+        def stopping_now():
+            return stopping.shutdown()
+        line = stopping_now.__code__.co_firstlineno + 1
+        threading.Thread(target=interrupt, daemon=True).start()
+        try:
+            stopping_now()
+        except KeyboardInterrupt:
+            caught.set()
+        assert caught.is_set() and stopping.isInitialized() == 0
+        release.set()
+        loading.join()
+        assert stopping.init(1) == 1 and kv.Mesh().load(objs[1], stopping) == 1 and stopping.shutdown() == 1
+    """,
+    # on one core, new pools of two threads take their calls' parts: a load's callbacks run on the pool's threads, the
+    # first call's and those of the calls right after it, whose pool threads still return from the last one
+    "the callbacks of new pools' first calls on one core": POOLS_MEETING + """
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        script, ran = threading.get_ident(), []
+        model = kv.MeshModel()
+        model.setVertexBufferCallback(lambda data, size, flag: ran.append(threading.get_ident()) or True)
+        for _ in range(40):
+            fresh = kv.Async()
+            assert fresh.init(2) == 1
+            for _ in range(4):
+                assert model.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, fresh) == 1
+            assert fresh.shutdown() == 1
+        assert len(ran) == 160 and script not in ran, f"{ran.count(script)} of {len(ran)} callbacks ran on the script's thread"
+    """,
+}
+
 # A save of a large image to a socket whose peer takes nothing until drain is set holds the image until then. A call
 # made through waits() is seen waiting for its turn from other threads (its thread lets the interpreter lock go there
 # only), which then send the signals, start the calls that queue behind it and let the saves end.
@@ -2165,8 +2319,8 @@ DEADLOCKS_BEHIND_MANY = {
 MANY = {**{f"{count} pool threads' callbacks change one image that a save holds": CALLBACKS_BEHIND_A_SAVE.replace("WAITERS", str(count))
            for count in (48, 64)}, **DEADLOCKS_BEHIND_MANY}
 
-SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **NESTED_POOLS, **UNDER_OWN_CALLS,
-          **FORKS_IN_CALLBACKS, **SIGNALS_ON_A_TURN, **REMADE, **MANY}
+SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **NESTED_POOLS, **SHUTDOWN_RINGS, **OWN_POOL_WAITS,
+          **UNDER_OWN_CALLS, **FORKS_IN_CALLBACKS, **SIGNALS_ON_A_TURN, **REMADE, **MANY}
 
 
 def run_scene(tmp_path, body, seconds=None):
