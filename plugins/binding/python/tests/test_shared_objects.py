@@ -1429,11 +1429,14 @@ SHUTDOWN_RINGS = {
     f"a P task's Q.{first}() and a Q task's P.{second}() in a ring of two pools": POOLS_MEETING + f"""
         p, q = kv.Async(), kv.Async()
         assert p.init(1) == 1 and q.init(1) == 1
-        outcomes, first = {{}}, []
+        outcomes, first, second_began = {{}}, [], threading.Event()
         def first_side():
+            # Q's task runs by then, whatever the machine's scheduling: Q's `first` waits for it
+            assert second_began.wait(30)
             first.append(threading.get_ident())
             outcomes["first"] = calls(q.{first})
         def second_side():
+            second_began.set()
             while not first or not seen_in_call(first[0]):
                 time.sleep(0.005)
             time.sleep(0.2)
@@ -1460,10 +1463,12 @@ OWN_POOL_WAITS = {
         for deeper, own_first in [(1, True), (1, False), (2, True), (2, False)]:
             q, inner = kv.Async(), [kv.Async() for _ in range(deeper)]
             assert q.init(2) == 1 and all(one.init(1) == 1 for one in inner)
-            outcomes, entered, own_task = {}, [threading.Event(), threading.Event()], []
+            outcomes, entered, own_task, deeper_began = {}, [threading.Event(), threading.Event()], [], threading.Event()
             def own():
                 own_task.append(threading.get_ident())
                 entered[0].set()
+                # task B runs by then, whatever the machine's scheduling: Q's wait waits for it
+                assert deeper_began.wait(30)
                 if not own_first:
                     assert entered[1].wait(30)
                     time.sleep(0.2)
@@ -1478,6 +1483,7 @@ OWN_POOL_WAITS = {
                 entered[1].set()
                 outcomes["deeper"] = calls(q.wait)
             def through(level):
+                deeper_began.set()
                 if level == len(inner):
                     return innermost()
                 model = kv.MeshModel()
@@ -1988,8 +1994,8 @@ HANDLER_ON_THE_STREAM = """
                 handled.set()
             signal.signal(signal.SIGUSR1, handler)
             def run():
-                # poll, read, write, recvfrom, sendto
-                while pathlib.Path(f"/proc/self/task/{main_native}/syscall").read_text().split()[0] not in ("7", "0", "1", "45", "44"):
+                # poll, ppoll, read, write, recvfrom, sendto
+                while pathlib.Path(f"/proc/self/task/{main_native}/syscall").read_text().split()[0] not in ("7", "271", "0", "1", "45", "44"):
                     time.sleep(0.005)
                 signal.pthread_kill(main, signal.SIGUSR1)
                 assert handled.wait(30)
