@@ -30,14 +30,12 @@ import sys
 # the shared objects, each with the calls that hold it
 SHARED = ("image", "mesh", "model")
 # computations whose pooled result is compared with the call without a pool
-COMPUTE = ("mesh load", "image load", "resize", "mipmaps", "format", "normals", "optimize", "islands", "shared resize")
-# faults known to be open, which the generator makes only where KALVOREN_POOL_KNOWN=1 asks for them:
-# a shutdown on a ring of waits hangs; a wait on a pool from its own task is refused beside another such
-# wait (a task's, or that of a call that another task made); a graph's progress that waits for its pool
-# hangs; a child forked in a callback ends at the return of any later callback of its thread; pooled
-# whole-mesh calls race on the parts that geometries share
-KNOWN = ("shutdown ring", "own wait", "progress wait", "child callback", "shared parts")
-COMPUTE_KNOWN = ("shared parts",)
+COMPUTE = ("mesh load", "image load", "resize", "mipmaps", "format", "normals", "optimize", "islands", "shared resize",
+           "shared parts")
+# faults known to be open, which the generator makes only where KALVOREN_POOL_KNOWN=1 asks for them
+# (none at present): the kinds of programs that meet one, and the computations that do
+KNOWN = ()
+COMPUTE_KNOWN = ()
 
 
 def known_enabled():
@@ -174,33 +172,10 @@ def volatile_pools(program):
     return {action["pool"] for action, _ in all_actions(program) if action["op"] == "shutdown"}
 
 
-def chain_pools(chain):
-    return {call["pool"] for call in chain if "pool" in call and call["op"] in ("load", "graph")}
-
-
 def known_kinds(program):
     """The kinds of known open faults that the program may meet (see KNOWN), judged from its
-    structure alone: where a callback may run is not known before it runs."""
-    kinds = set()
-    graph = Waits(program, placements=None)
-    thread_of = {action["id"]: index for index, actions in enumerate(program["threads"]) for action, _ in walk(actions)}
-    # the threads whose calls' callbacks may wait for a pool as a task of it
-    owners = {}
-    for action, chain in all_actions(program):
-        op = action["op"]
-        if op == "shutdown" and chain and graph.on_ring(action["id"]):
-            kinds.add("shutdown ring")
-        if op == "wait" and action["pool"] in chain_pools(chain):
-            owners.setdefault(action["pool"], set()).add(thread_of[action["id"]])
-        if op == "graph" and any(graph.reaches_pool(inner["id"], action["pool"]) for inner, _ in walk(action["callback"])):
-            kinds.add("progress wait")
-        if op == "fork" and chain and (action["returns"] or any(step["op"] == "collapse" for step in action["child"])):
-            kinds.add("child callback")
-        if op == "compute" and action["kind"] in COMPUTE_KNOWN:
-            kinds.add("shared parts")
-    if any(len(threads) > 1 for threads in owners.values()):
-        kinds.add("own wait")
-    return kinds
+    structure alone."""
+    return {action["kind"] for action, _ in all_actions(program) if action["op"] == "compute" and action["kind"] in COMPUTE_KNOWN}
 
 
 class Waits:
@@ -285,19 +260,6 @@ class Waits:
         for call in self.actions.values():
             if held(call) == target and call is not action:
                 yield from (inner["id"] for inner in self.under(call))
-
-    def reaches_pool(self, key, pool):
-        """Whether a wait is, or may wait for, a wait for the pool or its shutdown."""
-        seen, stack = set(), [key]
-        while stack:
-            node = stack.pop()
-            if node in seen or node not in self.edges:
-                continue
-            seen.add(node)
-            if self.actions[node]["op"] in ("wait", "shutdown") and self.actions[node]["pool"] == pool:
-                return True
-            stack.extend(self.edges[node])
-        return False
 
     def on_ring(self, key):
         """Whether the wait can reach itself."""
