@@ -1429,11 +1429,14 @@ SHUTDOWN_RINGS = {
     f"a P task's Q.{first}() and a Q task's P.{second}() in a ring of two pools": POOLS_MEETING + f"""
         p, q = kv.Async(), kv.Async()
         assert p.init(1) == 1 and q.init(1) == 1
-        outcomes, first = {{}}, []
+        outcomes, first, second = {{}}, [], threading.Event()
         def first_side():
             first.append(threading.get_ident())
+            # the Q task runs
+            assert second.wait(30)
             outcomes["first"] = calls(q.{first})
         def second_side():
+            second.set()
             while not first or not seen_in_call(first[0]):
                 time.sleep(0.005)
             time.sleep(0.2)
@@ -1483,7 +1486,10 @@ OWN_POOL_WAITS = {
                 model = kv.MeshModel()
                 model.setVertexBufferCallback(lambda data, size, flag: through(level + 1) or True)
                 assert model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, inner[level]) == 1
-            deeper_thread = pooled(q, lambda: through(0))
+            deeper = threading.Event()
+            deeper_thread = pooled(q, lambda: deeper.set() or through(0))
+            # task B runs on one of Q's threads, A on the other
+            assert deeper.wait(30)
             ended(pooled(q, own), deeper_thread)
             assert outcomes == {"own": 1, "deeper": 1}, (deeper, own_first, outcomes)
             for one in [q] + inner:
