@@ -9,8 +9,12 @@
 // for the parts of its own call that other threads run), so it never waits for itself; a shutdown
 // from one of them waits for no thread. A thread that runs a part of a call that a task of the pool
 // made, at any depth of calls on other pools, waits so too: the tasks that wait for its part count
-// as waiting. Another thread's wait ends early where the program's interrupt check says so
-// (System::setInterruptCheck, asked now and then): it returns false, and the pool goes on. A forked child keeps its pools: each starts its threads
+// as waiting. A wait (or a shutdown that waits for the threads) that would close a ring of waits,
+// each waiting for tasks that wait for the next (a task of one pool waits for another pool whose
+// task waits for the first), ends at once: a wait returns false, a shutdown true, its threads left
+// to finish the queued tasks and leave on their own. Another thread's wait or shutdown ends early
+// where the program's interrupt check says so (System::setInterruptCheck, asked every 20 ms): it
+// returns false, and the pool's tasks go on. A forked child keeps its pools: each starts its threads
 // anew at its first use there, and the tasks that were queued or running in the parent are not run
 // in the child, but for those of the thread that forked, which go on there.
 #pragma once
@@ -40,7 +44,8 @@ public:
 	bool init(uint32_t num = 0);
 	// Lets the queued tasks finish, then stops and joins the threads. False when not running.
 	// From one of the pool's own threads (a task that stops its pool) it returns at once: the
-	// threads finish the queued tasks and leave on their own, as another may wait for this one.
+	// threads finish the queued tasks and leave on their own, as another may wait for this one. So
+	// does one that would close a ring of waits, and one that the interrupt check ends (false).
 	bool shutdown();
 	bool isInitialized() const;
 

@@ -75,6 +75,38 @@ bool samePool(const Waiter &waiter, const PyPoolWait &wait) {
 	return works_for_pool != nullptr ? works_for_pool(waiter.pool, wait.pool) : waiter.pool == wait.pool;
 }
 
+// The objects of a call as the counts (see Counts) compare them: a bit of each object's key, those of
+// the objects it changes, and its one object in place where it names one.
+struct Summary {
+	explicit Summary(const PyUses &uses) : uses(&uses) {
+		for(size_t i = 0; i < uses.size(); i++) {
+			uint64_t bit = uint64_t{1} << ((reinterpret_cast<uintptr_t>(uses[i].key) >> 4) % 64);
+			keys |= bit;
+			if(uses[i].access == PyAccess::Change) changes |= bit;
+		}
+		if(uses.size() == 1) one = uses[0];
+	}
+	const PyUses *uses;
+	uint64_t keys = 0, changes = 0;
+	PyUse one{nullptr, PyAccess::Read};
+};
+struct WaiterCount {
+	Waiter *waiter;
+	Summary uses;
+	// the holds that keep it out, the earlier waiters that it cannot go beside, and whether an
+	// earlier waiter is of its thread
+	uint32_t holds_ahead = 0;
+	uint32_t turns_ahead = 0;
+	bool follows = false;
+};
+struct HoldCount {
+	PyObjectHold *hold;
+	Summary uses;
+	// the waiters that it keeps out, and those whose threads act for it
+	uint32_t blocking = 0;
+	uint32_t workers = 0;
+};
+
 // The holds and the waiters (in the order they came), under a mutex of their own: a thread that
 // the finalising interpreter ends lets its holds go without the interpreter lock.
 struct Table {
@@ -90,6 +122,15 @@ struct Table {
 	// the waiters' verdicts are not those of the table as it is: the last look had no memory (or
 	// the process forked), and the waiters look again now and then
 	bool stale = false;
+	// the counts of the waiters (in the order they came) and of the holds (in the order they were
+	// made), while they hold every one (Counts)
+	std::vector<WaiterCount> waiter_counts;
+	std::vector<HoldCount> hold_counts;
+	bool counting = true;
+	// what keeps the table from being plain (Counts): holds that keep a waiter out while a waiter's
+	// thread works for them, holds that a waiter's thread made after it came, waiters of a thread
+	// that has an earlier one, and holds that a forked child keeps for good
+	uint32_t tangles = 0;
 
 	void publish() { pyHeldObjects.store(count, std::memory_order_relaxed); }
 };
@@ -157,6 +198,162 @@ bool changesOwn(const Table &state, const Waiter &waiter) {
 	}
 	return false;
 }
+
+// The counts that make the table's common changes cheap. Where no way of waiting can lead back to a
+// waiter's own call or thread (the table is plain: no waiter is kept out by a hold that a waiter's
+// thread works for, no thread made a hold or waits twice while a call of it waits, no thread waits
+// for a pool, and no hold is kept for good by a forked child), no wait is endless and every waiter
+// lets each earlier one that it cannot go beside go first: a waiter goes on once no hold keeps it
+// out and no earlier waiter uses what it uses in a way they cannot go beside, and it waits
+// otherwise. Each change of the table updates the counts of the waiters and holds that it touches,
+// kept in two arrays that a change walks in a few microseconds for a thousand waiters, and a plain
+// table's verdicts follow from them without a look at the ways (Ways); a table that is not plain is
+// looked at as a whole. Where the arrays found no memory, every look is whole until the table is
+// empty.
+bool mayConflict(const Summary &one, const Summary &other) { return (one.keys & other.changes) != 0 || (one.changes & other.keys) != 0; }
+bool conflict(const Summary &one, const Summary &other) {
+	if(!mayConflict(one, other)) return false;
+	if(one.one.key != nullptr && other.one.key != nullptr) return conflicts(one.one, other.one);
+	return usesConflict(*one.uses, *other.uses);
+}
+// The hold's count, found by its number (the array is in the order of the numbers).
+HoldCount *countOf(Table &state, Id id) {
+	auto found = std::lower_bound(state.hold_counts.begin(), state.hold_counts.end(), id,
+	                              [](const HoldCount &count, Id wanted) { return count.hold->id < wanted; });
+	return found != state.hold_counts.end() && found->hold->id == id ? &*found : nullptr;
+}
+// The holds that a thread acting for `acting` acts for (see actsFor).
+template <class Visit> void actingChain(Table &state, Id acting, Visit &&visit) {
+	for(HoldCount *count = countOf(state, acting); count != nullptr;) {
+		visit(*count);
+		Id parent = count->hold->parent;
+		count = parent < count->hold->id ? countOf(state, parent) : nullptr;
+	}
+}
+// Whether the hold keeps the waiter out (not where the waiter's thread acts for it).
+bool keptOut(Table &state, const Waiter &waiter, const Summary &uses, const HoldCount &hold) {
+	if((uses.keys & hold.uses.keys) == 0) return false;
+	bool kept = false;
+	for(size_t i = 0; i < waiter.uses->size() && !kept; i++) {
+		const PyUse &use = (*waiter.uses)[i];
+		for(size_t j = 0; j < hold.hold->uses.size() && !kept; j++) {
+			kept = hold.hold->uses[j].key == use.key && holdBlocks(*hold.hold, hold.hold->uses[j], use.access, waiter.holding);
+		}
+	}
+	if(!kept) return false;
+	bool acts = false;
+	actingChain(state, waiter.acting, [&](const HoldCount &count) { acts = acts || &count == &hold; });
+	return !acts;
+}
+// A hold tangles the table while it keeps a waiter out and a waiter's thread works for it.
+void countHold(Table &state, HoldCount &hold, int blocking, int workers) {
+	bool before = hold.blocking != 0 && hold.workers != 0;
+	hold.blocking = static_cast<uint32_t>(static_cast<int64_t>(hold.blocking) + blocking);
+	hold.workers = static_cast<uint32_t>(static_cast<int64_t>(hold.workers) + workers);
+	bool after = hold.blocking != 0 && hold.workers != 0;
+	state.tangles = static_cast<uint32_t>(static_cast<int64_t>(state.tangles) + after - before);
+}
+void tangle(Table &state, int by) { state.tangles = static_cast<uint32_t>(static_cast<int64_t>(state.tangles) + by); }
+// The counts of a waiter that comes after every other.
+void countNewWaiter(Table &state, Waiter &waiter) {
+	if(!state.counting) return;
+	try {
+		state.waiter_counts.push_back({&waiter, Summary(*waiter.uses)});
+	} catch(const std::bad_alloc &) {
+		state.counting = false;
+		return;
+	}
+	WaiterCount &own = state.waiter_counts.back();
+	for(HoldCount &hold : state.hold_counts) {
+		// (a hold that its thread made after it came: where the table is counted anew)
+		if(hold.hold->thread == waiter.thread && hold.hold->id > waiter.mark) tangle(state, 1);
+		if(!keptOut(state, waiter, own.uses, hold)) continue;
+		own.holds_ahead++;
+		countHold(state, hold, 1, 0);
+	}
+	actingChain(state, waiter.acting, [&](HoldCount &hold) { countHold(state, hold, 0, 1); });
+	for(auto earlier = state.waiter_counts.begin(); earlier + 1 != state.waiter_counts.end(); earlier++) {
+		if(conflict(own.uses, earlier->uses)) own.turns_ahead++;
+		own.follows = own.follows || earlier->waiter->thread == waiter.thread;
+	}
+	tangle(state, own.follows);
+}
+// A waiter that goes: the later waiters of its objects and thread count it no more.
+void countGoneWaiter(Table &state, Waiter &waiter) {
+	if(!state.counting) return;
+	auto own = std::find_if(state.waiter_counts.begin(), state.waiter_counts.end(), [&](const WaiterCount &count) { return count.waiter == &waiter; });
+	for(HoldCount &hold : state.hold_counts) {
+		if(keptOut(state, waiter, own->uses, hold)) countHold(state, hold, -1, 0);
+		if(hold.hold->thread == waiter.thread && hold.hold->id > waiter.mark) tangle(state, -1);
+	}
+	actingChain(state, waiter.acting, [&](HoldCount &hold) { countHold(state, hold, 0, -1); });
+	bool first_of_thread = !own->follows;
+	for(auto later = own + 1; later != state.waiter_counts.end(); later++) {
+		if(conflict(own->uses, later->uses)) later->turns_ahead--;
+		if(first_of_thread && later->waiter->thread == waiter.thread) {
+			// the thread's next waiter is its first now
+			later->follows = false;
+			first_of_thread = false;
+			tangle(state, -1);
+		}
+	}
+	if(own->follows) tangle(state, -1);
+	state.waiter_counts.erase(own);
+}
+// A new hold, made after every other: no waiter's thread acts for it.
+void countNewHold(Table &state, PyObjectHold &hold) {
+	if(!state.counting) return;
+	try {
+		state.hold_counts.push_back({&hold, Summary(hold.uses)});
+	} catch(const std::bad_alloc &) {
+		state.counting = false;
+		return;
+	}
+	HoldCount &own = state.hold_counts.back();
+	for(WaiterCount &waiter : state.waiter_counts) {
+		if(keptOut(state, *waiter.waiter, waiter.uses, own)) {
+			waiter.holds_ahead++;
+			countHold(state, own, 1, 0);
+		}
+		if(waiter.waiter->thread == hold.thread) tangle(state, 1);
+	}
+}
+void recount(Table &state);
+// A hold that goes; where a waiter's thread acted for it, the acting chains are cut: all is counted
+// anew.
+void countGoneHold(Table &state, PyObjectHold &hold) {
+	if(!state.counting) return;
+	HoldCount *own = countOf(state, hold.id);
+	if(own->workers != 0) {
+		state.hold_counts.erase(state.hold_counts.begin() + (own - state.hold_counts.data()));
+		recount(state);
+		return;
+	}
+	for(WaiterCount &waiter : state.waiter_counts) {
+		if(keptOut(state, *waiter.waiter, waiter.uses, *own)) {
+			waiter.holds_ahead--;
+			countHold(state, *own, -1, 0);
+		}
+		if(waiter.waiter->thread == hold.thread && hold.id > waiter.waiter->mark) tangle(state, -1);
+	}
+	state.hold_counts.erase(state.hold_counts.begin() + (own - state.hold_counts.data()));
+}
+// The counts of the table as it is, anew (the holds are linked newest first).
+void recount(Table &state) {
+	state.waiter_counts.clear();
+	state.hold_counts.clear();
+	state.tangles = 0;
+	state.counting = true;
+	PyObjectHold *oldest = state.holds;
+	while(oldest != nullptr && oldest->next != nullptr) oldest = oldest->next;
+	for(PyObjectHold *hold = oldest; hold != nullptr; hold = hold->previous) {
+		countNewHold(state, *hold);
+		if(hold->forked) tangle(state, 1);
+	}
+	for(Waiter *waiter = state.first; waiter != nullptr; waiter = waiter->next) countNewWaiter(state, *waiter);
+}
+bool plain(const Table &state) { return state.counting && state.tangles == 0 && state.pool_waits == nullptr && !state.stale; }
+Verdict counted(const WaiterCount &waiter) { return waiter.holds_ahead == 0 && waiter.turns_ahead == 0 ? Verdict::Free : Verdict::Blocked; }
 
 // The ways of waiting, read from the table at once: a waiter waits for the holds that keep it out
 // (holds of other chains on its objects, in a way it cannot go beside) and for the earlier waiters
@@ -421,15 +618,23 @@ private:
 			}
 			uint64_t *row = &rows[static_cast<size_t>(seeker) * words];
 			for(uint32_t node : queue) {
-				if(node < waiter_count) row[node / 64] |= uint64_t{1} << (node % 64);
+				if(node >= waiter_count) continue;
+				row[node / 64] |= uint64_t{1} << (node % 64);
+				row_done[seeker] = 2;
 			}
-			row_done[seeker] = 1;
+			row_done[seeker] |= 1;
 		}
 		return (rows[static_cast<size_t>(seeker) * words + from / 64] >> (from % 64)) & 1;
 	}
 
 	bool defers(uint32_t waiter, uint32_t earlier) {
 		return usesConflict(*waiters[waiter]->uses, *waiters[earlier]->uses) && !leadsBack(waiter, earlier);
+	}
+	// Whether the waiter lets every earlier waiter that it cannot go beside go first: no earlier
+	// waiter's waits lead back to it (its row is empty).
+	bool defersToAll(uint32_t waiter) {
+		leadsBack(waiter, waiter);
+		return row_done[waiter] != 3;
 	}
 
 	// Whether the waiter's waits, through the earlier waiters it lets go first, lead back to it.
@@ -453,10 +658,13 @@ private:
 			} else if(node < chain_base) {
 				if(samePool(own, *pool_waits[node - pool_base])) return true;
 			}
+			// a waiter that lets every earlier one that it cannot go beside go first reaches them through
+			// the chains of its objects, each link once in the search; another, each that it lets go first
+			bool chains = node >= chain_base || (node < waiter_count && defersToAll(node));
 			for(uint32_t e = forward_start[node]; e < forward_start[node + 1]; e++) {
-				if(forward[e] < chain_base) reach(forward[e]);
+				if(forward[e] < chain_base || chains) reach(forward[e]);
 			}
-			if(node >= waiter_count) continue;
+			if(node >= waiter_count || chains) continue;
 			for(uint32_t earlier = 0; earlier < node; earlier++) {
 				if(met[earlier] != met_stamp && defers(node, earlier)) reach(earlier);
 			}
@@ -502,8 +710,19 @@ Ways &ways() {
 // Looks at the table once it changed: gives every waiter its verdict and wakes those that may go on
 // or must end. Without memory the verdicts stay, and every waiter looks again now and then.
 void settle(Table &state) {
+	// counts that found no memory are tried again once the table is empty
+	if(!state.counting && state.first == nullptr && state.holds == nullptr) recount(state);
 	if(state.first == nullptr) {
 		state.stale = false;
+		return;
+	}
+	if(plain(state)) {
+		for(const WaiterCount &count : state.waiter_counts) {
+			Verdict verdict = counted(count);
+			if(verdict == count.waiter->verdict) continue;
+			count.waiter->verdict = verdict;
+			if(verdict != Verdict::Blocked) count.waiter->wake.notify_one();
+		}
 		return;
 	}
 	Ways &look = ways();
@@ -534,6 +753,7 @@ void unlinkHold(Table &state, PyObjectHold *hold) {
 	hold->linked = false;
 }
 void appendWaiter(Table &state, Waiter *waiter) {
+	countNewWaiter(state, *waiter);
 	waiter->arrival = ++state.arrivals;
 	waiter->previous = state.last;
 	if(state.last != nullptr) state.last->next = waiter;
@@ -553,6 +773,7 @@ void unlinkPoolWait(Table &state, PyPoolWait *wait) {
 	wait->linked = false;
 }
 void removeWaiter(Table &state, Waiter *waiter) {
+	countGoneWaiter(state, *waiter);
 	if(waiter->previous != nullptr) waiter->previous->next = waiter->next;
 	else state.first = waiter->next;
 	if(waiter->next != nullptr) waiter->next->previous = waiter->previous;
@@ -563,21 +784,40 @@ void removeWaiter(Table &state, Waiter *waiter) {
 }
 
 // The verdict of a call that comes to wait: most go on at once, kept out by no hold and behind no
-// waiter that they cannot go beside; the others are judged with the ways of the table.
+// waiter that they cannot go beside; the others wait where the table stays plain with them, and are
+// judged with the ways of the table otherwise.
 Verdict judgeNew(Table &state, Waiter &waiter) {
 	if(changesOwn(state, waiter)) return Verdict::Changes;
 	bool free = true;
-	for(const PyObjectHold *hold = state.holds; hold != nullptr && free; hold = hold->next) {
-		for(size_t i = 0; i < waiter.uses->size() && free; i++) {
-			const PyUse &use = (*waiter.uses)[i];
-			for(size_t j = 0; j < hold->uses.size() && free; j++) {
-				const PyUse &held = hold->uses[j];
-				free = !(held.key == use.key && holdBlocks(*hold, held, use.access, waiter.holding) && !actsFor(state, waiter.acting, hold->id));
+	if(state.counting) {
+		// as the counts would have it
+		Summary uses(*waiter.uses);
+		bool tangles = false;
+		for(const HoldCount &hold : state.hold_counts) {
+			if(!keptOut(state, waiter, uses, hold)) continue;
+			free = false;
+			tangles = tangles || hold.workers != 0;
+		}
+		actingChain(state, waiter.acting, [&](const HoldCount &hold) { tangles = tangles || hold.blocking != 0; });
+		for(const WaiterCount &earlier : state.waiter_counts) {
+			free = free && !conflict(uses, earlier.uses);
+			tangles = tangles || earlier.waiter->thread == waiter.thread;
+		}
+		if(free) return Verdict::Free;
+		if(!tangles && plain(state)) return Verdict::Blocked;
+	} else {
+		for(const PyObjectHold *hold = state.holds; hold != nullptr && free; hold = hold->next) {
+			for(size_t i = 0; i < waiter.uses->size() && free; i++) {
+				const PyUse &use = (*waiter.uses)[i];
+				for(size_t j = 0; j < hold->uses.size() && free; j++) {
+					const PyUse &held = hold->uses[j];
+					free = !(held.key == use.key && holdBlocks(*hold, held, use.access, waiter.holding) && !actsFor(state, waiter.acting, hold->id));
+				}
 			}
 		}
+		for(const Waiter *earlier = state.first; earlier != nullptr && free; earlier = earlier->next) free = !usesConflict(*waiter.uses, *earlier->uses);
+		if(free) return Verdict::Free;
 	}
-	for(const Waiter *earlier = state.first; earlier != nullptr && free; earlier = earlier->next) free = !usesConflict(*waiter.uses, *earlier->uses);
-	if(free) return Verdict::Free;
 	Ways &look = ways();
 	try {
 		look.read(state, &waiter);
@@ -693,6 +933,7 @@ void afterForkInChild() {
 		}
 		waiter = next;
 	}
+	recount(state);
 	state.publish();
 	// the kept waiters look again as they wait
 	state.stale = true;
@@ -784,6 +1025,7 @@ PyObjectHold::PyObjectHold(const PyUses &given, bool pause, bool takes_changes) 
 		std::lock_guard<std::mutex> guard(state.mutex);
 		id = ++state.ids;
 		linkHold(state, this);
+		countNewHold(state, *this);
 		state.count++;
 		state.publish();
 		// a new hold may close a way of waits that never ends
@@ -802,6 +1044,7 @@ PyObjectHold::~PyObjectHold() {
 	std::lock_guard<std::mutex> guard(state.mutex);
 	if(!linked) return;
 	unlinkHold(state, this);
+	countGoneHold(state, *this);
 	state.count--;
 	state.publish();
 	settle(state);

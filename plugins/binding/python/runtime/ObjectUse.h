@@ -52,11 +52,15 @@
 //   refused a wait for the calls that the waiting thread acts for.
 // - A waiter is judged whatever the number of waiters and of the ways between them. Each change of
 //   the holds and waiters (a hold made or let go, a waiter come or gone, a wait for a pool begun or
-//   ended) is looked at once, under the holds' mutex: every waiter gets its verdict, in time that
-//   grows with the waiters, holds and objects where a hold keeps each waiter out (a search of the
-//   waiters before it, or of their turns, where none does or its wait may lead back to it), and
-//   only the waiters that may go on, or whose wait is refused, wake (each on its own condition
-//   variable). A waiter looks at the table itself only where a look had no memory.
+//   ended) is looked at once, under the holds' mutex, and every waiter gets its verdict. Where no
+//   way of waiting can lead back to a waiter's own call or thread (no waiter is kept out by a hold
+//   that a waiter's thread works for, no thread waits twice, made a hold while it waits or waits for
+//   a pool), the counts of the waiters and holds that the change touches give the verdicts: a
+//   waiter goes on once no hold keeps it out and no earlier waiter uses its objects in a way they
+//   cannot go beside. Otherwise the table is looked at as a whole, in time that grows with the
+//   waiters, holds and objects (a search of the waiters before it, or of their turns, where its wait
+//   may lead back to it). Only the waiters that may go on, or whose wait is refused, wake (each on
+//   its own condition variable). A waiter looks at the table itself only where a look had no memory.
 // - The holds' own mutex is never held while Python code runs or while an allocation of Python's
 //   may collect: errors are raised after it is let go.
 // - A forked child starts with the holds and waiters of the thread that forked only (the others'

@@ -1429,14 +1429,14 @@ SHUTDOWN_RINGS = {
     f"a P task's Q.{first}() and a Q task's P.{second}() in a ring of two pools": POOLS_MEETING + f"""
         p, q = kv.Async(), kv.Async()
         assert p.init(1) == 1 and q.init(1) == 1
-        outcomes, first, second_began = {{}}, [], threading.Event()
+        outcomes, first, second = {{}}, [], threading.Event()
         def first_side():
-            # Q's task runs by then, whatever the machine's scheduling: Q's `first` waits for it
-            assert second_began.wait(30)
             first.append(threading.get_ident())
+            # the Q task runs
+            assert second.wait(30)
             outcomes["first"] = calls(q.{first})
         def second_side():
-            second_began.set()
+            second.set()
             while not first or not seen_in_call(first[0]):
                 time.sleep(0.005)
             time.sleep(0.2)
@@ -1463,12 +1463,10 @@ OWN_POOL_WAITS = {
         for deeper, own_first in [(1, True), (1, False), (2, True), (2, False)]:
             q, inner = kv.Async(), [kv.Async() for _ in range(deeper)]
             assert q.init(2) == 1 and all(one.init(1) == 1 for one in inner)
-            outcomes, entered, own_task, deeper_began = {}, [threading.Event(), threading.Event()], [], threading.Event()
+            outcomes, entered, own_task = {}, [threading.Event(), threading.Event()], []
             def own():
                 own_task.append(threading.get_ident())
                 entered[0].set()
-                # task B runs by then, whatever the machine's scheduling: Q's wait waits for it
-                assert deeper_began.wait(30)
                 if not own_first:
                     assert entered[1].wait(30)
                     time.sleep(0.2)
@@ -1483,13 +1481,15 @@ OWN_POOL_WAITS = {
                 entered[1].set()
                 outcomes["deeper"] = calls(q.wait)
             def through(level):
-                deeper_began.set()
                 if level == len(inner):
                     return innermost()
                 model = kv.MeshModel()
                 model.setVertexBufferCallback(lambda data, size, flag: through(level + 1) or True)
                 assert model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, inner[level]) == 1
-            deeper_thread = pooled(q, lambda: through(0))
+            b_runs = threading.Event()
+            deeper_thread = pooled(q, lambda: b_runs.set() or through(0))
+            # task B runs on one of Q's threads, A on the other
+            assert b_runs.wait(30)
             ended(pooled(q, own), deeper_thread)
             assert outcomes == {"own": 1, "deeper": 1}, (deeper, own_first, outcomes)
             for one in [q] + inner:
