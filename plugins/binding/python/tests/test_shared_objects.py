@@ -1140,6 +1140,38 @@ POOL_WAITS = {
     """,
 }
 
+# The main thread waits for the pool WAITED (its WAIT_CALL) while a task of it waits for the script; a Ctrl-C each time
+# the main thread is seen on the line of its wait, until it has taken one. The wait begins once the task runs.
+CTRL_C_IN_A_POOL_WAIT = """
+        watchdog(40)
+        device, pipeline = kv.Device(), kv.Pipeline()
+        release, running = threading.Event(), threading.Event()
+        model = kv.MeshModel()
+        model.setVertexBufferCallback(lambda data, size, flag: running.set() or release.wait(60))
+        loading = threading.Thread(target=model.load, args=(device, pipeline, objs[0], kv.MeshModel.FlagNone, WAITED))
+        loading.start()
+        assert running.wait(30)
+        main = threading.main_thread().ident
+        caught = threading.Event()
+        def interrupt():
+            while not caught.is_set():
+                frame = sys._current_frames().get(main)
+                if frame is not None and frame.f_code.co_name == "waiting" and frame.f_lineno == line:
+                    os.kill(os.getpid(), signal.SIGINT)
+                time.sleep(0.05)
+        def waiting():
+            return WAITED.WAIT_CALL()
+        line = waiting.__code__.co_firstlineno + 1
+        threading.Thread(target=interrupt, daemon=True).start()
+        try:
+            waiting()
+        except KeyboardInterrupt:
+            caught.set()
+        assert caught.is_set()
+        release.set()
+        loading.join()
+"""
+
 # Pooled calls whose callbacks make pooled calls on other pools: a wait at any depth knows the tasks that wait for it.
 # A scene that would hang ends itself (watchdog) with the stacks on stderr.
 NESTED_POOLS = {
@@ -1245,34 +1277,7 @@ NESTED_POOLS = {
     """,
     # Ctrl-C on the main thread while it waits for a pool whose task waits for the script: the wait ends with
     # KeyboardInterrupt, and the pool goes on (its task ends, a later wait and load work)
-    "Ctrl-C in a wait for a pool": """
-        watchdog(40)
-        device, pipeline = kv.Device(), kv.Pipeline()
-        release = threading.Event()
-        model = kv.MeshModel()
-        model.setVertexBufferCallback(lambda data, size, flag: release.wait(60))
-        loading = threading.Thread(target=model.load, args=(device, pipeline, objs[0], kv.MeshModel.FlagNone, pool))
-        loading.start()
-        main = threading.main_thread().ident
-        caught = threading.Event()
-        def interrupt():
-            # a Ctrl-C each time the main thread is seen on the line of its wait, until it has taken one
-            while not caught.is_set():
-                frame = sys._current_frames().get(main)
-                if frame is not None and frame.f_code.co_name == "waiting" and frame.f_lineno == line:
-                    os.kill(os.getpid(), signal.SIGINT)
-                time.sleep(0.05)
-        def waiting():
-            return pool.wait()
-        line = waiting.__code__.co_firstlineno + 1
-        threading.Thread(target=interrupt, daemon=True).start()
-        try:
-            waiting()
-        except KeyboardInterrupt:
-            caught.set()
-        assert caught.is_set()
-        release.set()
-        loading.join()
+    "Ctrl-C in a wait for a pool": CTRL_C_IN_A_POOL_WAIT.replace("WAITED", "pool").replace("WAIT_CALL", "wait") + """
         assert pool.wait() == 1 and kv.Mesh().load(objs[1], pool) == 1
     """,
     # a call's callback on a 2-thread pool waits for that pool (the other thread runs a long task) and so runs the task of
@@ -1498,34 +1503,10 @@ OWN_POOL_WAITS = {
     # Ctrl-C on the main thread while its shutdown waits for a task that waits for the script: the shutdown ends with
     # KeyboardInterrupt, the task ends, its thread leaves, and the pool starts anew
     "Ctrl-C in a shutdown of a pool": """
-        watchdog(40)
         stopping = kv.Async()
         assert stopping.init(2) == 1
-        device, pipeline = kv.Device(), kv.Pipeline()
-        release = threading.Event()
-        model = kv.MeshModel()
-        model.setVertexBufferCallback(lambda data, size, flag: release.wait(60))
-        loading = threading.Thread(target=model.load, args=(device, pipeline, objs[0], kv.MeshModel.FlagNone, stopping))
-        loading.start()
-        main = threading.main_thread().ident
-        caught = threading.Event()
-        def interrupt():
-            while not caught.is_set():
-                frame = sys._current_frames().get(main)
-                if frame is not None and frame.f_code.co_name == "stopping_now" and frame.f_lineno == line:
-                    os.kill(os.getpid(), signal.SIGINT)
-                time.sleep(0.05)
-        def stopping_now():
-            return stopping.shutdown()
-        line = stopping_now.__code__.co_firstlineno + 1
-        threading.Thread(target=interrupt, daemon=True).start()
-        try:
-            stopping_now()
-        except KeyboardInterrupt:
-            caught.set()
-        assert caught.is_set() and stopping.isInitialized() == 0
-        release.set()
-        loading.join()
+""" + CTRL_C_IN_A_POOL_WAIT.replace("WAITED", "stopping").replace("WAIT_CALL", "shutdown") + """
+        assert stopping.isInitialized() == 0
         assert stopping.init(1) == 1 and kv.Mesh().load(objs[1], stopping) == 1 and stopping.shutdown() == 1
     """,
     # on one core, new pools of two threads take their calls' parts: a load's callbacks run on the pool's threads, the
