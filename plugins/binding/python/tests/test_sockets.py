@@ -10,8 +10,8 @@ import threading
 import time
 
 import pytest
-from socket_scenes import (ECHOED, FOR_PEER, FOR_TURN, WAITING_CALLS, Thread, connected, listener, reaped, scene,
-                           server_context)
+from socket_scenes import (CUT_COPIES, ECHOED, FOR_PEER, FOR_TURN, WAITING_CALLS, Thread, connected, listener, reaped,
+                           scene, server_context)
 from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
 
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
@@ -609,3 +609,14 @@ def test_a_close_ends_the_waits_of_its_own_process_only(certificates, tmp_path, 
     """A close from another thread ends a read, an accept or a connect that waits on the socket at once, in the process
     that closed: a forked child's copy of the socket waits and works on."""
     assert scene(tmp_path, "closed_while_waiting", case, certificates) == next(row[2] for row in WAITING_CALLS if row[0] == case)
+
+
+@pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("closed", ["socket read", "socket written"])
+@pytest.mark.parametrize("kind", ["Socket", "SocketSSL"])
+@pytest.mark.parametrize("case", [row[0] for row in CUT_COPIES])
+def test_a_bounded_copy_that_a_close_of_its_socket_cut_reports_the_cut(certificates, tmp_path, case, kind, closed):
+    """A copy or a codec's run of a given size between a socket and a pipe, which a close of the socket cuts on another
+    thread, the socket opened again over a second connection before the run goes on: the run reports the cut (status
+    False), reads nothing that the second connection brings and writes nothing to it."""
+    assert scene(tmp_path, "cut_copy", case, closed, kind, certificates) == [[0], True, True, 0]
