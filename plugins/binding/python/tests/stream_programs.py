@@ -139,23 +139,14 @@ SOLE_READS = ["gets", "readString"]
 # Faults of the engine that other work mends, which the generator makes only where KALVOREN_STREAM_KNOWN names
 # them: (name, what a program does then)
 KNOWN = [
-    ("tls-duplex", "a thread reads a SocketSSL while another writes to it"),
-    ("tls-close", "a thread closes a SocketSSL while another reads or writes it"),
     ("tls-handshake", "a thread reads or writes a SocketSSL while another opens it anew, before its handshake has "
                       "made the session (the read or write moves plain bytes, which the handshake then meets)"),
-    ("socket-fork", "a forked child closes a Socket or SocketSSL that its parent uses, or ends otherwise than by "
-                    "os._exit while it holds one"),
     ("socket-cut", "a thread reads a Socket that another closes and opens again: a line or a copy to the end that "
                    "the close cut is taken whole where the socket is open again before the reader looks"),
     ("cut-copy", "a bounded copy or codec reads a pipe, a command or a socket that another thread closes and "
                  "opens again"),
     ("write-cut", "a thread writes a line (puts, writeString with a terminator) or copies into a pipe, a command "
                   "or a socket that another thread closes and opens again: its parts land in both, reported written"),
-    ("fork-offset", "a thread forks a child that reads a read-only File or Source of a regular file while other "
-                    "threads read it: the child starts where their reads got to after the fork"),
-    ("wake-signal", "the program takes the signal that the engine wakes its waits with (SIGRTMAX - 3)"),
-    ("denied-reopen", "a read-only File's file may no longer be opened (mode 000, without the capability to "
-                      "override it) as a thread forks a child that reads it"),
 ]
 KNOWN_NAMES = [name for name, _ in KNOWN]
 
@@ -191,8 +182,6 @@ def generate(seed, known=frozenset(), sanitized=False):
     streams = []
     for sid in range(rng.randint(1, 3)):
         kind = rng.choice(FOCUSES[focus])
-        if kind == "echotls" and "tls-duplex" not in known:
-            kind = "echo"
         spec = {"id": sid, "kind": kind}
         streams.append(spec)
         if kind in SOURCES:
@@ -203,16 +192,15 @@ def generate(seed, known=frozenset(), sanitized=False):
             echo_actions(rng, spec, threads, known)
         else:
             lonely_actions(rng, spec, threads)
-    socketed = any(spec["kind"] in SOCKETS for spec in streams)
     for _ in range(rng.choice([0, 0, 1, 1, 2])):
-        fork_action(rng, streams, threads, known, socketed, sanitized)
+        fork_action(rng, streams, threads, known, sanitized)
     for actions in threads:
         rng.shuffle(actions)
     # a timer's signal, whose handler counts, or forks a child that ends at once; a collector's callback that
     # asks each stream whether it is open
     tick, collector, wake = rng.choice([None, None, None, "count", "fork"]), rng.random() < 0.3, rng.random() < 0.7
     return {"seed": seed, "focus": focus, "known": sorted(known), "streams": streams, "threads": threads,
-            "tick": tick, "collector": collector, "wake": wake and "wake-signal" in known, "sanitized": sanitized}
+            "tick": tick, "collector": collector, "wake": wake, "sanitized": sanitized}
 
 
 def source_actions(rng, spec, threads, known):
@@ -274,7 +262,7 @@ def source_actions(rng, spec, threads, known):
 def add(actions, action, kind, known):
     """Adds a close or reopen of another thread than the stream's readers or writers, where no fault that is not
     named meets it."""
-    if kind in TLS and ("tls-handshake" if action[0] == "reopen" else "tls-close") not in known:
+    if kind in TLS and action[0] == "reopen" and "tls-handshake" not in known:
         return
     actions.append(action)
 
@@ -329,13 +317,10 @@ def lonely_actions(rng, spec, threads):
         threads[thread].append(["waitopen", sid])
 
 
-def fork_action(rng, streams, threads, known, socketed, sanitized):
+def fork_action(rng, streams, threads, known, sanitized):
     thread = rng.randrange(len(threads))
-    free = "socket-fork" in known or not socketed
     how, end = rng.choice(["os", "os", "mp"]), rng.choice(["_exit", "exit", "drop"])
-    if not free:
-        how, end = "os", "_exit"
-    elif how == "mp":
+    if how == "mp":
         end = "mp"
     elif sanitized:
         end = "_exit"
@@ -354,13 +339,10 @@ def fork_action(rng, streams, threads, known, socketed, sanitized):
             else:
                 read = ["items", sid, rng.choice(ITEM_READS), rng.choice([1, 10, 50])]
             deny = rng.random() < 0.5
-            if kind == "blob" or "fork-offset" in known or set(spec["readers"]) <= {thread}:
-                child.append(read)
-                # the forking thread reads the file too: it waits for the child before it reads on
-                wait = wait if kind == "blob" or "fork-offset" in known else "now"
-                if deny and "denied-reopen" in known and kind != "blob":
-                    before.append(["deny", sid])
-        elif kind not in UNCLOSABLE and kind != "lonely" and chance < 0.8 and (free or kind not in SOCKETS):
+            child.append(read)
+            if deny and kind != "blob":
+                before.append(["deny", sid])
+        elif kind not in UNCLOSABLE and kind != "lonely" and chance < 0.8:
             child.append(["close", sid])
     fork = ["fork", how, end, child, wait]
     # a denial comes just before its fork: the two stay together through the shuffle
@@ -1454,7 +1436,7 @@ def run_program(program, folder, certificates):
     world = World(kv, program, folder, certificates)
     if program["wake"]:
         signal.signal(signal.SIGRTMAX - 3, lambda *_: None)
-    if "denied-reopen" in program["known"] and os.geteuid() == 0:
+    if any(action[0] == "deny" for actions in program["threads"] for action in flatten(actions)) and os.geteuid() == 0:
         drop_file_capabilities()
     world.setup()
     if program["tick"]:

@@ -431,6 +431,35 @@ def test_handshake_after_a_successful_one_keeps_the_session(kv, certificates, ca
     assert serving.outcome() is True
 
 
+# Calls that would move plain bytes over a SocketSSL's new connection before its handshake: (case, the call)
+BEFORE_HANDSHAKE = [
+    ("puts", lambda client: client.puts("plain")),
+    ("write", lambda client: client.write(b"plain\n")),
+    ("writeString", lambda client: client.writeString("plain")),
+    ("writeu64", lambda client: client.writeu64(7)),
+]
+
+
+@pytest.mark.parametrize("case", [row[0] for row in BEFORE_HANDSHAKE])
+def test_a_secure_socket_opened_anew_moves_nothing_plain_before_its_handshake(kv, certificates, case):
+    """A SocketSSL that has had a session, opened and connected anew (as a thread does while others read and write
+    it), moves no plain bytes until the new connection's handshake: what another thread writes meanwhile fails, and
+    the handshake then succeeds and carries the session's bytes."""
+    call = next(row[1] for row in BEFORE_HANDSHAKE if row[0] == case)
+    port, serving = python_tls_server(certificates)
+    client = connected(kv, port, cls=kv.SocketSSL)
+    assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
+    assert client.readString(0) == "hello over tls"
+    assert client.writeu64(7) == 1 and client.readu64() == 7 and serving.outcome() is True
+    port, serving = python_tls_server(certificates)
+    assert client.open("127.0.0.1", port) == 1 and client.connect(5) == 1
+    assert call(client) == 0
+    assert client.handshake("localhost") == 1
+    assert client.readString(0) == "hello over tls"
+    assert client.writeu64(8) == 1 and client.readu64() == 8 and serving.outcome() is True
+    client.close()
+
+
 # ---- Items read by several threads of one socket
 
 def plain_feed(kv, certificates):
