@@ -137,17 +137,8 @@ COPIED = [0, 1, 100, 3000, 50000, 100000]
 SOLE_READS = ["gets", "readString"]
 
 # Faults of the engine that other work mends, which the generator makes only where KALVOREN_STREAM_KNOWN names
-# them: (name, what a program does then)
-KNOWN = [
-    ("tls-handshake", "a thread reads or writes a SocketSSL while another opens it anew, before its handshake has "
-                      "made the session (the read or write moves plain bytes, which the handshake then meets)"),
-    ("socket-cut", "a thread reads a Socket that another closes and opens again: a line or a copy to the end that "
-                   "the close cut is taken whole where the socket is open again before the reader looks"),
-    ("cut-copy", "a bounded copy or codec reads a pipe, a command or a socket that another thread closes and "
-                 "opens again"),
-    ("write-cut", "a thread writes a line (puts, writeString with a terminator) or copies into a pipe, a command "
-                  "or a socket that another thread closes and opens again: its parts land in both, reported written"),
-]
+# them: (name, what a program does then). None is open now.
+KNOWN = []
 KNOWN_NAMES = [name for name, _ in KNOWN]
 
 
@@ -211,7 +202,6 @@ def source_actions(rng, spec, threads, known):
         spec["pace"] = rng.choice(["fast", "slow"])
     spec["role"] = rng.choice(["shared", "sole"])
     everyone = list(range(len(threads)))
-    bounded = False
     if spec["role"] == "shared":
         for thread in rng.sample(everyone, rng.randint(1, len(everyone))):
             for _ in range(rng.randint(1, 2)):
@@ -223,7 +213,6 @@ def source_actions(rng, spec, threads, known):
         spec.update(role="sole", consumer=consumer, coded=rng.choice(["zip", "lz4"]))
         for number in range(rng.randint(1, 2)):
             size = rng.choice([0, 0, 100, 100000])
-            bounded = bounded or size != 0
             threads[consumer].extend(([["reopen", sid]] if number else []) + [["decode", sid, size]])
         # the reopen comes before its decode: the shuffle keeps them together
         if len(threads[consumer]) > 1 and threads[consumer][-2][0] == "reopen":
@@ -247,24 +236,13 @@ def source_actions(rng, spec, threads, known):
                 action = ["seek", sid, rng.randrange(spec["count"])]
             else:
                 action = ["reopen", sid]
-            bounded = bounded or (action[0] in ("copy", "codec") and action[3] != 0)
             threads[consumer].append(action)
         others = [thread for thread in everyone if thread != consumer]
     spec["readers"] = sorted({thread for thread, actions in enumerate(threads) for action in flatten(actions) if action[1] == sid})
     if kind not in UNCLOSABLE and others and rng.random() < 0.45:
         for _ in range(rng.randint(1, 2)):
             op = rng.choice(["close", "reopen"]) if kind not in NOT_REOPENED else "close"
-            if op == "reopen" and (bounded and kind not in HELD and "cut-copy" not in known or kind == "socket" and "socket-cut" not in known):
-                op = "close"
-            add(threads[rng.choice(others)], interference(rng, op, sid), kind, known)
-
-
-def add(actions, action, kind, known):
-    """Adds a close or reopen of another thread than the stream's readers or writers, where no fault that is not
-    named meets it."""
-    if kind in TLS and action[0] == "reopen" and "tls-handshake" not in known:
-        return
-    actions.append(action)
+            threads[rng.choice(others)].append(interference(rng, op, sid))
 
 
 def interference(rng, op, sid):
@@ -287,14 +265,7 @@ def sink_actions(rng, spec, threads, known):
     if kind not in UNCLOSABLE and rng.random() < 0.35:
         for _ in range(rng.randint(1, 2)):
             op, closer = rng.choice(["close", "reopen"]), rng.choice(everyone)
-            action = interference(rng, op, sid)
-            if closer in writers:
-                threads[closer].append(action)
-            elif kind in HELD or op == "close" or "write-cut" in known:
-                add(threads[closer], action, kind, known)
-            else:
-                # the writer opens it anew itself
-                threads[writers[0]].append(action)
+            threads[closer].append(interference(rng, op, sid))
 
 
 def echo_actions(rng, spec, threads, known):
@@ -305,7 +276,7 @@ def echo_actions(rng, spec, threads, known):
         threads[thread].append(["duplex", sid, rng.choice([1, 20, 300])])
     others = [other for other in everyone if other != thread]
     if others and rng.random() < 0.3:
-        add(threads[rng.choice(others)], interference(rng, "close", sid), spec["kind"], known)
+        threads[rng.choice(others)].append(interference(rng, "close", sid))
 
 
 def lonely_actions(rng, spec, threads):
