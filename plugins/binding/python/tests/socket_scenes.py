@@ -405,13 +405,10 @@ def reconnected(kv, socket_, kind, port, certificates):
     return kind != "SocketSSL" or socket_.handshake("localhost") == 1
 
 
-def coded_by(kv, encode, plain):
-    source, packed, status = kv.Blob(), kv.Blob(), []
-    assert source.write(plain) == len(plain) and source.seek(0) == 1
-    assert getattr(source, encode)(packed, 0, status) > 0 and status == [1]
-    data = bytearray(packed.getSize())
-    assert packed.seek(0) == 1 and packed.read(data) == len(data)
-    return bytes(data)
+def coded_form(kv, encode, plain):
+    """The bytes coded as the scenes of pipes code them."""
+    from test_files import coded
+    return coded(kv, encode, plain)
 
 
 # Bounded copies and codec runs that read or write a socket: (case, the call given the stream read, the one written,
@@ -420,7 +417,7 @@ CUT_COPIES = [
     ("readStream", lambda src, dest, size, status: src.readStream(dest, size, status), lambda kv, plain: plain),
     ("writeStream", lambda src, dest, size, status: dest.writeStream(src, size, status), lambda kv, plain: plain),
     ("encodeLz4", lambda src, dest, size, status: src.encodeLz4(dest, size, status), lambda kv, plain: plain),
-    ("decodeZip", lambda src, dest, size, status: dest.decodeZip(src, size, status), lambda kv, plain: coded_by(kv, "encodeZip", plain)),
+    ("decodeZip", lambda src, dest, size, status: dest.decodeZip(src, size, status), lambda kv, plain: coded_form(kv, "encodeZip", plain)),
 ]
 # the engine copies this much at a time
 CHUNK = 1 << 16
