@@ -756,10 +756,12 @@ class Shared:
         return os.path.join(self.world.folder, "s%d.g%d%s" % (self.sid, gen, suffix))
 
     def open_next(self):
-        """Opens the stream over its next generation: the engine's result."""
+        """Opens the stream over its next generation: the engine's result. The generation is the stream's once its
+        open is done, so that a denial on another thread meanwhile denies the file open until then."""
         gen = next(self.opens)
+        result = OPENERS[self.kind](self, gen)
         self.gen = gen
-        return gen, OPENERS[self.kind](self, gen)
+        return gen, result
 
     def held(self, gen):
         """The bytes of a generation: its records' lines, or their coded form."""
