@@ -768,6 +768,9 @@ public:
 	size_t write(const void *src, size_t size) override {
 		return transfer(Writing, size, [&] { return fwrite_unlocked(src, 1, size, file); }, [&](Channel &use) { return use.write(src, size); });
 	}
+	size_t writeSince(const void *src, size_t size, uint64_t closes) override {
+		return transfer(Writing, size, [&] { return fwrite_unlocked(src, 1, size, file); }, [&](Channel &use) { return use.write(src, size); }, &closes);
+	}
 	bool readUntil(StreamText &text, uint8_t term) override {
 		Turn guard(mutex);
 		if(file == nullptr) {
@@ -1177,8 +1180,11 @@ private:
 		return position >= 0 ? static_cast<size_t>(position) : 0;
 	}
 	// A read or write of size bytes: through stdio under the mutex, or through the channel without it.
-	template <class OnFile, class OnChannel> size_t transfer(Direction direction, size_t size, OnFile on_file, OnChannel on_channel) {
+	// Only into what was open while the count of closes was since, where one is given.
+	template <class OnFile, class OnChannel>
+	size_t transfer(Direction direction, size_t size, OnFile on_file, OnChannel on_channel, const uint64_t *since = nullptr) {
 		Turn guard(mutex);
+		if(since != nullptr && ends.load(std::memory_order_acquire) != *since) return 0;
 		if(file != nullptr) {
 			if(!turn(direction)) return 0;
 			size_t count = on_file();

@@ -273,6 +273,8 @@ void SocketObject::receiveItem(StreamItem &item, const Use &use) {
 
 size_t SocketObject::write(const void *src, size_t size) { return core()->send(src, size); }
 
+size_t SocketObject::writeSince(const void *src, size_t size, uint64_t closes) { return core()->send(src, size, &closes); }
+
 bool SocketObject::flush() { return isOpened(); }
 
 void SocketObject::close() { core()->closeDescriptor(); }
@@ -309,9 +311,9 @@ size_t SocketObject::receive(void *dest, size_t size) {
 	return moved(use, size, POLLIN, [&](size_t total) { return recv(use.fd, to + total, size - total, MSG_DONTWAIT); });
 }
 
-size_t SocketObject::send(const void *src, size_t size) {
+size_t SocketObject::send(const void *src, size_t size, const uint64_t *since) {
 	Use use(*this);
-	if(use.fd < 0) return 0;
+	if(use.fd < 0 || (since != nullptr && *since != use.generation)) return 0;
 	const uint8_t *from = static_cast<const uint8_t *>(src);
 	if(use.type == Socket::TypeDatagram) {
 		sockaddr_storage to = {};

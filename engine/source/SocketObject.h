@@ -34,6 +34,9 @@ public:
 	bool isBlocking() const override { return true; }
 	size_t read(void *dest, size_t size) override;
 	size_t write(const void *src, size_t size) override;
+	size_t writeSince(const void *src, size_t size, uint64_t closes) override;
+	// The count of the plain socket's descriptors: a close or a new open changes it.
+	uint64_t getCloses() const override { return core()->generation.load(std::memory_order_acquire); }
 	bool flush() override;
 	// A stream socket's item is read whole under the reading turn, a block of bytes at a time
 	// looked at in place (MSG_PEEK) and only those of the item taken: the next read gets the rest.
@@ -114,7 +117,8 @@ public:
 	size_t receive(void *dest, size_t size);
 	// readItem's work on the plain socket, with the reading turn held for the descriptor of use.
 	void receiveItem(StreamItem &item, const Use &use);
-	size_t send(const void *src, size_t size);
+	// Only over the descriptor of generation since, where one is given.
+	size_t send(const void *src, size_t size, const uint64_t *since = nullptr);
 	// Takes over a new descriptor with this socket's options; the old one is closed. Given the use
 	// of a call that made it, only where the socket was neither closed nor opened since: else the
 	// new descriptor is closed.

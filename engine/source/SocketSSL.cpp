@@ -110,13 +110,20 @@ public:
 		return object != nullptr ? object->core() : this;
 	}
 
-	// What a call does over the descriptor it found: plain bytes where no handshake was made over
-	// it, none where one failed, and the session's bytes where one succeeded.
+	// What a call does over the descriptor it found: the session's bytes where a handshake over it
+	// succeeded; none where one failed, or where none was made yet over a connection of a socket
+	// that has had a session (or of one that a secure listener accepts), whose handshake another
+	// thread may be about to make; plain bytes otherwise.
 	enum class Mode { Plain, Refused, Secure };
 	Mode modeOf(const Use &use) const {
 		std::lock_guard<ForkLock> guard(session_lock);
 		if(session != nullptr && session_generation == use.generation) return Mode::Secure;
-		return failed && failed_generation == use.generation ? Mode::Refused : Mode::Plain;
+		return secured || (failed && failed_generation == use.generation) ? Mode::Refused : Mode::Plain;
+	}
+	// From now on the socket moves no plain bytes.
+	void secure() {
+		std::lock_guard<ForkLock> guard(session_lock);
+		secured = true;
 	}
 
 	bool isAvailable() const override {
@@ -205,11 +212,15 @@ public:
 			if(whole) return;
 		}
 	}
-	size_t write(const void *src, size_t size) override {
+	size_t write(const void *src, size_t size) override { return writeOver(src, size, nullptr); }
+	size_t writeSince(const void *src, size_t size, uint64_t closes) override { return writeOver(src, size, &closes); }
+	// A write over the descriptor that the call finds, or only over that of generation since.
+	size_t writeOver(const void *src, size_t size, const uint64_t *since) {
 		SocketObject &socket = *core();
 		Use use(socket);
+		if(since != nullptr && *since != use.generation) return 0;
 		Mode mode = modeOf(use);
-		if(mode != Mode::Secure) return mode == Mode::Plain ? socket.send(src, size) : 0;
+		if(mode != Mode::Secure) return mode == Mode::Plain ? socket.send(src, size, &use.generation) : 0;
 		Turn turn(socket, use, Turn::Writing);
 		if(!turn.entered()) return 0;
 		const uint8_t *from = static_cast<const uint8_t *>(src);
@@ -355,6 +366,7 @@ public:
 				session_server = !client;
 				session_forks = forks();
 				failed = false;
+				secured = true;
 				return true;
 			}
 			reason = "the socket was closed";
@@ -425,6 +437,9 @@ public:
 	// the handshake over the descriptor of this generation failed
 	bool failed = false;
 	uint64_t failed_generation = 0;
+	// a session was made once (or the socket takes connections that a secure listener accepts): a
+	// connection without one moves nothing
+	bool secured = false;
 	std::atomic<bool> verify = true;
 	// guards the context's certificates and key, and what follows
 	mutable std::mutex config_mutex;
@@ -471,7 +486,10 @@ bool SocketSSL::handshake(const char *name) {
 bool SocketSSL::accept(SocketSSL &socket) {
 	SocketSSLObject *object = getSecure();
 	SocketSSLObject *target = socket.getSecure();
-	if(object == nullptr || target == nullptr || object == target || !Socket::accept(socket)) return false;
+	if(object == nullptr || target == nullptr || object == target) return false;
+	// nothing plain moves over the connection before its handshake
+	target->secure();
+	if(!Socket::accept(socket)) return false;
 	if(target->startSession(*object, false, nullptr)) return true;
 	target->close();
 	return false;

@@ -111,9 +111,19 @@ template <class Type, bool BigEndian> bool writeValue(StreamObject *object, Type
 	return object->write(&value, sizeof(value)) == sizeof(value);
 }
 
-bool writeBytes(StreamObject *object, const void *src, size_t size) {
-	return object != nullptr && (size == 0 || object->write(src, size) == size);
-}
+// The parts of one item, each written by a call of its own into what was open as the first began:
+// a close on another thread between them cuts the item, and no part goes to what opened after.
+class Parts {
+public:
+	explicit Parts(StreamObject *object) : object(object), closes(object != nullptr ? object->getCloses() : 0) {}
+	size_t put(const void *src, size_t size) const { return object != nullptr && size != 0 ? object->writeSince(src, size, closes) : 0; }
+	bool write(const void *src, size_t size) const { return object != nullptr && (size == 0 || put(src, size) == size); }
+	template <class... More> bool write(const void *src, size_t size, More... more) const { return write(src, size) && write(more...); }
+
+private:
+	StreamObject *const object;
+	const uint64_t closes;
+};
 
 bool readHeader(StreamObject *object, uint32_t &plain, uint32_t &compressed) {
 	uint8_t header[BlockHeader];
@@ -127,7 +137,7 @@ bool readHeader(StreamObject *object, uint32_t &plain, uint32_t &compressed) {
 bool writeBlock(StreamObject *object, size_t plain, const uint8_t *compressed, size_t size, const uint32_t *sum = nullptr) {
 	uint32_t header[3] = {static_cast<uint32_t>(plain), static_cast<uint32_t>(size), sum != nullptr ? *sum : 0};
 	size_t header_size = sum != nullptr ? sizeof(header) : BlockHeader;
-	return writeBytes(object, header, header_size) && writeBytes(object, compressed, size);
+	return Parts(object).write(header, header_size, compressed, size);
 }
 
 uint32_t checksum(const void *data, size_t size) {
@@ -281,12 +291,12 @@ bool Stream::puts(const char *str) {
 	StreamObject *object = getStream();
 	if(object == nullptr) return false;
 	size_t size = str != nullptr ? std::strlen(str) : 0;
-	return writeBytes(object, str, size) && writeBytes(object, "\n", 1);
+	return Parts(object).write(str, size, "\n", size_t(1));
 }
 
 bool Stream::puts(const String &str) {
 	StreamObject *object = getStream();
-	return object != nullptr && writeBytes(object, str.get(), str.size()) && writeBytes(object, "\n", 1);
+	return object != nullptr && Parts(object).write(str.get(), size_t(str.size()), "\n", size_t(1));
 }
 
 namespace {
@@ -398,18 +408,18 @@ String Stream::readString(bool *status) {
 
 bool Stream::writeString(const String &str, char term) {
 	StreamObject *object = getStream();
-	return writeBytes(object, str.get(), str.size()) && writeBytes(object, &term, 1);
+	return Parts(object).write(str.get(), size_t(str.size()), &term, size_t(1));
 }
 
 bool Stream::writeString(const char *str, char term) {
 	StreamObject *object = getStream();
-	return writeBytes(object, str, str != nullptr ? std::strlen(str) : 0) && writeBytes(object, &term, 1);
+	return Parts(object).write(str, str != nullptr ? std::strlen(str) : 0, &term, size_t(1));
 }
 
 bool Stream::writeString(const String &str) {
 	StreamObject *object = getStream();
 	uint32_t length = str.size();
-	return writeBytes(object, &length, sizeof(length)) && writeBytes(object, str.get(), length);
+	return Parts(object).write(&length, sizeof(length), str.get(), size_t(length));
 }
 
 bool Stream::writeString(const char *str) {
@@ -417,7 +427,7 @@ bool Stream::writeString(const char *str) {
 	size_t size = str != nullptr ? std::strlen(str) : 0;
 	if(size >= String::Maxu32) return false;
 	uint32_t length = static_cast<uint32_t>(size);
-	return writeBytes(object, &length, sizeof(length)) && writeBytes(object, str, length);
+	return Parts(object).write(&length, sizeof(length), str, size_t(length));
 }
 
 namespace {
@@ -531,7 +541,7 @@ size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *statu
 		size_t position = std::min(from->tell(), from->getSize());
 		size_t left = from->getSize() - position;
 		size_t wanted = size != 0 ? std::min(size, left) : left;
-		count = wanted != 0 ? to->write(from->getData() + position, wanted) : 0;
+		count = wanted != 0 ? Parts(to).put(from->getData() + position, wanted) : 0;
 		from->seekCur(static_cast<int64_t>(count));
 		done = count == wanted && (size == 0 || count == size);
 	} else {
@@ -541,6 +551,8 @@ size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *statu
 			return 0;
 		}
 		Cuts cuts(*from, *to);
+		// each chunk into what was open as the copy began
+		const Parts into(to);
 		while(size == 0 || count < size) {
 			// nothing is taken of what opened after a close
 			if(cuts.cut()) {
@@ -554,7 +566,7 @@ size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *statu
 				done = size == 0;
 				break;
 			}
-			size_t written = to->write(buffer.data(), read);
+			size_t written = into.put(buffer.data(), read);
 			count += written;
 			if(written != read) {
 				done = false;
@@ -693,6 +705,7 @@ size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status
 		bool ended = false;
 		bool failed = false;
 		Cuts cuts(*src, *dest);
+		const Parts into(dest);
 		while(!ended && !failed) {
 			// a close of either stream on another thread cuts the run, whatever it reached, and
 			// nothing is taken of what opened after it
@@ -714,7 +727,7 @@ size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status
 				in += consumed;
 				in_left -= consumed;
 				written += produced;
-				if(ret < 0 || (produced != 0 && dest->write(output.data(), produced) != produced)) {
+				if(ret < 0 || !into.write(output.data(), produced)) {
 					failed = true;
 					break;
 				}
@@ -741,7 +754,7 @@ size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status
 				size_t produced = 0;
 				int ret = (*finish)(nullptr, 0, consumed, output.data(), output.size(), produced);
 				written += produced;
-				if(ret < 0 || (produced != 0 && dest->write(output.data(), produced) != produced)) break;
+				if(ret < 0 || !into.write(output.data(), produced)) break;
 				if(ret > 0) {
 					done = true;
 					break;

@@ -72,6 +72,10 @@ public:
 	// At most size bytes; the count moved.
 	virtual size_t read(void *dest, size_t size) { return 0; }
 	virtual size_t write(const void *src, size_t size) { return 0; }
+	// A write into what was open while the count of closes (getCloses) was closes: nothing where a
+	// close came since, so that the parts of one item written by several calls never land on both
+	// sides of a close and a new open.
+	virtual size_t writeSince(const void *src, size_t size, uint64_t closes) { return getCloses() == closes ? write(src, size) : 0; }
 	// Shows item the bytes from the position on until it is whole or the data end, with the stream's
 	// turn held throughout where the kind has one. The default reads a byte at a time.
 	virtual void readItem(StreamItem &item);

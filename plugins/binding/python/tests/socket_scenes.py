@@ -2,6 +2,7 @@
 (python socket_scenes.py <scene> <arguments>), so that a crash or a hang fails its case and not the test run, and
 what it prints last, as JSON, is its outcome. The peers of its sockets are Python's socket and ssl modules. Also the
 helpers of test_sockets.py that the scenes use."""
+import fcntl
 import json
 import multiprocessing
 import os
@@ -21,6 +22,8 @@ HERE = os.path.abspath(__file__)
 # the system calls in which a call waits (x86-64 and AArch64 numbers): for its peer (read, recvfrom, accept4, ppoll),
 # for its turn (futex)
 FOR_PEER, FOR_TURN = {"x86_64": ({0, 45, 288, 271}, 202), "aarch64": ({63, 207, 242, 73}, 98)}.get(os.uname().machine, (None, None))
+# and where a File of a pipe waits for its peer (poll; AArch64 has ppoll only)
+FOR_PIPE = FOR_PEER | {7} if os.uname().machine == "x86_64" else FOR_PEER
 
 
 def listener(family=socket.AF_INET, kind=socket.SOCK_STREAM):
@@ -371,8 +374,123 @@ def closed_while_waiting_scene(case, certificates):
     return 0
 
 
+def feeder(kind, certificates, data):
+    """A server on a thread beside the scene's that sends the data to the connection it accepts (over TLS for a
+    SocketSSL) and then keeps what comes until the connection ends: its port, and the thread, whose outcome is the
+    bytes it received."""
+    peer = listener()
+
+    def serve():
+        with peer:
+            connection = peer.accept()[0]
+        if kind == "SocketSSL":
+            connection = server_context(certificates).wrap_socket(connection, server_side=True)
+        connection.settimeout(60)
+        received = bytearray()
+        try:
+            connection.sendall(data)
+            while chunk := connection.recv(1 << 16):
+                received += chunk
+        except OSError:
+            pass
+        finally:
+            connection.close()
+        return bytes(received)
+    return peer.getsockname()[1], Thread(serve)
+
+
+def reconnected(kv, socket_, kind, port, certificates):
+    assert socket_.open("127.0.0.1", port) == 1 and socket_.connect(5) == 1
+    socket_.setTimeout(10)
+    return kind != "SocketSSL" or socket_.handshake("localhost") == 1
+
+
+def coded_form(kv, encode, plain):
+    """The bytes coded as the scenes of pipes code them."""
+    from test_files import coded
+    return coded(kv, encode, plain)
+
+
+# Bounded copies and codec runs that read or write a socket: (case, the call given the stream read, the one written,
+# the size and the status, what the stream read holds given the plain bytes)
+CUT_COPIES = [
+    ("readStream", lambda src, dest, size, status: src.readStream(dest, size, status), lambda kv, plain: plain),
+    ("writeStream", lambda src, dest, size, status: dest.writeStream(src, size, status), lambda kv, plain: plain),
+    ("encodeLz4", lambda src, dest, size, status: src.encodeLz4(dest, size, status), lambda kv, plain: plain),
+    ("decodeZip", lambda src, dest, size, status: dest.decodeZip(src, size, status), lambda kv, plain: coded_form(kv, "encodeZip", plain)),
+]
+# the engine copies this much at a time
+CHUNK = 1 << 16
+
+
+def cut_copy_scene(case, closed, kind, certificates):
+    """A run of a given size between a socket and a File of a pipe waits; the main thread closes the socket and opens
+    it again over a second connection, whose peer sends the rest of the data, before the run goes on. The run reports
+    the cut (status False) although the new connection would let it reach its size, takes nothing that the second
+    peer sent and writes nothing to it."""
+    import kalvorend as kv
+    certificates = pathlib.Path(certificates)
+    call, make = next(row[1:] for row in CUT_COPIES if row[0] == case)
+    plain = bytes(random_bytes(3 * CHUNK))
+    data = make(kv, plain)
+    first_port, first = feeder(kind, certificates, data[:CHUNK] if closed == "socket read" else b"")
+    second_port, second = feeder(kind, certificates, data[CHUNK:] if closed == "socket read" else b"")
+    sock = getattr(kv, kind)()
+    if kind == "SocketSSL":
+        assert sock.load(str(certificates / "ca.pem")) == 1
+    assert reconnected(kv, sock, kind, first_port, certificates)
+    # a FIFO whose other end the scene holds (read and write, not blocking): the run's File waits in poll there
+    os.mkfifo("pipe")
+    end = os.open("pipe", os.O_RDWR | os.O_NONBLOCK)
+    pipe, status = kv.File(), []
+    if closed == "socket read":
+        # the run takes a chunk of the data at once and waits to write what it made of it into the full pipe
+        fcntl.fcntl(end, fcntl.F_SETPIPE_SZ, CHUNK)
+        try:
+            while True:
+                os.write(end, bytes(CHUNK))
+        except BlockingIOError:
+            pass
+        assert pipe.open("pipe", "wb") == 1
+        src, dest = sock, pipe
+    else:
+        # the run takes part of a chunk and waits for the rest
+        fcntl.fcntl(end, fcntl.F_SETPIPE_SZ, 1 << 20)
+        assert pipe.open("pipe", "rb") == 1
+        os.write(end, data[:CHUNK // 2])
+        src, dest = pipe, sock
+    run = Thread(lambda: call(src, dest, len(data), status))
+    waiting_in(run.native_id, FOR_PIPE)
+    sock.close()
+    again = reconnected(kv, sock, kind, second_port, certificates)
+    if closed == "socket read":
+        while run.is_alive():
+            try:
+                os.read(end, 1 << 20)
+            except BlockingIOError:
+                run.join(0.005)
+    else:
+        os.write(end, data[CHUNK // 2:])
+    run.outcome()
+    # what the second peer sent is there for the script, whole
+    rest = bytearray(len(data) - CHUNK)
+    whole = closed != "socket read" or (sock.read(rest) == len(rest) and bytes(rest) == data[CHUNK:])
+    sock.close()
+    pipe.close()
+    os.close(end)
+    first.outcome()
+    print(json.dumps([status, again, whole, len(second.outcome())]))
+    return 0
+
+
+def random_bytes(size):
+    import random
+    return random.Random(98).randbytes(size)
+
+
 SCENES = {"echo": echo_scene, "reader_beside_writer": reader_beside_writer_scene, "child_end": child_end_scene,
-          "parent_close": parent_close_scene, "closed_while_waiting": closed_while_waiting_scene}
+          "parent_close": parent_close_scene, "closed_while_waiting": closed_while_waiting_scene,
+          "cut_copy": cut_copy_scene}
 
 if __name__ == "__main__":
     sys.exit(SCENES[sys.argv[1]](*sys.argv[2:]))

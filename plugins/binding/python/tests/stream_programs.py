@@ -137,26 +137,8 @@ COPIED = [0, 1, 100, 3000, 50000, 100000]
 SOLE_READS = ["gets", "readString"]
 
 # Faults of the engine that other work mends, which the generator makes only where KALVOREN_STREAM_KNOWN names
-# them: (name, what a program does then)
-KNOWN = [
-    ("tls-duplex", "a thread reads a SocketSSL while another writes to it"),
-    ("tls-close", "a thread closes a SocketSSL while another reads or writes it"),
-    ("tls-handshake", "a thread reads or writes a SocketSSL while another opens it anew, before its handshake has "
-                      "made the session (the read or write moves plain bytes, which the handshake then meets)"),
-    ("socket-fork", "a forked child closes a Socket or SocketSSL that its parent uses, or ends otherwise than by "
-                    "os._exit while it holds one"),
-    ("socket-cut", "a thread reads a Socket that another closes and opens again: a line or a copy to the end that "
-                   "the close cut is taken whole where the socket is open again before the reader looks"),
-    ("cut-copy", "a bounded copy or codec reads a pipe, a command or a socket that another thread closes and "
-                 "opens again"),
-    ("write-cut", "a thread writes a line (puts, writeString with a terminator) or copies into a pipe, a command "
-                  "or a socket that another thread closes and opens again: its parts land in both, reported written"),
-    ("fork-offset", "a thread forks a child that reads a read-only File or Source of a regular file while other "
-                    "threads read it: the child starts where their reads got to after the fork"),
-    ("wake-signal", "the program takes the signal that the engine wakes its waits with (SIGRTMAX - 3)"),
-    ("denied-reopen", "a read-only File's file may no longer be opened (mode 000, without the capability to "
-                      "override it) as a thread forks a child that reads it"),
-]
+# them: (name, what a program does then). None is open now.
+KNOWN = []
 KNOWN_NAMES = [name for name, _ in KNOWN]
 
 
@@ -191,8 +173,6 @@ def generate(seed, known=frozenset(), sanitized=False):
     streams = []
     for sid in range(rng.randint(1, 3)):
         kind = rng.choice(FOCUSES[focus])
-        if kind == "echotls" and "tls-duplex" not in known:
-            kind = "echo"
         spec = {"id": sid, "kind": kind}
         streams.append(spec)
         if kind in SOURCES:
@@ -203,16 +183,15 @@ def generate(seed, known=frozenset(), sanitized=False):
             echo_actions(rng, spec, threads, known)
         else:
             lonely_actions(rng, spec, threads)
-    socketed = any(spec["kind"] in SOCKETS for spec in streams)
     for _ in range(rng.choice([0, 0, 1, 1, 2])):
-        fork_action(rng, streams, threads, known, socketed, sanitized)
+        fork_action(rng, streams, threads, known, sanitized)
     for actions in threads:
         rng.shuffle(actions)
     # a timer's signal, whose handler counts, or forks a child that ends at once; a collector's callback that
     # asks each stream whether it is open
     tick, collector, wake = rng.choice([None, None, None, "count", "fork"]), rng.random() < 0.3, rng.random() < 0.7
     return {"seed": seed, "focus": focus, "known": sorted(known), "streams": streams, "threads": threads,
-            "tick": tick, "collector": collector, "wake": wake and "wake-signal" in known, "sanitized": sanitized}
+            "tick": tick, "collector": collector, "wake": wake, "sanitized": sanitized}
 
 
 def source_actions(rng, spec, threads, known):
@@ -223,7 +202,6 @@ def source_actions(rng, spec, threads, known):
         spec["pace"] = rng.choice(["fast", "slow"])
     spec["role"] = rng.choice(["shared", "sole"])
     everyone = list(range(len(threads)))
-    bounded = False
     if spec["role"] == "shared":
         for thread in rng.sample(everyone, rng.randint(1, len(everyone))):
             for _ in range(rng.randint(1, 2)):
@@ -235,7 +213,6 @@ def source_actions(rng, spec, threads, known):
         spec.update(role="sole", consumer=consumer, coded=rng.choice(["zip", "lz4"]))
         for number in range(rng.randint(1, 2)):
             size = rng.choice([0, 0, 100, 100000])
-            bounded = bounded or size != 0
             threads[consumer].extend(([["reopen", sid]] if number else []) + [["decode", sid, size]])
         # the reopen comes before its decode: the shuffle keeps them together
         if len(threads[consumer]) > 1 and threads[consumer][-2][0] == "reopen":
@@ -259,24 +236,13 @@ def source_actions(rng, spec, threads, known):
                 action = ["seek", sid, rng.randrange(spec["count"])]
             else:
                 action = ["reopen", sid]
-            bounded = bounded or (action[0] in ("copy", "codec") and action[3] != 0)
             threads[consumer].append(action)
         others = [thread for thread in everyone if thread != consumer]
     spec["readers"] = sorted({thread for thread, actions in enumerate(threads) for action in flatten(actions) if action[1] == sid})
     if kind not in UNCLOSABLE and others and rng.random() < 0.45:
         for _ in range(rng.randint(1, 2)):
             op = rng.choice(["close", "reopen"]) if kind not in NOT_REOPENED else "close"
-            if op == "reopen" and (bounded and kind not in HELD and "cut-copy" not in known or kind == "socket" and "socket-cut" not in known):
-                op = "close"
-            add(threads[rng.choice(others)], interference(rng, op, sid), kind, known)
-
-
-def add(actions, action, kind, known):
-    """Adds a close or reopen of another thread than the stream's readers or writers, where no fault that is not
-    named meets it."""
-    if kind in TLS and ("tls-handshake" if action[0] == "reopen" else "tls-close") not in known:
-        return
-    actions.append(action)
+            threads[rng.choice(others)].append(interference(rng, op, sid))
 
 
 def interference(rng, op, sid):
@@ -299,14 +265,7 @@ def sink_actions(rng, spec, threads, known):
     if kind not in UNCLOSABLE and rng.random() < 0.35:
         for _ in range(rng.randint(1, 2)):
             op, closer = rng.choice(["close", "reopen"]), rng.choice(everyone)
-            action = interference(rng, op, sid)
-            if closer in writers:
-                threads[closer].append(action)
-            elif kind in HELD or op == "close" or "write-cut" in known:
-                add(threads[closer], action, kind, known)
-            else:
-                # the writer opens it anew itself
-                threads[writers[0]].append(action)
+            threads[closer].append(interference(rng, op, sid))
 
 
 def echo_actions(rng, spec, threads, known):
@@ -317,7 +276,7 @@ def echo_actions(rng, spec, threads, known):
         threads[thread].append(["duplex", sid, rng.choice([1, 20, 300])])
     others = [other for other in everyone if other != thread]
     if others and rng.random() < 0.3:
-        add(threads[rng.choice(others)], interference(rng, "close", sid), spec["kind"], known)
+        threads[rng.choice(others)].append(interference(rng, "close", sid))
 
 
 def lonely_actions(rng, spec, threads):
@@ -329,13 +288,10 @@ def lonely_actions(rng, spec, threads):
         threads[thread].append(["waitopen", sid])
 
 
-def fork_action(rng, streams, threads, known, socketed, sanitized):
+def fork_action(rng, streams, threads, known, sanitized):
     thread = rng.randrange(len(threads))
-    free = "socket-fork" in known or not socketed
     how, end = rng.choice(["os", "os", "mp"]), rng.choice(["_exit", "exit", "drop"])
-    if not free:
-        how, end = "os", "_exit"
-    elif how == "mp":
+    if how == "mp":
         end = "mp"
     elif sanitized:
         end = "_exit"
@@ -354,13 +310,10 @@ def fork_action(rng, streams, threads, known, socketed, sanitized):
             else:
                 read = ["items", sid, rng.choice(ITEM_READS), rng.choice([1, 10, 50])]
             deny = rng.random() < 0.5
-            if kind == "blob" or "fork-offset" in known or set(spec["readers"]) <= {thread}:
-                child.append(read)
-                # the forking thread reads the file too: it waits for the child before it reads on
-                wait = wait if kind == "blob" or "fork-offset" in known else "now"
-                if deny and "denied-reopen" in known and kind != "blob":
-                    before.append(["deny", sid])
-        elif kind not in UNCLOSABLE and kind != "lonely" and chance < 0.8 and (free or kind not in SOCKETS):
+            child.append(read)
+            if deny and kind != "blob":
+                before.append(["deny", sid])
+        elif kind not in UNCLOSABLE and kind != "lonely" and chance < 0.8:
             child.append(["close", sid])
     fork = ["fork", how, end, child, wait]
     # a denial comes just before its fork: the two stay together through the shuffle
@@ -803,10 +756,12 @@ class Shared:
         return os.path.join(self.world.folder, "s%d.g%d%s" % (self.sid, gen, suffix))
 
     def open_next(self):
-        """Opens the stream over its next generation: the engine's result."""
+        """Opens the stream over its next generation: the engine's result. The generation is the stream's once its
+        open is done, so that a denial on another thread meanwhile denies the file open until then."""
         gen = next(self.opens)
+        result = OPENERS[self.kind](self, gen)
         self.gen = gen
-        return gen, OPENERS[self.kind](self, gen)
+        return gen, result
 
     def held(self, gen):
         """The bytes of a generation: its records' lines, or their coded form."""
@@ -1454,7 +1409,7 @@ def run_program(program, folder, certificates):
     world = World(kv, program, folder, certificates)
     if program["wake"]:
         signal.signal(signal.SIGRTMAX - 3, lambda *_: None)
-    if "denied-reopen" in program["known"] and os.geteuid() == 0:
+    if any(action[0] == "deny" for actions in program["threads"] for action in flatten(actions)) and os.geteuid() == 0:
         drop_file_capabilities()
     world.setup()
     if program["tick"]:

@@ -10,8 +10,8 @@ import threading
 import time
 
 import pytest
-from socket_scenes import (ECHOED, FOR_PEER, FOR_TURN, WAITING_CALLS, Thread, connected, listener, reaped, scene,
-                           server_context)
+from socket_scenes import (CUT_COPIES, ECHOED, FOR_PEER, FOR_TURN, WAITING_CALLS, Thread, connected, listener, reaped,
+                           scene, server_context)
 from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
 
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
@@ -431,6 +431,35 @@ def test_handshake_after_a_successful_one_keeps_the_session(kv, certificates, ca
     assert serving.outcome() is True
 
 
+# Calls that would move plain bytes over a SocketSSL's new connection before its handshake: (case, the call)
+BEFORE_HANDSHAKE = [
+    ("puts", lambda client: client.puts("plain")),
+    ("write", lambda client: client.write(b"plain\n")),
+    ("writeString", lambda client: client.writeString("plain")),
+    ("writeu64", lambda client: client.writeu64(7)),
+]
+
+
+@pytest.mark.parametrize("case", [row[0] for row in BEFORE_HANDSHAKE])
+def test_a_secure_socket_opened_anew_moves_nothing_plain_before_its_handshake(kv, certificates, case):
+    """A SocketSSL that has had a session, opened and connected anew (as a thread does while others read and write
+    it), moves no plain bytes until the new connection's handshake: what another thread writes meanwhile fails, and
+    the handshake then succeeds and carries the session's bytes."""
+    call = next(row[1] for row in BEFORE_HANDSHAKE if row[0] == case)
+    port, serving = python_tls_server(certificates)
+    client = connected(kv, port, cls=kv.SocketSSL)
+    assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
+    assert client.readString(0) == "hello over tls"
+    assert client.writeu64(7) == 1 and client.readu64() == 7 and serving.outcome() is True
+    port, serving = python_tls_server(certificates)
+    assert client.open("127.0.0.1", port) == 1 and client.connect(5) == 1
+    assert call(client) == 0
+    assert client.handshake("localhost") == 1
+    assert client.readString(0) == "hello over tls"
+    assert client.writeu64(8) == 1 and client.readu64() == 8 and serving.outcome() is True
+    client.close()
+
+
 # ---- Items read by several threads of one socket
 
 def plain_feed(kv, certificates):
@@ -609,3 +638,14 @@ def test_a_close_ends_the_waits_of_its_own_process_only(certificates, tmp_path, 
     """A close from another thread ends a read, an accept or a connect that waits on the socket at once, in the process
     that closed: a forked child's copy of the socket waits and works on."""
     assert scene(tmp_path, "closed_while_waiting", case, certificates) == next(row[2] for row in WAITING_CALLS if row[0] == case)
+
+
+@pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("closed", ["socket read", "socket written"])
+@pytest.mark.parametrize("kind", ["Socket", "SocketSSL"])
+@pytest.mark.parametrize("case", [row[0] for row in CUT_COPIES])
+def test_a_bounded_copy_that_a_close_of_its_socket_cut_reports_the_cut(certificates, tmp_path, case, kind, closed):
+    """A copy or a codec's run of a given size between a socket and a pipe, which a close of the socket cuts on another
+    thread, the socket opened again over a second connection before the run goes on: the run reports the cut (status
+    False), reads nothing that the second connection brings and writes nothing to it."""
+    assert scene(tmp_path, "cut_copy", case, closed, kind, certificates) == [[0], True, True, 0]

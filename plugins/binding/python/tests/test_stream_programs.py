@@ -100,11 +100,15 @@ def test_the_programs_follow_from_their_seeds():
     made = [programs.generate(seed) for seed in range(SEED, SEED + 400)]
     kinds = {spec["kind"] for program in made for spec in program["streams"]}
     ops = {action[0] for program in made for actions in program["threads"] for action in programs.flatten(actions)}
-    assert kinds == set(programs.FOCUSES["mixed"]) - {"echotls"}
-    assert ops == {"items", "block", "copy", "codec", "decode", "seek", "close", "reopen", "write", "copyin", "duplex", "waitopen", "fork"}
-    every = [programs.generate(seed, frozenset(programs.KNOWN_NAMES)) for seed in range(SEED, SEED + 400)]
-    assert "echotls" in {spec["kind"] for program in every for spec in program["streams"]}
-    assert "deny" in {action[0] for program in every for actions in program["threads"] for action in programs.flatten(actions)}
+    assert kinds == set(programs.FOCUSES["mixed"])
+    assert ops == {"items", "block", "copy", "codec", "decode", "seek", "close", "reopen", "write", "copyin", "duplex", "waitopen", "fork",
+                   "deny"}
+    # a TLS stream opened anew by another thread than its reader's or writer's, a socket's line cut by a reopen, a
+    # bounded copy of a pipe opened anew, a write into a pipe that another thread opens anew, and the wake signal
+    # taken by the program
+    assert any(spec["kind"] in programs.TLS and any(action[0] == "reopen" and action[1] == spec["id"] for actions in program["threads"]
+                                                    for action in programs.flatten(actions)) for program in made for spec in program["streams"])
+    assert any(program["wake"] for program in made)
     with pytest.raises(ValueError, match="no known fault: tls"):
         programs.known_from("tls")
 
