@@ -378,22 +378,27 @@ bool XmlNode::readAttributes(const char *function, const char *str) {
 }
 
 bool XmlNode::writable(const char *function) const {
-	auto quoted = [](std::string_view text) { return "\"" + std::string(text) + "\""; };
-	auto fail = [&](const std::string &what, const char *why) {
-		Log::printf(Log::Error, "%s: %s %s, so the document would not load back\n", function, what.c_str(), why);
+	// the message is made only where a check fails: the <what> of [attribute "a" of ]element "e" <why>
+	auto fail = [&](const char *what, std::string_view element, const std::string_view *attribute, const char *why) {
+		std::string_view name = attribute != nullptr ? *attribute : std::string_view();
+		// (an empty view may hold no address, which %.*s does not take)
+		auto text = [](std::string_view view) { return view.empty() ? "" : view.data(); };
+		Log::printf(Log::Error, "%s: the %s of %s%.*s%selement \"%.*s\" %s, so the document would not load back\n", function, what,
+					attribute != nullptr ? "attribute \"" : "", static_cast<int>(name.size()), text(name), attribute != nullptr ? "\" of " : "",
+					static_cast<int>(element.size()), text(element), why);
 		return false;
 	};
 	std::vector<const XmlNode *> stack{this};
 	while(!stack.empty()) {
 		const XmlNode &node = *stack.back();
 		stack.pop_back();
-		std::string element = "element " + quoted(node.name.view());
-		if(!isName(node.name.view()) || !isText(node.name.view())) return fail("the name of " + element, "is no XML name");
-		if(!isText(node.data.view())) return fail("the data of " + element, "is no UTF-8 text");
+		std::string_view element = node.name.view();
+		if(!isName(element) || !isText(element)) return fail("name", element, nullptr, "is no XML name");
+		if(!isText(node.data.view())) return fail("data", element, nullptr, "is no UTF-8 text");
 		for(const auto &[name, value] : node.attributes) {
-			std::string attribute = "attribute " + quoted(name.view()) + " of " + element;
-			if(!isName(name.view()) || !isText(name.view())) return fail("the name of " + attribute, "is no XML name");
-			if(!isText(value.view())) return fail("the value of " + attribute, "is no UTF-8 text");
+			std::string_view attribute = name.view();
+			if(!isName(attribute) || !isText(attribute)) return fail("name", element, &attribute, "is no XML name");
+			if(!isText(value.view())) return fail("value", element, &attribute, "is no UTF-8 text");
 		}
 		for(uint32_t i = node.getNumChildren(); i > 0; i--) stack.push_back(node.child(i - 1));
 	}
