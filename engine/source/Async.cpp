@@ -490,6 +490,8 @@ void afterForkInParent() {
 // calls, and a call whose thread is not there takes no more parts (nothing waits for them).
 void recount(Pool &pool) {
 	pool.running = pool.inside = pool.parked = pool.free = pool.takers = 0;
+	// a helper that ended its last part as the fork came is not there to take its count back
+	pool.finishing.store(0, std::memory_order_relaxed);
 	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
 		if(frame->pool != &pool) continue;
 		if(frame->kind == Frame::Running) pool.running++;

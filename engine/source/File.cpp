@@ -116,6 +116,9 @@ private:
 		Aside aside;
 		int pipe[2] = {-1, -1};
 		size_t room = 0;
+		// the last call aside was ended (a close or an interrupt) after it moved some bytes: the
+		// read or write that made it returns with them, and makes no further call
+		bool cut = false;
 	};
 
 	bool await(short events);
@@ -297,6 +300,7 @@ ssize_t Channel::takeAside(void *into, size_t size) {
 	bool plain = taking.plain || !taking.piped();
 	Moved moved{fd, plain ? -1 : taking.pipe[1], into, plain ? size : std::min(size, taking.room), plain};
 	Aside::Outcome outcome = moved.runOn(taking.aside, &Moved::in, wake);
+	taking.cut = outcome == Aside::Ended;
 	if(plain) return moved.plainly(outcome);
 	ssize_t count = ::read(taking.pipe[0], into, size);
 	if(count > 0) return count;
@@ -324,6 +328,7 @@ ssize_t Channel::giveAside(const void *from, size_t size) {
 	}
 	Moved moved{fd, plain ? -1 : giving.pipe[0], const_cast<void *>(from), size_t(put), plain};
 	Aside::Outcome outcome = moved.runOn(giving.aside, &Moved::out, wake);
+	giving.cut = outcome == Aside::Ended;
 	if(plain) return moved.plainly(outcome);
 	// what the call moved: its count once it returned, else what left the pipe
 	ssize_t written = moved.count.load(std::memory_order_acquire);
@@ -347,7 +352,8 @@ size_t Channel::read(void *dest, size_t size) {
 	size_t total = std::min(size, ahead_end - ahead_start);
 	if(total != 0) std::memcpy(to, ahead.get() + ahead_start, total);
 	ahead_start += total;
-	while(total < size) {
+	taking.cut = false;
+	while(total < size && !taking.cut) {
 		size_t wanted = size - total;
 		// small reads are served from a block read ahead, as stdio serves them
 		if(wanted < AheadSize && ahead == nullptr) ahead.reset(new(std::nothrow) uint8_t[AheadSize]);
@@ -371,8 +377,10 @@ void Channel::readItem(StreamItem &item) {
 	Entered turn(reading);
 	if(ahead == nullptr) ahead.reset(new(std::nothrow) uint8_t[AheadSize]);
 	if(ahead == nullptr) return;
+	taking.cut = false;
 	for(;;) {
 		if(ahead_start == ahead_end) {
+			if(taking.cut) return;
 			ssize_t count = whenReady(POLLIN, [&] { return take(ahead.get(), AheadSize); });
 			if(count <= 0) return;
 			ahead_start = 0;
@@ -390,7 +398,8 @@ size_t Channel::write(const void *src, size_t size) {
 	Entered turn(writing);
 	const uint8_t *from = static_cast<const uint8_t *>(src);
 	size_t total = 0;
-	while(total < size) {
+	giving.cut = false;
+	while(total < size && !giving.cut) {
 		ssize_t count = whenReady(POLLOUT, [&] { return give(from + total, size - total); });
 		if(count <= 0) break;
 		total += size_t(count);
@@ -867,6 +876,12 @@ public:
 		struct stat info;
 		if(found < 0 && (flags & O_CREAT) == 0) {
 			again = retriedAfterSignal(-1);
+			return -1;
+		}
+		if(found >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+			// "x": whatever the name is, it is there (as fopen finds it)
+			::close(found);
+			errno = EEXIST;
 			return -1;
 		}
 		if(found >= 0 && fstat(found, &info) == 0 && S_ISFIFO(info.st_mode) && pending.access != O_RDWR) {

@@ -46,7 +46,14 @@ bool setFlag(int fd, int flag, bool on) {
 // Forks in this process's life, counted in the parent and in the child alike.
 std::atomic<uint32_t> fork_count{0};
 void countFork() { fork_count.fetch_add(1, std::memory_order_relaxed); }
-[[maybe_unused]] const bool forks_counted = atFork(ForkStep::Leaves, nullptr, &countFork, &countFork);
+// Forked children in this process's line, counted in the child only: a call that began before the
+// fork that made this process (a signal's handler or a callback forked inside it) is the parent's.
+std::atomic<uint32_t> lives{0};
+void countLife() {
+	countFork();
+	lives.fetch_add(1, std::memory_order_relaxed);
+}
+[[maybe_unused]] const bool forks_counted = atFork(ForkStep::Leaves, nullptr, &countFork, &countLife);
 
 // What a look at the waiting bytes of a stream socket shows at most.
 constexpr size_t LookSize = 4096;
@@ -122,6 +129,7 @@ SocketObject::Use::Use(const SocketObject &object) : socket(object) {
 	block = socket.block;
 	connected = socket.connected;
 	listening = socket.listening;
+	life = lives.load(std::memory_order_relaxed);
 	socket.users++;
 }
 
@@ -129,7 +137,8 @@ SocketObject::Use::~Use() {
 	std::vector<int> last;
 	{
 		std::lock_guard<ForkLock> guard(socket.mutex);
-		if(--socket.users == 0) last.swap(socket.closed);
+		// a forked child counts none of the uses that began before it (forked())
+		if(life == lives.load(std::memory_order_relaxed) && --socket.users == 0) last.swap(socket.closed);
 	}
 	for(int descriptor : last) ::close(descriptor);
 }
@@ -183,6 +192,7 @@ SocketObject::Wait SocketObject::waitFor(const Use &use, short events) {
 
 SocketObject::Wait SocketObject::waitFor(const Use &use, int descriptor, short events, int64_t usec) {
 	int woken;
+	uint32_t life = lives.load(std::memory_order_relaxed);
 	{
 		std::lock_guard<ForkLock> guard(mutex);
 		if(generation != use.generation) return Wait::Closed;
@@ -201,6 +211,14 @@ SocketObject::Wait SocketObject::waitFor(const Use &use, int descriptor, short e
 		if(!isCurrent(use)) return Wait::Closed;
 		if(ret == 0 && deadline >= 0 && now() >= deadline) return Wait::TimedOut;
 		if(ret < 0 && (errno != EINTR || interruptEndsWait())) return Wait::Interrupted;
+		if(life != lives.load(std::memory_order_relaxed)) {
+			// a handler forked and this is the child, whose wake is not the parent's (forked())
+			std::lock_guard<ForkLock> guard(mutex);
+			if(generation != use.generation) return Wait::Closed;
+			if(wake < 0) wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+			woken = entries[1].fd = wake;
+			life = lives.load(std::memory_order_relaxed);
+		}
 	}
 }
 

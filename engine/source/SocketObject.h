@@ -70,6 +70,8 @@ public:
 
 	private:
 		const SocketObject &socket;
+		// the forked children in the process's line as the use began
+		uint32_t life;
 	};
 
 	// A turn of the plain socket (core) for one direction, which one call holds while it moves its
