@@ -924,6 +924,28 @@ public:
 		if(!compact) output.put('\n');
 	}
 
+	// Whether the text reads back, its values nested at most Json::MaxDepth levels deep (this node
+	// the first, a value inside it the second); false with a line in the log.
+	bool writable(const char *function) const {
+		std::vector<std::pair<uint32_t, uint32_t>> stack;
+		if(isContainer(slot.type)) stack.push_back({s, 1});
+		while(!stack.empty()) {
+			auto [node, depth] = stack.back();
+			stack.pop_back();
+			uint32_t count = store.numChildren(node);
+			if(count != 0 && depth == Json::MaxDepth) {
+				Log::printf(Log::Error, "%s: values nested %u levels deep, past Json::MaxDepth (%u), so the document would not load back\n", function,
+							depth + 1, Json::MaxDepth);
+				return false;
+			}
+			for(uint32_t i = 0; i < count; i++) {
+				uint32_t child = store.child(node, i);
+				if(isContainer(store.type(child))) stack.push_back({child, depth + 1});
+			}
+		}
+		return true;
+	}
+
 	// At least the bytes of the compact text of this node.
 	size_t textBound() const {
 		size_t ret = 0;
@@ -1120,9 +1142,11 @@ bool Json::load(Stream &stream) {
 
 bool Json::save(const char *name, bool compact) const {
 	return onNode("Json::save()", getNode(), false, [&](JsonStore &store, uint32_t s) {
+		JsonValue value(store, s);
+		if(!value.writable("Json::save()")) return false;
 		Document::FileOutput output("Json::save()", name);
 		if(!output.isOpened()) return false;
-		JsonValue(store, s).write(output, compact);
+		value.write(output, compact);
 		return output.commit();
 	});
 }
@@ -1131,8 +1155,10 @@ bool Json::save(const String &name, bool compact) const { return save(name.get()
 
 bool Json::save(Stream &stream, bool compact) const {
 	return onNode("Json::save()", getNode(), false, [&](JsonStore &store, uint32_t s) {
+		JsonValue value(store, s);
+		if(!value.writable("Json::save()")) return false;
 		Document::StreamOutput output(stream);
-		JsonValue(store, s).write(output, compact);
+		value.write(output, compact);
 		return output.finish();
 	});
 }
