@@ -22,6 +22,9 @@ public:
 	// Receives each message that passes the level, with its level and its text.
 	using Callback = Function<void(Level, const char *)>;
 
+	// The most messages of other threads that one turn of the callback takes (see setCallback).
+	static constexpr uint32_t MaxHanded = 4096;
+
 	Log() = delete;
 
 	// Messages above the level are dropped. A level past the enumeration is refused.
@@ -44,6 +47,12 @@ public:
 	// waits for the callback of another: a message logged while another thread runs the callback
 	// is handed to that thread, which calls the callback with it (in the order the messages came)
 	// before its own print returns.
+	// A thread's turn takes at most MaxHanded messages so, which bounds both the messages waiting
+	// for the callback and how long a print lasts while others log: its own message and at most
+	// MaxHanded others. A message that comes while the turn has taken that many is not held: it
+	// goes to the standard error stream at once, as without a callback, and the first message
+	// after the turn ends starts the next turn. The messages of one thread reach the callback in
+	// the order it logged them.
 	static void setCallback(const Callback &callback);
 	static bool hasCallback();
 	// Holds the callback back: until the matching unlockCallback, messages go to the standard
@@ -53,3 +62,8 @@ public:
 };
 
 } // namespace Kalvoren
+
+// A test hook: the messages handed to the thread that runs the log callback and waiting for it.
+extern "C" {
+KALVOREN_API unsigned long long kalvoren_log_waiting(void);
+}
