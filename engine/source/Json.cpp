@@ -174,6 +174,8 @@ public:
 	// Children
 	uint32_t numChildren(uint32_t s) const { return isContainer(slots[s].type) ? slots[s].size : 0; }
 	uint32_t child(uint32_t s, uint32_t index) const { return index < numChildren(s) ? links[slots[s].value.list.first + index] : None; }
+	// The numChildren(s) children of a container with children, in order.
+	const uint32_t *children(uint32_t s) const { return links.data() + slots[s].value.list.first; }
 	uint32_t findChild(uint32_t s, std::string_view name) const;
 	uint32_t indexOf(uint32_t parent, uint32_t child) const;
 	uint32_t findPath(uint32_t s, std::string_view path) const;
@@ -927,23 +929,27 @@ public:
 	// Whether the text reads back, its values nested at most Json::MaxDepth levels deep (this node
 	// the first, a value inside it the second); false with a line in the log.
 	bool writable(const char *function) const {
-		std::vector<std::pair<uint32_t, uint32_t>> stack;
-		if(isContainer(slot.type)) stack.push_back({s, 1});
-		while(!stack.empty()) {
-			auto [node, depth] = stack.back();
-			stack.pop_back();
+		// the children left of each open container with children: as many as the levels above them
+		std::vector<std::pair<const uint32_t *, const uint32_t *>> stack;
+		auto open = [&](uint32_t node) {
 			uint32_t count = store.numChildren(node);
-			if(count != 0 && depth == Json::MaxDepth) {
-				Log::printf(Log::Error, "%s: values nested %u levels deep, past Json::MaxDepth (%u), so the document would not load back\n", function,
-							depth + 1, Json::MaxDepth);
-				return false;
-			}
-			for(uint32_t i = 0; i < count; i++) {
-				uint32_t child = store.child(node, i);
-				if(isContainer(store.type(child))) stack.push_back({child, depth + 1});
-			}
+			if(count == 0) return true;
+			if(stack.size() + 1 == Json::MaxDepth) return false;
+			const uint32_t *first = store.children(node);
+			stack.emplace_back(first, first + count);
+			return true;
+		};
+		bool fits = open(s);
+		while(fits && !stack.empty()) {
+			auto &[next, end] = stack.back();
+			if(next == end) stack.pop_back();
+			else fits = open(*next++);
 		}
-		return true;
+		if(!fits) {
+			Log::printf(Log::Error, "%s: values nested %u levels deep, past Json::MaxDepth (%u), so the document would not load back\n", function,
+						Json::MaxDepth + 1, Json::MaxDepth);
+		}
+		return fits;
 	}
 
 	// At least the bytes of the compact text of this node.
