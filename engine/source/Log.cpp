@@ -124,13 +124,13 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 			guard.unlock();
 			return toStream(head, str);
 		}
-		next = {callback, level, std::string(head) + str};
 		state.settle();
+		if(state.delivering && state.handed == Log::MaxHanded) {
+			guard.unlock();
+			return toStream(head, str);
+		}
+		next = {callback, level, std::string(head) + str};
 		if(state.delivering) {
-			if(state.handed == Log::MaxHanded) {
-				guard.unlock();
-				return toStream(head, str);
-			}
 			state.messages.push_back(std::move(next));
 			state.handed++;
 			return;

@@ -46,13 +46,13 @@ public:
 	// callback itself logs goes to the stream, so a callback never runs inside itself. No thread
 	// waits for the callback of another: a message logged while another thread runs the callback
 	// is handed to that thread, which calls the callback with it (in the order the messages came)
-	// before its own print returns.
-	// A thread's turn takes at most MaxHanded messages so, which bounds both the messages waiting
-	// for the callback and how long a print lasts while others log: its own message and at most
-	// MaxHanded others. A message that comes while the turn has taken that many is not held: it
-	// goes to the standard error stream at once, as without a callback, and the first message
-	// after the turn ends starts the next turn. The messages of one thread reach the callback in
-	// the order it logged them.
+	// before its own print returns. That thread's turn (its calls of the callback until none is
+	// left for it) takes at most MaxHanded messages of others, so its print returns after its own
+	// message and at most MaxHanded others however fast others log, and at most MaxHanded messages
+	// ever wait for the callback. A message logged while the turn has taken that many is not held:
+	// it goes to the standard error stream at once, as without a callback, and the first message
+	// logged after the turn ends starts the next turn. The messages of one thread reach the
+	// callback in the order it logged them.
 	static void setCallback(const Callback &callback);
 	static bool hasCallback();
 	// Holds the callback back: until the matching unlockCallback, messages go to the standard
