@@ -174,6 +174,8 @@ public:
 	// Children
 	uint32_t numChildren(uint32_t s) const { return isContainer(slots[s].type) ? slots[s].size : 0; }
 	uint32_t child(uint32_t s, uint32_t index) const { return index < numChildren(s) ? links[slots[s].value.list.first + index] : None; }
+	// The numChildren(s) children of a container with children, in order.
+	const uint32_t *children(uint32_t s) const { return links.data() + slots[s].value.list.first; }
 	uint32_t findChild(uint32_t s, std::string_view name) const;
 	uint32_t indexOf(uint32_t parent, uint32_t child) const;
 	uint32_t findPath(uint32_t s, std::string_view path) const;
@@ -924,6 +926,32 @@ public:
 		if(!compact) output.put('\n');
 	}
 
+	// Whether the text reads back, its values nested at most Json::MaxDepth levels deep (this node
+	// the first, a value inside it the second); false with a line in the log.
+	bool writable(const char *function) const {
+		// the children left of each open container with children: as many as the levels above them
+		std::vector<std::pair<const uint32_t *, const uint32_t *>> stack;
+		auto open = [&](uint32_t node) {
+			uint32_t count = store.numChildren(node);
+			if(count == 0) return true;
+			if(stack.size() + 1 == Json::MaxDepth) return false;
+			const uint32_t *first = store.children(node);
+			stack.emplace_back(first, first + count);
+			return true;
+		};
+		bool fits = open(s);
+		while(fits && !stack.empty()) {
+			auto &[next, end] = stack.back();
+			if(next == end) stack.pop_back();
+			else fits = open(*next++);
+		}
+		if(!fits) {
+			Log::printf(Log::Error, "%s: values nested %u levels deep, past Json::MaxDepth (%u), so the document would not load back\n", function,
+						Json::MaxDepth + 1, Json::MaxDepth);
+		}
+		return fits;
+	}
+
 	// At least the bytes of the compact text of this node.
 	size_t textBound() const {
 		size_t ret = 0;
@@ -1120,9 +1148,11 @@ bool Json::load(Stream &stream) {
 
 bool Json::save(const char *name, bool compact) const {
 	return onNode("Json::save()", getNode(), false, [&](JsonStore &store, uint32_t s) {
+		JsonValue value(store, s);
+		if(!value.writable("Json::save()")) return false;
 		Document::FileOutput output("Json::save()", name);
 		if(!output.isOpened()) return false;
-		JsonValue(store, s).write(output, compact);
+		value.write(output, compact);
 		return output.commit();
 	});
 }
@@ -1131,8 +1161,10 @@ bool Json::save(const String &name, bool compact) const { return save(name.get()
 
 bool Json::save(Stream &stream, bool compact) const {
 	return onNode("Json::save()", getNode(), false, [&](JsonStore &store, uint32_t s) {
+		JsonValue value(store, s);
+		if(!value.writable("Json::save()")) return false;
 		Document::StreamOutput output(stream);
-		JsonValue(store, s).write(output, compact);
+		value.write(output, compact);
 		return output.finish();
 	});
 }

@@ -33,7 +33,9 @@ thread_local bool in_callback = false;
 // The callback's calls take turns, but no thread waits for another's turn: that one may be a
 // script that waits for this thread (a task of the pool it waits for). A message that comes while
 // a thread runs the callback is handed to that thread, which runs the callback for it once its own
-// call returns, in the order they came, each with the callback that was set as it came.
+// call returns, in the order they came, each with the callback that was set as it came. A turn
+// takes at most Log::MaxHanded such messages, so that it ends however fast others log; one that
+// comes after those goes to the stream, and the next message after the turn starts another.
 struct Handed {
 	std::shared_ptr<const Log::Callback> target;
 	uint32_t level;
@@ -42,6 +44,8 @@ struct Handed {
 struct Handing {
 	std::deque<Handed> messages;
 	bool delivering = false;
+	// the messages handed to this turn, those delivered included
+	uint32_t handed = 0;
 	// in a forked child: the messages are the parent's, which its own thread delivers (dropped at
 	// the child's next turn: the fork's handler takes no memory)
 	bool forked = false;
@@ -50,6 +54,7 @@ struct Handing {
 	void settle() {
 		if(!forked) return;
 		messages.clear();
+		handed = 0;
 		forked = false;
 	}
 };
@@ -119,13 +124,19 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 			guard.unlock();
 			return toStream(head, str);
 		}
-		next = {callback, level, std::string(head) + str};
 		state.settle();
+		if(state.delivering && state.handed == Log::MaxHanded) {
+			guard.unlock();
+			return toStream(head, str);
+		}
+		next = {callback, level, std::string(head) + str};
 		if(state.delivering) {
 			state.messages.push_back(std::move(next));
+			state.handed++;
 			return;
 		}
 		state.delivering = true;
+		state.handed = 0;
 	} catch(const std::bad_alloc &) {
 		return toStream(head, str);
 	}
@@ -249,3 +260,11 @@ void Log::unlockCallback() {
 }
 
 } // namespace Kalvoren
+
+extern "C" unsigned long long kalvoren_log_waiting(void) {
+	using namespace Kalvoren;
+	Handing &state = handing();
+	std::lock_guard<ForkLock> guard(callback_mutex);
+	state.settle();
+	return state.messages.size();
+}

@@ -137,6 +137,23 @@ void writeEscaped(Output &output, std::string_view text, const bool (&escape)[25
 	output.put(text.substr(begin));
 }
 
+// Whether a text is only blanks, which a reader drops as the white space between elements.
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\n\r") == std::string_view::npos; }
+
+// Data as a reader takes it back: data that is only blanks written as references, which the reader
+// keeps as text (" \n" as "&#32;&#10;").
+void writeData(Output &output, std::string_view data) {
+	if(data.empty() || !isBlank(data)) return writeEscaped(output, data, escapes.text);
+	for(char c : data) {
+		switch(c) {
+			case ' ': output.put("&#32;"); break;
+			case '\t': output.put("&#9;"); break;
+			case '\n': output.put("&#10;"); break;
+			default: output.put("&#13;"); break;
+		}
+	}
+}
+
 // Whether a name reads back as itself: an XML name as the reader takes it, a letter, '_', ':' or a
 // character beyond ASCII first, then those, digits, '-' and '.'.
 bool isName(std::string_view name) {
@@ -378,21 +395,28 @@ bool XmlNode::readAttributes(const char *function, const char *str) {
 }
 
 bool XmlNode::writable(const char *function) const {
+	// (an empty view may hold no address, which %.*s does not take)
+	auto text = [](std::string_view view) { return view.empty() ? "" : view.data(); };
 	// the message is made only where a check fails: the <what> of [attribute "a" of ]element "e" <why>
 	auto fail = [&](const char *what, std::string_view element, const std::string_view *attribute, const char *why) {
 		std::string_view name = attribute != nullptr ? *attribute : std::string_view();
-		// (an empty view may hold no address, which %.*s does not take)
-		auto text = [](std::string_view view) { return view.empty() ? "" : view.data(); };
 		Log::printf(Log::Error, "%s: the %s of %s%.*s%selement \"%.*s\" %s, so the document would not load back\n", function, what,
 					attribute != nullptr ? "attribute \"" : "", static_cast<int>(name.size()), text(name), attribute != nullptr ? "\" of " : "",
 					static_cast<int>(element.size()), text(element), why);
 		return false;
 	};
-	std::vector<const XmlNode *> stack{this};
+	// the element saved is the root of its text, one level deep
+	std::vector<std::pair<const XmlNode *, uint32_t>> stack{{this, 1}};
 	while(!stack.empty()) {
-		const XmlNode &node = *stack.back();
+		auto [item, depth] = stack.back();
+		const XmlNode &node = *item;
 		stack.pop_back();
 		std::string_view element = node.name.view();
+		if(depth > Xml::MaxDepth) {
+			Log::printf(Log::Error, "%s: element \"%.*s\" lies %u levels deep, past Xml::MaxDepth (%u), so the document would not load back\n", function,
+						static_cast<int>(element.size()), text(element), depth, Xml::MaxDepth);
+			return false;
+		}
 		if(!isName(element) || !isText(element)) return fail("name", element, nullptr, "is no XML name");
 		if(!isText(node.data.view())) return fail("data", element, nullptr, "is no UTF-8 text");
 		for(const auto &[name, value] : node.attributes) {
@@ -400,7 +424,7 @@ bool XmlNode::writable(const char *function) const {
 			if(!isName(attribute) || !isText(attribute)) return fail("name", element, &attribute, "is no XML name");
 			if(!isText(value.view())) return fail("value", element, &attribute, "is no UTF-8 text");
 		}
-		for(uint32_t i = node.getNumChildren(); i > 0; i--) stack.push_back(node.child(i - 1));
+		for(uint32_t i = node.getNumChildren(); i > 0; i--) stack.push_back({node.child(i - 1), depth + 1});
 	}
 	return true;
 }
@@ -429,7 +453,7 @@ void XmlNode::write(Output &output, bool compact) const {
 		}
 		if(node.children.empty() && node.data.empty()) return output.put("/>");
 		output.put('>');
-		writeEscaped(output, node.data.view(), escapes.text);
+		writeData(output, node.data.view());
 		if(node.children.empty()) return close(node);
 		// line breaks inside an element with data would join its data: none in all of it
 		bool inside = stack.empty() ? !compact : stack.back().indent;

@@ -22,6 +22,16 @@ Json parse(const std::string &text) { return Testing::parse<Json>(text); }
 
 using JsonTest = DocumentTest;
 
+// Containers of the type, each the only child of the one before, levels deep in all; the innermost
+// holds a number where one is asked for.
+Json chain(uint32_t levels, Json::Type type, bool number = false) {
+	Json root(type);
+	Json node = root;
+	for(uint32_t i = 1; i < levels; i++) node = node.addChild("k", type, false);
+	if(number) node.addChild("n", Json::TypeNumber, false).setData(7);
+	return root;
+}
+
 } // namespace
 
 TEST_F(JsonTest, DocumentsReadAndWriteBack) {
@@ -116,6 +126,56 @@ TEST_F(JsonTest, NestingIsBoundedByMaxDepth) {
 	Json json;
 	EXPECT_TRUE(json.create(nested(Json::MaxDepth).c_str()));
 	EXPECT_FALSE(json.create(nested(Json::MaxDepth + 1).c_str()));
+	// every value is a level: a number inside MaxDepth arrays is one too many
+	auto around = [](uint32_t depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); };
+	EXPECT_TRUE(json.create(around(Json::MaxDepth - 1).c_str()));
+	EXPECT_FALSE(json.create(around(Json::MaxDepth).c_str()));
+
+	// a save takes as deep a tree as a load, counted from the node saved; past it, it fails with its
+	// line in the log and writes nothing
+	struct Case {
+		const char *what;
+		std::function<Json()> make;
+		bool saved;
+	};
+	const Case cases[] = {
+		{"arrays MaxDepth deep", [] { return chain(Json::MaxDepth, Json::TypeArray); }, true},
+		{"objects MaxDepth deep", [] { return chain(Json::MaxDepth, Json::TypeObject); }, true},
+		{"a number in arrays a level less deep", [] { return chain(Json::MaxDepth - 1, Json::TypeArray, true); }, true},
+		{"the first child of arrays a level deeper", [] { return chain(Json::MaxDepth + 1, Json::TypeArray).getChild(0u); }, true},
+		{"arrays a level deeper", [] { return chain(Json::MaxDepth + 1, Json::TypeArray); }, false},
+		{"objects a level deeper", [] { return chain(Json::MaxDepth + 1, Json::TypeObject); }, false},
+		{"a number in arrays MaxDepth deep", [] { return chain(Json::MaxDepth, Json::TypeArray, true); }, false},
+		{"a number in objects MaxDepth deep", [] { return chain(Json::MaxDepth, Json::TypeObject, true); }, false},
+	};
+	std::string name = temporaryPath("kalvoren_json_deep.json");
+	for(const Case &c : cases) {
+		for(bool compact : {true, false}) {
+			SCOPED_TRACE(testing::Message() << c.what << (compact ? " compact" : " indented"));
+			Json tree = c.make();
+			{
+				std::ofstream(name) << "[\"kept\"]";
+			}
+			Journal::clear();
+			Blob blob;
+			EXPECT_EQ(tree.save(name.c_str(), compact), c.saved);
+			EXPECT_EQ(tree.save(blob, compact), c.saved);
+			std::ifstream file(name);
+			std::string saved(std::istreambuf_iterator<char>(file), {});
+			if(!c.saved) {
+				EXPECT_EQ(saved, "[\"kept\"]");
+				EXPECT_EQ(blob.getSize(), 0u);
+				EXPECT_NE(journal().find("Json::save(): values nested 1025 levels deep, past Json::MaxDepth (1024), so the document would not load back"),
+						  std::string::npos)
+					<< journal();
+				continue;
+			}
+			EXPECT_EQ(bytesOf(blob), saved);
+			Json loaded;
+			EXPECT_TRUE(loaded.load(name.c_str()));
+			EXPECT_EQ(text(loaded, compact), saved);
+		}
+	}
 }
 
 TEST_F(JsonTest, CreateTakesSizeAndCopiesTheText) {
@@ -396,9 +456,11 @@ TEST_F(JsonTest, TreesOfAnyDepthWithoutRecursion) {
 	Json node = root;
 	for(int i = 0; i < Depth; i++) node = node.addChild("", Json::TypeArray);
 	std::string expected = std::string(Depth + 1, '[') + std::string(Depth + 1, ']');
+	// written without recursion as the data of the root; no save writes it, as no load takes it
+	EXPECT_EQ(str(root.getData()), expected);
 	Blob stream;
-	EXPECT_TRUE(root.save(stream, true));
-	EXPECT_EQ(bytesOf(stream), expected);
+	EXPECT_FALSE(root.save(stream, true));
+	EXPECT_EQ(stream.getSize(), 0u);
 	Json copy = root.clonePtr();
 	EXPECT_EQ(copy.getChild(0u).getChild(0u).getNumChildren(), 1u);
 	EXPECT_EQ(str(node.getPathName()).size(), size_t(Depth) * 2);

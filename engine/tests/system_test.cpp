@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <thread>
 #include <sys/wait.h>
@@ -68,6 +69,41 @@ TEST(Allocator, BlocksAndCounters) {
 }
 
 namespace {
+
+// The standard error stream sent to a file in a folder of its own while this lives.
+class StreamToFile {
+public:
+	StreamToFile() : saved(dup(STDERR_FILENO)) {
+		std::fflush(stderr);
+		int file = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		EXPECT_TRUE(file >= 0 && dup2(file, STDERR_FILENO) >= 0);
+		if(file >= 0) close(file);
+	}
+	~StreamToFile() {
+		std::fflush(stderr);
+		dup2(saved, STDERR_FILENO);
+		close(saved);
+	}
+	StreamToFile(const StreamToFile &) = delete;
+	StreamToFile &operator=(const StreamToFile &) = delete;
+
+	std::string text() const {
+		std::fflush(stderr);
+		return TempFolder::read(name);
+	}
+	// How often the text holds part.
+	size_t count(const std::string &part) const {
+		std::string all = text();
+		size_t ret = 0;
+		for(size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + part.size())) ret++;
+		return ret;
+	}
+
+private:
+	TempFolder folder;
+	std::string name = folder.path("stream");
+	int saved;
+};
 
 // Captures what the log hands to a callback; restores the level and the stream afterwards.
 class LogTest : public testing::Test {
@@ -186,6 +222,8 @@ TEST(Allocator, ThreadsAtOnce) {
 // refused.
 TEST_F(LogTest, AllocatorCountsExactlyWhileThreadsShareIt) {
 	Log::setCallback(collect);
+	// what a turn of the callback does not take (Log::MaxHanded) goes to the stream
+	StreamToFile stream;
 	size_t memory = Allocator::getMemory(), blocks = Allocator::getAllocations();
 	size_t allocations = Allocator::getTotalAllocations(), frees = Allocator::getTotalFrees();
 	struct Held {
@@ -275,7 +313,7 @@ TEST_F(LogTest, AllocatorCountsExactlyWhileThreadsShareIt) {
 	EXPECT_EQ(Allocator::getAllocations(), blocks + all.held.size());
 	EXPECT_EQ(Allocator::getTotalAllocations(), allocations + all.allocations);
 	EXPECT_EQ(Allocator::getTotalFrees(), frees + all.frees);
-	EXPECT_EQ(messages().size(), all.strangers);
+	EXPECT_EQ(messages().size() + stream.count("is no block of the allocator"), all.strangers);
 	for(const auto &[level, text] : messages()) EXPECT_NE(text.find("is no block of the allocator"), std::string::npos) << text;
 
 	// freed by another thread than the one that allocated them
@@ -444,6 +482,155 @@ TEST_F(LogTest, EveryMessageOnceAndInOrderWhileThreadsLogAtOnce) {
 		}
 		bool held = overlaps == 0 && ordered && next == std::vector<uint32_t>(Threads, Messages) && joined == Threads * Messages / 50;
 		if(!held) std::fprintf(stderr, "overlaps %u, joined %u, in order %d\n", overlaps.load(), joined, int(ordered));
+		return held;
+	}), 0);
+}
+
+namespace {
+
+// Messages "<thread> <number>\n" that Threads threads logged, Count each, as they reached the
+// callback and the stream (where lines of other forms are left out): whether each came once, those
+// of one thread in each of the two in the order it logged them. streamed: how many in the stream.
+bool eachOnceInOrder(const std::vector<std::string> &received, const std::string &text, uint32_t threads, uint32_t count, uint32_t &streamed) {
+	std::vector<std::string> stream;
+	for(size_t begin = 0, end; begin < text.size(); begin = end + 1) {
+		end = text.find('\n', begin);
+		if(end == std::string::npos) end = text.size();
+		stream.push_back(text.substr(begin, end - begin) + "\n");
+	}
+	std::vector<std::vector<bool>> seen(threads, std::vector<bool>(count, false));
+	bool held = true;
+	streamed = 0;
+	for(const std::vector<std::string> *each : {&received, static_cast<const std::vector<std::string> *>(&stream)}) {
+		std::vector<int64_t> last(threads, -1);
+		for(const std::string &message : *each) {
+			unsigned thread = 0, number = 0;
+			char end = 0;
+			if(std::sscanf(message.c_str(), "%u %u%c", &thread, &number, &end) != 3 || end != '\n' || thread >= threads || number >= count) continue;
+			held = held && !seen[thread][number] && number > last[thread];
+			seen[thread][number] = true;
+			last[thread] = number;
+			streamed += each == &stream;
+		}
+	}
+	for(const std::vector<bool> &thread : seen) held = held && std::find(thread.begin(), thread.end(), false) == thread.end();
+	if(!held) std::fprintf(stdout, "a message lost, twice or out of order\n");
+	// (the scene's child ends without flushing its streams)
+	std::fflush(stdout);
+	return held;
+}
+
+std::string numbered(uint32_t thread, uint32_t number) { return std::to_string(thread) + " " + std::to_string(number) + "\n"; }
+
+} // namespace
+
+// The first print's callback waits while four threads log more than MaxHanded messages between
+// them without pause, and one of them forks a child that logs. The print hands on its own message
+// and the first MaxHanded of theirs, all that waited for it; the rest went to the stream at once,
+// so no thread waited, nothing is lost, and the next print takes a turn of its own. The child starts
+// without the parent's messages and logs to the callback.
+TEST_F(LogTest, APrintHandsOnABoundedShareOfWhatOthersLog) {
+	EXPECT_EQ(inBoundedChild([] {
+		constexpr uint32_t Threads = 4, Messages = Log::MaxHanded / 2;
+		static std::vector<std::string> received;
+		static std::thread::id printing;
+		static uint32_t handed_on = 0;
+		static unsigned long long most_waiting = 0, waiting_after = 0;
+		static std::atomic<int> child_status{-1};
+		StreamToFile stream;
+		printing = std::this_thread::get_id();
+		Log::setCallback([](Log::Level, const char *str) {
+			most_waiting = std::max(most_waiting, kalvoren_log_waiting());
+			received.emplace_back(str);
+			if(std::this_thread::get_id() == printing && received.size() > 1 && received.back() != "last\n") handed_on++;
+			if(received.back() != "first\n") return;
+			std::vector<std::thread> threads;
+			for(uint32_t t = 0; t < Threads; t++) {
+				threads.emplace_back([t] {
+					for(uint32_t m = 0; m < Messages; m++) Log::print(Log::Error, numbered(t, m).c_str());
+					if(t != 0) return;
+					pid_t child = fork();
+					if(child == 0) {
+						alarm(10);
+						received.clear();
+						Log::print(Log::Error, "child\n");
+						_exit(received == std::vector<std::string>{"child\n"} && kalvoren_log_waiting() == 0 ? 0 : 1);
+					}
+					int status = -1;
+					if(child > 0 && waitpid(child, &status, 0) == child) child_status = status;
+				});
+			}
+			// they never wait for this callback
+			for(std::thread &thread : threads) thread.join();
+			// the most that ever waited: nothing left it meanwhile
+			waiting_after = kalvoren_log_waiting();
+			most_waiting = std::max(most_waiting, waiting_after);
+		});
+		Log::print(Log::Error, "first\n");
+		bool handed = handed_on == Log::MaxHanded && waiting_after == Log::MaxHanded && most_waiting == Log::MaxHanded &&
+			kalvoren_log_waiting() == 0 && received.size() == Log::MaxHanded + 1;
+		Log::print(Log::Error, "last\n");
+		uint32_t streamed = 0;
+		bool once = eachOnceInOrder(received, stream.text(), Threads, Messages, streamed);
+		bool held = handed && once && received.back() == "last\n" && streamed == Threads * Messages - Log::MaxHanded && child_status == 0;
+		if(!held) {
+			std::fprintf(stdout, "handed on %u, waiting %llu at most, %llu after, streamed %u, child %d\n", handed_on, most_waiting, waiting_after,
+						 streamed, child_status.load());
+			std::fflush(stdout);
+		}
+		return held;
+	}), 0);
+}
+
+// Four threads log without pause while the callback now and then logs too (to the stream): every
+// print returns having called the callback for at most MaxHanded messages of others, no more wait
+// for it, each message reaches the callback or the stream once, and those of one thread each of
+// them in the order it logged them.
+TEST_F(LogTest, ThreadsThatLogWithoutPauseEachHandOnABoundedShare) {
+	EXPECT_EQ(inBoundedChild([] {
+		constexpr uint32_t Threads = 4, Messages = 5000, Echoed = 64;
+		static std::vector<std::string> received;
+		static thread_local int self = -1;
+		static thread_local uint32_t for_others = 0;
+		static unsigned long long most_waiting = 0;
+		static uint32_t echoes = 0;
+		static std::atomic<uint32_t> most_for_others{0};
+		StreamToFile stream;
+		Log::setCallback([](Log::Level, const char *str) {
+			most_waiting = std::max(most_waiting, kalvoren_log_waiting());
+			received.emplace_back(str);
+			unsigned thread = 0, number = 0;
+			if(std::sscanf(str, "%u %u", &thread, &number) != 2) return;
+			if(static_cast<int>(thread) != self) for_others++;
+			if(number % Echoed == 0) {
+				echoes++;
+				Log::print(Log::Error, ("from the callback " + std::string(str)).c_str());
+			}
+		});
+		std::vector<std::thread> threads;
+		for(uint32_t t = 0; t < Threads; t++) {
+			threads.emplace_back([t] {
+				self = static_cast<int>(t);
+				for(uint32_t m = 0; m < Messages; m++) {
+					for_others = 0;
+					Log::print(Log::Error, numbered(t, m).c_str());
+					uint32_t most = most_for_others.load();
+					while(for_others > most && !most_for_others.compare_exchange_weak(most, for_others)) {
+					}
+				}
+			});
+		}
+		for(std::thread &thread : threads) thread.join();
+		uint32_t streamed = 0;
+		bool once = eachOnceInOrder(received, stream.text(), Threads, Messages, streamed);
+		size_t streamed_echoes = stream.count("from the callback ");
+		bool held = once && most_for_others <= Log::MaxHanded && most_waiting <= Log::MaxHanded && streamed_echoes == echoes &&
+			received.size() + streamed == Threads * Messages;
+		if(!held) {
+			std::fprintf(stdout, "for others %u at most, waiting %llu at most, echoes %zu of %u\n", most_for_others.load(), most_waiting,
+						 streamed_echoes, echoes);
+			std::fflush(stdout);
+		}
 		return held;
 	}), 0);
 }

@@ -19,6 +19,51 @@ Xml parse(const std::string &text) { return Testing::parse<Xml>(text); }
 
 using XmlTest = DocumentTest;
 
+// The first place where two trees differ (a name, the data, the attributes or the children), empty
+// where they are the same.
+std::string difference(const Xml &first, const Xml &second) {
+	std::vector<std::pair<Xml, Xml>> stack{{first, second}};
+	while(!stack.empty()) {
+		auto [a, b] = stack.back();
+		stack.pop_back();
+		auto at = [&](const std::string &what) { return str(a.getPathName()) + ": " + what; };
+		if(str(a.getName()) != str(b.getName())) return at("the name \"" + str(b.getName()) + "\"");
+		if(str(a.getData()) != str(b.getData())) return at("the data \"" + str(b.getData()) + "\" for \"" + str(a.getData()) + "\"");
+		if(a.getNumAttributes() != b.getNumAttributes()) return at(std::to_string(b.getNumAttributes()) + " attributes");
+		for(uint32_t i = 0; i < a.getNumAttributes(); i++) {
+			if(str(a.getAttributeName(i)) != str(b.getAttributeName(i)) || str(a.getAttribute(i)) != str(b.getAttribute(i)))
+				return at("the attribute " + str(b.getAttributeName(i)) + "=\"" + str(b.getAttribute(i)) + "\" for \"" + str(a.getAttribute(i)) + "\"");
+		}
+		if(a.getNumChildren() != b.getNumChildren()) return at(std::to_string(b.getNumChildren()) + " children");
+		for(uint32_t i = 0; i < a.getNumChildren(); i++) stack.emplace_back(a.getChild(i), b.getChild(i));
+	}
+	return {};
+}
+
+// The tree saved to a file and to a stream loads back from each as it is.
+void expectLoadsBack(const Xml &xml, bool compact) {
+	std::string name = temporaryPath("kalvoren_xml_back.xml");
+	ASSERT_TRUE(xml.save(name.c_str(), compact));
+	Xml file;
+	ASSERT_TRUE(file.load(name.c_str()));
+	EXPECT_EQ(difference(xml, file), "") << "from the file";
+	Blob blob;
+	ASSERT_TRUE(xml.save(blob, compact));
+	ASSERT_TRUE(blob.seek(0));
+	Xml stream;
+	ASSERT_TRUE(stream.load(blob));
+	EXPECT_EQ(difference(xml, stream), "") << "from the stream";
+}
+
+// Elements "e" each the only child of the one before, depth levels in all.
+Xml chain(uint32_t depth) {
+	Xml root("e");
+	Xml element = root;
+	for(uint32_t i = 1; i < depth; i++) element = element.addChild("e", false);
+	element.setData("leaf");
+	return root;
+}
+
 } // namespace
 
 TEST_F(XmlTest, DocumentsReadAndWriteBack) {
@@ -47,6 +92,47 @@ TEST_F(XmlTest, IndentedTextBreaksLinesOnlyBetweenElements) {
 	Xml xml = parse("<r a='1'><b><c>x</c><d/></b><e>t<f><g/></f></e></r>");
 	EXPECT_EQ(text(xml, false), "<r a=\"1\">\n\t<b>\n\t\t<c>x</c>\n\t\t<d/>\n\t</b>\n\t<e>t<f><g/></f></e>\n</r>\n");
 	EXPECT_EQ(str(parse(text(xml, false)).getChild("e").getData()), "t");
+}
+
+// Data that is only white space, which a load drops as the space between elements, is written as
+// references, and texts with white space beside other characters as they are: each loads back as it
+// was, compact and indented, in an element with and without children, at the top and below an
+// element whose children are indented. So do attribute values of white space.
+TEST_F(XmlTest, WhiteSpaceLoadsBack) {
+	const char *const texts[] = {" ", "  ", "\n", "\t", "\r", " \t\n ", "\r\n", "  a  ", "\n x\n", "a\n\t", "\t\tb"};
+	for(const char *each : texts) {
+		for(bool compact : {true, false}) {
+			for(bool children : {false, true}) {
+				SCOPED_TRACE(testing::Message() << '"' << each << "\" compact " << compact << " children " << children);
+				Xml top("t");
+				top.setData(each);
+				top.setAttribute(top.addAttribute("v"), each);
+				Xml below(&top, "r");
+				Xml element(&below, "e");
+				element.setData(each);
+				if(children) {
+					for(Xml *parent : {&top, &element}) {
+						Xml(parent, "a");
+						Xml(parent, "b").setData(each);
+					}
+				}
+				expectLoadsBack(top, compact);
+				expectLoadsBack(below, compact);
+			}
+		}
+	}
+	// references only where the data is all white space
+	Xml xml("t");
+	xml.setData(" \t\n\r");
+	Xml(&xml, "c").setData(" x ");
+	EXPECT_EQ(text(xml), "<t>&#32;&#9;&#10;&#13;<c> x </c></t>");
+	EXPECT_EQ(text(xml, false), "<t>&#32;&#9;&#10;&#13;<c> x </c></t>\n");
+	xml.setData("");
+	EXPECT_EQ(text(xml, false), "<t>\n\t<c> x </c>\n</t>\n");
+	// data of text and character data that is only white space (the text's own is dropped)
+	xml = parse("<t> <![CDATA[ \t]]>\n<c/><![CDATA[\n]]></t>");
+	EXPECT_EQ(str(xml.getData()), " \t\n");
+	for(bool compact : {true, false}) expectLoadsBack(xml, compact);
 }
 
 TEST_F(XmlTest, MalformedAndHostileTextFailsAndLeavesTheElement) {
@@ -118,6 +204,17 @@ TEST_F(XmlTest, NestingIsBoundedByMaxDepth) {
 	Xml xml;
 	EXPECT_TRUE(xml.create(nested(Xml::MaxDepth).c_str()));
 	EXPECT_FALSE(xml.create(nested(Xml::MaxDepth + 1).c_str()));
+	// a save takes as deep a tree as a load, counted from the element saved: one level deeper fails
+	// (SavesFailWhereTheTextWouldNotLoadBack), and its children save
+	Xml deepest = chain(Xml::MaxDepth), deeper = chain(Xml::MaxDepth + 1);
+	for(bool compact : {true, false}) {
+		SCOPED_TRACE(compact);
+		expectLoadsBack(deepest, compact);
+		expectLoadsBack(deeper.getChild(0u), compact);
+		Blob blob;
+		EXPECT_FALSE(deeper.save(blob, compact));
+		EXPECT_EQ(blob.getSize(), 0u);
+	}
 }
 
 TEST_F(XmlTest, TreesOfAnyDepthWithoutRecursion) {
@@ -126,13 +223,13 @@ TEST_F(XmlTest, TreesOfAnyDepthWithoutRecursion) {
 	Xml element = root;
 	for(int i = 0; i < Depth; i++) element = element.addChild("e");
 	element.setData("leaf");
-	std::string expected;
-	for(int i = 0; i <= Depth; i++) expected += "<e>";
-	expected += "leaf";
-	for(int i = 0; i <= Depth; i++) expected += "</e>";
-	EXPECT_EQ(text(root), expected);
+	// the save's check walks it too, and refuses it: no load takes it
+	Blob blob;
+	EXPECT_FALSE(root.save(blob));
+	EXPECT_EQ(blob.getSize(), 0u);
+	EXPECT_NE(journal().find("Xml::save(): element \"e\" lies 1025 levels deep"), std::string::npos) << journal();
 	Xml copy = root.clonePtr();
-	EXPECT_EQ(text(copy).size(), expected.size());
+	EXPECT_EQ(difference(root, copy), "");
 	EXPECT_EQ(str(element.getPathName()).size(), size_t(Depth) * 2);
 	element = Xml();
 	copy = Xml();
@@ -225,6 +322,9 @@ TEST_F(XmlTest, SavesFailWhereTheTextWouldNotLoadBack) {
 			 Xml(&xml, "c").setData("\xed\xa0\x80");
 			 return xml;
 		 }, "the data of element \"c\" is no UTF-8 text"},
+		// addChild sets no bound on the depth that a load refuses
+		{"a tree deeper than MaxDepth", [] { return chain(Xml::MaxDepth + 1); },
+		 "element \"e\" lies 1025 levels deep, past Xml::MaxDepth (1024), so the document would not load back"},
 	};
 	std::string name = temporaryPath("kalvoren_xml_refused.xml");
 	for(const Case &c : refused) {

@@ -9,7 +9,8 @@
 // Documents are read as UTF-8 JSON text (RFC 8259). Numbers keep their kind: integers in the
 // 64-bit ranges stay exact, other numbers are doubles; a number out of those ranges, nesting
 // deeper than MaxDepth and every other malformed text fail the read, with the reason in the log,
-// and leave the node as it was.
+// and leave the node as it was. Every value is a level, the top one the first: a number inside
+// MaxDepth arrays lies one level too deep.
 //
 // Documents are written as ASCII text, with every other character escaped (\u00e9), as JSON
 // allows: the text passes through any channel and converts to a script's string at no cost.
@@ -41,7 +42,8 @@ public:
 		NumTypes,
 	};
 
-	// Arrays and objects nested deeper than this fail a read.
+	// Values nested deeper than this fail a read, and a save (which writes nothing then, with the
+	// reason in the log).
 	static constexpr uint32_t MaxDepth = 1024;
 
 	// A new node without parent; with a parent, the new node is its last child.

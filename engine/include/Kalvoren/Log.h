@@ -22,6 +22,9 @@ public:
 	// Receives each message that passes the level, with its level and its text.
 	using Callback = Function<void(Level, const char *)>;
 
+	// The most messages of other threads that one turn of the callback takes (see setCallback).
+	static constexpr uint32_t MaxHanded = 4096;
+
 	Log() = delete;
 
 	// Messages above the level are dropped. A level past the enumeration is refused.
@@ -43,7 +46,13 @@ public:
 	// callback itself logs goes to the stream, so a callback never runs inside itself. No thread
 	// waits for the callback of another: a message logged while another thread runs the callback
 	// is handed to that thread, which calls the callback with it (in the order the messages came)
-	// before its own print returns.
+	// before its own print returns. That thread's turn (its calls of the callback until none is
+	// left for it) takes at most MaxHanded messages of others, so its print returns after its own
+	// message and at most MaxHanded others however fast others log, and at most MaxHanded messages
+	// ever wait for the callback. A message logged while the turn has taken that many is not held:
+	// it goes to the standard error stream at once, as without a callback, and the first message
+	// logged after the turn ends starts the next turn. The messages of one thread reach the
+	// callback in the order it logged them.
 	static void setCallback(const Callback &callback);
 	static bool hasCallback();
 	// Holds the callback back: until the matching unlockCallback, messages go to the standard
@@ -53,3 +62,8 @@ public:
 };
 
 } // namespace Kalvoren
+
+// A test hook: the messages handed to the thread that runs the log callback and waiting for it.
+extern "C" {
+KALVOREN_API unsigned long long kalvoren_log_waiting(void);
+}

@@ -13,10 +13,13 @@
 // MaxDepth or invalid UTF-8, with the reason in the log, leaving the element as it was.
 //
 // Writing puts the data of an element before its children; indented output breaks lines only
-// inside elements without data, so reading it again gives the same data. A save fails, writing
-// nothing and with the reason in the log, where the text would not read back: a name of an element
-// or an attribute that is no XML name (none at all, as a new element has, or one that starts with a
-// digit or holds a space), or a text that is not UTF-8 without NUL bytes.
+// inside elements without data, so reading it again gives the same data. Data that is only white
+// space, which a read would take for the space between elements, is written as character
+// references ("&#32;&#10;"). A save fails, writing nothing and with the reason in the log, where the
+// text would not read back: a name of an element or an attribute that is no XML name (none at all,
+// as a new element has, or one that starts with a digit or holds a space), a text that is not UTF-8
+// without NUL bytes, or elements nested deeper than MaxDepth below the one saved (which is the
+// first level).
 //
 // Paths work as for Json: getChild(name) takes a child's name or a path of names joined by '/'
 // (a number names a child by index, ".." the parent, a leading '/' the root).
@@ -36,7 +39,7 @@ class XmlNode;
 
 class KALVOREN_API Xml : public HandleBase {
 public:
-	// Elements nested deeper than this fail a read.
+	// Elements nested deeper than this fail a read, and a save.
 	static constexpr uint32_t MaxDepth = 1024;
 
 	// A new element without parent; with a parent, the new element is its last child. Invalid

@@ -33,6 +33,38 @@ GET_VALUES_LINES = ["(String* values, uint32_t size) -> uint32_t", "(float32_t* 
                     "(float64_t* values, uint32_t size) -> uint32_t", "(void) -> String"]
 
 
+# the deepest nesting that a load of either class takes (MaxDepth of the engine's Xml and Json)
+MAX_DEPTH = 1024
+
+
+def stream_bytes(blob):
+    out = bytearray(blob.size)
+    blob.seek(0)
+    blob.read(out)
+    return bytes(out)
+
+
+def check_saved_as_deep_as_loaded(kv, tmp_path, journal, node, saved, line):
+    """A save of the node, to a file and to a stream, compact and indented, succeeds where a load takes
+    its text, which then loads back as it was written; else it fails with its line in the log and writes
+    nothing: the file that was there stays, the stream gets no byte."""
+    name = tmp_path / "deep"
+    for compact in (0, 1):
+        name.write_text("kept")
+        journal.clear()
+        blob = kv.Blob()
+        assert (node.save(str(name), compact), node.save(blob, compact)) == (saved, saved)
+        if not saved:
+            assert name.read_text() == "kept" and blob.size == 0
+            assert sum(line in entry for entry in journal.entries()) == 2, journal.entries()[-2:]
+            continue
+        text = name.read_bytes()
+        assert stream_bytes(blob) == text
+        loaded = type(node)()
+        again = kv.Blob()
+        assert loaded.load(str(name)) == 1 and loaded.save(again, compact) == 1 and stream_bytes(again) == text
+
+
 def address(array):
     return array.ctypes.data
 

@@ -516,6 +516,33 @@ def test_files(kv, tmp_path, journal):
     assert loaded.getData() == '{"a":[1,"x"]}'
 
 
+def chain(kv, levels, type_, number=False):
+    """Containers of the type, each the only child of the one before, levels deep in all; the innermost
+    holds a number where one is asked for."""
+    root = node = kv.Json(type_)
+    for _ in range(levels - 1):
+        node = node.addChild("k", type_, 0)
+    if number:
+        node.addChild("n", kv.Json.TypeNumber, 0).setData(7)
+    return root
+
+
+@pytest.mark.parametrize("make, saved", [
+    (lambda kv: chain(kv, documents.MAX_DEPTH, kv.Json.TypeArray), 1),
+    (lambda kv: chain(kv, documents.MAX_DEPTH, kv.Json.TypeObject), 1),
+    (lambda kv: chain(kv, documents.MAX_DEPTH - 1, kv.Json.TypeArray, True), 1),
+    (lambda kv: chain(kv, documents.MAX_DEPTH + 1, kv.Json.TypeArray).getChild(0), 1),
+    (lambda kv: chain(kv, documents.MAX_DEPTH + 1, kv.Json.TypeArray), 0),
+    (lambda kv: chain(kv, documents.MAX_DEPTH, kv.Json.TypeObject, True), 0),
+], ids=["arrays MaxDepth deep", "objects MaxDepth deep", "a number in arrays a level less deep",
+        "the first child of arrays a level deeper", "arrays a level deeper", "a number in objects MaxDepth deep"])
+def test_a_save_takes_as_deep_a_tree_as_a_load(kv, tmp_path, journal, make, saved):
+    """Every value is a level of the depth that a load takes, the node saved the first: a save of a tree
+    deeper than that fails."""
+    documents.check_saved_as_deep_as_loaded(kv, tmp_path, journal, make(kv), saved,
+                                            "Json::save(): values nested 1025 levels deep, past Json::MaxDepth (1024)")
+
+
 # each reads a text of more than 1 MiB, which the engine keeps in a block mapped for it
 LARGE_READS = {
     "load a file": lambda kv, path, text: kv.Json().load(path),

@@ -477,6 +477,74 @@ def test_a_save_that_would_not_load_back_fails_and_writes_nothing(kv, tmp_path, 
     assert node.save(blob) == 0 and blob.size == 0
 
 
+def chain(kv, depth):
+    """Elements "e", each the only child of the one before, depth levels in all."""
+    root = node = kv.Xml("e")
+    for _ in range(depth - 1):
+        node = node.addChild("e", 0)
+    node.setData("leaf")
+    return root
+
+
+@pytest.mark.parametrize("make, saved", [
+    (lambda kv: chain(kv, documents.MAX_DEPTH), 1),
+    (lambda kv: chain(kv, documents.MAX_DEPTH + 1), 0),
+    # the depth counts from the element saved
+    (lambda kv: chain(kv, documents.MAX_DEPTH + 1).getChild(0), 1),
+], ids=["MaxDepth", "a level deeper", "the child of one a level deeper"])
+def test_a_save_takes_as_deep_a_tree_as_a_load(kv, tmp_path, journal, make, saved):
+    """addChild sets no bound on the depth of a tree: a save of one deeper than a load takes fails."""
+    documents.check_saved_as_deep_as_loaded(kv, tmp_path, journal, make(kv), saved,
+                                            'Xml::save(): element "e" lies 1025 levels deep, past Xml::MaxDepth (1024)')
+
+
+def elements_of(node):
+    """The tree of an element in document order: each element's depth, name, data and attributes."""
+    ret, stack = [], [(node, 0)]
+    while stack:
+        element, depth = stack.pop()
+        attributes = [(str(element.getAttributeName(i)), str(element.getAttribute(i))) for i in range(element.num_attributes)]
+        ret.append((depth, str(element.name), str(element.data), attributes))
+        stack.extend((element.getChild(i), depth + 1) for i in reversed(range(element.num_children)))
+    return ret
+
+
+# data of white space only, which a load takes for the space between elements, and white space beside text
+WHITE_SPACE = [" ", "  ", "\n", "\t", "\r", " \t\n ", "\r\n", "  a  ", "\n x\n"]
+
+
+@pytest.mark.parametrize("data", WHITE_SPACE, ids=[repr(each) for each in WHITE_SPACE])
+@pytest.mark.parametrize("children", [0, 1], ids=["alone", "with children"])
+@pytest.mark.parametrize("compact", [0, 1], ids=["indented", "compact"])
+def test_white_space_loads_back(kv, tmp_path, data, children, compact):
+    """The data and an attribute of an element at the top and of one below an element whose children
+    are indented, each saved to a file and to a stream and loaded back from each: the same tree."""
+    top = kv.Xml("t")
+    top.setData(data)
+    top.setAttribute(top.addAttribute("v"), data)
+    below = top.addChild("r").addChild("e")
+    below.setData(data)
+    if children:
+        for parent in (top, below):
+            parent.addChild("a")
+            parent.addChild("b").setData(data)
+    name = tmp_path / "doc.xml"
+    blob = kv.Blob()
+    assert top.save(str(name), compact) == 1 and top.save(blob, compact) == 1
+    from_file, from_stream = kv.Xml(), kv.Xml()
+    blob.seek(0)
+    assert from_file.load(str(name)) == 1 and from_stream.load(blob) == 1
+    assert elements_of(from_file) == elements_of(top) and elements_of(from_stream) == elements_of(top)
+
+
+def test_data_of_white_space_is_written_as_references(kv, tmp_path):
+    node = kv.Xml("t")
+    node.setData(" \t\n\r")
+    node.addChild("c").setData(" x ")
+    assert text(node, tmp_path) == "<t>&#32;&#9;&#10;&#13;<c> x </c></t>"
+    assert text(node, tmp_path, 0) == "<t>&#32;&#9;&#10;&#13;<c> x </c></t>\n"
+
+
 def test_streams(kv, tmp_path):
     node = kv.Xml("a", "k='v'")
     node.addChild("b").setData("t\u00e9")
