@@ -7,14 +7,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -190,14 +193,81 @@ bool System::open(const String &command) {
 namespace {
 
 std::atomic<System::InterruptCheck> interrupt_check{nullptr};
+std::atomic<System::InterruptLooker> interrupt_look{nullptr};
+
+// Without a look, a thread counts as one where handlers run where a signal interrupts its wait (the check is asked
+// then), and as one without handlers before its waits (nothing is looked for).
+System::InterruptLook lookForInterrupt(System::InterruptLook without = System::InterruptElsewhere) {
+	System::InterruptLooker look = interrupt_look.load(std::memory_order_acquire);
+	return look != nullptr ? look() : without;
+}
 
 } // namespace
 
-void System::setInterruptCheck(InterruptCheck check) { interrupt_check.store(check); }
+void System::setInterruptCheck(InterruptCheck check, InterruptLooker look) {
+	interrupt_look.store(nullptr);
+	interrupt_check.store(check);
+	if(check != nullptr) interrupt_look.store(look);
+}
 
 bool interruptEndsWait() {
 	System::InterruptCheck check = interrupt_check.load();
-	return check != nullptr && check();
+	// no handler runs on this thread: nothing to ask
+	return check != nullptr && lookForInterrupt(System::InterruptQuiet) != System::InterruptElsewhere && check();
+}
+
+Stance stanceBeforeWait() {
+	switch(lookForInterrupt()) {
+	case System::InterruptElsewhere:
+		return Stance::Unwatched;
+	case System::InterruptQuiet:
+		return Stance::Watched;
+	default:
+		return interruptEndsWait() ? Stance::Ends : Stance::Watched;
+	}
+}
+
+bool interruptedMeanwhile() {
+	if(interrupt_look.load(std::memory_order_acquire) == nullptr) return interruptEndsWait();
+	return stanceBeforeWait() == Stance::Ends;
+}
+
+int waitForPeer(pollfd *entries, nfds_t count, int64_t usec) {
+	Stance stance = stanceBeforeWait();
+	if(stance == Stance::Ends) {
+		errno = EINTR;
+		return -1;
+	}
+	bool watched = stance == Stance::Watched;
+	// a signal that another thread took (its handler runs here all the same) is found a slice later
+	if(watched && (usec < 0 || usec > System::InterruptSlice)) usec = System::InterruptSlice;
+	timespec limit = {static_cast<time_t>(usec / 1000000), static_cast<long>(usec % 1000000) * 1000};
+	const timespec *bound = usec >= 0 ? &limit : nullptr;
+	int ready;
+	if(watched) {
+		// blocked from the look to the wait: one that comes between them is delivered as the wait
+		// begins, which it ends
+		sigset_t all, old;
+		sigfillset(&all);
+		pthread_sigmask(SIG_BLOCK, &all, &old);
+		if(lookForInterrupt() == System::InterruptDue) {
+			pthread_sigmask(SIG_SETMASK, &old, nullptr);
+			ready = -1;
+			errno = EINTR;
+		} else {
+			ready = ppoll(entries, count, bound, &old);
+			int error = errno;
+			pthread_sigmask(SIG_SETMASK, &old, nullptr);
+			errno = error;
+		}
+	} else {
+		ready = ppoll(entries, count, bound, nullptr);
+	}
+	if(ready < 0 && errno == EINTR) {
+		if(!interruptEndsWait()) return 0;
+		errno = EINTR;
+	}
+	return ready;
 }
 
 } // namespace Kalvoren

@@ -27,7 +27,7 @@ PyModuleDef module_definition = {PyModuleDef_HEAD_INIT};
 extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
 	pyUseRegistrationSteps(pyModuleSteps());
 	if(!pyNoteMainThread() || !pyStopCallbacksAtExit() || !pyObjectUseInit(&Async::getTaskContext, &Async::setTaskContext, &Async::getThreadWork, &Async::worksForPool)) return nullptr;
-	System::setInterruptCheck(&pyInterruptEndsWait);
+	System::setInterruptCheck(&pyInterruptEndsWait, &pyInterruptLook);
 	pyNoteLostCallCheck(&Async::isCallLost);
 	Array<PyMethodDef> methods;
 	methods.reserve(ReservedFunctions);

@@ -53,3 +53,33 @@ def waiting_in(thread, calls):
     while pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] not in calls:
         assert time.monotonic() < deadline, "the thread never waited"
         time.sleep(0.005)
+
+
+def ctrl_c_rounds(make, call, rounds, seed, longest=0.03):
+    """Makes the call again and again on what make() gives (a stream and a callable that lets its peer go), on the main
+    thread with Python's own SIGINT handler, while a timer sends the process SIGINT at a random point of up to
+    longest seconds after it begins, so that over the rounds the signal lands before the wait, in it, as it ends and
+    between two waits: what each round gave ("KeyboardInterrupt", or what the call returned)."""
+    import os
+    import random
+    import signal
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    draw = random.Random(seed)
+    outcomes = []
+    for _ in range(rounds):
+        made = make()
+        timer = threading.Timer(draw.uniform(0, longest), os.kill, (os.getpid(), signal.SIGINT))
+        try:
+            try:
+                timer.start()
+                outcome = call(made[0])
+            except KeyboardInterrupt:
+                outcome = "KeyboardInterrupt"
+            # a signal that came after a call that returned raises here, and is not counted
+            timer.join()
+            time.sleep(0.001)
+        except KeyboardInterrupt:
+            pass
+        outcomes.append(outcome)
+        made[1]()
+    return outcomes
