@@ -355,8 +355,12 @@ def plain_server(greeting):
         with connection:
             connection.sendall(greeting)
             data = b""
-            while chunk := connection.recv(4096):
-                data += chunk
+            try:
+                while chunk := connection.recv(4096):
+                    data += chunk
+            except ConnectionResetError:
+                # the client's close resets a connection through which bytes came that it never read
+                pass
         server.close()
         return data
 
