@@ -896,8 +896,8 @@ def test_threads_that_read_one_stream_each_get_whole_items(kv, tmp_path, kind, r
 
 # ---- File streams of pipes and commands
 
-# the system calls in which a thread waits (x86-64 numbers): poll, waitid, write, open and openat
-POLL, WAITID, WRITE, OPEN = {"x86_64": (7, 247, 1, {2, 257}), "aarch64": (None, 95, 64, {56})}.get(os.uname().machine, (None,) * 4)
+# the system calls in which a thread waits (x86-64 numbers): poll or ppoll, waitid, write, open and openat
+POLL, WAITID, WRITE, OPEN = {"x86_64": ({7, 271}, 247, 1, {2, 257}), "aarch64": (None, 95, 64, {56})}.get(os.uname().machine, (None,) * 4)
 READ = {"x86_64": 0, "aarch64": 63}.get(os.uname().machine)
 
 
@@ -915,7 +915,8 @@ def descriptors():
 def interrupted(call):
     """What the call gives when Ctrl-C comes once it waits for a command to end (KeyboardInterrupt)."""
     main = threading.get_native_id()
-    threading.Thread(target=lambda: (waiting_in(main, WAITID), os.kill(os.getpid(), signal.SIGINT)), daemon=True).start()
+    # waitid, or poll on the command's pidfd
+    threading.Thread(target=lambda: (waiting_in(main, {WAITID} | (POLL or set())), os.kill(os.getpid(), signal.SIGINT)), daemon=True).start()
     try:
         return call()
     except KeyboardInterrupt:
@@ -1083,7 +1084,7 @@ def given_write_child(folder):
     waiting = threading.Thread(target=lambda: results.append(stream.write(bytes(1 << 20))), daemon=True)
     waiting.start()
     # where the write waits in the kernel, it waits there for good
-    waiting_in(waiting.native_id, {POLL, WRITE})
+    waiting_in(waiting.native_id, POLL | {WRITE})
     blocking = [os.get_blocking(read), os.get_blocking(write)]
     stream.close()
     waiting.join(10)
@@ -1207,7 +1208,7 @@ def open_waiting(threads):
     in open(2)."""
     opening = tasks_in(OPEN)
     polling = [thread for thread in threads if thread not in opening]
-    return all(still_in(thread, {POLL}) for thread in polling) and len(opening - set(threads)) >= len(polling)
+    return all(still_in(thread, POLL) for thread in polling) and len(opening - set(threads)) >= len(polling)
 
 
 def waiting_to_open(*threads):
