@@ -395,7 +395,7 @@ def check(program, events, finals):
         if "raised" in event:
             faults.add("%s raised in %s by %s: %s", event["op"], json.dumps(event.get("action")), event["who"], event["raised"])
         if event["op"] == "ctrlc" and event.get("outcome") != "KeyboardInterrupt":
-            faults.add("Ctrl-C in %s by %s gave %s, no KeyboardInterrupt", json.dumps(event["action"]), event["who"], brief(repr(event.get("outcome"))))
+            faults.add("Ctrl-C in %s by %s gave %s, no KeyboardInterrupt", json.dumps(event["action"]), event["who"], json.dumps(event.get("outcome"))[:60])
         if event.get("held") is False:
             faults.add("stream %s: the close of %s by %s cut the connection that a program it started holds", event.get("sid"),
                        json.dumps(event["action"]), event["who"])
