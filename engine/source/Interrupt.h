@@ -37,8 +37,7 @@ bool interruptedMeanwhile();
 // early: at the end of a slice, or after a signal whose handler lets it go on), so the caller looks
 // at its state and its clock and waits again; -1 with errno EINTR where an interrupt ends it, also
 // one that came before it began; -1 with another errno where poll fails. On a watched thread, a
-// signal between the look and the wait ends the wait at once: the signals are blocked for the look
-// and let through only inside the wait.
+// signal that came between the look and the wait is found at the slice's end.
 int waitForPeer(pollfd *entries, nfds_t count, int64_t usec);
 
 // A call that may wait in the kernel for a peer where no poll can watch it (a blocking read or

@@ -7,14 +7,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <new>
-#include <pthread.h>
 #include <string>
 #include <sys/wait.h>
 #include <time.h>
@@ -238,31 +236,15 @@ int waitForPeer(pollfd *entries, nfds_t count, int64_t usec) {
 		errno = EINTR;
 		return -1;
 	}
-	bool watched = stance == Stance::Watched;
-	// a signal that another thread took (its handler runs here all the same) is found a slice later
-	if(watched && (usec < 0 || usec > System::InterruptSlice)) usec = System::InterruptSlice;
+	// On a thread where handlers run, a signal that comes between the look and the wait (its handler
+	// has run, and nothing interrupts the wait), or that another thread took (its handler runs here
+	// all the same), is found a slice later at the latest, by the next look. Blocking the signals
+	// from the look into ppoll would end the wait at once for the first, at two more system calls for
+	// every wait of the main thread (a small exchange's read), and not for the second: a signal that
+	// comes while this thread blocks them goes to another thread.
+	if(stance == Stance::Watched && (usec < 0 || usec > System::InterruptSlice)) usec = System::InterruptSlice;
 	timespec limit = {static_cast<time_t>(usec / 1000000), static_cast<long>(usec % 1000000) * 1000};
-	const timespec *bound = usec >= 0 ? &limit : nullptr;
-	int ready;
-	if(watched) {
-		// blocked from the look to the wait: one that comes between them is delivered as the wait
-		// begins, which it ends
-		sigset_t all, old;
-		sigfillset(&all);
-		pthread_sigmask(SIG_BLOCK, &all, &old);
-		if(lookForInterrupt() == System::InterruptDue) {
-			pthread_sigmask(SIG_SETMASK, &old, nullptr);
-			ready = -1;
-			errno = EINTR;
-		} else {
-			ready = ppoll(entries, count, bound, &old);
-			int error = errno;
-			pthread_sigmask(SIG_SETMASK, &old, nullptr);
-			errno = error;
-		}
-	} else {
-		ready = ppoll(entries, count, bound, nullptr);
-	}
+	int ready = ppoll(entries, count, usec >= 0 ? &limit : nullptr, nullptr);
 	if(ready < 0 && errno == EINTR) {
 		if(!interruptEndsWait()) return 0;
 		errno = EINTR;

@@ -61,15 +61,14 @@ public:
 	// Quiet: handlers run here and no signal waits for one. Due: a signal came that a handler has yet
 	// to run for (or the call was ended by one already): the check is asked before the wait begins,
 	// and is asked to run the handlers, so that the look says Due again only for a signal that comes
-	// after. On a thread where the look says Quiet, a wait for a peer blocks the signals, looks, then
-	// waits with them let through (a signal that came after the look ends the wait at once), and
-	// looks again at least every InterruptSlice microseconds (a signal that another thread took, whose
-	// handler runs here all the same). Without a look, waits ask the check only where a signal
-	// interrupts them.
+	// after. On a thread where the look says Quiet, a wait for a peer looks again at least every
+	// InterruptSlice microseconds: a signal that came between the look and the wait, or that another
+	// thread took (whose handler runs here all the same), ends it then. Without a look, waits ask the
+	// check only where a signal interrupts them.
 	enum InterruptLook { InterruptElsewhere, InterruptQuiet, InterruptDue };
 	using InterruptCheck = bool (*)();
 	using InterruptLooker = InterruptLook (*)();
-	static constexpr int64_t InterruptSlice = 100000;
+	static constexpr int64_t InterruptSlice = 50000;
 	static void setInterruptCheck(InterruptCheck check, InterruptLooker look = nullptr);
 };
 
