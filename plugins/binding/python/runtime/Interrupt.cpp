@@ -46,9 +46,9 @@ bool pyInterruptEndsWait() {
 	return ends;
 }
 
-System::InterruptLook pyInterruptLook() {
-	if(!pyOnMainThread() || pyLockHeld()) return System::InterruptElsewhere;
-	return pyCallbackInterrupted() || signalsPending() ? System::InterruptDue : System::InterruptQuiet;
+PyInterruptLook pyInterruptLook() {
+	if(!pyOnMainThread() || pyLockHeld()) return PyInterruptLook::Elsewhere;
+	return pyCallbackInterrupted() || signalsPending() ? PyInterruptLook::Due : PyInterruptLook::Quiet;
 }
 
 } // namespace Kalvoren

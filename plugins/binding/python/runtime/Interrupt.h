@@ -6,8 +6,6 @@
 // then, its handlers neither.
 #pragma once
 
-#include <Kalvoren/System.h>
-
 namespace Kalvoren {
 
 // Runs the script's signal handlers on the main thread, taking the interpreter lock for them. A
@@ -16,10 +14,11 @@ namespace Kalvoren {
 // call's callbacks answer their default result without running.
 bool pyInterruptEndsWait();
 
-// The look before each wait, without the interpreter lock: Elsewhere off the main thread (and where
-// the lock is held), Due where a signal came whose handler has not run yet (the interpreter's own
-// flag of signals pending, which the handlers' run clears) or where the call keeps an exception
-// already, Quiet otherwise.
-System::InterruptLook pyInterruptLook();
+// The look before each wait, without the interpreter lock (System::InterruptLook, in the same
+// order): Elsewhere off the main thread (and where the lock is held), Due where a signal came whose
+// handler has not run yet (the interpreter's own flag of signals pending, which the handlers' run
+// clears) or where the call keeps an exception already, Quiet otherwise.
+enum class PyInterruptLook { Elsewhere, Quiet, Due };
+PyInterruptLook pyInterruptLook();
 
 } // namespace Kalvoren
