@@ -60,6 +60,8 @@ import time
 import traceback
 import zlib
 
+from stream_items import sigint_after
+
 # ---- records
 
 ALPHABET = string.ascii_lowercase + string.digits
@@ -1135,14 +1137,14 @@ class World:
         """A call of the main thread that waits for a peer that never acts, and SIGINT to the process after the delay:
         what the call gave ("KeyboardInterrupt")."""
         made = stalled(self.kv, kind)
-        timer = threading.Timer(delay, os.kill, (os.getpid(), signal.SIGINT))
+        go, sent = sigint_after(delay)
         try:
             try:
-                timer.start()
+                go()
                 outcome = made[1]()
             except KeyboardInterrupt:
                 outcome = "KeyboardInterrupt"
-            timer.join()
+            sent()
             time.sleep(0.001)
         except KeyboardInterrupt:
             pass
