@@ -82,8 +82,7 @@ Aside::Outcome Aside::run(void (*handed)(void *), void *with, int wake) {
 	post(work);
 	pollfd entries[2] = {{done, POLLIN, 0}, {wake, POLLIN, 0}};
 	for(;;) {
-		int ready = ::poll(entries, 2, -1);
-		bool retried = ready < 0 && retriedAfterSignal(ready);
+		int ready = waitForPeer(entries, 2, -1);
 		// a handler of a signal that interrupted the wait forked, and this is the child
 		if(getpid() != process) {
 			forget();
@@ -96,7 +95,8 @@ Aside::Outcome Aside::run(void (*handed)(void *), void *with, int wake) {
 			}
 			return Done;
 		}
-		if(!retried) break;
+		// the event was set, an interrupt ended the wait, or poll failed
+		if(ready != 0) break;
 	}
 	pthread_cancel(thread);
 	pthread_join(thread, nullptr);

@@ -616,9 +616,9 @@ SharedObject *newPool() noexcept {
 	}
 }
 
-// Waits on the pool (under its mutex) until done() says so: true then. The program's interrupt
-// check is asked every 20 ms meanwhile, however often the pool changes (the main thread's wait takes
-// Ctrl-C): false where it ends the wait.
+// Waits on the pool (under its mutex) until done() says so: true then. An interrupt is looked for
+// every 20 ms meanwhile (source/Interrupt.h), however often the pool changes (the main thread's
+// wait takes Ctrl-C): false where it ends the wait.
 template <class Done> bool waitUntil(Pool &pool, std::unique_lock<std::mutex> &lock, Done &&done) {
 	constexpr auto Interval = std::chrono::milliseconds(20);
 	auto look = std::chrono::steady_clock::now() + Interval;
@@ -626,7 +626,7 @@ template <class Done> bool waitUntil(Pool &pool, std::unique_lock<std::mutex> &l
 		pool.idle.wait_until(lock, look);
 		if(std::chrono::steady_clock::now() < look) continue;
 		lock.unlock();
-		bool ends = interruptEndsWait();
+		bool ends = interruptedMeanwhile();
 		lock.lock();
 		if(ends) return false;
 		look = std::chrono::steady_clock::now() + Interval;

@@ -48,7 +48,26 @@ bool collectChild(const ChildProcess &child, ChildWait wait, siginfo_t &info) {
 	if(child.pid < 0) return true;
 	idtype_t type = child.pidfd >= 0 ? P_PIDFD : P_PID;
 	id_t id = child.pidfd >= 0 ? id_t(child.pidfd) : id_t(child.pid);
+	// a pidfd is read once the program ends, so the wait for it is a wait for a peer (an interrupt that
+	// came before it ends it); without one, the look comes before waitid
+	bool polls = wait == ChildWait::Interruptible && child.pidfd >= 0;
 	for(;;) {
+		if(polls) {
+			// only a child of this process's own is waited for (a forked child's close of its parent's
+			// command finds it no child of its own, and waits for nothing)
+			if(waitid(type, id, &info, WEXITED | WNOHANG) == 0 && info.si_pid == 0) {
+				pollfd entry = {child.pidfd, POLLIN, 0};
+				int ready = waitForPeer(&entry, 1, -1);
+				if(ready < 0 && errno == EINTR) return false;
+				// where poll fails, waitid waits
+				polls = ready >= 0;
+				continue;
+			}
+			if(info.si_pid != 0) return true;
+			if(errno != EINTR) return true;
+			continue;
+		}
+		if(wait == ChildWait::Interruptible && stanceBeforeWait() == Stance::Ends) return false;
 		if(waitid(type, id, &info, WEXITED | (wait == ChildWait::None ? WNOHANG : 0)) == 0) return info.si_pid != 0;
 		// ECHILD: something else collected it
 		if(errno != EINTR) return true;

@@ -185,9 +185,9 @@ void Channel::Side::closePipe() {
 bool Channel::await(short events) {
 	pollfd entries[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
 	for(;;) {
-		int ready = ::poll(entries, 2, -1);
+		int ready = waitForPeer(entries, 2, -1);
 		if(ready > 0) return entries[1].revents == 0;
-		if(!retriedAfterSignal(ready)) return false;
+		if(ready < 0) return false;
 	}
 }
 

@@ -72,10 +72,7 @@ size_t SourceReader::take(void *dest, size_t size) {
 	// one byte past the bound is past it: no more is asked for
 	size_t left = bound - std::min(bound, done);
 	if(!exact && left < size) size = left + 1;
-	ssize_t count;
-	do {
-		count = readSource(dest, size);
-	} while(retriedAfterSignal(count));
+	ssize_t count = callForPeer([&] { return readSource(dest, size); });
 	if(count < 0) {
 		fail("can't read \"%s\": %s", name.c_str(), std::strerror(errno));
 		return 0;
@@ -229,9 +226,7 @@ FileReader::FileReader(const char *function, const char *name, size_t limit, Kin
 		return;
 	}
 	// opening a pipe waits for its writer
-	do {
-		descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
-	} while(retriedAfterSignal(descriptor));
+	descriptor = callForPeer([&] { return ::open(name, O_RDONLY | O_CLOEXEC); });
 	if(descriptor < 0) {
 		refuse(std::strerror(errno));
 		return;

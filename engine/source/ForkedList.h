@@ -9,10 +9,8 @@
 namespace Kalvoren {
 
 // The objects of a kind (Item, with previous and next members and forked()), linked through them,
-// so that a forked child runs forked() on each, its only thread, with the list held. An Item with
-// a forking() member has it run on each in the parent as the fork begins, after every lock of the
-// engine's is taken (source/ForkLock.h): its work must take none. Never destroyed: objects may go
-// while the program ends. The lock, a leaf of those that a fork takes, is held across fork, so that
+// so that a forked child runs forked() on each, its only thread, with the list held. Never
+// destroyed: objects may go while the program ends. The lock, a leaf of those that a fork takes, is held across fork, so that
 // the child finds it free and the list whole.
 // A source file of the kind registers the fork's handlers at load: a namespace-scope
 // `const bool ... = ForkedList<Item>::atFork();`.
@@ -31,12 +29,7 @@ public:
 	static bool atFork() {
 		return Kalvoren::atFork(
 			ForkStep::Leaves,
-			[] {
-				get().mutex.lock();
-				if constexpr(requires(Item &item) { item.forking(); }) {
-					for(Item *item = get().list.first; item != nullptr; item = item->next) item->forking();
-				}
-			},
+			[] { get().mutex.lock(); },
 			[] { get().mutex.unlock(); },
 			[] {
 				for(Item *item = get().list.first; item != nullptr; item = item->next) item->forked();

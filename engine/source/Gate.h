@@ -2,6 +2,8 @@
 // that they stay together, and that the calls waiting for it get out of at a close or an interrupt.
 #pragma once
 
+#include <Kalvoren/System.h>
+
 #include "source/Interrupt.h"
 
 #include <atomic>
@@ -11,12 +13,16 @@
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace Kalvoren {
 
 // A call waits for its turn in the kernel (a futex), where a signal reaches it: an interrupt ends
-// the wait as it ends a wait for the peer (source/Interrupt.h), and a close ends it too.
+// the wait as it ends a wait for the peer (source/Interrupt.h), and a close ends it too. A futex
+// cannot let the signals through only inside its wait, so on a thread where handlers run the wait
+// lasts a slice (System::InterruptSlice) and looks again: a signal that came between the look and
+// the wait ends it then.
 class Gate {
 public:
 	// False where ended() says the stream was closed, or an interrupt ended the wait. ended is
@@ -34,7 +40,10 @@ public:
 		if(seen != Waited) seen = state.exchange(Waited, std::memory_order_acquire);
 		while(seen != Free) {
 			if(ended()) return giveUp();
-			if(futex(FUTEX_WAIT_PRIVATE, Waited) < 0 && errno == EINTR && interruptEndsWait()) return giveUp();
+			Stance stance = stanceBeforeWait();
+			if(stance == Stance::Ends) return giveUp();
+			const timespec *bound = stance == Stance::Watched ? &slice : nullptr;
+			if(futex(FUTEX_WAIT_PRIVATE, Waited, bound) < 0 && errno == EINTR && interruptEndsWait()) return giveUp();
 			seen = state.exchange(Waited, std::memory_order_acquire);
 		}
 		holder.store(self, std::memory_order_relaxed);
@@ -71,9 +80,10 @@ private:
 		futex(FUTEX_WAKE_PRIVATE, 1);
 		return false;
 	}
-	long futex(int operation, uint32_t value) {
-		return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&state), operation, value, nullptr, nullptr, 0);
+	long futex(int operation, uint32_t value, const timespec *limit = nullptr) {
+		return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&state), operation, value, limit, nullptr, 0);
 	}
+	static constexpr timespec slice = {System::InterruptSlice / 1000000, System::InterruptSlice % 1000000 * 1000};
 
 	// the same in a forked child for the thread that forked
 	static uintptr_t me() { return static_cast<uintptr_t>(pthread_self()); }

@@ -1,7 +1,10 @@
-// The engine's side of System::setInterruptCheck, for the waits that a signal interrupts (EINTR).
+// The engine's side of System::setInterruptCheck: the one place where a wait for a peer looks for
+// an interrupt, before it begins and as it ends.
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
+#include <poll.h>
 
 namespace Kalvoren {
 
@@ -11,5 +14,45 @@ bool interruptEndsWait();
 // Whether a system call that failed (a negative result) goes on: a signal interrupted it and the
 // program's check lets the wait go on.
 inline bool retriedAfterSignal(long long result) { return result < 0 && errno == EINTR && !interruptEndsWait(); }
+
+// How the calling thread stands as a wait for a peer is about to begin, from the program's look
+// (System::InterruptLook) and, where a signal is due, its check.
+enum class Stance {
+	// no handler runs on this thread (or the program set no look): the wait goes on whatever comes
+	Unwatched,
+	// handlers run here: the wait lasts at most System::InterruptSlice, and then looks again
+	Watched,
+	// an interrupt came before the wait, and the check ends it: the wait does not begin
+	Ends,
+};
+Stance stanceBeforeWait();
+
+// For a wait that no signal interrupts and that looks every so often (a condition variable's):
+// whether an interrupt ends it, from the look (the check only where a signal is due), or from the
+// check where the program set no look.
+bool interruptedMeanwhile();
+
+// One wait for a peer, as ppoll on the entries for at most usec microseconds (negative: no
+// limit): the count of entries ready; 0 where none is (the limit ran out, or the wait came back
+// early: at the end of a slice, or after a signal whose handler lets it go on), so the caller looks
+// at its state and its clock and waits again; -1 with errno EINTR where an interrupt ends it, also
+// one that came before it began; -1 with another errno where poll fails. On a watched thread, a
+// signal that came between the look and the wait is found at the slice's end.
+int waitForPeer(pollfd *entries, nfds_t count, int64_t usec);
+
+// A call that may wait in the kernel for a peer where no poll can watch it (a blocking read or
+// write of a pipe, an open of a FIFO, a wait for a child process): the look comes before it, and
+// the call is made again after a signal whose handler lets it go on. -1 with errno EINTR where an
+// interrupt ends it.
+template <class Call> auto callForPeer(Call call) -> decltype(call()) {
+	for(;;) {
+		if(stanceBeforeWait() == Stance::Ends) {
+			errno = EINTR;
+			return -1;
+		}
+		auto result = call();
+		if(!retriedAfterSignal(result)) return result;
+	}
+}
 
 } // namespace Kalvoren

@@ -19,8 +19,7 @@ bool readSmallFile(const char *name, size_t limit, std::string &text) {
 	// a pipe's open waits for its writer, and its reads for what it writes: a signal whose handler
 	// raises (the module's Ctrl-C) ends either wait
 	if(name != nullptr) {
-		do file.fd = ::open(name, O_RDONLY | O_CLOEXEC);
-		while(retriedAfterSignal(file.fd));
+		file.fd = callForPeer([&] { return ::open(name, O_RDONLY | O_CLOEXEC); });
 	}
 	struct stat info;
 	// a folder opens, and its first read fails
@@ -28,8 +27,7 @@ bool readSmallFile(const char *name, size_t limit, std::string &text) {
 	text.clear();
 	char block[1 << 16];
 	while(text.size() <= limit) {
-		ssize_t count = ::read(file.fd, block, sizeof(block));
-		if(retriedAfterSignal(count)) continue;
+		ssize_t count = callForPeer([&] { return ::read(file.fd, block, sizeof(block)); });
 		// a read that failed (or was ended) gives no text cut short as if it were whole
 		if(count < 0) return false;
 		if(count == 0) break;

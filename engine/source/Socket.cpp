@@ -55,6 +55,17 @@ void countLife() {
 }
 [[maybe_unused]] const bool forks_counted = atFork(ForkStep::Leaves, nullptr, &countFork, &countLife);
 
+// Sends what a stream socket holds back to merge with later writes (Nagle's algorithm), and
+// leaves the option as it was.
+void pushWritten(int fd) {
+	int nodelay = 0;
+	socklen_t size = sizeof(nodelay);
+	if(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size) != 0 || nodelay != 0) return;
+	int on = 1;
+	setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+	setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof(nodelay));
+}
+
 // What a look at the waiting bytes of a stream socket shows at most.
 constexpr size_t LookSize = 4096;
 
@@ -67,17 +78,6 @@ bool discard(int fd, size_t size, uint8_t *block) {
 		else if(count == 0 || errno != EINTR) return false;
 	}
 	return true;
-}
-
-// Sends what a stream socket holds back to merge with later writes (Nagle's algorithm), and
-// leaves the option as it was.
-void pushWritten(int fd) {
-	int nodelay = 0;
-	socklen_t size = sizeof(nodelay);
-	if(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size) != 0 || nodelay != 0) return;
-	int on = 1;
-	setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-	setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof(nodelay));
 }
 
 // How long a wait without a wake (where the process had no descriptor free for one) looks at its
@@ -156,10 +156,6 @@ bool SocketObject::isAvailable() const {
 	return recv(use.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
-void SocketObject::forking() {
-	if(fd >= 0 && type == Socket::TypeStream && !listening && holders[0] < 0 && pipe2(holders, O_CLOEXEC) != 0) holders[0] = holders[1] = -1;
-}
-
 void SocketObject::forked() {
 	reading.reset();
 	writing.reset();
@@ -205,12 +201,11 @@ SocketObject::Wait SocketObject::waitFor(const Use &use, int descriptor, short e
 		int64_t left = deadline >= 0 ? std::max<int64_t>(deadline - now(), 0) : -1;
 		// without a wake the close is looked for every slice
 		if(woken < 0 && (left < 0 || left > WakeSlice)) left = WakeSlice;
-		timespec limit = {static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
-		int ret = ppoll(entries, woken >= 0 ? 2 : 1, left >= 0 ? &limit : nullptr, nullptr);
+		int ret = waitForPeer(entries, woken >= 0 ? 2 : 1, left);
 		if(ret > 0) return entries[1].revents == 0 && isCurrent(use) ? Wait::Ready : Wait::Closed;
 		if(!isCurrent(use)) return Wait::Closed;
-		if(ret == 0 && deadline >= 0 && now() >= deadline) return Wait::TimedOut;
-		if(ret < 0 && (errno != EINTR || interruptEndsWait())) return Wait::Interrupted;
+		if(ret < 0) return Wait::Interrupted;
+		if(deadline >= 0 && now() >= deadline) return Wait::TimedOut;
 		if(life != lives.load(std::memory_order_relaxed)) {
 			// a handler forked and this is the child, whose wake is not the parent's (forked())
 			std::lock_guard<ForkLock> guard(mutex);
@@ -231,10 +226,20 @@ bool SocketObject::goesOn(const Use &use, long long result, short events) {
 // Moves size bytes of a stream socket with move(total), which moves some of those after the total
 // ones without waiting: what moved before the peer ended, the time-out ran out, a close or an
 // interrupt came, or a non-blocking socket had to wait. A call that moved fewer bytes than it was
-// given found the socket empty (or full), so the next waits first.
+// given found the socket empty (or full), so the next waits first. A blocking socket's call begins
+// with the wait where the calls of its direction found nothing at first lately (a read of an answer
+// that the peer has yet to send costs a wait and a read, not a read that finds nothing, a wait and
+// a read); every WaitProbe-th such call tries first all the same, and where it moves bytes at once
+// the calls go back to trying first.
 template <class Move> size_t SocketObject::moved(const Use &use, size_t size, short events, Move move) {
+	std::atomic<uint32_t> &waits = events == POLLIN ? reads_wait : writes_wait;
+	uint32_t hint = waits.load(std::memory_order_relaxed);
+	bool ready = !use.block || hint % WaitProbe == 0;
+	// the first try tells whether the calls of this direction wait first from now on; a call that
+	// waited first counts one more
+	bool tried = ready;
+	if(!tried) waits.store(hint + 1, std::memory_order_relaxed);
 	size_t total = 0;
-	bool ready = true;
 	while(total < size && isCurrent(use)) {
 		if(!ready && (!use.block || waitFor(use, events) != Wait::Ready)) break;
 		ssize_t count = move(total);
@@ -247,6 +252,10 @@ template <class Move> size_t SocketObject::moved(const Use &use, size_t size, sh
 			ready = false;
 		} else if(!retriedAfterSignal(count)) {
 			break;
+		}
+		if(tried) {
+			tried = false;
+			waits.store(count > 0 ? 0 : hint + 1, std::memory_order_relaxed);
 		}
 	}
 	return total;
@@ -361,7 +370,6 @@ bool SocketObject::attach(int descriptor, bool is_connected, const Use *since) {
 	}
 	closeHeld();
 	fd = descriptor;
-	forks_at_attach = forks();
 	connected = is_connected;
 	generation++;
 	if(!applyOptions()) {
@@ -392,21 +400,16 @@ void SocketObject::closeDescriptor() {
 	closeHeld();
 }
 
-// A close ends the waits of this process (wake) and lets its descriptor go. Where no other process
-// holds it (a forked child or the parent), the close ends the connection at once, what was
-// written going out before its end, also where bytes came that were never read. Otherwise the
-// connection ends as its last holder closes it: what this process wrote goes out now all the
-// same, where a holder that could not be counted closes it last with bytes that no one read, which
-// resets the connection and drops what it had not sent.
+// A close ends the waits of this process (wake) and lets its descriptor go, once no call uses it.
+// It does not end the connection, which other descriptors of it may hold: a forked child's or the
+// parent's, a copy (dup), one that another program was given. The connection ends as the last of
+// them closes, as with Python's sockets. What this process wrote goes out first, none of it held
+// back to merge with later writes: where the last holder closes it with bytes that came and no one
+// read, the system resets the connection and drops what it had not yet sent.
 void SocketObject::closeHeld() {
 	if(fd >= 0) {
-		if(lastHolder()) shutdown(fd, SHUT_RDWR);
-		else if(type == Socket::TypeStream && !listening) pushWritten(fd);
+		if(type == Socket::TypeStream && !listening) pushWritten(fd);
 		letGo(fd);
-	}
-	for(int &end : holders) {
-		if(end >= 0) ::close(end);
-		end = -1;
 	}
 	fd = -1;
 	connected = false;
@@ -421,15 +424,6 @@ void SocketObject::closeHeld() {
 	// a call that waits for a turn finds the descriptor gone
 	reading.wakeAll();
 	writing.wakeAll();
-}
-
-bool SocketObject::lastHolder() {
-	// without holders, only where no fork came since the descriptor was made
-	if(holders[1] < 0) return forks_at_attach == forks();
-	::close(holders[1]);
-	holders[1] = -1;
-	pollfd entry = {holders[0], POLLIN, 0};
-	return poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
 }
 
 void SocketObject::letGo(int descriptor) {

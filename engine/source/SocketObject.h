@@ -116,6 +116,12 @@ public:
 	// A stream socket's read or write of size bytes, each step of it made by move without waiting
 	// (in Socket.cpp).
 	template <class Move> size_t moved(const Use &use, size_t size, short events, Move move);
+	// Of the calls of each direction (reads, writes) that began lately, how many in a row found
+	// nothing to move at first: where some did, the next begin with the wait (but every WaitProbe-th).
+	// A hint only, which threads may race to set.
+	static constexpr uint32_t WaitProbe = 8;
+	std::atomic<uint32_t> reads_wait{0};
+	std::atomic<uint32_t> writes_wait{0};
 	size_t receive(void *dest, size_t size);
 	// readItem's work on the plain socket, with the reading turn held for the descriptor of use.
 	void receiveItem(StreamItem &item, const Use &use);
@@ -148,28 +154,16 @@ public:
 	sockaddr_storage peer = {};
 	socklen_t peer_size = 0;
 
-	// Forks in this process's life, counted in the parent and in the child alike: a descriptor or a
-	// TLS session made before one is shared with another process.
+	// Forks in this process's life, counted in the parent and in the child alike: a TLS session made
+	// before one is shared with another process.
 	static uint32_t forks();
-	// the forks there had been as the descriptor was made
-	uint32_t forks_at_attach = 0;
-	// A pipe (read and write end) of a connected stream socket that a fork shared, made as the fork
-	// began: each process that holds the descriptor holds the pipe too, even one that ended without
-	// a close, so that the kernel counts the connection's holders; the last one's close finds the
-	// read end hung up (-1: none).
-	int holders[2] = {-1, -1};
 
 	// with the mutex held
 	bool applyOptions();
 	void closeHeld();
-	// Whether the close of the descriptor ends the connection: no other process holds it.
-	bool lastHolder();
 	// Closes a descriptor of the socket's once no call uses it.
 	void letGo(int descriptor);
 
-	// In the parent as a fork begins (the list of every socket held, and every socket's mutex by
-	// the forking thread): a connection gets its holders, which the child will share.
-	void forking();
 	// In a forked child (the list of every socket held, the child's only thread): the threads that
 	// held or waited for a turn, or used or waited on the descriptor, are not there, and the wake
 	// of the parent's waits is the parent's.

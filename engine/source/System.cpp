@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -190,14 +191,65 @@ bool System::open(const String &command) {
 namespace {
 
 std::atomic<System::InterruptCheck> interrupt_check{nullptr};
+std::atomic<System::InterruptLooker> interrupt_look{nullptr};
+
+// Without a look, a thread counts as one where handlers run where a signal interrupts its wait (the check is asked
+// then), and as one without handlers before its waits (nothing is looked for).
+System::InterruptLook lookForInterrupt(System::InterruptLook without = System::InterruptElsewhere) {
+	System::InterruptLooker look = interrupt_look.load(std::memory_order_acquire);
+	return look != nullptr ? look() : without;
+}
 
 } // namespace
 
-void System::setInterruptCheck(InterruptCheck check) { interrupt_check.store(check); }
+void System::setInterruptCheck(InterruptCheck check, InterruptLooker look) {
+	interrupt_look.store(nullptr);
+	interrupt_check.store(check);
+	if(check != nullptr) interrupt_look.store(look);
+}
 
 bool interruptEndsWait() {
 	System::InterruptCheck check = interrupt_check.load();
-	return check != nullptr && check();
+	// no handler runs on this thread: nothing to ask
+	return check != nullptr && lookForInterrupt(System::InterruptQuiet) != System::InterruptElsewhere && check();
+}
+
+Stance stanceBeforeWait() {
+	switch(lookForInterrupt()) {
+	case System::InterruptElsewhere:
+		return Stance::Unwatched;
+	case System::InterruptQuiet:
+		return Stance::Watched;
+	default:
+		return interruptEndsWait() ? Stance::Ends : Stance::Watched;
+	}
+}
+
+bool interruptedMeanwhile() {
+	if(interrupt_look.load(std::memory_order_acquire) == nullptr) return interruptEndsWait();
+	return stanceBeforeWait() == Stance::Ends;
+}
+
+int waitForPeer(pollfd *entries, nfds_t count, int64_t usec) {
+	Stance stance = stanceBeforeWait();
+	if(stance == Stance::Ends) {
+		errno = EINTR;
+		return -1;
+	}
+	// On a thread where handlers run, a signal that comes between the look and the wait (its handler
+	// has run, and nothing interrupts the wait), or that another thread took (its handler runs here
+	// all the same), is found a slice later at the latest, by the next look. Blocking the signals
+	// from the look into ppoll would end the wait at once for the first, at two more system calls for
+	// every wait of the main thread (a small exchange's read), and not for the second: a signal that
+	// comes while this thread blocks them goes to another thread.
+	if(stance == Stance::Watched && (usec < 0 || usec > System::InterruptSlice)) usec = System::InterruptSlice;
+	timespec limit = {static_cast<time_t>(usec / 1000000), static_cast<long>(usec % 1000000) * 1000};
+	int ready = ppoll(entries, count, usec >= 0 ? &limit : nullptr, nullptr);
+	if(ready < 0 && errno == EINTR) {
+		if(!interruptEndsWait()) return 0;
+		errno = EINTR;
+	}
+	return ready;
 }
 
 } // namespace Kalvoren

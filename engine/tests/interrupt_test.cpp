@@ -223,3 +223,60 @@ TEST(Interrupt, AFileStreamOfAPipeOrACommandEndsOnlyWhereTheCheckSaysSo) {
 		folder.write("stop", "");
 	}
 }
+
+namespace {
+
+// A look that says a signal is due (once, or every time), or that no handler runs on the thread.
+std::atomic<int> due{0};
+std::atomic<bool> elsewhere{false};
+System::InterruptLook look() {
+	if(elsewhere.load()) return System::InterruptElsewhere;
+	if(due.load() != 0) {
+		due--;
+		return System::InterruptDue;
+	}
+	return System::InterruptQuiet;
+}
+
+} // namespace
+
+// A signal whose handler has yet to run as a wait begins (it came between two waits of a call, or just as the last
+// wait ended ready) ends the wait before it begins, where the check says so: no signal comes during it.
+TEST(Interrupt, AWaitThatBeginsWithASignalDueEndsWithoutOneDuringIt) {
+	for(bool ends : {true, false}) {
+		SCOPED_TRACE(ends);
+		::ends = ends;
+		elsewhere = false;
+		System::setInterruptCheck(check, look);
+		Socket server, client, peer;
+		ASSERT_TRUE(server.open(0) && client.open("127.0.0.1", server.getPort()) && client.connect(5) && server.accept(peer));
+		ASSERT_EQ(client.write("ab", 2), 2u);
+		asked = 0;
+		due = 1;
+		char read[4] = {};
+		std::future<size_t> reading = std::async(std::launch::async, [&] { return peer.read(read, 4); });
+		if(!ends) {
+			// the check lets it go on: the read waits, a slice at a time, for the rest
+			EXPECT_EQ(reading.wait_for(3 * std::chrono::microseconds(System::InterruptSlice)), std::future_status::timeout);
+			EXPECT_EQ(client.write("cd", 2), 2u);
+		}
+		EXPECT_EQ(reading.get(), ends ? 2u : 4u);
+		EXPECT_EQ(asked.load(), 1u);
+		System::setInterruptCheck(nullptr);
+	}
+}
+
+// Where the look says that no handler runs on the thread, a signal during the wait leaves it going, the check unasked.
+TEST(Interrupt, AWaitOnAThreadWithoutHandlersGoesOnAndAsksNothing) {
+	Interrupts interrupts(Check::End);
+	elsewhere = true;
+	System::setInterruptCheck(check, look);
+	Socket server, client, peer;
+	ASSERT_TRUE(server.open(0));
+	auto [ended, accepted] = interrupted<bool>([&] { return server.accept(peer); },
+		[&] { EXPECT_TRUE(client.open("127.0.0.1", server.getPort()) && client.connect(5)); });
+	EXPECT_FALSE(ended);
+	EXPECT_TRUE(accepted);
+	EXPECT_EQ(asked.load(), 0u);
+	elsewhere = false;
+}

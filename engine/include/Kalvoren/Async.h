@@ -13,7 +13,7 @@
 // each waiting for tasks that wait for the next (a task of one pool waits for another pool whose
 // task waits for the first), ends at once: a wait returns false, a shutdown true, its threads left
 // to finish the queued tasks and leave on their own. Another thread's wait or shutdown ends early
-// where the program's interrupt check says so (System::setInterruptCheck, asked every 20 ms): it
+// where the program's interrupt check says so (System::setInterruptCheck, looked for every 20 ms): it
 // returns false, and the pool's tasks go on. A forked child keeps its pools: each starts its threads
 // anew at its first use there, and the tasks that were queued or running in the parent are not run
 // in the child, but for those of the thread that forked, which go on there.

@@ -53,8 +53,23 @@ public:
 	// signal cuts short asks it too. A program whose signal handlers decide sets it (the Python
 	// module: whether a handler raised). It runs on the waiting thread, which may be any; null
 	// removes it.
+	//
+	// A program whose handlers run on some threads only, or that can tell whether a signal came that
+	// no handler has run for yet, sets a look as well: it runs on the waiting thread before each wait
+	// for a peer, and must be cheap (no lock that another thread may hold long). Elsewhere: no
+	// handler runs on this thread, and its waits go on whatever signal comes, the check unasked.
+	// Quiet: handlers run here and no signal waits for one. Due: a signal came that a handler has yet
+	// to run for (or the call was ended by one already): the check is asked before the wait begins,
+	// and is asked to run the handlers, so that the look says Due again only for a signal that comes
+	// after. On a thread where the look says Quiet, a wait for a peer looks again at least every
+	// InterruptSlice microseconds: a signal that came between the look and the wait, or that another
+	// thread took (whose handler runs here all the same), ends it then. Without a look, waits ask the
+	// check only where a signal interrupts them.
+	enum InterruptLook { InterruptElsewhere, InterruptQuiet, InterruptDue };
 	using InterruptCheck = bool (*)();
-	static void setInterruptCheck(InterruptCheck check);
+	using InterruptLooker = InterruptLook (*)();
+	static constexpr int64_t InterruptSlice = 50000;
+	static void setInterruptCheck(InterruptCheck check, InterruptLooker look = nullptr);
 };
 
 } // namespace Kalvoren

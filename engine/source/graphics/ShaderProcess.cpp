@@ -183,10 +183,8 @@ Wait receive(int fd, void *dest, size_t size, Clock::time_point deadline) {
 	while(size != 0) {
 		auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
 		if(left <= 0) return Wait::Late;
-		timespec limit = {time_t(left / 1000000000), long(left % 1000000000)};
 		pollfd entry = {fd, POLLIN, 0};
-		int ready = ppoll(&entry, 1, &limit, nullptr);
-		if(retriedAfterSignal(ready)) continue;
+		int ready = waitForPeer(&entry, 1, (left + 999) / 1000);
 		if(ready < 0) return errno == EINTR ? Wait::Interrupted : Wait::Failed;
 		if(ready == 0) continue;
 		ssize_t count = ::recv(fd, to, size, MSG_DONTWAIT);

@@ -15,7 +15,7 @@ import sys
 import threading
 import time
 
-from stream_items import NUMBERED, waiting_in
+from stream_items import NUMBERED, ctrl_c_rounds, waiting_in
 
 HERE = os.path.abspath(__file__)
 
@@ -273,11 +273,13 @@ def child_end_scene(kind, end, certificates):
     after = exchange(client, "after") if reading is None else client.puts("after") == 1 and reading.outcome() == "after"
     again = exchange(client, "after again")
     # the parent, the last holder now, lets the peer send a line back unread and writes more, and closes: the peer
-    # gets every line and then the connection's end, though bytes came that no one read
+    # gets every line, and then the connection's end, or its reset where the system resets it for the bytes that came
+    # and no one read, as it does at the close of Python's sockets
     tail = [client.puts("unread") == 1 and client.select(10) == 1] + [client.puts(line) == 1 for line in NUMBERED[:50]]
     client.close()
     sent = sum(len(line) + 1 for line in ["before", "after", "after again", "unread"] + NUMBERED[:50])
-    print(json.dumps([before, code, after, again, all(tail) and PEERS[-1].stdout.readline().split() == [str(sent), "end"]]))
+    received, ended = PEERS[-1].stdout.readline().split()
+    print(json.dumps([before, code, after, again, all(tail) and int(received) == sent and ended in ("end", "ConnectionResetError")]))
     return 0
 
 
@@ -293,6 +295,71 @@ def parent_close_scene(kind, certificates):
     client.close()
     os.write(told, b"x")
     print(json.dumps([before, reaped(pid)]))
+    return 0
+
+
+# A program that the script starts with the socket's descriptor (pass_fds), as an inetd-style server hands a
+# connection to a worker: once told (a line on its input) it exchanges a line with the peer over the descriptor,
+# closes it and says whether the line came back.
+HOLDING_PROGRAM = """
+import socket, sys
+sys.stdin.readline()
+with socket.socket(fileno=int(sys.argv[1])) as held:
+    held.sendall(b"after\\n")
+    got = b""
+    while not got.endswith(b"\\n") and (chunk := held.recv(64)):
+        got += chunk
+print(got == b"after\\n", flush=True)
+"""
+
+
+def python_holder(fd, how):
+    """What holds the connection once the socket is closed, in this process (a copy of the descriptor): whether a
+    line written through it comes back."""
+    held = socket.socket(fileno=os.dup(fd)) if how == "os.dup" else socket.fromfd(fd, socket.AF_INET, socket.SOCK_STREAM)
+
+    def exchange_held():
+        with held:
+            held.settimeout(10)
+            held.sendall(b"after\n")
+            got = b""
+            while not got.endswith(b"\n") and (chunk := held.recv(64)):
+                got += chunk
+            return got == b"after\n"
+    return exchange_held
+
+
+def program_holder(fd):
+    """The same in a program that the script starts with the descriptor."""
+    program = subprocess.Popen([sys.executable, "-c", HOLDING_PROGRAM, str(fd)], pass_fds=[fd], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+
+    def exchange_held():
+        out = program.communicate("go\n", timeout=60)[0]
+        return program.returncode == 0 and out.split() == ["True"]
+    return exchange_held
+
+
+# Holders of a connection besides the script's socket: (how the descriptor is handed on, what holds it given the
+# socket's descriptor)
+HOLDERS = [
+    ("os.dup", lambda fd: python_holder(fd, "os.dup")),
+    ("socket.fromfd", lambda fd: python_holder(fd, "socket.fromfd")),
+    ("pass_fds", program_holder),
+]
+
+
+def handed_on_scene(how, certificates):
+    """The script hands the descriptor of a connected Socket on and closes the socket: the close lets its own
+    descriptor go and nothing more, so the holder exchanges a line with the peer, and the peer sees the end only as
+    the holder closes it, as with Python's sockets."""
+    client = echoed("Socket", certificates)
+    before = exchange(client, "before")
+    exchange_held = next(row[1] for row in HOLDERS if row[0] == how)(client.fd)
+    client.close()
+    held = exchange_held()
+    sent = len("before\n") + len("after\n")
+    print(json.dumps([before, held, PEERS[-1].stdout.readline().split() == [str(sent), "end"]]))
     return 0
 
 
@@ -483,6 +550,57 @@ def cut_copy_scene(case, closed, kind, certificates):
     return 0
 
 
+def silent_peer(kv, certificates, kind):
+    """A connected socket of the kind (over TLS for a SocketSSL) whose peer, accepted on a thread beside the scene's,
+    neither sends nor reads: the socket, and what lets the peer go."""
+    peer, held = listener(), []
+
+    def accept():
+        connection = peer.accept()[0]
+        held.append(server_context(certificates).wrap_socket(connection, server_side=True) if kind == "SocketSSL" else connection)
+    accepting = Thread(accept)
+    client = getattr(kv, kind)()
+    assert client.open("127.0.0.1", peer.getsockname()[1]) == 1 and client.connect(5) == 1
+    if kind == "SocketSSL":
+        assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
+    accepting.outcome()
+    return client, lambda: (client.close(), [connection.close() for connection in held], peer.close())
+
+
+def lone_listener(kv, certificates):
+    server = kv.Socket()
+    assert server.open(0) == 1
+    return server, server.close
+
+
+def waiting_connector(kv, certificates):
+    peer, filler = full_listener()
+    client = kv.Socket()
+    assert client.open("127.0.0.1", peer.getsockname()[1]) == 1
+    return client, lambda: (client.close(), filler.close(), peer.close())
+
+
+# Calls on the main thread that wait for a peer that never acts, where Ctrl-C lands at random points of the wait:
+# (case, the socket and what lets its peer go, given the module and the certificates; the call)
+CTRL_C_WAITS = [
+    ("Socket read", lambda kv, certificates: silent_peer(kv, certificates, "Socket"), lambda s: s.read(bytearray(4096))),
+    ("SocketSSL read", lambda kv, certificates: silent_peer(kv, certificates, "SocketSSL"), lambda s: s.read(bytearray(4096))),
+    ("Socket write", lambda kv, certificates: silent_peer(kv, certificates, "Socket"), lambda s: s.write(bytes(64 << 20))),
+    ("SocketSSL write", lambda kv, certificates: silent_peer(kv, certificates, "SocketSSL"), lambda s: s.write(bytes(64 << 20))),
+    ("accept", lone_listener, lambda s: s.accept(type(s)())),
+    ("connect", waiting_connector, lambda s: s.connect(0)),
+]
+CTRL_C_ROUNDS = 40
+
+
+def ctrl_c_scene(case, certificates, seed):
+    """The call made again and again with Ctrl-C at a random point of each round: what each round gave."""
+    import kalvorend as kv
+    make, call = next(row[1:] for row in CTRL_C_WAITS if row[0] == case)
+    print(json.dumps(ctrl_c_rounds(lambda: make(kv, pathlib.Path(certificates)), call, CTRL_C_ROUNDS, int(seed))))
+    return 0
+
+
 def random_bytes(size):
     import random
     return random.Random(98).randbytes(size)
@@ -490,7 +608,8 @@ def random_bytes(size):
 
 SCENES = {"echo": echo_scene, "reader_beside_writer": reader_beside_writer_scene, "child_end": child_end_scene,
           "parent_close": parent_close_scene, "closed_while_waiting": closed_while_waiting_scene,
-          "cut_copy": cut_copy_scene}
+          "cut_copy": cut_copy_scene, "ctrl_c": ctrl_c_scene,
+          "handed_on": handed_on_scene}
 
 if __name__ == "__main__":
     sys.exit(SCENES[sys.argv[1]](*sys.argv[2:]))

@@ -53,3 +53,54 @@ def waiting_in(thread, calls):
     while pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()[0] not in calls:
         assert time.monotonic() < deadline, "the thread never waited"
         time.sleep(0.005)
+
+
+def sigint_after(delay):
+    """A thread that sends the process SIGINT the delay (seconds) after go() is called: go, and what waits for the
+    thread. The thread starts before (its start waits on locks of the threading module, which a KeyboardInterrupt
+    that lands inside them would leave broken), and go() is one write to a pipe."""
+    import os
+    import signal
+    told, tell = os.pipe()
+
+    def send():
+        os.read(told, 1)
+        time.sleep(delay)
+        os.kill(os.getpid(), signal.SIGINT)
+        os.close(told)
+    sender = threading.Thread(target=send, daemon=True)
+    sender.start()
+
+    def go():
+        os.write(tell, b"x")
+        os.close(tell)
+    return go, sender.join
+
+
+def ctrl_c_rounds(make, call, rounds, seed, longest=0.03):
+    """Makes the call again and again on what make() gives (a stream and a callable that lets its peer go), on the main
+    thread with Python's own SIGINT handler, while another thread sends the process SIGINT at a random point of up to
+    longest seconds after it begins, so that over the rounds the signal lands before the wait, in it, as it ends and
+    between two waits: what each round gave ("KeyboardInterrupt", or what the call returned)."""
+    import random
+    import signal
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    draw = random.Random(seed)
+    outcomes = []
+    for _ in range(rounds):
+        made = make()
+        go, sent = sigint_after(draw.uniform(0, longest))
+        try:
+            try:
+                go()
+                outcome = call(made[0])
+            except KeyboardInterrupt:
+                outcome = "KeyboardInterrupt"
+            # a signal that came after a call that returned raises here, and is not counted
+            sent()
+            time.sleep(0.001)
+        except KeyboardInterrupt:
+            pass
+        outcomes.append(outcome)
+        made[1]()
+    return outcomes

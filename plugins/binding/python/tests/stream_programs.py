@@ -60,6 +60,8 @@ import time
 import traceback
 import zlib
 
+from stream_items import sigint_after
+
 # ---- records
 
 ALPHABET = string.ascii_lowercase + string.digits
@@ -136,6 +138,10 @@ COPIED = [0, 1, 100, 3000, 50000, 100000]
 # the reads of a stream's only reader, whose bytes the model follows exactly
 SOLE_READS = ["gets", "readString"]
 
+# Calls of the main thread that wait for a peer that never acts, which Ctrl-C ends with KeyboardInterrupt wherever it
+# lands: a write to a pty's slave that no one reads, a pipe's read and write, a socket's read and write
+STALLED = ["pty write", "pipe read", "pipe write", "socket read", "socket write"]
+
 # Faults of the engine that other work mends, which the generator makes only where KALVOREN_STREAM_KNOWN names
 # them: (name, what a program does then). None is open now.
 KNOWN = []
@@ -190,6 +196,15 @@ def generate(seed, known=frozenset(), sanitized=False):
     # a timer's signal, whose handler counts, or forks a child that ends at once; a collector's callback that
     # asks each stream whether it is open
     tick, collector, wake = rng.choice([None, None, None, "count", "fork"]), rng.random() < 0.3, rng.random() < 0.7
+    # drawn after the rest, so that a seed's program is otherwise as it was before these came: a socket's reopen
+    # that hands the descriptor to a program first, and Ctrl-C in the main thread's waits for a peer that never acts
+    spec_of = {spec["id"]: spec for spec in streams}
+    for action in (action for actions in threads for action in flatten(actions)):
+        if action[0] == "reopen" and spec_of[action[1]]["kind"] in SOCKETS and rng.random() < 0.5:
+            action[2:] = (action[2:] or ["now", 0]) + ["handed"]
+    if rng.random() < 0.35:
+        for _ in range(rng.randint(1, 3)):
+            threads[0].insert(rng.randint(0, len(threads[0])), ["ctrlc", rng.choice(STALLED), round(rng.uniform(0, 0.03), 4)])
     return {"seed": seed, "focus": focus, "known": sorted(known), "streams": streams, "threads": threads,
             "tick": tick, "collector": collector, "wake": wake, "sanitized": sanitized}
 
@@ -381,6 +396,11 @@ def check(program, events, finals):
     for event in every:
         if "raised" in event:
             faults.add("%s raised in %s by %s: %s", event["op"], json.dumps(event.get("action")), event["who"], event["raised"])
+        if event["op"] == "ctrlc" and event.get("outcome") != "KeyboardInterrupt":
+            faults.add("Ctrl-C in %s by %s gave %s, no KeyboardInterrupt", json.dumps(event["action"]), event["who"], json.dumps(event.get("outcome"))[:60])
+        if event.get("held") is False:
+            faults.add("stream %s: the close of %s by %s cut the connection that a program it started holds", event.get("sid"),
+                       json.dumps(event["action"]), event["who"])
         if event["op"] == "ended" and event["code"] != 0:
             faults.add("%s ended with %s", event["who"], event["code"])
     for spec in program["streams"]:
@@ -1016,6 +1036,8 @@ class World:
         try:
             if op == "fork":
                 return self.fork(who, number, action, children, begun)
+            if op == "ctrlc":
+                return self.log(who, action, begun, **self.ctrl_c(*action[1:]))
             stream = self.streams[action[1]]
             if op not in ("close", "reopen", "deny"):
                 self.inside[who] = stream.sid
@@ -1102,11 +1124,33 @@ class World:
         stream.obj.close()
         return {}
 
-    def do_reopen(self, stream, who, number, when="now", delay=0):
+    def do_reopen(self, stream, who, number, when="now", delay=0, handed=None):
+        # "handed": the descriptor goes first to a program that the script starts, which holds it through the close
+        holder = hand_on(stream.obj.fd) if handed else None
         self.wait_for_a_call(stream, who, when, delay)
         stream.obj.close()
+        held = holder() if holder else None
         gen, result = stream.open_next()
-        return {"gen": gen, "result": int(bool(result))}
+        return {"gen": gen, "result": int(bool(result)), **({"held": held} if handed else {})}
+
+    def ctrl_c(self, kind, delay):
+        """A call of the main thread that waits for a peer that never acts, and SIGINT to the process after the delay:
+        what the call gave ("KeyboardInterrupt")."""
+        made = stalled(self.kv, kind)
+        go, sent = sigint_after(delay)
+        try:
+            try:
+                go()
+                outcome = made[1]()
+            except KeyboardInterrupt:
+                outcome = "KeyboardInterrupt"
+            sent()
+            time.sleep(0.001)
+        except KeyboardInterrupt:
+            pass
+        finally:
+            made[2]()
+        return {"outcome": outcome}
 
     def wait_for_a_call(self, stream, who, when, delay):
         """For "during": waits until another thread is inside a call on the stream, or every other thread has no
@@ -1333,6 +1377,66 @@ class World:
         process.wait()
         out.close()
         return read_text(out.name)
+
+
+# A program that holds a socket's descriptor that the script hands it (pass_fds) and, once told, tells the state of
+# the connection through it: "cut" where its side sent the end (FIN: FIN_WAIT1, FIN_WAIT2, TIME_WAIT, LAST_ACK or
+# CLOSING), which no holder did, as the program holds it still; "held" otherwise (also where the peer ended it).
+HOLDER = """
+import socket, sys
+sys.stdin.readline()
+try:
+    held = socket.socket(fileno=int(sys.argv[1]))
+    state = held.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 8)[0]
+except OSError:
+    state = None
+print("other" if state is None else "cut" if state in (4, 5, 6, 9, 11) else "held", flush=True)
+"""
+
+
+def hand_on(fd):
+    """Starts a program that holds the descriptor: what tells, once the script closed its socket, whether the
+    connection still held for the program (None where the descriptor was no socket's by then)."""
+    if fd < 0:
+        return None
+    try:
+        program = subprocess.Popen([sys.executable, "-c", HOLDER, str(fd)], pass_fds=[fd], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, text=True)
+    except OSError:
+        # another thread closed the socket meanwhile
+        return None
+
+    def told():
+        said = program.communicate("go\n", timeout=120)[0].split()
+        return None if said != ["held"] and said != ["cut"] else said == ["held"]
+    return told
+
+
+def stalled(kv, kind):
+    """A stream whose peer never acts, for a call of the kind: the stream, the call, and what lets it all go."""
+    if kind == "pty write":
+        import tty
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        stream = kv.File()
+        stream.open(slave, "pty", "wb")
+        return stream, lambda: stream.write(bytes(1 << 20)), lambda: (stream.close(), os.close(master), os.close(slave))
+    if kind.startswith("pipe"):
+        ends = os.pipe()
+        stream = kv.File()
+        reads = kind == "pipe read"
+        stream.open(ends[0] if reads else ends[1], "pipe", "rb" if reads else "wb")
+        call = (lambda: stream.read(bytearray(4096))) if reads else (lambda: stream.write(bytes(1 << 20)))
+        return stream, call, lambda: (stream.close(), [os.close(end) for end in ends])
+    peer = socket.socket()
+    peer.bind(("127.0.0.1", 0))
+    peer.listen(1)
+    stream = kv.Socket()
+    stream.open("127.0.0.1", peer.getsockname()[1])
+    stream.connect(30)
+    accepted = peer.accept()[0]
+    call = (lambda: stream.read(bytearray(4096))) if kind == "socket read" else (lambda: stream.write(bytes(64 << 20)))
+    return stream, call, lambda: (stream.close(), accepted.close(), peer.close())
 
 
 def waiting_for_partner(pid):

@@ -27,7 +27,7 @@ import time
 import zipfile
 
 import pytest
-from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
+from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, ctrl_c_rounds, item_read, read_by_four, waiting_in
 
 HERE = os.path.abspath(__file__)
 FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -896,8 +896,8 @@ def test_threads_that_read_one_stream_each_get_whole_items(kv, tmp_path, kind, r
 
 # ---- File streams of pipes and commands
 
-# the system calls in which a thread waits (x86-64 numbers): poll, waitid, write, open and openat
-POLL, WAITID, WRITE, OPEN = {"x86_64": (7, 247, 1, {2, 257}), "aarch64": (None, 95, 64, {56})}.get(os.uname().machine, (None,) * 4)
+# the system calls in which a thread waits (x86-64 numbers): poll or ppoll, waitid, write, open and openat
+POLL, WAITID, WRITE, OPEN = {"x86_64": ({7, 271}, 247, 1, {2, 257}), "aarch64": (None, 95, 64, {56})}.get(os.uname().machine, (None,) * 4)
 READ = {"x86_64": 0, "aarch64": 63}.get(os.uname().machine)
 
 
@@ -915,7 +915,8 @@ def descriptors():
 def interrupted(call):
     """What the call gives when Ctrl-C comes once it waits for a command to end (KeyboardInterrupt)."""
     main = threading.get_native_id()
-    threading.Thread(target=lambda: (waiting_in(main, WAITID), os.kill(os.getpid(), signal.SIGINT)), daemon=True).start()
+    # waitid, or poll on the command's pidfd
+    threading.Thread(target=lambda: (waiting_in(main, {WAITID} | (POLL or set())), os.kill(os.getpid(), signal.SIGINT)), daemon=True).start()
     try:
         return call()
     except KeyboardInterrupt:
@@ -1083,7 +1084,7 @@ def given_write_child(folder):
     waiting = threading.Thread(target=lambda: results.append(stream.write(bytes(1 << 20))), daemon=True)
     waiting.start()
     # where the write waits in the kernel, it waits there for good
-    waiting_in(waiting.native_id, {POLL, WRITE})
+    waiting_in(waiting.native_id, POLL | {WRITE})
     blocking = [os.get_blocking(read), os.get_blocking(write)]
     stream.close()
     waiting.join(10)
@@ -1207,7 +1208,7 @@ def open_waiting(threads):
     in open(2)."""
     opening = tasks_in(OPEN)
     polling = [thread for thread in threads if thread not in opening]
-    return all(still_in(thread, {POLL}) for thread in polling) and len(opening - set(threads)) >= len(polling)
+    return all(still_in(thread, POLL) for thread in polling) and len(opening - set(threads)) >= len(polling)
 
 
 def waiting_to_open(*threads):
@@ -2122,6 +2123,69 @@ def test_a_close_ends_a_read_of_a_given_pty_whose_bytes_the_caller_took(side, tm
     assert json.loads(out.splitlines()[-1]) == [True, True, True]
 
 
+def given_pty_end(kv, side):
+    """A stream over one side of a new pty in raw mode, whose other side no one reads or writes."""
+    import tty
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    stream = kv.File()
+    assert stream.open(slave if side == "slave" else master, "pty", "wb") == 1
+    return stream, lambda: (stream.close(), os.close(master), os.close(slave))
+
+
+def given_pipe_end(kv, mode):
+    """A stream over the end of a new pipe for the mode, whose other end no one reads or writes."""
+    ends = os.pipe()
+    stream = kv.File()
+    assert stream.open(ends[mode == "wb"], "pipe", mode) == 1
+    return stream, lambda: (stream.close(), [os.close(end) for end in ends])
+
+
+def named_pipe_end(kv, folder, mode):
+    """A stream opened by name over a FIFO that the test holds open at both ends (O_RDWR), reading and writing none."""
+    path = os.path.join(folder, "pipe")
+    if not os.path.exists(path):
+        os.mkfifo(path)
+    held = os.open(path, os.O_RDWR)
+    stream = kv.File()
+    assert stream.open(path, mode) == 1
+    return stream, lambda: (stream.close(), os.close(held))
+
+
+# Calls on the main thread that wait for a peer that never acts, where Ctrl-C lands at random points of the wait:
+# before it, in it, just as it ends ready (a pty that made room) and between two of its waits: (case, the stream and
+# what lets its peer go, the call).
+CTRL_C_WAITS = [
+    ("a write to a given pty's slave", lambda kv, folder: given_pty_end(kv, "slave"), lambda stream: stream.write(bytes(1 << 20))),
+    ("a write to a given pty's master", lambda kv, folder: given_pty_end(kv, "master"), lambda stream: stream.write(bytes(1 << 20))),
+    ("a write to a given pipe", lambda kv, folder: given_pipe_end(kv, "wb"), lambda stream: stream.write(bytes(1 << 20))),
+    ("a read of a given pipe", lambda kv, folder: given_pipe_end(kv, "rb"), lambda stream: stream.read(bytearray(4096))),
+    ("a write to a pipe opened by name", lambda kv, folder: named_pipe_end(kv, folder, "wb"), lambda stream: stream.write(bytes(1 << 20))),
+    ("a read of a pipe opened by name", lambda kv, folder: named_pipe_end(kv, folder, "rb"), lambda stream: stream.read(bytearray(4096))),
+    ("a gets of a pipe opened by name", lambda kv, folder: named_pipe_end(kv, folder, "rb"), lambda stream: stream.gets()),
+]
+CTRL_C_ROUNDS = 40
+
+
+def ctrl_c_child(case, folder, seed):
+    import kalvorend as kv
+    make, call = next(row[1:] for row in CTRL_C_WAITS if row[0] == case)
+    print(json.dumps(ctrl_c_rounds(lambda: make(kv, folder), call, CTRL_C_ROUNDS, int(seed))), flush=True)
+    return 0
+
+
+@pytest.mark.parametrize("case", [row[0] for row in CTRL_C_WAITS])
+def test_ctrl_c_at_any_point_of_a_wait_for_a_peer_raises_keyboard_interrupt(case, tmp_path):
+    """Ctrl-C ends every round with KeyboardInterrupt, wherever it lands, as it ends Python's own os.write and os.read:
+    a wait that found room (or bytes) just as the signal came does not wait again without a look at it. A round that
+    waits on for good fails the child's time limit."""
+    seed = random.randrange(1 << 30)
+    print("seed", seed)
+    code, out, err = run_session(["ctrl_c", case, str(tmp_path), str(seed)], tmp_path, 300)
+    assert code == 0, "seed %d, %s:\n%s" % (seed, "ended with %s" % code if code is not None else "a round hung", err[-4000:])
+    assert json.loads(out.splitlines()[-1]) == ["KeyboardInterrupt"] * CTRL_C_ROUNDS, "seed %d" % seed
+
+
 # Threads that open streams by name, beside a main thread that forks: (case, a call that one opener repeats on the
 # file's name, how the main thread forks a child that ends at once)
 def fork_ended():
@@ -2401,7 +2465,7 @@ CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": end
             "in-place": in_place_child, "sticky": sticky_child, "left_running": left_running_child,
             "closed_while_waiting": closed_while_waiting_child, "renamed": renamed_child, "given_write": given_write_child,
             "open_closed": open_closed_child, "forked": forked_child, "unread": unread_child, "signals": signals_child,
-            "cut": cut_child, "fork_openers": fork_openers_child, "given_pty": given_pty_child, "child_end": child_end_child,
+            "cut": cut_child, "fork_openers": fork_openers_child, "given_pty": given_pty_child, "ctrl_c": ctrl_c_child, "child_end": child_end_child,
             "beside": beside_child, "forked_close": forked_close_child, "looked_up": looked_up_child,
             "cut_copy": cut_copy_child, "read_on": read_on_child,
             "switched": switched_child, "signal_taken": signal_taken_child, "held_open": held_open_child}

@@ -1,6 +1,7 @@
 """kalvoren.Socket and SocketSSL over loopback, with Python's socket and ssl modules as the peers."""
 import os
 import pathlib
+import random
 import signal
 import socket
 import ssl
@@ -10,8 +11,8 @@ import threading
 import time
 
 import pytest
-from socket_scenes import (CUT_COPIES, ECHOED, FOR_PEER, FOR_TURN, WAITING_CALLS, Thread, connected, listener, reaped,
-                           scene, server_context)
+from socket_scenes import (CTRL_C_ROUNDS, CTRL_C_WAITS, CUT_COPIES, ECHOED, FOR_PEER, FOR_TURN, HOLDERS, WAITING_CALLS, Thread,
+                           connected, listener, reaped, scene, server_context)
 from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
 
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
@@ -354,8 +355,12 @@ def plain_server(greeting):
         with connection:
             connection.sendall(greeting)
             data = b""
-            while chunk := connection.recv(4096):
-                data += chunk
+            try:
+                while chunk := connection.recv(4096):
+                    data += chunk
+            except ConnectionResetError:
+                # the client's close resets a connection through which bytes came that it never read
+                pass
         server.close()
         return data
 
@@ -621,7 +626,8 @@ def test_a_tls_reader_beside_a_writer_gets_every_line_in_order(certificates, tmp
 def test_a_forked_childs_end_leaves_the_parents_connection_working(certificates, tmp_path, kind, end):
     """A close in a forked child, or its end, lets its own descriptor go and nothing more: the connection, plain or
     secure, ends when its last holder closes it, as with Python's sockets, and a child writes nothing to a session
-    of the parent's. What the last holder wrote before its close reaches the peer."""
+    of the parent's. What the last holder wrote before its close reaches the peer (the end may come as a reset, where
+    bytes came that no one read)."""
     assert scene(tmp_path, "child_end", kind, end, certificates) == [True, 0, True, True, True]
 
 
@@ -630,6 +636,13 @@ def test_a_parents_close_after_a_fork_leaves_the_childs_connection_working(certi
     """A forking server's shape: the parent hands the connection to a child and closes its copy, which leaves the
     child's connection, and its TLS session, be."""
     assert scene(tmp_path, "parent_close", kind, certificates) == [True, 0]
+
+
+@pytest.mark.parametrize("how", [row[0] for row in HOLDERS])
+def test_a_close_leaves_the_connection_to_a_descriptor_handed_on(certificates, tmp_path, how):
+    """A copy of the socket's descriptor (os.dup, socket.fromfd) or a program started with it (pass_fds) holds the
+    connection on after the socket's close: its line comes back, and the peer sees the end only after it closes."""
+    assert scene(tmp_path, "handed_on", how, certificates) == [True, True, True]
 
 
 @pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
@@ -649,3 +662,13 @@ def test_a_bounded_copy_that_a_close_of_its_socket_cut_reports_the_cut(certifica
     thread, the socket opened again over a second connection before the run goes on: the run reports the cut (status
     False), reads nothing that the second connection brings and writes nothing to it."""
     assert scene(tmp_path, "cut_copy", case, closed, kind, certificates) == [[0], True, True, 0]
+
+
+@pytest.mark.parametrize("case", [row[0] for row in CTRL_C_WAITS])
+def test_ctrl_c_at_any_point_of_a_wait_for_a_peer_raises_keyboard_interrupt(certificates, tmp_path, case):
+    """Ctrl-C ends every round with KeyboardInterrupt, wherever it lands (before the wait, in it, as it ends ready,
+    between two of its waits, on the way to the TLS library and back), as it ends Python's own socket calls. A round
+    that waits on for good fails the scene's time limit."""
+    seed = random.randrange(1 << 30)
+    print("seed", seed)
+    assert scene(tmp_path, "ctrl_c", case, certificates, seed) == ["KeyboardInterrupt"] * CTRL_C_ROUNDS, "seed %d" % seed

@@ -102,7 +102,11 @@ def test_the_programs_follow_from_their_seeds():
     ops = {action[0] for program in made for actions in program["threads"] for action in programs.flatten(actions)}
     assert kinds == set(programs.FOCUSES["mixed"])
     assert ops == {"items", "block", "copy", "codec", "decode", "seek", "close", "reopen", "write", "copyin", "duplex", "waitopen", "fork",
-                   "deny"}
+                   "deny", "ctrlc"}
+    # Ctrl-C in each kind of wait for a peer, and a socket's reopen that hands its descriptor to a program first
+    assert {action[1] for program in made for action in programs.flatten(program["threads"][0]) if action[0] == "ctrlc"} == set(programs.STALLED)
+    assert any(action[0] == "reopen" and action[-1] == "handed" for program in made for actions in program["threads"]
+               for action in programs.flatten(actions))
     # a TLS stream opened anew by another thread than its reader's or writer's, a socket's line cut by a reopen, a
     # bounded copy of a pipe opened anew, a write into a pipe that another thread opens anew, and the wake signal
     # taken by the program
@@ -211,6 +215,18 @@ FAULTS = [
     ("an echo out of order", {"id": 0, "kind": "echo"}, [{"who": 0, "op": "duplex", "sid": 0, "tag": "d", "n": 2,
                                                          "items": [[programs.record("d", 1), True], [programs.record("d", 0), True]],
                                                          "records": [[0, True], [1, True]]}], {}, "stream 0: read back"),
+    ("Ctrl-C that ended a wait", source(), [items(0, rec(0), rec(1), rec(2)),
+                                            {"who": 0, "op": "ctrlc", "action": ["ctrlc", "pty write", 0.01], "outcome": "KeyboardInterrupt"}],
+     {}, None),
+    ("Ctrl-C lost in a wait", source(), [items(0, rec(0), rec(1), rec(2)),
+                                         {"who": 0, "op": "ctrlc", "action": ["ctrlc", "pipe read", 0.01], "outcome": 0}],
+     {}, 'Ctrl-C in ["ctrlc", "pipe read", 0.01] by 0 gave 0'),
+    ("a close that left a handed connection be", SOLE, [items(0, rec(0)), {"who": 0, "op": "reopen", "sid": 0, "gen": 1, "result": 1,
+                                                                        "held": True, "action": ["reopen", 0, "now", 0, "handed"]},
+                                                       items(0, rec(0, 1), rec(1, 1), rec(2, 1))], {"gens": 2}, None),
+    ("a close that cut a handed connection", SOLE, [items(0, rec(0)), {"who": 0, "op": "reopen", "sid": 0, "gen": 1, "result": 1,
+                                                                    "held": False, "action": ["reopen", 0, "now", 0, "handed"]},
+                                                   items(0, rec(0, 1), rec(1, 1), rec(2, 1))], {"gens": 2}, "stream 0: the close of"),
     ("a child that crashed", source(), [items(0, rec(0), rec(1), rec(2)), {"who": "child 0.1", "op": "ended", "code": -11, "events": []}],
      {}, "child 0.1 ended with -11"),
 ]

@@ -366,9 +366,9 @@ def test_a_file_stream_waits_on_through_signals_whose_handlers_do_not_raise(case
 # waitid, ppoll
 WAITING = {"fifo open": {2, 257}, "fifo read": {0}, "accept": {43, 288, 271}, "read": {0, 45, 271}, "write": {1, 44, 271},
            "fifo save open": {2, 257}, "fifo save write": {1}, "fifo shader open": {2, 257}, "fifo shader read": {0},
-           "fifo file open": {7}, "fifo file read": {7}, "fifo file write": {7}, "fifo command read": {7},
-           "fifo command close": {247}, "shader compile": {271}, "fifo file read behind a thread's": {202},
-           "fifo file write behind a thread's": {202}, "fifo exec wait": {61, 247}}
+           "fifo file open": {7, 271}, "fifo file read": {7, 271}, "fifo file write": {7, 271}, "fifo command read": {7, 271},
+           "fifo command close": {247, 271}, "shader compile": {271}, "fifo file read behind a thread's": {202},
+           "fifo file write behind a thread's": {202}, "fifo exec wait": {61, 247, 271}}
 WRITTEN = 64 << 20
 
 CONNECTED = "s = kv.Socket(); assert s.open('127.0.0.1', int(sys.argv[3])) and s.connect(5); ready(0)"
@@ -376,7 +376,7 @@ CONNECTED = "s = kv.Socket(); assert s.open('127.0.0.1', int(sys.argv[3])) and s
 BEHIND = """f = kv.File(); assert f.open(sys.argv[3], %r)
 import pathlib, threading, time
 t = threading.Thread(target=lambda: f.%s, daemon=True); t.start()
-while pathlib.Path('/proc/self/task/%%d/syscall' %% t.native_id).read_text().split()[0] != '7': time.sleep(0.005)
+while pathlib.Path('/proc/self/task/%%d/syscall' %% t.native_id).read_text().split()[0] not in ('7', '271'): time.sleep(0.005)
 ready(0)"""
 # (case, what the child sets up before it waits, the call it waits in and its method, what the call
 # gives once the peer acts)
