@@ -26,7 +26,8 @@ PyModuleDef module_definition = {PyModuleDef_HEAD_INIT};
 
 extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
 	pyUseRegistrationSteps(pyModuleSteps());
-	if(!pyNoteMainThread() || !pyStopCallbacksAtExit() || !pyObjectUseInit(&Async::getTaskContext, &Async::setTaskContext, &Async::getThreadWork, &Async::worksForPool)) return nullptr;
+	if(!pyNoteMainThread() || !pyStopCallbacksAtExit() || !pyObjectUseInit(&Async::getTaskContext, &Async::setTaskContext, &Async::getThreadWork, &Async::waitWaitsFor)) return nullptr;
+	Async::setWaitObserver(&pyPoolWaitObserved);
 	System::setInterruptCheck(&pyInterruptEndsWait);
 	pyNoteLostCallCheck(&Async::isCallLost);
 	Array<PyMethodDef> methods;
