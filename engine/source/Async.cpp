@@ -68,9 +68,10 @@ struct Frame {
 	const Group *const group;
 	Frame *const outer;
 	// of a task: the waits that it rests in (see rest), which a wait on the pool from a thread that
-	// works for a task of it does not wait for; changed under the pool's mutex, read by the search for
-	// rings of waits too
+	// works for a task of it does not wait for, and of those its waits for the parts of its own calls;
+	// changed under the pool's mutex, read by the searches for rings of waits too
 	mutable std::atomic<uint32_t> resting{0};
+	mutable std::atomic<uint32_t> parked{0};
 };
 thread_local Frame *frames = nullptr;
 Frame::Frame(Kind kind, const void *pool, const Group *group) : kind(kind), pool(pool), group(group), outer(frames) { frames = this; }
@@ -177,11 +178,21 @@ bool worksFor(const Frame *from, const Pool *pool, uint32_t depth = 0) {
 	return false;
 }
 
+// Which tasks a walk passes by: none, those that rest (see rest), or those that rest in a wait (a task
+// that waits for the parts of its own call rests only until they end, and tells no one that it goes
+// on: a search that judges a wait once, as it comes, takes it as going on).
+enum class Resting : uint8_t { Visited, Passed, PassedInWaits };
+bool passed(const Frame &task, Resting resting) {
+	if(resting == Resting::Visited) return false;
+	uint32_t rests = task.resting.load(std::memory_order_acquire);
+	return resting == Resting::Passed ? rests != 0 : rests != task.parked.load(std::memory_order_acquire);
+}
+
 // Visits the tasks of the pool that what the frame works for takes in, which wait for it; but for
-// those that rest (see rest) where resting says so. True once visit says so.
-template <class Visit> bool tasksOf(const Frame *from, const Pool *pool, bool resting, Visit &&visit, uint32_t depth = 0) {
+// those that resting passes by. True once visit says so.
+template <class Visit> bool tasksOf(const Frame *from, const Pool *pool, Resting resting, Visit &&visit, uint32_t depth = 0) {
 	for(const Frame *frame = from; frame != nullptr && depth < Deepest; frame = frame->outer, depth++) {
-		if(frame->pool == pool && frame->kind == Frame::Running && (resting || frame->resting.load(std::memory_order_acquire) == 0) && visit(*frame)) return true;
+		if(frame->pool == pool && frame->kind == Frame::Running && !passed(*frame, resting) && visit(*frame)) return true;
 		if(const Frame *caller = callerOf(*frame); caller != nullptr && tasksOf(caller, pool, resting, visit, depth + 1)) return true;
 	}
 	return false;
@@ -203,7 +214,7 @@ void wake(Pool &pool, const Frame &task) {
 // The same for every task of the pool that what the frame works for takes in (a walk that may pass a
 // task twice passes it twice both ways).
 void restAll(Pool &pool, const Frame *from, bool rests) {
-	tasksOf(from, &pool, true, [&](const Frame &task) {
+	tasksOf(from, &pool, Resting::Visited, [&](const Frame &task) {
 		if(rests) rest(pool, task);
 		else wake(pool, task);
 		return false;
@@ -262,13 +273,13 @@ PoolWait::~PoolWait() {
 // Whether a wait for the pool's tasks from a thread whose work `from` names waits for a thread whose
 // work `work` names: that thread runs, or runs a part for, a task of the pool that the wait waits
 // for. A wait from a thread that works for a task of the pool (inside) waits for the tasks that do not
-// rest and that it does not work for itself; another, for every task. (Read while both wait: their
-// frames stay.)
-bool waitsFor(const Frame *from, const Pool *pool, bool inside, const Frame *work) {
-	return tasksOf(work, pool, !inside, [&](const Frame &task) { return !worksIn(from, &task); });
+// rest (as resting says) and that it does not work for itself; another, for every task. (Read while
+// both wait: their frames stay.)
+bool waitsFor(const Frame *from, const Pool *pool, bool inside, const Frame *work, Resting resting) {
+	return tasksOf(work, pool, inside ? resting : Resting::Visited, [&](const Frame &task) { return !worksIn(from, &task); });
 }
-// Whether one wait waits for the other to end.
-bool waitsOn(const PoolWait &one, const PoolWait &other) { return waitsFor(one.from, one.pool, one.inside, other.from); }
+// Whether one wait waits for the other to end, as it joins them.
+bool waitsOn(const PoolWait &one, const PoolWait &other) { return waitsFor(one.from, one.pool, one.inside, other.from, Resting::Passed); }
 
 // Whether the wait, not yet among the others, closes a ring of waits that wait for each other;
 // under their mutex.
@@ -293,7 +304,8 @@ std::atomic<Async::WaitObserver> wait_observer{nullptr};
 // Tells the observer of a wait that has joined the others, and of its end as this goes; without the
 // pool's mutex, which is as it was before each.
 struct Observed {
-	Observed(std::unique_lock<std::mutex> &lock, const PoolWait &wait) : lock(lock), wait(wait), observer(wait_observer.load(std::memory_order_acquire)) {
+	Observed(std::unique_lock<std::mutex> &lock, const PoolWait &wait)
+		: lock(lock), pool(reinterpret_cast<uintptr_t>(wait.pool)), from(reinterpret_cast<uintptr_t>(wait.from)), observer(wait_observer.load(std::memory_order_acquire)) {
 		tell(true);
 	}
 	~Observed() { tell(false); }
@@ -304,12 +316,12 @@ struct Observed {
 		if(observer == nullptr) return;
 		bool held = lock.owns_lock();
 		if(held) lock.unlock();
-		observer(reinterpret_cast<uintptr_t>(wait.pool), reinterpret_cast<uintptr_t>(wait.from), begins);
+		observer(pool, from, begins);
 		if(held) lock.lock();
 	}
 
 	std::unique_lock<std::mutex> &lock;
-	const PoolWait &wait;
+	const uintptr_t pool, from;
 	const Async::WaitObserver observer;
 };
 
@@ -592,7 +604,10 @@ void afterForkInChild() {
 	}
 	// the tasks of this thread rest in its own waits only: those of the parent's other threads are not
 	// there (and the calls of those threads, cut above, are no longer walked)
-	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) frame->resting.store(0, std::memory_order_relaxed);
+	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
+		frame->resting.store(0, std::memory_order_relaxed);
+		frame->parked.store(0, std::memory_order_relaxed);
+	}
 	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
 		if(frame->kind == Frame::Inside) restAll(*static_cast<Pool *>(const_cast<void *>(frame->pool)), frame->outer, true);
 	}
@@ -843,12 +858,13 @@ bool Async::wait() {
 		Pool &pool;
 		Frame frame;
 	};
+	// (the observer is told of the end once the tasks no longer rest in it)
+	std::optional<Observed> observed;
 	std::optional<Inside> inside;
 	if(own) inside.emplace(*pool);
 	// a wait that others wait for in a ring ends at once (a pool without tasks waits for none); the
 	// search sees the tasks that this thread works for resting in it, as the others' waits count them
 	std::optional<PoolWait> registered;
-	std::optional<Observed> observed;
 	if(pool->busy()) {
 		registered.emplace(frames, pool.get(), own);
 		if(!registered->join()) return false;
@@ -887,7 +903,7 @@ bool Async::waitWaitsFor(uintptr_t waiting, uintptr_t pool, uintptr_t work) {
 	if(pool == 0 || work == 0) return false;
 	const Frame *from = reinterpret_cast<const Frame *>(waiting);
 	const Pool *waited = reinterpret_cast<const Pool *>(pool);
-	return waitsFor(from, waited, worksFor(from, waited), reinterpret_cast<const Frame *>(work));
+	return waitsFor(from, waited, worksFor(from, waited), reinterpret_cast<const Frame *>(work), Resting::PassedInWaits);
 }
 
 void Async::setWaitObserver(WaitObserver observer) { wait_observer.store(observer, std::memory_order_release); }
@@ -986,11 +1002,15 @@ bool runParts(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 	// the pool from its other threads is over once the others wait too
 	Frame *parks = runningTask(pool.get());
 	if(parks != nullptr) {
+		parks->parked++;
 		rest(*pool, *parks);
 		pool->idle.notify_all();
 	}
 	group->changed.wait(lock, [&] { return group->done.load(std::memory_order_acquire) >= count; });
-	if(parks != nullptr) wake(*pool, *parks);
+	if(parks != nullptr) {
+		wake(*pool, *parks);
+		parks->parked--;
+	}
 	return !group->lost;
 }
 

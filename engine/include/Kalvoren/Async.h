@@ -69,7 +69,9 @@ public:
 	static bool worksForPool(uintptr_t work, uintptr_t pool);
 	// Whether a wait for the tasks of the pool that a key names, from a thread whose word of work is
 	// `waiting`, waits for a thread whose word is `work`: that thread runs (or runs a part for) a
-	// task of the pool that the wait waits for. Asked while both threads wait, as worksForPool is.
+	// task of the pool that the wait waits for. A task that waits for the parts of its own call is
+	// taken as going on (it does as they end, telling no one). Asked while both threads wait, as
+	// worksForPool is.
 	static bool waitWaitsFor(uintptr_t waiting, uintptr_t pool, uintptr_t work);
 
 	// A function told of every wait for a pool's tasks (wait, and a shutdown that waits for the

@@ -1086,8 +1086,8 @@ void pyPoolWaitObserved(uintptr_t pool, uintptr_t waiting, bool begins) {
 	}
 	wait->work = waiting;
 	// a thread that acts for no call and works for no pool's task is no way to one (a thread whose
-	// call has ended acts for an id that no hold has again); while nothing is held, nothing waits
-	if((wait->acting == 0 && waiting == 0) || !pyObjectsHeld()) return;
+	// call has ended acts for an id that no hold has again)
+	if(wait->acting == 0 && waiting == 0) return;
 	Table &state = table();
 	std::lock_guard<std::mutex> guard(state.mutex);
 	wait->previous = nullptr;
