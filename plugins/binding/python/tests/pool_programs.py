@@ -466,6 +466,9 @@ class Runner:
         self.ring = threading.Barrier(rings.pop(), timeout=1.0) if rings else None
         self.expected = {}
         self.lock = threading.Lock()
+        # a child forked in a callback returns from it and records what its fork gave, also where another thread held
+        # the lock as it forked
+        os.register_at_fork(after_in_child=self.renew_lock)
         for action, _ in all_actions(program):
             for step in [action] + action.get("child", []):
                 if step["op"] in ("compute", "newpool"):
@@ -475,6 +478,9 @@ class Runner:
         for kind in ("graph", "collapse", "mesh load"):
             self.expect(kind, 0)
             self.expect(kind, 1)
+
+    def renew_lock(self):
+        self.lock = self.threading.Lock()
 
     # what each computation gives, and the same without a pool
     def saved(self, mesh):
