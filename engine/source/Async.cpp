@@ -67,10 +67,11 @@ struct Frame {
 	// the call whose parts a task helps with or a part belongs to
 	const Group *const group;
 	Frame *const outer;
-	// of a task: its waits on its own pool (a wait that runs the pool's tasks, or one for the parts of
-	// its own call), which a wait on the pool from its threads does not wait for; changed under the
-	// pool's mutex, read by the search for rings of waits too
-	std::atomic<uint32_t> resting{0};
+	// of a task: the waits that it rests in (see rest), which a wait on the pool from a thread that
+	// works for a task of it does not wait for, and of those its waits for the parts of its own calls;
+	// changed under the pool's mutex, read by the searches for rings of waits too
+	mutable std::atomic<uint32_t> resting{0};
+	mutable std::atomic<uint32_t> parked{0};
 };
 thread_local Frame *frames = nullptr;
 Frame::Frame(Kind kind, const void *pool, const Group *group) : kind(kind), pool(pool), group(group), outer(frames) { frames = this; }
@@ -95,10 +96,8 @@ struct Pool {
 	std::vector<std::thread> threads;
 	uint32_t running = 0;
 	uint32_t finished = 0;
-	// running tasks that wait for this pool from its own threads (Async::wait), which run queued
-	// tasks meanwhile, and those that wait for the parts of their own calls (runParts), which do not
-	uint32_t inside = 0;
-	uint32_t parked = 0;
+	// the running tasks that rest (see rest)
+	uint32_t resting = 0;
 	// the threads that wait for a task to take: idle ones, and those of waits on the pool that run
 	// its tasks meanwhile
 	uint32_t free = 0;
@@ -179,26 +178,47 @@ bool worksFor(const Frame *from, const Pool *pool, uint32_t depth = 0) {
 	return false;
 }
 
+// Which tasks a walk passes by: none, those that rest (see rest), or those that rest in a wait (a task
+// that waits for the parts of its own call rests only until they end, and tells no one that it goes
+// on: a search that judges a wait once, as it comes, takes it as going on).
+enum class Resting : uint8_t { Visited, Passed, PassedInWaits };
+bool passed(const Frame &task, Resting resting) {
+	if(resting == Resting::Visited) return false;
+	uint32_t rests = task.resting.load(std::memory_order_acquire);
+	return resting == Resting::Passed ? rests != 0 : rests != task.parked.load(std::memory_order_acquire);
+}
+
 // Visits the tasks of the pool that what the frame works for takes in, which wait for it; but for
-// those that rest (wait on their own pool, which counts them: inside or parked) where resting says
-// so. True once visit says so.
-template <class Visit> bool tasksOf(const Frame *from, const Pool *pool, bool resting, Visit &&visit, uint32_t depth = 0) {
+// those that resting passes by. True once visit says so.
+template <class Visit> bool tasksOf(const Frame *from, const Pool *pool, Resting resting, Visit &&visit, uint32_t depth = 0) {
 	for(const Frame *frame = from; frame != nullptr && depth < Deepest; frame = frame->outer, depth++) {
-		if(frame->pool == pool && frame->kind == Frame::Running && (resting || frame->resting.load(std::memory_order_acquire) == 0) && visit(*frame)) return true;
+		if(frame->pool == pool && frame->kind == Frame::Running && !passed(*frame, resting) && visit(*frame)) return true;
 		if(const Frame *caller = callerOf(*frame); caller != nullptr && tasksOf(caller, pool, resting, visit, depth + 1)) return true;
 	}
 	return false;
 }
 
-// The count of those that do not rest: a wait for the pool that ends only once they end would never
-// end (the pool counts the others).
-uint32_t waitingFor(const Frame *from, const Pool *pool) {
-	uint32_t count = 0;
-	tasksOf(from, pool, false, [&](const Frame &) {
-		count++;
+// A task rests while it waits on its own pool: while a wait for the pool from a thread that works
+// for it waits (the task's own thread, or one that runs a part of a call that the task made, at any
+// depth of calls on other pools: the task waits for that part), and while it waits for the parts of a
+// call on the pool that other threads run. A wait on the pool from a thread that works for a task of
+// it waits for none that rest: it ends once every task that runs rests or is one that it works for,
+// so two such waits on one pool never wait for each other. The pool counts its tasks that rest; both
+// under its mutex.
+void rest(Pool &pool, const Frame &task) {
+	if(task.resting.fetch_add(1, std::memory_order_acq_rel) == 0) pool.resting++;
+}
+void wake(Pool &pool, const Frame &task) {
+	if(task.resting.fetch_sub(1, std::memory_order_acq_rel) == 1) pool.resting--;
+}
+// The same for every task of the pool that what the frame works for takes in (a walk that may pass a
+// task twice passes it twice both ways).
+void restAll(Pool &pool, const Frame *from, bool rests) {
+	tasksOf(from, &pool, Resting::Visited, [&](const Frame &task) {
+		if(rests) rest(pool, task);
+		else wake(pool, task);
 		return false;
 	});
-	return count;
 }
 
 // Whether the frame lies in what `from` works for.
@@ -250,11 +270,16 @@ PoolWait::~PoolWait() {
 	waits.list.unlink(this);
 }
 
-// Whether one wait waits for the other to end: a task of its pool that it waits for works for the
-// other's thread. (Read while both wait: their frames stay.)
-bool waitsOn(const PoolWait &one, const PoolWait &other) {
-	return tasksOf(other.from, one.pool, !one.inside, [&](const Frame &task) { return !worksIn(one.from, &task); });
+// Whether a wait for the pool's tasks from a thread whose work `from` names waits for a thread whose
+// work `work` names: that thread runs, or runs a part for, a task of the pool that the wait waits
+// for. A wait from a thread that works for a task of the pool (inside) waits for the tasks that do not
+// rest (as resting says) and that it does not work for itself; another, for every task. (Read while
+// both wait: their frames stay.)
+bool waitsFor(const Frame *from, const Pool *pool, bool inside, const Frame *work, Resting resting) {
+	return tasksOf(work, pool, inside ? resting : Resting::Visited, [&](const Frame &task) { return !worksIn(from, &task); });
 }
+// Whether one wait waits for the other to end, as it joins them.
+bool waitsOn(const PoolWait &one, const PoolWait &other) { return waitsFor(one.from, one.pool, one.inside, other.from, Resting::Passed); }
 
 // Whether the wait, not yet among the others, closes a ring of waits that wait for each other;
 // under their mutex.
@@ -272,6 +297,33 @@ bool closesRing(const PoolWaits &waits, const PoolWait &wait) {
 	}
 	return false;
 }
+
+// The function told of the waits for pools' tasks (Async::setWaitObserver).
+std::atomic<Async::WaitObserver> wait_observer{nullptr};
+
+// Tells the observer of a wait that has joined the others, and of its end as this goes; without the
+// pool's mutex, which is as it was before each.
+struct Observed {
+	Observed(std::unique_lock<std::mutex> &lock, const PoolWait &wait)
+		: lock(lock), pool(reinterpret_cast<uintptr_t>(wait.pool)), from(reinterpret_cast<uintptr_t>(wait.from)), observer(wait_observer.load(std::memory_order_acquire)) {
+		tell(true);
+	}
+	~Observed() { tell(false); }
+	Observed(const Observed &) = delete;
+	Observed &operator=(const Observed &) = delete;
+
+	void tell(bool begins) {
+		if(observer == nullptr) return;
+		bool held = lock.owns_lock();
+		if(held) lock.unlock();
+		observer(pool, from, begins);
+		if(held) lock.lock();
+	}
+
+	std::unique_lock<std::mutex> &lock;
+	const uintptr_t pool, from;
+	const Async::WaitObserver observer;
+};
 
 bool PoolWait::join() {
 	PoolWaits &waits = poolWaits();
@@ -489,13 +541,11 @@ void afterForkInParent() {
 // runs, and its waits. The others' threads are not there: the parts they ran are lost to their
 // calls, and a call whose thread is not there takes no more parts (nothing waits for them).
 void recount(Pool &pool) {
-	pool.running = pool.inside = pool.parked = pool.free = pool.takers = 0;
+	pool.running = pool.resting = pool.free = pool.takers = 0;
 	// a helper that ended its last part as the fork came is not there to take its count back
 	pool.finishing.store(0, std::memory_order_relaxed);
 	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
-		if(frame->pool != &pool) continue;
-		if(frame->kind == Frame::Running) pool.running++;
-		else if(frame->kind == Frame::Inside) pool.inside++;
+		if(frame->pool == &pool && frame->kind == Frame::Running) pool.running++;
 	}
 	for(Group *group = pool.groups.first; group != nullptr;) {
 		Group *next = group->next;
@@ -551,6 +601,15 @@ void afterForkInChild() {
 		new(&pool->threads) std::vector<std::thread>();
 		recount(*pool);
 		pool->forked = true;
+	}
+	// the tasks of this thread rest in its own waits only: those of the parent's other threads are not
+	// there (and the calls of those threads, cut above, are no longer walked)
+	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
+		frame->resting.store(0, std::memory_order_relaxed);
+		frame->parked.store(0, std::memory_order_relaxed);
+	}
+	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
+		if(frame->kind == Frame::Inside) restAll(*static_cast<Pool *>(const_cast<void *>(frame->pool)), frame->outer, true);
 	}
 }
 
@@ -689,9 +748,11 @@ bool Async::shutdown() {
 	// queued tasks and leave on their own.
 	bool waits = current_pool != pool.get() && !worksFor(frames, pool.get());
 	std::optional<PoolWait> registered;
+	std::optional<Observed> observed;
 	if(waits && crew->staying != 0) {
 		registered.emplace(frames, pool.get(), false);
 		waits = registered->join();
+		if(waits) observed.emplace(lock, *registered);
 	}
 	// the threads of a forked child's parent are not there to wait for
 	bool ended = !waits || waitUntil(*pool, lock, [&] { return crew->staying == 0 || crew->forked != forks; });
@@ -782,38 +843,38 @@ bool Async::wait() {
 	revive(pool, lock);
 	if(!pool->initialized()) return false;
 	// a task that waits for its own pool, or a part of a call that a task of the pool made (one pool
-	// or more deeper): it runs the queued tasks itself, and its wait is over once every task that
-	// still runs waits so too, or for its own parts, or for this wait
+	// or more deeper): it runs the queued tasks itself, the tasks that it works for rest meanwhile,
+	// and its wait is over once every task that still runs rests
 	bool own = worksFor(frames, pool.get());
 	struct Inside {
-		Inside(Pool &pool, Frame &task) : pool(pool), task(task), frame(Frame::Inside, &pool, nullptr) {
-			pool.inside++;
-			task.resting++;
+		explicit Inside(Pool &pool) : pool(pool), frame(Frame::Inside, &pool, nullptr) {
+			restAll(pool, frame.outer, true);
 			pool.idle.notify_all();
 		}
 		~Inside() {
-			pool.inside--;
-			task.resting--;
+			restAll(pool, frame.outer, false);
 			pool.idle.notify_all();
 		}
 		Pool &pool;
-		Frame &task;
 		Frame frame;
 	};
+	// (the observer is told of the end once the tasks no longer rest in it)
+	std::optional<Observed> observed;
 	std::optional<Inside> inside;
-	if(Frame *task = own ? runningTask(pool.get()) : nullptr) inside.emplace(*pool, *task);
+	if(own) inside.emplace(*pool);
 	// a wait that others wait for in a ring ends at once (a pool without tasks waits for none); the
-	// search sees this thread's task resting in it, as the others' waits count it
+	// search sees the tasks that this thread works for resting in it, as the others' waits count them
 	std::optional<PoolWait> registered;
 	if(pool->busy()) {
 		registered.emplace(frames, pool.get(), own);
 		if(!registered->join()) return false;
+		observed.emplace(lock, *registered);
 	}
 	if(own) {
 		for(;;) {
 			if(!pool->queue.empty()) {
 				runFront(*pool, lock);
-			} else if(pool->running <= pool->inside + pool->parked + waitingFor(frames, pool.get())) {
+			} else if(pool->running <= pool->resting) {
 				break;
 			} else {
 				pool->takers++;
@@ -837,6 +898,15 @@ bool Async::wait() {
 bool Async::worksForPool(uintptr_t work, uintptr_t pool) {
 	return work != 0 && pool != 0 && worksFor(reinterpret_cast<const Frame *>(work), reinterpret_cast<const Pool *>(pool));
 }
+
+bool Async::waitWaitsFor(uintptr_t waiting, uintptr_t pool, uintptr_t work) {
+	if(pool == 0 || work == 0) return false;
+	const Frame *from = reinterpret_cast<const Frame *>(waiting);
+	const Pool *waited = reinterpret_cast<const Pool *>(pool);
+	return waitsFor(from, waited, worksFor(from, waited), reinterpret_cast<const Frame *>(work), Resting::PassedInWaits);
+}
+
+void Async::setWaitObserver(WaitObserver observer) { wait_observer.store(observer, std::memory_order_release); }
 
 bool Async::isCallLost() { return lost_caller; }
 
@@ -932,14 +1002,14 @@ bool runParts(Async *async, uint32_t count, const std::function<void(uint32_t)> 
 	// the pool from its other threads is over once the others wait too
 	Frame *parks = runningTask(pool.get());
 	if(parks != nullptr) {
-		pool->parked++;
-		parks->resting++;
+		parks->parked++;
+		rest(*pool, *parks);
 		pool->idle.notify_all();
 	}
 	group->changed.wait(lock, [&] { return group->done.load(std::memory_order_acquire) >= count; });
 	if(parks != nullptr) {
-		pool->parked--;
-		parks->resting--;
+		wake(*pool, *parks);
+		parks->parked--;
 	}
 	return !group->lost;
 }

@@ -9,12 +9,14 @@
 // for the parts of its own call that other threads run), so it never waits for itself; a shutdown
 // from one of them waits for no thread. A thread that runs a part of a call that a task of the pool
 // made, at any depth of calls on other pools, waits so too: the tasks that wait for its part count
-// as waiting. A wait (or a shutdown that waits for the threads) that would close a ring of waits,
-// each waiting for tasks that wait for the next (a task of one pool waits for another pool whose
-// task waits for the first), ends at once: a wait returns false, a shutdown true, its threads left
-// to finish the queued tasks and leave on their own. Another thread's wait or shutdown ends early
-// where the program's interrupt check says so (System::setInterruptCheck, looked for every 20 ms): it
-// returns false, and the pool's tasks go on. A forked child keeps its pools: each starts its threads
+// as waiting while it waits, so two such waits on one pool never wait for each other. A wait on
+// another pool does not count so: a task whose callback waits for pool q waits for q's tasks, and a
+// wait for that task's pool waits for it. A wait (or a shutdown that waits for the threads) that
+// would close a ring of waits, each waiting for tasks that wait for the next (a task of one pool
+// waits for another pool whose task waits for the first), ends at once: a wait returns false, a
+// shutdown true, its threads left to finish the queued tasks and leave on their own. Another
+// thread's wait or shutdown ends early where the program's interrupt check says so
+// (System::setInterruptCheck, looked for every 20 ms): it returns false, and the pool's tasks go on. A forked child keeps its pools: each starts its threads
 // anew at its first use there, and the tasks that were queued or running in the parent are not run
 // in the child, but for those of the thread that forked, which go on there.
 #pragma once
@@ -65,6 +67,20 @@ public:
 	// gave the word waits for something that such work waits for in turn (a blocked thread's word).
 	static uintptr_t getThreadWork();
 	static bool worksForPool(uintptr_t work, uintptr_t pool);
+	// Whether a wait for the tasks of the pool that a key names, from a thread whose word of work is
+	// `waiting`, waits for a thread whose word is `work`: that thread runs (or runs a part for) a
+	// task of the pool that the wait waits for. A task that waits for the parts of its own call is
+	// taken as going on (it does as they end, telling no one). Asked while both threads wait, as
+	// worksForPool is.
+	static bool waitWaitsFor(uintptr_t waiting, uintptr_t pool, uintptr_t work);
+
+	// A function told of every wait for a pool's tasks (wait, and a shutdown that waits for the
+	// threads) once it has joined the waits that the pools follow (none that closes a ring is told),
+	// and again as it ends: on the waiting thread, without a lock of the pools', with the pool's key
+	// and the waiting thread's word of work as the wait began. A program that follows waits of its
+	// own (for objects that its calls hold) puts the pools' waits beside them this way. Null: none.
+	using WaitObserver = void (*)(uintptr_t pool, uintptr_t waiting, bool begins);
+	static void setWaitObserver(WaitObserver observer);
 	// Whether the calling thread, in a forked child, runs a part of a call that a thread the child
 	// lacks made: that call's state lies in the other thread's memory, so the part must not go on.
 	static bool isCallLost();

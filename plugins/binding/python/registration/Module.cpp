@@ -26,7 +26,8 @@ PyModuleDef module_definition = {PyModuleDef_HEAD_INIT};
 
 extern "C" __attribute__((visibility("default"))) PyObject *PyInit_kalvorend() {
 	pyUseRegistrationSteps(pyModuleSteps());
-	if(!pyNoteMainThread() || !pyStopCallbacksAtExit() || !pyObjectUseInit(&Async::getTaskContext, &Async::setTaskContext, &Async::getThreadWork, &Async::worksForPool)) return nullptr;
+	if(!pyNoteMainThread() || !pyStopCallbacksAtExit() || !pyObjectUseInit(&Async::getTaskContext, &Async::setTaskContext, &Async::getThreadWork, &Async::waitWaitsFor)) return nullptr;
+	Async::setWaitObserver(&pyPoolWaitObserved);
 	static_assert(int(PyInterruptLook::Due) == System::InterruptDue && int(PyInterruptLook::Quiet) == System::InterruptQuiet);
 	System::setInterruptCheck(&pyInterruptEndsWait, [] { return System::InterruptLook(pyInterruptLook()); });
 	pyNoteLostCallCheck(&Async::isCallLost);

@@ -50,9 +50,9 @@ struct Waiter {
 	// the hold whose work its thread does (0: none)
 	Id acting;
 	bool holding;
-	// its thread, and what that works for on pools (Async::getThreadWork, 0: nothing; see samePool)
+	// its thread, and what that works for on pools (Async::getThreadWork, 0: nothing; see waitsFor)
 	unsigned long thread;
-	uintptr_t pool;
+	uintptr_t work;
 	// the number of the last hold made before it came: its thread's later holds are of calls made
 	// while it waits (a signal handler's), which it waits for
 	Id mark = 0;
@@ -65,14 +65,16 @@ struct Waiter {
 	std::condition_variable wake;
 };
 
-// Whether a waiter's thread works for a task of the pool that a thread waits for (a wait for a pool
-// lower on that thread's stack runs its queued tasks): the tasks it runs and those that wait for the
-// parts of calls it runs, at any depth of calls on pools (Async::worksForPool). Every such
-// comparison goes here.
-bool (*works_for_pool)(uintptr_t work, uintptr_t pool) = nullptr;
-bool samePool(const Waiter &waiter, const PyPoolWait &wait) {
-	if(wait.pool == 0 || waiter.pool == 0) return false;
-	return works_for_pool != nullptr ? works_for_pool(waiter.pool, wait.pool) : waiter.pool == wait.pool;
+// Whether a wait for a pool waits for a thread that works as `work` says (a waiter's, or that of
+// another wait for a pool): the thread runs a task of the pool that the wait waits for, or a part of
+// a call that such a task made, at any depth of calls on pools (a wait for a pool lower on that
+// thread's stack runs its queued tasks). A wait from a thread that works for a task of the pool does
+// not wait for the tasks that rest, nor for those it works for itself (Async::waitWaitsFor). Every
+// such question, of the waiters and of the waits for pools alike, goes here.
+bool (*wait_waits_for)(uintptr_t waiting, uintptr_t pool, uintptr_t work) = nullptr;
+bool waitsFor(const PyPoolWait &wait, uintptr_t work) {
+	if(wait.pool == 0 || work == 0 || wait_waits_for == nullptr) return false;
+	return wait_waits_for(wait.work, wait.pool, work);
 }
 
 // The objects of a call as the counts (see Counts) compare them: a bit of each object's key, those of
@@ -358,9 +360,11 @@ Verdict counted(const WaiterCount &waiter) { return waiter.holds_ahead == 0 && w
 // The ways of waiting, read from the table at once: a waiter waits for the holds that keep it out
 // (holds of other chains on its objects, in a way it cannot go beside) and for the earlier waiters
 // that it lets go first; a hold's call waits for every waiter whose thread works for it (a callback
-// of the call, or one that a callback of it runs in turn) and, through a thread of it that waits
-// for a pool, for every task of that pool; a waiter whose thread made a later call meanwhile waits
-// for that call's hold and for its thread's later waiters.
+// of the call, or one that a callback of it runs in turn) and for every wait for a pool on such a
+// thread; a wait for a pool waits for the waiters and the other waits for pools whose threads run
+// the tasks it waits for (waitsFor), so that a way may pass any number of held objects and pools in
+// any order; a waiter whose thread made a later call meanwhile waits for that call's hold and for
+// its thread's later waiters.
 //
 // A waiter lets an earlier one go first where it uses what the earlier one waits for in a way they
 // cannot go beside, unless the earlier one's waits (through holds, their callbacks and every
@@ -517,7 +521,7 @@ private:
 	}
 
 	// a hold to the waiters whose threads work for it and to the waits for pools on such threads, and
-	// a wait for a pool to the waiters that run that pool's tasks
+	// a wait for a pool to the waiters and the waits for pools whose threads run the tasks it waits for
 	void linkWorkers() {
 		for(uint32_t i = 0; i < joined; i++) {
 			worksFor(waiters[i]->thread, waiters[i]->acting, [&](uint32_t j) { link(hold_base + j, i); });
@@ -525,7 +529,10 @@ private:
 		for(uint32_t k = 0; k < pool_waits.size(); k++) {
 			worksFor(pool_waits[k]->thread, pool_waits[k]->acting, [&](uint32_t j) { link(hold_base + j, pool_base + k); });
 			for(uint32_t i = 0; i < joined; i++) {
-				if(samePool(*waiters[i], *pool_waits[k])) link(pool_base + k, i);
+				if(waitsFor(*pool_waits[k], waiters[i]->work)) link(pool_base + k, i);
+			}
+			for(uint32_t m = 0; m < pool_waits.size(); m++) {
+				if(m != k && waitsFor(*pool_waits[k], pool_waits[m]->work)) link(pool_base + k, pool_base + m);
 			}
 		}
 	}
@@ -591,7 +598,7 @@ private:
 	}
 
 	// Whether the earlier waiter's waits lead to the waiter's own call or thread: to a hold that its
-	// thread works for, to a wait for the pool whose task its thread runs, or to another waiter of its
+	// thread works for, to a wait for a pool that waits for its thread, or to another waiter of its
 	// thread. One search backwards from those answers it for every waiter at once.
 	bool leadsBack(uint32_t seeker, uint32_t from) {
 		if(!row_done[seeker]) {
@@ -610,7 +617,7 @@ private:
 			}
 			worksFor(own.thread, own.acting, [&](uint32_t j) { reach(hold_base + j); });
 			for(uint32_t k = 0; k < pool_waits.size(); k++) {
-				if(samePool(own, *pool_waits[k])) reach(pool_base + k);
+				if(waitsFor(*pool_waits[k], own.work)) reach(pool_base + k);
 			}
 			for(size_t next = 0; next < queue.size(); next++) {
 				uint32_t node = queue[next];
@@ -656,7 +663,7 @@ private:
 			} else if(node < pool_base) {
 				if(aimed[node - hold_base] == aim_stamp) return true;
 			} else if(node < chain_base) {
-				if(samePool(own, *pool_waits[node - pool_base])) return true;
+				if(waitsFor(*pool_waits[node - pool_base], own.work)) return true;
 			}
 			// a waiter that lets every earlier one that it cannot go beside go first reaches them through
 			// the chains of its objects, each link once in the search; another, each that it lets go first
@@ -764,8 +771,8 @@ void appendWaiter(Table &state, Waiter *waiter) {
 	// a new waiter may close a way of waits that never ends, or open one past an earlier waiter
 	settle(state);
 }
-// The waits for pools on this thread.
-thread_local size_t pool_waits_here = 0;
+// The innermost wait for a pool on this thread (PyPoolWait::outer: those below it).
+thread_local PyPoolWait *pool_wait_here = nullptr;
 void unlinkPoolWait(Table &state, PyPoolWait *wait) {
 	if(wait->previous != nullptr) wait->previous->next = wait->next;
 	else state.pool_waits = wait->next;
@@ -941,11 +948,11 @@ void afterForkInChild() {
 
 } // namespace
 
-bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t), uintptr_t (*thread_work)(), bool (*works_for)(uintptr_t, uintptr_t)) {
+bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t), uintptr_t (*thread_work)(), bool (*waits_for)(uintptr_t, uintptr_t, uintptr_t)) {
 	get_task_context = get_context;
 	set_task_context = set_context;
 	get_task_pool = thread_work;
-	works_for_pool = works_for;
+	wait_waits_for = waits_for;
 	static const bool registered = pthread_atfork(&beforeFork, &afterForkInParent, &afterForkInChild) == 0;
 	if(!registered) PyErr_SetString(PyExc_RuntimeError, "can't register the module's fork handlers");
 	return registered;
@@ -1050,30 +1057,45 @@ PyObjectHold::~PyObjectHold() {
 	settle(state);
 }
 
-PyPoolWait::PyPoolWait(uintptr_t key) : pool(key), acting(static_cast<Id>(get_task_context())) {
-	// a thread that acts for no call, and waits for no other pool below, is no way to one (a thread
-	// whose call has ended acts for an id that no hold has again)
-	if(acting == 0 && pool_waits_here == 0) return;
-	thread = PyThread_get_thread_ident();
-	pool_waits_here++;
-	Table &state = table();
-	std::lock_guard<std::mutex> guard(state.mutex);
-	next = state.pool_waits;
-	if(next != nullptr) next->previous = this;
-	state.pool_waits = this;
-	linked = true;
-	// the wait may close a way of waits that never ends
-	settle(state);
+PyPoolWait::PyPoolWait(uintptr_t key) : pool(key), acting(static_cast<Id>(get_task_context())), thread(PyThread_get_thread_ident()), outer(pool_wait_here) {
+	pool_wait_here = this;
 }
 
 PyPoolWait::~PyPoolWait() {
-	if(!linked) return;
-	pool_waits_here--;
+	pool_wait_here = outer;
+	if(linked) leave();
+}
+
+void PyPoolWait::leave() {
 	Table &state = table();
 	std::lock_guard<std::mutex> guard(state.mutex);
 	if(!linked) return;
 	unlinkPoolWait(state, this);
 	// the waiters' verdicts are those of the table as it is
+	settle(state);
+}
+
+void pyPoolWaitObserved(uintptr_t pool, uintptr_t waiting, bool begins) {
+	// the engine's waits nest on a thread as the calls that make them do
+	PyPoolWait *wait = pool_wait_here;
+	if(wait == nullptr || wait->pool != pool || wait->observed == begins) return;
+	wait->observed = begins;
+	if(!begins) {
+		if(wait->linked) wait->leave();
+		return;
+	}
+	wait->work = waiting;
+	// a thread that acts for no call and works for no pool's task is no way to one (a thread whose
+	// call has ended acts for an id that no hold has again)
+	if(wait->acting == 0 && waiting == 0) return;
+	Table &state = table();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	wait->previous = nullptr;
+	wait->next = state.pool_waits;
+	if(wait->next != nullptr) wait->next->previous = wait;
+	state.pool_waits = wait;
+	wait->linked = true;
+	// the wait may close a way of waits that never ends
 	settle(state);
 }
 

@@ -44,12 +44,16 @@
 // - Only a wait that would never end is refused (RuntimeError): one whose holder waits, through
 //   other threads and their calls, for this thread's call, or for a call of this thread that waits
 //   under it. A wait for a task pool's tasks (Async's wait and shutdown, PyPoolWait) is such a way
-//   too: the calls that its thread acts for wait for every task of that pool, so a task of it that
-//   would wait for one of them is refused, and so is a thread that works for such a task one pool or
-//   more deeper (it runs a part of a pooled call that the task made, whose callback made another...:
-//   Async::getThreadWork names that chain, and samePool in ObjectUse.cpp asks it). A task that such a
-//   wait runs on its own thread (a wait on a pool from one of its threads runs queued tasks) is
-//   refused a wait for the calls that the waiting thread acts for.
+//   too: the calls that its thread acts for wait for the tasks of that pool that the wait waits for,
+//   and so for the threads that run them, or that work for them one pool or more deeper (a part of a
+//   pooled call that the task made, whose callback made another...: Async::getThreadWork names that
+//   chain, and Async::waitWaitsFor, asked by waitsFor in ObjectUse.cpp, says whether the wait waits
+//   for it). Such a thread may wait for an object, or for another pool in turn: a way passes any
+//   number of held objects and waits for pools, in any order, and a waiter on a way that leads back
+//   to it is refused. A task that a wait runs on its own thread (a wait on a pool from one of its
+//   threads runs queued tasks) is refused a wait for the calls that the waiting thread acts for.
+//   A ring of waits for pools alone is the engine's to end (its wait returns false); every ring that
+//   passes a held object passes a waiter for it, which is refused.
 // - A waiter is judged whatever the number of waiters and of the ways between them. Each change of
 //   the holds and waiters (a hold made or let go, a waiter come or gone, a wait for a pool begun or
 //   ended) is looked at once, under the holds' mutex, and every waiter gets its verdict. Where no
@@ -244,7 +248,10 @@ private:
 };
 
 // A wait for the tasks of the pool that key names (Async::getPoolKey), for its span: made and let
-// go without the interpreter lock, around the engine's wait.
+// go without the interpreter lock, around the engine's wait (Async's wait or shutdown). The holds
+// follow it while the engine waits, as the engine tells (pyPoolWaitObserved): from once it has joined
+// the engine's waits, which it does only where it waits for tasks that another wait does not close a
+// ring with, until it ends.
 class PyPoolWait {
 public:
 	explicit PyPoolWait(uintptr_t key);
@@ -253,18 +260,31 @@ public:
 	PyPoolWait &operator=(const PyPoolWait &) = delete;
 
 	const uintptr_t pool;
-	uint64_t acting = 0;
-	unsigned long thread = 0;
+	const uint64_t acting;
+	const unsigned long thread;
+	// what the thread works for on pools as the engine's wait began (Async::getThreadWork)
+	uintptr_t work = 0;
+	// whether the engine waits, and whether the holds follow the wait
+	bool observed = false;
 	bool linked = false;
+	// the waits for pools of this thread below this one (a wait on a pool from one of its threads
+	// runs its tasks, whose callbacks may wait in turn)
+	PyPoolWait *const outer;
 	PyPoolWait *previous = nullptr;
 	PyPoolWait *next = nullptr;
+
+	void leave();
 };
+
+// What the engine tells of its waits for pools' tasks (Async::setWaitObserver): the module passes
+// this to it as it is imported.
+void pyPoolWaitObserved(uintptr_t pool, uintptr_t waiting, bool begins);
 
 // The module calls this as it is imported: it hands over the engine's task context (Async's word
 // of a thread that the tasks it queues carry to a pool's threads, which tells a callback there whom
-// it acts for), the word of what a thread works for on pools and the question whether that takes
-// in a task of a given pool (Async::getThreadWork, Async::worksForPool), and registers what a fork
-// does to the holds. Until then every thread acts for its own holds only.
-bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t), uintptr_t (*thread_work)(), bool (*works_for)(uintptr_t, uintptr_t));
+// it acts for), the word of what a thread works for on pools and the question whether a wait for a
+// pool waits for a thread that works so (Async::getThreadWork, Async::waitWaitsFor), and registers
+// what a fork does to the holds. Until then every thread acts for its own holds only.
+bool pyObjectUseInit(uintptr_t (*get_context)(), void (*set_context)(uintptr_t), uintptr_t (*thread_work)(), bool (*waits_for)(uintptr_t, uintptr_t, uintptr_t));
 
 } // namespace Kalvoren

@@ -10,22 +10,16 @@ namespace {
 
 constexpr initproc Async_init = constructor<"Async">(overload<"(void)">([] { return Async(); }));
 
-// A wait for the pool's tasks, as the holds follow it: only a thread that acts for a call's hold
-// can be waited for in turn, and none does while nothing is held.
-void waitingFor(std::optional<PyPoolWait> &waiting, const Async &async) {
-	if(pyObjectsHeld()) waiting.emplace(async.getPoolKey());
-}
-
 // init (which joins the threads it started when the system refuses more), shutdown, clear, check and
 // wait run without the interpreter lock, as they may wait for the pool's tasks, which may call
 // scripts back; the getters only read the pool's state and keep it. A wait for the tasks is one
 // of the ways the holds follow (a task that would wait for what the waiting thread's call holds
-// is refused); a shutdown from one of the pool's own threads waits for none.
+// is refused), for as long as the engine waits (PyPoolWait); a shutdown from one of the pool's own
+// threads waits for none.
 constexpr auto Async_members = classMembers(
 	method<"Async::init">(overload<"(uint32_t num) -> bool", "|I", 0u>(withoutLock([](Async &async, uint32_t num) { return async.init(num); }))),
 	method<"Async::shutdown">(overload<"(void) -> bool">(withoutLock([](Async &async) {
-		std::optional<PyPoolWait> waiting;
-		if(!async.isPoolThread()) waitingFor(waiting, async);
+		PyPoolWait waiting(async.getPoolKey());
 		return async.shutdown();
 	}))),
 	method<"Async::isInitialized">(overload<"(void) -> bool">(withLock([](Async &async) { return async.isInitialized(); }))),
@@ -37,8 +31,7 @@ constexpr auto Async_members = classMembers(
 	property<"num_tasks">(withLock([](Async &async) { return async.getNumTasks(false); })),
 	method<"Async::check">(overload<"(void) -> bool">(withoutLock([](Async &async) { return async.check(); }))),
 	method<"Async::wait">(overload<"(void) -> bool">(withoutLock([](Async &async) {
-		std::optional<PyPoolWait> waiting;
-		waitingFor(waiting, async);
+		PyPoolWait waiting(async.getPoolKey());
 		return async.wait();
 	}))));
 

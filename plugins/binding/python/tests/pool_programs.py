@@ -1,7 +1,7 @@
 """Random programs of script threads and task pools, for test_pool_programs.py.
 
 A program is data: the pools it makes (their thread counts) and, for each of two to four script
-threads, a short list of actions. Some actions are pooled calls whose callback runs a list of actions
+threads (and the threads of a ring, below), a short list of actions. Some actions are pooled calls whose callback runs a list of actions
 of its own the first time the engine calls it: `load` (MeshModel.load, its vertex buffer callback on
 the pool's thread or the calling one), `graph` (MeshGraph.create, its progress from the parts of the
 call) and `collapse` (MeshReduce.collapse without a pool, its progress on the calling thread). The
@@ -11,6 +11,14 @@ read or change one of the objects that the threads share (`read`, `change`), mak
 (`newpool`) or fork a child that computes and exits (`fork`). A callback may first wait a moment for
 another callback to come to its own `meet`, so that what the two do next overlaps more often than
 chance would have it (a ring of waits forms only where they do).
+
+Some programs also get a ring: threads of their own whose waits lead, each through a pool's task or a
+held object, to the next and back to the first, one to three pools deep. A call holds a shared
+object (the model, or the mesh as a graph's or a collapse's source) while its callback waits for
+the first pool, on the script thread or in a task of another pool; a task of each pool waits for the
+next pool; a task of the last pool, or a callback one pool deeper, reads or changes the object. Its
+callbacks meet all together first (a `meet` of the ring's size), so that the waits overlap; whether
+they close a ring depends on where the callbacks ran, as for any program.
 
 generate(seed) draws a program; Runner (this file run as a script) carries it out in a fresh
 interpreter and prints, as JSON, what each action gave and on which thread each callback ran (forks
@@ -64,7 +72,48 @@ class Draw:
         pools = [self.random.choice((1, 1, 2, 2, 3, 4)) for _ in range(self.random.randint(1, 3))]
         self.pools = len(pools)
         threads = [[self.action([], True) for _ in range(self.random.choice((1, 1, 2, 3)))] for _ in range(self.random.randint(2, 4))]
+        # (drawn after the rest, so that a program without a ring is the one that the seed drew before rings were drawn)
+        if self.random.random() < 0.35:
+            threads += self.ring(pools)
         return {"pools": pools, "threads": threads}
+
+    def ring(self, pools):
+        """The threads of a ring of waits through a held object and `depth` pools (see above)."""
+        depth = self.random.randint(1, 3)
+        while len(pools) < depth:
+            pools.append(self.random.choice((1, 2)))
+        self.pools = len(pools)
+        ring = self.random.sample(range(len(pools)), depth)
+        meet = lambda: {"id": self.new_id(), "op": "meet", "ring": depth + 1}
+        wait = lambda pool: {"id": self.new_id(), "op": self.pick([("wait", 4.0), ("shutdown", 1.0)]), "pool": pool}
+        # the holder, whose callback waits for the first pool of the ring
+        kind = self.pick([("load", 2.0), ("graph", 1.0), ("collapse", 1.0)])
+        holder = {"id": self.new_id(), "op": kind, "callback": [meet(), wait(ring[0])]}
+        if kind == "load":
+            holder.update(pool=self.random.randrange(len(pools)), model="shared")
+        else:
+            holder["src"] = "shared"
+            if kind == "graph":
+                holder["pool"] = self.random.randrange(len(pools))
+        if self.random.random() < 0.3:
+            holder = {"id": self.new_id(), "op": "load", "pool": self.random.randrange(len(pools)), "model": "own", "callback": [holder]}
+        # the waits of the tasks of each pool but the last for the next
+        threads = [[holder]]
+        for index in range(depth - 1):
+            call = {"id": self.new_id(), "op": self.pick([("load", 2.0), ("graph", 1.0)]), "pool": ring[index],
+                    "callback": [meet(), wait(ring[index + 1])]}
+            call.update(model="own") if call["op"] == "load" else call.update(src="own")
+            threads.append([call])
+        # the wait for the held object (a collapse holds its source to read it: a read goes beside it)
+        held_object = "model" if kind == "load" else "mesh"
+        use = {"id": self.new_id(), "op": "change" if kind == "collapse" else self.random.choice(("read", "change")),
+               "object": held_object, "file": self.random.randrange(2)}
+        last = {"id": self.new_id(), "op": "load", "pool": ring[-1], "model": "own", "callback": [meet(), use]}
+        if self.random.random() < 0.3:
+            last["callback"] = [{"id": self.new_id(), "op": "load", "pool": self.random.randrange(len(pools)), "model": "own",
+                                 "callback": last["callback"]}]
+        threads.append([last])
+        return threads
 
     def action(self, chain, top):
         depth = len(chain)
@@ -185,9 +234,12 @@ class Waits:
     - a wait for a pool that the waiting thread works for no task of (or a shutdown of it) waits for
       the tasks of the pool to end, and so for every wait in their callbacks, at any depth;
     - a wait for one's own pool (the thread runs a task of it, at any depth of calls) runs the pool's
-      work and waits only for tasks that neither wait for the pool themselves nor for parts of their
-      own calls on other threads: for the waits on other things in their callbacks, and in the
-      callbacks of calls they made whose work they run themselves;
+      work and waits only for the tasks that do not rest: a task rests while a wait for its own pool
+      in its callback, or in the callback of a call that it made, at any depth of calls on other
+      pools, waits (and while it waits for parts of its own call on the pool, which are tasks of the
+      pool themselves). So it waits for every other wait in the callbacks of the pool's other tasks, at
+      any depth, but for the waits for that same pool there: two waits for one pool from its tasks'
+      callbacks never wait for each other, while one for another pool is waited for;
     - a wait for an object waits for the calls that hold it, and so for every wait in their callbacks.
     Given where each callback ran (placements: a call's id to "task" or "inline"), the tasks of a
     pool are the calls on it whose callback ran on another thread than the call's; without them,
@@ -210,11 +262,6 @@ class Waits:
             return True
         return self.placements.get(str(call["id"])) == "task"
 
-    def inline(self, call):
-        if self.placements is None:
-            return True
-        return self.placements.get(str(call["id"])) != "task"
-
     @staticmethod
     def waits(action):
         return action["op"] in ("wait", "shutdown", "read", "change") or held(action) is not None
@@ -229,14 +276,13 @@ class Waits:
             return None
         return any(self.task(call) for call in calls)
 
-    def under(self, call, inline_only=False):
-        """The waits in a call's callback, at any depth (only through calls whose work the thread
-        runs itself, where asked)."""
+    def under(self, call):
+        """The waits in a call's callback, at any depth."""
         for inner in call.get("callback", []):
             if self.waits(inner):
                 yield inner
-            if "callback" in inner and (not inline_only or self.inline(inner)):
-                yield from self.under(inner, inline_only)
+            if "callback" in inner:
+                yield from self.under(inner)
 
     def calls_on(self, pool):
         return [action for action in self.actions.values() if action["op"] in ("load", "graph") and action["pool"] == pool and self.task(action)]
@@ -250,9 +296,9 @@ class Waits:
                 if own is not True:
                     yield from (inner["id"] for inner in self.under(call))
                 if own is not False and op == "wait" and call not in chain:
-                    # the tasks that wait for the pool or for parts on other threads count as waiting
-                    for inner in self.under(call, inline_only=True):
-                        if inner["op"] in ("wait", "shutdown") and self.own(inner) is not False:
+                    # the tasks that wait for this pool, at any depth, rest meanwhile
+                    for inner in self.under(call):
+                        if inner["op"] in ("wait", "shutdown") and inner["pool"] == action["pool"] and self.own(inner) is not False:
                             continue
                         yield inner["id"]
             return
@@ -415,8 +461,14 @@ class Runner:
                 self.shared_files[action["id"]], self.sizes[action["id"]] = path, sizes[0]
         self.outcomes, self.placements, self.final = {}, {}, []
         self.meeting, self.arrived = threading.Condition(), 0
+        # the callbacks of a ring meet all together (a program has one ring at most)
+        rings = {action["ring"] for action, _ in all_actions(program) if action["op"] == "meet" and "ring" in action}
+        self.ring = threading.Barrier(rings.pop(), timeout=1.0) if rings else None
         self.expected = {}
         self.lock = threading.Lock()
+        # a child forked in a callback returns from it and records what its fork gave, also where another thread held
+        # the lock as it forked
+        os.register_at_fork(after_in_child=self.renew_lock)
         for action, _ in all_actions(program):
             for step in [action] + action.get("child", []):
                 if step["op"] in ("compute", "newpool"):
@@ -426,6 +478,9 @@ class Runner:
         for kind in ("graph", "collapse", "mesh load"):
             self.expect(kind, 0)
             self.expect(kind, 1)
+
+    def renew_lock(self):
+        self.lock = self.threading.Lock()
 
     # what each computation gives, and the same without a pool
     def saved(self, mesh):
@@ -630,6 +685,13 @@ class Runner:
             return "ok"
         if op == "fork":
             return self.fork(action, chain)
+        if op == "meet" and "ring" in action:
+            # those of a ring go on together, or each alone after a moment
+            try:
+                self.ring.wait()
+            except self.threading.BrokenBarrierError:
+                pass
+            return "ok"
         if op == "meet":
             # two callbacks at a time go on together, or one alone after a moment
             with self.meeting:

@@ -7,7 +7,8 @@ the seed and the program. A run must end, each pooled result must equal the call
 pool, and a wait may be refused only where a ring of waits would keep it from ever ending.
 
 The test command runs a short sweep. KALVOREN_POOL_PROGRAMS=<count> runs that many programs,
-KALVOREN_POOL_SEED=<seed> the one program of that seed, and KALVOREN_POOL_KNOWN=1 lets the generator
+KALVOREN_POOL_SEED=<seed> the one program of that seed (with a count, the programs from that seed on),
+and KALVOREN_POOL_KNOWN=1 lets the generator
 make the kinds of programs that meet faults known to be open (pool_programs.KNOWN). A long run under
 the sanitizers:
 
@@ -35,7 +36,7 @@ LIMIT = 240 if sanitized() else 120
 
 def seeds():
     if "KALVOREN_POOL_SEED" in os.environ:
-        return [int(os.environ["KALVOREN_POOL_SEED"])]
+        return list(range(int(os.environ["KALVOREN_POOL_SEED"]), int(os.environ["KALVOREN_POOL_SEED"]) + int(os.environ.get("KALVOREN_POOL_PROGRAMS", 1))))
     return list(range(FIRST_SEED, FIRST_SEED + int(os.environ.get("KALVOREN_POOL_PROGRAMS", SHORT_RUN))))
 
 
@@ -135,6 +136,23 @@ RINGS = [
     ("the same, the reading call's callback on its calling thread",
      program_of([load(1, 0, wait(2, 1), model="shared")], [load(3, 1, read(4, "model"))]),
      {"1": "task", "3": "inline"}, set()),
+    # a task that waits for its own pool in the callback of a call it made rests there: the other wait does not wait for it
+    ("two waits for one pool from callbacks a pool deeper",
+     program_of([load(1, 0, load(2, 1, wait(3, 0)))], [load(4, 0, load(5, 1, wait(6, 0)))]),
+     {"1": "task", "2": "task", "4": "task", "5": "task"}, set()),
+    # while one that waits for another pool is waited for, by a wait for its task's pool
+    ("waits for each other's pools from callbacks a pool deeper",
+     program_of([load(1, 0, load(2, 1, wait(3, 0)))], [load(4, 1, load(5, 0, wait(6, 1)))]),
+     {"1": "task", "2": "task", "4": "task", "5": "task"}, {3, 6}),
+    ("a held model, a wait for pool 0 whose task waits for pool 1, whose task reads the model",
+     program_of([load(1, 0, wait(2, 0), model="shared")], [load(3, 0, wait(4, 1))], [load(5, 1, read(6, "model"))]),
+     {"1": "inline", "3": "task", "5": "task"}, {2, 4, 6}),
+    ("the same, the read one pool deeper",
+     program_of([load(1, 0, wait(2, 0), model="shared")], [load(3, 0, wait(4, 1))], [load(5, 1, load(6, 2, read(7, "model")))]),
+     {"1": "inline", "3": "task", "5": "task", "6": "task"}, {2, 4, 7}),
+    ("the same, the middle wait from a callback on its calling thread",
+     program_of([load(1, 0, wait(2, 0), model="shared")], [load(3, 0, wait(4, 1))], [load(5, 1, read(6, "model"))]),
+     {"1": "inline", "3": "inline", "5": "task"}, set()),
 ]
 
 
@@ -152,6 +170,25 @@ def test_a_refusal_off_every_ring_is_a_fault():
         "action 2 (wait) was refused, but it lies on no ring of waits: refused"]
     placements["3"] = "task"
     assert pool_programs.faults(program, {"outcomes": outcomes, "placements": placements}) == []
+
+
+def test_the_generator_draws_rings_through_held_objects_at_every_depth():
+    depths = set()
+    for seed in range(300):
+        program = pool_programs.generate(seed, False)
+        sizes = {action["ring"] for action, _ in pool_programs.all_actions(program) if action["op"] == "meet" and "ring" in action}
+        if not sizes:
+            continue
+        # the ring's threads come last, the holder's first: where its callback ran on its calling thread and every other
+        # callback on a pool's thread, its waits lie on a ring of the judge's
+        ring = program["threads"][-sizes.pop():]
+        placements = {str(action["id"]): "inline" if index == 0 else "task"
+                      for index, actions in enumerate(ring) for action, _ in pool_programs.walk(actions) if "callback" in action}
+        waits = pool_programs.Waits(program, placements)
+        keys = [action["id"] for actions in ring for action, _ in pool_programs.walk(actions) if waits.waits(action) and "callback" not in action]
+        assert all(waits.on_ring(key) for key in keys), pool_programs.listing(program)
+        depths.add(len(keys) - 1)
+    assert depths == {1, 2, 3}
 
 
 def test_the_generator_is_seeded():

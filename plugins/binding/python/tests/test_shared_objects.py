@@ -1500,6 +1500,40 @@ OWN_POOL_WAITS = {
             for one in [q] + inner:
                 assert one.shutdown() == 1
     """,
+    # two script threads each load on a pool whose task's callback loads on another, whose callback waits for a pool:
+    # two waits on one pool from its tasks' callbacks a pool deeper let the tasks they work for rest, and neither waits for
+    # the other; a wait on each one's pool, from a task of the other pool, waits for the other wait's task: one of the two
+    # ends at once with False
+    "waits from callbacks a pool deeper, for one pool and for each other's": POOLS_MEETING + """
+        for chains, expected in [(((0, 1, 0), (0, 1, 0)), [1, 1]), (((0, 1, 0), (1, 0, 1)), [0, 1]),
+                                 (((0, 1, 0), (0, 2, 0)), [1, 1]), (((0, 1, 2, 0), (1, 2, 0, 1)), [0, 1])]:
+            pools = [kv.Async() for _ in range(3)]
+            assert all(one.init(2) == 1 for one in pools)
+            outcomes, met = {}, threading.Barrier(2, timeout=30)
+            def through(name, chain, level):
+                if level == len(chain) - 1:
+                    met.wait()
+                    outcomes[name] = calls(pools[chain[level]].wait)
+                    return
+                model, ran = kv.MeshModel(), []
+                def made(data, size, flag):
+                    if not ran:
+                        ran.append(threading.get_ident())
+                        through(name, chain, level + 1)
+                    return True
+                model.setVertexBufferCallback(made)
+                assert model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, pools[chain[level]]) == 1
+                assert ran[0] != threading.get_ident(), (chain, level, "the callback ran on the loading thread")
+            threads = [threading.Thread(target=through, args=(name, chain, 0)) for name, chain in zip("XY", chains)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join(30)
+                assert not thread.is_alive()
+            assert sorted(outcomes.values()) == expected, (chains, outcomes)
+            for one in pools:
+                assert one.wait() == 1 and one.shutdown() == 1
+    """,
     # Ctrl-C on the main thread while its shutdown waits for a task that waits for the script: the shutdown ends with
     # KeyboardInterrupt, the task ends, its thread leaves, and the pool starts anew
     "Ctrl-C in a shutdown of a pool": """
@@ -1524,6 +1558,107 @@ OWN_POOL_WAITS = {
             assert fresh.shutdown() == 1
         assert len(ran) == 160 and script not in ran, f"{ran.count(script)} of {len(ran)} callbacks ran on the script's thread"
     """,
+}
+
+# A ring of waits through a held model and DEPTH waits for pools: a call that holds the shared model waits in its
+# callback for pool 0 (its `wait`, or its `shutdown`), a task of each pool waits for the next pool, and a task of the
+# last pool changes the model. The holding call runs on a script thread (its callback there, as pool 0's only thread is
+# busy) or on the thread of another pool's task; the change runs in that task's callback or one pool deeper (in the
+# callback of a pooled load that the task makes). The waits begin in turn, CLOSER last, each once the one before is
+# seen in its wait. Whichever closes the ring, the change is refused (the one wait on the ring that is not for a pool)
+# and every other wait ends with its result. Where the change is of another model, held by a call whose callback waits
+# for the script, nothing is refused: every wait goes on once that callback returns.
+HELD_RING = POOLS_MEETING + """
+        import functools
+        depth, holder, deeper, closer, stop, broken = PARAMS
+        pools, aside = [kv.Async() for _ in range(depth)], [kv.Async(), kv.Async()]
+        assert pools[0].init(1) == 1 and all(one.init(2) == 1 for one in pools[1:] + aside)
+        shared, other = kv.MeshModel(), kv.MeshModel()
+        names = ["hold"] + [f"pool {k}" for k in range(1, depth)] + ["change"]
+        entered, go = {name: threading.Event() for name in names}, {name: threading.Event() for name in names}
+        outcomes, idents, release = {}, {}, threading.Event()
+        def link(name, call):
+            idents[name] = threading.get_ident()
+            entered[name].set()
+            assert go[name].wait(30)
+            try:
+                outcomes[name] = calls(call)
+            except RuntimeError as error:
+                outcomes[name] = str(error)
+        def holding(data, size, flag):
+            if threading.get_ident() == holding_thread[0] and not entered["hold"].is_set():
+                link("hold", getattr(pools[0], stop))
+            return True
+        shared.setVertexBufferCallback(holding)
+        holding_thread = []
+        def hold(pool):
+            holding_thread.append(threading.get_ident())
+            outcomes["held load"] = shared.load(device, pipeline, objs[0], kv.MeshModel.FlagNone, *pool)
+        # the change: of the shared model, or of another that a call holds until the script lets it go
+        target = other if broken else shared
+        if broken:
+            kept = threading.Event()
+            other.setVertexBufferCallback(lambda data, size, flag: kept.set() or release.wait(60) or True)
+            keeping = threading.Thread(target=lambda: other.load(device, pipeline, objs[0], kv.MeshModel.FlagNone))
+            keeping.start()
+            assert kept.wait(30)
+        change = functools.partial(target.load, device, pipeline, objs[1], kv.MeshModel.FlagNone)
+        def changing():
+            if not deeper:
+                return link("change", change)
+            model, ran = kv.MeshModel(), []
+            def made(data, size, flag):
+                if not ran:
+                    ran.append(threading.get_ident())
+                    link("change", change)
+                return True
+            model.setVertexBufferCallback(made)
+            assert model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, aside[1]) == 1
+            assert ran[0] != threading.get_ident(), "the deeper load's callback ran on the task's thread"
+        threads = [pooled(pools[k], functools.partial(link, f"pool {k + 1}", pools[k + 1].wait)) for k in range(depth - 1)]
+        threads.append(pooled(pools[depth - 1], changing))
+        for name in names[1:]:
+            assert entered[name].wait(30)
+        if holder == "task":
+            threads.append(pooled(aside[0], lambda: hold(())))
+        else:
+            holder_thread = threading.Thread(target=hold, args=((pools[0],),))
+            holder_thread.start()
+        assert entered["hold"].wait(30)
+        for name in [name for name in names if name != closer] + [closer]:
+            go[name].set()
+            if name != closer:
+                while not seen_in_call(idents[name]):
+                    time.sleep(0.005)
+                time.sleep(0.1)
+        if broken:
+            time.sleep(0.3)
+            assert not any(name in outcomes for name in names), outcomes
+            release.set()
+            keeping.join(30)
+        ended(*threads)
+        if holder != "task":
+            holder_thread.join(30)
+            assert not holder_thread.is_alive()
+        seen = {name: "refused" if type(value) is str and "held by a call that waits for this thread" in value else value
+                for name, value in outcomes.items()}
+        assert seen == {**{name: 1 for name in names}, "change": 1 if broken else "refused", "held load": 1}, outcomes
+"""
+HELD_RINGS = {
+    (f"a ring through a held model and {depth} pool wait{'s' * (depth > 1)}, closed by the {closer}"
+     f"{', held on a pool' * (holder == 'task')}{', changed a pool deeper' * deeper}{', its holder shutting down' * (stop == 'shutdown')}"
+     if not broken else f"a chain of {depth} pool waits and a held model that is no ring"):
+        HELD_RING.replace("PARAMS", repr((depth, holder, deeper, closer, stop, broken)))
+    for depth, holder, deeper, closer, stop, broken in [
+        (1, "script", False, "hold", "wait", False),
+        (2, "script", False, "change", "wait", False),
+        (2, "script", False, "hold", "wait", False),
+        (2, "script", False, "pool 1", "wait", False),
+        (2, "task", False, "hold", "shutdown", False),
+        (3, "task", False, "pool 2", "wait", False),
+        (3, "script", True, "change", "wait", False),
+        (3, "script", True, "pool 1", "wait", True),
+    ]
 }
 
 # A save of a large image to a socket whose peer takes nothing until drain is set holds the image until then. A call
@@ -2307,6 +2442,7 @@ MANY = {**{f"{count} pool threads' callbacks change one image that a save holds"
            for count in (48, 64)}, **DEADLOCKS_BEHIND_MANY}
 
 SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **NESTED_POOLS, **SHUTDOWN_RINGS, **OWN_POOL_WAITS,
+          **HELD_RINGS,
           **UNDER_OWN_CALLS, **FORKS_IN_CALLBACKS, **SIGNALS_ON_A_TURN, **REMADE, **MANY}
 
 
