@@ -1,11 +1,13 @@
 #include "source/ForkLock.h"
 #include "source/SmallFile.h"
+#include "source/StreamBytes.h"
 #include "source/graphics/Objects.h"
 #include "source/graphics/ShaderCompiler.h"
 
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace Kalvoren {
 
@@ -189,13 +191,14 @@ bool build(ShaderObject *object, Shader::Type type, const char *text, const Stri
 }
 
 bool writeAll(Stream &stream, const void *src, size_t size) { return stream.write(src, size) == size; }
-bool readAll(Stream &stream, void *dest, size_t size) { return stream.read(dest, size) == size; }
+// of the open that was there as the load began
+bool readAll(const StreamBytes::Reads &stream, void *dest, size_t size) { return stream.read(dest, size) == size; }
 bool writeText(Stream &stream, const std::string &text) {
 	uint32_t size = uint32_t(text.size());
 	return writeAll(stream, &size, sizeof(size)) && writeAll(stream, text.data(), size);
 }
 // A stream's claim of a size is believed only as far as its bytes go: they are read in steps.
-bool readBytes(Stream &stream, std::string &bytes, size_t size) {
+bool readBytes(const StreamBytes::Reads &stream, std::string &bytes, size_t size) {
 	constexpr size_t Step = 1 << 20;
 	bytes.clear();
 	while(bytes.size() < size) {
@@ -205,7 +208,7 @@ bool readBytes(Stream &stream, std::string &bytes, size_t size) {
 	}
 	return true;
 }
-bool readText(Stream &stream, std::string &text) {
+bool readText(const StreamBytes::Reads &stream, std::string &text) {
 	uint32_t size = 0;
 	return readAll(stream, &size, sizeof(size)) && size <= Buffer::MaxSize && readBytes(stream, text, size);
 }
@@ -416,7 +419,10 @@ bool Shader::loadCache(const String &hash, Stream &stream) {
 	return guarded("loadCache", [&] {
 		uint32_t header[3] = {};
 		std::string saved;
-		if(!readAll(stream, header, sizeof(header)) || header[0] != 0x4348564bu || header[1] != 1u || !readText(stream, saved)) {
+		StreamObject *object = StreamBytes::Access::of(stream);
+		std::optional<StreamBytes::Reads> reads;
+		if(object != nullptr) reads.emplace(*object);
+		if(!reads || !readAll(*reads, header, sizeof(header)) || header[0] != 0x4348564bu || header[1] != 1u || !readText(*reads, saved)) {
 			graphicsError("Shader::loadCache(): not a shader cache");
 			return false;
 		}
@@ -428,8 +434,8 @@ bool Shader::loadCache(const String &hash, Stream &stream) {
 		for(uint32_t i = 0; i < header[2]; i++) {
 			std::string key, bytes;
 			uint32_t size = 0;
-			if(!readText(stream, key) || !readAll(stream, &size, sizeof(size)) || size > Buffer::MaxSize / sizeof(uint32_t) ||
-				!readBytes(stream, bytes, size * sizeof(uint32_t))) {
+			if(!readText(*reads, key) || !readAll(*reads, &size, sizeof(size)) || size > Buffer::MaxSize / sizeof(uint32_t) ||
+				!readBytes(*reads, bytes, size * sizeof(uint32_t))) {
 				graphicsError("Shader::loadCache(): the cache is cut short");
 				return false;
 			}

@@ -649,3 +649,19 @@ def test_a_bounded_copy_that_a_close_of_its_socket_cut_reports_the_cut(certifica
     thread, the socket opened again over a second connection before the run goes on: the run reports the cut (status
     False), reads nothing that the second connection brings and writes nothing to it."""
     assert scene(tmp_path, "cut_copy", case, closed, kind, certificates) == [[0], True, True, 0]
+
+
+# Runs that read a socket, and the kinds of socket they read: the copies and codecs of CUT_COPIES that take the most
+# chunks a second (a TLS codec too, which met a session that its close had ended before its count of closes changed)
+REOPENED = [("readStream", "Socket"), ("readStream", "SocketSSL"), ("encodeLz4", "Socket"), ("encodeLz4", "SocketSSL"),
+            ("decodeZip", "Socket")]
+
+
+@pytest.mark.parametrize("case, kind", REOPENED)
+def test_a_run_that_a_close_and_a_reopen_cut_reads_nothing_of_the_new_connection(certificates, tmp_path, case, kind):
+    """A copy or a codec's run from a socket that a peer streams to, which the main thread closes at a moment drawn at
+    random and opens again to a second peer, 400 times: each run reports the cut and takes nothing of the second
+    connection, whatever point it had reached as the close came (a look for the cut just made, a read about to
+    begin), so the script's read after it gets all that the second peer sent."""
+    assert scene(tmp_path, "reopened_copy", case, kind, 400, certificates) == [0, [], True]
+
