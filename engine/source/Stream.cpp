@@ -112,20 +112,6 @@ template <class Type, bool BigEndian> bool writeValue(StreamObject *object, Type
 	return object->write(&value, sizeof(value)) == sizeof(value);
 }
 
-// The parts of one item, each written by a call of its own into what was open as the first began:
-// a close on another thread between them cuts the item, and no part goes to what opened after.
-class Parts {
-public:
-	explicit Parts(StreamObject *object) : object(object), closes(object != nullptr ? object->getCloses() : 0) {}
-	size_t put(const void *src, size_t size) const { return object != nullptr && size != 0 ? object->writeSince(src, size, closes) : 0; }
-	bool write(const void *src, size_t size) const { return object != nullptr && (size == 0 || put(src, size) == size); }
-	template <class... More> bool write(const void *src, size_t size, More... more) const { return write(src, size) && write(more...); }
-
-private:
-	StreamObject *const object;
-	const uint64_t closes;
-};
-
 bool readHeader(const Reads &reads, uint32_t &plain, uint32_t &compressed) {
 	uint8_t header[BlockHeader];
 	if(reads.read(header, BlockHeader) != BlockHeader) return false;
@@ -138,7 +124,7 @@ bool readHeader(const Reads &reads, uint32_t &plain, uint32_t &compressed) {
 bool writeBlock(StreamObject *object, size_t plain, const uint8_t *compressed, size_t size, const uint32_t *sum = nullptr) {
 	uint32_t header[3] = {static_cast<uint32_t>(plain), static_cast<uint32_t>(size), sum != nullptr ? *sum : 0};
 	size_t header_size = sum != nullptr ? sizeof(header) : BlockHeader;
-	return Parts(object).write(header, header_size, compressed, size);
+	return Writes(object).write(header, header_size, compressed, size);
 }
 
 uint32_t checksum(const void *data, size_t size) {
@@ -293,12 +279,12 @@ bool Stream::puts(const char *str) {
 	StreamObject *object = getStream();
 	if(object == nullptr) return false;
 	size_t size = str != nullptr ? std::strlen(str) : 0;
-	return Parts(object).write(str, size, "\n", size_t(1));
+	return Writes(object).write(str, size, "\n", size_t(1));
 }
 
 bool Stream::puts(const String &str) {
 	StreamObject *object = getStream();
-	return object != nullptr && Parts(object).write(str.get(), size_t(str.size()), "\n", size_t(1));
+	return object != nullptr && Writes(object).write(str.get(), size_t(str.size()), "\n", size_t(1));
 }
 
 namespace {
@@ -410,18 +396,18 @@ String Stream::readString(bool *status) {
 
 bool Stream::writeString(const String &str, char term) {
 	StreamObject *object = getStream();
-	return Parts(object).write(str.get(), size_t(str.size()), &term, size_t(1));
+	return Writes(object).write(str.get(), size_t(str.size()), &term, size_t(1));
 }
 
 bool Stream::writeString(const char *str, char term) {
 	StreamObject *object = getStream();
-	return Parts(object).write(str, str != nullptr ? std::strlen(str) : 0, &term, size_t(1));
+	return Writes(object).write(str, str != nullptr ? std::strlen(str) : 0, &term, size_t(1));
 }
 
 bool Stream::writeString(const String &str) {
 	StreamObject *object = getStream();
 	uint32_t length = str.size();
-	return Parts(object).write(&length, sizeof(length), str.get(), size_t(length));
+	return Writes(object).write(&length, sizeof(length), str.get(), size_t(length));
 }
 
 bool Stream::writeString(const char *str) {
@@ -429,7 +415,7 @@ bool Stream::writeString(const char *str) {
 	size_t size = str != nullptr ? std::strlen(str) : 0;
 	if(size >= String::Maxu32) return false;
 	uint32_t length = static_cast<uint32_t>(size);
-	return Parts(object).write(&length, sizeof(length), str, size_t(length));
+	return Writes(object).write(&length, sizeof(length), str, size_t(length));
 }
 
 namespace {
@@ -545,7 +531,7 @@ size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *statu
 		size_t position = std::min(from->tell(), from->getSize());
 		size_t left = from->getSize() - position;
 		size_t wanted = size != 0 ? std::min(size, left) : left;
-		count = wanted != 0 ? Parts(to).put(from->getData() + position, wanted) : 0;
+		count = wanted != 0 ? Writes(to).put(from->getData() + position, wanted) : 0;
 		from->seekCur(static_cast<int64_t>(count));
 		done = count == wanted && (size == 0 || count == size);
 	} else {
@@ -556,7 +542,7 @@ size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *statu
 		}
 		Cuts cuts(*from, *to);
 		// each chunk into what was open as the copy began
-		const Parts into(to);
+		const Writes into(to);
 		while(size == 0 || count < size) {
 			if(cuts.cut()) {
 				done = false;
@@ -710,7 +696,7 @@ size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status
 		bool ended = false;
 		bool failed = false;
 		Cuts cuts(*src, *dest);
-		const Parts into(dest);
+		const Writes into(dest);
 		while(!ended && !failed) {
 			// a close of either stream on another thread cuts the run, whatever it reached, and
 			// nothing is taken of what opened after it

@@ -119,4 +119,19 @@ private:
 	const bool was_open;
 };
 
+// The writes of one operation on a stream (the parts of one item, a copy's or a codec's run, a save),
+// each made by a call of its own into what was open as the first began: a close on another thread
+// between them cuts the operation, and no part goes to what opened after (StreamObject::writeSince).
+class Writes {
+public:
+	explicit Writes(StreamObject *stream) : stream(stream), closes(stream != nullptr ? stream->getCloses() : 0) {}
+	size_t put(const void *src, size_t size) const { return stream != nullptr && size != 0 ? stream->writeSince(src, size, closes) : 0; }
+	bool write(const void *src, size_t size) const { return stream != nullptr && (size == 0 || put(src, size) == size); }
+	template <class... More> bool write(const void *src, size_t size, More... more) const { return write(src, size) && write(more...); }
+
+private:
+	StreamObject *const stream;
+	const uint64_t closes;
+};
+
 } // namespace Kalvoren::StreamBytes

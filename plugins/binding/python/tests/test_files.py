@@ -2110,6 +2110,52 @@ def test_a_run_that_a_close_and_a_reopen_cut_reads_nothing_of_the_new_open(case,
     assert json.loads(out.splitlines()[-1]) == [0, [], True], err[-4000:]
 
 
+# Saves that write a document of megabytes in many parts through a stream: (case, the document given the kind module)
+CUT_SAVES = [
+    ("Json.save", lambda kv: (lambda node: node.create("[%s]" % ",".join('{"k": %d, "v": "%s"}' % (i, "v" * 40) for i in range(100000))) and node)(
+        kv.Json())),
+    ("Xml.save", lambda kv: (lambda node: node.create("<d>%s</d>" % "".join("<e k='%d'>%s</e>" % (i, "v" * 40) for i in range(100000))) and node)(
+        kv.Xml())),
+]
+
+
+def cut_save_child(case, tries, folder):
+    import kalvorend as kv
+    document = next(row[1] for row in CUT_SAVES if row[0] == case)(kv)
+    outcomes = []
+    for number in range(int(tries)):
+        path, end = fifo_with_peer(folder, "pipe%d" % number)
+        received = [0]
+
+        def drain():
+            while chunk := os.read(end, 1 << 16):
+                received[0] += len(chunk)
+        stream, new, results = kv.File(), os.path.join(folder, "new%d" % number), []
+        assert stream.open(path, "wb") == 1
+        threading.Thread(target=drain, daemon=True).start()
+        save = threading.Thread(target=lambda: results.append(document.save(stream)), daemon=True)
+        save.start()
+        deadline = time.monotonic() + 60
+        while received[0] < 1 << 20 and save.is_alive() and time.monotonic() < deadline:
+            time.sleep(0.0005)
+        stream.close()
+        assert stream.open(new, "wb") == 1
+        save.join(60)
+        stream.close()
+        outcomes.append([results, os.path.getsize(new)])
+    print(json.dumps(outcomes), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.parametrize("case", [row[0] for row in CUT_SAVES])
+def test_a_save_that_a_close_and_a_reopen_cut_writes_nothing_into_the_new_open(case, tmp_path):
+    """A save of a large document through a File of a pipe, which the main thread closes and opens again on a regular
+    file once a megabyte went out: the save fails, and writes none of its later parts into the new file."""
+    code, out, err = run_session(["cut_save", case, "5", str(tmp_path)], tmp_path, 120)
+    assert code == 0, err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [[[0], 0]] * 5, err[-4000:]
+
+
 # Calls that run a command: (case, the call given the command)
 COMMANDS = [
     ("File.popen", lambda kv, command: kv.File().popen(command, "r")),
@@ -2486,6 +2532,7 @@ CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": end
             "cut": cut_child, "fork_openers": fork_openers_child, "given_pty": given_pty_child, "child_end": child_end_child,
             "beside": beside_child, "forked_close": forked_close_child, "looked_up": looked_up_child,
             "cut_copy": cut_copy_child, "read_on": read_on_child, "feeder": feeder_child, "reopened_copy": reopened_copy_child,
+            "cut_save": cut_save_child,
             "switched": switched_child, "signal_taken": signal_taken_child, "held_open": held_open_child}
 
 if __name__ == "__main__":
