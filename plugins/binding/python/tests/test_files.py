@@ -1855,6 +1855,7 @@ CUT = [
     ("Stream.gets", b"a line without its end", lambda kv, stream: stream.gets(), ""),
     ("Stream.readStream", b"bytes", lambda kv, stream: (lambda status: [stream.readStream(kv.Blob(), 0, status), status])([]),
      [5, [0]]),
+    ("Blob.getMD5", b"bytes", lambda kv, stream: kv.Blob().getMD5(stream, 0), ""),
 ]
 
 
