@@ -660,8 +660,8 @@ def check_decoded(faults, spec, events, texts, sizes, open_gen=None, open_coded=
     """A stream of coded records that its only reader decodes: what a decode reports whole is one generation's
     records, all of them; where nothing else closes the stream, a decode from the start fails only where its size
     ends before the coded bytes do; and of the generation open at the end (open_gen, whose coded bytes are
-    open_coded), the final drain gets all that its decodes did not take (none of it, all of it where one decoded
-    its records, or the size that one asked for)."""
+    open_coded), the final drain gets the bytes up to its end that the decodes left (a decode that failed takes a
+    part that the model does not follow: the decoder reads on in blocks)."""
     sid = spec["id"]
     interfered = interferers(spec, events, (spec["consumer"],))
     gen, fresh = 0, True
@@ -682,12 +682,9 @@ def check_decoded(faults, spec, events, texts, sizes, open_gen=None, open_coded=
     if open_gen is None or open_coded is None or open_gen >= len(texts):
         return
     drained = "".join(piece for event in events if event["who"] == "drain" for piece, _, _, _ in consumed(event))
-    owned = {0} | {event["size"] for event in events if event["op"] == "decode" and 0 < event["size"] < len(open_coded)}
-    if any(event["op"] == "decode" and event["ok"] and event["piece"] == texts[open_gen] for event in events):
-        owned.add(len(open_coded))
-    if not open_coded.endswith(drained) or len(open_coded) - len(drained) not in owned:
-        faults.add("stream %d: of the %d coded bytes of generation %d, which was open at the end, the drain got %d %s, where its "
-                   "decodes took %s of them", sid, len(open_coded), open_gen, len(drained), brief(drained), " or ".join(map(str, sorted(owned))))
+    if not open_coded.endswith(drained):
+        faults.add("stream %d: of the %d coded bytes of generation %d, which was open at the end, the drain got %d %s, no part of them "
+                   "up to their end", sid, len(open_coded), open_gen, len(drained), brief(drained))
 
 
 def check_child_reads(faults, spec, event, texts):
