@@ -2102,10 +2102,10 @@ def reopened_copy_child(case, kind, tries, folder):
 @pytest.mark.parametrize("kind", [row[0] for row in REOPENED])
 @pytest.mark.parametrize("case", ["readStream", "decodeZip"])
 def test_a_run_that_a_close_and_a_reopen_cut_reads_nothing_of_the_new_open(case, kind, tmp_path):
-    """A copy or a codec's run from a stream of a pipe or a command, which the main thread closes at a moment drawn at
-    random and opens again on a regular file, 400 times: each run reports the cut, and takes nothing of the new open,
-    whatever point the run had reached as the close came (a look for the cut just made, a read about to begin): the
-    script reads the whole file after it."""
+    """A copy or a codec's run from a File or a Source of a pipe, which the main thread closes at a moment drawn at
+    random and opens again by name on a regular file, 400 times: each run reports the cut, and takes nothing of the
+    new open, whatever point the run had reached as the close came (a look for the cut just made, a read about to
+    begin): the script reads the whole file after it."""
     code, out, err = run_session(["reopened_copy", case, kind, "400", str(tmp_path)], tmp_path, 120)
     assert code == 0, err[-4000:]
     assert json.loads(out.splitlines()[-1]) == [0, [], True], err[-4000:]
