@@ -348,15 +348,18 @@ String digestStream(const char *name, Digest::Kind kind, StreamObject *object, s
 	Buffer buffer;
 	if(!buffer.resize(64 * 1024)) return String();
 	size_t total = 0;
+	// of the open that was there as the digest began, which a close cuts
+	Reads reads(*object);
 	while(size == 0 || total < size) {
 		size_t chunk = size != 0 ? std::min(buffer.size(), size - total) : buffer.size();
-		size_t count = object->read(buffer.data(), chunk);
+		size_t count = reads.read(buffer.data(), chunk);
 		if(count == 0) break;
 		digest.update(buffer.data(), count);
 		total += count;
 	}
-	// a stream that ends before the size asked for has no digest of that size
-	if(size != 0 && total != size) return String();
+	// a stream that ends before the size asked for has no digest of that size, nor has one that a
+	// close cut short
+	if((size != 0 && total != size) || reads.cut()) return String();
 	return digest.text();
 }
 

@@ -498,7 +498,7 @@ void Output::putLong(std::string_view text) {
 	}
 }
 
-bool StreamOutput::write(const char *data, size_t size) { return stream.write(data, size) == size; }
+bool StreamOutput::write(const char *data, size_t size) { return parts.write(data, size); }
 
 namespace {
 

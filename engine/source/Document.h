@@ -3,6 +3,7 @@
 #pragma once
 
 #include "source/FileWriter.h"
+#include "source/StreamBytes.h"
 
 #include <Kalvoren/Handle.h>
 #include <Kalvoren/Log.h>
@@ -331,13 +332,14 @@ private:
 	FileWriter file;
 };
 
+// Text written to a stream in parts, all into the open that was there as the first began.
 class StreamOutput final : public Output {
 public:
-	explicit StreamOutput(Stream &stream) : stream(stream) {}
+	explicit StreamOutput(Stream &stream) : parts(StreamBytes::Access::of(stream)) {}
 
 private:
 	bool write(const char *data, size_t size) override;
-	Stream &stream;
+	const StreamBytes::Writes parts;
 };
 
 // The most that text kept in memory takes at first, whatever its bound: past it, it grows instead,

@@ -762,18 +762,11 @@ public:
 		guard.release();
 		return offset <= size && move(static_cast<off_t>(size - offset), SEEK_SET);
 	}
-	bool seekCur(int64_t offset) override {
-		Turn guard(mutex);
-		size_t position = tellHeld(), size = sizeHeld();
-		guard.release();
-		if(offset < 0 && static_cast<uint64_t>(-(offset + 1)) >= position) return false;
-		if(offset > 0 && position + static_cast<uint64_t>(offset) > size) return false;
-		return move(offset, SEEK_CUR);
-	}
+	bool seekCur(int64_t offset) override { return moveBy(offset, nullptr); }
+	bool seekCurSince(int64_t offset, uint64_t closes) override { return moveBy(offset, &closes); }
 
-	size_t read(void *dest, size_t size) override {
-		return transfer(Reading, size, [&] { return fread_unlocked(dest, 1, size, file); }, [&](Channel &use) { return use.read(dest, size); });
-	}
+	size_t read(void *dest, size_t size) override { return readOver(dest, size, nullptr); }
+	size_t readSince(void *dest, size_t size, uint64_t closes) override { return readOver(dest, size, &closes); }
 	size_t write(const void *src, size_t size) override {
 		return transfer(Writing, size, [&] { return fwrite_unlocked(src, 1, size, file); }, [&](Channel &use) { return use.write(src, size); });
 	}
@@ -1195,7 +1188,8 @@ private:
 		return position >= 0 ? static_cast<size_t>(position) : 0;
 	}
 	// A read or write of size bytes: through stdio under the mutex, or through the channel without it.
-	// Only into what was open while the count of closes was since, where one is given.
+	// Only from or into what was open while the count of closes was since, where one is given: the
+	// channel taken from under the mutex is that open's, which a close ends.
 	template <class OnFile, class OnChannel>
 	size_t transfer(Direction direction, size_t size, OnFile on_file, OnChannel on_channel, const uint64_t *since = nullptr) {
 		Turn guard(mutex);
@@ -1210,6 +1204,10 @@ private:
 		guard.release();
 		return use != nullptr ? on_channel(*use) : 0;
 	}
+	size_t readOver(void *dest, size_t size, const uint64_t *since) {
+		return transfer(Reading, size, [&] { return fread_unlocked(dest, 1, size, file); }, [&](Channel &use) { return use.read(dest, size); }, since);
+	}
+
 	// stdio needs a positioning call between reads and writes of one stream
 	bool turn(Direction direction) {
 		if(last != Neither && last != direction && fseeko(file, 0, SEEK_CUR) != 0) return false;
@@ -1217,9 +1215,20 @@ private:
 		return true;
 	}
 
-	// a seek past the end would leave a hole: refused, as for the other kinds
-	bool move(off_t offset, int whence) {
+	bool moveBy(int64_t offset, const uint64_t *since) {
 		Turn guard(mutex);
+		size_t position = tellHeld(), size = sizeHeld();
+		guard.release();
+		if(offset < 0 && static_cast<uint64_t>(-(offset + 1)) >= position) return false;
+		if(offset > 0 && position + static_cast<uint64_t>(offset) > size) return false;
+		return move(offset, SEEK_CUR, since);
+	}
+
+	// A seek past the end would leave a hole: refused, as for the other kinds. Only within what was
+	// open while the count of closes was since, where one is given.
+	bool move(off_t offset, int whence, const uint64_t *since = nullptr) {
+		Turn guard(mutex);
+		if(since != nullptr && ends.load(std::memory_order_acquire) != *since) return false;
 		if(whence == SEEK_SET && static_cast<size_t>(offset) > sizeHeld()) return false;
 		if(file != nullptr) {
 			last = Neither;

@@ -260,19 +260,21 @@ bool FileReader::skipSource(size_t count) { return size() != 0 && count <= size_
  */
 
 StreamReader::StreamReader(const char *function, Stream &stream, size_t limit)
-	: SourceReader(function, stream.isValidPtr() && !stream.getName().empty() ? stream.getName().get() : "stream", limit), stream(stream), begun(stream) {
-	if(!stream.isValidPtr()) {
+	: SourceReader(function, stream.isValidPtr() && !stream.getName().empty() ? stream.getName().get() : "stream", limit) {
+	StreamObject *object = StreamBytes::Access::of(stream);
+	if(!stream.isValidPtr() || object == nullptr) {
 		fail("the stream is not valid");
 		return;
 	}
-	size_t size = stream.getSize(), position = stream.tell();
+	begun.emplace(*object);
+	size_t size = object->getSize(), position = object->tell();
 	start(false, size > position ? size - position : 0);
 }
 
 // A close on another thread ends a read that waits as the end of the data ends it, and what opens
 // after it gives bytes that are no part of the data: the data were cut, whatever the load reached.
 bool StreamReader::cut() {
-	if(!begun.cut()) return false;
+	if(!begun->cut()) return false;
 	fail("\"%s\" was closed while it was read", name.c_str());
 	return true;
 }
@@ -280,10 +282,10 @@ bool StreamReader::cut() {
 // nothing is taken of what opened after a close
 ssize_t StreamReader::readSource(void *dest, size_t size) {
 	if(cut()) return 0;
-	size_t count = stream.read(dest, size);
+	size_t count = begun->read(dest, size);
 	return cut() ? 0 : static_cast<ssize_t>(count);
 }
 
-bool StreamReader::skipSource(size_t count) { return count <= size_t(INT64_MAX) && !cut() && stream.seekCur(int64_t(count)) && !cut(); }
+bool StreamReader::skipSource(size_t count) { return count <= size_t(INT64_MAX) && !cut() && begun->seekCur(int64_t(count)) && !cut(); }
 
 } // namespace Kalvoren

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <sys/types.h>
@@ -129,7 +130,7 @@ private:
 
 // A stream from where it stands: a stream that tells its size is read up to it (or the bound, when
 // that is more), one that does not up to the bound. A close of the stream (on another thread) while
-// it is read fails the read, whatever it reached.
+// it is read fails the read, whatever it reached, and nothing is read of what opens after it.
 class StreamReader final : public SourceReader {
 public:
 	StreamReader(const char *function, Stream &stream, size_t limit = SIZE_MAX);
@@ -142,8 +143,8 @@ private:
 	// Fails the read where a close came since it began.
 	bool cut();
 
-	Stream &stream;
-	const StreamBytes::ReadStart<Stream> begun;
+	// of a valid stream only
+	std::optional<StreamBytes::Reads> begun;
 };
 
 // Room in a std::vector or std::string for SourceReader::readRest.

@@ -261,11 +261,12 @@ template <class Move> size_t SocketObject::moved(const Use &use, size_t size, sh
 	return total;
 }
 
-size_t SocketObject::read(void *dest, size_t size) {
+size_t SocketObject::readOver(void *dest, size_t size, const uint64_t *since) {
 	SocketObject &socket = *core();
 	Use use(socket);
+	if(since != nullptr && *since != use.generation) return 0;
 	Turn turn(socket, use);
-	return turn.entered() ? socket.receive(dest, size) : 0;
+	return turn.entered() ? socket.receive(use, dest, size) : 0;
 }
 
 void SocketObject::readItem(StreamItem &item) {
@@ -278,7 +279,7 @@ void SocketObject::readItem(StreamItem &item) {
 void SocketObject::receiveItem(StreamItem &item, const Use &use) {
 	// a datagram's bytes past those that a read takes are gone: a byte at a time, as ever
 	if(use.type == Socket::TypeDatagram) {
-		for(uint8_t c = 0; receive(&c, 1) == 1;) {
+		for(uint8_t c = 0; receive(use, &c, 1) == 1;) {
 			size_t used = 0;
 			if(item.take(&c, 1, used)) return;
 		}
@@ -311,8 +312,7 @@ uint64_t SocketObject::currentGeneration() const {
 	return generation;
 }
 
-size_t SocketObject::receive(void *dest, size_t size) {
-	Use use(*this);
+size_t SocketObject::receive(const Use &use, void *dest, size_t size) {
 	if(use.fd < 0) return 0;
 	uint8_t *to = static_cast<uint8_t *>(dest);
 	if(use.type == Socket::TypeDatagram) {

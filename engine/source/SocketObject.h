@@ -32,7 +32,8 @@ public:
 	bool isOpened() const override;
 	bool isAvailable() const override;
 	bool isBlocking() const override { return true; }
-	size_t read(void *dest, size_t size) override;
+	size_t read(void *dest, size_t size) override { return readOver(dest, size, nullptr); }
+	size_t readSince(void *dest, size_t size, uint64_t closes) override { return readOver(dest, size, &closes); }
 	size_t write(const void *src, size_t size) override;
 	size_t writeSince(const void *src, size_t size, uint64_t closes) override;
 	// The count of the plain socket's descriptors: a close or a new open changes it.
@@ -41,6 +42,10 @@ public:
 	// A stream socket's item is read whole under the reading turn, a block of bytes at a time
 	// looked at in place (MSG_PEEK) and only those of the item taken: the next read gets the rest.
 	void readItem(StreamItem &item) override;
+
+	// A read over the descriptor that the call finds, or only over that of generation since, where one
+	// is given: every step of it then moves bytes of that descriptor only.
+	virtual size_t readOver(void *dest, size_t size, const uint64_t *since);
 
 	// The plain socket that holds the descriptor and the options.
 	virtual SocketObject *core() { return this; }
@@ -122,7 +127,8 @@ public:
 	static constexpr uint32_t WaitProbe = 8;
 	std::atomic<uint32_t> reads_wait{0};
 	std::atomic<uint32_t> writes_wait{0};
-	size_t receive(void *dest, size_t size);
+	// A read over the descriptor of use.
+	size_t receive(const Use &use, void *dest, size_t size);
 	// readItem's work on the plain socket, with the reading turn held for the descriptor of use.
 	void receiveItem(StreamItem &item, const Use &use);
 	// Only over the descriptor of generation since, where one is given.

@@ -169,15 +169,24 @@ public:
 		return total;
 	}
 
+	// A close ends the session before it lets the descriptor go: it counts as a close from the moment
+	// it begins, so that a read that finds the session ended by it is cut, not at the end of its data.
+	uint64_t getCloses() const override { return core()->generation.load(std::memory_order_acquire) + closing.load(std::memory_order_acquire); }
+	// Whether the count of closes is since still, for a call over the descriptor of use (none given:
+	// whatever it is).
+	bool holds(const Use &use, const uint64_t *since) const { return since == nullptr || *since == use.generation + closing.load(std::memory_order_acquire); }
+
 	// The descriptor is held for the call, so that the session's reads and writes can't reach
-	// another file under its number when another thread closes the socket meanwhile.
-	size_t read(void *dest, size_t size) override {
+	// another file under its number when another thread closes the socket meanwhile; given since,
+	// only a session over the descriptor of that count of closes is read.
+	size_t readOver(void *dest, size_t size, const uint64_t *since) override {
 		SocketObject &socket = *core();
 		Use use(socket);
+		if(!holds(use, since)) return 0;
 		Turn turn(socket, use);
 		if(!turn.entered()) return 0;
 		Mode mode = modeOf(use);
-		if(mode != Mode::Secure) return mode == Mode::Plain ? socket.receive(dest, size) : 0;
+		if(mode != Mode::Secure) return mode == Mode::Plain ? socket.receive(use, dest, size) : 0;
 		uint8_t *to = static_cast<uint8_t *>(dest);
 		return transfer(socket, use, size, [&](SSL *ssl, size_t done, int count) { return tls->SSL_read(ssl, to + done, count); });
 	}
@@ -214,11 +223,11 @@ public:
 	}
 	size_t write(const void *src, size_t size) override { return writeOver(src, size, nullptr); }
 	size_t writeSince(const void *src, size_t size, uint64_t closes) override { return writeOver(src, size, &closes); }
-	// A write over the descriptor that the call finds, or only over that of generation since.
+	// A write over the descriptor that the call finds, or only over that of the count of closes since.
 	size_t writeOver(const void *src, size_t size, const uint64_t *since) {
 		SocketObject &socket = *core();
 		Use use(socket);
-		if(since != nullptr && *since != use.generation) return 0;
+		if(!holds(use, since)) return 0;
 		Mode mode = modeOf(use);
 		if(mode != Mode::Secure) return mode == Mode::Plain ? socket.send(src, size, &use.generation) : 0;
 		Turn turn(socket, use, Turn::Writing);
@@ -232,6 +241,7 @@ public:
 		failed_generation = generation;
 	}
 	void close() override {
+		closing.fetch_add(1, std::memory_order_acq_rel);
 		endSession(true);
 		core()->closeDescriptor();
 	}
@@ -441,6 +451,8 @@ public:
 	// connection without one moves nothing
 	bool secured = false;
 	std::atomic<bool> verify = true;
+	// the closes that began (getCloses)
+	std::atomic<uint64_t> closing{0};
 	// guards the context's certificates and key, and what follows
 	mutable std::mutex config_mutex;
 	EVP_PKEY *key = nullptr;
@@ -506,11 +518,11 @@ bool SocketSSL::load(Stream &stream) {
 	if(library<TLSLibrary>("SocketSSL::load()") == nullptr) return false;
 	Buffer pem;
 	size_t total = 0;
-	StreamBytes::ReadStart<StreamObject> begun(*from);
+	Reads begun(*from);
 	while(total < MaxPemSize) {
 		size_t chunk = 64 * 1024;
 		if(!pem.resize(total + chunk)) return false;
-		size_t count = from->read(pem.data() + total, chunk);
+		size_t count = begun.read(pem.data() + total, chunk);
 		total += count;
 		if(count != chunk) break;
 	}

@@ -69,9 +69,11 @@ uint64_t now() {
 // their waits. Everything below the mutex is guarded by it.
 class SourceObject : public StreamObject {
 	// Runs on_file on a handle of the open file without the mutex (the call may wait), or
-	// on_memory under it.
-	template <class OnFile, class OnMemory> auto either(OnFile on_file, OnMemory on_memory) const {
+	// on_memory under it; given since, only where what is open is what was while the count of closes
+	// was since (else the result of a call that moved nothing).
+	template <class OnFile, class OnMemory> auto either(OnFile on_file, OnMemory on_memory, const uint64_t *since = nullptr) const {
 		std::unique_lock<ForkLock> guard(mutex);
+		if(since != nullptr && ends.load(std::memory_order_acquire) != *since) return decltype(on_memory())();
 		if(!file) return on_memory();
 		File use = *file;
 		guard.unlock();
@@ -126,23 +128,12 @@ public:
 		return either([&](File &use) { return use.seekBack(offset); },
 			[&] { return opened && offset <= memory.size && (position = memory.size - offset, true); });
 	}
-	bool seekCur(int64_t offset) override {
-		return either([&](File &use) { return use.seekCur(offset); }, [&] {
-			if(!opened) return false;
-			if(offset < 0) return static_cast<uint64_t>(-(offset + 1)) < position && (position -= static_cast<size_t>(-(offset + 1)) + 1, true);
-			return static_cast<uint64_t>(offset) <= memory.size - position && (position += static_cast<size_t>(offset), true);
-		});
-	}
+	bool seekCur(int64_t offset) override { return moveBy(offset, nullptr); }
+	bool seekCurSince(int64_t offset, uint64_t closes) override { return moveBy(offset, &closes); }
 
-	size_t read(void *dest, size_t size) override {
-		return either([&](File &use) { return use.read(dest, size); }, [&] {
-			if(!opened) return size_t(0);
-			size_t count = std::min(size, memory.size - position);
-			if(count != 0) std::memcpy(dest, memory.data() + position, count);
-			position += count;
-			return count;
-		});
-	}
+	size_t read(void *dest, size_t size) override { return readOver(dest, size, nullptr); }
+	// The file taken from under the mutex is the open's own: a reopen opens another, and closes it.
+	size_t readSince(void *dest, size_t size, uint64_t closes) override { return readOver(dest, size, &closes); }
 	// A line, a token or a text of a file is read by the file's own, whole under its turn.
 	// A file that never waits for a peer (a regular one) is read under the mutex, as it is; one that
 	// may wait through a handle of its own, without the mutex.
@@ -232,6 +223,23 @@ public:
 	}
 
 private:
+	bool moveBy(int64_t offset, const uint64_t *since) {
+		return either([&](File &use) { return use.seekCur(offset); }, [&] {
+			if(!opened) return false;
+			if(offset < 0) return static_cast<uint64_t>(-(offset + 1)) < position && (position -= static_cast<size_t>(-(offset + 1)) + 1, true);
+			return static_cast<uint64_t>(offset) <= memory.size - position && (position += static_cast<size_t>(offset), true);
+		}, since);
+	}
+	size_t readOver(void *dest, size_t size, const uint64_t *since) {
+		return either([&](File &use) { return use.read(dest, size); }, [&] {
+			if(!opened) return size_t(0);
+			size_t count = std::min(size, memory.size - position);
+			if(count != 0) std::memcpy(dest, memory.data() + position, count);
+			position += count;
+			return count;
+		}, since);
+	}
+
 	// with the mutex held: the file opened (or none, for memory) in place of what was, which a
 	// caller closes once the mutex is let go
 	std::optional<File> replace(std::optional<File> opened_file, const char *source_name) {

@@ -75,14 +75,15 @@ private:
 
 // Reads exactly size bytes into a fresh buffer, growing it as bytes arrive so that a size read
 // from a corrupt header cannot allocate more than the stream holds.
-bool readBytes(StreamObject *object, size_t size, Buffer &buffer) {
-	if(object->isMapped() && size > object->getSize() - std::min(object->tell(), object->getSize())) return false;
+bool readBytes(const Reads &reads, size_t size, Buffer &buffer) {
+	const StreamObject &object = reads.object();
+	if(object.isMapped() && size > object.getSize() - std::min(object.tell(), object.getSize())) return false;
 	buffer.clear();
 	while(buffer.size() < size) {
 		size_t chunk = std::min(size - buffer.size(), std::max(ChunkSize, buffer.size()));
 		size_t offset = buffer.size();
 		if(!buffer.resize(offset + chunk)) return false;
-		size_t count = object->read(buffer.data() + offset, chunk);
+		size_t count = reads.read(buffer.data() + offset, chunk);
 		buffer.resize(offset + count);
 		if(count != chunk) return false;
 	}
@@ -111,23 +112,9 @@ template <class Type, bool BigEndian> bool writeValue(StreamObject *object, Type
 	return object->write(&value, sizeof(value)) == sizeof(value);
 }
 
-// The parts of one item, each written by a call of its own into what was open as the first began:
-// a close on another thread between them cuts the item, and no part goes to what opened after.
-class Parts {
-public:
-	explicit Parts(StreamObject *object) : object(object), closes(object != nullptr ? object->getCloses() : 0) {}
-	size_t put(const void *src, size_t size) const { return object != nullptr && size != 0 ? object->writeSince(src, size, closes) : 0; }
-	bool write(const void *src, size_t size) const { return object != nullptr && (size == 0 || put(src, size) == size); }
-	template <class... More> bool write(const void *src, size_t size, More... more) const { return write(src, size) && write(more...); }
-
-private:
-	StreamObject *const object;
-	const uint64_t closes;
-};
-
-bool readHeader(StreamObject *object, uint32_t &plain, uint32_t &compressed) {
+bool readHeader(const Reads &reads, uint32_t &plain, uint32_t &compressed) {
 	uint8_t header[BlockHeader];
-	if(object->read(header, BlockHeader) != BlockHeader) return false;
+	if(reads.read(header, BlockHeader) != BlockHeader) return false;
 	std::memcpy(&plain, header, 4);
 	std::memcpy(&compressed, header + 4, 4);
 	return true;
@@ -137,7 +124,7 @@ bool readHeader(StreamObject *object, uint32_t &plain, uint32_t &compressed) {
 bool writeBlock(StreamObject *object, size_t plain, const uint8_t *compressed, size_t size, const uint32_t *sum = nullptr) {
 	uint32_t header[3] = {static_cast<uint32_t>(plain), static_cast<uint32_t>(size), sum != nullptr ? *sum : 0};
 	size_t header_size = sum != nullptr ? sizeof(header) : BlockHeader;
-	return Parts(object).write(header, header_size, compressed, size);
+	return Writes(object).write(header, header_size, compressed, size);
 }
 
 uint32_t checksum(const void *data, size_t size) {
@@ -148,19 +135,20 @@ uint32_t checksum(const void *data, size_t size) {
 }
 
 // The compressed bytes of a block: straight from memory for a mapped stream, else copied.
-const uint8_t *readBlock(StreamObject *object, size_t size, Buffer &buffer) {
-	if(object->isMapped()) {
-		size_t position = object->tell();
-		if(object->getData() == nullptr || size > object->getSize() - std::min(position, object->getSize())) return nullptr;
-		const uint8_t *data = object->getData() + position;
-		return object->seekCur(static_cast<int64_t>(size)) ? data : nullptr;
+const uint8_t *readBlock(const Reads &reads, size_t size, Buffer &buffer) {
+	const StreamObject &object = reads.object();
+	if(object.isMapped()) {
+		size_t position = object.tell();
+		if(object.getData() == nullptr || size > object.getSize() - std::min(position, object.getSize())) return nullptr;
+		const uint8_t *data = object.getData() + position;
+		return reads.seekCur(static_cast<int64_t>(size)) ? data : nullptr;
 	}
-	return readBytes(object, size, buffer) ? buffer.data() : nullptr;
+	return readBytes(reads, size, buffer) ? buffer.data() : nullptr;
 }
 
 // Where a decoder read past the end of its compressed data, the source is put back there.
-void giveBack(StreamObject *src, size_t unused) {
-	if(unused != 0) src->seekCur(-static_cast<int64_t>(unused));
+void giveBack(const Reads &src, size_t unused) {
+	if(unused != 0) src.seekCur(-static_cast<int64_t>(unused));
 }
 
 } // namespace
@@ -291,12 +279,12 @@ bool Stream::puts(const char *str) {
 	StreamObject *object = getStream();
 	if(object == nullptr) return false;
 	size_t size = str != nullptr ? std::strlen(str) : 0;
-	return Parts(object).write(str, size, "\n", size_t(1));
+	return Writes(object).write(str, size, "\n", size_t(1));
 }
 
 bool Stream::puts(const String &str) {
 	StreamObject *object = getStream();
-	return object != nullptr && Parts(object).write(str.get(), size_t(str.size()), "\n", size_t(1));
+	return object != nullptr && Writes(object).write(str.get(), size_t(str.size()), "\n", size_t(1));
 }
 
 namespace {
@@ -319,7 +307,7 @@ private:
 // when a close of the stream (on another thread) cut the line short.
 bool appendLine(StreamObject *object, StreamText &text) {
 	size_t start = text.size();
-	ReadStart<StreamObject> begun(*object);
+	Reads begun(*object);
 	if(!object->readUntil(text, '\n') || text.size() == start) {
 		text.truncate(start);
 		return false;
@@ -398,9 +386,9 @@ String Stream::readString(bool *status) {
 	uint32_t length = 0;
 	Buffer bytes;
 	if(object != nullptr) {
-		// read by several calls: a close between them cuts it
-		ReadStart<StreamObject> begun(*object);
-		done = object->read(&length, sizeof(length)) == sizeof(length) && length < String::Maxu32 && readBytes(object, length, bytes) && !begun.cut();
+		// read by several calls, all of the open that the first read: a close between them cuts it
+		Reads begun(*object);
+		done = begun.read(&length, sizeof(length)) == sizeof(length) && length < String::Maxu32 && readBytes(begun, length, bytes) && !begun.cut();
 	}
 	setStatus(status, done);
 	return done ? makeString(reinterpret_cast<const char *>(bytes.data()), bytes.size()) : String();
@@ -408,18 +396,18 @@ String Stream::readString(bool *status) {
 
 bool Stream::writeString(const String &str, char term) {
 	StreamObject *object = getStream();
-	return Parts(object).write(str.get(), size_t(str.size()), &term, size_t(1));
+	return Writes(object).write(str.get(), size_t(str.size()), &term, size_t(1));
 }
 
 bool Stream::writeString(const char *str, char term) {
 	StreamObject *object = getStream();
-	return Parts(object).write(str, str != nullptr ? std::strlen(str) : 0, &term, size_t(1));
+	return Writes(object).write(str, str != nullptr ? std::strlen(str) : 0, &term, size_t(1));
 }
 
 bool Stream::writeString(const String &str) {
 	StreamObject *object = getStream();
 	uint32_t length = str.size();
-	return Parts(object).write(&length, sizeof(length), str.get(), size_t(length));
+	return Writes(object).write(&length, sizeof(length), str.get(), size_t(length));
 }
 
 bool Stream::writeString(const char *str) {
@@ -427,7 +415,7 @@ bool Stream::writeString(const char *str) {
 	size_t size = str != nullptr ? std::strlen(str) : 0;
 	if(size >= String::Maxu32) return false;
 	uint32_t length = static_cast<uint32_t>(size);
-	return Parts(object).write(&length, sizeof(length), str, size_t(length));
+	return Writes(object).write(&length, sizeof(length), str, size_t(length));
 }
 
 namespace {
@@ -462,7 +450,7 @@ private:
 
 // A token, or false where there was none, memory ran out or a close of the stream cut it short.
 bool readTokenBytes(StreamObject *object, Buffer &token) {
-	ReadStart<StreamObject> begun(*object);
+	Reads begun(*object);
 	TokenItem item(token);
 	object->readItem(item);
 	return !item.failed && token.size() != 0 && (item.ended || !begun.cut());
@@ -519,12 +507,14 @@ namespace {
 // The closes that cut a copy or a codec's run: of the stream it reads and of the one it writes.
 class Cuts {
 public:
-	Cuts(const StreamObject &from, const StreamObject &to) : from(from), to(to) {}
+	Cuts(StreamObject &from, StreamObject &to) : from(from), to(to) {}
 	bool cut() const { return from.cut() || to.cut(); }
 
+	// the reads of the stream read, of the open that the run began on only
+	const Reads from;
+
 private:
-	const ReadStart<StreamObject> from;
-	const ReadStart<StreamObject> to;
+	const Reads to;
 };
 
 // Copies size bytes (0: to the end of from) from one stream object to another. A close of either (on
@@ -541,7 +531,7 @@ size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *statu
 		size_t position = std::min(from->tell(), from->getSize());
 		size_t left = from->getSize() - position;
 		size_t wanted = size != 0 ? std::min(size, left) : left;
-		count = wanted != 0 ? Parts(to).put(from->getData() + position, wanted) : 0;
+		count = wanted != 0 ? Writes(to).put(from->getData() + position, wanted) : 0;
 		from->seekCur(static_cast<int64_t>(count));
 		done = count == wanted && (size == 0 || count == size);
 	} else {
@@ -552,15 +542,15 @@ size_t copyStream(StreamObject *from, StreamObject *to, size_t size, bool *statu
 		}
 		Cuts cuts(*from, *to);
 		// each chunk into what was open as the copy began
-		const Parts into(to);
+		const Writes into(to);
 		while(size == 0 || count < size) {
-			// nothing is taken of what opened after a close
 			if(cuts.cut()) {
 				done = false;
 				break;
 			}
 			size_t chunk = size != 0 ? std::min(ChunkSize, size - count) : ChunkSize;
-			size_t read = from->read(buffer.data(), chunk);
+			// nothing of what opened after a close, also where it came since the look just above
+			size_t read = cuts.from.read(buffer.data(), chunk);
 			if(read == 0) {
 				// the end of the data, or a close
 				done = size == 0;
@@ -601,11 +591,12 @@ size_t Stream::readZip(void *dest, size_t size) {
 	uint32_t plain = 0;
 	uint32_t compressed = 0;
 	if(object == nullptr || dest == nullptr) return 0;
-	// the header and the block are read by several calls: a close between them cuts the block
-	ReadStart<StreamObject> begun(*object);
-	if(!readHeader(object, plain, compressed)) return 0;
+	// the header and the block are read by several calls, all of the open that the first read: a
+	// close between them cuts the block
+	Reads begun(*object);
+	if(!readHeader(begun, plain, compressed)) return 0;
 	Buffer buffer;
-	const uint8_t *data = readBlock(object, compressed, buffer);
+	const uint8_t *data = readBlock(begun, compressed, buffer);
 	if(data == nullptr || begun.cut()) return 0;
 	z_stream stream = {};
 	if(inflateInit(&stream) != Z_OK) return 0;
@@ -644,11 +635,11 @@ size_t Stream::readLz4(void *dest, size_t size) {
 	if(object == nullptr || dest == nullptr) return 0;
 	const LZ4Library *lz4 = library<LZ4Library>("Stream::readLz4()");
 	if(lz4 == nullptr) return 0;
-	ReadStart<StreamObject> begun(*object);
-	if(!readHeader(object, plain, compressed) || object->read(&sum, sizeof(sum)) != sizeof(sum)) return 0;
+	Reads begun(*object);
+	if(!readHeader(begun, plain, compressed) || begun.read(&sum, sizeof(sum)) != sizeof(sum)) return 0;
 	if(plain > static_cast<uint32_t>(LZ4_MAX_INPUT_SIZE) || compressed > static_cast<uint32_t>(LZ4_COMPRESSBOUND(LZ4_MAX_INPUT_SIZE))) return 0;
 	Buffer buffer;
-	const uint8_t *data = readBlock(object, compressed, buffer);
+	const uint8_t *data = readBlock(begun, compressed, buffer);
 	if(data == nullptr || begun.cut()) return 0;
 	if(size >= plain) {
 		int count = lz4->LZ4_decompress_safe(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), static_cast<int>(plain));
@@ -705,14 +696,14 @@ size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status
 		bool ended = false;
 		bool failed = false;
 		Cuts cuts(*src, *dest);
-		const Parts into(dest);
+		const Writes into(dest);
 		while(!ended && !failed) {
 			// a close of either stream on another thread cuts the run, whatever it reached, and
 			// nothing is taken of what opened after it
 			failed = cuts.cut();
 			if(failed) break;
 			size_t chunk = size != 0 ? std::min(ChunkSize, size - read_total) : ChunkSize;
-			size_t count = chunk != 0 ? src->read(input.data(), chunk) : 0;
+			size_t count = chunk != 0 ? cuts.from.read(input.data(), chunk) : 0;
 			read_total += count;
 			if(count == 0) {
 				failed = cuts.cut();
@@ -735,7 +726,7 @@ size_t runCodec(StreamObject *src, StreamObject *dest, size_t size, bool *status
 					ended = true;
 					// not into what opened after a close
 					failed = cuts.cut();
-					if(!failed) giveBack(src, in_left);
+					if(!failed) giveBack(cuts.from, in_left);
 					break;
 				}
 				// on when input is left or the output filled up (more may be pending)

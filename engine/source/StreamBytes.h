@@ -93,18 +93,45 @@ private:
 	const uint8_t term;
 };
 
-// What a read of a stream (a Stream or its object) notes as it begins, so that at its end it tells
-// a cut from the end of the data: a close since it began cut it, whatever was opened after.
-template <class Read> class ReadStart {
+// The object of a stream handle, for the engine's own readers of a stream (loads, digests).
+struct Access : Stream {
+	static StreamObject *of(const Stream &stream) { return objectOf(stream); }
+};
+
+// The reads of one operation on a stream, tied to the open that was there as it began: every read
+// and seek that the operation makes by a call of its own (the parts of a copy, a codec's run, a load,
+// a text after its length) moves bytes of that open only, and nothing once a close came since,
+// whatever opened after (StreamObject::readSince); and at its end the operation tells a cut from the
+// end of the data.
+class Reads {
 public:
 	// the count first: a close between the two is seen by the count
-	explicit ReadStart(const Read &stream) : stream(stream), closes(stream.getCloses()), was_open(stream.isOpened()) {}
-	bool cut() const { return stream.getCloses() != closes || (was_open && !stream.isOpened()); }
+	explicit Reads(StreamObject &stream) : stream(stream), closes(stream.getCloses()), was_open(stream.isOpened()) {}
+	size_t read(void *dest, size_t size) const { return stream.readSince(dest, size, closes); }
+	bool seekCur(int64_t offset) const { return stream.seekCurSince(offset, closes); }
+	// the count last: a close and an open that came while the other look waited are seen by the count
+	bool cut() const { return (was_open && !stream.isOpened()) || stream.getCloses() != closes; }
+	StreamObject &object() const { return stream; }
 
 private:
-	const Read &stream;
+	StreamObject &stream;
 	const uint64_t closes;
 	const bool was_open;
+};
+
+// The writes of one operation on a stream (the parts of one item, a copy's or a codec's run, a save),
+// each made by a call of its own into what was open as the first began: a close on another thread
+// between them cuts the operation, and no part goes to what opened after (StreamObject::writeSince).
+class Writes {
+public:
+	explicit Writes(StreamObject *stream) : stream(stream), closes(stream != nullptr ? stream->getCloses() : 0) {}
+	size_t put(const void *src, size_t size) const { return stream != nullptr && size != 0 ? stream->writeSince(src, size, closes) : 0; }
+	bool write(const void *src, size_t size) const { return stream != nullptr && (size == 0 || put(src, size) == size); }
+	template <class... More> bool write(const void *src, size_t size, More... more) const { return write(src, size) && write(more...); }
+
+private:
+	StreamObject *const stream;
+	const uint64_t closes;
 };
 
 } // namespace Kalvoren::StreamBytes

@@ -83,6 +83,33 @@ TEST(Socket, LargeTransfersBetweenThreads) {
 	EXPECT_EQ(std::memcmp(received.getData(), data.data(), data.size()), 0);
 }
 
+namespace {
+
+struct Inner : Stream {
+	static StreamObject &of(const Stream &stream) { return *objectOf(stream); }
+};
+
+} // namespace
+
+TEST(Socket, AReadOfAConnectionMovesNothingOfTheNextOne) {
+	Pair first, second;
+	ASSERT_TRUE(first.connect("127.0.0.1"));
+	ASSERT_TRUE(second.server.open(0));
+	StreamObject &object = Inner::of(first.client);
+	uint64_t closes = first.client.getCloses();
+	ASSERT_TRUE(first.peer.puts("first"));
+	char head[6] = {};
+	ASSERT_EQ(object.readSince(head, sizeof(head), closes), sizeof(head));
+	EXPECT_EQ(std::string_view(head, sizeof(head)), "first\n");
+	// the same socket connected again, to another peer that has sent its line already
+	ASSERT_TRUE(first.client.open("127.0.0.1", second.server.getPort()) && first.client.connect(5));
+	ASSERT_TRUE(second.server.accept(second.peer));
+	ASSERT_TRUE(second.peer.puts("second"));
+	char taken[16] = {};
+	EXPECT_EQ(object.readSince(taken, sizeof(taken), closes), 0u) << "nothing of the connection after a close";
+	EXPECT_EQ(std::string_view(first.client.gets().get()), "second") << "the new connection whole";
+}
+
 TEST(Socket, DatagramsAnswerTheirLastPeer) {
 	Socket server(Socket::TypeDatagram);
 	ASSERT_TRUE(server.open(0));

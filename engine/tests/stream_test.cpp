@@ -546,3 +546,85 @@ TEST_F(StreamTest, ACloseEndsTheCallsThatWaitOnAFileOfAPipeAtOnce) {
 	EXPECT_EQ(file.read(&byte, 1), 0u);
 	::close(other);
 }
+
+namespace {
+
+// The object of a stream, whose reads of a given open the engine's copies, codecs and loads make.
+struct Inner : Stream {
+	static StreamObject &of(const Stream &stream) { return *objectOf(stream); }
+};
+
+// A regular file holding its own name.
+std::string written(const TempDir &dir, const char *name) {
+	std::string path = dir / name;
+	File file;
+	if(file.open(path.c_str(), "wb")) file.write(path.data(), path.size());
+	return path;
+}
+
+// Opens the stream on first and reads of it, then on second: the reads of the first open move nothing of the
+// second, which the stream then reads whole from its start. Each open holds its name.
+void expectReadsOfTheirOpen(Stream &stream, const std::function<bool(const std::string &)> &open, const std::string &first,
+	const std::string &second) {
+	StreamObject &object = Inner::of(stream);
+	ASSERT_TRUE(open(first));
+	uint64_t closes = stream.getCloses();
+	char head[4] = {};
+	ASSERT_EQ(object.readSince(head, sizeof(head), closes), sizeof(head)) << "a read of the open there";
+	EXPECT_EQ(std::string_view(head, sizeof(head)), std::string_view(first).substr(0, 4));
+	ASSERT_TRUE(open(second));
+	char taken[64] = {};
+	EXPECT_EQ(object.readSince(taken, sizeof(taken), closes), 0u) << "nothing of the open after a close";
+	EXPECT_FALSE(object.seekCurSince(1, closes));
+	std::string rest(second.size(), '\0');
+	EXPECT_EQ(stream.read(rest.data(), rest.size()), second.size());
+	EXPECT_EQ(rest, second) << "the new open whole, from its start";
+}
+
+} // namespace
+
+TEST_F(StreamTest, AReadOfAnOpenMovesNothingOfTheOpenAfterIt) {
+	TempDir dir;
+	auto named = [&](File &file) { return [&](const std::string &name) { return file.open(name.c_str(), "rb"); }; };
+	{
+		SCOPED_TRACE("File of regular files");
+		File file;
+		expectReadsOfTheirOpen(file, named(file), written(dir, "first"), written(dir, "second"));
+	}
+	{
+		SCOPED_TRACE("File of pipes whose other end the test holds");
+		std::vector<int> ends;
+		auto fed = [&](const char *name) {
+			std::string path = dir / name;
+			EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+			ends.push_back(::open(path.c_str(), O_RDWR));
+			EXPECT_EQ(::write(ends.back(), path.data(), path.size()), ssize_t(path.size()));
+			return path;
+		};
+		File file;
+		expectReadsOfTheirOpen(file, named(file), fed("pipe1"), fed("pipe2"));
+		for(int end : ends) ::close(end);
+	}
+	{
+		SCOPED_TRACE("File of commands");
+		File file;
+		std::string first = written(dir, "command1"), second = written(dir, "command2");
+		expectReadsOfTheirOpen(file, [&](const std::string &name) { return file.popen(("cat '" + name + "'").c_str(), "r"); }, first, second);
+	}
+	{
+		SCOPED_TRACE("Source of regular files");
+		Source source;
+		expectReadsOfTheirOpen(source, [&](const std::string &name) { return source.open(name.c_str()); }, written(dir, "source1"),
+			written(dir, "source2"));
+	}
+	{
+		SCOPED_TRACE("Source of memory");
+		auto bound = [&](const char *name) {
+			std::string path = dir / name;
+			Source(reinterpret_cast<const uint8_t *>(path.data()), path.size()).setName(path.c_str(), 0, path.size());
+			return path;
+		};
+		Source source;
+		expectReadsOfTheirOpen(source, [&](const std::string &name) { return source.open(name.c_str()); }, bound("memory1"), bound("memory2"));
+	}
+}

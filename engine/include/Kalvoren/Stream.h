@@ -72,6 +72,14 @@ public:
 	// At most size bytes; the count moved.
 	virtual size_t read(void *dest, size_t size) { return 0; }
 	virtual size_t write(const void *src, size_t size) { return 0; }
+	// A read from what was open while the count of closes (getCloses) was closes: nothing where a
+	// close came since, so that the parts of one read made by several calls (a copy, a codec's run,
+	// a load) all come from the open that the first began on, never from what opened after. A kind
+	// whose reads run beside its closes and opens makes the look at the count and the read one step;
+	// the default serves a kind that counts none.
+	virtual size_t readSince(void *dest, size_t size, uint64_t closes) { return getCloses() == closes ? read(dest, size) : 0; }
+	// A relative seek within what was open while the count of closes was closes, as readSince reads.
+	virtual bool seekCurSince(int64_t offset, uint64_t closes) { return getCloses() == closes && seekCur(offset); }
 	// A write into what was open while the count of closes (getCloses) was closes: nothing where a
 	// close came since, so that the parts of one item written by several calls never land on both
 	// sides of a close and a new open.

@@ -1,3 +1,4 @@
+#include "source/StreamBytes.h"
 #include "source/graphics/Objects.h"
 
 #include <Kalvoren/Kernel.h>
@@ -72,13 +73,15 @@ struct ProgramObject final : GraphicsObject {
 	bool created = false;
 };
 
-bool writeAll(Stream &stream, const void *src, size_t size) { return stream.write(src, size) == size; }
+// into the open that was there as the save began
+bool writeAll(const StreamBytes::Writes &stream, const void *src, size_t size) { return stream.write(src, size); }
 
-template <class Type> bool writeValue(Stream &stream, const Type &value) { return writeAll(stream, &value, sizeof(value)); }
+template <class Type> bool writeValue(const StreamBytes::Writes &stream, const Type &value) { return writeAll(stream, &value, sizeof(value)); }
 
 // A stable image: a tag, the version, then each part of the state in a fixed order.
-bool saveProgram(const char *tag, const ProgramObject *object, Stream &stream) {
+bool saveProgram(const char *tag, const ProgramObject *object, Stream &to) {
 	if(object == nullptr) return false;
+	const StreamBytes::Writes stream(StreamBytes::Access::of(to));
 	const ProgramState &s = object->state;
 	bool ok = writeAll(stream, tag, 4) && writeValue(stream, uint32_t(1)) && writeValue(stream, uint32_t(s.shaders.size()));
 	for(const Shader &shader : s.shaders) ok = ok && writeValue(stream, uint32_t(shader.getType())) && writeValue(stream, uint32_t(shader.isCreated()));

@@ -1,11 +1,13 @@
 #include "source/ForkLock.h"
 #include "source/SmallFile.h"
+#include "source/StreamBytes.h"
 #include "source/graphics/Objects.h"
 #include "source/graphics/ShaderCompiler.h"
 
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace Kalvoren {
 
@@ -188,14 +190,16 @@ bool build(ShaderObject *object, Shader::Type type, const char *text, const Stri
 	return true;
 }
 
-bool writeAll(Stream &stream, const void *src, size_t size) { return stream.write(src, size) == size; }
-bool readAll(Stream &stream, void *dest, size_t size) { return stream.read(dest, size) == size; }
-bool writeText(Stream &stream, const std::string &text) {
+// into the open that was there as the save began
+bool writeAll(const StreamBytes::Writes &stream, const void *src, size_t size) { return stream.write(src, size); }
+// of the open that was there as the load began
+bool readAll(const StreamBytes::Reads &stream, void *dest, size_t size) { return stream.read(dest, size) == size; }
+bool writeText(const StreamBytes::Writes &stream, const std::string &text) {
 	uint32_t size = uint32_t(text.size());
 	return writeAll(stream, &size, sizeof(size)) && writeAll(stream, text.data(), size);
 }
 // A stream's claim of a size is believed only as far as its bytes go: they are read in steps.
-bool readBytes(Stream &stream, std::string &bytes, size_t size) {
+bool readBytes(const StreamBytes::Reads &stream, std::string &bytes, size_t size) {
 	constexpr size_t Step = 1 << 20;
 	bytes.clear();
 	while(bytes.size() < size) {
@@ -205,7 +209,7 @@ bool readBytes(Stream &stream, std::string &bytes, size_t size) {
 	}
 	return true;
 }
-bool readText(Stream &stream, std::string &text) {
+bool readText(const StreamBytes::Reads &stream, std::string &text) {
 	uint32_t size = 0;
 	return readAll(stream, &size, sizeof(size)) && size <= Buffer::MaxSize && readBytes(stream, text, size);
 }
@@ -254,9 +258,10 @@ bool Shader::saveState(Stream &stream) const {
 	if(object == nullptr) return false;
 	uint32_t header[] = {0x5348564bu, 1u, uint32_t(object->type), uint32_t(object->created), object->patch_size, object->input_size,
 		object->output_size, uint32_t(object->words.size())};
-	return writeAll(stream, header, sizeof(header)) && writeAll(stream, object->offsets, sizeof(object->offsets)) &&
-		writeText(stream, object->name.get()) && writeText(stream, object->macros.get()) &&
-		writeAll(stream, object->words.data(), object->words.size() * sizeof(uint32_t));
+	const StreamBytes::Writes parts(StreamBytes::Access::of(stream));
+	return writeAll(parts, header, sizeof(header)) && writeAll(parts, object->offsets, sizeof(object->offsets)) &&
+		writeText(parts, object->name.get()) && writeText(parts, object->macros.get()) &&
+		writeAll(parts, object->words.data(), object->words.size() * sizeof(uint32_t));
 }
 
 Shader::Type Shader::getType() const {
@@ -400,10 +405,11 @@ bool Shader::saveCache(const String &hash, Stream &stream) {
 			cache = t.cache;
 		}
 		uint32_t header[] = {0x4348564bu, 1u, uint32_t(cache.size())};
-		if(!writeAll(stream, header, sizeof(header)) || !writeText(stream, hash.get())) return false;
+		const StreamBytes::Writes parts(StreamBytes::Access::of(stream));
+		if(!writeAll(parts, header, sizeof(header)) || !writeText(parts, hash.get())) return false;
 		for(const auto &entry : cache) {
 			uint32_t size = uint32_t(entry.second.size());
-			if(!writeText(stream, entry.first) || !writeAll(stream, &size, sizeof(size)) || !writeAll(stream, entry.second.data(), size * sizeof(uint32_t))) {
+			if(!writeText(parts, entry.first) || !writeAll(parts, &size, sizeof(size)) || !writeAll(parts, entry.second.data(), size * sizeof(uint32_t))) {
 				return false;
 			}
 		}
@@ -416,7 +422,10 @@ bool Shader::loadCache(const String &hash, Stream &stream) {
 	return guarded("loadCache", [&] {
 		uint32_t header[3] = {};
 		std::string saved;
-		if(!readAll(stream, header, sizeof(header)) || header[0] != 0x4348564bu || header[1] != 1u || !readText(stream, saved)) {
+		StreamObject *object = StreamBytes::Access::of(stream);
+		std::optional<StreamBytes::Reads> reads;
+		if(object != nullptr) reads.emplace(*object);
+		if(!reads || !readAll(*reads, header, sizeof(header)) || header[0] != 0x4348564bu || header[1] != 1u || !readText(*reads, saved)) {
 			graphicsError("Shader::loadCache(): not a shader cache");
 			return false;
 		}
@@ -428,8 +437,8 @@ bool Shader::loadCache(const String &hash, Stream &stream) {
 		for(uint32_t i = 0; i < header[2]; i++) {
 			std::string key, bytes;
 			uint32_t size = 0;
-			if(!readText(stream, key) || !readAll(stream, &size, sizeof(size)) || size > Buffer::MaxSize / sizeof(uint32_t) ||
-				!readBytes(stream, bytes, size * sizeof(uint32_t))) {
+			if(!readText(*reads, key) || !readAll(*reads, &size, sizeof(size)) || size > Buffer::MaxSize / sizeof(uint32_t) ||
+				!readBytes(*reads, bytes, size * sizeof(uint32_t))) {
 				graphicsError("Shader::loadCache(): the cache is cut short");
 				return false;
 			}
@@ -612,7 +621,7 @@ bool ShaderCompiler::getBinary(Stream &stream, Platform platform) const {
 	const ShaderObject *object = GraphicsAccess::get<ShaderObject>(*this);
 	if(object == nullptr || !object->created) return false;
 	if(platform != PlatformUnknown && platform != PlatformVK && platform != PlatformGL && platform != PlatformGLES) return false;
-	return writeAll(stream, object->words.data(), object->words.size() * sizeof(uint32_t));
+	return writeAll(StreamBytes::Writes(StreamBytes::Access::of(stream)), object->words.data(), object->words.size() * sizeof(uint32_t));
 }
 
 String ShaderCompiler::getSource(Platform platform) const {

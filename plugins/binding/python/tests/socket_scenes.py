@@ -3,17 +3,21 @@
 what it prints last, as JSON, is its outcome. The peers of its sockets are Python's socket and ssl modules. Also the
 helpers of test_sockets.py that the scenes use."""
 import fcntl
+import itertools
 import json
+import mmap
 import multiprocessing
 import os
 import pathlib
 import signal
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import threading
 import time
+import zlib
 
 from stream_items import NUMBERED, ctrl_c_rounds, waiting_in
 
@@ -606,10 +610,124 @@ def random_bytes(size):
     return random.Random(98).randbytes(size)
 
 
+# what the second connection of a reopened socket brings
+NEW_OPEN = 100000
+# what a run has taken of the first at least, once its feeder sent this much: far more than the buffers hold
+SENT_BEFORE = 1 << 20
+
+
+class Progress:
+    """What a feeder in another process sent, through a file that both map: the number of the connection or open
+    that it feeds now (in the order they came) and the bytes it sent there."""
+
+    def __init__(self, path):
+        self.name = path
+        if not os.path.exists(path):
+            with open(path, "wb") as made:
+                made.write(bytes(8))
+        with open(path, "r+b") as shared:
+            self.map = mmap.mmap(shared.fileno(), 8)
+
+    def tell(self, number, sent):
+        self.map[:8] = struct.pack("<Q", number << 40 | sent)
+
+    def wait(self, number, sent):
+        """Waits until the feeder has sent that much over its connection or open of that number."""
+        deadline = time.monotonic() + 60
+        while not ((value := struct.unpack("<Q", self.map[:8])[0]) >> 40 == number and value & ((1 << 40) - 1) >= sent):
+            assert time.monotonic() < deadline, "the feeder never sent it"
+            time.sleep(0.0001)
+
+
+def streaming_scene(kind, certificates, coded, progress):
+    """Two servers in a process of their own (over TLS for a SocketSSL), which print their ports: the first sends each
+    connection bytes without end (a zlib stream that never ends, where coded), telling its progress, the second
+    sends each connection the NEW_OPEN bytes and closes it."""
+    context = server_context(pathlib.Path(certificates)) if kind == "SocketSSL" else None
+    endless, second, progress = listener(), listener(), Progress(progress)
+    # bytes that the second peer's never begin with, which a stream of stored blocks codes at once
+    block = bytes(range(256)) * 256
+
+    def send(connection, data, number):
+        try:
+            connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 16)
+            if context is not None:
+                connection = context.wrap_socket(connection, server_side=True)
+            connection.settimeout(60)
+            if data is not None:
+                connection.sendall(data)
+                return
+            coder, sent = zlib.compressobj(0) if coded == "zip" else None, 0
+            while True:
+                piece = block if coder is None else coder.compress(block) + coder.flush(zlib.Z_SYNC_FLUSH)
+                connection.sendall(piece)
+                sent += len(piece)
+                progress.tell(number, sent)
+        except (OSError, ValueError):
+            pass
+        finally:
+            connection.close()
+
+    def serve(peer, data):
+        peer.settimeout(None)
+        for number in itertools.count():
+            Thread(lambda connection=peer.accept()[0], number=number: send(connection, data, number))
+    Thread(lambda: serve(endless, None))
+    Thread(lambda: serve(second, random_bytes(NEW_OPEN)))
+    print(endless.getsockname()[1], second.getsockname()[1], flush=True)
+    # until the scene's session ends
+    threading.Event().wait()
+
+
+def reopened_copy_scene(case, kind, tries, certificates):
+    """A run between a socket that a peer streams to and a Blob goes on at full speed, for tries; the main thread, on
+    a processor beside the run's, closes the socket at a moment drawn at random once the run took a good part of
+    the stream, and opens it again to a second peer, which sends NEW_OPEN bytes. What went wrong: the tries whose
+    run did not report the cut, the counts that the script's read of the second connection got short of NEW_OPEN,
+    and whether every open succeeded."""
+    import random
+    import kalvorend as kv
+    certificates = pathlib.Path(certificates)
+    call, make = next(row[1:] for row in CUT_COPIES if row[0] == case)
+    coded = "zip" if make(kv, b"x") != b"x" else "plain"
+    progress = Progress("progress")
+    peers = subprocess.Popen([sys.executable, HERE, "streaming", kind, str(certificates), coded, "progress"], stdout=subprocess.PIPE, text=True)
+    PEERS.append(peers)
+    first_port, second_port = map(int, peers.stdout.readline().split())
+    # the run and the main thread on two processors (the first two of the process's), as a close comes on a machine
+    # of two or more
+    os.sched_setaffinity(0, set(sorted(os.sched_getaffinity(0))[:2]))
+    sock, rng, expected = getattr(kv, kind)(), random.Random(int(tries)), random_bytes(NEW_OPEN)
+    if kind == "SocketSSL":
+        assert sock.load(str(certificates / "ca.pem")) == 1
+    uncut, short, opened = 0, [], True
+    for number in range(int(tries)):
+        opened = opened and reconnected(kv, sock, kind, first_port, certificates)
+        # what the socket takes in, which the run reads first, no more than the peer's progress tells
+        with socket.socket(fileno=os.dup(sock.getFD())) as own:
+            own.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 16)
+        blob, status = kv.Blob(), []
+        run = Thread(lambda: call(sock, blob, 1 << 40, status))
+        progress.wait(number, SENT_BEFORE)
+        time.sleep(rng.uniform(0, 0.002))
+        sock.close()
+        opened = opened and reconnected(kv, sock, kind, second_port, certificates)
+        run.outcome()
+        uncut += status != [0]
+        rest = bytearray(NEW_OPEN)
+        count = sock.read(rest)
+        if count != NEW_OPEN or rest != expected:
+            short.append(count)
+        sock.close()
+    peers.kill()
+    print(json.dumps([uncut, short, opened]))
+    return 0
+
+
 SCENES = {"echo": echo_scene, "reader_beside_writer": reader_beside_writer_scene, "child_end": child_end_scene,
           "parent_close": parent_close_scene, "closed_while_waiting": closed_while_waiting_scene,
-          "cut_copy": cut_copy_scene, "ctrl_c": ctrl_c_scene,
-          "handed_on": handed_on_scene}
+          "cut_copy": cut_copy_scene, "ctrl_c": ctrl_c_scene, "handed_on": handed_on_scene,
+          "streaming": streaming_scene, "reopened_copy": reopened_copy_scene}
 
 if __name__ == "__main__":
     sys.exit(SCENES[sys.argv[1]](*sys.argv[2:]))

@@ -18,9 +18,12 @@ What the model holds a program to, from what the README promises:
 - a stream whose reading thread is the only one that reads it, closes it or reopens it gives its bytes in order,
   each once, none lost: every read, copy and codec gives exactly the bytes that come next, and fails (or gives
   fewer bytes) only where the data ended;
-- where other threads close or reopen the stream, whatever a read, copy or codec reports whole is a piece of
-  one generation's bytes, of the size asked for (or up to that generation's end): a read that a close cut is
-  reported as cut;
+- where other threads close or reopen the stream, every byte of each generation is accounted for: each piece
+  that a read, copy or codec takes (one that failed too) is of one generation and follows on from what its
+  reader took of it before, or begins a generation at its start; nothing more of a generation comes after a read
+  that failed or fell short in it (a read that a close cut takes bytes of its own generation only, never of what
+  opened after); what a call reports whole is of the size asked for (or up to that generation's end); and the
+  generation open at the end comes to its readers whole;
 - a record that a write reported written reaches its sink once, whole and in its writer's order; a write fails
   only where its stream was closed;
 - a forked child's reads of a read-only file read on from where the parent was without moving the parent, and
@@ -47,6 +50,7 @@ import json
 import multiprocessing
 import os
 import random
+import re
 import select
 import shutil
 import signal
@@ -193,6 +197,7 @@ def generate(seed, known=frozenset(), sanitized=False):
         fork_action(rng, streams, threads, known, sanitized)
     for actions in threads:
         rng.shuffle(actions)
+    cut_copies(seed, streams, threads)
     # a timer's signal, whose handler counts, or forks a child that ends at once; a collector's callback that
     # asks each stream whether it is open
     tick, collector, wake = rng.choice([None, None, None, "count", "fork"]), rng.random() < 0.3, rng.random() < 0.7
@@ -258,6 +263,23 @@ def source_actions(rng, spec, threads, known):
         for _ in range(rng.randint(1, 2)):
             op = rng.choice(["close", "reopen"]) if kind not in NOT_REOPENED else "close"
             threads[rng.choice(others)].append(interference(rng, op, sid))
+
+
+def cut_copies(seed, streams, threads):
+    """Copies of a stream's only reader that another thread closes and opens again while they run, the stream of a
+    pipe, a command or a socket: the copy reports the cut, and the new open's bytes all come to the final drain
+    (drawn apart from the rest of the program, so that the programs without one stay as they were)."""
+    rng = random.Random("cut copies %d" % seed)
+    for spec in streams:
+        if spec.get("role") != "sole" or spec.get("coded") or spec["kind"] in HELD or spec["kind"] in NOT_REOPENED or rng.random() >= 0.3:
+            continue
+        others = [thread for thread in range(len(threads)) if thread != spec["consumer"]]
+        if not others:
+            continue
+        copy = ["copy", spec["id"], rng.choice(["readStream", "writeStream"]), rng.choice([0, 100000]), rng.choice(DESTINATIONS)]
+        reopen = ["reopen", spec["id"], "during", rng.choice([0, 0.5, 2, 5]), "copy"]
+        for thread, action in ((spec["consumer"], copy), (rng.choice(others), reopen)):
+            threads[thread].insert(rng.randint(0, len(threads[thread])), action)
 
 
 def interference(rng, op, sid):
@@ -407,7 +429,7 @@ def check(program, events, finals):
         sid, kind = spec["id"], spec["kind"]
         mine = [event for event in every if event.get("sid") == sid and "raised" not in event]
         final = finals.get(str(sid), {})
-        gens = max([final.get("gens", 1)] + [event["gen"] + 1 for event in mine if event.get("gen") is not None])
+        gens = max([final.get("gens", 1), (final.get("open_gen") or 0) + 1] + [event["gen"] + 1 for event in mine if event.get("gen") is not None])
         if kind in SOURCES:
             check_source(faults, spec, mine, gens, final)
         elif kind in SINKS:
@@ -432,20 +454,22 @@ def check_source(faults, spec, events, gens, final):
         if is_child(event["who"]) and event["op"] in ("items", "block", "copy"):
             check_child_reads(faults, spec, event, texts)
     if spec.get("coded"):
-        check_decoded(faults, spec, [event for event in events if not is_child(event["who"])], texts, final.get("coded", []))
+        check_decoded(faults, spec, [event for event in events if not is_child(event["who"])], texts, final.get("coded", []),
+                      final.get("open_gen"), final.get("open_coded"))
     elif spec["role"] == "shared":
-        check_shared(faults, spec, [event for event in events if not is_child(event["who"])], texts)
+        check_shared(faults, spec, [event for event in events if not is_child(event["who"])], texts, final.get("open_gen"))
     else:
         consumer = spec["consumer"]
         own = [event for event in events if event["who"] in (consumer, "drain")]
         if interferers(spec, events, (consumer,)):
-            check_interfered(faults, spec, own, texts)
+            check_accounted(faults, spec, own, texts, final.get("open_gen"))
         else:
             check_exact(faults, spec, own, texts)
 
 
-def check_shared(faults, spec, events, texts):
-    """Readers of items: each item whole, in order for its reader, none twice; all where nothing closed."""
+def check_shared(faults, spec, events, texts, open_gen=None):
+    """Readers of items: each item whole, in order for its reader, none twice; all where nothing closed, and all of
+    the generation that was open at the end (open_gen), which nothing closed."""
     sid = spec["id"]
     seen = {}
     for event in events:
@@ -471,6 +495,11 @@ def check_shared(faults, spec, events, texts):
         missing = [number for number in range(spec["count"]) if (0, number) not in seen]
         if missing:
             faults.add("stream %d: %d of its %d records never read (first %d) though nothing closed it", sid, len(missing), spec["count"], missing[0])
+    elif open_gen is not None:
+        missing = [number for number in range(spec["count"]) if (open_gen, number) not in seen]
+        if missing:
+            faults.add("stream %d: %d of the %d records of generation %d, open at the end, never read (first %d)", sid, len(missing),
+                       spec["count"], open_gen, missing[0])
 
 
 def gen_of(parsed, sid):
@@ -552,29 +581,107 @@ def find_whole(piece, texts):
     return [(gen, text.endswith(piece)) for gen, text in enumerate(texts) if piece in text]
 
 
-def check_interfered(faults, spec, events, texts):
-    """The only reader of a stream that other threads close and reopen: what a call reports whole is one piece of
-    one generation, of the size asked for or up to that generation's end."""
+def taken(event):
+    """The pieces that a read event of a stream's only reader took, each with what the accounting needs of it:
+    (piece, what ended its generation for the reader or None, the call's name, the size asked for or None, whether
+    the call reported it whole). A read that failed, fell short of its size or took bytes that it does not give
+    (a line it gave up, a coded run's input not yet coded) ends its generation for the reader: the data ended
+    there, or a close cut them."""
+    op = event["op"]
+    if op == "items":
+        return [(item + "\n" if ok else "", None if ok else event["how"], event["how"], None, ok) for item, ok in event["items"]]
+    if op == "block":
+        return [(piece, "a read of %d" % event["size"] if len(piece) < event["size"] else None, "read", event["size"], None)
+                for piece in event["pieces"]]
+    if op in ("copy", "codec"):
+        short = event["size"] and len(event["piece"]) < event["size"]
+        ended = not event["ok"] or (short and op == "copy")
+        return [(event["piece"], "%s of %d" % (event["how"], event["size"]) if ended else None, event["how"], event["size"], event["ok"])]
+    return []
+
+
+def check_accounted(faults, spec, events, texts, open_gen):
+    """The only reader of a stream that other threads close and reopen (events: its own and the final drain's, in
+    order), accounting for every byte of each generation: each piece a read takes is of one generation, and goes on
+    from where the reader stood in it, or begins a generation that it has not read yet at its start (a seek of its
+    own moves it in the generation open then); nothing more of a generation comes after a read that ended it (a cut
+    read takes bytes of its own generation only); what a copy or codec reports whole is of its size or up to its
+    generation's end; and the generation open at the end (open_gen) comes to its readers whole.
+
+    The generation of each piece follows from its bytes; where a short piece fits several, every reading is kept
+    (states: the generation, the position in it, what ended it for the reader, the generations begun)."""
     sid = spec["id"]
     for event in events:
         if event["op"] in ("copy", "codec") and event["count"] != event["expected_count"]:
             faults.add("stream %d: %s gave %d but wrote %d bytes", sid, event["how"], event["count"], event["expected_count"])
-        for piece, ok, how, size in consumed(event):
-            if ok is False or not piece:
-                continue
-            found = find_whole(piece, texts)
-            if not found:
-                faults.add("stream %d: %s of %s gave %d bytes %s that no one generation holds", sid, how, size, len(piece), brief(piece))
-            elif event["op"] == "copy" and size and len(piece) != size:
-                faults.add("stream %d: %s of %d reported whole with %d bytes", sid, how, size, len(piece))
-            elif event["op"] in ("copy", "codec") and ok and not (size and len(piece) == size) and not any(end for _, end in found):
-                faults.add("stream %d: %s of %s reported whole with %d bytes %s, short of the data's end", sid, how, size, len(piece), brief(piece))
+        if event["op"] == "copy" and event["ok"] and event["size"] and len(event["piece"]) != event["size"]:
+            faults.add("stream %d: %s of %d reported whole with %d bytes", sid, event["how"], event["size"], len(event["piece"]))
+            return
+    states = {(0, 0, None, frozenset([0]))}
+    for event in events:
+        op = event["op"]
+        if op == "reopen":
+            # its own: the next piece begins a generation
+            states = {(None, 0, None, begun) for _, _, _, begun in states}
+            continue
+        if op == "seek":
+            if event["ok"]:
+                # in the generation open then: the reader's, or one that it has not read yet
+                states = {(gen, event["target"], None, begun | {gen}) for now, _, _, begun in states
+                          for gen in [now] + [other for other in range(len(texts)) if other not in begun]
+                          if gen is not None and event["target"] <= len(texts[gen])}
+            continue
+        for piece, ender, how, size, ok in taken(event):
+            # reported whole without its size: up to its generation's end
+            to_end = ok and op in ("copy", "codec") and not (size and len(piece) == size)
+            after = set()
+            for gen, position, ended, begun in states:
+                if not piece:
+                    after.add((gen, position, ended or ender, begun))
+                    continue
+                places = [(gen, position, begun)] if gen is not None and ended is None else []
+                places += [(other, 0, begun | {other}) for other in range(len(texts)) if other not in begun]
+                for at, start, now in places:
+                    if texts[at].startswith(piece, start) and (not to_end or start + len(piece) == len(texts[at])):
+                        after.add((at, start + len(piece), ender, now))
+            if not after:
+                account_fault(faults, sid, piece, how, size, states, texts, to_end)
+                return
+            states = after
+    if open_gen is not None and open_gen < len(texts) and not any(gen == open_gen and position == len(texts[open_gen])
+                                                                  for gen, position, _, _ in states):
+        got = max([position for gen, position, _, _ in states if gen == open_gen] + [0])
+        faults.add("stream %d: its readers read up to byte %d of the %d bytes of generation %d, which was open at the end", sid, got,
+                   len(texts[open_gen]), open_gen)
 
 
-def check_decoded(faults, spec, events, texts, sizes):
+def account_fault(faults, sid, piece, how, size, states, texts, to_end):
+    """Why a piece fits no reading of the reader's pieces so far, in one of the readings' words."""
+    found = find_whole(piece, texts)
+    call = "%s of %s gave %d bytes %s" % (how, size, len(piece), brief(piece))
+    if not found:
+        faults.add("stream %d: %s that no one generation holds", sid, call)
+        return
+    gen, position, ended, begun = min(states, key=lambda state: (state[0] is None, state[0] or 0, state[1], state[2] or ""))
+    at = texts[found[0][0]].find(piece)
+    where = "byte %d of generation %d" % (at, found[0][0])
+    if to_end and any(texts[g].startswith(piece, p) for g, p, e, _ in states if g is not None and e is None):
+        faults.add("stream %d: %s of %s reported whole with %d bytes %s, short of the data's end", sid, how, size, len(piece), brief(piece))
+    elif gen == found[0][0] and ended is not None and texts[gen].startswith(piece, position):
+        faults.add("stream %d: %s, %s, after %s had ended that generation for its reader there: that read took bytes that its "
+                   "readers were owed", sid, call, where, ended)
+    elif gen is None:
+        faults.add("stream %d: %s, %s, where a generation was to begin", sid, call, where)
+    else:
+        faults.add("stream %d: %s, %s, where its reader stood at byte %d of generation %d", sid, call, where, position, gen)
+
+
+def check_decoded(faults, spec, events, texts, sizes, open_gen=None, open_coded=None):
     """A stream of coded records that its only reader decodes: what a decode reports whole is one generation's
     records, all of them; where nothing else closes the stream, a decode from the start fails only where its size
-    ends before the coded bytes do."""
+    ends before the coded bytes do; and of the generation open at the end (open_gen, whose coded bytes are
+    open_coded), the final drain gets the bytes up to its end that the decodes left (a decode that failed takes a
+    part that the model does not follow: the decoder reads on in blocks)."""
     sid = spec["id"]
     interfered = interferers(spec, events, (spec["consumer"],))
     gen, fresh = 0, True
@@ -592,6 +699,12 @@ def check_decoded(faults, spec, events, texts, sizes):
             faults.add("stream %d: %s of %d failed, its stream holding %d coded bytes and nothing closing it", sid, event["how"],
                        event["size"], sizes[gen])
         fresh = False
+    if open_gen is None or open_coded is None or open_gen >= len(texts):
+        return
+    drained = "".join(piece for event in events if event["who"] == "drain" for piece, _, _, _ in consumed(event))
+    if not open_coded.endswith(drained):
+        faults.add("stream %d: of the %d coded bytes of generation %d, which was open at the end, the drain got %d %s, no part of them "
+                   "up to their end", sid, len(open_coded), open_gen, len(drained), brief(drained))
 
 
 def check_child_reads(faults, spec, event, texts):
@@ -705,6 +818,8 @@ class Peer:
         self.listener.listen(16)
         self.port = self.listener.getsockname()[1]
         self.accepted = 0
+        # the generation of each connection, by the port of the program's end of it
+        self.ports = {}
         self.collected = {}
         self.ended = {}
         threading.Thread(target=self.accept, daemon=True).start()
@@ -712,10 +827,11 @@ class Peer:
     def accept(self):
         while True:
             try:
-                connection, _ = self.listener.accept()
+                connection, address = self.listener.accept()
             except OSError:
                 return
             gen = self.accepted
+            self.ports[address[1]] = gen
             self.ended[gen] = threading.Event()
             self.accepted += 1
             threading.Thread(target=self.serve, args=(connection, gen), daemon=True).start()
@@ -782,6 +898,23 @@ class Shared:
         result = OPENERS[self.kind](self, gen)
         self.gen = gen
         return gen, result
+
+    def open_generation(self):
+        """The generation open now, once every thread is done: by the name of its file, pipe or command, or by the
+        port of its connection; None where nothing is open that gives bytes (a TLS connection whose handshake failed,
+        as one does that two reopens on two threads made at once), or where it cannot be told."""
+        if self.kind == "blob":
+            return 0
+        if not self.obj.isOpened() or (self.kind in TLS and not self.obj.isConnected()):
+            return None
+        if self.kind in SOCKETS:
+            fd = self.obj.getFD()
+            if fd < 0:
+                return None
+            with socket.socket(fileno=os.dup(fd)) as own:
+                return self.peer.ports.get(own.getsockname()[1])
+        found = re.search(r"s%d\.g(\d+)\b|^pipe (\d+)$" % self.sid, self.obj.getName())
+        return int(found.group(1) or found.group(2)) if found else None
 
     def held(self, gen):
         """The bytes of a generation: its records' lines, or their coded form."""
@@ -1040,7 +1173,7 @@ class World:
                 return self.log(who, action, begun, **self.ctrl_c(*action[1:]))
             stream = self.streams[action[1]]
             if op not in ("close", "reopen", "deny"):
-                self.inside[who] = stream.sid
+                self.inside[who] = (stream.sid, op)
             try:
                 found = getattr(self, "do_" + op)(stream, who, number, *action[2:])
             finally:
@@ -1093,8 +1226,8 @@ class World:
             data = coded.data()
         ok = bool(status and status[0])
         plain, decoded = self.kv.Blob(), []
-        if ok:
-            getattr(plain, "decodeZip" if codec == "zip" else "decodeLz4")(filled_blob(self.kv, data), 0, decoded)
+        # a run that failed gives the bytes that its coded form holds so far: the first of those it took
+        getattr(plain, "decodeZip" if codec == "zip" else "decodeLz4")(filled_blob(self.kv, data), 0, decoded)
         piece = blob_bytes(plain)
         agrees = True
         if ok and codec == "zip":
@@ -1119,15 +1252,18 @@ class World:
         return {"gen": gen, "target": target, "ok": bool(stream.obj.seek(target))}
 
     # closes and opens
-    def do_close(self, stream, who, number, when="now", delay=0):
-        self.wait_for_a_call(stream, who, when, delay)
+    def do_close(self, stream, who, number, when="now", delay=0, call=None):
+        self.wait_for_a_call(stream, who, when, delay, call)
         stream.obj.close()
         return {}
 
-    def do_reopen(self, stream, who, number, when="now", delay=0, handed=None):
-        # "handed": the descriptor goes first to a program that the script starts, which holds it through the close
+    def do_reopen(self, stream, who, number, when="now", delay=0, *marks):
+        # "handed": the descriptor goes first to a program that the script starts, which holds it through the close;
+        # another mark names the action that the reopen waits for another thread to be inside ("copy")
+        handed = "handed" in marks
+        call = next((mark for mark in marks if mark != "handed"), None)
         holder = hand_on(stream.obj.fd) if handed else None
-        self.wait_for_a_call(stream, who, when, delay)
+        self.wait_for_a_call(stream, who, when, delay, call)
         stream.obj.close()
         held = holder() if holder else None
         gen, result = stream.open_next()
@@ -1152,15 +1288,16 @@ class World:
             made[2]()
         return {"outcome": outcome}
 
-    def wait_for_a_call(self, stream, who, when, delay):
-        """For "during": waits until another thread is inside a call on the stream, or every other thread has no
-        action left or waits so too; and then for the delay, in milliseconds."""
+    def wait_for_a_call(self, stream, who, when, delay, call=None):
+        """For "during": waits until another thread is inside a call on the stream (of the action named call, where
+        one is), or every other thread has no action left or waits so too; and then for the delay, in milliseconds."""
         if when != "during":
             return
         others = [index for index in range(len(self.program["threads"])) if index != who]
         self.waiting.add(who)
+        inside = lambda: any(sid == stream.sid and call in (None, op) for sid, op in list(self.inside.values()))
         try:
-            while stream.sid not in list(self.inside.values()) and any(index not in self.finished and index not in self.waiting for index in others):
+            while not inside() and any(index not in self.finished and index not in self.waiting for index in others):
                 time.sleep(0.0002)
         finally:
             self.waiting.discard(who)
@@ -1330,6 +1467,9 @@ class World:
             if spec.get("coded"):
                 final["coded"] = [len(stream.held(gen)) for gen in range(final["gens"])]
             if spec["kind"] in SOURCES:
+                final["open_gen"] = stream.open_generation()
+                if spec.get("coded") and final["open_gen"] is not None:
+                    final["open_coded"] = stream.held(final["open_gen"]).decode("latin-1")
                 if spec["role"] == "shared":
                     self.act("drain", 0, ["items", sid, "gets", 1 << 30], [])
                 else:
@@ -1539,7 +1679,8 @@ def run_program(program, folder, certificates):
              "bytes": sum(len(event.get("piece", "")) + sum(map(len, event.get("pieces", []))) for event in every),
              "records written": sum(sum(1 for _, ok in event.get("records", []) if ok) for event in every),
              "ticks": world.ticks}
-    return {"faults": faults, "stats": stats, "finals": {sid: {key: value for key, value in final.items() if key != "collected"} for sid, final in finals.items()}}
+    return {"faults": faults, "stats": stats, "finals": {sid: {key: value for key, value in final.items() if key not in ("collected", "open_coded")}
+                                                        for sid, final in finals.items()}}
 
 
 # ---- the runner: a process that forks one process for each program and watches it

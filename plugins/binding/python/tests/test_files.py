@@ -8,6 +8,7 @@ engine's log lines, which go there too, fall under the case that wrote them; it 
 outcome to its standard output."""
 import errno
 import fcntl
+import itertools
 import json
 import os
 import pathlib
@@ -25,6 +26,7 @@ import tempfile
 import threading
 import time
 import zipfile
+import zlib
 
 import pytest
 from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, ctrl_c_rounds, item_read, read_by_four, waiting_in
@@ -1854,6 +1856,7 @@ CUT = [
     ("Stream.gets", b"a line without its end", lambda kv, stream: stream.gets(), ""),
     ("Stream.readStream", b"bytes", lambda kv, stream: (lambda status: [stream.readStream(kv.Blob(), 0, status), status])([]),
      [5, [0]]),
+    ("Blob.getMD5", b"bytes", lambda kv, stream: kv.Blob().getMD5(stream, 0), ""),
 ]
 
 
@@ -2027,6 +2030,132 @@ def test_a_bounded_copy_that_a_close_cut_reports_the_cut(case, closed, tmp_path)
     code, out, err = run_session(["cut_copy", case, closed, str(tmp_path)], tmp_path, 120)
     assert code == 0, err[-4000:]
     assert json.loads(out.splitlines()[-1]) == [[0], True, False], err[-4000:]
+
+
+# Streams that a run reads at full speed from a pipe that a feeder fills without end, which the main thread closes and
+# opens again on a regular file of NEW_OPEN bytes meanwhile: (stream, the stream given the kind module, its open
+# given the pipe's name, its open anew given the file's name)
+REOPENED = [
+    ("File of a pipe", lambda kv: kv.File(), lambda stream, pipe: stream.open(pipe, "rb"), lambda stream, path: stream.open(path, "rb")),
+    ("Source of a pipe", lambda kv: kv.Source(), lambda stream, pipe: stream.open(pipe), lambda stream, path: stream.open(path)),
+]
+NEW_OPEN = 100000
+
+
+def feeder_child(pipes, coded, progress):
+    """Opens the pipes of the name given and a number, one after another as they come, for writing, and fills each
+    until its reader closes it, telling its progress: with one block, or with a zlib stream that never ends (of
+    stored blocks, which cost nothing to code) where coded."""
+    from socket_scenes import Progress
+    block, progress = bytes(range(256)) * 256, Progress(progress)
+    for number in itertools.count():
+        coder, sent = zlib.compressobj(0) if coded == "zip" else None, 0
+        while not os.path.exists("%s%d" % (pipes, number)):
+            time.sleep(0.0002)
+        try:
+            with open("%s%d" % (pipes, number), "wb", buffering=0) as end:
+                while True:
+                    sent += end.write(block if coder is None else coder.compress(block) + coder.flush(zlib.Z_SYNC_FLUSH))
+                    progress.tell(number, sent)
+        except BrokenPipeError:
+            pass
+
+
+def reopened_copy_child(case, kind, tries, folder):
+    import kalvorend as kv
+    from socket_scenes import SENT_BEFORE, Progress
+    call = next(row[1] for row in CUT_COPIES if row[0] == case)
+    make, open_first, open_again = next(row[1:] for row in REOPENED if row[0] == kind)
+    pipes, path, expected = os.path.join(folder, "endless"), os.path.join(folder, "new"), random.Random(98).randbytes(NEW_OPEN)
+    pathlib.Path(path).write_bytes(expected)
+    progress = Progress(os.path.join(folder, "progress"))
+    feeder = subprocess.Popen([sys.executable, HERE, "feeder", pipes, "zip" if case.startswith("decode") else "plain", progress.name])
+    # the run and the main thread on two processors (the first two of the process's), as a close comes on a machine
+    # of two or more
+    os.sched_setaffinity(0, set(sorted(os.sched_getaffinity(0))[:2]))
+    stream, rng = make(kv), random.Random(int(tries))
+    uncut, short, opened = 0, [], True
+    for number in range(int(tries)):
+        # a pipe of its own for each, which nothing of the others' is left in
+        pipe = "%s%d" % (pipes, number)
+        os.mkfifo(pipe)
+        opened = opened and open_first(stream, pipe) == 1
+        blob, status = kv.Blob(), []
+        run = threading.Thread(target=lambda: call(stream, blob, 1 << 40, status), daemon=True)
+        run.start()
+        # the run took a good part of this open
+        progress.wait(number, SENT_BEFORE)
+        time.sleep(rng.uniform(0, 0.002))
+        stream.close()
+        opened = opened and open_again(stream, path) == 1
+        run.join(60)
+        uncut += status != [0] or run.is_alive()
+        rest = bytearray(NEW_OPEN)
+        count = stream.read(rest)
+        if count != NEW_OPEN or rest != expected:
+            short.append(count)
+        stream.close()
+    feeder.kill()
+    print(json.dumps([uncut, short, opened]), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.parametrize("kind", [row[0] for row in REOPENED])
+@pytest.mark.parametrize("case", ["readStream", "decodeZip"])
+def test_a_run_that_a_close_and_a_reopen_cut_reads_nothing_of_the_new_open(case, kind, tmp_path):
+    """A copy or a codec's run from a File or a Source of a pipe, which the main thread closes at a moment drawn at
+    random and opens again by name on a regular file, 400 times: each run reports the cut, and takes nothing of the
+    new open, whatever point the run had reached as the close came (a look for the cut just made, a read about to
+    begin): the script reads the whole file after it."""
+    code, out, err = run_session(["reopened_copy", case, kind, "400", str(tmp_path)], tmp_path, 120)
+    assert code == 0, err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [0, [], True], err[-4000:]
+
+
+# Saves that write a document of megabytes in many parts through a stream: (case, the document given the kind module)
+CUT_SAVES = [
+    ("Json.save", lambda kv: (lambda node: node.create("[%s]" % ",".join('{"k": %d, "v": "%s"}' % (i, "v" * 40) for i in range(100000))) and node)(
+        kv.Json())),
+    ("Xml.save", lambda kv: (lambda node: node.create("<d>%s</d>" % "".join("<e k='%d'>%s</e>" % (i, "v" * 40) for i in range(100000))) and node)(
+        kv.Xml())),
+]
+
+
+def cut_save_child(case, tries, folder):
+    import kalvorend as kv
+    document = next(row[1] for row in CUT_SAVES if row[0] == case)(kv)
+    outcomes = []
+    for number in range(int(tries)):
+        path, end = fifo_with_peer(folder, "pipe%d" % number)
+        received = [0]
+
+        def drain():
+            while chunk := os.read(end, 1 << 16):
+                received[0] += len(chunk)
+        stream, new, results = kv.File(), os.path.join(folder, "new%d" % number), []
+        assert stream.open(path, "wb") == 1
+        threading.Thread(target=drain, daemon=True).start()
+        save = threading.Thread(target=lambda: results.append(document.save(stream)), daemon=True)
+        save.start()
+        deadline = time.monotonic() + 60
+        while received[0] < 1 << 20 and save.is_alive() and time.monotonic() < deadline:
+            time.sleep(0.0005)
+        stream.close()
+        assert stream.open(new, "wb") == 1
+        save.join(60)
+        stream.close()
+        outcomes.append([results, os.path.getsize(new)])
+    print(json.dumps(outcomes), flush=True)
+    os._exit(0)
+
+
+@pytest.mark.parametrize("case", [row[0] for row in CUT_SAVES])
+def test_a_save_that_a_close_and_a_reopen_cut_writes_nothing_into_the_new_open(case, tmp_path):
+    """A save of a large document through a File of a pipe, which the main thread closes and opens again on a regular
+    file once a megabyte went out: the save fails, and writes none of its later parts into the new file."""
+    code, out, err = run_session(["cut_save", case, "5", str(tmp_path)], tmp_path, 120)
+    assert code == 0, err[-4000:]
+    assert json.loads(out.splitlines()[-1]) == [[[0], 0]] * 5, err[-4000:]
 
 
 # Calls that run a command: (case, the call given the command)
@@ -2467,7 +2596,8 @@ CHILDREN = {"special": special_child, "piped": piped_child, "endless_image": end
             "open_closed": open_closed_child, "forked": forked_child, "unread": unread_child, "signals": signals_child,
             "cut": cut_child, "fork_openers": fork_openers_child, "given_pty": given_pty_child, "ctrl_c": ctrl_c_child, "child_end": child_end_child,
             "beside": beside_child, "forked_close": forked_close_child, "looked_up": looked_up_child,
-            "cut_copy": cut_copy_child, "read_on": read_on_child,
+            "cut_copy": cut_copy_child, "read_on": read_on_child, "feeder": feeder_child, "reopened_copy": reopened_copy_child,
+            "cut_save": cut_save_child,
             "switched": switched_child, "signal_taken": signal_taken_child, "held_open": held_open_child}
 
 if __name__ == "__main__":

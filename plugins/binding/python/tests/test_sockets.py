@@ -672,3 +672,19 @@ def test_ctrl_c_at_any_point_of_a_wait_for_a_peer_raises_keyboard_interrupt(cert
     seed = random.randrange(1 << 30)
     print("seed", seed)
     assert scene(tmp_path, "ctrl_c", case, certificates, seed) == ["KeyboardInterrupt"] * CTRL_C_ROUNDS, "seed %d" % seed
+
+
+# Runs that read a socket, and the kinds of socket they read: the copies and codecs of CUT_COPIES that take the most
+# chunks a second (a TLS codec too, which met a session that its close had ended before its count of closes changed)
+REOPENED = [("readStream", "Socket"), ("readStream", "SocketSSL"), ("encodeLz4", "Socket"), ("encodeLz4", "SocketSSL"),
+            ("decodeZip", "Socket")]
+
+
+@pytest.mark.parametrize("case, kind", REOPENED)
+def test_a_run_that_a_close_and_a_reopen_cut_reads_nothing_of_the_new_connection(certificates, tmp_path, case, kind):
+    """A copy or a codec's run from a socket that a peer streams to, which the main thread closes at a moment drawn at
+    random and opens again to a second peer, 400 times: each run reports the cut and takes nothing of the second
+    connection, whatever point it had reached as the close came (a look for the cut just made, a read about to
+    begin), so the script's read after it gets all that the second peer sent."""
+    assert scene(tmp_path, "reopened_copy", case, kind, 400, certificates) == [0, [], True]
+

@@ -113,6 +113,9 @@ def test_the_programs_follow_from_their_seeds():
     assert any(spec["kind"] in programs.TLS and any(action[0] == "reopen" and action[1] == spec["id"] for actions in program["threads"]
                                                     for action in programs.flatten(actions)) for program in made for spec in program["streams"])
     assert any(program["wake"] for program in made)
+    # a copy of a stream's only reader that another thread closes and opens again while it runs
+    assert any(action[0] == "reopen" and action[-1] == "copy" for program in made for actions in program["threads"]
+               for action in programs.flatten(actions))
     with pytest.raises(ValueError, match="no known fault: tls"):
         programs.known_from("tls")
 
@@ -161,8 +164,27 @@ def decoded(who, piece, size, ok):
     return {"who": who, "op": "decode", "sid": 0, "how": "decodeZip", "size": size, "count": len(piece), "ok": ok, "piece": piece}
 
 
+def text(gen):
+    return programs.content(programs.source_tag(0, gen), 3)
+
+
+def reopened(gen):
+    return {"who": 1, "op": "reopen", "sid": 0, "gen": gen, "result": 1}
+
+
+def drained(*pieces):
+    return {"who": "drain", "op": "block", "sid": 0, "size": 65536, "pieces": list(pieces) + [""]}
+
+
+def seeked(target, gen=0):
+    return {"who": 0, "op": "seek", "sid": 0, "gen": gen, "target": target, "ok": True}
+
+
 SOLE = source(role="sole", consumer=0)
 CODED = source(kind="fifo", role="sole", consumer=0, coded="zip")
+# the only reader of a socket that another thread opens anew, the new connection open at the end
+SOCKET = source(kind="socket", role="sole", consumer=0)
+AGAIN = {"gens": 2, "open_gen": 1}
 # (fault, the stream, its events, what it collected, the start of the model's text)
 FAULTS = [
     ("whole", source(), [items(0, rec(0), rec(1)), items(1, rec(2))], {}, None),
@@ -182,6 +204,27 @@ FAULTS = [
                                       {"who": 1, "op": "close", "sid": 0}], {}, "stream 0: readStream of 0 reported whole with"),
     ("a copy reported cut, rightly", SOLE, [copied(0, line(0) + line(1)[:4], 0, False),
                                             {"who": 1, "op": "close", "sid": 0}], {}, None),
+    ("a cut copy, and the new open whole", SOCKET, [copied(0, line(0) + line(1)[:4], 0, False), reopened(1), drained(text(1))], AGAIN, None),
+    ("a cut copy that took the new open's first bytes", SOCKET, [copied(0, line(0) + text(1)[:10], 0, False), reopened(1),
+                                                                 drained(text(1)[10:])], AGAIN,
+     "stream 0: readStream of 0 gave %d bytes" % (len(line(0)) + 10)),
+    ("a cut copy of the new open's first bytes only", SOCKET, [copied(0, text(1)[:10], 0, False), reopened(1), drained(text(1)[10:])], AGAIN,
+     "stream 0: read of 65536 gave %d bytes" % (len(text(1)) - 10)),
+    ("the new open's bytes short", SOCKET, [copied(0, line(0), 0, False), reopened(1), drained(line(0, 1))], AGAIN,
+     "stream 0: its readers read up to byte %d of the %d bytes of generation 1, which was open at the end" % (len(line(0, 1)), len(text(1)))),
+    ("the new open read from its middle", SOCKET, [reopened(1), drained(text(1)[5:])], AGAIN, "stream 0: read of 65536 gave"),
+    ("a record of the open generation lost", source(kind="socket"), [items(0, rec(0)), reopened(1), items(1, rec(0, 1), rec(2, 1))], AGAIN,
+     "stream 0: 1 of the 3 records of generation 1, open at the end, never read (first 1)"),
+    ("a decode cut, and the new open whole", CODED, [decoded(0, "", 0, False), reopened(1), drained("x" * 90)],
+     dict(AGAIN, coded=[90, 90], open_coded="x" * 90), None),
+    ("the new open's coded bytes and others", CODED, [decoded(0, "", 0, False), reopened(1), drained("y" + "x" * 50)],
+     dict(AGAIN, coded=[90, 90], open_coded="x" * 90), "stream 0: of the 90 coded bytes of generation 1, which was open at the end, the drain got 51"),
+    ("a seek in the new open", SOLE, [copied(0, line(0), len(line(0)), True), reopened(1), seeked(len(line(0, 1))),
+                                     copied(0, line(1, 1), 0, False)], AGAIN, "stream 0: its readers read up to byte"),
+    ("a seek in the new open, and its rest whole", SOLE, [copied(0, line(0), len(line(0)), True), reopened(1), seeked(len(line(0, 1))),
+                                                          drained(text(1)[len(line(0, 1)):])], AGAIN, None),
+    ("a seek, and bytes from elsewhere", SOLE, [reopened(1), seeked(len(line(0, 1))), drained(line(2, 1))], AGAIN,
+     "stream 0: read of 65536 gave"),
     ("the only reader's bytes whole", SOLE, [items(0, rec(0)), copied(0, line(1)[:7], 7, True),
                                              copied(0, line(1)[7:] + line(2), 0, True)], {}, None),
     ("the only reader skips bytes", SOLE, [items(0, rec(0)), copied(0, line(2), 0, True)], {}, "stream 0: readStream of 0 gave"),
