@@ -1866,8 +1866,16 @@ def one_processor():
     os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
 
 
+def schedule(thread, policy):
+    """Sets the thread's policy; a thread that has ended meanwhile (it ran while this one waited) needs none."""
+    try:
+        os.sched_setscheduler(thread.native_id, policy, os.sched_param(0))
+    except ProcessLookupError:
+        pass
+
+
 def idle(thread):
-    os.sched_setscheduler(thread.native_id, os.SCHED_IDLE, os.sched_param(0))
+    schedule(thread, os.SCHED_IDLE)
 
 
 def cut_child(case, folder, then="closed"):
@@ -1891,7 +1899,7 @@ def cut_child(case, folder, then="closed"):
     if then != "closed":
         assert stream.open(str(other), "rb") == 1
         # the open is done: the reader runs on as any thread (an idle one waits behind every other of a busy machine)
-        os.sched_setscheduler(reader.native_id, os.SCHED_OTHER, os.sched_param(0))
+        schedule(reader, os.SCHED_OTHER)
     reader.join(60)
     print(json.dumps([results, reader.is_alive()]), flush=True)
     os.close(end)
