@@ -89,18 +89,26 @@ def ctrl_c_rounds(make, call, rounds, seed, longest=0.03):
     outcomes = []
     for _ in range(rounds):
         made = make()
-        go, sent = sigint_after(draw.uniform(0, longest))
         try:
-            try:
-                go()
-                outcome = call(made[0])
-            except KeyboardInterrupt:
-                outcome = "KeyboardInterrupt"
-            # a signal that came after a call that returned raises here, and is not counted
-            sent()
-            time.sleep(0.001)
-        except KeyboardInterrupt:
-            pass
-        outcomes.append(outcome)
-        made[1]()
+            outcomes.append(interrupted_call(lambda: call(made[0]), draw.uniform(0, longest)))
+        finally:
+            made[1]()
     return outcomes
+
+
+def interrupted_call(call, delay):
+    """Makes the call on this (the main) thread while another sends the process SIGINT the delay after it begins: what
+    the call returned, or "KeyboardInterrupt". A signal that comes after the call returned raises at the end of this
+    function's own wait for the sender, and is not counted."""
+    go, sent = sigint_after(delay)
+    try:
+        try:
+            go()
+            outcome = call()
+        except KeyboardInterrupt:
+            outcome = "KeyboardInterrupt"
+        sent()
+        time.sleep(0.001)
+    except KeyboardInterrupt:
+        pass
+    return outcome

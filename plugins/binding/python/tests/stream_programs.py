@@ -64,7 +64,7 @@ import time
 import traceback
 import zlib
 
-from stream_items import sigint_after
+from stream_items import interrupted_call
 
 # ---- records
 
@@ -1273,20 +1273,10 @@ class World:
         """A call of the main thread that waits for a peer that never acts, and SIGINT to the process after the delay:
         what the call gave ("KeyboardInterrupt")."""
         made = stalled(self.kv, kind)
-        go, sent = sigint_after(delay)
         try:
-            try:
-                go()
-                outcome = made[1]()
-            except KeyboardInterrupt:
-                outcome = "KeyboardInterrupt"
-            sent()
-            time.sleep(0.001)
-        except KeyboardInterrupt:
-            pass
+            return {"outcome": interrupted_call(made[1], delay)}
         finally:
             made[2]()
-        return {"outcome": outcome}
 
     def wait_for_a_call(self, stream, who, when, delay, call=None):
         """For "during": waits until another thread is inside a call on the stream (of the action named call, where
