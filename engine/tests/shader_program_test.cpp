@@ -153,8 +153,10 @@ TEST(ShaderSources, RunawaySourcesFail) {
 			String(("#include \"" + next + "\"\n#include \"" + next + "\"\n").c_str())));
 	}
 	ASSERT_TRUE(Shader::setInclude("level15.h", String(("int value_of_the_last_level; // " + std::string(1024, '-') + "\n").c_str())));
-	// each macro doubles the one before: the last expands to 2^29 tokens from 600 bytes
-	std::string doubling = "#version 460\n#define A0 1+\n";
+	// each macro doubles the one before: the last expands to 2^29 tokens, each a name 1,000 bytes
+	// long, from 1,600 bytes (long names reach the bound after few tokens, so that the expansion
+	// stops long before the compiler's time is out, also on a loaded machine)
+	std::string doubling = "#version 460\n#define A0 a" + std::string(999, 'a') + "+\n";
 	for(int level = 1; level <= 29; level++) {
 		doubling += "#define A" + std::to_string(level) + " A" + std::to_string(level - 1) + " A" + std::to_string(level - 1) + "\n";
 	}
