@@ -896,6 +896,62 @@ def test_threads_that_read_one_stream_each_get_whole_items(kv, tmp_path, kind, r
     assert_every_item_once(read_by_four(stream, item_read(read)))
 
 
+# The writers of one pipe: Files of their own over it, each opened by name or over the descriptor, and Python's own
+# writes to it (line, what puts a line to the pipe).
+PIPE_WRITERS = [
+    ("Files opened by name", lambda kv, path, fd: (lambda stream: (stream.open(path, "wb"), stream)[1])(kv.File()),
+     lambda writer, line: writer.puts(line)),
+    ("Files over the descriptor", lambda kv, path, fd: (lambda stream: (stream.open(fd, "pipe", "wb"), stream)[1])(kv.File()),
+     lambda writer, line: writer.puts(line)),
+    ("Python's writes", lambda kv, path, fd: fd, lambda writer, line: os.write(writer, (line + "\n").encode()) > 0),
+]
+
+
+@pytest.mark.parametrize("other", [row[0] for row in PIPE_WRITERS])
+def test_lines_that_several_writers_put_to_one_pipe_arrive_whole(kv, tmp_path, other):
+    """Two Files and another writer put lines to one pipe at once: each line arrives whole, with its line feed (a pipe
+    keeps a write of up to PIPE_BUF bytes together, so a line that puts wrote in one piece never tears)."""
+    path = str(tmp_path / "pipe")
+    os.mkfifo(path)
+    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    os.set_blocking(reader, True)
+    fd = os.open(path, os.O_WRONLY)
+    make_other, put_other = next(row[1:] for row in PIPE_WRITERS if row[0] == other)
+    writers = [(kv.File(), lambda writer, line: writer.puts(line)) for _ in range(2)]
+    for writer, _ in writers:
+        assert writer.open(fd, "pipe", "wb") == 1
+    writers.append((make_other(kv, path, fd), put_other))
+    lines = {"%d %d %s" % (who, number, "x" * (number * 37 % 1500)) for who in range(3) for number in range(3000)}
+    mine = [sorted(line for line in lines if line.startswith("%d " % who)) for who in range(3)]
+    failed = []
+
+    def write(who):
+        writer, put = writers[who]
+        failed.extend(line for line in mine[who] if not put(writer, line))
+    threads = [threading.Thread(target=write, args=(who,)) for who in range(3)]
+    got = bytearray()
+
+    def read():
+        while chunk := os.read(reader, 1 << 16):
+            got.extend(chunk)
+    reading = threading.Thread(target=read)
+    reading.start()
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(120)
+    for writer, _ in writers:
+        if not isinstance(writer, int):
+            writer.close()
+    os.close(fd)
+    reading.join(120)
+    os.close(reader)
+    assert not failed
+    arrived = got.decode().split("\n")
+    assert arrived[-1] == ""
+    assert sorted(arrived[:-1]) == sorted(lines), "torn lines: %s" % [line[:40] for line in arrived[:-1] if line not in lines][:5]
+
+
 # ---- File streams of pipes and commands
 
 # the system calls in which a thread waits (x86-64 numbers): poll or ppoll, waitid, write, open and openat
