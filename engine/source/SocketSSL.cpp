@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <vector>
@@ -270,26 +271,38 @@ public:
 
 	// The client's handshake. A connection whose handshake already succeeded (either side) keeps
 	// its session: a second handshake over it would read the peer's records as a new hello.
+	// Handshakes of several threads over one connection take turns (the writing turn, which the
+	// session's writes take too): one makes the session, and the others, once it is made, answer for
+	// it, rather than send hellos of their own among its records.
 	bool clientHandshake(const char *host) {
-		Use use(*core());
-		bool made, ok = true;
-		{
-			std::lock_guard<ForkLock> guard(session_lock);
-			made = session != nullptr && session_generation == use.generation;
-			if(host != nullptr && *host == '\0') {
-				ok = false;
-				if(!made) {
-					failed = true;
-					failed_generation = use.generation;
+		SocketObject &socket = *core();
+		Use use(socket);
+		std::optional<Turn> turn;
+		for(;;) {
+			bool made, ok = true;
+			{
+				std::lock_guard<ForkLock> guard(session_lock);
+				made = session != nullptr && session_generation == use.generation;
+				if(host != nullptr && *host == '\0') {
+					ok = false;
+					if(!made) {
+						failed = true;
+						failed_generation = use.generation;
+					}
+				} else if(made && host != nullptr && !session_server && verify) {
+					ok = matchesPeer(session, host);
 				}
-			} else if(made && host != nullptr && !session_server && verify) {
-				ok = matchesPeer(session, host);
+			}
+			if(host != nullptr && *host == '\0') Log::printf(Log::Error, "SocketSSL::handshake(): an empty host name can't be verified\n");
+			else if(!ok) Log::printf(Log::Error, "SocketSSL::handshake(): the connected peer is not \"%s\"\n", host);
+			if(!ok || made) return ok;
+			if(turn) return startSession(*this, true, host);
+			turn.emplace(socket, use, Turn::Writing);
+			if(!turn->entered()) {
+				if(!socket.isCurrent(use)) Log::printf(Log::Error, "SocketSSL::handshake(): the socket was closed\n");
+				return false;
 			}
 		}
-		if(host != nullptr && *host == '\0') Log::printf(Log::Error, "SocketSSL::handshake(): an empty host name can't be verified\n");
-		else if(!ok) Log::printf(Log::Error, "SocketSSL::handshake(): the connected peer is not \"%s\"\n", host);
-		if(!ok || made) return ok;
-		return startSession(*this, true, host);
 	}
 	bool matchesPeer(SSL *ssl, const char *host) const {
 		X509 *peer = tls->SSL_get1_peer_certificate(ssl);

@@ -436,6 +436,30 @@ def test_handshake_after_a_successful_one_keeps_the_session(kv, certificates, ca
     assert serving.outcome() is True
 
 
+def test_threads_that_make_one_connections_handshake_at_once_share_its_session(kv, certificates):
+    """Threads that call handshake on one connection at once: one of them makes the session and the others wait for
+    it and answer for it, rather than send hellos of their own among its records, so the connection carries what the
+    server sends and echoes."""
+    for _ in range(20):
+        port, serving = python_tls_server(certificates)
+        client = connected(kv, port, cls=kv.SocketSSL)
+        assert client.load(str(certificates / "ca.pem")) == 1
+        start = threading.Barrier(4)
+        results = []
+
+        def shake():
+            start.wait()
+            results.append(client.handshake("localhost"))
+        threads = [Thread(shake) for _ in range(4)]
+        for thread in threads:
+            thread.outcome()
+        assert results == [1, 1, 1, 1]
+        assert client.readString(0) == "hello over tls"
+        assert client.writeu64(7) == 1 and client.readu64() == 7
+        assert serving.outcome() is True
+        client.close()
+
+
 # Calls that would move plain bytes over a SocketSSL's new connection before its handshake: (case, the call)
 BEFORE_HANDSHAKE = [
     ("puts", lambda client: client.puts("plain")),
