@@ -12,7 +12,6 @@
 #include <mutex>
 #include <utility>
 #include <limits>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -276,39 +275,16 @@ bool Stream::flush() {
  * Texts
  */
 
-namespace {
-
-// A line and its line feed go to the stream in one write, so that a reader of a pipe or a socket
-// that others write to as well gets the line whole (a pipe keeps a write of up to PIPE_BUF bytes
-// together), and a socket sends no line feed alone behind its line (which Nagle's rule would hold
-// back until the peer acknowledged the line). A line too long for that goes in two writes.
-constexpr size_t OneWriteLine = size_t(1) << 20;
-
-bool putLine(StreamObject *object, const char *str, size_t size) {
-	Writes writes(object);
-	char small[512];
-	std::unique_ptr<char[]> large;
-	char *line = small;
-	if(size >= sizeof(small) && size < OneWriteLine) {
-		large.reset(new(std::nothrow) char[size + 1]);
-		line = large.get();
-	}
-	if(line == nullptr || size >= OneWriteLine) return writes.write(str, size, "\n", size_t(1));
-	if(size != 0) std::memcpy(line, str, size);
-	line[size] = '\n';
-	return writes.write(line, size + 1);
-}
-
-} // namespace
-
 bool Stream::puts(const char *str) {
 	StreamObject *object = getStream();
-	return object != nullptr && putLine(object, str, str != nullptr ? std::strlen(str) : 0);
+	if(object == nullptr) return false;
+	size_t size = str != nullptr ? std::strlen(str) : 0;
+	return Writes(object).write(str, size, "\n", size_t(1));
 }
 
 bool Stream::puts(const String &str) {
 	StreamObject *object = getStream();
-	return object != nullptr && putLine(object, str.get(), size_t(str.size()));
+	return object != nullptr && Writes(object).write(str.get(), size_t(str.size()), "\n", size_t(1));
 }
 
 namespace {

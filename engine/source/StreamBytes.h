@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -122,14 +124,59 @@ private:
 // The writes of one operation on a stream (the parts of one item, a copy's or a codec's run, a save),
 // each made by a call of its own into what was open as the first began: a close on another thread
 // between them cuts the operation, and no part goes to what opened after (StreamObject::writeSince).
+//
+// The parts of one item (write with several) go in one write where together they are smaller than
+// Gathered, so that a reader of a pipe or a socket that others write to as well gets the item whole
+// (a pipe keeps a write of up to PIPE_BUF bytes together), and a socket sends no small last part
+// alone behind the others (which Nagle's rule would hold back until the peer acknowledged them).
+// Larger items, or where no memory is left to gather them, go part by part.
 class Writes {
 public:
+	static constexpr size_t Gathered = size_t(1) << 16;
+
 	explicit Writes(StreamObject *stream) : stream(stream), closes(stream != nullptr ? stream->getCloses() : 0) {}
 	size_t put(const void *src, size_t size) const { return stream != nullptr && size != 0 ? stream->writeSince(src, size, closes) : 0; }
 	bool write(const void *src, size_t size) const { return stream != nullptr && (size == 0 || put(src, size) == size); }
-	template <class... More> bool write(const void *src, size_t size, More... more) const { return write(src, size) && write(more...); }
+	template <class... More> bool write(const void *src, size_t size, More... more) const {
+		Part parts[1 + sizeof...(More) / 2];
+		fill(parts, src, size, more...);
+		return writeParts(parts, sizeof(parts) / sizeof(parts[0]));
+	}
 
 private:
+	struct Part {
+		const void *bytes;
+		size_t size;
+	};
+	static void fill(Part *) {}
+	template <class... More> static void fill(Part *parts, const void *src, size_t size, More... more) {
+		*parts = {src, size};
+		fill(parts + 1, more...);
+	}
+	bool writeParts(const Part *parts, size_t count) const {
+		size_t total = 0;
+		for(size_t i = 0; i < count; i++) total += parts[i].size < Gathered ? parts[i].size : Gathered;
+		uint8_t small[512];
+		std::unique_ptr<uint8_t[]> large;
+		uint8_t *gathered = small;
+		if(total >= sizeof(small) && total < Gathered) {
+			large.reset(new(std::nothrow) uint8_t[total]);
+			gathered = large.get();
+		}
+		if(gathered == nullptr || total >= Gathered) {
+			for(size_t i = 0; i < count; i++) {
+				if(!write(parts[i].bytes, parts[i].size)) return false;
+			}
+			return true;
+		}
+		size_t at = 0;
+		for(size_t i = 0; i < count; i++) {
+			if(parts[i].size != 0) std::memcpy(gathered + at, parts[i].bytes, parts[i].size);
+			at += parts[i].size;
+		}
+		return write(gathered, total);
+	}
+
 	StreamObject *const stream;
 	const uint64_t closes;
 };

@@ -907,17 +907,26 @@ PIPE_WRITERS = [
 ]
 
 
+# How a File writes one line as an item of its parts: (case, the call)
+LINE_WRITES = [
+    ("puts", lambda writer, line: writer.puts(line)),
+    ("writeString up to a line feed", lambda writer, line: writer.writeString(line, 10)),
+]
+
+
 @pytest.mark.parametrize("other", [row[0] for row in PIPE_WRITERS])
-def test_lines_that_several_writers_put_to_one_pipe_arrive_whole(kv, tmp_path, other):
+@pytest.mark.parametrize("how", [row[0] for row in LINE_WRITES])
+def test_lines_that_several_writers_put_to_one_pipe_arrive_whole(kv, tmp_path, other, how):
     """Two Files and another writer put lines to one pipe at once: each line arrives whole, with its line feed (a pipe
-    keeps a write of up to PIPE_BUF bytes together, so a line that puts wrote in one piece never tears)."""
+    keeps a write of up to PIPE_BUF bytes together, so an item that a File wrote in one piece never tears)."""
     path = str(tmp_path / "pipe")
     os.mkfifo(path)
     reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
     os.set_blocking(reader, True)
     fd = os.open(path, os.O_WRONLY)
     make_other, put_other = next(row[1:] for row in PIPE_WRITERS if row[0] == other)
-    writers = [(kv.File(), lambda writer, line: writer.puts(line)) for _ in range(2)]
+    line_write = next(row[1] for row in LINE_WRITES if row[0] == how)
+    writers = [(kv.File(), line_write) for _ in range(2)]
     for writer, _ in writers:
         assert writer.open(fd, "pipe", "wb") == 1
     writers.append((make_other(kv, path, fd), put_other))
