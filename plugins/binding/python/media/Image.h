@@ -3,6 +3,7 @@
 
 #include <Kalvoren/Image.h>
 
+#include "media/ViewItem.h"
 #include "runtime/HandleType.h"
 
 #include <span>
@@ -32,8 +33,8 @@ struct PixelLayout {
 };
 // extents and steps innermost first (components, columns, rows, ...), at most six
 PixelLayout pyPixelLayout(Py_ssize_t itemsize, std::span<const Py_ssize_t> extents, std::span<const Py_ssize_t> steps);
-// Fills a view of the pixels at data in format, whose layout and internal state live in state.
-void pyPixelView(Py_buffer *view, PyObject *self, void *data, Format format, int flags, PixelLayout &layout, void *state);
+// Fills a view of the pixels at data, items of item, whose layout and internal state live in state.
+void pyPixelView(Py_buffer *view, PyObject *self, void *data, const ViewItem &item, int flags, PixelLayout &layout, void *state);
 
 // BufferError while views or samplers hold the image's pixels: the operations that free or move
 // them ask first. True when the operation may go on.

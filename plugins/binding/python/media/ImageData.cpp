@@ -73,26 +73,13 @@ struct ViewState {
 	Image image;
 };
 
-// The struct module's letter of a plain format's channel type.
-const char *formatLetter(Format format) {
-	struct Letter {
-		bool (*test)(Format);
-		const char *letter;
-	};
-	static const Letter letters[] = {{isi8Format, "b"}, {isu8Format, "B"}, {isi16Format, "h"}, {isu16Format, "H"},
-		{isi32Format, "i"}, {isu32Format, "I"}, {isf32Format, "f"}, {isf64Format, "d"}};
-	for(const Letter &letter : letters) {
-		if(letter.test(format)) return letter.letter;
-	}
-	return nullptr;
-}
-
 int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 	Image *image = PyType<Image>::self(self);
 	// a view hands the pixels out for writing
 	if(image == nullptr || !pyAwaitObject(*image, PyAccess::Change, "Image")) return -1;
 	Format format = image->getFormat();
-	if(view == nullptr || !isPixelFormat(format) || !isPlainFormat(format)) {
+	ViewItem item = pyViewItem(format);
+	if(view == nullptr || !isPixelFormat(format) || !isPlainFormat(format) || item.size == 0) {
 		PyErr_SetString(PyExc_TypeError, "invalid arguments");
 		return -1;
 	}
@@ -101,12 +88,11 @@ int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 		PyErr_SetString(PyExc_BufferError, "Image: the image has no pixel memory");
 		return -1;
 	}
-	Py_ssize_t components = getFormatComponents(format), itemsize = getFormatPixelSize(format) / components;
 	// innermost first: components, width, height, depth, faces, layers, packed
-	const Py_ssize_t extents[6] = {components, image->getWidth(), image->getHeight(), image->getDepth(), image->getFaces(), image->getLayers()};
-	Py_ssize_t steps[6] = {itemsize};
+	const Py_ssize_t extents[6] = {getFormatComponents(format), image->getWidth(), image->getHeight(), image->getDepth(), image->getFaces(), image->getLayers()};
+	Py_ssize_t steps[6] = {item.size};
 	for(int i = 1; i < 6; i++) steps[i] = steps[i - 1] * extents[i - 1];
-	ViewState *state = new(std::nothrow) ViewState{pyPixelLayout(itemsize, extents, steps), *image};
+	ViewState *state = new(std::nothrow) ViewState{pyPixelLayout(item.size, extents, steps), *image};
 	if(state == nullptr) {
 		PyErr_NoMemory();
 		return -1;
@@ -120,7 +106,7 @@ int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 	// destroyed image until the view is released
 	state->image.unacquirePtr();
 	state->image.acquireData();
-	pyPixelView(view, self, data, format, flags, state->layout, state);
+	pyPixelView(view, self, data, item, flags, state->layout, state);
 	return 0;
 }
 
@@ -154,23 +140,18 @@ PixelLayout pyPixelLayout(Py_ssize_t itemsize, std::span<const Py_ssize_t> exten
 	return layout;
 }
 
-void pyPixelView(Py_buffer *view, PyObject *self, void *data, Format format, int flags, PixelLayout &layout, void *state) {
-	Py_ssize_t itemsize = getFormatPixelSize(format) / getFormatComponents(format);
+void pyPixelView(Py_buffer *view, PyObject *self, void *data, const ViewItem &item, int flags, PixelLayout &layout, void *state) {
+	bool shaped = (flags & PyBUF_ND) == PyBUF_ND;
 	view->buf = data;
 	view->obj = Py_NewRef(self);
 	view->len = layout.len;
 	view->readonly = 0;
-	view->itemsize = itemsize;
-	view->format = (flags & PyBUF_FORMAT) ? const_cast<char *>(formatLetter(format)) : nullptr;
-	view->ndim = layout.ndim;
-	view->shape = (flags & PyBUF_ND) == PyBUF_ND ? layout.shape : nullptr;
+	pySetViewItem(view, item, flags);
+	view->ndim = shaped ? layout.ndim : 1;
+	view->shape = shaped ? layout.shape : nullptr;
 	view->strides = (flags & PyBUF_STRIDES) == PyBUF_STRIDES ? layout.strides : nullptr;
 	view->suboffsets = nullptr;
 	view->internal = state;
-	if((flags & PyBUF_ND) != PyBUF_ND) {
-		view->ndim = 1;
-		view->itemsize = 1;
-	}
 }
 
 PyObject *pyImage_setData(PyObject *self, PyObject *args, PyObject *kwargs) { return copyData<false>(self, args, kwargs); }

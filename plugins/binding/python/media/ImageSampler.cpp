@@ -276,16 +276,16 @@ int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 	// a view hands the texels out for writing, as the image's own does
 	if(sampler == nullptr || !pyAwaitObject(*sampler, PyAccess::Change, "ImageSampler")) return -1;
 	Format format = sampler->getFormat();
-	if(view == nullptr || !isPixelFormat(format) || !isPlainFormat(format)) {
+	ViewItem item = pyViewItem(format);
+	if(view == nullptr || !isPixelFormat(format) || !isPlainFormat(format) || item.size == 0) {
 		PyErr_SetString(PyExc_TypeError, "invalid arguments");
 		return -1;
 	}
-	Py_ssize_t components = getFormatComponents(format), itemsize = getFormatPixelSize(format) / components;
-	const Py_ssize_t extents[5] = {components, sampler->getWidth(), sampler->getHeight(), sampler->getDepth(), sampler->getFaces()};
-	const Py_ssize_t steps[5] = {itemsize, Py_ssize_t(sampler->getPixelSize()), Py_ssize_t(sampler->getStride()), Py_ssize_t(sampler->getLayerSize()),
+	const Py_ssize_t extents[5] = {getFormatComponents(format), sampler->getWidth(), sampler->getHeight(), sampler->getDepth(), sampler->getFaces()};
+	const Py_ssize_t steps[5] = {item.size, Py_ssize_t(sampler->getPixelSize()), Py_ssize_t(sampler->getStride()), Py_ssize_t(sampler->getLayerSize()),
 		Py_ssize_t(sampler->getLayerSize())};
 	// the view: components, columns, rows, depth slices and faces at the sampler's real strides
-	auto *state = new(std::nothrow) PixelLayout(pyPixelLayout(itemsize, extents, steps));
+	auto *state = new(std::nothrow) PixelLayout(pyPixelLayout(item.size, extents, steps));
 	if(state == nullptr) {
 		PyErr_NoMemory();
 		return -1;
@@ -299,7 +299,7 @@ int getBuffer(PyObject *self, Py_buffer *view, int flags) {
 		PyErr_SetString(PyExc_BufferError, "ImageSampler: the texels are not laid out as asked");
 		return -1;
 	}
-	pyPixelView(view, self, sampler->getData(), format, flags, *state, state);
+	pyPixelView(view, self, sampler->getData(), item, flags, *state, state);
 	SamplerType::extra(self).exports++;
 	return 0;
 }

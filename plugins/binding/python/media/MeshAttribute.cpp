@@ -117,14 +117,6 @@ constexpr MethodDef MeshAttribute_first_methods[] = {
 };
 #undef KALVOREN_DATA_METHOD
 
-const char *viewFormat(Format format) {
-	if(isi32Format(format)) return "i";
-	if(isu32Format(format)) return "I";
-	if(isf32Format(format)) return "f";
-	if(isf64Format(format)) return "d";
-	return nullptr;
-}
-
 // Rows are elements at the storage's stride, columns their components; formats whose channels
 // share bytes have no view.
 int getBuffer(PyObject *object, Py_buffer *view, int flags) {
@@ -135,12 +127,12 @@ int getBuffer(PyObject *object, Py_buffer *view, int flags) {
 	MeshAttribute *attribute = PyType<MeshAttribute>::self(object);
 	if(attribute == nullptr) return -1;
 	Format format = attribute->getFormat();
-	uint32_t components = getFormatComponents(format), pixel = getFormatPixelSize(format);
-	if(components == 0 || !isPlainFormat(format) || pixel < components) {
+	ViewItem item = pyViewItem(format);
+	if(!isPlainFormat(format) || item.size == 0) {
 		PyErr_SetString(PyExc_TypeError, "invalid arguments");
 		return -1;
 	}
-	ViewLayout layout{attribute->getData(), attribute->getSize(), components, attribute->getStride(), pixel / components, viewFormat(format)};
+	ViewLayout layout{attribute->getData(), attribute->getSize(), getFormatComponents(format), attribute->getStride(), item};
 	return pyFillView(object, PyType<MeshAttribute>::extra(object), *attribute, layout, view, flags);
 }
 

@@ -18,13 +18,6 @@ bool inside(const MeshIndices &indices, uint32_t index, uint32_t count) {
 	return false;
 }
 
-const char *viewFormat(Format format) {
-	if(format == FormatRu32) return "I";
-	if(format == FormatRu16) return "H";
-	if(format == FormatRu8) return "B";
-	return nullptr;
-}
-
 // The rows are whole primitives; indices after the last whole one are not exported.
 int getBuffer(PyObject *object, Py_buffer *view, int flags) {
 	if(view == nullptr) {
@@ -34,11 +27,12 @@ int getBuffer(PyObject *object, Py_buffer *view, int flags) {
 	MeshIndices *indices = PyType<MeshIndices>::self(object);
 	if(indices == nullptr) return -1;
 	uint32_t k = indices->getPrimitiveSize(), pixel = indices->getStride();
-	if(k == 0 || pixel == 0) {
+	ViewItem item = pyViewItem(indices->getFormat());
+	if(k == 0 || pixel == 0 || item.size == 0) {
 		PyErr_SetString(PyExc_TypeError, "invalid arguments");
 		return -1;
 	}
-	ViewLayout layout{indices->getData(), indices->getSize() / k, k, static_cast<Py_ssize_t>(k) * pixel, pixel, viewFormat(indices->getFormat())};
+	ViewLayout layout{indices->getData(), indices->getSize() / k, k, static_cast<Py_ssize_t>(k) * pixel, item};
 	return pyFillView(object, PyType<MeshIndices>::extra(object), *indices, layout, view, flags);
 }
 

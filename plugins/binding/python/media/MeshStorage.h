@@ -7,6 +7,7 @@
 
 #include <Kalvoren/Format.h>
 
+#include "media/ViewItem.h"
 #include "runtime/HandleType.h"
 #include "values/Bound.h"
 #include "values/Color.h"
@@ -34,31 +35,29 @@ struct ViewLayout {
 	Py_ssize_t rows;
 	Py_ssize_t columns;
 	Py_ssize_t row_stride;
-	Py_ssize_t itemsize;
-	const char *format;
+	ViewItem item;
 };
 
 // Fills a view of the layout; the view holds a handle of its own that pins the storage until
 // the view is released, whatever happens to the object's handle meanwhile.
 template <class Handle> int pyFillView(PyObject *object, ViewStorage &storage, const Handle &handle, const ViewLayout &layout, Py_buffer *view, int flags) {
 	static char empty = 0;
-	Py_ssize_t len = layout.rows * layout.columns * layout.itemsize;
+	Py_ssize_t len = layout.rows * layout.columns * layout.item.size;
 	bool nd = (flags & PyBUF_ND) == PyBUF_ND, strided = (flags & PyBUF_STRIDES) == PyBUF_STRIDES;
 	// without strides the consumer reads the rows as packed
-	if(nd && !strided && layout.rows > 1 && layout.row_stride != layout.columns * layout.itemsize) {
+	if(nd && !strided && layout.rows > 1 && layout.row_stride != layout.columns * layout.item.size) {
 		PyErr_SetString(PyExc_BufferError, "the storage is not contiguous");
 		return -1;
 	}
 	storage.shape[0] = layout.rows;
 	storage.shape[1] = layout.columns;
 	storage.strides[0] = layout.row_stride;
-	storage.strides[1] = layout.itemsize;
+	storage.strides[1] = layout.item.size;
 	view->buf = layout.data != nullptr ? layout.data : &empty;
 	view->obj = Py_NewRef(object);
 	view->len = len;
 	view->readonly = 0;
-	view->itemsize = nd ? layout.itemsize : 1;
-	view->format = (flags & PyBUF_FORMAT) ? const_cast<char *>(layout.format) : nullptr;
+	pySetViewItem(view, layout.item, flags);
 	view->ndim = nd ? 2 : 1;
 	view->shape = nd ? storage.shape : nullptr;
 	view->strides = strided ? storage.strides : nullptr;
