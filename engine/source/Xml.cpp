@@ -192,6 +192,10 @@ bool isText(std::string_view text, uint32_t &refused) {
 	const char *s = text.data(), *end = s + text.size();
 	while(s < end) {
 		uint32_t code = static_cast<uint8_t>(*s);
+		if(code >= 0x20 && code < 0x80) {
+			s++;
+			continue;
+		}
 		if(code < 0x80) s++;
 		else s += StringCodec::decode(s, end, code);
 		if(code == StringCodec::Invalid || !isChar(code)) {
