@@ -1,5 +1,5 @@
 """kalvoren.Xml and its attributes: the element tree, its overload lines, data and attribute values, with
-xml.etree.ElementTree as the oracle."""
+xml.etree.ElementTree as the oracle (and, for what a save may write, expat and libxml2)."""
 import ctypes
 import ctypes.util
 import random
