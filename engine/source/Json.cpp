@@ -823,7 +823,11 @@ public:
 				if(text.find_first_of(".e") == std::string_view::npos) *result.ptr++ = '.', *result.ptr++ = '0';
 				break;
 			}
-			default: return store.value(s);
+			default: {
+				// a reader takes "-0" for the integer 0: the negative zero that setData wrote stays one
+				std::string_view text = store.value(s);
+				return text == "-0" ? "-0.0" : text;
+			}
 		}
 		return std::string_view(digits, static_cast<size_t>(result.ptr - digits));
 	}
@@ -963,7 +967,7 @@ public:
 			// every byte of a text may become a six-byte escape; quotes, colon and comma
 			ret += size_t(store.nameSize(node)) * 6 + 4;
 			if(item.type == Json::TypeString) ret += size_t(item.size) * 6 + 2;
-			else if(item.type == Json::TypeNumber) ret += item.kind == Written ? item.size : 32;
+			else if(item.type == Json::TypeNumber) ret += item.kind == Written ? item.size + 2 : 32;
 			else ret += 5;
 			for(uint32_t i = 0; i < store.numChildren(node); i++) stack.push_back(store.child(node, i));
 		}

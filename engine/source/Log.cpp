@@ -4,6 +4,7 @@
 #include "source/ForkLock.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
@@ -13,7 +14,10 @@
 #include <new>
 #include <string>
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Kalvoren {
 
@@ -30,12 +34,18 @@ ForkLock callback_mutex;
 std::shared_ptr<const Log::Callback> callback;
 std::atomic<uint32_t> callback_locks{0};
 thread_local bool in_callback = false;
+// whether this thread takes the callback's turn (runs it for the messages handed on)
+thread_local bool taking_turn = false;
 // The callback's calls take turns, but no thread waits for another's turn: that one may be a
 // script that waits for this thread (a task of the pool it waits for). A message that comes while
 // a thread runs the callback is handed to that thread, which runs the callback for it once its own
 // call returns, in the order they came, each with the callback that was set as it came. A turn
 // takes at most Log::MaxHanded such messages, so that it ends however fast others log; one that
 // comes after those goes to the stream, and the next message after the turn starts another.
+// No print waits for the callback; setCallback waits for the calls of the one it replaced (the call
+// under way and those of the messages handed on for it), so that the caller may free what it held.
+// On the thread that takes the turn it cannot: there the messages handed on for the one replaced go
+// to the new one (a message without a callback goes to the stream).
 struct Handed {
 	std::shared_ptr<const Log::Callback> target;
 	uint32_t level;
@@ -46,6 +56,10 @@ struct Handing {
 	bool delivering = false;
 	// the messages handed to this turn, those delivered included
 	uint32_t handed = 0;
+	// the callback of the call under way, if any
+	const Log::Callback *calling = nullptr;
+	// setCallback calls that wait for calls of the callback they replaced
+	uint32_t waiting = 0;
 	// in a forked child: the messages are the parent's, which its own thread delivers (dropped at
 	// the child's next turn: the fork's handler takes no memory)
 	bool forked = false;
@@ -57,7 +71,28 @@ struct Handing {
 		handed = 0;
 		forked = false;
 	}
+	bool waitsFor(const Log::Callback *target) const {
+		if(calling == target) return true;
+		for(const Handed &message : messages) {
+			if(message.target.get() == target) return true;
+		}
+		return false;
+	}
+	// Under the callback's mutex, where what a waiting setCallback waits for may have ended.
+	void wake();
 };
+// counts the wakes of waiting setCallback calls, which wait on it in the kernel (a futex): no lock
+// of its own, which a fork could leave held
+std::atomic<uint32_t> wakes{0};
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+long futex(int operation, uint32_t value) {
+	return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&wakes), operation, value, nullptr, nullptr, 0);
+}
+void Handing::wake() {
+	if(waiting == 0) return;
+	wakes.fetch_add(1);
+	futex(FUTEX_WAKE_PRIVATE, INT_MAX);
+}
 // never destroyed: engine threads may log while the process ends
 Handing *handing_made = nullptr;
 Handing &handing() {
@@ -70,7 +105,9 @@ void afterForkInChild() {
 	new(&stream_mutex) std::mutex();
 	if(Handing *state = handing_made) {
 		state->forked = true;
-		state->delivering = in_callback;
+		state->delivering = taking_turn;
+		if(!taking_turn) state->calling = nullptr;
+		state->waiting = 0;
 	}
 }
 [[maybe_unused]] const int fork_handlers = pthread_atfork(nullptr, nullptr, &afterForkInChild);
@@ -137,6 +174,8 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 		}
 		state.delivering = true;
 		state.handed = 0;
+		state.calling = next.target.get();
+		taking_turn = true;
 	} catch(const std::bad_alloc &) {
 		return toStream(head, str);
 	}
@@ -144,30 +183,43 @@ void write(uint32_t level, const char *str, bool with_prefix) {
 	// the messages handed to it go to the stream and the next message's thread takes the turn
 	struct Turn {
 		Handing &state;
+		Handed &next;
 		bool ended = false;
 		~Turn() {
 			if(ended) return;
+			next.target.reset();
 			std::deque<Handed> left;
 			{
 				std::lock_guard<ForkLock> guard(callback_mutex);
 				state.settle();
 				left.swap(state.messages);
 				state.delivering = false;
+				state.calling = nullptr;
+				state.wake();
 			}
+			taking_turn = false;
 			for(const Handed &message : left) toStream("", message.text.c_str());
 		}
-	} turn{state};
+	} turn{state, next};
 	for(;;) {
-		if(!deliver(*next.target, next.level, next.text.c_str())) toStream("", next.text.c_str());
+		if(next.target == nullptr || !deliver(*next.target, next.level, next.text.c_str())) toStream("", next.text.c_str());
+		// the callback goes with the last handle on it here, not in a setCallback that waits for the call
+		next.target.reset();
 		std::lock_guard<ForkLock> guard(callback_mutex);
 		state.settle();
+		const Log::Callback *called = state.calling;
+		state.calling = nullptr;
 		if(state.messages.empty()) {
 			state.delivering = false;
+			taking_turn = false;
 			turn.ended = true;
+			state.wake();
 			return;
 		}
 		next = std::move(state.messages.front());
 		state.messages.pop_front();
+		state.calling = next.target.get();
+		if(state.calling != called) state.wake();
 	}
 }
 
@@ -241,8 +293,30 @@ void Log::setCallback(const Callback &function) {
 	} catch(const std::bad_alloc &) {
 		return;
 	}
-	std::lock_guard<ForkLock> guard(callback_mutex);
+	Handing &state = handing();
+	std::unique_lock<ForkLock> guard(callback_mutex);
 	callback.swap(next);
+	const std::shared_ptr<const Callback> &replaced = next;
+	if(replaced == nullptr) return;
+	state.settle();
+	if(taking_turn) {
+		// this thread runs the callback (or lets a callback go between its calls), and waits for no
+		// call of it: the messages handed on for the one replaced go to the new one (or to the stream)
+		for(Handed &message : state.messages) {
+			if(message.target == replaced) message.target = callback;
+		}
+		state.wake();
+		return;
+	}
+	while(state.waitsFor(replaced.get())) {
+		uint32_t seen = wakes.load();
+		state.waiting++;
+		guard.unlock();
+		futex(FUTEX_WAIT_PRIVATE, seen);
+		guard.lock();
+		state.waiting--;
+		state.settle();
+	}
 }
 
 bool Log::hasCallback() { return currentCallback() != nullptr; }

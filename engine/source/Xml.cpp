@@ -7,10 +7,12 @@
 #include "source/StringCodec.h"
 
 #include <charconv>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 namespace Kalvoren {
 
@@ -154,29 +156,52 @@ void writeData(Output &output, std::string_view data) {
 	}
 }
 
-// Whether a name reads back as itself: an XML name as the reader takes it, a letter, '_', ':' or a
-// character beyond ASCII first, then those, digits, '-' and '.'.
-bool isName(std::string_view name) {
-	if(name.empty()) return false;
-	for(size_t i = 0; i < name.size(); i++) {
-		uint8_t c = static_cast<uint8_t>(name[i]);
-		bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
-		if(!start && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.'))) return false;
+// Whether a code point may begin an XML 1.0 name (NameStartChar), or go on one (NameChar).
+bool isNameStart(uint32_t code) {
+	if(code < 0x80) return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || code == '_' || code == ':';
+	static constexpr std::pair<uint32_t, uint32_t> ranges[] = {
+		{0xc0, 0xd6},     {0xd8, 0xf6},     {0xf8, 0x2ff},    {0x370, 0x37d},   {0x37f, 0x1fff},   {0x200c, 0x200d},
+		{0x2070, 0x218f}, {0x2c00, 0x2fef}, {0x3001, 0xd7ff}, {0xf900, 0xfdcf}, {0xfdf0, 0xfffd}, {0x10000, 0xeffff},
+	};
+	for(const auto &[first, last] : ranges) {
+		if(code < first) return false;
+		if(code <= last) return true;
 	}
-	return true;
+	return false;
+}
+bool isNameChar(uint32_t code) {
+	return isNameStart(code) || (code >= '0' && code <= '9') || code == '-' || code == '.' || code == 0xb7 || (code >= 0x300 && code <= 0x36f) ||
+		   code == 0x203f || code == 0x2040;
 }
 
-// Whether a text reads back as itself: UTF-8 without a NUL, as the reader takes it.
-bool isText(std::string_view text) {
-	const char *s = text.data(), *end = s + text.size();
-	while(s < end) {
-		if(static_cast<uint8_t>(*s) < 0x80) {
-			if(*s++ == 0) return false;
-			continue;
-		}
+// Whether a name is an XML 1.0 name: UTF-8 whose first character may begin one and the rest go on it.
+bool isName(std::string_view name) {
+	const char *s = name.data(), *end = s + name.size();
+	for(bool first = true; s < end; first = false) {
 		uint32_t code;
 		s += StringCodec::decode(s, end, code);
-		if(code == StringCodec::Invalid) return false;
+		if(code == StringCodec::Invalid || !(first ? isNameStart(code) : isNameChar(code))) return false;
+	}
+	return !name.empty();
+}
+
+// Whether a text can be written: UTF-8 of characters that XML 1.0 has (none has a NUL, the controls
+// but tab, line feed and carriage return, U+FFFE or U+FFFF, not even as a reference). False with
+// the first character it has not in refused, or StringCodec::Invalid for bytes that are no UTF-8.
+bool isText(std::string_view text, uint32_t &refused) {
+	const char *s = text.data(), *end = s + text.size();
+	while(s < end) {
+		uint32_t code = static_cast<uint8_t>(*s);
+		if(code >= 0x20 && code < 0x80) {
+			s++;
+			continue;
+		}
+		if(code < 0x80) s++;
+		else s += StringCodec::decode(s, end, code);
+		if(code == StringCodec::Invalid || !isChar(code)) {
+			refused = code;
+			return false;
+		}
 	}
 	return true;
 }
@@ -263,8 +288,9 @@ public:
 	bool read(const char *function, Document::Input &input);
 	// The attributes of a start tag's text; false for anything else.
 	bool readAttributes(const char *function, const char *str);
-	// Whether the element and its subtree write as a document that reads back as they are (names
-	// that are XML names, texts of UTF-8); false with the first that does not in the log.
+	// Whether the element and its subtree write as a document that XML readers read back as they are
+	// (names that are XML 1.0 names, texts of UTF-8 that XML 1.0 can carry); false with the first that
+	// does not in the log.
 	bool writable(const char *function) const;
 	void write(Output &output, bool compact) const;
 
@@ -405,6 +431,13 @@ bool XmlNode::writable(const char *function) const {
 					static_cast<int>(element.size()), text(element), why);
 		return false;
 	};
+	uint32_t refused = 0;
+	char character[64];
+	auto unwritten = [&] {
+		if(refused == StringCodec::Invalid) return "is no UTF-8 text";
+		std::snprintf(character, sizeof(character), "holds U+%04X, which no XML 1.0 text can carry", refused);
+		return static_cast<const char *>(character);
+	};
 	// the element saved is the root of its text, one level deep
 	std::vector<std::pair<const XmlNode *, uint32_t>> stack{{this, 1}};
 	while(!stack.empty()) {
@@ -417,12 +450,12 @@ bool XmlNode::writable(const char *function) const {
 						static_cast<int>(element.size()), text(element), depth, Xml::MaxDepth);
 			return false;
 		}
-		if(!isName(element) || !isText(element)) return fail("name", element, nullptr, "is no XML name");
-		if(!isText(node.data.view())) return fail("data", element, nullptr, "is no UTF-8 text");
+		if(!isName(element)) return fail("name", element, nullptr, "is no XML name");
+		if(!isText(node.data.view(), refused)) return fail("data", element, nullptr, unwritten());
 		for(const auto &[name, value] : node.attributes) {
 			std::string_view attribute = name.view();
-			if(!isName(attribute) || !isText(attribute)) return fail("name", element, &attribute, "is no XML name");
-			if(!isText(value.view())) return fail("value", element, &attribute, "is no UTF-8 text");
+			if(!isName(attribute)) return fail("name", element, &attribute, "is no XML name");
+			if(!isText(value.view(), refused)) return fail("value", element, &attribute, unwritten());
 		}
 		for(uint32_t i = node.getNumChildren(); i > 0; i--) stack.push_back({node.child(i - 1), depth + 1});
 	}

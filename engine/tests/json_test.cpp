@@ -498,6 +498,13 @@ TEST_F(JsonTest, ScalarValues) {
 		{"float fixed compact", [](Json &j) { j.setData(2.5f, 3, true, false); }, "2.5", Json::TypeNumber},
 		{"float whole compact", [](Json &j) { j.setData(5.0f, 6, true, false); }, "5", Json::TypeNumber},
 		{"double", [](Json &j) { j.setData(0.1, 17); }, "0.10000000000000001", Json::TypeNumber},
+		// a reader takes "-0" for the integer 0: a negative zero is written as one
+		{"negative zero", [](Json &j) { j.setData(-0.0); }, "-0.0", Json::TypeNumber},
+		{"negative zero float", [](Json &j) { j.setData(-0.0f); }, "-0.0", Json::TypeNumber},
+		{"negative zero fixed", [](Json &j) { j.setData(-0.0, 2, false, false); }, "-0.00", Json::TypeNumber},
+		{"negative zero fixed compact", [](Json &j) { j.setData(-0.0, 2, true, false); }, "-0.0", Json::TypeNumber},
+		{"a small negative number in no digits", [](Json &j) { j.setData(-1e-9, 3, true, false); }, "-0.0", Json::TypeNumber},
+		{"zero", [](Json &j) { j.setData(0.0); }, "0", Json::TypeNumber},
 		{"not finite", [nan](Json &j) { j.setData(nan); }, "null", Json::TypeNull},
 		{"infinite", [](Json &j) { j.setData(std::numeric_limits<double>::infinity()); }, "null", Json::TypeNull},
 		{"int", [](Json &j) { j.setData(-42); }, "-42", Json::TypeNumber},
@@ -515,10 +522,17 @@ TEST_F(JsonTest, ScalarValues) {
 	};
 	for(const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		Json json = parse("{\"child\": \"before\"}").getChild("child");
+		Json root = parse("{\"child\": \"before\"}");
+		Json json = root.getChild("child");
 		c.set(json);
 		EXPECT_EQ(text(json), c.text);
+		EXPECT_EQ(text(root), std::string("{\"child\":") + c.text + "}");
 		EXPECT_EQ(json.getType(), c.type);
+		// what the save wrote reads back as the value it was, its sign too
+		Json back = parse(text(json));
+		EXPECT_EQ(back.getType(), c.type);
+		double value = json.getDataf64(), read = back.getDataf64();
+		EXPECT_EQ(std::memcmp(&value, &read, sizeof(value)), 0) << value << " read back as " << read;
 	}
 	// a scalar drops the children it had
 	Json json = parse("[1, 2]");
@@ -529,6 +543,8 @@ TEST_F(JsonTest, ScalarValues) {
 TEST_F(JsonTest, ListValues) {
 	const float floats[] = {1.5f, -2.0f, std::numeric_limits<float>::infinity()};
 	const double doubles[] = {0.25};
+	const double zeros[] = {-0.0, 0.0, -1e-300};
+	const float float_zeros[] = {-0.0f, 0.0f};
 	const int32_t ints[] = {-1, 26};
 	const uint32_t uints[] = {4294967295u};
 	const char *texts[] = {"a", nullptr, "c"};
@@ -540,6 +556,8 @@ TEST_F(JsonTest, ListValues) {
 	};
 	const Case cases[] = {
 		{"floats", [&](Json &j) { j.setData(floats, 3); }, "[1.5,-2,null]"},
+		{"negative zeros", [&](Json &j) { j.setData(zeros, 3); }, "[-0.0,0,-1e-300]"},
+		{"negative zeros as floats", [&](Json &j) { j.setData(float_zeros, 2, 1); }, "[-0.0,0]"},
 		{"floats fixed", [&](Json &j) { j.setData(floats, 2, 2, false, false); }, "[1.50,-2.00]"},
 		{"doubles", [&](Json &j) { j.setData(doubles, 1); }, "[0.25]"},
 		{"ints", [&](Json &j) { j.setData(ints, 2); }, "[-1,26]"},

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -488,17 +489,19 @@ TEST_F(LogTest, EveryMessageOnceAndInOrderWhileThreadsLogAtOnce) {
 
 namespace {
 
-// Messages "<thread> <number>\n" that Threads threads logged, Count each, as they reached the
+// Messages "<thread> <number>\n" that threads logged, counts[thread] each, as they reached the
 // callback and the stream (where lines of other forms are left out): whether each came once, those
 // of one thread in each of the two in the order it logged them. streamed: how many in the stream.
-bool eachOnceInOrder(const std::vector<std::string> &received, const std::string &text, uint32_t threads, uint32_t count, uint32_t &streamed) {
+bool eachOnceInOrder(const std::vector<std::string> &received, const std::string &text, const std::vector<uint32_t> &counts, uint32_t &streamed) {
+	uint32_t threads = static_cast<uint32_t>(counts.size());
 	std::vector<std::string> stream;
 	for(size_t begin = 0, end; begin < text.size(); begin = end + 1) {
 		end = text.find('\n', begin);
 		if(end == std::string::npos) end = text.size();
 		stream.push_back(text.substr(begin, end - begin) + "\n");
 	}
-	std::vector<std::vector<bool>> seen(threads, std::vector<bool>(count, false));
+	std::vector<std::vector<bool>> seen;
+	for(uint32_t count : counts) seen.emplace_back(count, false);
 	bool held = true;
 	streamed = 0;
 	for(const std::vector<std::string> *each : {&received, static_cast<const std::vector<std::string> *>(&stream)}) {
@@ -506,7 +509,7 @@ bool eachOnceInOrder(const std::vector<std::string> &received, const std::string
 		for(const std::string &message : *each) {
 			unsigned thread = 0, number = 0;
 			char end = 0;
-			if(std::sscanf(message.c_str(), "%u %u%c", &thread, &number, &end) != 3 || end != '\n' || thread >= threads || number >= count) continue;
+			if(std::sscanf(message.c_str(), "%u %u%c", &thread, &number, &end) != 3 || end != '\n' || thread >= threads || number >= counts[thread]) continue;
 			held = held && !seen[thread][number] && number > last[thread];
 			seen[thread][number] = true;
 			last[thread] = number;
@@ -518,6 +521,9 @@ bool eachOnceInOrder(const std::vector<std::string> &received, const std::string
 	// (the scene's child ends without flushing its streams)
 	std::fflush(stdout);
 	return held;
+}
+bool eachOnceInOrder(const std::vector<std::string> &received, const std::string &text, uint32_t threads, uint32_t count, uint32_t &streamed) {
+	return eachOnceInOrder(received, text, std::vector<uint32_t>(threads, count), streamed);
 }
 
 std::string numbered(uint32_t thread, uint32_t number) { return std::to_string(thread) + " " + std::to_string(number) + "\n"; }
@@ -629,6 +635,134 @@ TEST_F(LogTest, ThreadsThatLogWithoutPauseEachHandOnABoundedShare) {
 		if(!held) {
 			std::fprintf(stdout, "for others %u at most, waiting %llu at most, echoes %zu of %u\n", most_for_others.load(), most_waiting,
 						 streamed_echoes, echoes);
+			std::fflush(stdout);
+		}
+		return held;
+	}), 0);
+}
+
+namespace {
+
+// Callbacks of generations that a test replaces one by one while threads log: each holds a block of
+// its own, which goes once it is replaced, and counts the calls under way and those that began once it
+// was replaced, when none may.
+struct Generations {
+	static constexpr uint32_t Count = 16;
+	struct Held {
+		uint32_t generation;
+		std::vector<std::string> *received;
+	};
+	static inline std::atomic<uint32_t> inside[Count];
+	static inline std::atomic<bool> retired[Count];
+	static inline std::atomic<uint32_t> late{0}, busy{0}, contended{0};
+	static inline Held *held[Count];
+	static inline std::vector<std::string> received;
+
+	static Log::Callback make(uint32_t generation) {
+		Held *block = held[generation] = new Held{generation, &received};
+		return Log::Callback([block](Log::Level, const char *str) {
+			uint32_t each = block->generation;
+			inside[each]++;
+			if(retired[each]) late++;
+			block->received->emplace_back(str);
+			inside[each]--;
+		});
+	}
+	// Sets next in the place of the generation's callback, which must then be done with.
+	static void replace(uint32_t generation, const Log::Callback &next) {
+		if(inside[generation] != 0 || kalvoren_log_waiting() != 0) contended++;
+		Log::setCallback(next);
+		retired[generation] = true;
+		if(inside[generation] != 0) busy++;
+		delete held[generation];
+	}
+};
+
+} // namespace
+
+// Eight threads log without pause to a slow callback while it is replaced again and again, by another
+// or by none: once setCallback returns, the callback it replaced is in no call and begins none, so
+// what it holds may go (each generation's block goes at once); every message reaches a callback or the
+// stream once, those of one thread each in the order it logged them.
+TEST_F(LogTest, ACallbackReplacedIsDoneOnceSetCallbackReturns) {
+	static bool by_none;
+	for(bool none : {false, true}) {
+		by_none = none;
+		EXPECT_EQ(inBoundedChild([] {
+			constexpr uint32_t Threads = 8;
+			using G = Generations;
+			StreamToFile stream;
+			Log::setCallback(G::make(0));
+			std::atomic<bool> stop{false};
+			std::vector<uint32_t> counts(Threads, 0);
+			std::vector<std::thread> threads;
+			for(uint32_t t = 0; t < Threads; t++) {
+				threads.emplace_back([t, &stop, &counts] {
+					// until every change was made, while they were made
+					while(!stop) Log::print(Log::Error, numbered(t, counts[t]++).c_str());
+				});
+			}
+			for(uint32_t g = 1; g < G::Count; g++) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(2));
+				if(by_none) {
+					G::replace(g - 1, Log::Callback());
+					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+					Log::setCallback(G::make(g));
+				} else {
+					G::replace(g - 1, G::make(g));
+				}
+			}
+			G::replace(G::Count - 1, Log::Callback());
+			stop = true;
+			for(std::thread &thread : threads) thread.join();
+			uint32_t streamed = 0;
+			bool once = eachOnceInOrder(G::received, stream.text(), counts, streamed);
+			bool held = once && G::late == 0 && G::busy == 0 && G::contended != 0;
+			if(!held) {
+				std::fprintf(stdout, "late calls %u, replaced while in a call %u, replaced while called %u of %u\n", G::late.load(), G::busy.load(),
+							 G::contended.load(), G::Count);
+				std::fflush(stdout);
+			}
+			return held;
+		}), 0) << (none ? "replaced by none" : "replaced by another");
+	}
+}
+
+// A callback that replaces itself while eight threads log: the call returns at once, as no thread can
+// wait for its own call; that call is the last of the callback, and the messages handed on for it go to
+// the new one, nothing lost, each thread's in order.
+TEST_F(LogTest, ACallbackThatReplacesItself) {
+	EXPECT_EQ(inBoundedChild([] {
+		constexpr uint32_t Threads = 8, Messages = 3000;
+		static std::vector<std::string> received;
+		static std::atomic<uint32_t> late{0}, handed_on{0}, after{0};
+		static std::atomic<bool> replaced{false};
+		StreamToFile stream;
+		Log::setCallback([](Log::Level, const char *str) {
+			if(replaced) late++;
+			received.emplace_back(str);
+			std::this_thread::sleep_for(std::chrono::microseconds(20));
+			if(received.size() != 2000) return;
+			handed_on = static_cast<uint32_t>(kalvoren_log_waiting());
+			Log::setCallback([](Log::Level, const char *str) {
+				received.emplace_back(str);
+				after++;
+			});
+			replaced = true;
+		});
+		std::vector<std::thread> threads;
+		for(uint32_t t = 0; t < Threads; t++) {
+			threads.emplace_back([t] {
+				for(uint32_t m = 0; m < Messages; m++) Log::print(Log::Error, numbered(t, m).c_str());
+			});
+		}
+		for(std::thread &thread : threads) thread.join();
+		Log::setCallback(Log::Callback());
+		uint32_t streamed = 0;
+		bool once = eachOnceInOrder(received, stream.text(), Threads, Messages, streamed);
+		bool held = once && replaced && late == 0 && handed_on != 0 && after >= handed_on;
+		if(!held) {
+			std::fprintf(stdout, "late calls %u, handed on at the change %u, calls of the new one %u\n", late.load(), handed_on.load(), after.load());
 			std::fflush(stdout);
 		}
 		return held;

@@ -288,6 +288,13 @@ TEST_F(XmlTest, SavesFailWhereTheTextWouldNotLoadBack) {
 		const char *line;
 	};
 	auto named = [](const char *name) { return [name] { return Xml(name); }; };
+	auto data = [](const char *text) {
+		return [text] {
+			Xml xml("r");
+			xml.setData(text);
+			return xml;
+		};
+	};
 	auto attribute = [](const char *name, const char *value) {
 		return [name, value] {
 			Xml xml("a");
@@ -322,6 +329,30 @@ TEST_F(XmlTest, SavesFailWhereTheTextWouldNotLoadBack) {
 			 Xml(&xml, "c").setData("\xed\xa0\x80");
 			 return xml;
 		 }, "the data of element \"c\" is no UTF-8 text"},
+		// characters that XML 1.0 has not, not even as references: the reader refuses &#1; as it refuses the byte
+		{"data with U+0001", data("a\x01"), "the data of element \"r\" holds U+0001, which no XML 1.0 text can carry"},
+		{"data with U+0008", data("\x08"), "the data of element \"r\" holds U+0008"},
+		{"data with U+000B", data("\x0b"), "the data of element \"r\" holds U+000B"},
+		{"data with U+000C", data("\x0c"), "the data of element \"r\" holds U+000C"},
+		{"data with U+000E", data("\x0e"), "the data of element \"r\" holds U+000E"},
+		{"data with U+001F", data("x\x1f"), "the data of element \"r\" holds U+001F"},
+		{"data with U+FFFE", data("\xef\xbf\xbe"), "the data of element \"r\" holds U+FFFE"},
+		{"data with U+FFFF", data("\xef\xbf\xbf"), "the data of element \"r\" holds U+FFFF"},
+		{"an attribute value with U+0001", attribute("x", "\x01"), "the value of attribute \"x\" of element \"a\" holds U+0001"},
+		{"an attribute value with U+001B", attribute("x", "a\x1b"), "the value of attribute \"x\" of element \"a\" holds U+001B"},
+		{"an attribute value with U+FFFF", attribute("x", "\xef\xbf\xbf"), "the value of attribute \"x\" of element \"a\" holds U+FFFF"},
+		// names past ASCII that are no XML 1.0 names: a character that may not begin one, or none of a name
+		{"a name that is a multiplication sign", named("\xc3\x97"), "the name of element \"\xc3\x97\" is no XML name"},
+		{"a name that is a division sign", named("a\xc3\xb7"), "the name of element \"a\xc3\xb7\" is no XML name"},
+		{"a name led by a middle dot", named("\xc2\xb7" "a"), "the name of element \"\xc2\xb7" "a\""},
+		{"a name led by a combining mark", named("\xcc\x80" "a"), "the name of element \"\xcc\x80" "a\""},
+		{"a name led by an undertie", named("\xe2\x80\xbf" "a"), "the name of element \"\xe2\x80\xbf" "a\""},
+		{"a name with a Greek question mark", named("a\xcd\xbe" "b"), "the name of element \"a\xcd\xbe" "b\""},
+		{"a name with an en quad", named("a\xe2\x80\x80"), "the name of element \"a\xe2\x80\x80\""},
+		{"a name of U+FDD0", named("\xef\xb7\x90"), "the name of element \"\xef\xb7\x90\""},
+		{"a name with U+FFFE", named("a\xef\xbf\xbe"), "the name of element \"a\xef\xbf\xbe\""},
+		{"a name of plane 15", named("\xf3\xb0\x80\x80"), "the name of element \"\xf3\xb0\x80\x80\""},
+		{"an attribute name with a multiplication sign", attribute("x\xc3\x97", "v"), "the name of attribute \"x\xc3\x97\" of element \"a\""},
 		// addChild sets no bound on the depth that a load refuses
 		{"a tree deeper than MaxDepth", [] { return chain(Xml::MaxDepth + 1); },
 		 "element \"e\" lies 1025 levels deep, past Xml::MaxDepth (1024), so the document would not load back"},
@@ -341,13 +372,17 @@ TEST_F(XmlTest, SavesFailWhereTheTextWouldNotLoadBack) {
 		EXPECT_FALSE(xml.save(blob));
 		EXPECT_EQ(blob.getSize(), 0u);
 	}
-	// names that are XML names, beyond ASCII too, and texts of any UTF-8
-	const char *names[] = {"a", "_", ":", "n:a", "a-1.b_2", "\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac"};
+	// names that are XML names, beyond ASCII too (the first and last characters of the ranges that begin
+	// one or go on one), and texts of any character that XML 1.0 has
+	const char *names[] = {"a", "_", ":", "n:a", "a-1.b_2", "\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac", "\xc3\x80\xc3\x96\xc3\x98\xc3\xb6\xc3\xb8\xcb\xbf",
+						   "\xcd\xb0\xcd\xbd\xcd\xbf\xe1\xbf\xbf", "\xe2\x80\x8c\xe2\x80\x8d", "\xe2\x81\xb0\xe2\x86\x8f\xe2\xb0\x80\xe2\xbf\xaf",
+						   "\xe3\x80\x81\xed\x9f\xbf\xef\xa4\x80\xef\xb7\x8f\xef\xb7\xb0\xef\xbf\xbd", "\xf0\x90\x80\x80\xf3\xaf\xbf\xbf",
+						   "a\xc2\xb7\xcc\x80\xcd\xaf\xe2\x80\xbf\xe2\x81\x80", "\xc5\xbf"};
 	for(const char *each : names) {
 		SCOPED_TRACE(each);
 		Xml xml(each);
-		xml.setAttribute(xml.addAttribute(each), "\xf0\x9f\x98\x80 <&>");
-		Xml(&xml, each).setData("\xe2\x98\xba \x01");
+		xml.setAttribute(xml.addAttribute(each), "\xf0\x9f\x98\x80 <&>\t\x7f\xc2\x85");
+		Xml(&xml, each).setData("\xe2\x98\xba \x7f\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\xf4\x8f\xbf\xbf\r\n\t");
 		EXPECT_TRUE(xml.save(name.c_str()));
 		Xml loaded;
 		EXPECT_TRUE(loaded.load(name.c_str()));

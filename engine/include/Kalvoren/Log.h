@@ -53,6 +53,15 @@ public:
 	// it goes to the standard error stream at once, as without a callback, and the first message
 	// logged after the turn ends starts the next turn. The messages of one thread reach the
 	// callback in the order it logged them.
+	// Once setCallback returns, the callback it replaced is not called again and no call of it is
+	// under way, so what it holds may go: setCallback waits for the call of it that another thread
+	// makes, and for its calls with the messages handed on for it before (at most MaxHanded). So the
+	// caller holds nothing that the callback waits for (a program that embeds Python, whose callback
+	// takes the interpreter lock, lets go of the lock around setCallback), and a callback does not wait
+	// for a thread that calls setCallback. Called from the callback (on the thread that runs it), it
+	// waits for nothing: no call of the callback it replaced begins after it (the call under way,
+	// which made the change, is the last), and the messages handed on for that one go to the new
+	// callback (or to the stream where it is empty).
 	static void setCallback(const Callback &callback);
 	static bool hasCallback();
 	// Holds the callback back: until the matching unlockCallback, messages go to the standard

@@ -1,9 +1,11 @@
 """kalvoren.Json: the document tree, its overload lines, values and texts, with Python's json as the oracle."""
 import ctypes
 import json
+import math
 import os
 import random
 
+import numpy as np
 import pytest
 
 import documents
@@ -514,6 +516,79 @@ def test_files(kv, tmp_path, journal):
     assert any("Json::load(): can't open" in entry for entry in journal.entries())
     assert node.save(str(tmp_path / "no" / "doc.json")) == 0
     assert loaded.getData() == '{"a":[1,"x"]}'
+
+
+def signed(value):
+    """A value as json reads it, each number with its sign, so that -0.0 and 0.0 differ."""
+    if isinstance(value, list):
+        return [signed(item) for item in value]
+    if isinstance(value, dict):
+        return {key: signed(item) for key, item in value.items()}
+    if isinstance(value, (int, float)) and not isinstance(value, bool):
+        return (value, math.copysign(1, value))
+    return value
+
+
+def object_with_a_zero(kv):
+    node = kv.Json(kv.Json.TypeObject)
+    node.addChild("a", kv.Json.TypeNumber).setData(-0.0)
+    node.addChild("b", kv.Json.TypeNumber).setData(0.0)
+    return node
+
+
+def set_in_created(kv, document, path, value):
+    node = kv.Json()
+    assert node.create(document) == 1
+    node.getChild(path).setData(value)
+    return node
+
+
+def number_of_a_string(kv):
+    node = kv.Json()
+    node.setData("-0")
+    node.setType(kv.Json.TypeNumber)
+    return node
+
+
+ZEROS = np.array([-0.0, 0.0, 2.5], np.float32)
+# (how the node is made, the value that Python's json reads from its save): numbers with their sign alone,
+# in arrays and in objects; a reader takes "-0" for the integer 0, so a negative zero is written as -0.0, as
+# Python's json writes it
+SAVED_NUMBERS = [
+    (lambda kv: given(-0.0), -0.0),
+    (lambda kv: given(-0.0, 2, 0, 0), -0.0),
+    (lambda kv: given(-1e-9, 3, 1, 0), -0.0),           # a small negative number in no digits
+    (lambda kv: given(0.0), 0.0),
+    (lambda kv: given(-2.5), -2.5),
+    (lambda kv: given(address(ZEROS), 3), [-0.0, 0.0, 2.5]),
+    (object_with_a_zero, {"a": -0.0, "b": 0.0}),
+    (lambda kv: set_in_created(kv, "[1, [2]]", "1/0", -0.0), [1, [-0.0]]),
+    (lambda kv: set_in_created(kv, '{"x": {"y": 1}}', "x/y", -0.0), {"x": {"y": -0.0}}),
+    (lambda kv: set_in_created(kv, "[-0.0, 0, -0]", "1", -0.0), [-0.0, -0.0, 0]),
+    (number_of_a_string, -0.0),
+]
+
+
+@pytest.mark.parametrize("make, expected", SAVED_NUMBERS, ids=[str(i) for i in range(len(SAVED_NUMBERS))])
+def test_saved_numbers_read_back_with_their_sign(kv, tmp_path, make, expected):
+    """Each save (file and stream, compact and indented) reads back in Python's json and in the engine as
+    the numbers that were set, their sign too."""
+    made = make(kv)
+    if isinstance(made, tuple):
+        node = kv.Json()
+        args, kwargs = made
+        node.setData(*args, **kwargs)
+    else:
+        node = made
+    for compact in (0, 1):
+        name = tmp_path / f"numbers{compact}.json"
+        blob = kv.Blob()
+        assert node.save(str(name), compact) == 1 and node.save(blob, compact) == 1
+        assert documents.stream_bytes(blob) == name.read_bytes()
+        assert signed(json.loads(name.read_text())) == signed(expected)
+        loaded = kv.Json()
+        assert loaded.load(str(name)) == 1 and signed(text(loaded)) == signed(expected)
+    assert signed(text(node)) == signed(expected)
 
 
 def chain(kv, levels, type_, number=False):

@@ -209,17 +209,25 @@ def test_ranges_flags_and_meshlets(kv):
     assert record[:, 2:].tolist() == [[4, 2], [4, 2]]
 
 
-@pytest.mark.parametrize("answer", [1, None, "raise"])
-def test_only_true_accepts_a_buffer(kv, capfd, answer):
+@pytest.mark.parametrize("setter, flags, line", [
+    ("setIndexBufferCallback", "FlagNone", "the index buffer was not made"),
+    ("setVertexBufferCallback", "FlagNone", "the vertex buffer was not made"),
+    ("setMeshBufferCallback", "FlagMeshlet64x84", "the meshlet buffer was not made"),
+], ids=["index", "vertex", "meshlet"])
+@pytest.mark.parametrize("answer", [1, None, "raise", 1.0, "yes", [True]])
+def test_only_true_accepts_a_buffer(kv, capfd, journal, setter, flags, line, answer):
+    """A bool callback answers true only with True itself: any other answer, 1 or a truthy object too,
+    is a buffer that was not made, and the model's creation fails with its line in the log."""
     def callback(address, size, flag):
         if answer == "raise":
             raise RuntimeError("no buffer today")
         return answer
     model = kv.MeshModel()
-    model.setIndexBufferCallback(callback)
-    assert model.create(kv.Device(), kv.Pipeline(), triangle(kv)) == 0
+    getattr(model, setter)(callback)
+    assert model.create(kv.Device(), kv.Pipeline(), triangle(kv), getattr(kv.MeshModel, flags)) == 0
     assert model.isCreated() == 0 and not model.vertex_buffer
     assert ("no buffer today" in capfd.readouterr().err) == (answer == "raise")
+    assert any("MeshModel::create(): " + line in entry for entry in journal.entries()), journal.entries()
 
 
 @pytest.mark.parametrize("call", [

@@ -1,7 +1,11 @@
 """kalvoren.Xml and its attributes: the element tree, its overload lines, data and attribute values, with
-xml.etree.ElementTree as the oracle."""
+xml.etree.ElementTree as the oracle (and, for what a save may write, expat and libxml2)."""
+import ctypes
+import ctypes.util
 import random
 import xml.etree.ElementTree as ET
+import xml.parsers.expat
+from xml.sax.saxutils import escape, quoteattr
 
 import pytest
 
@@ -475,6 +479,144 @@ def test_a_save_that_would_not_load_back_fails_and_writes_nothing(kv, tmp_path, 
     assert any("Xml::save(): " + line in entry for entry in journal.entries()), journal.entries()
     blob = kv.Blob()
     assert node.save(blob) == 0 and blob.size == 0
+
+
+# Two XML readers as oracles of what a save may write: expat (xml.etree's reader, here without namespaces:
+# the engine's names are XML names) and libxml2, which takes the names of XML 1.0's fifth edition, where
+# expat knows only the older edition's tables of letters.
+LIBXML2 = ctypes.CDLL(ctypes.util.find_library("xml2") or "libxml2.so.2")
+LIBXML2.xmlReadMemory.restype = ctypes.c_void_p
+LIBXML2.xmlReadMemory.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int]
+LIBXML2.xmlFreeDoc.argtypes = [ctypes.c_void_p]
+# no error texts, no warnings, no network
+LIBXML2_QUIET = (1 << 5) | (1 << 6) | (1 << 11)
+
+
+def libxml2_reads(data):
+    document = LIBXML2.xmlReadMemory(data, len(data), None, b"UTF-8", LIBXML2_QUIET)
+    if document:
+        LIBXML2.xmlFreeDoc(document)
+    return bool(document)
+
+
+def expat_elements(data):
+    """The elements that expat reads from a text, as (name, attributes, text) in document order, or None
+    where it refuses the text."""
+    ret, open_ = [], []
+    parser = xml.parsers.expat.ParserCreate()
+    parser.ordered_attributes = True
+
+    def start(name, attributes):
+        open_.append(len(ret))
+        ret.append([name, list(zip(attributes[::2], attributes[1::2])), ""])
+
+    def characters(data):
+        ret[open_[-1]][2] += data
+
+    parser.StartElementHandler = start
+    parser.EndElementHandler = lambda name: open_.pop()
+    parser.CharacterDataHandler = characters
+    try:
+        parser.Parse(data, True)
+    except xml.parsers.expat.ExpatError:
+        return None
+    return [tuple(element) for element in ret]
+
+
+def holding(kv, name, value):
+    """An element of the name with an attribute of the name holding the value, and a child of the name
+    whose data is the value; what a reader reads of it, and the text that a writer of XML would make."""
+    node = kv.Xml(name)
+    node.setAttribute(node.addAttribute(name), value)
+    node.addChild(name).setData(value)
+    elements = [(name, [(name, value)], ""), (name, [], value)]
+    written = f"<{name} {name}={quoteattr(value)}><{name}>{escape(value)}</{name}></{name}>".encode()
+    return node, elements, written
+
+
+def check_saved_as_readers_read(kv, tmp_path, name, value, compacts=(1,), to_file=False):
+    """The save of holding(name, value) against the readers: where a reader of the fifth edition takes
+    the text a writer would make of it, the save writes it, and expat reads what it wrote as it was set
+    (or, for a name past expat's older tables, libxml2 does); else the save fails and writes nothing.
+    Whether it saved. to_file: to a file too, beside the stream."""
+    node, elements, written = holding(kv, name, value)
+    if (node.name, node.getAttributeName(0), node.getChild(0).data) != (name, name, value):
+        raise AssertionError("the element does not hold what it was given")
+    expected = libxml2_reads(written)
+    assert expected or expat_elements(written) is None, "expat takes what libxml2 refuses"
+    target = tmp_path / "saved.xml"
+    for compact in compacts:
+        blob = kv.Blob()
+        assert node.save(blob, compact) == int(expected), (name, value)
+        saved = documents.stream_bytes(blob)
+        if to_file:
+            # (a save over a file flushes it to disk, which the sweep spares)
+            target.write_bytes(b"<kept/>")
+            assert node.save(str(target), compact) == int(expected)
+            assert target.read_bytes() == (saved if expected else b"<kept/>")
+        if not expected:
+            assert blob.size == 0
+            continue
+        read = expat_elements(saved)
+        if read is None:
+            assert expat_elements(written) is None and libxml2_reads(saved), saved
+        elif compact:
+            assert read == elements, saved
+    return expected
+
+
+# (name, value) of an element and its attribute as a writer of XML makes it (holding): characters of a
+# name past ASCII that no XML 1.0 name has or begins with, characters that XML 1.0 has none of (not even
+# as a reference), and their neighbours that it has
+SAVED = [
+    ("\u00d7", "v"), ("a\u00f7", "v"), ("\u00b7a", "v"), ("a\u00b7", "v"), ("a\u037eb", "v"), ("\u037fa", "v"),
+    ("\ufdd0", "v"), ("a\ufdefb", "v"), ("\ufdf0", "v"), ("\u203fa", "v"), ("a\u203f", "v"), ("\u0300a", "v"),
+    ("a\u0300", "v"), ("a\u2000b", "v"), ("\u200ca", "v"), ("a\ufffeb", "v"), ("a\U000f0000", "v"), ("\U00010000", "v"),
+    ("-a", "v"), ("1a", "v"), (":", "v"), ("n:a", "v"), ("\u00e9t\u00e9", "v"), ("\u65e5\u672c", "v"),
+    ("\u017f", "v"), ("a\U000effff", "v"),
+    ("a", "\x01"), ("a", "x\x08y"), ("a", "\x0b"), ("a", "\x0c"), ("a", "\x0e"), ("a", "\x1f"),
+    ("a", "\ufffe"), ("a", "\uffff"), ("a", "\ufffd"), ("a", "\ud7ff\ue000"), ("a", "\U0010ffff"), ("a", "\x7f\x85\x9f"),
+    ("a", "\t\n\r"), ("a", " <&>\"' "), ("a", "\ufdd0\U0001fffe"),
+]
+
+
+@pytest.mark.parametrize("name, value", SAVED, ids=[ascii(case) for case in SAVED])
+def test_a_save_writes_what_xml_readers_read(kv, tmp_path, journal, name, value):
+    journal.clear()
+    saved = check_saved_as_readers_read(kv, tmp_path, name, value, compacts=(0, 1), to_file=True)
+    lines = [entry for entry in journal.entries() if "Xml::save(): " in entry]
+    assert len(lines) == (0 if saved else 4), lines
+    assert all(("is no XML name" if value == "v" else "which no XML 1.0 text can carry") in line for line in lines), lines
+
+
+def test_every_character_saves_where_xml_readers_read_it(kv, tmp_path):
+    """Every character where libxml2's verdict on a name beginning with it, a name holding it or a text
+    holding it changes (and those beside), and a sample of the rest, in names and texts."""
+    def names_and_texts(code):
+        character = chr(code)
+        return [(character + "a", "v"), ("a" + character + "b", "v"), ("a", "x" + character)]
+
+    def verdicts(code):
+        return [libxml2_reads(holding_text) for holding_text in
+                (f"<{name} {name}={quoteattr(value)}>{escape(value)}</{name}>".encode() for name, value in names_and_texts(code))]
+
+    characters = [code for code in range(1, 0x110000) if not 0xd800 <= code <= 0xdfff]
+    changes = set()
+    previous = None
+    for code in characters[:0x10000 - 0x800] + list(range(0x10000, 0x110000, 0x100)) + [0xeffff, 0xf0000, 0x10ffff]:
+        now = verdicts(code)
+        if now != previous:
+            changes.update({code - 1, code, code + 1})
+        previous = now
+    rng = random.Random(20240515)
+    codes = sorted((changes | set(rng.sample(characters, 3000))) - set(range(0xd800, 0xe000)) - {0, 0x110000})
+    level = kv.Log.getLevel()
+    kv.Log.setLevel(kv.Log.Fatal)
+    try:
+        saved = [check_saved_as_readers_read(kv, tmp_path, name, value) for code in codes for name, value in names_and_texts(code)]
+    finally:
+        kv.Log.setLevel(level)
+    assert len(changes) > 100 and 0 < sum(saved) < len(saved)
 
 
 def chain(kv, depth):
