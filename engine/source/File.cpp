@@ -781,7 +781,8 @@ public:
 		}
 		return !turn(Reading) || appendUntil(text, term);
 	}
-	// A regular file's item is read under the mutex, a byte at a time from stdio's buffer.
+	// A regular file's item is read under the mutex from stdio's buffer: a byte at a time, or as many
+	// as the item takes for certain (the bytes of a string with a length).
 	void readItem(StreamItem &item) override {
 		Turn guard(mutex);
 		if(file == nullptr) {
@@ -791,12 +792,22 @@ public:
 			return;
 		}
 		if(!turn(Reading)) return;
-		for(int c = 0; (c = getc_unlocked(file)) != EOF;) {
-			uint8_t byte = static_cast<uint8_t>(c);
-			size_t used = 0;
-			if(item.take(&byte, 1, used)) return;
+		uint8_t block[4096];
+		for(;;) {
+			size_t wanted = std::min(item.wanted(), sizeof(block)), count = 0;
+			if(wanted <= 1) {
+				int c = getc_unlocked(file);
+				block[0] = static_cast<uint8_t>(c);
+				count = c != EOF ? 1 : 0;
+			} else {
+				count = fread_unlocked(block, 1, wanted, file);
+			}
+			if(count < std::max<size_t>(wanted, 1)) clearerr_unlocked(file);
+			if(count == 0) return;
+			for(size_t at = 0, used = 0; at < count; at += used) {
+				if(item.take(block + at, count - at, used) || used == 0) return;
+			}
 		}
-		clearerr_unlocked(file);
 	}
 	// a channel writes through at once
 	bool flush() override {
