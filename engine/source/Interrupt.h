@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <poll.h>
 
@@ -40,10 +41,14 @@ bool interruptedMeanwhile();
 // signal that came between the look and the wait is found at the slice's end.
 int waitForPeer(pollfd *entries, nfds_t count, int64_t usec);
 
-// A call that may wait in the kernel for a peer where no poll can watch it (a blocking read or
-// write of a pipe, an open of a FIFO, a wait for a child process): the look comes before it, and
-// the call is made again after a signal whose handler lets it go on. -1 with errno EINTR where an
-// interrupt ends it.
+// A call that waits for a peer only through the waits above (or, where no handler runs, in the
+// kernel): the look comes before it, and the call is made again after a signal whose handler lets it
+// go on. -1 with errno EINTR where an interrupt ends it.
+//
+// No wait for a peer on a thread where handlers run blocks in the kernel for longer than a slice
+// without looking again: a descriptor is read and written without blocking, poll waiting for it
+// (readForPeer, writeForPeer); an open that may wait for a FIFO's other end runs aside (openForPeer,
+// source/Aside.h); a lock is tried again after bounded sleeps (lockForPeer).
 template <class Call> auto callForPeer(Call call) -> decltype(call()) {
 	for(;;) {
 		if(stanceBeforeWait() == Stance::Ends) {
@@ -54,5 +59,17 @@ template <class Call> auto callForPeer(Call call) -> decltype(call()) {
 		if(!retriedAfterSignal(result)) return result;
 	}
 }
+
+// A read or a write of a descriptor that does not block (openForPeer's), where it would block
+// waiting for the peer in waitForPeer: the count moved (0 at the end of the data); -1 with errno,
+// EINTR where an interrupt ended the wait.
+long long readForPeer(int fd, void *dest, size_t size);
+long long writeForPeer(int fd, const void *src, size_t size);
+
+// An exclusive flock lock of the descriptor, which may wait for another holder. No poll can wait for
+// it, nor a helper (a cancelled one would go on waiting): on a thread where handlers run it is tried
+// without waiting, and tried again after sleeps that grow to a few milliseconds, each a wait for a
+// peer; elsewhere it waits in the kernel. 0; -1 with errno, EINTR where an interrupt ended the wait.
+int lockForPeer(int fd);
 
 } // namespace Kalvoren

@@ -5,6 +5,7 @@
 #include "source/Interrupt.h"
 #include "source/Plain.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -250,6 +252,52 @@ int waitForPeer(pollfd *entries, nfds_t count, int64_t usec) {
 		errno = EINTR;
 	}
 	return ready;
+}
+
+namespace {
+
+// A move of bytes that would block, made again once poll finds the descriptor ready.
+template <class Move> long long movedForPeer(int fd, short events, Move move) {
+	for(;;) {
+		ssize_t count = move();
+		if(count >= 0) return count;
+		if(errno == EAGAIN || errno == EWOULDBLOCK) {
+			pollfd entry = {fd, events, 0};
+			if(waitForPeer(&entry, 1, -1) < 0) return -1;
+		} else if(!retriedAfterSignal(count)) {
+			return -1;
+		}
+	}
+}
+
+} // namespace
+
+long long readForPeer(int fd, void *dest, size_t size) {
+	return movedForPeer(fd, POLLIN, [&] { return ::read(fd, dest, size); });
+}
+
+long long writeForPeer(int fd, const void *src, size_t size) {
+	return movedForPeer(fd, POLLOUT, [&] { return ::write(fd, src, size); });
+}
+
+int lockForPeer(int fd) {
+	constexpr int64_t LongestSleep = 16000;
+	for(int64_t sleep = 1000;; sleep = std::min(sleep * 2, LongestSleep)) {
+		Stance stance = stanceBeforeWait();
+		if(stance == Stance::Ends) {
+			errno = EINTR;
+			return -1;
+		}
+		if(stance == Stance::Unwatched) {
+			int locked = flock(fd, LOCK_EX);
+			if(!retriedAfterSignal(locked)) return locked;
+			continue;
+		}
+		if(flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+		if(errno != EWOULDBLOCK && !retriedAfterSignal(-1)) return -1;
+		// a sleep that a signal whose handler raises ends
+		if(waitForPeer(nullptr, 0, sleep) < 0) return -1;
+	}
 }
 
 } // namespace Kalvoren
