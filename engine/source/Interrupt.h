@@ -2,6 +2,7 @@
 // an interrupt, before it begins and as it ends.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -66,10 +67,32 @@ template <class Call> auto callForPeer(Call call) -> decltype(call()) {
 long long readForPeer(int fd, void *dest, size_t size);
 long long writeForPeer(int fd, const void *src, size_t size);
 
-// An exclusive flock lock of the descriptor, which may wait for another holder. No poll can wait for
-// it, nor a helper (a cancelled one would go on waiting): on a thread where handlers run it is tried
-// without waiting, and tried again after sleeps that grow to a few milliseconds, each a wait for a
-// peer; elsewhere it waits in the kernel. 0; -1 with errno, EINTR where an interrupt ended the wait.
+// A wait for a peer that neither poll nor a helper can make (a file's lock, which a cancelled helper
+// would go on waiting for; a child's end where it has no descriptor to poll): attempt(true) waits in
+// the kernel, attempt(false) does not, and each gives 1 once done, 0 where it would wait, -1 with
+// errno on an error. On a thread where handlers run, the attempts that do not wait are made again
+// after sleeps that grow to a few milliseconds, each a wait for a peer; elsewhere the attempt waits.
+// 1; -1 with errno, EINTR where an interrupt ended the wait.
+template <class Attempt> int attemptedForPeer(Attempt attempt) {
+	constexpr int64_t FirstSleep = 1000, LongestSleep = 16000;
+	for(int64_t sleep = FirstSleep;; sleep = std::min(sleep * 2, LongestSleep)) {
+		Stance stance = stanceBeforeWait();
+		if(stance == Stance::Ends) {
+			errno = EINTR;
+			return -1;
+		}
+		int done = attempt(stance == Stance::Unwatched);
+		if(done > 0) return 1;
+		if(done < 0) {
+			if(retriedAfterSignal(-1)) continue;
+			return -1;
+		}
+		if(waitForPeer(nullptr, 0, sleep) < 0) return -1;
+	}
+}
+
+// An exclusive flock lock of the descriptor, which may wait for another holder (attemptedForPeer).
+// 0; -1 with errno, EINTR where an interrupt ended the wait.
 int lockForPeer(int fd);
 
 } // namespace Kalvoren

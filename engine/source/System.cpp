@@ -281,23 +281,10 @@ long long writeForPeer(int fd, const void *src, size_t size) {
 }
 
 int lockForPeer(int fd) {
-	constexpr int64_t LongestSleep = 16000;
-	for(int64_t sleep = 1000;; sleep = std::min(sleep * 2, LongestSleep)) {
-		Stance stance = stanceBeforeWait();
-		if(stance == Stance::Ends) {
-			errno = EINTR;
-			return -1;
-		}
-		if(stance == Stance::Unwatched) {
-			int locked = flock(fd, LOCK_EX);
-			if(!retriedAfterSignal(locked)) return locked;
-			continue;
-		}
-		if(flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-		if(errno != EWOULDBLOCK && !retriedAfterSignal(-1)) return -1;
-		// a sleep that a signal whose handler raises ends
-		if(waitForPeer(nullptr, 0, sleep) < 0) return -1;
-	}
+	return attemptedForPeer([fd](bool wait) {
+		if(flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return 1;
+		return !wait && errno == EWOULDBLOCK ? 0 : -1;
+	}) > 0 ? 0 : -1;
 }
 
 } // namespace Kalvoren
