@@ -7,8 +7,13 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kalvoren {
@@ -120,6 +125,161 @@ bool Aside::isolate(int first, int second) {
 
 void Aside::forget() {
 	finish();
+}
+
+const char *descriptorPath(int fd, char (&path)[32]) {
+	std::snprintf(path, sizeof(path), "/proc/thread-self/fd/%d", fd);
+	return path;
+}
+
+namespace {
+
+// The open of a FIFO that waits for its other end, aside: in a table of descriptors of the helper's
+// own, from which the descriptor it opened goes over a socket with the open's errno, so that one
+// that a cancellation met as it came closes with the helper.
+struct AwaitedEnd {
+	Aside &aside;
+	// the FIFO that the name named (O_PATH), and the name, for a system without /proc
+	int found;
+	const char *name;
+	int access;
+	int socket;
+
+	static void open(void *context) {
+		AwaitedEnd &awaited = *static_cast<AwaitedEnd *>(context);
+		awaited.aside.isolate(awaited.found, awaited.socket);
+		int opened = awaited.opened();
+		int error = opened < 0 ? errno : 0;
+		iovec body = {&error, sizeof(error)};
+		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+		msghdr message = {};
+		message.msg_iov = &body;
+		message.msg_iovlen = 1;
+		if(opened >= 0) {
+			message.msg_control = control;
+			message.msg_controllen = sizeof(control);
+			cmsghdr *rights = CMSG_FIRSTHDR(&message);
+			rights->cmsg_level = SOL_SOCKET;
+			rights->cmsg_type = SCM_RIGHTS;
+			rights->cmsg_len = CMSG_LEN(sizeof(int));
+			std::memcpy(CMSG_DATA(rights), &opened, sizeof(int));
+		}
+		while(::sendmsg(awaited.socket, &message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+		}
+		if(opened >= 0) ::close(opened);
+	}
+
+	// The open itself, which waits.
+	int opened() const {
+		char path[32];
+		int fd = ::open(descriptorPath(found, path), access | O_CLOEXEC);
+		return fd < 0 && errno == ENOENT ? ::open(name, access | O_CLOEXEC) : fd;
+	}
+
+	// The descriptor that the open sent, or -1 with its errno (ECANCELED: it sent none).
+	static int received(int socket) {
+		int error = ECANCELED;
+		iovec body = {&error, sizeof(error)};
+		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+		msghdr message = {};
+		message.msg_iov = &body;
+		message.msg_iovlen = 1;
+		message.msg_control = control;
+		message.msg_controllen = sizeof(control);
+		int opened = -1;
+		if(::recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) > 0) {
+			for(cmsghdr *part = CMSG_FIRSTHDR(&message); part != nullptr; part = CMSG_NXTHDR(&message, part)) {
+				if(part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_RIGHTS) std::memcpy(&opened, CMSG_DATA(part), sizeof(int));
+			}
+		}
+		if(opened < 0) errno = error != 0 ? error : ECANCELED;
+		return opened;
+	}
+};
+
+// The open of a FIFO that the lookup found (found), which waits for its other end.
+int openAwaited(int found, const char *name, int access, const std::function<bool(int &wake)> &awaiting) {
+	char path[32];
+	if(access == O_WRONLY) {
+		// a reader is there already
+		int fd = ::open(descriptorPath(found, path), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+		// (ENOENT: without /proc, the open aside goes by the name)
+		if(fd >= 0 || (errno != ENXIO && errno != ENOENT)) return fd;
+	}
+	int wake = -1;
+	if(!awaiting(wake)) return -1;
+	int ends[2];
+	if(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+	Aside aside;
+	AwaitedEnd awaited{aside, found, name, access, ends[1]};
+	Aside::Outcome outcome = aside.run(&AwaitedEnd::open, &awaited, wake);
+	int fd = -1;
+	// where no helper can start, the open waits here, as a blocking open does
+	if(outcome == Aside::NoThread) fd = awaited.opened();
+	else if(outcome == Aside::Done) fd = AwaitedEnd::received(ends[0]);
+	int error = outcome == Aside::Ended ? EINTR : errno;
+	::close(ends[0]);
+	::close(ends[1]);
+	errno = error;
+	return fd;
+}
+
+} // namespace
+
+int openNamed(const char *name, int flags, const std::function<bool(int &wake)> &awaiting, bool &again) {
+	again = false;
+	int found = ::open(name, O_PATH | O_CLOEXEC);
+	int fd = -1;
+	struct stat info;
+	if(found < 0 && (flags & O_CREAT) == 0) {
+		again = retriedAfterSignal(-1);
+		return -1;
+	}
+	if(found >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+		// "x": whatever the name is, it is there (as fopen finds it)
+		::close(found);
+		errno = EEXIST;
+		return -1;
+	}
+	if(found >= 0 && fstat(found, &info) == 0 && S_ISFIFO(info.st_mode) && (flags & O_ACCMODE) != O_RDWR) {
+		fd = openAwaited(found, name, flags & O_ACCMODE, awaiting);
+	} else if((flags & O_CREAT) != 0) {
+		// by the name, as the system's checks of an open that may make a file in a shared folder
+		// want it; it does not wait: a FIFO that came there meanwhile opens at once where it has
+		// a reader (as a blocking open does), and where it has none is looked up again
+		fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+		struct stat now;
+		again = fd < 0 && errno == ENXIO && stat(name, &now) == 0 && S_ISFIFO(now.st_mode);
+	} else {
+		// what the lookup found
+		char path[32];
+		fd = ::open(descriptorPath(found, path), flags | O_NONBLOCK | O_CLOEXEC);
+		// without /proc, by the name
+		if(fd < 0 && errno == ENOENT) fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC);
+	}
+	int error = errno;
+	if(found >= 0) ::close(found);
+	errno = error;
+	return fd;
+}
+
+int openForPeer(const char *name, int flags) {
+	auto beside = [](int &wake) {
+		wake = -1;
+		return true;
+	};
+	for(bool again = true; again;) {
+		int fd = openNamed(name, flags, beside, again);
+		if(fd < 0) continue;
+		int status = fcntl(fd, F_GETFL);
+		if(status >= 0 && (status & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, status | O_NONBLOCK) != 0) status = -1;
+		if(status >= 0) return fd;
+		int error = errno;
+		::close(fd);
+		errno = error;
+		return -1;
+	}
+	return -1;
 }
 
 } // namespace Kalvoren

@@ -67,11 +67,17 @@ bool collectChild(const ChildProcess &child, ChildWait wait, siginfo_t &info) {
 			if(errno != EINTR) return true;
 			continue;
 		}
-		if(wait == ChildWait::Interruptible && stanceBeforeWait() == Stance::Ends) return false;
+		if(wait == ChildWait::Interruptible) {
+			// a wait for a peer that no poll can make
+			int done = attemptedForPeer([&](bool block) {
+				if(waitid(type, id, &info, WEXITED | (block ? 0 : WNOHANG)) != 0) return -1;
+				return info.si_pid != 0 ? 1 : 0;
+			});
+			// ECHILD: something else collected it
+			return done > 0 || errno != EINTR;
+		}
 		if(waitid(type, id, &info, WEXITED | (wait == ChildWait::None ? WNOHANG : 0)) == 0) return info.si_pid != 0;
-		// ECHILD: something else collected it
 		if(errno != EINTR) return true;
-		if(wait == ChildWait::Interruptible && interruptEndsWait()) return false;
 	}
 }
 

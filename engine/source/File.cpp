@@ -441,70 +441,6 @@ void Channel::forked() {
 	wakes = false;
 }
 
-// /proc's name of one of the thread's descriptors, which opens what it refers to anew.
-const char *descriptorPath(int fd, char (&path)[32]) {
-	std::snprintf(path, sizeof(path), "/proc/thread-self/fd/%d", fd);
-	return path;
-}
-
-// The open of a FIFO that waits for its other end, aside (source/Aside.h): in a table of descriptors
-// of the helper's own, from which the descriptor it opened goes over a socket with the open's errno,
-// so that one that a cancellation met as it came closes with the helper.
-struct AwaitedEnd {
-	Aside &aside;
-	// the FIFO that the name named (O_PATH), and the name, for a system without /proc
-	int found;
-	const char *name;
-	int access;
-	int socket;
-
-	static void open(void *context) {
-		AwaitedEnd &awaited = *static_cast<AwaitedEnd *>(context);
-		awaited.aside.isolate(awaited.found, awaited.socket);
-		char path[32];
-		int opened = ::open(descriptorPath(awaited.found, path), awaited.access | O_CLOEXEC);
-		if(opened < 0 && errno == ENOENT) opened = ::open(awaited.name, awaited.access | O_CLOEXEC);
-		int error = opened < 0 ? errno : 0;
-		iovec body = {&error, sizeof(error)};
-		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-		msghdr message = {};
-		message.msg_iov = &body;
-		message.msg_iovlen = 1;
-		if(opened >= 0) {
-			message.msg_control = control;
-			message.msg_controllen = sizeof(control);
-			cmsghdr *rights = CMSG_FIRSTHDR(&message);
-			rights->cmsg_level = SOL_SOCKET;
-			rights->cmsg_type = SCM_RIGHTS;
-			rights->cmsg_len = CMSG_LEN(sizeof(int));
-			std::memcpy(CMSG_DATA(rights), &opened, sizeof(int));
-		}
-		while(::sendmsg(awaited.socket, &message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
-		}
-		if(opened >= 0) ::close(opened);
-	}
-
-	// The descriptor that the open sent, or -1 with its errno (ECANCELED: it sent none).
-	static int received(int socket) {
-		int error = ECANCELED;
-		iovec body = {&error, sizeof(error)};
-		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-		msghdr message = {};
-		message.msg_iov = &body;
-		message.msg_iovlen = 1;
-		message.msg_control = control;
-		message.msg_controllen = sizeof(control);
-		int opened = -1;
-		if(::recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) > 0) {
-			for(cmsghdr *part = CMSG_FIRSTHDR(&message); part != nullptr; part = CMSG_NXTHDR(&message, part)) {
-				if(part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_RIGHTS) std::memcpy(&opened, CMSG_DATA(part), sizeof(int));
-			}
-		}
-		if(opened < 0) errno = error != 0 ? error : ECANCELED;
-		return opened;
-	}
-};
-
 // A description of its own, which does not block, of what a caller's descriptor refers to, where
 // one opened anew is the same (as same(own) tells); -1 where there is none.
 template <class Same> int reopened(int fd, int flags, Same same) {
@@ -781,7 +717,8 @@ public:
 		}
 		return !turn(Reading) || appendUntil(text, term);
 	}
-	// A regular file's item is read under the mutex, a byte at a time from stdio's buffer.
+	// A regular file's item is read under the mutex from stdio's buffer: a byte at a time, or as many
+	// as the item takes for certain (the bytes of a string with a length).
 	void readItem(StreamItem &item) override {
 		Turn guard(mutex);
 		if(file == nullptr) {
@@ -791,12 +728,22 @@ public:
 			return;
 		}
 		if(!turn(Reading)) return;
-		for(int c = 0; (c = getc_unlocked(file)) != EOF;) {
-			uint8_t byte = static_cast<uint8_t>(c);
-			size_t used = 0;
-			if(item.take(&byte, 1, used)) return;
+		uint8_t block[4096];
+		for(;;) {
+			size_t wanted = std::min(item.wanted(), sizeof(block)), count = 0;
+			if(wanted <= 1) {
+				int c = getc_unlocked(file);
+				block[0] = static_cast<uint8_t>(c);
+				count = c != EOF ? 1 : 0;
+			} else {
+				count = fread_unlocked(block, 1, wanted, file);
+			}
+			if(count < std::max<size_t>(wanted, 1)) clearerr_unlocked(file);
+			if(count == 0) return;
+			for(size_t at = 0, used = 0; at < count; at += used) {
+				if(item.take(block + at, count - at, used) || used == 0) return;
+			}
 		}
-		clearerr_unlocked(file);
 	}
 	// a channel writes through at once
 	bool flush() override {
@@ -862,41 +809,19 @@ public:
 		return adopt(opened, true, name, &pending);
 	}
 
-	// One open by name: its descriptor, or -1 (again: the name is to be looked up anew).
+	// One open by name: its descriptor, or -1 (again: the name is to be looked up anew). A FIFO's open
+	// waits beside the open's event, which a close sets; one that a close came before does not wait.
 	int openFound(Opening &pending, const char *name, int flags, bool &again) {
-		int found = ::open(name, O_PATH | O_CLOEXEC);
-		int fd = -1;
-		struct stat info;
-		if(found < 0 && (flags & O_CREAT) == 0) {
-			again = retriedAfterSignal(-1);
-			return -1;
-		}
-		if(found >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
-			// "x": whatever the name is, it is there (as fopen finds it)
-			::close(found);
-			errno = EEXIST;
-			return -1;
-		}
-		if(found >= 0 && fstat(found, &info) == 0 && S_ISFIFO(info.st_mode) && pending.access != O_RDWR) {
-			fd = awaitOtherEnd(pending, found, name);
-		} else if((flags & O_CREAT) != 0) {
-			// by the name, as the system's checks of an open that may make a file in a shared folder
-			// want it; it does not wait: a FIFO that came there meanwhile opens at once where it has
-			// a reader (as a blocking open does), and where it has none is looked up again
-			fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-			struct stat now;
-			again = fd < 0 && errno == ENXIO && stat(name, &now) == 0 && S_ISFIFO(now.st_mode);
-		} else {
-			// what the lookup found
-			char path[32];
-			fd = ::open(descriptorPath(found, path), flags | O_NONBLOCK | O_CLOEXEC);
-			// without /proc, by the name
-			if(fd < 0 && errno == ENOENT) fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC);
-		}
-		int error = errno;
-		if(found >= 0) ::close(found);
-		errno = error;
-		return fd;
+		return Kalvoren::openNamed(name, flags, [&](int &wake) {
+			Turn guard(mutex);
+			if(pending.wake < 0) pending.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+			if(pending.wake < 0 || endedHeld(pending)) {
+				errno = EINTR;
+				return false;
+			}
+			wake = pending.wake;
+			return true;
+		}, again);
 	}
 
 	// The flags of an open in fopen's mode (its first letter, then '+' and 'x' among the six letters
@@ -932,51 +857,6 @@ public:
 		if((flags & O_ACCMODE) == O_RDONLY) return fdopen(fd, "r");
 		if((flags & O_TRUNC) != 0) return fdopen(fd, both ? "w+" : "w");
 		return fdopen(fd, "r+");
-	}
-
-	// Opens a FIFO that the lookup found (O_PATH) for reading or writing, which waits for the other
-	// end: at once for writing where a reader is there (a non-blocking open, which fails where none
-	// is); else aside, waiting beside an event that a close sets. The descriptor, or -1.
-	int awaitOtherEnd(Opening &pending, int found, const char *name) {
-		char path[32];
-		if(pending.access == O_WRONLY) {
-			int fd = ::open(descriptorPath(found, path), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-			// (ENOENT: without /proc, the open aside goes by the name)
-			if(fd >= 0 || (errno != ENXIO && errno != ENOENT)) return fd;
-		}
-		int ends[2];
-		if(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
-		{
-			Turn guard(mutex);
-			if(pending.wake < 0) pending.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-			if(pending.wake < 0 || endedHeld(pending)) {
-				guard.release();
-				::close(ends[0]);
-				::close(ends[1]);
-				errno = EINTR;
-				return -1;
-			}
-		}
-		Aside aside;
-		AwaitedEnd awaited{aside, found, name, pending.access, ends[1]};
-		Aside::Outcome outcome = aside.run(&AwaitedEnd::open, &awaited, pending.wake);
-		int fd = -1;
-		if(outcome == Aside::NoThread) {
-			// where no helper can start, the open waits here, as a blocking open does
-			fd = ::open(descriptorPath(found, path), pending.access | O_CLOEXEC);
-			if(fd < 0 && errno == ENOENT) fd = ::open(name, pending.access | O_CLOEXEC);
-		} else if(pending.process == getpid()) {
-			fd = AwaitedEnd::received(ends[0]);
-		}
-		int error = errno;
-		::close(ends[0]);
-		::close(ends[1]);
-		if(outcome == Aside::Ended && fd >= 0) {
-			::close(fd);
-			fd = -1;
-		}
-		errno = outcome == Aside::Ended ? EINTR : error;
-		return fd;
 	}
 
 	// Takes a stream that stdio opened: a regular file stays in stdio, a pipe or a device goes to a

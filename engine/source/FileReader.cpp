@@ -1,4 +1,5 @@
 #include "source/FileReader.h"
+#include "source/Aside.h"
 #include "source/Interrupt.h"
 
 #include <Kalvoren/File.h>
@@ -226,7 +227,7 @@ FileReader::FileReader(const char *function, const char *name, size_t limit, Kin
 		return;
 	}
 	// opening a pipe waits for its writer
-	descriptor = callForPeer([&] { return ::open(name, O_RDONLY | O_CLOEXEC); });
+	descriptor = openForPeer(name, O_RDONLY);
 	if(descriptor < 0) {
 		refuse(std::strerror(errno));
 		return;
@@ -245,7 +246,7 @@ FileReader::~FileReader() {
 	if(descriptor >= 0) ::close(descriptor);
 }
 
-ssize_t FileReader::readSource(void *dest, size_t size) { return ::read(descriptor, dest, size); }
+ssize_t FileReader::readSource(void *dest, size_t size) { return static_cast<ssize_t>(readForPeer(descriptor, dest, size)); }
 
 size_t FileReader::sourceSize() const {
 	struct stat info;

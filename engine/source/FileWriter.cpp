@@ -1,5 +1,6 @@
 #include "source/FileWriter.h"
 
+#include "source/Aside.h"
 #include "source/Interrupt.h"
 
 #include <Kalvoren/Log.h>
@@ -89,7 +90,7 @@ bool hasRoom(const struct statfs &system, uint64_t size) {
 // go as its save ends; a child that a fork made in the middle of the save (whose copy of the save
 // goes on) leaves it to that process.
 int lockExclusive(int descriptor, pid_t &locker) {
-	int locked = callForPeer([&] { return flock(descriptor, LOCK_EX); });
+	int locked = lockForPeer(descriptor);
 	if(locked == 0) locker = getpid();
 	return locked;
 }
@@ -164,7 +165,7 @@ FileWriter::FileWriter(const char *function, const char *name) : function(functi
 	if(existing && !S_ISREG(info.st_mode)) {
 		// a pipe or a device takes the bytes as they come; a pipe's open waits for its reader, a
 		// wait that a signal whose handler raises ends (the module's Ctrl-C)
-		descriptor = callForPeer([&] { return ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
+		descriptor = openForPeer(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
 		if(descriptor < 0) fail("can't create", errno);
 		return;
 	}
@@ -235,7 +236,7 @@ bool FileWriter::write(const void *data, size_t size) {
 	}
 	while(size != 0) {
 		// a pipe's reader that reads nothing keeps a write waiting
-		ssize_t count = callForPeer([&] { return ::write(descriptor, at, size); });
+		long long count = writeForPeer(descriptor, at, size);
 		if(count <= 0) return fail("can't write", count < 0 ? errno : ENOSPC);
 		at += count;
 		size -= static_cast<size_t>(count);

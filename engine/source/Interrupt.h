@@ -2,7 +2,9 @@
 // an interrupt, before it begins and as it ends.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <poll.h>
 
@@ -40,10 +42,14 @@ bool interruptedMeanwhile();
 // signal that came between the look and the wait is found at the slice's end.
 int waitForPeer(pollfd *entries, nfds_t count, int64_t usec);
 
-// A call that may wait in the kernel for a peer where no poll can watch it (a blocking read or
-// write of a pipe, an open of a FIFO, a wait for a child process): the look comes before it, and
-// the call is made again after a signal whose handler lets it go on. -1 with errno EINTR where an
-// interrupt ends it.
+// A call that waits for a peer only through the waits above (or, where no handler runs, in the
+// kernel): the look comes before it, and the call is made again after a signal whose handler lets it
+// go on. -1 with errno EINTR where an interrupt ends it.
+//
+// No wait for a peer on a thread where handlers run blocks in the kernel for longer than a slice
+// without looking again: a descriptor is read and written without blocking, poll waiting for it
+// (readForPeer, writeForPeer); an open that may wait for a FIFO's other end runs aside (openForPeer,
+// source/Aside.h); a lock is tried again after bounded sleeps (lockForPeer).
 template <class Call> auto callForPeer(Call call) -> decltype(call()) {
 	for(;;) {
 		if(stanceBeforeWait() == Stance::Ends) {
@@ -54,5 +60,39 @@ template <class Call> auto callForPeer(Call call) -> decltype(call()) {
 		if(!retriedAfterSignal(result)) return result;
 	}
 }
+
+// A read or a write of a descriptor that does not block (openForPeer's), where it would block
+// waiting for the peer in waitForPeer: the count moved (0 at the end of the data); -1 with errno,
+// EINTR where an interrupt ended the wait.
+long long readForPeer(int fd, void *dest, size_t size);
+long long writeForPeer(int fd, const void *src, size_t size);
+
+// A wait for a peer that neither poll nor a helper can make (a file's lock, which a cancelled helper
+// would go on waiting for; a child's end where it has no descriptor to poll): attempt(true) waits in
+// the kernel, attempt(false) does not, and each gives 1 once done, 0 where it would wait, -1 with
+// errno on an error. On a thread where handlers run, the attempts that do not wait are made again
+// after sleeps that grow to a few milliseconds, each a wait for a peer; elsewhere the attempt waits.
+// 1; -1 with errno, EINTR where an interrupt ended the wait.
+template <class Attempt> int attemptedForPeer(Attempt attempt) {
+	constexpr int64_t FirstSleep = 1000, LongestSleep = 16000;
+	for(int64_t sleep = FirstSleep;; sleep = std::min(sleep * 2, LongestSleep)) {
+		Stance stance = stanceBeforeWait();
+		if(stance == Stance::Ends) {
+			errno = EINTR;
+			return -1;
+		}
+		int done = attempt(stance == Stance::Unwatched);
+		if(done > 0) return 1;
+		if(done < 0) {
+			if(retriedAfterSignal(-1)) continue;
+			return -1;
+		}
+		if(waitForPeer(nullptr, 0, sleep) < 0) return -1;
+	}
+}
+
+// An exclusive flock lock of the descriptor, which may wait for another holder (attemptedForPeer).
+// 0; -1 with errno, EINTR where an interrupt ended the wait.
+int lockForPeer(int fd);
 
 } // namespace Kalvoren

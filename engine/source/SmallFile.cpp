@@ -1,5 +1,6 @@
 #include "source/SmallFile.h"
 
+#include "source/Aside.h"
 #include "source/Interrupt.h"
 
 #include <cerrno>
@@ -18,16 +19,14 @@ bool readSmallFile(const char *name, size_t limit, std::string &text) {
 	} file{-1};
 	// a pipe's open waits for its writer, and its reads for what it writes: a signal whose handler
 	// raises (the module's Ctrl-C) ends either wait
-	if(name != nullptr) {
-		file.fd = callForPeer([&] { return ::open(name, O_RDONLY | O_CLOEXEC); });
-	}
+	if(name != nullptr) file.fd = openForPeer(name, O_RDONLY);
 	struct stat info;
 	// a folder opens, and its first read fails
 	if(file.fd < 0 || fstat(file.fd, &info) != 0 || S_ISDIR(info.st_mode)) return false;
 	text.clear();
 	char block[1 << 16];
 	while(text.size() <= limit) {
-		ssize_t count = callForPeer([&] { return ::read(file.fd, block, sizeof(block)); });
+		long long count = readForPeer(file.fd, block, sizeof(block));
 		// a read that failed (or was ended) gives no text cut short as if it were whole
 		if(count < 0) return false;
 		if(count == 0) break;

@@ -73,22 +73,61 @@ private:
 	bool ended = false;
 };
 
-// Reads exactly size bytes into a fresh buffer, growing it as bytes arrive so that a size read
-// from a corrupt header cannot allocate more than the stream holds.
-bool readBytes(const Reads &reads, size_t size, Buffer &buffer) {
-	const StreamObject &object = reads.object();
-	if(object.isMapped() && size > object.getSize() - std::min(object.tell(), object.getSize())) return false;
-	buffer.clear();
-	while(buffer.size() < size) {
-		size_t chunk = std::min(size - buffer.size(), std::max(ChunkSize, buffer.size()));
-		size_t offset = buffer.size();
-		if(!buffer.resize(offset + chunk)) return false;
-		size_t count = reads.read(buffer.data() + offset, chunk);
-		buffer.resize(offset + count);
-		if(count != chunk) return false;
+// An item of a header and the bytes whose count it gives (a string with a length, a zip or lz4
+// block), read as one item under the stream's reading turn (StreamObject::readItem), so that no
+// other reader takes a byte between the count and its bytes. The bytes are gathered as they come,
+// so that a count read from a corrupt header allocates no more than the stream gives, and used in
+// place where they are all in view at once. A mapped stream shows every byte it has left at once:
+// there a count past them is refused at once, the header alone taken.
+template <size_t HeaderSize> class SizedItem : public StreamItem {
+public:
+	explicit SizedItem(const StreamObject &object) : mapped(object.isMapped()) {}
+
+	bool take(const uint8_t *bytes, size_t size, size_t &used) final {
+		used = 0;
+		if(got < HeaderSize) {
+			used = std::min(size, HeaderSize - got);
+			std::memcpy(header + got, bytes, used);
+			got += used;
+			if(got < HeaderSize) return false;
+			if(!sized(header, count) || (mapped && count > size - used)) return true;
+		}
+		size_t part = std::min(size - used, count - gathered.size());
+		if(gathered.size() == 0 && part == count) {
+			used += part;
+			return finish(bytes + used - part);
+		}
+		// where memory ran out, the bytes gathered are taken and the rest left in the stream
+		if(!appendTo(gathered, bytes + used, part)) return true;
+		used += part;
+		return gathered.size() == count && finish(gathered.data());
 	}
-	return true;
-}
+	size_t wanted() const final { return got < HeaderSize ? HeaderSize - got : std::max<size_t>(count - gathered.size(), 1); }
+
+	// read whole (and used)
+	bool whole() const { return ended; }
+	// the count of the item's bytes
+	size_t size() const { return count; }
+
+protected:
+	// The count of bytes that the header gives, or false where it gives none.
+	virtual bool sized(const uint8_t *header, size_t &count) = 0;
+	// The item's bytes, once all came.
+	virtual void use(const uint8_t *bytes, size_t size) = 0;
+
+private:
+	bool finish(const uint8_t *bytes) {
+		use(bytes, count);
+		return ended = true;
+	}
+
+	const bool mapped;
+	uint8_t header[HeaderSize];
+	size_t got = 0;
+	size_t count = 0;
+	Buffer gathered;
+	bool ended = false;
+};
 
 template <class Type> Type swapBytes(Type value) {
 	if constexpr(sizeof(Type) == 1) return value;
@@ -112,14 +151,6 @@ template <class Type, bool BigEndian> bool writeValue(StreamObject *object, Type
 	return object->write(&value, sizeof(value)) == sizeof(value);
 }
 
-bool readHeader(const Reads &reads, uint32_t &plain, uint32_t &compressed) {
-	uint8_t header[BlockHeader];
-	if(reads.read(header, BlockHeader) != BlockHeader) return false;
-	std::memcpy(&plain, header, 4);
-	std::memcpy(&compressed, header + 4, 4);
-	return true;
-}
-
 // An lz4 block adds a CRC-32 of its plain bytes after the sizes: lz4 has no check of its own.
 bool writeBlock(StreamObject *object, size_t plain, const uint8_t *compressed, size_t size, const uint32_t *sum = nullptr) {
 	uint32_t header[3] = {static_cast<uint32_t>(plain), static_cast<uint32_t>(size), sum != nullptr ? *sum : 0};
@@ -134,18 +165,6 @@ uint32_t checksum(const void *data, size_t size) {
 	return static_cast<uint32_t>(sum);
 }
 
-// The compressed bytes of a block: straight from memory for a mapped stream, else copied.
-const uint8_t *readBlock(const Reads &reads, size_t size, Buffer &buffer) {
-	const StreamObject &object = reads.object();
-	if(object.isMapped()) {
-		size_t position = object.tell();
-		if(object.getData() == nullptr || size > object.getSize() - std::min(position, object.getSize())) return nullptr;
-		const uint8_t *data = object.getData() + position;
-		return reads.seekCur(static_cast<int64_t>(size)) ? data : nullptr;
-	}
-	return readBytes(reads, size, buffer) ? buffer.data() : nullptr;
-}
-
 // Where a decoder read past the end of its compressed data, the source is put back there.
 void giveBack(const Reads &src, size_t unused) {
 	if(unused != 0) src.seekCur(-static_cast<int64_t>(unused));
@@ -158,9 +177,19 @@ void giveBack(const Reads &src, size_t unused) {
  */
 
 void StreamObject::readItem(StreamItem &item) {
-	for(uint8_t c = 0; read(&c, 1) == 1;) {
-		size_t used = 0;
-		if(item.take(&c, 1, used)) return;
+	// a mapped stream shows what it has left at once
+	if(const uint8_t *data = isMapped() ? getData() : nullptr) {
+		size_t size = getSize(), position = std::min(tell(), size), used = 0;
+		if(position < size) item.take(data + position, size - position, used);
+		if(used != 0) seekCur(static_cast<int64_t>(used));
+		return;
+	}
+	// the bytes that the item surely takes at once, which it takes all of
+	uint8_t block[4096];
+	for(size_t count = 0; (count = read(block, std::clamp<size_t>(item.wanted(), 1, sizeof(block)))) != 0;) {
+		for(size_t at = 0, used = 0; at < count; at += used) {
+			if(item.take(block + at, count - at, used) || used == 0) return;
+		}
 	}
 }
 
@@ -379,19 +408,40 @@ String Stream::readString(char term, bool *status, uint32_t size) {
 	return textOf(text);
 }
 
+namespace {
+
+// A string with a length: a 32-bit length, then the bytes.
+class LengthString final : public SizedItem<4> {
+public:
+	using SizedItem::SizedItem;
+	String text;
+
+private:
+	bool sized(const uint8_t *header, size_t &count) override {
+		uint32_t length = 0;
+		std::memcpy(&length, header, sizeof(length));
+		count = length;
+		// the largest String is one byte short of Maxu32
+		return length < String::Maxu32;
+	}
+	void use(const uint8_t *bytes, size_t size) override { text = makeString(reinterpret_cast<const char *>(bytes), size); }
+};
+
+} // namespace
+
 String Stream::readString(bool *status) {
 	Journal::record("Stream::readString(%s)", statusText(status));
 	StreamObject *object = getStream();
-	bool done = false;
-	uint32_t length = 0;
-	Buffer bytes;
-	if(object != nullptr) {
-		// read by several calls, all of the open that the first read: a close between them cuts it
-		Reads begun(*object);
-		done = begun.read(&length, sizeof(length)) == sizeof(length) && length < String::Maxu32 && readBytes(begun, length, bytes) && !begun.cut();
+	if(object == nullptr) {
+		setStatus(status, false);
+		return String();
 	}
+	LengthString item(*object);
+	object->readItem(item);
+	// a string that no memory was left for is no string read
+	bool done = item.whole() && item.text.size() == item.size();
 	setStatus(status, done);
-	return done ? makeString(reinterpret_cast<const char *>(bytes.data()), bytes.size()) : String();
+	return done ? std::move(item.text) : String();
 }
 
 bool Stream::writeString(const String &str, char term) {
@@ -586,32 +636,68 @@ size_t Stream::writeStream(Stream &src, size_t size, bool *status) {
  * Compressed blocks
  */
 
+namespace {
+
+// A compressed block: its plain size and its compressed size (an lz4 block then a CRC-32 of its
+// plain bytes), then the compressed bytes, decompressed into dest (room bytes) by decode.
+template <size_t HeaderSize, class Decode> class Block final : public SizedItem<HeaderSize> {
+public:
+	// largest: the largest plain and compressed sizes that the decoder takes
+	Block(const StreamObject &object, void *dest, size_t room, const uint32_t (&largest)[2], Decode decode)
+		: SizedItem<HeaderSize>(object), dest(dest), room(room), largest{largest[0], largest[1]}, decode(decode) {}
+
+	// Reads the block from the stream: the bytes decompressed into dest; 0 for a broken block, or
+	// none.
+	size_t read(StreamObject &object) {
+		object.readItem(*this);
+		return this->whole() ? count : 0;
+	}
+
+private:
+	bool sized(const uint8_t *header, size_t &size) override {
+		uint32_t compressed = 0;
+		std::memcpy(&plain, header, 4);
+		std::memcpy(&compressed, header + 4, 4);
+		if constexpr(HeaderSize > BlockHeader) std::memcpy(&sum, header + BlockHeader, 4);
+		size = compressed;
+		return plain <= largest[0] && compressed <= largest[1];
+	}
+	void use(const uint8_t *bytes, size_t size) override { count = decode(bytes, size, static_cast<uint8_t *>(dest), std::min<size_t>(plain, room), plain, sum); }
+
+	void *const dest;
+	const size_t room;
+	const uint32_t largest[2];
+	const Decode decode;
+	uint32_t plain = 0;
+	uint32_t sum = 0;
+	size_t count = 0;
+};
+
+template <size_t HeaderSize, class Decode> Block<HeaderSize, Decode> block(const StreamObject &object, void *dest, size_t room, const uint32_t (&largest)[2], Decode decode) {
+	return Block<HeaderSize, Decode>(object, dest, room, largest, decode);
+}
+
+} // namespace
+
 size_t Stream::readZip(void *dest, size_t size) {
 	StreamObject *object = getStream();
-	uint32_t plain = 0;
-	uint32_t compressed = 0;
 	if(object == nullptr || dest == nullptr) return 0;
-	// the header and the block are read by several calls, all of the open that the first read: a
-	// close between them cuts the block
-	Reads begun(*object);
-	if(!readHeader(begun, plain, compressed)) return 0;
-	Buffer buffer;
-	const uint8_t *data = readBlock(begun, compressed, buffer);
-	if(data == nullptr || begun.cut()) return 0;
-	z_stream stream = {};
-	if(inflateInit(&stream) != Z_OK) return 0;
-	// both sizes come from 32-bit fields, so they fit zlib's counters
-	uInt wanted = static_cast<uInt>(std::min<size_t>(plain, size));
-	stream.next_in = const_cast<Bytef *>(data);
-	stream.avail_in = compressed;
-	stream.next_out = static_cast<Bytef *>(dest);
-	stream.avail_out = wanted;
-	int ret = inflate(&stream, wanted == plain ? Z_FINISH : Z_SYNC_FLUSH);
-	size_t count = stream.total_out;
-	inflateEnd(&stream);
-	// the whole block must end exactly at its plain size; a part of it must fill dest
-	if(wanted == plain) return ret == Z_STREAM_END && count == plain ? count : 0;
-	return (ret == Z_OK || ret == Z_BUF_ERROR) && count == wanted ? count : 0;
+	// wanted bytes of plain ones; both sizes come from 32-bit fields, so they fit zlib's counters
+	auto inflated = [](const uint8_t *bytes, size_t size, uint8_t *to, size_t wanted, uint32_t plain, uint32_t) -> size_t {
+		z_stream stream = {};
+		if(inflateInit(&stream) != Z_OK) return 0;
+		stream.next_in = const_cast<Bytef *>(bytes);
+		stream.avail_in = static_cast<uInt>(size);
+		stream.next_out = to;
+		stream.avail_out = static_cast<uInt>(wanted);
+		int ret = inflate(&stream, wanted == plain ? Z_FINISH : Z_SYNC_FLUSH);
+		size_t made = stream.total_out;
+		inflateEnd(&stream);
+		// the whole block must end exactly at its plain size; a part of it must fill dest
+		if(wanted == plain) return ret == Z_STREAM_END && made == plain ? made : 0;
+		return (ret == Z_OK || ret == Z_BUF_ERROR) && made == wanted ? made : 0;
+	};
+	return block<BlockHeader>(*object, dest, size, {UINT32_MAX, UINT32_MAX}, inflated).read(*object);
 }
 
 size_t Stream::writeZip(const void *src, size_t size, int32_t level) {
@@ -629,25 +715,20 @@ size_t Stream::writeZip(const void *src, size_t size, int32_t level) {
 
 size_t Stream::readLz4(void *dest, size_t size) {
 	StreamObject *object = getStream();
-	uint32_t plain = 0;
-	uint32_t compressed = 0;
-	uint32_t sum = 0;
 	if(object == nullptr || dest == nullptr) return 0;
 	const LZ4Library *lz4 = library<LZ4Library>("Stream::readLz4()");
 	if(lz4 == nullptr) return 0;
-	Reads begun(*object);
-	if(!readHeader(begun, plain, compressed) || begun.read(&sum, sizeof(sum)) != sizeof(sum)) return 0;
-	if(plain > static_cast<uint32_t>(LZ4_MAX_INPUT_SIZE) || compressed > static_cast<uint32_t>(LZ4_COMPRESSBOUND(LZ4_MAX_INPUT_SIZE))) return 0;
-	Buffer buffer;
-	const uint8_t *data = readBlock(begun, compressed, buffer);
-	if(data == nullptr || begun.cut()) return 0;
-	if(size >= plain) {
-		int count = lz4->LZ4_decompress_safe(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), static_cast<int>(plain));
-		return count == static_cast<int>(plain) && checksum(dest, plain) == sum ? plain : 0;
-	}
-	int wanted = static_cast<int>(size);
-	int count = lz4->LZ4_decompress_safe_partial(reinterpret_cast<const char *>(data), static_cast<char *>(dest), static_cast<int>(compressed), wanted, wanted);
-	return count == wanted ? size : 0;
+	// wanted bytes of plain ones, no more than lz4 takes in a block, so that the sizes fit an int
+	auto decompressed = [lz4](const uint8_t *bytes, size_t size, uint8_t *to, size_t wanted, uint32_t plain, uint32_t sum) -> size_t {
+		const char *from = reinterpret_cast<const char *>(bytes);
+		if(wanted == plain) {
+			int made = lz4->LZ4_decompress_safe(from, reinterpret_cast<char *>(to), static_cast<int>(size), static_cast<int>(plain));
+			return made == static_cast<int>(plain) && checksum(to, plain) == sum ? plain : 0;
+		}
+		int made = lz4->LZ4_decompress_safe_partial(from, reinterpret_cast<char *>(to), static_cast<int>(size), static_cast<int>(wanted), static_cast<int>(wanted));
+		return made == static_cast<int>(wanted) ? wanted : 0;
+	};
+	return block<BlockHeader + 4>(*object, dest, size, {LZ4_MAX_INPUT_SIZE, LZ4_COMPRESSBOUND(LZ4_MAX_INPUT_SIZE)}, decompressed).read(*object);
 }
 
 size_t Stream::writeLz4(const void *src, size_t size, int32_t level) {

@@ -5,6 +5,7 @@
 #include "source/Interrupt.h"
 #include "source/Plain.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -250,6 +252,39 @@ int waitForPeer(pollfd *entries, nfds_t count, int64_t usec) {
 		errno = EINTR;
 	}
 	return ready;
+}
+
+namespace {
+
+// A move of bytes that would block, made again once poll finds the descriptor ready.
+template <class Move> long long movedForPeer(int fd, short events, Move move) {
+	for(;;) {
+		ssize_t count = move();
+		if(count >= 0) return count;
+		if(errno == EAGAIN || errno == EWOULDBLOCK) {
+			pollfd entry = {fd, events, 0};
+			if(waitForPeer(&entry, 1, -1) < 0) return -1;
+		} else if(!retriedAfterSignal(count)) {
+			return -1;
+		}
+	}
+}
+
+} // namespace
+
+long long readForPeer(int fd, void *dest, size_t size) {
+	return movedForPeer(fd, POLLIN, [&] { return ::read(fd, dest, size); });
+}
+
+long long writeForPeer(int fd, const void *src, size_t size) {
+	return movedForPeer(fd, POLLOUT, [&] { return ::write(fd, src, size); });
+}
+
+int lockForPeer(int fd) {
+	return attemptedForPeer([fd](bool wait) {
+		if(flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return 1;
+		return !wait && errno == EWOULDBLOCK ? 0 : -1;
+	}) > 0 ? 0 : -1;
 }
 
 } // namespace Kalvoren

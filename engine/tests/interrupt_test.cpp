@@ -2,6 +2,7 @@
 // end where it says so, and wait on where it says not or where no check is set.
 #include <Kalvoren/File.h>
 #include <Kalvoren/Json.h>
+#include <Kalvoren/Mesh.h>
 #include <Kalvoren/Socket.h>
 #include <Kalvoren/System.h>
 
@@ -20,6 +21,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,4 +281,67 @@ TEST(Interrupt, AWaitOnAThreadWithoutHandlersGoesOnAndAsksNothing) {
 	EXPECT_TRUE(accepted);
 	EXPECT_EQ(asked.load(), 0u);
 	elsewhere = false;
+}
+
+// A signal that another thread took (its handler runs on the waiting thread all the same) reaches the wait of a thread
+// where handlers run through the look alone: no signal interrupts that wait. Waits for a peer of the loads and saves by
+// name: a FIFO's open that waits for its other end, its read that waits for bytes and its write that waits for room,
+// and the lock of a save's folder that another save holds. Each begins with nothing due, and ends once the look says a
+// signal is due and the check ends it.
+TEST(Interrupt, AWaitByNameEndsOnASignalThatAnotherThreadTook) {
+	TempFolder folder;
+	Json large;
+	std::string numbers = "[0";
+	for(int i = 1; i < 100000; i++) numbers += "," + std::to_string(i);
+	ASSERT_TRUE(large.create((numbers + "]").c_str()));
+	Mesh mesh;
+	folder.write("made.mtl", "newmtl red\nKd 1 0 0\n");
+	ASSERT_TRUE(mesh.load(folder.write("made.obj", "mtllib made.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n").c_str()));
+	// (case, the peer's open of the FIFO that makes the call wait, or none, the call given the name)
+	struct Wait {
+		const char *name;
+		int peer;
+		std::function<bool(const std::string &)> call;
+	};
+	const Wait waits[] = {
+		{"load waits to open", -1, [](const std::string &name) { return Json().load(name.c_str()); }},
+		{"load waits to read", O_WRONLY, [](const std::string &name) { return Json().load(name.c_str()); }},
+		{"save waits to open", -1, [&](const std::string &name) { return large.save(name.c_str()); }},
+		{"save waits to write", O_RDONLY, [&](const std::string &name) { return large.save(name.c_str()); }},
+		{"save waits for a folder's lock", O_DIRECTORY, [&](const std::string &name) { return mesh.save((name + "/saved.obj").c_str()); }},
+	};
+	for(const Wait &wait : waits) {
+		SCOPED_TRACE(wait.name);
+		std::string name = folder.path(std::string("waited ") + wait.name);
+		ASSERT_EQ(wait.peer == O_DIRECTORY ? mkdir(name.c_str(), 0700) : mkfifo(name.c_str(), 0600), 0);
+		int peer = -1;
+		std::thread opener;
+		if(wait.peer == O_DIRECTORY) {
+			peer = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+			ASSERT_EQ(flock(peer, LOCK_EX), 0);
+		} else if(wait.peer >= 0) {
+			opener = std::thread([&] { peer = open(name.c_str(), wait.peer | O_CLOEXEC); });
+		}
+		::ends = true;
+		due = 0;
+		elsewhere = false;
+		asked = 0;
+		System::setInterruptCheck(check, look);
+		std::future<bool> waiting = std::async(std::launch::async, [&] { return wait.call(name); });
+		EXPECT_EQ(waiting.wait_for(3 * std::chrono::microseconds(System::InterruptSlice)), std::future_status::timeout) << "nothing was due";
+		due = 1 << 30;
+		// a bound that only a wait that never looks again reaches
+		bool ended = waiting.wait_for(60s) == std::future_status::ready;
+		// where it did not end, the peers go and an open finds its other end for a moment, so that the test fails rather
+		// than hangs; a peer's open whose other end never came ends too
+		int other = wait.peer != O_DIRECTORY ? open(name.c_str(), O_RDWR | O_CLOEXEC) : -1;
+		if(opener.joinable()) opener.join();
+		if(peer >= 0) close(peer);
+		if(!ended) std::this_thread::sleep_for(100ms);
+		if(other >= 0) close(other);
+		EXPECT_TRUE(ended) << "the wait never looked again";
+		EXPECT_FALSE(waiting.get());
+		EXPECT_GT(asked.load(), 0u);
+		System::setInterruptCheck(nullptr);
+	}
 }

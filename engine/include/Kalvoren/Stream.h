@@ -29,16 +29,19 @@ protected:
 	~StreamText() = default;
 };
 
-// One item of a read (a line, a token, a text up to a byte): shown the bytes at hand, it takes
-// those of the item, and says when the item is whole. A kind shows it its bytes with the stream's
-// turn held from the first byte to the last, so that no call of another thread takes a byte from
-// the middle of the item.
+// One item of a read (a line, a token, a text up to a byte, a string with a length, a compressed
+// block): shown the bytes at hand, it takes those of the item, and says when the item is whole. A
+// kind shows it its bytes with the stream's turn held from the first byte to the last, so that no
+// call of another thread takes a byte from the middle of the item.
 class KALVOREN_API StreamItem {
 public:
 	// Takes bytes from the front of size bytes (size > 0) and gives their count in used, at least one
 	// unless it fails: true once the item is whole, or where it cannot go on (memory ran out, which it
 	// notes itself).
 	virtual bool take(const uint8_t *bytes, size_t size, size_t &used) = 0;
+	// How many bytes the item takes next for certain (all of them, unless it fails): a kind that
+	// would read a byte at a time may read that many at once. 1 where it cannot tell.
+	virtual size_t wanted() const { return 1; }
 
 protected:
 	~StreamItem() = default;

@@ -1,5 +1,7 @@
 """Items that several threads read from one stream: numbered lines, the reads of one item, and the readers."""
+import ctypes
 import pathlib
+import struct
 import threading
 import time
 
@@ -7,17 +9,57 @@ import time
 NUMBERED = ["%d:%s" % (number, "x" * (number % 97)) for number in range(20000)]
 NUMBERED_BYTES = "".join(line + "\n" for line in NUMBERED).encode()
 
-# The reads of one item: (read, the call given the stream and its status list)
+def read_block(read):
+    """The read of one compressed block into a buffer larger than any numbered line: its text, status whether it read
+    a block."""
+    def call(stream, status):
+        out = bytearray(256)
+        count = getattr(stream, read)(out)
+        status.append(count != 0)
+        return out[:count].decode()
+    return call
+
+
+def with_length(kv, items):
+    """Strings with a length: a 32-bit length, then the bytes."""
+    return b"".join(struct.pack("<I", len(item)) + item for item in items)
+
+
+def in_blocks(write):
+    """Compressed blocks, a block an item, as the writer makes them."""
+    def encode(kv, items):
+        blob = kv.Blob()
+        for item in items:
+            assert getattr(blob, write)(item) == len(item)
+        return ctypes.string_at(blob.data, blob.size)
+    return encode
+
+
+def in_lines(kv, items):
+    return b"".join(item + b"\n" for item in items)
+
+
+# The reads of one item: (read, the call given the stream and its status list, the items (bytes) as such items given the
+# kind module)
 ITEM_READS = [
-    ("gets", lambda stream, status: stream.gets(status)),
-    ("readLine", lambda stream, status: stream.readLine(status)),
-    ("readToken", lambda stream, status: stream.readToken(status)),
-    ("readString", lambda stream, status: stream.readString(ord("\n"), status)),
+    ("gets", lambda stream, status: stream.gets(status), in_lines),
+    ("readLine", lambda stream, status: stream.readLine(status), in_lines),
+    ("readToken", lambda stream, status: stream.readToken(status), in_lines),
+    ("readString", lambda stream, status: stream.readString(ord("\n"), status), in_lines),
+    ("readString with a length", lambda stream, status: stream.readString(status), with_length),
+    ("readZip", read_block("readZip"), in_blocks("writeZip")),
+    ("readLz4", read_block("readLz4"), in_blocks("writeLz4")),
 ]
 
 
 def item_read(read):
     return next(row[1] for row in ITEM_READS if row[0] == read)
+
+
+def item_bytes(kv, read, items=None):
+    """The items (the numbered lines where none are given) as the read reads them."""
+    items = [line.encode() for line in NUMBERED] if items is None else items
+    return next(row[2] for row in ITEM_READS if row[0] == read)(kv, items)
 
 
 def read_by_four(stream, call):

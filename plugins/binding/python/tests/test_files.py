@@ -29,7 +29,8 @@ import zipfile
 import zlib
 
 import pytest
-from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, ctrl_c_rounds, item_read, read_by_four, waiting_in
+from stream_items import (ITEM_READS, NUMBERED_BYTES, assert_every_item_once, ctrl_c_rounds, item_bytes, item_read, read_by_four,
+                          waiting_in)
 
 HERE = os.path.abspath(__file__)
 FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -854,30 +855,47 @@ def test_lines_read_alike_from_every_kind_of_stream(kv, tmp_path, kind):
 
 # ---- Items read by several threads of one stream
 
-# Streams of the numbered lines: (kind, the stream opened given the kind module and the folder). A pipe's writer
-# is a thread of the script.
+# Streams of the numbered lines as items: (kind, the stream opened given the kind module, the folder and the items'
+# bytes). A pipe's writer is a thread of the script.
 ITEM_STREAMS = [
-    ("Source of a pipe", lambda kv, folder: opened_source(kv, fed_pipe(folder))),
-    ("File of a pipe", lambda kv, folder: opened_file(kv, fed_pipe(folder), "rb")),
-    ("Source of a file", lambda kv, folder: opened_source(kv, numbered_file(folder))),
-    ("File of a file", lambda kv, folder: opened_file(kv, numbered_file(folder), "rb")),
+    ("Source of a pipe", lambda kv, folder, data: opened_source(kv, fed_pipe(folder, data))),
+    ("File of a pipe", lambda kv, folder, data: opened_file(kv, fed_pipe(folder, data), "rb")),
+    ("Source of a file", lambda kv, folder, data: opened_source(kv, numbered_file(folder, data))),
+    ("File of a file", lambda kv, folder, data: opened_file(kv, numbered_file(folder, data), "rb")),
+    ("Blob", lambda kv, folder, data: blob_of(kv, data)),
+    ("Archive member", lambda kv, folder, data: archive_member(kv, folder, data)),
 ]
 
 
-def fed_pipe(folder):
+def blob_of(kv, data):
+    blob = kv.Blob()
+    assert blob.write(data) == len(data) and blob.seek(0) == 1
+    return blob
+
+
+def archive_member(kv, folder, data):
+    path = os.path.join(folder, "items.zip")
+    with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr("items", data)
+    archive = kv.Archive()
+    assert archive.open(path) == 1
+    return archive.openFile("items")
+
+
+def fed_pipe(folder, data):
     path = os.path.join(folder, "numbered")
     os.mkfifo(path)
 
     def feed():
         with open(path, "wb") as end:
-            end.write(NUMBERED_BYTES)
+            end.write(data)
     threading.Thread(target=feed, daemon=True).start()
     return path
 
 
-def numbered_file(folder):
+def numbered_file(folder, data):
     path = os.path.join(folder, "numbered")
-    pathlib.Path(path).write_bytes(NUMBERED_BYTES)
+    pathlib.Path(path).write_bytes(data)
     return path
 
 
@@ -892,8 +910,56 @@ def opened_source(kv, name):
 def test_threads_that_read_one_stream_each_get_whole_items(kv, tmp_path, kind, read):
     """Four threads read items of one stream to its end: each item comes whole to one of them, so that together
     they read every line once and no line that was never written."""
-    stream = next(row[1] for row in ITEM_STREAMS if row[0] == kind)(kv, str(tmp_path))
+    stream = next(row[1] for row in ITEM_STREAMS if row[0] == kind)(kv, str(tmp_path), item_bytes(kv, read))
     assert_every_item_once(read_by_four(stream, item_read(read)))
+
+
+def string_with_length(stream):
+    status = []
+    text = stream.readString(status)
+    return text.encode() if status[0] else None
+
+
+# Items with a size, larger and smaller than any block that a stream reads through (a pipe's bytes read ahead, stdio's,
+# a codec's)
+SIZED_ITEMS = [b"first", "".join("%d," % number for number in range(60000)).encode(), b"", b"after the large one"]
+# The reads of an item with a size: (read, the call given the stream and the largest size, which gives the item's bytes
+# or None)
+SIZED_READS = [
+    ("readString with a length", lambda stream, size: string_with_length(stream)),
+    ("readZip", lambda stream, size: (lambda out: bytes(out[:stream.readZip(out)]))(bytearray(size))),
+    ("readLz4", lambda stream, size: (lambda out: bytes(out[:stream.readLz4(out)]))(bytearray(size))),
+]
+
+
+@pytest.mark.parametrize("kind", [row[0] for row in ITEM_STREAMS])
+@pytest.mark.parametrize("read", [row[0] for row in SIZED_READS])
+def test_items_with_a_size_come_whole_whatever_their_size(kv, tmp_path, kind, read):
+    """An item larger than any block that the stream reads through comes whole, and each item ends where the next
+    begins; after the last, the read finds none."""
+    data = item_bytes(kv, read, SIZED_ITEMS)
+    stream = next(row[1] for row in ITEM_STREAMS if row[0] == kind)(kv, str(tmp_path), data + b"\x2a")
+    call = next(row[1] for row in SIZED_READS if row[0] == read)
+    # an empty block reads as a broken one: 0 bytes
+    assert [call(stream, len(SIZED_ITEMS[1])) for _ in SIZED_ITEMS] == [item or (b"" if "Zip" in read or "Lz4" in read else item)
+                                                                         for item in SIZED_ITEMS]
+    assert stream.readu8() == 0x2a
+
+
+# (read, its header's size)
+HEADERS = [("readString with a length", 4), ("readZip", 8), ("readLz4", 12)]
+
+
+@pytest.mark.parametrize("kind, taken", [("Blob", "header"), ("Archive member", "header"), ("File of a file", "all"),
+                                         ("Source of a file", "all")])
+@pytest.mark.parametrize("read, header", HEADERS)
+def test_a_size_past_the_end_takes_the_header_of_a_stream_in_memory(kv, tmp_path, kind, taken, read, header):
+    """An item whose header gives more bytes than the stream holds is no item. A stream in memory, which sees all it
+    holds at once, takes its header alone; a file takes what it holds, as it finds the end only there."""
+    whole = item_bytes(kv, read, [b"an item cut short at the end of its stream"])
+    stream = next(row[1] for row in ITEM_STREAMS if row[0] == kind)(kv, str(tmp_path), whole[:-3])
+    assert next(row[1] for row in SIZED_READS if row[0] == read)(stream, 100) in (None, b"")
+    assert stream.tell() == (header if taken == "header" else len(whole) - 3)
 
 
 # The writers of one pipe: Files of their own over it, each opened by name or over the descriptor, and Python's own
@@ -1911,6 +1977,17 @@ def cut_writer(folder, data):
     return path, end
 
 
+def lz4_literals(plain):
+    """An lz4 block that holds the bytes as they are: a sequence of literals alone."""
+    extra = b"" if len(plain) < 15 else b"\xff" * ((len(plain) - 15) // 255) + bytes([(len(plain) - 15) % 255])
+    return bytes([min(len(plain), 15) << 4]) + extra + plain
+
+
+CUT_PLAIN = b"an item that a close cuts in two, "
+CUT_STRING = struct.pack("<I", len(CUT_PLAIN)) + CUT_PLAIN
+CUT_ZIP = struct.pack("<II", len(CUT_PLAIN), len(zlib.compress(CUT_PLAIN))) + zlib.compress(CUT_PLAIN)
+CUT_LZ4 = struct.pack("<III", len(CUT_PLAIN), len(lz4_literals(CUT_PLAIN)), zlib.crc32(CUT_PLAIN)) + lz4_literals(CUT_PLAIN)
+
 # Reads of a stream of a pipe that gave part of its data, cut by a close on another thread: (case, what the pipe gave,
 # the read, what it gives then)
 CUT = [
@@ -1922,7 +1999,13 @@ CUT = [
     ("Stream.readStream", b"bytes", lambda kv, stream: (lambda status: [stream.readStream(kv.Blob(), 0, status), status])([]),
      [5, [0]]),
     ("Blob.getMD5", b"bytes", lambda kv, stream: kv.Blob().getMD5(stream, 0), ""),
+    ("Stream.readString with a length", CUT_STRING[:20], lambda kv, stream: (lambda status: [stream.readString(status), status])([]),
+     ["", [0]]),
+    ("Stream.readZip", CUT_ZIP[:20], lambda kv, stream: stream.readZip(bytearray(100)), 0),
+    ("Stream.readLz4", CUT_LZ4[:20], lambda kv, stream: stream.readLz4(bytearray(100)), 0),
 ]
+# What the file opened after the close holds: the rest of a cut item, which would make it whole
+CUT_REST = {"Stream.readString with a length": CUT_STRING[20:], "Stream.readZip": CUT_ZIP[20:], "Stream.readLz4": CUT_LZ4[20:]}
 
 
 def one_processor():
@@ -1959,7 +2042,7 @@ def cut_child(case, folder, then="closed"):
     if then != "closed":
         idle(reader)
         other = pathlib.Path(folder, "other")
-        other.write_bytes(b"")
+        other.write_bytes(CUT_REST.get(case, b""))
     stream.close()
     if then != "closed":
         assert stream.open(str(other), "rb") == 1
@@ -1989,7 +2072,8 @@ def test_a_read_that_a_close_cuts_short_is_no_whole_read(case, tmp_path):
 @pytest.mark.parametrize("case", [row[0] for row in CUT])
 def test_a_read_that_a_close_cut_stays_cut_whatever_opens_after(case, tmp_path):
     """The stream opened anew on another file right after the close that cut the read (before the reader looks):
-    the read still fails as cut, rather than take the new file's end for the end of its data."""
+    the read still fails as cut, rather than take the new file's end for the end of its data, or the new file's
+    bytes for the rest of an item."""
     done = subprocess.run([sys.executable, "-X", "faulthandler", HERE, "cut", case, str(tmp_path), "opened again"],
                           capture_output=True, text=True, cwd=str(tmp_path), timeout=120)
     assert done.returncode == 0, done.stderr[-4000:]

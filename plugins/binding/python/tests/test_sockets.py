@@ -13,7 +13,7 @@ import time
 import pytest
 from socket_scenes import (CTRL_C_ROUNDS, CTRL_C_WAITS, CUT_COPIES, ECHOED, FOR_PEER, FOR_TURN, HOLDERS, WAITING_CALLS, Thread,
                            connected, listener, reaped, scene, server_context)
-from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
+from stream_items import ITEM_READS, assert_every_item_once, item_bytes, item_read, read_by_four, waiting_in
 
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
                    "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
@@ -491,8 +491,8 @@ def test_a_secure_socket_opened_anew_moves_nothing_plain_before_its_handshake(kv
 
 # ---- Items read by several threads of one socket
 
-def plain_feed(kv, certificates):
-    """A socket whose Python peer writes the numbered lines and closes."""
+def plain_feed(kv, certificates, data):
+    """A socket whose Python peer writes the items and closes."""
     peer = listener()
     client = connected(kv, peer.getsockname()[1])
     connection, _ = peer.accept()
@@ -500,13 +500,13 @@ def plain_feed(kv, certificates):
 
     def feed():
         with connection:
-            connection.sendall(NUMBERED_BYTES)
+            connection.sendall(data)
     Thread(feed)
     return client
 
 
-def secure_feed(kv, certificates):
-    """A secure socket whose Python peer writes the numbered lines over TLS and closes."""
+def secure_feed(kv, certificates, data):
+    """A secure socket whose Python peer writes the items over TLS and closes."""
     context = server_context(certificates)
     peer = listener()
 
@@ -514,14 +514,14 @@ def secure_feed(kv, certificates):
         connection, _ = peer.accept()
         peer.close()
         with context.wrap_socket(connection, server_side=True) as secure:
-            secure.sendall(NUMBERED_BYTES)
+            secure.sendall(data)
     Thread(feed)
     client = connected(kv, peer.getsockname()[1], cls=kv.SocketSSL)
     assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
     return client
 
 
-# Sockets fed the numbered lines: (kind, the socket given the kind module and the certificates)
+# Sockets fed the numbered lines as items: (kind, the socket given the kind module, the certificates and the items' bytes)
 ITEM_SOCKETS = [("Socket", plain_feed), ("SocketSSL", secure_feed)]
 
 
@@ -529,7 +529,7 @@ ITEM_SOCKETS = [("Socket", plain_feed), ("SocketSSL", secure_feed)]
 @pytest.mark.parametrize("read", [row[0] for row in ITEM_READS])
 def test_threads_that_read_one_socket_each_get_whole_items(kv, certificates, kind, read):
     """Four threads read items of one socket until its peer has closed: each item comes whole to one of them."""
-    client = next(row[1] for row in ITEM_SOCKETS if row[0] == kind)(kv, certificates)
+    client = next(row[1] for row in ITEM_SOCKETS if row[0] == kind)(kv, certificates, item_bytes(kv, read))
     assert_every_item_once(read_by_four(client, item_read(read)))
 
 

@@ -6,6 +6,8 @@ leaves the wait going.
 
 Each case runs in a child interpreter with a time limit, so that a wait that never ends fails its
 case instead of holding up the run; this file is the child's script as well."""
+import faulthandler
+import fcntl
 import json
 import os
 import pathlib
@@ -364,8 +366,8 @@ def test_a_file_stream_waits_on_through_signals_whose_handlers_do_not_raise(case
 
 # the system calls a case waits in (x86-64 numbers): read, open, openat, accept, accept4, recvfrom, sendto, poll,
 # waitid, ppoll
-WAITING = {"fifo open": {2, 257}, "fifo read": {0}, "accept": {43, 288, 271}, "read": {0, 45, 271}, "write": {1, 44, 271},
-           "fifo save open": {2, 257}, "fifo save write": {1}, "fifo shader open": {2, 257}, "fifo shader read": {0},
+WAITING = {"fifo open": {2, 257, 271}, "fifo read": {0, 271}, "accept": {43, 288, 271}, "read": {0, 45, 271}, "write": {1, 44, 271},
+           "fifo save open": {2, 257, 271}, "fifo save write": {1, 271}, "fifo shader open": {2, 257, 271}, "fifo shader read": {0, 271},
            "fifo file open": {7, 271}, "fifo file read": {7, 271}, "fifo file write": {7, 271}, "fifo command read": {7, 271},
            "fifo command close": {247, 271}, "shader compile": {271}, "fifo file read behind a thread's": {202},
            "fifo file write behind a thread's": {202}, "fifo exec wait": {61, 247, 271}}
@@ -603,7 +605,144 @@ def test_a_signal_whose_handler_does_not_raise_leaves_the_wait_going(case, tmp_p
     assert (returncode, lines) == (0, ["c_return", "done %s 1" % result]), err[-4000:]
 
 
-CHILDREN = {"fed": fed_child, "drained": drained_child, "stream_peer": stream_peer_child, "ticked": ticked_child}
+# ---- Ctrl-C that another thread takes
+
+# A signal that the system hands to another thread, which sleeps: its handler runs on the main thread all the same,
+# which looks for it at least every 50 ms while it waits. The child makes the wait, and a thread of its own sends the
+# sleeper SIGINT once the main thread waits in one of these system calls (x86-64 numbers: read, write, open, openat,
+# flock, poll, ppoll, clock_nanosleep).
+ELSEWHERE_CALLS = {0, 1, 2, 257, 73, 7, 271, 230}
+ELSEWHERE_ROUNDS = 6
+
+
+def idle_writer(path):
+    """A writer of the pipe, a thread of the script, that opens it and writes nothing: the read waits."""
+    ends = []
+    thread = threading.Thread(target=lambda: ends.append(open(path, "wb")), daemon=True)
+    thread.start()
+    return lambda: release_pipe(path, thread, ends)
+
+
+def idle_reader(path):
+    """A reader of the pipe, a thread of the script, that opens it and reads nothing: a write larger than the pipe
+    holds waits."""
+    ends = []
+    thread = threading.Thread(target=lambda: ends.append(open(path, "rb")), daemon=True)
+    thread.start()
+    return lambda: release_pipe(path, thread, ends)
+
+
+def release_pipe(path, thread, ends):
+    """Lets the thread's open of the pipe end where the wait gave up before its own open met it, and closes its end."""
+    thread.join(0.5)
+    if thread.is_alive():
+        os.close(os.open(path, os.O_RDWR))
+    thread.join()
+    for end in ends:
+        end.close()
+
+
+def locked_folder(path):
+    """The folder of a save of several files, locked by a description of the script's own, as another save of the
+    same files would: the save waits for the lock."""
+    os.mkdir(path)
+    held = os.open(path, os.O_RDONLY | os.O_DIRECTORY)
+    fcntl.flock(held, fcntl.LOCK_EX)
+    return lambda: os.close(held)
+
+
+def with_materials(kv):
+    """A mesh whose OBJ has a material library beside it: its save writes two files."""
+    pathlib.Path("made.obj").write_text("mtllib made.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n")
+    pathlib.Path("made.mtl").write_text("newmtl red\nKd 1 0 0\n")
+    mesh = kv.Mesh()
+    assert mesh.load(os.path.abspath("made.obj")) == 1
+    return mesh
+
+
+def large_json(kv):
+    document = kv.Json()
+    assert document.create(numbers(100000)) == 1
+    return document
+
+
+def large_xml(kv):
+    document = kv.Xml()
+    assert document.create("<a>%s</a>" % ("<b/>" * 100000)) == 1
+    return document
+
+
+# Loads and saves by name whose main-thread wait another thread's SIGINT ends: (case, the peer that makes the call wait,
+# given the name, which gives what lets it go once the call ended (None: a pipe without a peer), the object given the
+# kind module, the call given the object and the name)
+ELSEWHERE = [
+    ("Json.load waits to open", None, lambda kv: kv.Json(), lambda json, name: json.load(name)),
+    ("Json.load waits to read", idle_writer, lambda kv: kv.Json(), lambda json, name: json.load(name)),
+    ("Xml.load waits to open", None, lambda kv: kv.Xml(), lambda xml, name: xml.load(name)),
+    ("Xml.load waits to read", idle_writer, lambda kv: kv.Xml(), lambda xml, name: xml.load(name)),
+    ("Json.save waits to open", None, large_json, lambda json, name: json.save(name)),
+    ("Json.save waits to write", idle_reader, large_json, lambda json, name: json.save(name)),
+    ("Xml.save waits to open", None, large_xml, lambda xml, name: xml.save(name)),
+    ("Xml.save waits to write", idle_reader, large_xml, lambda xml, name: xml.save(name)),
+    ("Shader.load waits to open", None, lambda kv: kv.Shader(), lambda shader, name: shader.load(shader.TypeCompute, name)),
+    ("Shader.load waits to read", idle_writer, lambda kv: kv.Shader(), lambda shader, name: shader.load(shader.TypeCompute, name)),
+    ("Mesh.save waits for the folder's lock", locked_folder, with_materials,
+     lambda mesh, name: mesh.save(os.path.join(name, "saved.obj"))),
+]
+
+
+def elsewhere_child(case, folder):
+    import kalvorend as kv
+    import random
+    from stream_items import waiting_in as thread_waiting_in
+    os.chdir(folder)
+    peer, make, call = next(row[1:] for row in ELSEWHERE if row[0] == case)
+    target = make(kv)
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    sleeper = threading.Thread(target=time.sleep, args=(3600,), daemon=True)
+    sleeper.start()
+    draw = random.Random(case)
+    outcomes = []
+    for round in range(ELSEWHERE_ROUNDS):
+        name = os.path.join(folder, "waited%d" % round)
+        if peer is not locked_folder:
+            os.mkfifo(name)
+        release = peer(name) if peer is not None else None
+        delay = draw.uniform(0, 0.06)
+
+        def send():
+            thread_waiting_in(threading.main_thread().native_id, ELSEWHERE_CALLS)
+            time.sleep(delay)
+            signal.pthread_kill(sleeper.ident, signal.SIGINT)
+        sender = threading.Thread(target=send, daemon=True)
+        # a round that never ends ends the child, with the threads' stacks
+        faulthandler.dump_traceback_later(LIMIT / 4, exit=True)
+        sender.start()
+        try:
+            outcome = call(target, name)
+        except KeyboardInterrupt:
+            outcome = "KeyboardInterrupt"
+        sender.join()
+        faulthandler.cancel_dump_traceback_later()
+        if release is not None:
+            release()
+        outcomes.append(outcome)
+        print(case, round, outcome, file=sys.stderr, flush=True)
+    print(json.dumps(outcomes), flush=True)
+    return 0
+
+
+@pytest.mark.parametrize("case", [row[0] for row in ELSEWHERE])
+def test_ctrl_c_that_another_thread_takes_ends_a_load_or_save_by_name(case, tmp_path):
+    """SIGINT sent to a thread that sleeps, while the main thread waits in a load or a save by name for a pipe's
+    other end, for its bytes or its room, or for the lock of a save's folder: the call raises KeyboardInterrupt,
+    round after round, as where the main thread takes the signal itself (a wait that never ends fails by the time
+    limit)."""
+    assert run_child("elsewhere", case, str(tmp_path)) == ["KeyboardInterrupt"] * ELSEWHERE_ROUNDS
+
+
+CHILDREN = {"fed": fed_child, "drained": drained_child, "stream_peer": stream_peer_child, "ticked": ticked_child,
+            "elsewhere": elsewhere_child}
 
 if __name__ == "__main__":
     sys.exit(CHILDREN[sys.argv[1]](*sys.argv[2:]))
