@@ -2285,10 +2285,15 @@ def cut_save_child(case, tries, folder):
     for number in range(int(tries)):
         path, end = fifo_with_peer(folder, "pipe%d" % number)
         received = [0]
+        closed = threading.Event()
 
+        # past the first megabyte the reader pauses until the close, so that the save waits on a full pipe
+        # when it comes, however late a loaded machine runs the main thread
         def drain():
             while chunk := os.read(end, 1 << 16):
                 received[0] += len(chunk)
+                if received[0] >= 1 << 20:
+                    closed.wait(60)
         stream, new, results = kv.File(), os.path.join(folder, "new%d" % number), []
         assert stream.open(path, "wb") == 1
         threading.Thread(target=drain, daemon=True).start()
@@ -2298,6 +2303,7 @@ def cut_save_child(case, tries, folder):
         while received[0] < 1 << 20 and save.is_alive() and time.monotonic() < deadline:
             time.sleep(0.0005)
         stream.close()
+        closed.set()
         assert stream.open(new, "wb") == 1
         save.join(60)
         stream.close()
