@@ -112,14 +112,17 @@ public:
 	}
 
 	// What a call does over the descriptor it found: the session's bytes where a handshake over it
-	// succeeded; none where one failed, or where none was made yet over a connection of a socket
-	// that has had a session (or of one that a secure listener accepts), whose handshake another
-	// thread may be about to make; plain bytes otherwise.
-	enum class Mode { Plain, Refused, Secure };
+	// succeeded; it waits where a handshake over it is under way, and looks again once that one has
+	// ended; none where one failed or was cut and waits to go on, or where none was made yet over a
+	// connection of a socket that has had a session (or of one that a secure listener accepts), whose
+	// handshake another thread may be about to make; plain bytes otherwise.
+	enum class Mode { Plain, Refused, Pending, Secure };
 	Mode modeOf(const Use &use) const {
 		std::lock_guard<ForkLock> guard(session_lock);
 		if(session != nullptr && session_generation == use.generation) return Mode::Secure;
-		return secured || (failed && failed_generation == use.generation) ? Mode::Refused : Mode::Plain;
+		if(shaking_now && use.generation >= shaking_first && use.generation <= shaking_last) return Mode::Pending;
+		bool refused = secured || (failed && failed_generation == use.generation) || (cut != nullptr && cut_generation == use.generation);
+		return refused ? Mode::Refused : Mode::Plain;
 	}
 	// From now on the socket moves no plain bytes.
 	void secure() {
@@ -129,7 +132,8 @@ public:
 
 	bool isAvailable() const override {
 		Mode mode = modeOf(Use(*core()));
-		return mode != Mode::Refused && ((mode == Mode::Secure && hasPending()) || SocketObject::isAvailable());
+		if(mode == Mode::Refused || mode == Mode::Pending) return false;
+		return (mode == Mode::Secure && hasPending()) || SocketObject::isAvailable();
 	}
 	bool hasPending() const override {
 		const SocketObject &socket = *core();
@@ -177,32 +181,66 @@ public:
 	// whatever it is).
 	bool holds(const Use &use, const uint64_t *since) const { return since == nullptr || *since == use.generation + closing.load(std::memory_order_acquire); }
 
+	// Waits while a handshake is under way over the descriptor of use, in the handshakes' turn, which
+	// that handshake holds: false where a close or an interrupt ended the wait, or where the caller
+	// runs inside the handshake (a signal handler that its wait runs), which it would wait for.
+	bool awaitHandshake(SocketObject &socket, const Use &use) {
+		while(modeOf(use) == Mode::Pending) {
+			if(!shaking.enter([&] { return !socket.isCurrent(use); })) return false;
+			shaking.leave();
+		}
+		return true;
+	}
+	// A read or a write (of direction) over the descriptor that the call finds, or only over that of
+	// the count of closes since, made with the turn of its direction held once no handshake is under
+	// way over it: through the session where a handshake made one (secure), plain where none was
+	// begun (plain, which tells whether it is done), and not at all where one failed or was cut. A
+	// plain move that a handshake calls back (recall) goes on, over the same descriptor, as the
+	// handshake's outcome says: so no byte moves plain while a handshake runs, neither the records
+	// that it waits for nor those of the call.
+	template <class Plain, class Secure> void through(Turn::Direction direction, const uint64_t *since, Plain plain, Secure secure) {
+		SocketObject &socket = *core();
+		uint64_t first = 0;
+		for(bool again = false;; again = true) {
+			Use use(socket);
+			if(!holds(use, since) || (again && use.generation != first)) return;
+			first = use.generation;
+			if(!awaitHandshake(socket, use)) return;
+			Turn turn(socket, use, direction);
+			if(!turn.entered()) return;
+			Mode mode = modeOf(use);
+			if(mode == Mode::Secure) secure(socket, use);
+			if(mode != Mode::Pending && (mode != Mode::Plain || plain(socket, use))) return;
+		}
+	}
+
 	// The descriptor is held for the call, so that the session's reads and writes can't reach
 	// another file under its number when another thread closes the socket meanwhile; given since,
 	// only a session over the descriptor of that count of closes is read.
 	size_t readOver(void *dest, size_t size, const uint64_t *since) override {
-		SocketObject &socket = *core();
-		Use use(socket);
-		if(!holds(use, since)) return 0;
-		Turn turn(socket, use);
-		if(!turn.entered()) return 0;
-		Mode mode = modeOf(use);
-		if(mode != Mode::Secure) return mode == Mode::Plain ? socket.receive(use, dest, size) : 0;
 		uint8_t *to = static_cast<uint8_t *>(dest);
-		return transfer(socket, use, size, [&](SSL *ssl, size_t done, int count) { return tls->SSL_read(ssl, to + done, count); });
+		size_t total = 0;
+		through(
+			Turn::Reading, since,
+			[&](SocketObject &socket, const Use &use) {
+				total += socket.receive(use, to + total, size - total, true);
+				return total == size || !socket.recalled(use);
+			},
+			[&](SocketObject &socket, const Use &use) {
+				uint8_t *into = to + total;
+				total += transfer(socket, use, size - total, [&](SSL *ssl, size_t done, int count) { return tls->SSL_read(ssl, into + done, count); });
+			});
+		return total;
 	}
 	// An item whole under the plain socket's reading turn: the decrypted bytes are looked at in
 	// place (SSL_peek), and only those of the item taken, so the next read gets the rest.
 	void readItem(StreamItem &item) override {
-		SocketObject &socket = *core();
-		Use use(socket);
-		Turn turn(socket, use);
-		if(!turn.entered()) return;
-		Mode mode = modeOf(use);
-		if(mode != Mode::Secure) {
-			if(mode == Mode::Plain) socket.receiveItem(item, use);
-			return;
-		}
+		through(
+			Turn::Reading, nullptr,
+			[&](SocketObject &socket, const Use &use) { return socket.receiveItem(item, use, true) || !socket.recalled(use); },
+			[&](SocketObject &socket, const Use &use) { secureItem(item, socket, use); });
+	}
+	void secureItem(StreamItem &item, SocketObject &socket, const Use &use) {
 		uint8_t block[4096];
 		for(;;) {
 			int count = 0, error = SSL_ERROR_NONE;
@@ -226,15 +264,23 @@ public:
 	size_t writeSince(const void *src, size_t size, uint64_t closes) override { return writeOver(src, size, &closes); }
 	// A write over the descriptor that the call finds, or only over that of the count of closes since.
 	size_t writeOver(const void *src, size_t size, const uint64_t *since) {
-		SocketObject &socket = *core();
-		Use use(socket);
-		if(!holds(use, since)) return 0;
-		Mode mode = modeOf(use);
-		if(mode != Mode::Secure) return mode == Mode::Plain ? socket.send(src, size, &use.generation) : 0;
-		Turn turn(socket, use, Turn::Writing);
-		if(!turn.entered()) return 0;
 		const uint8_t *from = static_cast<const uint8_t *>(src);
-		return transfer(socket, use, size, [&](SSL *ssl, size_t done, int count) { return tls->SSL_write(ssl, from + done, count); });
+		size_t total = 0;
+		through(
+			Turn::Writing, since,
+			[&](SocketObject &socket, const Use &use) {
+				if(use.type != Socket::TypeStream) {
+					total = socket.send(from, size, &use.generation);
+					return true;
+				}
+				total += socket.transmit(use, from + total, size - total, true);
+				return total == size || !socket.recalled(use);
+			},
+			[&](SocketObject &socket, const Use &use) {
+				const uint8_t *rest = from + total;
+				total += transfer(socket, use, size - total, [&](SSL *ssl, size_t done, int count) { return tls->SSL_write(ssl, rest + done, count); });
+			});
+		return total;
 	}
 	void refuse(uint64_t generation) {
 		std::lock_guard<ForkLock> guard(session_lock);
@@ -245,64 +291,117 @@ public:
 		closing.fetch_add(1, std::memory_order_acq_rel);
 		endSession(true);
 		core()->closeDescriptor();
+		// a call that waits for a handshake's outcome finds the descriptor gone
+		shaking.wakeAll();
 	}
 
-	// Ends the session. Its end is told to the peer (close_notify) only by the process that made it,
-	// over the descriptor it was made on, and where no fork came since: a forked child's session is
-	// a copy of the parent's state, and either process may go on over the connection. The
-	// descriptor carries no plain bytes after it, as after a failed handshake.
+	// Ends the session, and a handshake that an interrupt cut. Its end is told to the peer
+	// (close_notify) only by the process that made it, over the descriptor it was made on, and where
+	// no fork came since: a forked child's session is a copy of the parent's state, and either
+	// process may go on over the connection. The descriptor carries no plain bytes after it, as after
+	// a failed handshake.
 	void endSession(bool notify) {
 		SocketObject &socket = *core();
 		Use use(socket);
-		SSL *ssl;
+		SSL *ssl, *begun;
 		{
 			std::lock_guard<ForkLock> guard(session_lock);
 			ssl = session;
+			begun = cut;
 			session = nullptr;
-			if(ssl == nullptr) return;
-			failed = true;
-			failed_generation = session_generation;
-			if(notify && session_generation == use.generation && socket.isCurrent(use) && session_forks == forks())
-				tls->SSL_shutdown(ssl);
+			cut = nullptr;
+			if(begun != nullptr) {
+				failed = true;
+				failed_generation = cut_generation;
+			}
+			if(ssl != nullptr) {
+				failed = true;
+				failed_generation = session_generation;
+				if(notify && session_generation == use.generation && socket.isCurrent(use) && session_forks == forks())
+					tls->SSL_shutdown(ssl);
+			}
 		}
+		if(ssl == nullptr && begun == nullptr) return;
 		tls->SSL_free(ssl);
+		tls->SSL_free(begun);
 		tls->ERR_clear_error();
 	}
 
+	// A handshake under way over the descriptors of the generations first to last (an accept's: those
+	// that it may attach), for as long as it lives: a read or a write over one of them waits for its
+	// outcome (modeOf). Made by the thread that holds the handshakes' turn (shaking), and gone before
+	// that thread lets the turn go.
+	class UnderWay {
+	public:
+		UnderWay(SocketSSLObject &socket, uint64_t first, uint64_t last) : socket(socket) { mark(first, last); }
+		~UnderWay() {
+			std::lock_guard<ForkLock> guard(socket.session_lock);
+			socket.shaking_now = false;
+		}
+		UnderWay(const UnderWay &) = delete;
+		UnderWay &operator=(const UnderWay &) = delete;
+		// the descriptor that an accept attached
+		void mark(uint64_t first, uint64_t last) {
+			std::lock_guard<ForkLock> guard(socket.session_lock);
+			socket.shaking_now = true;
+			socket.shaking_first = first;
+			socket.shaking_last = last;
+		}
+
+	private:
+		SocketSSLObject &socket;
+	};
+
 	// The client's handshake. A connection whose handshake already succeeded (either side) keeps
 	// its session: a second handshake over it would read the peer's records as a new hello.
-	// Handshakes of several threads over one connection take turns (the writing turn, which the
-	// session's writes take too): one makes the session, and the others, once it is made, answer for
-	// it, rather than send hellos of their own among its records.
+	// Handshakes of several threads over one connection take turns (shaking): one makes the session,
+	// and the others, once it is made, answer for it, rather than send hellos of their own among its
+	// records. One that an interrupt cut goes on at the next handshake.
 	bool clientHandshake(const char *host) {
 		SocketObject &socket = *core();
 		Use use(socket);
-		std::optional<Turn> turn;
-		for(;;) {
-			bool made, ok = true;
-			{
-				std::lock_guard<ForkLock> guard(session_lock);
-				made = session != nullptr && session_generation == use.generation;
-				if(host != nullptr && *host == '\0') {
-					ok = false;
-					if(!made) {
-						failed = true;
-						failed_generation = use.generation;
-					}
-				} else if(made && host != nullptr && !session_server && verify) {
-					ok = matchesPeer(session, host);
+		bool empty = host != nullptr && *host == '\0';
+		if(!empty && !shaking.enter([&] { return !socket.isCurrent(use); })) {
+			if(!socket.isCurrent(use)) Log::printf(Log::Error, "SocketSSL::handshake(): the socket was closed\n");
+			else if(shaking.isMine()) Log::printf(Log::Error, "SocketSSL::handshake(): a handshake of the socket is under way on this thread\n");
+			return false;
+		}
+		std::optional<Entered> turn;
+		if(!empty) turn.emplace(shaking);
+		bool made, ok = true;
+		{
+			std::lock_guard<ForkLock> guard(session_lock);
+			made = session != nullptr && session_generation == use.generation;
+			if(empty) {
+				ok = false;
+				if(!made) {
+					failed = true;
+					failed_generation = use.generation;
 				}
-			}
-			if(host != nullptr && *host == '\0') Log::printf(Log::Error, "SocketSSL::handshake(): an empty host name can't be verified\n");
-			else if(!ok) Log::printf(Log::Error, "SocketSSL::handshake(): the connected peer is not \"%s\"\n", host);
-			if(!ok || made) return ok;
-			if(turn) return startSession(*this, true, host);
-			turn.emplace(socket, use, Turn::Writing);
-			if(!turn->entered()) {
-				if(!socket.isCurrent(use)) Log::printf(Log::Error, "SocketSSL::handshake(): the socket was closed\n");
-				return false;
+			} else if(made && host != nullptr && !session_server && verify) {
+				ok = matchesPeer(session, host);
 			}
 		}
+		if(empty) Log::printf(Log::Error, "SocketSSL::handshake(): an empty host name can't be verified\n");
+		else if(!ok) Log::printf(Log::Error, "SocketSSL::handshake(): the connected peer is not \"%s\"\n", host);
+		if(!ok || made) return ok;
+		UnderWay under_way(*this, use.generation, use.generation);
+		return startSession(*this, true, host);
+	}
+	// The server's side of a connection that a secure listener (with) accepts into this socket with
+	// accept(): from before the accept, so that a read or a write of the connection it attaches waits
+	// for the handshake's outcome. A connection whose handshake failed is closed.
+	template <class Accept> bool serverHandshake(const SocketSSLObject &with, Accept accept) {
+		SocketObject &socket = *core();
+		Use before(socket);
+		if(!shaking.enter([&] { return !socket.isCurrent(before); })) return false;
+		Entered turn(shaking);
+		UnderWay under_way(*this, before.generation + 1, UINT64_MAX);
+		if(!accept()) return false;
+		under_way.mark(socket.currentGeneration(), socket.currentGeneration());
+		if(startSession(with, false, nullptr)) return true;
+		close();
+		return false;
 	}
 	bool matchesPeer(SSL *ssl, const char *host) const {
 		X509 *peer = tls->SSL_get1_peer_certificate(ssl);
@@ -318,12 +417,13 @@ public:
 		return tls->SSL_is_init_finished(session) == 1 && (tls->SSL_get_shutdown(session) & SSL_RECEIVED_SHUTDOWN) == 0;
 	}
 
-	// Runs one side of the handshake over the connected descriptor. On failure the connection
-	// carries nothing more: its reads and writes fail until the descriptor changes.
-	// The context is the one of with (this socket's own, or a listener's for a connection that it
-	// accepted).
+	// Runs one side of the handshake over the connected descriptor, marked under way by the caller,
+	// which holds the handshakes' turn. On failure the connection carries nothing more: its reads and
+	// writes fail until the descriptor changes. Where an interrupt cuts it, its session waits for the
+	// next handshake over the descriptor, which goes on with it, as Python's do_handshake does after
+	// the same interrupt; the reads and writes meanwhile move nothing. The context is the one of with
+	// (this socket's own, or a listener's for a connection that it accepted).
 	bool startSession(const SocketSSLObject &with, bool client, const char *host) {
-		endSession(false);
 		SocketObject &socket = *core();
 		Use use(socket);
 		const char *function = client ? "SocketSSL::handshake()" : "SocketSSL::accept()";
@@ -336,32 +436,48 @@ public:
 			Log::printf(Log::Error, "%s: the socket is not a connected stream socket\n", function);
 			return false;
 		}
-		SSL *ssl;
+		SSL *ssl = nullptr;
 		{
-			std::lock_guard<std::mutex> guard(with.config_mutex);
-			ssl = tls->SSL_new(with.context);
+			std::lock_guard<ForkLock> guard(session_lock);
+			if(cut != nullptr && cut_generation == use.generation) std::swap(ssl, cut);
 		}
-		if(ssl == nullptr || !tls->attachSocket(ssl, use.fd)) {
-			tls->SSL_free(ssl);
-			tls->ERR_clear_error();
-			refuse(use.generation);
-			Log::printf(Log::Error, "%s: can't make a TLS session\n", function);
-			return false;
-		}
+		bool resumed = ssl != nullptr;
 		std::string reason;
-		if(client) {
-			tls->SSL_set_verify(ssl, verify ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
-			if(host != nullptr) {
-				bool address = isAddress(host);
-				bool ok = true;
-				if(verify) {
-					if(address) ok = tls->X509_VERIFY_PARAM_set1_ip_asc(tls->SSL_get0_param(ssl), host) == 1;
-					else ok = tls->SSL_set1_host(ssl, host) == 1;
-				}
-				if(ok && !address) ok = tls->SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char *>(host)) == 1;
-				if(!ok) reason = std::string("can't use the host name \"") + host + "\"";
+		if(!resumed) {
+			endSession(false);
+			{
+				std::lock_guard<std::mutex> guard(with.config_mutex);
+				ssl = tls->SSL_new(with.context);
 			}
+			if(ssl == nullptr || !tls->attachSocket(ssl, use.fd)) {
+				tls->SSL_free(ssl);
+				tls->ERR_clear_error();
+				refuse(use.generation);
+				Log::printf(Log::Error, "%s: can't make a TLS session\n", function);
+				return false;
+			}
+			if(client) reason = aimAt(ssl, host);
 		}
+		// the plain reads and writes made through this socket before the handshake began give way,
+		// and go on as its outcome says; the handshake then holds both turns, so that no other call
+		// takes its records or sends among them
+		std::optional<Turn> writing, reading;
+		if(reason.empty()) {
+			socket.recall();
+			writing.emplace(socket, use, Turn::Writing);
+			if(writing->entered()) reading.emplace(socket, use, Turn::Reading);
+			if(!(reading && reading->entered()) && socket.isCurrent(use)) {
+				// a signal handler inside a read or write of the socket that holds a turn, or an
+				// interrupt: nothing was sent, and a new handshake leaves the connection as it was
+				bool inside = socket.holdsTurn(reading ? Turn::Reading : Turn::Writing);
+				if(resumed) keepCut(ssl, use.generation);
+				else tls->SSL_free(ssl);
+				Log::printf(Log::Error, "%s: %s\n", function, inside ? "it runs inside a read or a write of the socket" : "interrupted");
+				return false;
+			}
+			if(!(reading && reading->entered())) reason = "the socket was closed";
+		}
+		bool cut_now = false;
 		// the session is this call's own until it is made: its steps need no lock, and its waits
 		// (up to the time-out, also on a non-blocking socket) end at a close
 		while(reason.empty()) {
@@ -377,10 +493,16 @@ public:
 			case Wait::Ready: break;
 			case Wait::TimedOut: reason = "timed out"; break;
 			case Wait::Closed: reason = "the socket was closed"; break;
-			case Wait::Interrupted: reason = "interrupted"; break;
+			case Wait::Interrupted:
+			case Wait::Recalled:
+				reason = "interrupted";
+				cut_now = client;
+				break;
 			}
 		}
 		tls->ERR_clear_error();
+		// a resumed handshake checks the name that it is given now too
+		bool named = !resumed || host == nullptr || !verify || !reason.empty() || matchesPeer(ssl, host);
 		if(reason.empty()) {
 			std::lock_guard<ForkLock> guard(session_lock);
 			if(session == nullptr && socket.isCurrent(use)) {
@@ -390,14 +512,59 @@ public:
 				session_forks = forks();
 				failed = false;
 				secured = true;
-				return true;
+				ssl = nullptr;
+			} else {
+				reason = "the socket was closed";
 			}
-			reason = "the socket was closed";
 		}
-		tls->SSL_free(ssl);
-		refuse(use.generation);
+		if(ssl == nullptr) {
+			if(!named) Log::printf(Log::Error, "%s: the connected peer is not \"%s\"\n", function, host);
+			return named;
+		}
+		if(cut_now && socket.isCurrent(use)) keepCut(ssl, use.generation);
+		else {
+			tls->SSL_free(ssl);
+			refuse(use.generation);
+		}
 		Log::printf(Log::Error, "%s: %s\n", function, reason.c_str());
 		return false;
+	}
+	// The checks of a client's session: the peer's certificate, and its name where one is given;
+	// why they can't be made ("" where they can).
+	std::string aimAt(SSL *ssl, const char *host) {
+		tls->SSL_set_verify(ssl, verify ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
+		if(host == nullptr) return std::string();
+		bool address = isAddress(host);
+		bool ok = true;
+		if(verify) {
+			if(address) ok = tls->X509_VERIFY_PARAM_set1_ip_asc(tls->SSL_get0_param(ssl), host) == 1;
+			else ok = tls->SSL_set1_host(ssl, host) == 1;
+		}
+		if(ok && !address) ok = tls->SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char *>(host)) == 1;
+		return ok ? std::string() : std::string("can't use the host name \"") + host + "\"";
+	}
+	// Keeps the session of a handshake that an interrupt cut, for the next handshake.
+	void keepCut(SSL *ssl, uint64_t generation) {
+		SSL *old;
+		{
+			std::lock_guard<ForkLock> guard(session_lock);
+			old = cut;
+			cut = ssl;
+			cut_generation = generation;
+		}
+		tls->SSL_free(old);
+	}
+	// In a forked child: a handshake that another thread made is not under way there, and its
+	// connection moves nothing there (the parent's handshake goes on over it).
+	void forked() override {
+		SocketObject::forked();
+		if(shaking.reset() && shaking_now) {
+			shaking_now = false;
+			if(shaking_first == shaking_last) {
+				failed = true;
+				failed_generation = shaking_first;
+			}
+		}
 	}
 
 	// Loads run without the interpreter lock: two threads may load into one socket at once.
@@ -466,6 +633,18 @@ public:
 	std::atomic<bool> verify = true;
 	// the closes that began (getCloses)
 	std::atomic<uint64_t> closing{0};
+	// The handshakes' turn: a handshake holds it from before it is marked under way until its
+	// outcome is recorded, and a read or a write that meets one under way waits in it.
+	Gate shaking;
+	// under the session's lock: a handshake is under way over the descriptors of the generations
+	// from shaking_first to shaking_last (UnderWay)
+	bool shaking_now = false;
+	uint64_t shaking_first = 0;
+	uint64_t shaking_last = 0;
+	// the session of a handshake that an interrupt cut over the descriptor of cut_generation, which
+	// the next handshake over it goes on with
+	SSL *cut = nullptr;
+	uint64_t cut_generation = 0;
 	// guards the context's certificates and key, and what follows
 	mutable std::mutex config_mutex;
 	EVP_PKEY *key = nullptr;
@@ -514,10 +693,7 @@ bool SocketSSL::accept(SocketSSL &socket) {
 	if(object == nullptr || target == nullptr || object == target) return false;
 	// nothing plain moves over the connection before its handshake
 	target->secure();
-	if(!Socket::accept(socket)) return false;
-	if(target->startSession(*object, false, nullptr)) return true;
-	target->close();
-	return false;
+	return target->serverHandshake(*object, [&] { return Socket::accept(socket); });
 }
 
 bool SocketSSL::accept(Socket &socket) {
