@@ -1165,12 +1165,98 @@ def cut_handshake_scene(case, certificates):
     return 0
 
 
+# How a read that waits for a handshake's outcome is ended: (ending, what the read gives, whether the handshake is made)
+PENDING_ENDINGS = [
+    ("a close on another thread", "", 0),
+    ("Ctrl-C", "KeyboardInterrupt", 1),
+]
+
+
+def pending_ended_scene(ending, certificates):
+    """A thread makes a SocketSSL's handshake with a TLS server that has yet to answer; the main thread's read waits for
+    its outcome until a close on another thread, or Ctrl-C, ends the wait. What the read gave, what the handshake gave
+    once the server answered, what a read then gives, and whether the peer got the line written after."""
+    import kalvorend as kv
+    certificates = pathlib.Path(certificates)
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    go, main = threading.Event(), threading.main_thread()
+    port, peer = delayed_peer("server", certificates, go)
+    sock = connected(kv, port, cls=kv.SocketSSL)
+    sock.setTimeout(60)
+    assert sock.load(str(certificates / "ca.pem")) == 1
+    shaking = Thread(lambda: sock.handshake("localhost"))
+    waiting_in(shaking.native_id, FOR_PEER)
+
+    def end():
+        assert turn_waited(main.native_id, 60), "the read never waited for the handshake"
+        if ending == "Ctrl-C":
+            signal.pthread_kill(main.ident, signal.SIGINT)
+        else:
+            sock.close()
+    ending_it = Thread(end)
+    try:
+        got = read_text(sock, 5)
+    except KeyboardInterrupt:
+        got = "KeyboardInterrupt"
+    ending_it.outcome()
+    go.set()
+    shaken = shaking.outcome()
+    after = read_text(sock, 5) if shaken else None
+    if shaken:
+        sock.puts("after")
+    sock.close()
+    print(json.dumps([got, shaken, after, peer.outcome() == ["after"]]))
+    return 0
+
+
+def plain_peer(go):
+    """A server that speaks no TLS: once go is set it sends "plain", then keeps what comes until the connection ends.
+    Its port, and the thread, whose outcome is what came."""
+    peer = listener()
+
+    def serve():
+        with peer:
+            connection = peer.accept()[0]
+        with connection:
+            go.wait(60)
+            connection.sendall(b"plain")
+            return SocketPeer(connection).take(1 << 20).decode()
+    return peer.getsockname()[1], Thread(serve)
+
+
+def handler_beside_handshake_scene(case, certificates):
+    """A SIGALRM handler runs while the main thread waits in a SocketSSL's handshake, or in a plain read of it before
+    any handshake, and calls its handshake() and reads and writes it: nothing that would wait for the interrupted call
+    moves. What the handler's calls gave; then the peer acts, and what the main thread's call gave, what a write then
+    gave and what the peer got."""
+    import kalvorend as kv
+    certificates = pathlib.Path(certificates)
+    go, got = threading.Event(), []
+    shakes = case == "the handshake"
+    port, peer = delayed_peer("server", certificates, go) if shakes else plain_peer(go)
+    sock = connected(kv, port, cls=kv.SocketSSL)
+    sock.setTimeout(60)
+    assert sock.load(str(certificates / "ca.pem")) == 1
+
+    def handler():
+        got.extend([sock.handshake("localhost"), read_text(sock, 5)] + ([sock.write(b"X\n")] if shakes else []))
+    driving = handled_meanwhile(handler, lambda interrupt: (interrupt(), go.set()))
+    called = sock.handshake("localhost") if shakes else read_text(sock, 5)
+    driving.outcome()
+    after = read_text(sock, 5) if shakes else None
+    wrote = sock.write(b"after\n")
+    sock.close()
+    print(json.dumps([got, called, after, wrote, peer.outcome()]))
+    return 0
+
+
 SCENES = {"echo": echo_scene, "reader_beside_writer": reader_beside_writer_scene, "child_end": child_end_scene,
           "parent_close": parent_close_scene, "closed_while_waiting": closed_while_waiting_scene,
           "cut_copy": cut_copy_scene, "ctrl_c": ctrl_c_scene, "handed_on": handed_on_scene,
           "streaming": streaming_scene, "reopened_copy": reopened_copy_scene, "sink": sink_scene, "writers": writers_scene,
           "handler_write": handler_write_scene, "forked_in_handler": forked_in_handler_scene,
-          "beside_handshake": beside_handshake_scene, "cut_handshake": cut_handshake_scene}
+          "beside_handshake": beside_handshake_scene, "cut_handshake": cut_handshake_scene,
+          "pending_ended": pending_ended_scene, "handler_beside_handshake": handler_beside_handshake_scene}
 
 if __name__ == "__main__":
     sys.exit(SCENES[sys.argv[1]](*sys.argv[2:]))

@@ -12,7 +12,8 @@ import time
 
 import pytest
 from socket_scenes import (BESIDE_HANDSHAKE, CONCURRENT_WRITES, CTRL_C_ROUNDS, CTRL_C_WAITS, CUT_COPIES, ECHOED, FOR_PEER, FOR_TURN,
-                           HANDSHAKE_INTERRUPTS, HOLDERS, WAITING_CALLS, WAITING_STREAMS, Thread, connected, listener, reaped,
+                           HANDSHAKE_INTERRUPTS, HOLDERS, PENDING_ENDINGS, WAITING_CALLS, WAITING_STREAMS, Thread, connected,
+                           listener, reaped,
                            scene, secure_listener, server_context, turn_waited)
 from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
 
@@ -781,3 +782,32 @@ def test_a_handshake_that_an_interrupt_cut_goes_on_at_the_next_handshake(certifi
     as Python's do_handshake after the same interrupt."""
     raised = next(row[3] for row in HANDSHAKE_INTERRUPTS if row[0] == case)
     assert scene(tmp_path, "cut_handshake", case, certificates) == [raised, [0, 0, 0, 0], 1, "line", ["after"]]
+
+
+@pytest.mark.skipif(FOR_TURN is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("ending", [row[0] for row in PENDING_ENDINGS])
+def test_a_close_or_ctrl_c_ends_a_wait_for_a_handshakes_outcome(certificates, tmp_path, ending):
+    """The main thread's read waits for the outcome of a handshake that another thread makes: a close on a third
+    thread ends it at once with nothing read, and the handshake fails; Ctrl-C ends it with KeyboardInterrupt and leaves
+    the handshake be, which is made once the server answers, and the socket then reads through the session."""
+    gives, made = next(row[1:] for row in PENDING_ENDINGS if row[0] == ending)
+    assert scene(tmp_path, "pending_ended", ending, certificates) == [gives, made, "line\n" if made else None, bool(made)]
+
+
+# The main thread's call during which a SIGALRM handler calls a SocketSSL's handshake and reads it (and writes it during
+# the handshake): (case, what the handler's calls give, what the main thread's call gives, what a read then gives,
+# what the peer gets)
+HANDLER_BESIDE_HANDSHAKE = [
+    ("the handshake", [0, "", 0], 1, "line\n", ["after"]),
+    ("a plain read", [0, ""], "plain", None, "after\n"),
+]
+
+
+@pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("case", [row[0] for row in HANDLER_BESIDE_HANDSHAKE])
+def test_a_handlers_handshake_read_or_write_beside_the_call_it_interrupted_moves_nothing(certificates, tmp_path, case):
+    """A handler that runs during a SocketSSL's handshake, or during a plain read of it before any handshake, gets 0
+    from its handshake(), and its read and write move nothing, as they would wait for the interrupted call; that call
+    then ends as it would have (the handshake made, the plain read given its bytes), and the connection goes on."""
+    expected = next(row[1:] for row in HANDLER_BESIDE_HANDSHAKE if row[0] == case)
+    assert scene(tmp_path, "handler_beside_handshake", case, certificates) == [*expected[:3], 6, expected[3]]
