@@ -28,6 +28,9 @@ using namespace StreamBytes;
 
 namespace {
 
+// The most that one record of TLS carries, which a write hands the TLS library at a time.
+constexpr size_t RecordSize = 16384;
+
 // Certificates and keys are small: more than this from one source is not PEM worth reading.
 constexpr size_t MaxPemSize = 16 * 1024 * 1024;
 
@@ -276,11 +279,61 @@ public:
 				total += socket.transmit(use, from + total, size - total, true);
 				return total == size || !socket.recalled(use);
 			},
-			[&](SocketObject &socket, const Use &use) {
-				const uint8_t *rest = from + total;
-				total += transfer(socket, use, size - total, [&](SSL *ssl, size_t done, int count) { return tls->SSL_write(ssl, rest + done, count); });
-			});
+			[&](SocketObject &socket, const Use &use) { total += sendSecure(socket, use, from + total, size - total); });
 		return total;
+	}
+	// A write through the session, a record at a time. A record that the session began to send and
+	// could not finish (its wait for room ended by an interrupt or the time-out, or the socket does
+	// not block) stays begun: the TLS library sends nothing else before it. Its bytes count as
+	// written, and the session keeps them (unsent) to finish it before the next write's own bytes,
+	// so that the peer gets what the call said it wrote and then what the next one writes.
+	size_t sendSecure(SocketObject &socket, const Use &use, const uint8_t *from, size_t size) {
+		if(!sendUnsent(socket, use)) return 0;
+		size_t total = 0;
+		while(total < size) {
+			int count = 0, error = SSL_ERROR_NONE;
+			int chunk = static_cast<int>(std::min(size - total, RecordSize));
+			if(!step(socket, use, [&](SSL *ssl) { return tls->SSL_write(ssl, from + total, chunk); }, count, error)) break;
+			if(count > 0) total += static_cast<size_t>(count);
+			else if(!waited(socket, use, error)) {
+				if((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && keepUnsent(socket, use, from + total, chunk)) total += static_cast<size_t>(chunk);
+				break;
+			}
+		}
+		return total;
+	}
+	// Finishes the record that a write left begun: false where it can't now.
+	bool sendUnsent(SocketObject &socket, const Use &use) {
+		for(;;) {
+			int count = 0, error = SSL_ERROR_NONE;
+			bool done = false;
+			bool stepped = step(
+				socket, use,
+				[&](SSL *ssl) {
+					if(unsent.empty()) {
+						done = true;
+						return 1;
+					}
+					int ret = tls->SSL_write(ssl, unsent.data(), static_cast<int>(unsent.size()));
+					if(ret > 0) unsent.erase(unsent.begin(), unsent.begin() + ret);
+					return ret;
+				},
+				count, error);
+			if(!stepped) return false;
+			if(done) return true;
+			if(count <= 0 && !waited(socket, use, error)) return false;
+		}
+	}
+	// Keeps the bytes of a record that the session began to send, for sendUnsent.
+	bool keepUnsent(SocketObject &socket, const Use &use, const uint8_t *from, int size) {
+		std::lock_guard<ForkLock> guard(session_lock);
+		if(session == nullptr || session_generation != use.generation || !socket.isCurrent(use)) return false;
+		try {
+			unsent.assign(from, from + size);
+		} catch(const std::bad_alloc &) {
+			return false;
+		}
+		return true;
 	}
 	void refuse(uint64_t generation) {
 		std::lock_guard<ForkLock> guard(session_lock);
@@ -317,9 +370,14 @@ public:
 			if(ssl != nullptr) {
 				failed = true;
 				failed_generation = session_generation;
-				if(notify && session_generation == use.generation && socket.isCurrent(use) && session_forks == forks())
-					tls->SSL_shutdown(ssl);
+				if(notify && session_generation == use.generation && socket.isCurrent(use) && session_forks == forks()) {
+					// a record that a write left begun goes first, where the socket takes it now
+					if(!unsent.empty() && tls->SSL_write(ssl, unsent.data(), static_cast<int>(unsent.size())) == static_cast<int>(unsent.size()))
+						unsent.clear();
+					if(unsent.empty()) tls->SSL_shutdown(ssl);
+				}
 			}
+			unsent.clear();
 		}
 		if(ssl == nullptr && begun == nullptr) return;
 		tls->SSL_free(ssl);
@@ -512,6 +570,7 @@ public:
 				session_forks = forks();
 				failed = false;
 				secured = true;
+				unsent.clear();
 				ssl = nullptr;
 			} else {
 				reason = "the socket was closed";
@@ -633,6 +692,8 @@ public:
 	std::atomic<bool> verify = true;
 	// the closes that began (getCloses)
 	std::atomic<uint64_t> closing{0};
+	// under the session's lock: the bytes of a record that a write left begun (sendSecure)
+	std::vector<uint8_t> unsent;
 	// The handshakes' turn: a handshake holds it from before it is marked under way until its
 	// outcome is recorded, and a read or a write that meets one under way waits in it.
 	Gate shaking;

@@ -1250,13 +1250,54 @@ def handler_beside_handshake_scene(case, certificates):
     return 0
 
 
+# How a write of 8 MB that waits for a peer that takes nothing yet is cut short: (cut, what sets it up given the stream,
+# whether the write raises KeyboardInterrupt)
+WRITE_CUTS = [
+    ("Ctrl-C", lambda stream: None, True),
+    ("a time-out", lambda stream: stream.setTimeout(1), False),
+    ("a socket that does not block", lambda stream: stream.setBlock(0), False),
+]
+
+
+def cut_write_scene(kind, cut, certificates):
+    """A write of 8 MB waits for a peer that takes nothing until the write was cut short; then the socket writes
+    "AFTER" and closes. What the cut write gave, what the write after it gave, and whether the peer got what the cut
+    write moved (all that it says it moved, where it returned) and then "AFTER", and nothing else."""
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    stream, peer = waiting_stream(kind, certificates, "wb")
+    setup, raises = next(row[1:] for row in WRITE_CUTS if row[0] == cut)
+    setup(stream)
+    data, main, taking = random_bytes(8 << 20), threading.main_thread(), []
+
+    def interrupt():
+        waiting_in(main.native_id, FOR_PIPE)
+        signal.pthread_kill(main.ident, signal.SIGINT)
+    interrupting = Thread(interrupt) if raises else None
+    try:
+        moved = stream.write(data)
+    except KeyboardInterrupt:
+        moved = "KeyboardInterrupt"
+    if interrupting is not None:
+        interrupting.outcome()
+    taking.append(Thread(lambda: peer.take(len(data) + 5)))
+    stream.setBlock(1)
+    stream.setTimeout(60)
+    after = stream.write(b"AFTER")
+    stream.close()
+    got = taking[0].outcome()
+    sent = len(got) - 5 if moved == "KeyboardInterrupt" else moved
+    print(json.dumps([moved if raises else moved < len(data), after, got == data[:sent] + b"AFTER"]))
+    return 0
+
+
 SCENES = {"echo": echo_scene, "reader_beside_writer": reader_beside_writer_scene, "child_end": child_end_scene,
           "parent_close": parent_close_scene, "closed_while_waiting": closed_while_waiting_scene,
           "cut_copy": cut_copy_scene, "ctrl_c": ctrl_c_scene, "handed_on": handed_on_scene,
           "streaming": streaming_scene, "reopened_copy": reopened_copy_scene, "sink": sink_scene, "writers": writers_scene,
           "handler_write": handler_write_scene, "forked_in_handler": forked_in_handler_scene,
           "beside_handshake": beside_handshake_scene, "cut_handshake": cut_handshake_scene,
-          "pending_ended": pending_ended_scene, "handler_beside_handshake": handler_beside_handshake_scene}
+          "pending_ended": pending_ended_scene, "handler_beside_handshake": handler_beside_handshake_scene,
+          "cut_write": cut_write_scene}
 
 if __name__ == "__main__":
     sys.exit(SCENES[sys.argv[1]](*sys.argv[2:]))

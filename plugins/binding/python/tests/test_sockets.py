@@ -12,7 +12,7 @@ import time
 
 import pytest
 from socket_scenes import (BESIDE_HANDSHAKE, CONCURRENT_WRITES, CTRL_C_ROUNDS, CTRL_C_WAITS, CUT_COPIES, ECHOED, FOR_PEER, FOR_TURN,
-                           HANDSHAKE_INTERRUPTS, HOLDERS, PENDING_ENDINGS, WAITING_CALLS, WAITING_STREAMS, Thread, connected,
+                           HANDSHAKE_INTERRUPTS, HOLDERS, PENDING_ENDINGS, WAITING_CALLS, WAITING_STREAMS, WRITE_CUTS, Thread, connected,
                            listener, reaped,
                            scene, secure_listener, server_context, turn_waited)
 from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_read, read_by_four, waiting_in
@@ -811,3 +811,14 @@ def test_a_handlers_handshake_read_or_write_beside_the_call_it_interrupted_moves
     then ends as it would have (the handshake made, the plain read given its bytes), and the connection goes on."""
     expected = next(row[1:] for row in HANDLER_BESIDE_HANDSHAKE if row[0] == case)
     assert scene(tmp_path, "handler_beside_handshake", case, certificates) == [*expected[:3], 6, expected[3]]
+
+
+@pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("cut", [row[0] for row in WRITE_CUTS])
+@pytest.mark.parametrize("kind", ["Socket", "SocketSSL"])
+def test_a_write_after_one_that_was_cut_short_goes_on_where_it_ended(certificates, tmp_path, kind, cut):
+    """A write of 8 MB to a peer that takes nothing yet is cut short (Ctrl-C, the time-out, a socket that does not
+    block), in the middle of a TLS record where it is a SocketSSL's: the next write succeeds, and the peer gets all that
+    the cut write said it moved, then the next write's bytes, and nothing else."""
+    raises = next(row[2] for row in WRITE_CUTS if row[0] == cut)
+    assert scene(tmp_path, "cut_write", kind, cut, certificates) == ["KeyboardInterrupt" if raises else True, 5, True]
