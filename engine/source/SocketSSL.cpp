@@ -184,6 +184,29 @@ public:
 	// whatever it is).
 	bool holds(const Use &use, const uint64_t *since) const { return since == nullptr || *since == use.generation + closing.load(std::memory_order_acquire); }
 
+	// A read or a write through the socket that the thread is inside, for as long as it lives. One that
+	// a signal handler makes on the same thread in the same direction (nested), which its wait runs
+	// wherever it waits (for its turn, for a handshake's outcome, for the peer), moves nothing: it
+	// would wait for the call that it interrupted, or come among its bytes.
+	class Inside {
+	public:
+		Inside(const SocketSSLObject *socket, Turn::Direction direction) : socket(socket), direction(direction), outer(innermost) {
+			for(const Inside *call = outer; call != nullptr && !nested; call = call->outer) nested = call->socket == socket && call->direction == direction;
+			innermost = this;
+		}
+		~Inside() { innermost = outer; }
+		Inside(const Inside &) = delete;
+		Inside &operator=(const Inside &) = delete;
+
+		bool nested = false;
+
+	private:
+		const SocketSSLObject *socket;
+		Turn::Direction direction;
+		Inside *outer;
+		static thread_local Inside *innermost;
+	};
+
 	// Waits while a handshake is under way over the descriptor of use, in the handshakes' turn, which
 	// that handshake holds: false where a close or an interrupt ended the wait, or where the caller
 	// runs inside the handshake (a signal handler that its wait runs), which it would wait for.
@@ -202,6 +225,8 @@ public:
 	// handshake's outcome says: so no byte moves plain while a handshake runs, neither the records
 	// that it waits for nor those of the call.
 	template <class Plain, class Secure> void through(Turn::Direction direction, const uint64_t *since, Plain plain, Secure secure) {
+		Inside call(this, direction);
+		if(call.nested) return;
 		SocketObject &socket = *core();
 		uint64_t first = 0;
 		for(bool again = false;; again = true) {
@@ -713,6 +738,8 @@ public:
 	std::vector<X509 *> certificates;
 	std::vector<std::string> loaded;
 };
+
+thread_local SocketSSLObject::Inside *SocketSSLObject::Inside::innermost = nullptr;
 
 namespace {
 

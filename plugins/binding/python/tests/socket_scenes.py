@@ -904,9 +904,10 @@ def waiting_stream(kind, certificates, mode):
     return next(row[1] for row in WAITING_STREAMS if row[0] == kind)(kv, kind, pathlib.Path(certificates), mode)
 
 
-def handled_meanwhile(handler, drive):
+def handled_meanwhile(handler, drive, waiting=lambda thread: waiting_in(thread, FOR_PIPE)):
     """Runs drive on a thread while the main thread's call (made by the caller) waits: drive() gets a callable that
-    sends SIGALRM to the main thread once it waits for the peer, and waits until the handler ran. The thread."""
+    sends SIGALRM to the main thread once it waits for the peer (or as waiting tells), and waits until the handler
+    ran. The thread."""
     ran, main = threading.Event(), threading.main_thread()
 
     def handle(*_):
@@ -917,7 +918,7 @@ def handled_meanwhile(handler, drive):
     signal.signal(signal.SIGALRM, handle)
 
     def interrupt():
-        waiting_in(main.native_id, FOR_PIPE)
+        waiting(main.native_id)
         signal.pthread_kill(main.ident, signal.SIGALRM)
         assert ran.wait(60), "the handler never ran"
     return Thread(lambda: drive(interrupt))
@@ -1232,16 +1233,23 @@ def handler_beside_handshake_scene(case, certificates):
     import kalvorend as kv
     certificates = pathlib.Path(certificates)
     go, got = threading.Event(), []
-    shakes = case == "the handshake"
+    shakes = case != "a plain read"
     port, peer = delayed_peer("server", certificates, go) if shakes else plain_peer(go)
     sock = connected(kv, port, cls=kv.SocketSSL)
     sock.setTimeout(60)
     assert sock.load(str(certificates / "ca.pem")) == 1
-
-    def handler():
-        got.extend([sock.handshake("localhost"), read_text(sock, 5)] + ([sock.write(b"X\n")] if shakes else []))
-    driving = handled_meanwhile(handler, lambda interrupt: (interrupt(), go.set()))
-    called = sock.handshake("localhost") if shakes else read_text(sock, 5)
+    if case == "a write that waits for a handshake":
+        shaking = Thread(lambda: sock.handshake("localhost"))
+        waiting_in(shaking.native_id, FOR_PEER)
+        driving = handled_meanwhile(lambda: got.extend([sock.write(b"X\n"), sock.puts("X")]), lambda interrupt: (interrupt(), go.set()),
+                                    lambda thread: turn_waited(thread, 60))
+        called = sock.write(b"MAIN\n")
+        called = [called, shaking.outcome()]
+    else:
+        def handler():
+            got.extend([sock.handshake("localhost"), read_text(sock, 5)] + ([sock.write(b"X\n")] if shakes else []))
+        driving = handled_meanwhile(handler, lambda interrupt: (interrupt(), go.set()))
+        called = sock.handshake("localhost") if shakes else read_text(sock, 5)
     driving.outcome()
     after = read_text(sock, 5) if shakes else None
     wrote = sock.write(b"after\n")

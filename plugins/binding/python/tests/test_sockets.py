@@ -800,6 +800,7 @@ def test_a_close_or_ctrl_c_ends_a_wait_for_a_handshakes_outcome(certificates, tm
 HANDLER_BESIDE_HANDSHAKE = [
     ("the handshake", [0, "", 0], 1, "line\n", ["after"]),
     ("a plain read", [0, ""], "plain", None, "after\n"),
+    ("a write that waits for a handshake", [0, 0], [5, 1], "line\n", ["MAIN", "after"]),
 ]
 
 
@@ -807,8 +808,10 @@ HANDLER_BESIDE_HANDSHAKE = [
 @pytest.mark.parametrize("case", [row[0] for row in HANDLER_BESIDE_HANDSHAKE])
 def test_a_handlers_handshake_read_or_write_beside_the_call_it_interrupted_moves_nothing(certificates, tmp_path, case):
     """A handler that runs during a SocketSSL's handshake, or during a plain read of it before any handshake, gets 0
-    from its handshake(), and its read and write move nothing, as they would wait for the interrupted call; that call
-    then ends as it would have (the handshake made, the plain read given its bytes), and the connection goes on."""
+    from its handshake(), and its read and write move nothing, as they would wait for the interrupted call; so does the
+    write of one that runs while a write waits for another thread's handshake. The interrupted call then ends as it
+    would have (the handshake made, the plain read given its bytes, the write made through the session), and the
+    connection goes on."""
     expected = next(row[1:] for row in HANDLER_BESIDE_HANDSHAKE if row[0] == case)
     assert scene(tmp_path, "handler_beside_handshake", case, certificates) == [*expected[:3], 6, expected[3]]
 
