@@ -243,12 +243,12 @@ void SocketObject::recall() {
 
 // Moves size bytes of a stream socket with move(total), which moves some of those after the total
 // ones without waiting: what moved before the peer ended, the time-out ran out, a close or an
-// interrupt came (or a recall, where the move is recallable), or a non-blocking socket had to wait. A call that moved fewer bytes than it was
-// given found the socket empty (or full), so the next waits first. A blocking socket's call begins
-// with the wait where the calls of its direction found nothing at first lately (a read of an answer
-// that the peer has yet to send costs a wait and a read, not a read that finds nothing, a wait and
-// a read); every WaitProbe-th such call tries first all the same, and where it moves bytes at once
-// the calls go back to trying first.
+// interrupt came (or a recall, where the move is recallable), or a non-blocking socket had to
+// wait. A call that moved fewer bytes than it was given found the socket empty (or full), so the
+// next waits first. A blocking socket's call begins with the wait where the calls of its direction
+// found nothing at first lately (a read of an answer that the peer has yet to send costs a wait and
+// a read, not a read that finds nothing, a wait and a read); every WaitProbe-th such call tries
+// first all the same, and where it moves bytes at once the calls go back to trying first.
 template <class Move> size_t SocketObject::moved(const Use &use, size_t size, short events, bool recallable, Move move) {
 	std::atomic<uint32_t> &waits = events == POLLIN ? reads_wait : writes_wait;
 	uint32_t hint = waits.load(std::memory_order_relaxed);
