@@ -62,11 +62,20 @@ public:
 		holder.store(0, std::memory_order_relaxed);
 		if(state.exchange(Free, std::memory_order_release) == Waited) futex(FUTEX_WAKE_PRIVATE, 1);
 	}
+	// Whether the calling thread holds the turn.
+	bool isMine() const { return state.load(std::memory_order_relaxed) != Free && holder.load(std::memory_order_relaxed) == me(); }
 	// Every waiting call looks again, to find the stream closed.
 	void wakeAll() { futex(FUTEX_WAKE_PRIVATE, INT_MAX); }
-	// In a forked child, where the threads that held or waited for the turn are not: whether one
-	// held it or waited.
+	// In a forked child (its only thread, the one that forked): the threads that waited for the
+	// turn are not there, nor one that held it, whose turn is let go. The forking thread's own turn
+	// stays its own: it forked inside the call that holds it (a signal handler that the call's wait
+	// ran), which goes on in the child once the handler returns, so a call of the handler's in the
+	// same direction is refused there as in the parent. Whether another thread's turn was let go.
 	bool reset() {
+		if(state.load(std::memory_order_relaxed) != Free && holder.load(std::memory_order_relaxed) == me()) {
+			state.store(Held, std::memory_order_relaxed);
+			return false;
+		}
 		holder.store(0, std::memory_order_relaxed);
 		return state.exchange(Free, std::memory_order_relaxed) != Free;
 	}

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <memory>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -68,6 +69,8 @@ void pushWritten(int fd) {
 
 // What a look at the waiting bytes of a stream socket shows at most.
 constexpr size_t LookSize = 4096;
+// The largest datagram (of UDP over IPv4 or IPv6 without jumbograms).
+constexpr size_t DatagramSize = 65536;
 
 // Takes size bytes of those that a look (MSG_PEEK) found waiting, into block (LookSize bytes):
 // false where they are no longer there.
@@ -129,6 +132,7 @@ SocketObject::Use::Use(const SocketObject &object) : socket(object) {
 	block = socket.block;
 	connected = socket.connected;
 	listening = socket.listening;
+	recalls = socket.recalls.load(std::memory_order_acquire);
 	life = lives.load(std::memory_order_relaxed);
 	socket.users++;
 }
@@ -182,16 +186,17 @@ SocketObject::Turn::~Turn() {
 	if(held) gate.leave();
 }
 
-SocketObject::Wait SocketObject::waitFor(const Use &use, short events) {
-	return waitFor(use, use.fd, events, use.timeout != 0 ? static_cast<int64_t>(use.timeout) * 1000000 : -1);
+SocketObject::Wait SocketObject::waitFor(const Use &use, short events, bool recallable) {
+	return waitFor(use, use.fd, events, use.timeout != 0 ? static_cast<int64_t>(use.timeout) * 1000000 : -1, recallable);
 }
 
-SocketObject::Wait SocketObject::waitFor(const Use &use, int descriptor, short events, int64_t usec) {
+SocketObject::Wait SocketObject::waitFor(const Use &use, int descriptor, short events, int64_t usec, bool recallable) {
 	int woken;
 	uint32_t life = lives.load(std::memory_order_relaxed);
 	{
 		std::lock_guard<ForkLock> guard(mutex);
 		if(generation != use.generation) return Wait::Closed;
+		if(recallable && recalled(use)) return Wait::Recalled;
 		if(wake < 0) wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 		woken = wake;
 	}
@@ -202,12 +207,14 @@ SocketObject::Wait SocketObject::waitFor(const Use &use, int descriptor, short e
 		// without a wake the close is looked for every slice
 		if(woken < 0 && (left < 0 || left > WakeSlice)) left = WakeSlice;
 		int ret = waitForPeer(entries, woken >= 0 ? 2 : 1, left);
-		if(ret > 0) return entries[1].revents == 0 && isCurrent(use) ? Wait::Ready : Wait::Closed;
 		if(!isCurrent(use)) return Wait::Closed;
 		if(ret < 0) return Wait::Interrupted;
-		if(deadline >= 0 && now() >= deadline) return Wait::TimedOut;
-		if(life != lives.load(std::memory_order_relaxed)) {
-			// a handler forked and this is the child, whose wake is not the parent's (forked())
+		if(recallable && recalled(use)) return Wait::Recalled;
+		if(ret > 0 && entries[1].revents == 0) return Wait::Ready;
+		if(ret == 0 && deadline >= 0 && now() >= deadline) return Wait::TimedOut;
+		if(ret > 0 || life != lives.load(std::memory_order_relaxed)) {
+			// a recall that does not end this wait let the wake go, or a handler forked and this is
+			// the child, whose wake is not the parent's (forked()): the wait takes the present one
 			std::lock_guard<ForkLock> guard(mutex);
 			if(generation != use.generation) return Wait::Closed;
 			if(wake < 0) wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -217,21 +224,32 @@ SocketObject::Wait SocketObject::waitFor(const Use &use, int descriptor, short e
 	}
 }
 
-bool SocketObject::goesOn(const Use &use, long long result, short events) {
+bool SocketObject::goesOn(const Use &use, long long result, short events, bool recallable) {
 	if(result >= 0) return false;
-	if(errno == EAGAIN || errno == EWOULDBLOCK) return use.block && waitFor(use, events) == Wait::Ready;
+	if(errno == EAGAIN || errno == EWOULDBLOCK) return use.block && waitFor(use, events, recallable) == Wait::Ready;
 	return retriedAfterSignal(result);
+}
+
+void SocketObject::recall() {
+	std::lock_guard<ForkLock> guard(mutex);
+	recalls.fetch_add(1, std::memory_order_acq_rel);
+	if(wake >= 0) {
+		uint64_t one = 1;
+		[[maybe_unused]] ssize_t written = ::write(wake, &one, sizeof(one));
+		letGo(wake);
+		wake = -1;
+	}
 }
 
 // Moves size bytes of a stream socket with move(total), which moves some of those after the total
 // ones without waiting: what moved before the peer ended, the time-out ran out, a close or an
-// interrupt came, or a non-blocking socket had to wait. A call that moved fewer bytes than it was
-// given found the socket empty (or full), so the next waits first. A blocking socket's call begins
-// with the wait where the calls of its direction found nothing at first lately (a read of an answer
-// that the peer has yet to send costs a wait and a read, not a read that finds nothing, a wait and
-// a read); every WaitProbe-th such call tries first all the same, and where it moves bytes at once
-// the calls go back to trying first.
-template <class Move> size_t SocketObject::moved(const Use &use, size_t size, short events, Move move) {
+// interrupt came (or a recall, where the move is recallable), or a non-blocking socket had to
+// wait. A call that moved fewer bytes than it was given found the socket empty (or full), so the
+// next waits first. A blocking socket's call begins with the wait where the calls of its direction
+// found nothing at first lately (a read of an answer that the peer has yet to send costs a wait and
+// a read, not a read that finds nothing, a wait and a read); every WaitProbe-th such call tries
+// first all the same, and where it moves bytes at once the calls go back to trying first.
+template <class Move> size_t SocketObject::moved(const Use &use, size_t size, short events, bool recallable, Move move) {
 	std::atomic<uint32_t> &waits = events == POLLIN ? reads_wait : writes_wait;
 	uint32_t hint = waits.load(std::memory_order_relaxed);
 	bool ready = !use.block || hint % WaitProbe == 0;
@@ -240,8 +258,8 @@ template <class Move> size_t SocketObject::moved(const Use &use, size_t size, sh
 	bool tried = ready;
 	if(!tried) waits.store(hint + 1, std::memory_order_relaxed);
 	size_t total = 0;
-	while(total < size && isCurrent(use)) {
-		if(!ready && (!use.block || waitFor(use, events) != Wait::Ready)) break;
+	while(total < size && isCurrent(use) && !(recallable && recalled(use))) {
+		if(!ready && (!use.block || waitFor(use, events, recallable) != Wait::Ready)) break;
 		ssize_t count = move(total);
 		if(count > 0) {
 			total += static_cast<size_t>(count);
@@ -276,27 +294,24 @@ void SocketObject::readItem(StreamItem &item) {
 	if(turn.entered()) socket.receiveItem(item, use);
 }
 
-void SocketObject::receiveItem(StreamItem &item, const Use &use) {
-	// a datagram's bytes past those that a read takes are gone: a byte at a time, as ever
+bool SocketObject::receiveItem(StreamItem &item, const Use &use, bool recallable) {
 	if(use.type == Socket::TypeDatagram) {
-		for(uint8_t c = 0; receive(use, &c, 1) == 1;) {
-			size_t used = 0;
-			if(item.take(&c, 1, used)) return;
-		}
-		return;
+		receiveDatagramItem(item, use);
+		return true;
 	}
 	uint8_t block[LookSize];
-	while(isCurrent(use)) {
+	while(isCurrent(use) && !(recallable && recalled(use))) {
 		ssize_t count = recv(use.fd, block, sizeof(block), MSG_PEEK | MSG_DONTWAIT);
 		if(count > 0) {
 			size_t used = 0;
 			bool whole = item.take(block, static_cast<size_t>(count), used);
-			if(!discard(use.fd, used, block) || whole) return;
-		} else if(count == 0 || !goesOn(use, count, POLLIN)) {
+			if(!discard(use.fd, used, block) || whole) return whole;
+		} else if(count == 0 || !goesOn(use, count, POLLIN, recallable)) {
 			// the peer closed, the time-out ran out, a non-blocking socket has nothing, or an error
-			return;
+			return false;
 		}
 	}
+	return false;
 }
 
 size_t SocketObject::write(const void *src, size_t size) { return core()->send(src, size); }
@@ -312,7 +327,7 @@ uint64_t SocketObject::currentGeneration() const {
 	return generation;
 }
 
-size_t SocketObject::receive(const Use &use, void *dest, size_t size) {
+size_t SocketObject::receive(const Use &use, void *dest, size_t size, bool recallable) {
 	if(use.fd < 0) return 0;
 	uint8_t *to = static_cast<uint8_t *>(dest);
 	if(use.type == Socket::TypeDatagram) {
@@ -335,7 +350,20 @@ size_t SocketObject::receive(const Use &use, void *dest, size_t size) {
 	}
 	// a blocking socket waits for the whole size (up to its time-out or the peer's end); a signal
 	// whose handler raises ends it short, with the bytes that came
-	return moved(use, size, POLLIN, [&](size_t total) { return recv(use.fd, to + total, size - total, MSG_DONTWAIT); });
+	return moved(use, size, POLLIN, recallable, [&](size_t total) { return recv(use.fd, to + total, size - total, MSG_DONTWAIT); });
+}
+
+// A datagram is one item: its bytes up to the item's end, the rest of it dropped, as a read of fewer
+// bytes than it holds drops them; one that the item does not end in gives the item as it is.
+void SocketObject::receiveDatagramItem(StreamItem &item, const Use &use) {
+	std::unique_ptr<uint8_t[]> datagram(new(std::nothrow) uint8_t[DatagramSize]);
+	if(datagram == nullptr) return;
+	size_t size = receive(use, datagram.get(), DatagramSize);
+	for(size_t at = 0; at < size;) {
+		size_t used = 0;
+		if(item.take(datagram.get() + at, size - at, used)) return;
+		at += used;
+	}
 }
 
 size_t SocketObject::send(const void *src, size_t size, const uint64_t *since) {
@@ -358,8 +386,16 @@ size_t SocketObject::send(const void *src, size_t size, const uint64_t *since) {
 		} while(goesOn(use, count, POLLOUT));
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
+	// the bytes of one write stay together beside other threads' writes, and a signal handler that
+	// the write's wait runs writes nothing into them
+	Turn turn(*this, use, Turn::Writing);
+	return turn.entered() ? transmit(use, from, size) : 0;
+}
+
+size_t SocketObject::transmit(const Use &use, const void *src, size_t size, bool recallable) {
+	const uint8_t *from = static_cast<const uint8_t *>(src);
 	// so does a blocking write
-	return moved(use, size, POLLOUT, [&](size_t total) { return ::send(use.fd, from + total, size - total, MSG_NOSIGNAL | MSG_DONTWAIT); });
+	return moved(use, size, POLLOUT, recallable, [&](size_t total) { return ::send(use.fd, from + total, size - total, MSG_NOSIGNAL | MSG_DONTWAIT); });
 }
 
 bool SocketObject::attach(int descriptor, bool is_connected, const Use *since) {

@@ -72,6 +72,8 @@ public:
 		bool block;
 		bool connected;
 		bool listening;
+		// the socket's count of recalls as the use began
+		uint64_t recalls;
 
 	private:
 		const SocketObject &socket;
@@ -80,11 +82,13 @@ public:
 	};
 
 	// A turn of the plain socket (core) for one direction, which one call holds while it moves its
-	// bytes, so that those of another thread's call come before or after them, not among them.
-	// Reads and item reads take the reading turn; a secure socket's writes take the writing turn,
-	// as the TLS library goes on with a write that had to wait only with the same bytes. Calls of
-	// the other direction, connects and accepts go on beside it. A wait for a turn ends where the
-	// descriptor that the call found (use) was closed or replaced, or where an interrupt ends it.
+	// bytes, so that those of another thread's call come before or after them, not among them:
+	// reads and item reads take the reading turn, a stream socket's writes the writing turn (a
+	// secure socket's too, as the TLS library goes on with a write that had to wait only with the
+	// same bytes), and a secure socket's handshake both. Calls of the other direction, connects and
+	// accepts go on beside it. A wait for a turn ends where the descriptor that the call found (use)
+	// was closed or replaced, or where an interrupt ends it. The thread that holds a turn is refused
+	// it (a signal handler that the wait of its call runs): its call moves nothing.
 	class Turn {
 	public:
 		enum Direction { Reading, Writing };
@@ -99,40 +103,54 @@ public:
 		Gate &gate;
 		bool held;
 	};
+	// Whether the calling thread holds the turn of the direction.
+	bool holdsTurn(Turn::Direction direction) const { return (direction == Turn::Reading ? reading : writing).isMine(); }
 
 	// How a wait for the peer ended.
-	enum class Wait { Ready, TimedOut, Closed, Interrupted };
+	enum class Wait { Ready, TimedOut, Closed, Interrupted, Recalled };
 	// Waits until the descriptor of use has one of the events, up to the socket's time-out (none:
-	// without a limit).
-	Wait waitFor(const Use &use, short events);
+	// without a limit). A recallable wait (a plain move of a secure socket's) ends where a recall
+	// came since use began.
+	Wait waitFor(const Use &use, short events, bool recallable = false);
 	// The same on another descriptor (a connect's) for at most usec microseconds (negative: without
 	// a limit). A close or a new open of the socket ends it at once, through a descriptor of this
 	// process's own that the close signals (wake): neither ends the waits of a forked child or of
 	// the parent, nor acts on the connection that they share. A signal ends it only where the
 	// program's interrupt check says so (System::setInterruptCheck; source/Interrupt.h).
-	Wait waitFor(const Use &use, int descriptor, short events, int64_t usec);
+	Wait waitFor(const Use &use, int descriptor, short events, int64_t usec, bool recallable = false);
 	// Whether a call that failed with result goes on: a socket that blocks found nothing to move
 	// now and waited for the events, or a signal interrupted the call and the program's check lets
 	// it go on.
-	bool goesOn(const Use &use, long long result, short events);
+	bool goesOn(const Use &use, long long result, short events, bool recallable = false);
 	// Whether the descriptor of use is still the socket's: no close or open came since.
 	bool isCurrent(const Use &use) const { return generation.load(std::memory_order_acquire) == use.generation; }
+	// Ends the recallable waits of this process on the socket and every plain move that holds a
+	// turn and was recallable as it began: they give what they moved until then. A secure socket's
+	// handshake calls back the plain reads and writes made through it before it takes the turns.
+	void recall();
+	// Whether a recall came since use began.
+	bool recalled(const Use &use) const { return recalls.load(std::memory_order_acquire) != use.recalls; }
 
 	// A stream socket's read or write of size bytes, each step of it made by move without waiting
 	// (in Socket.cpp).
-	template <class Move> size_t moved(const Use &use, size_t size, short events, Move move);
+	template <class Move> size_t moved(const Use &use, size_t size, short events, bool recallable, Move move);
 	// Of the calls of each direction (reads, writes) that began lately, how many in a row found
 	// nothing to move at first: where some did, the next begin with the wait (but every WaitProbe-th).
 	// A hint only, which threads may race to set.
 	static constexpr uint32_t WaitProbe = 8;
 	std::atomic<uint32_t> reads_wait{0};
 	std::atomic<uint32_t> writes_wait{0};
-	// A read over the descriptor of use.
-	size_t receive(const Use &use, void *dest, size_t size);
-	// readItem's work on the plain socket, with the reading turn held for the descriptor of use.
-	void receiveItem(StreamItem &item, const Use &use);
-	// Only over the descriptor of generation since, where one is given.
+	// A read over the descriptor of use, with the reading turn held for a stream socket.
+	size_t receive(const Use &use, void *dest, size_t size, bool recallable = false);
+	// readItem's work on the plain socket, with the reading turn held for the descriptor of use:
+	// whether the item is whole (a datagram's always is).
+	bool receiveItem(StreamItem &item, const Use &use, bool recallable = false);
+	void receiveDatagramItem(StreamItem &item, const Use &use);
+	// A write under the writing turn (a stream socket's), only over the descriptor of generation
+	// since, where one is given.
 	size_t send(const void *src, size_t size, const uint64_t *since = nullptr);
+	// A stream socket's write over the descriptor of use, with the writing turn held.
+	size_t transmit(const Use &use, const void *src, size_t size, bool recallable = false);
 	// Takes over a new descriptor with this socket's options; the old one is closed. Given the use
 	// of a call that made it, only where the socket was neither closed nor opened since: else the
 	// new descriptor is closed.
@@ -172,8 +190,8 @@ public:
 
 	// In a forked child (the list of every socket held, the child's only thread): the threads that
 	// held or waited for a turn, or used or waited on the descriptor, are not there, and the wake
-	// of the parent's waits is the parent's.
-	void forked();
+	// of the parent's waits is the parent's. The forking thread keeps its own turns (Gate::reset).
+	virtual void forked();
 	// the neighbours in the list of every socket, which its mutex guards
 	SocketObject *previous = nullptr;
 	SocketObject *next = nullptr;
@@ -181,9 +199,12 @@ public:
 private:
 	Gate reading;
 	Gate writing;
-	// The event that a close signals to end the waits of this process on the descriptor of the
-	// present generation, made as the first of them begins (-1: none yet).
+	// The event that a close or a recall signals to end the waits of this process on the descriptor
+	// of the present generation, made as the first of them begins (-1: none yet). A recall lets it
+	// go as a close does; the waits that it does not end take the next one.
 	int wake = -1;
+	// the recalls (recall()) in the socket's life
+	std::atomic<uint64_t> recalls{0};
 	// the calls that use a descriptor now, and the descriptors closed while they did
 	mutable uint32_t users = 0;
 	mutable std::vector<int> closed;

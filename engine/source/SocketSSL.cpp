@@ -28,6 +28,9 @@ using namespace StreamBytes;
 
 namespace {
 
+// The most that one record of TLS carries, which a write hands the TLS library at a time.
+constexpr size_t RecordSize = 16384;
+
 // Certificates and keys are small: more than this from one source is not PEM worth reading.
 constexpr size_t MaxPemSize = 16 * 1024 * 1024;
 
@@ -112,14 +115,17 @@ public:
 	}
 
 	// What a call does over the descriptor it found: the session's bytes where a handshake over it
-	// succeeded; none where one failed, or where none was made yet over a connection of a socket
-	// that has had a session (or of one that a secure listener accepts), whose handshake another
-	// thread may be about to make; plain bytes otherwise.
-	enum class Mode { Plain, Refused, Secure };
+	// succeeded; it waits where a handshake over it is under way, and looks again once that one has
+	// ended; none where one failed or was cut and waits to go on, or where none was made yet over a
+	// connection of a socket that has had a session (or of one that a secure listener accepts), whose
+	// handshake another thread may be about to make; plain bytes otherwise.
+	enum class Mode { Plain, Refused, Pending, Secure };
 	Mode modeOf(const Use &use) const {
 		std::lock_guard<ForkLock> guard(session_lock);
 		if(session != nullptr && session_generation == use.generation) return Mode::Secure;
-		return secured || (failed && failed_generation == use.generation) ? Mode::Refused : Mode::Plain;
+		if(shaking_now && use.generation >= shaking_first && use.generation <= shaking_last) return Mode::Pending;
+		bool refused = secured || (failed && failed_generation == use.generation) || (cut != nullptr && cut_generation == use.generation);
+		return refused ? Mode::Refused : Mode::Plain;
 	}
 	// From now on the socket moves no plain bytes.
 	void secure() {
@@ -129,7 +135,8 @@ public:
 
 	bool isAvailable() const override {
 		Mode mode = modeOf(Use(*core()));
-		return mode != Mode::Refused && ((mode == Mode::Secure && hasPending()) || SocketObject::isAvailable());
+		if(mode == Mode::Refused || mode == Mode::Pending) return false;
+		return (mode == Mode::Secure && hasPending()) || SocketObject::isAvailable();
 	}
 	bool hasPending() const override {
 		const SocketObject &socket = *core();
@@ -177,32 +184,91 @@ public:
 	// whatever it is).
 	bool holds(const Use &use, const uint64_t *since) const { return since == nullptr || *since == use.generation + closing.load(std::memory_order_acquire); }
 
+	// A read or a write through the socket that the thread is inside, for as long as it lives. One that
+	// a signal handler makes on the same thread in the same direction (nested), which its wait runs
+	// wherever it waits (for its turn, for a handshake's outcome, for the peer), moves nothing: it
+	// would wait for the call that it interrupted, or come among its bytes.
+	class Inside {
+	public:
+		Inside(const SocketSSLObject *socket, Turn::Direction direction) : socket(socket), direction(direction), outer(innermost) {
+			for(const Inside *call = outer; call != nullptr && !nested; call = call->outer) nested = call->socket == socket && call->direction == direction;
+			innermost = this;
+		}
+		~Inside() { innermost = outer; }
+		Inside(const Inside &) = delete;
+		Inside &operator=(const Inside &) = delete;
+
+		bool nested = false;
+
+	private:
+		const SocketSSLObject *socket;
+		Turn::Direction direction;
+		Inside *outer;
+		static thread_local Inside *innermost;
+	};
+
+	// Waits while a handshake is under way over the descriptor of use, in the handshakes' turn, which
+	// that handshake holds: false where a close or an interrupt ended the wait, or where the caller
+	// runs inside the handshake (a signal handler that its wait runs), which it would wait for.
+	bool awaitHandshake(SocketObject &socket, const Use &use) {
+		while(modeOf(use) == Mode::Pending) {
+			if(!shaking.enter([&] { return !socket.isCurrent(use); })) return false;
+			shaking.leave();
+		}
+		return true;
+	}
+	// A read or a write (of direction) over the descriptor that the call finds, or only over that of
+	// the count of closes since, made with the turn of its direction held once no handshake is under
+	// way over it: through the session where a handshake made one (secure), plain where none was
+	// begun (plain, which tells whether it is done), and not at all where one failed or was cut. A
+	// plain move that a handshake calls back (recall) goes on, over the same descriptor, as the
+	// handshake's outcome says: so no byte moves plain while a handshake runs, neither the records
+	// that it waits for nor those of the call.
+	template <class Plain, class Secure> void through(Turn::Direction direction, const uint64_t *since, Plain plain, Secure secure) {
+		Inside call(this, direction);
+		if(call.nested) return;
+		SocketObject &socket = *core();
+		uint64_t first = 0;
+		for(bool again = false;; again = true) {
+			Use use(socket);
+			if(!holds(use, since) || (again && use.generation != first)) return;
+			first = use.generation;
+			if(!awaitHandshake(socket, use)) return;
+			Turn turn(socket, use, direction);
+			if(!turn.entered()) return;
+			Mode mode = modeOf(use);
+			if(mode == Mode::Secure) secure(socket, use);
+			if(mode != Mode::Pending && (mode != Mode::Plain || plain(socket, use))) return;
+		}
+	}
+
 	// The descriptor is held for the call, so that the session's reads and writes can't reach
 	// another file under its number when another thread closes the socket meanwhile; given since,
 	// only a session over the descriptor of that count of closes is read.
 	size_t readOver(void *dest, size_t size, const uint64_t *since) override {
-		SocketObject &socket = *core();
-		Use use(socket);
-		if(!holds(use, since)) return 0;
-		Turn turn(socket, use);
-		if(!turn.entered()) return 0;
-		Mode mode = modeOf(use);
-		if(mode != Mode::Secure) return mode == Mode::Plain ? socket.receive(use, dest, size) : 0;
 		uint8_t *to = static_cast<uint8_t *>(dest);
-		return transfer(socket, use, size, [&](SSL *ssl, size_t done, int count) { return tls->SSL_read(ssl, to + done, count); });
+		size_t total = 0;
+		through(
+			Turn::Reading, since,
+			[&](SocketObject &socket, const Use &use) {
+				total += socket.receive(use, to + total, size - total, true);
+				return total == size || !socket.recalled(use);
+			},
+			[&](SocketObject &socket, const Use &use) {
+				uint8_t *into = to + total;
+				total += transfer(socket, use, size - total, [&](SSL *ssl, size_t done, int count) { return tls->SSL_read(ssl, into + done, count); });
+			});
+		return total;
 	}
 	// An item whole under the plain socket's reading turn: the decrypted bytes are looked at in
 	// place (SSL_peek), and only those of the item taken, so the next read gets the rest.
 	void readItem(StreamItem &item) override {
-		SocketObject &socket = *core();
-		Use use(socket);
-		Turn turn(socket, use);
-		if(!turn.entered()) return;
-		Mode mode = modeOf(use);
-		if(mode != Mode::Secure) {
-			if(mode == Mode::Plain) socket.receiveItem(item, use);
-			return;
-		}
+		through(
+			Turn::Reading, nullptr,
+			[&](SocketObject &socket, const Use &use) { return socket.receiveItem(item, use, true) || !socket.recalled(use); },
+			[&](SocketObject &socket, const Use &use) { secureItem(item, socket, use); });
+	}
+	void secureItem(StreamItem &item, SocketObject &socket, const Use &use) {
 		uint8_t block[4096];
 		for(;;) {
 			int count = 0, error = SSL_ERROR_NONE;
@@ -226,15 +292,73 @@ public:
 	size_t writeSince(const void *src, size_t size, uint64_t closes) override { return writeOver(src, size, &closes); }
 	// A write over the descriptor that the call finds, or only over that of the count of closes since.
 	size_t writeOver(const void *src, size_t size, const uint64_t *since) {
-		SocketObject &socket = *core();
-		Use use(socket);
-		if(!holds(use, since)) return 0;
-		Mode mode = modeOf(use);
-		if(mode != Mode::Secure) return mode == Mode::Plain ? socket.send(src, size, &use.generation) : 0;
-		Turn turn(socket, use, Turn::Writing);
-		if(!turn.entered()) return 0;
 		const uint8_t *from = static_cast<const uint8_t *>(src);
-		return transfer(socket, use, size, [&](SSL *ssl, size_t done, int count) { return tls->SSL_write(ssl, from + done, count); });
+		size_t total = 0;
+		through(
+			Turn::Writing, since,
+			[&](SocketObject &socket, const Use &use) {
+				if(use.type != Socket::TypeStream) {
+					total = socket.send(from, size, &use.generation);
+					return true;
+				}
+				total += socket.transmit(use, from + total, size - total, true);
+				return total == size || !socket.recalled(use);
+			},
+			[&](SocketObject &socket, const Use &use) { total += sendSecure(socket, use, from + total, size - total); });
+		return total;
+	}
+	// A write through the session, a record at a time. A record that the session began to send and
+	// could not finish (its wait for room ended by an interrupt or the time-out, or the socket does
+	// not block) stays begun: the TLS library sends nothing else before it. Its bytes count as
+	// written, and the session keeps them (unsent) to finish it before the next write's own bytes,
+	// so that the peer gets what the call said it wrote and then what the next one writes.
+	size_t sendSecure(SocketObject &socket, const Use &use, const uint8_t *from, size_t size) {
+		if(!sendUnsent(socket, use)) return 0;
+		size_t total = 0;
+		while(total < size) {
+			int count = 0, error = SSL_ERROR_NONE;
+			int chunk = static_cast<int>(std::min(size - total, RecordSize));
+			if(!step(socket, use, [&](SSL *ssl) { return tls->SSL_write(ssl, from + total, chunk); }, count, error)) break;
+			if(count > 0) total += static_cast<size_t>(count);
+			else if(!waited(socket, use, error)) {
+				if((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && keepUnsent(socket, use, from + total, chunk)) total += static_cast<size_t>(chunk);
+				break;
+			}
+		}
+		return total;
+	}
+	// Finishes the record that a write left begun: false where it can't now.
+	bool sendUnsent(SocketObject &socket, const Use &use) {
+		for(;;) {
+			int count = 0, error = SSL_ERROR_NONE;
+			bool done = false;
+			bool stepped = step(
+				socket, use,
+				[&](SSL *ssl) {
+					if(unsent.empty()) {
+						done = true;
+						return 1;
+					}
+					int ret = tls->SSL_write(ssl, unsent.data(), static_cast<int>(unsent.size()));
+					if(ret > 0) unsent.erase(unsent.begin(), unsent.begin() + ret);
+					return ret;
+				},
+				count, error);
+			if(!stepped) return false;
+			if(done) return true;
+			if(count <= 0 && !waited(socket, use, error)) return false;
+		}
+	}
+	// Keeps the bytes of a record that the session began to send, for sendUnsent.
+	bool keepUnsent(SocketObject &socket, const Use &use, const uint8_t *from, int size) {
+		std::lock_guard<ForkLock> guard(session_lock);
+		if(session == nullptr || session_generation != use.generation || !socket.isCurrent(use)) return false;
+		try {
+			unsent.assign(from, from + size);
+		} catch(const std::bad_alloc &) {
+			return false;
+		}
+		return true;
 	}
 	void refuse(uint64_t generation) {
 		std::lock_guard<ForkLock> guard(session_lock);
@@ -245,64 +369,122 @@ public:
 		closing.fetch_add(1, std::memory_order_acq_rel);
 		endSession(true);
 		core()->closeDescriptor();
+		// a call that waits for a handshake's outcome finds the descriptor gone
+		shaking.wakeAll();
 	}
 
-	// Ends the session. Its end is told to the peer (close_notify) only by the process that made it,
-	// over the descriptor it was made on, and where no fork came since: a forked child's session is
-	// a copy of the parent's state, and either process may go on over the connection. The
-	// descriptor carries no plain bytes after it, as after a failed handshake.
+	// Ends the session, and a handshake that an interrupt cut. Its end is told to the peer
+	// (close_notify) only by the process that made it, over the descriptor it was made on, and where
+	// no fork came since: a forked child's session is a copy of the parent's state, and either
+	// process may go on over the connection. The descriptor carries no plain bytes after it, as after
+	// a failed handshake.
 	void endSession(bool notify) {
 		SocketObject &socket = *core();
 		Use use(socket);
-		SSL *ssl;
+		SSL *ssl, *begun;
 		{
 			std::lock_guard<ForkLock> guard(session_lock);
 			ssl = session;
+			begun = cut;
 			session = nullptr;
-			if(ssl == nullptr) return;
-			failed = true;
-			failed_generation = session_generation;
-			if(notify && session_generation == use.generation && socket.isCurrent(use) && session_forks == forks())
-				tls->SSL_shutdown(ssl);
+			cut = nullptr;
+			if(begun != nullptr) {
+				failed = true;
+				failed_generation = cut_generation;
+			}
+			if(ssl != nullptr) {
+				failed = true;
+				failed_generation = session_generation;
+				if(notify && session_generation == use.generation && socket.isCurrent(use) && session_forks == forks()) {
+					// a record that a write left begun goes first, where the socket takes it now
+					if(!unsent.empty() && tls->SSL_write(ssl, unsent.data(), static_cast<int>(unsent.size())) == static_cast<int>(unsent.size()))
+						unsent.clear();
+					if(unsent.empty()) tls->SSL_shutdown(ssl);
+				}
+			}
+			unsent.clear();
 		}
+		if(ssl == nullptr && begun == nullptr) return;
 		tls->SSL_free(ssl);
+		tls->SSL_free(begun);
 		tls->ERR_clear_error();
 	}
 
+	// A handshake under way over the descriptors of the generations first to last (an accept's: those
+	// that it may attach), for as long as it lives: a read or a write over one of them waits for its
+	// outcome (modeOf). Made by the thread that holds the handshakes' turn (shaking), and gone before
+	// that thread lets the turn go.
+	class UnderWay {
+	public:
+		UnderWay(SocketSSLObject &socket, uint64_t first, uint64_t last) : socket(socket) { mark(first, last); }
+		~UnderWay() {
+			std::lock_guard<ForkLock> guard(socket.session_lock);
+			socket.shaking_now = false;
+		}
+		UnderWay(const UnderWay &) = delete;
+		UnderWay &operator=(const UnderWay &) = delete;
+		// the descriptor that an accept attached
+		void mark(uint64_t first, uint64_t last) {
+			std::lock_guard<ForkLock> guard(socket.session_lock);
+			socket.shaking_now = true;
+			socket.shaking_first = first;
+			socket.shaking_last = last;
+		}
+
+	private:
+		SocketSSLObject &socket;
+	};
+
 	// The client's handshake. A connection whose handshake already succeeded (either side) keeps
 	// its session: a second handshake over it would read the peer's records as a new hello.
-	// Handshakes of several threads over one connection take turns (the writing turn, which the
-	// session's writes take too): one makes the session, and the others, once it is made, answer for
-	// it, rather than send hellos of their own among its records.
+	// Handshakes of several threads over one connection take turns (shaking): one makes the session,
+	// and the others, once it is made, answer for it, rather than send hellos of their own among its
+	// records. One that an interrupt cut goes on at the next handshake.
 	bool clientHandshake(const char *host) {
 		SocketObject &socket = *core();
 		Use use(socket);
-		std::optional<Turn> turn;
-		for(;;) {
-			bool made, ok = true;
-			{
-				std::lock_guard<ForkLock> guard(session_lock);
-				made = session != nullptr && session_generation == use.generation;
-				if(host != nullptr && *host == '\0') {
-					ok = false;
-					if(!made) {
-						failed = true;
-						failed_generation = use.generation;
-					}
-				} else if(made && host != nullptr && !session_server && verify) {
-					ok = matchesPeer(session, host);
+		bool empty = host != nullptr && *host == '\0';
+		if(!empty && !shaking.enter([&] { return !socket.isCurrent(use); })) {
+			if(!socket.isCurrent(use)) Log::printf(Log::Error, "SocketSSL::handshake(): the socket was closed\n");
+			else if(shaking.isMine()) Log::printf(Log::Error, "SocketSSL::handshake(): a handshake of the socket is under way on this thread\n");
+			return false;
+		}
+		std::optional<Entered> turn;
+		if(!empty) turn.emplace(shaking);
+		bool made, ok = true;
+		{
+			std::lock_guard<ForkLock> guard(session_lock);
+			made = session != nullptr && session_generation == use.generation;
+			if(empty) {
+				ok = false;
+				if(!made) {
+					failed = true;
+					failed_generation = use.generation;
 				}
-			}
-			if(host != nullptr && *host == '\0') Log::printf(Log::Error, "SocketSSL::handshake(): an empty host name can't be verified\n");
-			else if(!ok) Log::printf(Log::Error, "SocketSSL::handshake(): the connected peer is not \"%s\"\n", host);
-			if(!ok || made) return ok;
-			if(turn) return startSession(*this, true, host);
-			turn.emplace(socket, use, Turn::Writing);
-			if(!turn->entered()) {
-				if(!socket.isCurrent(use)) Log::printf(Log::Error, "SocketSSL::handshake(): the socket was closed\n");
-				return false;
+			} else if(made && host != nullptr && !session_server && verify) {
+				ok = matchesPeer(session, host);
 			}
 		}
+		if(empty) Log::printf(Log::Error, "SocketSSL::handshake(): an empty host name can't be verified\n");
+		else if(!ok) Log::printf(Log::Error, "SocketSSL::handshake(): the connected peer is not \"%s\"\n", host);
+		if(!ok || made) return ok;
+		UnderWay under_way(*this, use.generation, use.generation);
+		return startSession(*this, true, host);
+	}
+	// The server's side of a connection that a secure listener (with) accepts into this socket with
+	// accept(): from before the accept, so that a read or a write of the connection it attaches waits
+	// for the handshake's outcome. A connection whose handshake failed is closed.
+	template <class Accept> bool serverHandshake(const SocketSSLObject &with, Accept accept) {
+		SocketObject &socket = *core();
+		Use before(socket);
+		if(!shaking.enter([&] { return !socket.isCurrent(before); })) return false;
+		Entered turn(shaking);
+		UnderWay under_way(*this, before.generation + 1, UINT64_MAX);
+		if(!accept()) return false;
+		under_way.mark(socket.currentGeneration(), socket.currentGeneration());
+		if(startSession(with, false, nullptr)) return true;
+		close();
+		return false;
 	}
 	bool matchesPeer(SSL *ssl, const char *host) const {
 		X509 *peer = tls->SSL_get1_peer_certificate(ssl);
@@ -318,12 +500,13 @@ public:
 		return tls->SSL_is_init_finished(session) == 1 && (tls->SSL_get_shutdown(session) & SSL_RECEIVED_SHUTDOWN) == 0;
 	}
 
-	// Runs one side of the handshake over the connected descriptor. On failure the connection
-	// carries nothing more: its reads and writes fail until the descriptor changes.
-	// The context is the one of with (this socket's own, or a listener's for a connection that it
-	// accepted).
+	// Runs one side of the handshake over the connected descriptor, marked under way by the caller,
+	// which holds the handshakes' turn. On failure the connection carries nothing more: its reads and
+	// writes fail until the descriptor changes. Where an interrupt cuts it, its session waits for the
+	// next handshake over the descriptor, which goes on with it, as Python's do_handshake does after
+	// the same interrupt; the reads and writes meanwhile move nothing. The context is the one of with
+	// (this socket's own, or a listener's for a connection that it accepted).
 	bool startSession(const SocketSSLObject &with, bool client, const char *host) {
-		endSession(false);
 		SocketObject &socket = *core();
 		Use use(socket);
 		const char *function = client ? "SocketSSL::handshake()" : "SocketSSL::accept()";
@@ -336,32 +519,48 @@ public:
 			Log::printf(Log::Error, "%s: the socket is not a connected stream socket\n", function);
 			return false;
 		}
-		SSL *ssl;
+		SSL *ssl = nullptr;
 		{
-			std::lock_guard<std::mutex> guard(with.config_mutex);
-			ssl = tls->SSL_new(with.context);
+			std::lock_guard<ForkLock> guard(session_lock);
+			if(cut != nullptr && cut_generation == use.generation) std::swap(ssl, cut);
 		}
-		if(ssl == nullptr || !tls->attachSocket(ssl, use.fd)) {
-			tls->SSL_free(ssl);
-			tls->ERR_clear_error();
-			refuse(use.generation);
-			Log::printf(Log::Error, "%s: can't make a TLS session\n", function);
-			return false;
-		}
+		bool resumed = ssl != nullptr;
 		std::string reason;
-		if(client) {
-			tls->SSL_set_verify(ssl, verify ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
-			if(host != nullptr) {
-				bool address = isAddress(host);
-				bool ok = true;
-				if(verify) {
-					if(address) ok = tls->X509_VERIFY_PARAM_set1_ip_asc(tls->SSL_get0_param(ssl), host) == 1;
-					else ok = tls->SSL_set1_host(ssl, host) == 1;
-				}
-				if(ok && !address) ok = tls->SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char *>(host)) == 1;
-				if(!ok) reason = std::string("can't use the host name \"") + host + "\"";
+		if(!resumed) {
+			endSession(false);
+			{
+				std::lock_guard<std::mutex> guard(with.config_mutex);
+				ssl = tls->SSL_new(with.context);
 			}
+			if(ssl == nullptr || !tls->attachSocket(ssl, use.fd)) {
+				tls->SSL_free(ssl);
+				tls->ERR_clear_error();
+				refuse(use.generation);
+				Log::printf(Log::Error, "%s: can't make a TLS session\n", function);
+				return false;
+			}
+			if(client) reason = aimAt(ssl, host);
 		}
+		// the plain reads and writes made through this socket before the handshake began give way,
+		// and go on as its outcome says; the handshake then holds both turns, so that no other call
+		// takes its records or sends among them
+		std::optional<Turn> writing, reading;
+		if(reason.empty()) {
+			socket.recall();
+			writing.emplace(socket, use, Turn::Writing);
+			if(writing->entered()) reading.emplace(socket, use, Turn::Reading);
+			if(!(reading && reading->entered()) && socket.isCurrent(use)) {
+				// a signal handler inside a read or write of the socket that holds a turn, or an
+				// interrupt: nothing was sent, and a new handshake leaves the connection as it was
+				bool inside = socket.holdsTurn(reading ? Turn::Reading : Turn::Writing);
+				if(resumed) keepCut(ssl, use.generation);
+				else tls->SSL_free(ssl);
+				Log::printf(Log::Error, "%s: %s\n", function, inside ? "it runs inside a read or a write of the socket" : "interrupted");
+				return false;
+			}
+			if(!(reading && reading->entered())) reason = "the socket was closed";
+		}
+		bool cut_now = false;
 		// the session is this call's own until it is made: its steps need no lock, and its waits
 		// (up to the time-out, also on a non-blocking socket) end at a close
 		while(reason.empty()) {
@@ -377,10 +576,16 @@ public:
 			case Wait::Ready: break;
 			case Wait::TimedOut: reason = "timed out"; break;
 			case Wait::Closed: reason = "the socket was closed"; break;
-			case Wait::Interrupted: reason = "interrupted"; break;
+			case Wait::Interrupted:
+			case Wait::Recalled:
+				reason = "interrupted";
+				cut_now = client;
+				break;
 			}
 		}
 		tls->ERR_clear_error();
+		// a resumed handshake checks the name that it is given now too
+		bool named = !resumed || host == nullptr || !verify || !reason.empty() || matchesPeer(ssl, host);
 		if(reason.empty()) {
 			std::lock_guard<ForkLock> guard(session_lock);
 			if(session == nullptr && socket.isCurrent(use)) {
@@ -390,14 +595,60 @@ public:
 				session_forks = forks();
 				failed = false;
 				secured = true;
-				return true;
+				unsent.clear();
+				ssl = nullptr;
+			} else {
+				reason = "the socket was closed";
 			}
-			reason = "the socket was closed";
 		}
-		tls->SSL_free(ssl);
-		refuse(use.generation);
+		if(ssl == nullptr) {
+			if(!named) Log::printf(Log::Error, "%s: the connected peer is not \"%s\"\n", function, host);
+			return named;
+		}
+		if(cut_now && socket.isCurrent(use)) keepCut(ssl, use.generation);
+		else {
+			tls->SSL_free(ssl);
+			refuse(use.generation);
+		}
 		Log::printf(Log::Error, "%s: %s\n", function, reason.c_str());
 		return false;
+	}
+	// The checks of a client's session: the peer's certificate, and its name where one is given;
+	// why they can't be made ("" where they can).
+	std::string aimAt(SSL *ssl, const char *host) {
+		tls->SSL_set_verify(ssl, verify ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
+		if(host == nullptr) return std::string();
+		bool address = isAddress(host);
+		bool ok = true;
+		if(verify) {
+			if(address) ok = tls->X509_VERIFY_PARAM_set1_ip_asc(tls->SSL_get0_param(ssl), host) == 1;
+			else ok = tls->SSL_set1_host(ssl, host) == 1;
+		}
+		if(ok && !address) ok = tls->SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char *>(host)) == 1;
+		return ok ? std::string() : std::string("can't use the host name \"") + host + "\"";
+	}
+	// Keeps the session of a handshake that an interrupt cut, for the next handshake.
+	void keepCut(SSL *ssl, uint64_t generation) {
+		SSL *old;
+		{
+			std::lock_guard<ForkLock> guard(session_lock);
+			old = cut;
+			cut = ssl;
+			cut_generation = generation;
+		}
+		tls->SSL_free(old);
+	}
+	// In a forked child: a handshake that another thread made is not under way there, and its
+	// connection moves nothing there (the parent's handshake goes on over it).
+	void forked() override {
+		SocketObject::forked();
+		if(shaking.reset() && shaking_now) {
+			shaking_now = false;
+			if(shaking_first == shaking_last) {
+				failed = true;
+				failed_generation = shaking_first;
+			}
+		}
 	}
 
 	// Loads run without the interpreter lock: two threads may load into one socket at once.
@@ -466,6 +717,20 @@ public:
 	std::atomic<bool> verify = true;
 	// the closes that began (getCloses)
 	std::atomic<uint64_t> closing{0};
+	// under the session's lock: the bytes of a record that a write left begun (sendSecure)
+	std::vector<uint8_t> unsent;
+	// The handshakes' turn: a handshake holds it from before it is marked under way until its
+	// outcome is recorded, and a read or a write that meets one under way waits in it.
+	Gate shaking;
+	// under the session's lock: a handshake is under way over the descriptors of the generations
+	// from shaking_first to shaking_last (UnderWay)
+	bool shaking_now = false;
+	uint64_t shaking_first = 0;
+	uint64_t shaking_last = 0;
+	// the session of a handshake that an interrupt cut over the descriptor of cut_generation, which
+	// the next handshake over it goes on with
+	SSL *cut = nullptr;
+	uint64_t cut_generation = 0;
 	// guards the context's certificates and key, and what follows
 	mutable std::mutex config_mutex;
 	EVP_PKEY *key = nullptr;
@@ -473,6 +738,8 @@ public:
 	std::vector<X509 *> certificates;
 	std::vector<std::string> loaded;
 };
+
+thread_local SocketSSLObject::Inside *SocketSSLObject::Inside::innermost = nullptr;
 
 namespace {
 
@@ -514,10 +781,7 @@ bool SocketSSL::accept(SocketSSL &socket) {
 	if(object == nullptr || target == nullptr || object == target) return false;
 	// nothing plain moves over the connection before its handshake
 	target->secure();
-	if(!Socket::accept(socket)) return false;
-	if(target->startSession(*object, false, nullptr)) return true;
-	target->close();
-	return false;
+	return target->serverHandshake(*object, [&] { return Socket::accept(socket); });
 }
 
 bool SocketSSL::accept(Socket &socket) {

@@ -181,13 +181,19 @@ def secure_echo(kv, certificates, beside=False):
     return client
 
 
-def accepted_echo(kv, certificates):
-    """A SocketSSL that a secure listener accepted from a TLS client, which sends back what it receives: a server's
-    side."""
+def secure_listener(kv, certificates, timeout=10):
+    """A SocketSSL that listens, with the server's certificate that the test CA signed for localhost."""
     server = kv.SocketSSL()
     assert server.load(str(certificates / "server.pem")) == 1 and server.load(str(certificates / "server.key")) == 1
     assert server.open(0) == 1
-    server.setTimeout(10)
+    server.setTimeout(timeout)
+    return server
+
+
+def accepted_echo(kv, certificates):
+    """A SocketSSL that a secure listener accepted from a TLS client, which sends back what it receives: a server's
+    side."""
+    server = secure_listener(kv, certificates)
     peer = kv.SocketSSL()
     echo_peer("TLS client", certificates, server.port)
     assert server.accept(peer) == 1
@@ -724,10 +730,582 @@ def reopened_copy_scene(case, kind, tries, certificates):
     return 0
 
 
+# ---- Writers of one socket, and the calls that a handler or a handshake meets on it
+
+def sink_scene(side, certificates):
+    """A server in a process of its own (over TLS for "TLS server") that takes what its connection brings slowly, in
+    small reads through a small buffer with a pause after each, and keeps it in the file "received" of the folder: it
+    prints its port first, and the count once the connection ended. It sends nothing (no TLS session tickets), so
+    that the writer's close leaves no byte unread, which would reset the connection."""
+    peer = listener()
+    # a connection that it accepts takes the small buffer on
+    peer.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8192)
+    print(peer.getsockname()[1], flush=True)
+    with peer:
+        connection = peer.accept()[0]
+    if side == "TLS server":
+        context = server_context(pathlib.Path(certificates))
+        context.num_tickets = 0
+        connection = context.wrap_socket(connection, server_side=True)
+    connection.settimeout(60)
+    received = bytearray()
+    with connection:
+        while chunk := connection.recv(997):
+            received += chunk
+            time.sleep(0.0001)
+    pathlib.Path("received").write_bytes(received)
+    print(len(received), flush=True)
+    return 0
+
+
+def sunk(kv, kind, certificates):
+    """A socket of the kind whose peer takes what it writes slowly (sink_scene), and what waits for the bytes that the
+    peer took. Its own buffer holds little too, so that its writes move their bytes a part at a time."""
+    peer = subprocess.Popen([sys.executable, HERE, "sink", "TLS server" if kind == "SocketSSL" else "server", str(certificates)],
+                            stdout=subprocess.PIPE, text=True)
+    PEERS.append(peer)
+    client = connected(kv, int(peer.stdout.readline()), cls=getattr(kv, kind))
+    client.setTimeout(60)
+    with socket.socket(fileno=os.dup(client.fd)) as own:
+        own.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
+    if kind == "SocketSSL":
+        assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
+
+    def received():
+        peer.stdout.readline()
+        return pathlib.Path("received").read_bytes()
+    return client, received
+
+
+def unit(writer, number, size):
+    """The number-th line or block of a writer, of size bytes: its numbers first, for a line."""
+    head = b"%d.%d." % (writer, number)
+    return head + b"x" * (size - len(head))
+
+
+# What several threads write to one socket at once: (case, the call, the writers, the lines or blocks of each, their
+# size). A line goes in a puts, which adds its line feed; a block in a write.
+CONCURRENT_WRITES = [
+    ("puts of 100 bytes", "puts", 4, 5000, 100),
+    ("puts of 1,000 bytes", "puts", 4, 2000, 1000),
+    ("puts of 4,000 bytes", "puts", 4, 250, 4000),
+    ("puts of 30,000 bytes", "puts", 4, 40, 30000),
+    ("write of 4 MB", "write", 2, 1, 4 << 20),
+]
+
+
+def writers_scene(kind, case, certificates):
+    """Threads write lines or blocks to one socket at once while its peer takes them slowly: how many of what the peer
+    got were not one whole line or block, and whether it got each writer's in the order written, and no more."""
+    import kalvorend as kv
+    call, writers, count, size = next(row[1:] for row in CONCURRENT_WRITES if row[0] == case)
+    client, received = sunk(kv, kind, pathlib.Path(certificates))
+    start = threading.Barrier(writers)
+
+    def write(writer):
+        start.wait()
+        if call == "puts":
+            return all(client.puts(unit(writer, number, size).decode()) == 1 for number in range(count))
+        return all(client.write(unit(writer, number, size)) == size for number in range(count))
+    threads = [Thread(lambda writer=writer: write(writer)) for writer in range(writers)]
+    wrote = all(thread.outcome() for thread in threads)
+    client.close()
+    data = received()
+    if call == "puts":
+        units = data.split(b"\n")
+        tail, units = units[-1], units[:-1]
+    else:
+        units = [data[at:at + size] for at in range(0, len(data), size)]
+        tail = b""
+    whole = {unit(writer, number, size): writer for writer in range(writers) for number in range(count)}
+    broken = sum(1 for got in units if got not in whole) + (tail != b"")
+    ordered = [[got for got in units if whole.get(got) == writer] for writer in range(writers)]
+    print(json.dumps([wrote, broken, ordered == [[unit(writer, number, size) for number in range(count)] for writer in range(writers)]]))
+    return 0
+
+
+class SocketPeer:
+    """The Python end of a connection, plain or over TLS."""
+
+    def __init__(self, connection):
+        self.connection = connection
+        connection.settimeout(60)
+
+    def send(self, data):
+        self.connection.sendall(data)
+
+    def take(self, size):
+        data = bytearray()
+        while len(data) < size and (chunk := self.connection.recv(min(size - len(data), 1 << 16))):
+            data += chunk
+        return bytes(data)
+
+    def close(self):
+        self.connection.close()
+
+
+class PipePeer:
+    """The other end of a FIFO, which the scene holds for reading and writing, so that the stream's open waits for no
+    one."""
+
+    def __init__(self, name):
+        self.fd = os.open(name, os.O_RDWR)
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def take(self, size):
+        data = bytearray()
+        while len(data) < size:
+            data += os.read(self.fd, min(size - len(data), 1 << 16))
+        return bytes(data)
+
+    def close(self):
+        os.close(self.fd)
+
+
+def socket_with_peer(kv, kind, certificates, mode):
+    """A socket of the kind (a client over TLS for a SocketSSL) and its peer's end, whose buffers hold little, so that a
+    write of a few MB waits for the peer."""
+    peer = listener()
+    peer.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 16)
+    context = server_context(certificates) if kind == "SocketSSL" else None
+    if context is not None:
+        # it sends nothing unasked (no session tickets), so that the stream's close leaves no byte unread, which
+        # would reset the connection
+        context.num_tickets = 0
+    accepting = Thread(lambda: peer.accept()[0] if context is None else context.wrap_socket(peer.accept()[0], server_side=True))
+    stream = connected(kv, peer.getsockname()[1], cls=getattr(kv, kind))
+    stream.setTimeout(60)
+    if context is not None:
+        assert stream.load(str(certificates / "ca.pem")) == 1 and stream.handshake("localhost") == 1
+    with socket.socket(fileno=os.dup(stream.fd)) as own:
+        own.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 16)
+    connection = accepting.outcome()
+    peer.close()
+    return stream, SocketPeer(connection)
+
+
+def fifo_with_peer(kv, kind, certificates, mode):
+    os.mkfifo("pipe")
+    peer = PipePeer("pipe")
+    stream = kv.File()
+    assert stream.open("pipe", mode) == 1
+    return stream, peer
+
+
+# Streams on which a call of the main thread waits for the peer: (kind, the stream and its peer given the module, the
+# kind, the certificates and the mode in which the stream is used, "rb" or "wb")
+WAITING_STREAMS = [("Socket", socket_with_peer), ("SocketSSL", socket_with_peer), ("File of a FIFO", fifo_with_peer)]
+
+
+def waiting_stream(kind, certificates, mode):
+    import kalvorend as kv
+    return next(row[1] for row in WAITING_STREAMS if row[0] == kind)(kv, kind, pathlib.Path(certificates), mode)
+
+
+def handled_meanwhile(handler, drive, waiting=lambda thread: waiting_in(thread, FOR_PIPE)):
+    """Runs drive on a thread while the main thread's call (made by the caller) waits: drive() gets a callable that
+    sends SIGALRM to the main thread once it waits for the peer (or as waiting tells), and waits until the handler
+    ran. The thread."""
+    ran, main = threading.Event(), threading.main_thread()
+
+    def handle(*_):
+        try:
+            handler()
+        finally:
+            ran.set()
+    signal.signal(signal.SIGALRM, handle)
+
+    def interrupt():
+        waiting(main.native_id)
+        signal.pthread_kill(main.ident, signal.SIGALRM)
+        assert ran.wait(60), "the handler never ran"
+    return Thread(lambda: drive(interrupt))
+
+
+def handler_write_scene(kind, certificates):
+    """The main thread writes 8 MB to a stream whose peer takes them only once a SIGALRM handler, which runs during the
+    write's wait, has written to the same stream: what the handler's write and puts gave, and whether the write and
+    the peer got all of the 8 MB and nothing else."""
+    stream, peer = waiting_stream(kind, certificates, "wb")
+    data, got = random_bytes(8 << 20), []
+    driving = handled_meanwhile(lambda: got.extend([stream.write(b"X" * 10), stream.puts("XXXX")]),
+                                lambda interrupt: (interrupt(), peer.take(len(data)))[1])
+    written = stream.write(data)
+    stream.close()
+    print(json.dumps([got, written == len(data), driving.outcome() == data]))
+    return 0
+
+
+def forked_in_handler_scene(kind, direction, certificates):
+    """The main thread reads 100 bytes of which the peer sent 50 (or writes 8 MB that the peer does not take yet); a
+    SIGALRM handler that runs during its wait forks a child, whose handler makes a call in the same direction and
+    ends. What the child's call gave (its exit status: 0 where it moved nothing), and whether the parent's call then
+    moved all of its bytes and the peer got them whole."""
+    stream, peer = waiting_stream(kind, certificates, "rb" if direction == "read" else "wb")
+    children = []
+
+    def handler():
+        child = os.fork()
+        if child == 0:
+            moved = None
+            try:
+                moved = stream.read(bytearray(10)) if direction == "read" else stream.write(b"X" * 10) + stream.puts("XXXX")
+            finally:
+                os._exit(0 if moved == 0 else 1)
+        children.append(child)
+
+    if direction == "read":
+        data = random_bytes(100)
+        peer.send(data[:50])
+
+        def drive(interrupt):
+            interrupt()
+            code = reaped(children[0], 20)
+            peer.send(data[50:])
+            return code
+        driving = handled_meanwhile(handler, drive)
+        buffer = bytearray(100)
+        done = stream.read(buffer) == 100 and buffer == data
+    else:
+        data = random_bytes(8 << 20)
+
+        def drive(interrupt):
+            interrupt()
+            return reaped(children[0], 20), peer.take(len(data))
+        driving = handled_meanwhile(handler, drive)
+        done = stream.write(data) == len(data)
+    code = driving.outcome()
+    if direction == "write":
+        code, received = code
+        done = done and received == data
+    stream.close()
+    print(json.dumps([code, done]))
+    return 0
+
+
+def turn_waited(thread, limit=5):
+    """Whether the thread of this process waits for a turn within limit seconds: a private futex wait for a word that
+    says others wait too (FUTEX_WAIT_PRIVATE, 2), seen on end, as a lock that the interpreter's calls take briefly is
+    not; False where it ends first."""
+    deadline, seen = time.monotonic() + limit, 0
+    while seen < 20:
+        try:
+            call = pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()
+        except (FileNotFoundError, ProcessLookupError):
+            return False
+        if time.monotonic() >= deadline:
+            return False
+        turn = call[0] == str(FOR_TURN) and int(call[2], 16) == 0x80 and int(call[3], 16) == 2
+        seen = seen + 1 if turn else 0
+        time.sleep(0.005)
+    return True
+
+
+def delayed_peer(side, certificates, go):
+    """A TLS server that accepts a connection, or a TLS client that connects to a port, and begins the handshake over
+    it only once go is set; then sends "line" and keeps the lines that come until the connection ends. A server's port
+    (or a callable that connects the client to a port), and the thread, whose outcome is the lines, or why the
+    handshake failed."""
+    def over(connection):
+        go.wait(60)
+        try:
+            if side == "server":
+                secure = server_context(certificates).wrap_socket(connection, server_side=True)
+            else:
+                context = ssl.create_default_context(cafile=str(certificates / "ca.pem"))
+                secure = context.wrap_socket(connection, server_hostname="localhost")
+        except (ssl.SSLError, OSError) as error:
+            return "handshake failed: %s" % getattr(error, "reason", error)
+        secure.settimeout(60)
+        lines = bytearray()
+        with secure:
+            secure.sendall(b"line\n")
+            try:
+                while chunk := secure.recv(4096):
+                    lines += chunk
+            except OSError:
+                pass
+        return lines.decode("latin-1").split("\n")[:-1]
+    if side == "server":
+        peer = listener()
+
+        def serve():
+            with peer:
+                connection = peer.accept()[0]
+            return over(connection)
+        return peer.getsockname()[1], Thread(serve)
+    connecting = []
+
+    def connect(port):
+        connecting.append(Thread(lambda: over(socket.create_connection(("127.0.0.1", port), timeout=10))))
+        return connecting[0]
+    return connect
+
+
+def read_text(stream, size):
+    """What a read of size bytes gave, as text."""
+    buffer = bytearray(size)
+    return buffer[:stream.read(buffer)].decode("latin-1")
+
+
+# Calls that a thread makes on a SocketSSL while its handshake is under way: (call, the call given the socket, what it
+# gives, whether it reads what the peer sends once the handshake is made, or writes what the peer then gets)
+BESIDE_HANDSHAKE = [
+    ("write", lambda s: s.write(b"SECRET-PASSWORD\n"), 16, "writes"),
+    ("puts", lambda s: s.puts("SECRET-PASSWORD"), 1, "writes"),
+    ("gets", lambda s: s.gets(), "line", "reads"),
+    ("read", lambda s: read_text(s, 5), "line\n", "reads"),
+]
+
+
+def beside_handshake_scene(side, call, when, certificates):
+    """The main thread makes a SocketSSL's handshake (the client's, or the server's of an accept) with a TLS peer that
+    begins it only once a thread's call on the socket waits; the call begins while the handshake waits for the peer
+    ("during"), or before the handshake, waiting for bytes that have not come ("before"). What the handshake gave,
+    what the call gave, and the lines that the peer got through the session (or why its handshake failed)."""
+    import kalvorend as kv
+    certificates = pathlib.Path(certificates)
+    make_call, _, moves = next(row[1:] for row in BESIDE_HANDSHAKE if row[0] == call)
+    go, main = threading.Event(), threading.main_thread().native_id
+    calls = []
+
+    def call_beside(target):
+        calls.append(Thread(lambda: make_call(target)))
+        turn_waited(calls[0].native_id)
+    if side == "client":
+        port, peer = delayed_peer("server", certificates, go)
+        sock = connected(kv, port, cls=kv.SocketSSL)
+        assert sock.load(str(certificates / "ca.pem")) == 1
+        if when == "before":
+            calls.append(Thread(lambda: make_call(sock)))
+            waiting_in(calls[0].native_id, FOR_PEER)
+
+        def drive():
+            waiting_in(main, FOR_PEER)
+            if when == "during":
+                call_beside(sock)
+            go.set()
+        driving = Thread(drive)
+        shaken = sock.handshake("localhost")
+    else:
+        server = secure_listener(kv, certificates, 30)
+        sock = kv.SocketSSL()
+        sock.setTimeout(30)
+        peer = delayed_peer("client", certificates, go)(server.port)
+
+        def drive():
+            # the accept attached the connection and waits for the peer's hello
+            deadline = time.monotonic() + 60
+            while sock.fd < 0:
+                assert time.monotonic() < deadline, "the accept never took the connection"
+                time.sleep(0.005)
+            waiting_in(main, FOR_PEER)
+            call_beside(sock)
+            go.set()
+        driving = Thread(drive)
+        shaken = server.accept(sock)
+        server.close()
+    driving.outcome()
+    got = calls[0].outcome()
+    answered = sock.gets() if moves == "writes" and shaken else None
+    if shaken:
+        sock.puts("after")
+    sock.close()
+    print(json.dumps([shaken, got, answered, peer.outcome()]))
+    return 0
+
+
+def raise_runtime_error(*_):
+    raise RuntimeError("raised by the handler")
+
+
+# Interrupts that end a handshake's wait: (case, the signal, the handler, what the handshake raises)
+HANDSHAKE_INTERRUPTS = [
+    ("Ctrl-C", signal.SIGINT, signal.default_int_handler, "KeyboardInterrupt"),
+    ("a handler that raises", signal.SIGALRM, raise_runtime_error, "RuntimeError"),
+]
+
+
+def cut_handshake_scene(case, certificates):
+    """The main thread's handshake waits for a TLS server that has yet to answer; a thread's read waits for its outcome
+    when an interrupt ends the handshake. Then, before the server answers, a write and a read; the server answers and
+    the handshake is made again. What the interrupted handshake raised, what the waiting read gave, what the write and
+    the read between gave, what the second handshake gave, the line that then came, and the lines the peer got."""
+    import kalvorend as kv
+    certificates = pathlib.Path(certificates)
+    number, handler, _ = next(row[1:] for row in HANDSHAKE_INTERRUPTS if row[0] == case)
+    signal.signal(number, handler)
+    go, main = threading.Event(), threading.main_thread()
+    port, peer = delayed_peer("server", certificates, go)
+    sock = connected(kv, port, cls=kv.SocketSSL)
+    sock.setTimeout(60)
+    assert sock.load(str(certificates / "ca.pem")) == 1
+    reading = []
+
+    def interrupt():
+        waiting_in(main.native_id, FOR_PEER)
+        reading.append(Thread(lambda: sock.read(bytearray(5))))
+        turn_waited(reading[0].native_id)
+        signal.pthread_kill(main.ident, number)
+    interrupting = Thread(interrupt)
+    try:
+        raised = sock.handshake("localhost")
+    except BaseException as error:  # what the handler raised
+        raised = type(error).__name__
+    interrupting.outcome()
+    between = [reading[0].outcome(), sock.write(b"plain\n"), sock.read(bytearray(5)), sock.isConnected()]
+    go.set()
+    again = sock.handshake("localhost")
+    line = sock.gets() if again else None
+    if again:
+        sock.puts("after")
+    sock.close()
+    print(json.dumps([raised, between, again, line, peer.outcome()]))
+    return 0
+
+
+# How a read that waits for a handshake's outcome is ended: (ending, what the read gives, whether the handshake is made)
+PENDING_ENDINGS = [
+    ("a close on another thread", "", 0),
+    ("Ctrl-C", "KeyboardInterrupt", 1),
+]
+
+
+def pending_ended_scene(ending, certificates):
+    """A thread makes a SocketSSL's handshake with a TLS server that has yet to answer; the main thread's read waits for
+    its outcome until a close on another thread, or Ctrl-C, ends the wait. What the read gave, what the handshake gave
+    once the server answered, what a read then gives, and whether the peer got the line written after."""
+    import kalvorend as kv
+    certificates = pathlib.Path(certificates)
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    go, main = threading.Event(), threading.main_thread()
+    port, peer = delayed_peer("server", certificates, go)
+    sock = connected(kv, port, cls=kv.SocketSSL)
+    sock.setTimeout(60)
+    assert sock.load(str(certificates / "ca.pem")) == 1
+    shaking = Thread(lambda: sock.handshake("localhost"))
+    waiting_in(shaking.native_id, FOR_PEER)
+
+    def end():
+        assert turn_waited(main.native_id, 60), "the read never waited for the handshake"
+        if ending == "Ctrl-C":
+            signal.pthread_kill(main.ident, signal.SIGINT)
+        else:
+            sock.close()
+    ending_it = Thread(end)
+    try:
+        got = read_text(sock, 5)
+    except KeyboardInterrupt:
+        got = "KeyboardInterrupt"
+    ending_it.outcome()
+    go.set()
+    shaken = shaking.outcome()
+    after = read_text(sock, 5) if shaken else None
+    if shaken:
+        sock.puts("after")
+    sock.close()
+    print(json.dumps([got, shaken, after, peer.outcome() == ["after"]]))
+    return 0
+
+
+def plain_peer(go):
+    """A server that speaks no TLS: once go is set it sends "plain", then keeps what comes until the connection ends.
+    Its port, and the thread, whose outcome is what came."""
+    peer = listener()
+
+    def serve():
+        with peer:
+            connection = peer.accept()[0]
+        with connection:
+            go.wait(60)
+            connection.sendall(b"plain")
+            return SocketPeer(connection).take(1 << 20).decode()
+    return peer.getsockname()[1], Thread(serve)
+
+
+def handler_beside_handshake_scene(case, certificates):
+    """A SIGALRM handler runs while the main thread waits in a SocketSSL's handshake, or in a plain read of it before
+    any handshake, and calls its handshake() and reads and writes it: nothing that would wait for the interrupted call
+    moves. What the handler's calls gave; then the peer acts, and what the main thread's call gave, what a write then
+    gave and what the peer got."""
+    import kalvorend as kv
+    certificates = pathlib.Path(certificates)
+    go, got = threading.Event(), []
+    shakes = case != "a plain read"
+    port, peer = delayed_peer("server", certificates, go) if shakes else plain_peer(go)
+    sock = connected(kv, port, cls=kv.SocketSSL)
+    sock.setTimeout(60)
+    assert sock.load(str(certificates / "ca.pem")) == 1
+    if case == "a write that waits for a handshake":
+        shaking = Thread(lambda: sock.handshake("localhost"))
+        waiting_in(shaking.native_id, FOR_PEER)
+        driving = handled_meanwhile(lambda: got.extend([sock.write(b"X\n"), sock.puts("X")]), lambda interrupt: (interrupt(), go.set()),
+                                    lambda thread: turn_waited(thread, 60))
+        called = sock.write(b"MAIN\n")
+        called = [called, shaking.outcome()]
+    else:
+        def handler():
+            got.extend([sock.handshake("localhost"), read_text(sock, 5)] + ([sock.write(b"X\n")] if shakes else []))
+        driving = handled_meanwhile(handler, lambda interrupt: (interrupt(), go.set()))
+        called = sock.handshake("localhost") if shakes else read_text(sock, 5)
+    driving.outcome()
+    after = read_text(sock, 5) if shakes else None
+    wrote = sock.write(b"after\n")
+    sock.close()
+    print(json.dumps([got, called, after, wrote, peer.outcome()]))
+    return 0
+
+
+# How a write of 8 MB that waits for a peer that takes nothing yet is cut short: (cut, what sets it up given the stream,
+# whether the write raises KeyboardInterrupt)
+WRITE_CUTS = [
+    ("Ctrl-C", lambda stream: None, True),
+    ("a time-out", lambda stream: stream.setTimeout(1), False),
+    ("a socket that does not block", lambda stream: stream.setBlock(0), False),
+]
+
+
+def cut_write_scene(kind, cut, certificates):
+    """A write of 8 MB waits for a peer that takes nothing until the write was cut short; then the socket writes
+    "AFTER" and closes. What the cut write gave, what the write after it gave, and whether the peer got what the cut
+    write moved (all that it says it moved, where it returned) and then "AFTER", and nothing else."""
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    stream, peer = waiting_stream(kind, certificates, "wb")
+    setup, raises = next(row[1:] for row in WRITE_CUTS if row[0] == cut)
+    setup(stream)
+    data, main, taking = random_bytes(8 << 20), threading.main_thread(), []
+
+    def interrupt():
+        waiting_in(main.native_id, FOR_PIPE)
+        signal.pthread_kill(main.ident, signal.SIGINT)
+    interrupting = Thread(interrupt) if raises else None
+    try:
+        moved = stream.write(data)
+    except KeyboardInterrupt:
+        moved = "KeyboardInterrupt"
+    if interrupting is not None:
+        interrupting.outcome()
+    taking.append(Thread(lambda: peer.take(len(data) + 5)))
+    stream.setBlock(1)
+    stream.setTimeout(60)
+    after = stream.write(b"AFTER")
+    stream.close()
+    got = taking[0].outcome()
+    sent = len(got) - 5 if moved == "KeyboardInterrupt" else moved
+    print(json.dumps([moved if raises else moved < len(data), after, got == data[:sent] + b"AFTER"]))
+    return 0
+
+
 SCENES = {"echo": echo_scene, "reader_beside_writer": reader_beside_writer_scene, "child_end": child_end_scene,
           "parent_close": parent_close_scene, "closed_while_waiting": closed_while_waiting_scene,
           "cut_copy": cut_copy_scene, "ctrl_c": ctrl_c_scene, "handed_on": handed_on_scene,
-          "streaming": streaming_scene, "reopened_copy": reopened_copy_scene}
+          "streaming": streaming_scene, "reopened_copy": reopened_copy_scene, "sink": sink_scene, "writers": writers_scene,
+          "handler_write": handler_write_scene, "forked_in_handler": forked_in_handler_scene,
+          "beside_handshake": beside_handshake_scene, "cut_handshake": cut_handshake_scene,
+          "pending_ended": pending_ended_scene, "handler_beside_handshake": handler_beside_handshake_scene,
+          "cut_write": cut_write_scene}
 
 if __name__ == "__main__":
     sys.exit(SCENES[sys.argv[1]](*sys.argv[2:]))

@@ -11,9 +11,10 @@ import threading
 import time
 
 import pytest
-from socket_scenes import (CTRL_C_ROUNDS, CTRL_C_WAITS, CUT_COPIES, ECHOED, FOR_PEER, FOR_TURN, HOLDERS, WAITING_CALLS, Thread,
-                           connected, listener, reaped, scene, server_context)
-from stream_items import ITEM_READS, assert_every_item_once, item_bytes, item_read, read_by_four, waiting_in
+from socket_scenes import (BESIDE_HANDSHAKE, CONCURRENT_WRITES, CTRL_C_ROUNDS, CTRL_C_WAITS, CUT_COPIES, ECHOED, FOR_PEER, FOR_TURN,
+                           HANDSHAKE_INTERRUPTS, HOLDERS, PENDING_ENDINGS, WAITING_CALLS, WAITING_STREAMS, WRITE_CUTS, Thread, connected,
+                           listener, reaped, scene, secure_listener, server_context, turn_waited)
+from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_bytes, item_read, read_by_four, waiting_in
 
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
                    "isValidPtr", "isOwnerPtr", "isConstPtr", "getCountPtr", "getInternalPtr"]
@@ -187,6 +188,28 @@ def test_udp_datagrams(kv):
     assert bound.write(b"reply") == 5
     assert python.recvfrom(100) == (b"reply", ("127.0.0.1", bound.port))
     assert bound.accept(kv.Socket()) == 0
+    python.close()
+
+
+# Item reads of a datagram socket: (read, what it gives of the datagram b"one two\r\nthree\n")
+DATAGRAM_ITEMS = [("gets", "one two"), ("readLine", "one two"), ("readToken", "one"), ("readString", "one two\r")]
+
+
+@pytest.mark.parametrize("read, item", DATAGRAM_ITEMS)
+def test_an_item_read_of_a_datagram_socket_takes_the_datagrams_item(kv, read, item):
+    """An item read takes one datagram, as a read does: its item, the rest of it dropped; a datagram without the item's
+    end gives the item whole. The next read takes the next datagram."""
+    python = listener(kind=socket.SOCK_DGRAM)
+    ours = kv.Socket(kv.Socket.TypeDatagram)
+    assert ours.open(0) == 1
+    ours.setTimeout(10)
+    for datagram in (b"one two\r\nthree\n", b"alone", b"next"):
+        python.sendto(datagram, ("127.0.0.1", ours.port))
+    status = []
+    assert (item_read(read)(ours, status), status) == (item, [True])
+    assert item_read(read)(ours, status) == "alone"
+    buffer = bytearray(64)
+    assert ours.read(buffer) == 4 and buffer[:4] == b"next"
     python.close()
 
 
@@ -394,10 +417,7 @@ def test_a_failed_client_handshake_never_falls_back_to_plain_bytes(kv, certifica
 
 def accepting_server(kv, certificates):
     """A secure listener with the server's certificate, accepting one peer on a thread."""
-    server = kv.SocketSSL()
-    assert server.load(str(certificates / "server.pem")) == 1 and server.load(str(certificates / "server.key")) == 1
-    assert server.open(0) == 1
-    server.setTimeout(10)
+    server = secure_listener(kv, certificates)
     peer = kv.SocketSSL()
     peer.setTimeout(5)
     return server, peer, Thread(lambda: server.accept(peer))
@@ -534,15 +554,7 @@ def test_threads_that_read_one_socket_each_get_whole_items(kv, certificates, kin
 
 
 def waiting_for_turn(thread):
-    """Waits until the thread of this process waits for a turn: a private futex wait for a word that says others
-    wait too (FUTEX_WAIT_PRIVATE, 2), seen on end, as a lock that the interpreter's calls take briefly is not."""
-    deadline, seen = time.monotonic() + 60, 0
-    while seen < 20:
-        assert time.monotonic() < deadline, "the thread never waited for its turn"
-        call = pathlib.Path("/proc/self/task/%d/syscall" % thread).read_text().split()
-        turn = call[0] == str(FOR_TURN) and int(call[2], 16) == 0x80 and int(call[3], 16) == 2
-        seen = seen + 1 if turn else 0
-        time.sleep(0.005)
+    assert turn_waited(thread, 60), "the thread never waited for its turn"
 
 
 def plain_waiting(kv, peer, certificates):
@@ -712,3 +724,103 @@ def test_a_run_that_a_close_and_a_reopen_cut_reads_nothing_of_the_new_connection
     begin), so the script's read after it gets all that the second peer sent."""
     assert scene(tmp_path, "reopened_copy", case, kind, 400, certificates) == [0, [], True]
 
+
+
+# ---- Writers of one socket, handlers that its waits run and calls beside its handshake, in scenes of socket_scenes.py
+
+@pytest.mark.parametrize("case", [row[0] for row in CONCURRENT_WRITES])
+@pytest.mark.parametrize("kind", ["Socket", "SocketSSL"])
+def test_the_writes_of_several_threads_reach_the_peer_whole(certificates, tmp_path, kind, case):
+    """Threads write lines (puts) or blocks (write) to one socket at once while its peer reads slowly, so that each
+    write moves its bytes a part at a time: the writes take turns, and the peer gets each line or block whole, each
+    thread's in the order it wrote them."""
+    assert scene(tmp_path, "writers", kind, case, certificates) == [True, 0, True]
+
+
+@pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("kind", [row[0] for row in WAITING_STREAMS])
+def test_a_handler_writes_nothing_into_the_write_that_it_interrupted(certificates, tmp_path, kind):
+    """A SIGALRM handler that runs while the main thread's 8 MB write waits for the peer writes to the same stream:
+    its write and puts move nothing (0), and the peer gets the 8 MB alone, as with a File of a FIFO."""
+    assert scene(tmp_path, "handler_write", kind, certificates) == [[0, 0], True, True]
+
+
+@pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("direction", ["read", "write"])
+@pytest.mark.parametrize("kind", [row[0] for row in WAITING_STREAMS])
+def test_a_child_forked_in_a_handler_moves_nothing_in_the_interrupted_direction(certificates, tmp_path, kind, direction):
+    """A SIGALRM handler that runs while the main thread's read (or write) waits forks a child, which is inside the
+    same interrupted call: the child's handler reads (writes) the same stream and moves nothing, neither waiting for
+    the peer nor taking the bytes that it sent for the parent, whose call then gets them all."""
+    assert scene(tmp_path, "forked_in_handler", kind, direction, certificates) == [0, True]
+
+
+# Calls beside a handshake: (the handshake's side, the call, when it begins)
+BESIDE = ([("client", call, "during") for call, *_ in BESIDE_HANDSHAKE] +
+          [("client", call, "before") for call, _, _, moves in BESIDE_HANDSHAKE if moves == "reads"] +
+          [("server", call, "during") for call, *_ in BESIDE_HANDSHAKE])
+
+
+@pytest.mark.skipif(FOR_TURN is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("side, call, when", BESIDE)
+def test_a_call_beside_a_handshake_waits_for_it_and_moves_its_bytes_through_the_session(certificates, tmp_path, side, call, when):
+    """A thread's write or read of a SocketSSL while the main thread's handshake (a client's, or an accept's) waits for
+    the peer, or a read that waited for bytes as the handshake began: nothing crosses in plain, the handshake is made,
+    and the call then moves its bytes through the session."""
+    gives, moves = next(row[2:] for row in BESIDE_HANDSHAKE if row[0] == call)
+    writes = moves == "writes"
+    assert scene(tmp_path, "beside_handshake", side, call, when, certificates) == [
+        1, gives, "line" if writes else None, ["SECRET-PASSWORD", "after"] if writes else ["after"]]
+
+
+@pytest.mark.skipif(FOR_TURN is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("case", [row[0] for row in HANDSHAKE_INTERRUPTS])
+def test_a_handshake_that_an_interrupt_cut_goes_on_at_the_next_handshake(certificates, tmp_path, case):
+    """Ctrl-C (or a handler that raises) ends a handshake that waits for the peer: the read that waited for its outcome,
+    and a write and a read after it, move nothing; the next handshake goes on with the one that was cut and is made,
+    as Python's do_handshake after the same interrupt."""
+    raised = next(row[3] for row in HANDSHAKE_INTERRUPTS if row[0] == case)
+    assert scene(tmp_path, "cut_handshake", case, certificates) == [raised, [0, 0, 0, 0], 1, "line", ["after"]]
+
+
+@pytest.mark.skipif(FOR_TURN is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("ending", [row[0] for row in PENDING_ENDINGS])
+def test_a_close_or_ctrl_c_ends_a_wait_for_a_handshakes_outcome(certificates, tmp_path, ending):
+    """The main thread's read waits for the outcome of a handshake that another thread makes: a close on a third
+    thread ends it at once with nothing read, and the handshake fails; Ctrl-C ends it with KeyboardInterrupt and leaves
+    the handshake be, which is made once the server answers, and the socket then reads through the session."""
+    gives, made = next(row[1:] for row in PENDING_ENDINGS if row[0] == ending)
+    assert scene(tmp_path, "pending_ended", ending, certificates) == [gives, made, "line\n" if made else None, bool(made)]
+
+
+# The main thread's call during which a SIGALRM handler calls a SocketSSL's handshake and reads it (and writes it during
+# the handshake): (case, what the handler's calls give, what the main thread's call gives, what a read then gives,
+# what the peer gets)
+HANDLER_BESIDE_HANDSHAKE = [
+    ("the handshake", [0, "", 0], 1, "line\n", ["after"]),
+    ("a plain read", [0, ""], "plain", None, "after\n"),
+    ("a write that waits for a handshake", [0, 0], [5, 1], "line\n", ["MAIN", "after"]),
+]
+
+
+@pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("case", [row[0] for row in HANDLER_BESIDE_HANDSHAKE])
+def test_a_handlers_handshake_read_or_write_beside_the_call_it_interrupted_moves_nothing(certificates, tmp_path, case):
+    """A handler that runs during a SocketSSL's handshake, or during a plain read of it before any handshake, gets 0
+    from its handshake(), and its read and write move nothing, as they would wait for the interrupted call; so does the
+    write of one that runs while a write waits for another thread's handshake. The interrupted call then ends as it
+    would have (the handshake made, the plain read given its bytes, the write made through the session), and the
+    connection goes on."""
+    expected = next(row[1:] for row in HANDLER_BESIDE_HANDSHAKE if row[0] == case)
+    assert scene(tmp_path, "handler_beside_handshake", case, certificates) == [*expected[:3], 6, expected[3]]
+
+
+@pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("cut", [row[0] for row in WRITE_CUTS])
+@pytest.mark.parametrize("kind", ["Socket", "SocketSSL"])
+def test_a_write_after_one_that_was_cut_short_goes_on_where_it_ended(certificates, tmp_path, kind, cut):
+    """A write of 8 MB to a peer that takes nothing yet is cut short (Ctrl-C, the time-out, a socket that does not
+    block), in the middle of a TLS record where it is a SocketSSL's: the next write succeeds, and the peer gets all that
+    the cut write said it moved, then the next write's bytes, and nothing else."""
+    raises = next(row[2] for row in WRITE_CUTS if row[0] == cut)
+    assert scene(tmp_path, "cut_write", kind, cut, certificates) == ["KeyboardInterrupt" if raises else True, 5, True]
