@@ -168,9 +168,7 @@ struct Group {
 // wait for it (a walk follows every frame, however deep the calls nest). Ways part and meet again (a
 // wait on a pool runs a helper of a call that another of its tasks made): each frame is visited once,
 // marked with the walk's number, and the frames still to visit are linked through themselves, so that
-// a walk takes no memory and no depth of the machine's stack. One walk runs at a time. Every walk
-// runs under a pool's mutex, the waits' or that of the caller of waitWaitsFor, which fork handlers
-// take, so none is under way as the process forks.
+// a walk takes no memory and no depth of the machine's stack. One walk runs at a time.
 struct Walks {
 	std::mutex mutex;
 	uint64_t last = 0;
@@ -622,6 +620,9 @@ thread_local bool lost_caller = false;
 
 void afterForkInChild() {
 	forks++;
+	// a walk that another thread of the parent made without those mutexes (Async::worksForPool) has no
+	// thread here to end it
+	new(&walks().mutex) std::mutex();
 	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
 		if(frame->group != nullptr && !pthread_equal(frame->group->caller, pthread_self())) lost_caller = true;
 	}
