@@ -620,8 +620,8 @@ thread_local bool lost_caller = false;
 
 void afterForkInChild() {
 	forks++;
-	// a walk that another thread of the parent made without those mutexes (Async::worksForPool) has no
-	// thread here to end it
+	// a walk that another thread of the parent was making (Async::worksForPool takes no mutex of the
+	// pools') has no thread here to end it
 	new(&walks().mutex) std::mutex();
 	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
 		if(frame->group != nullptr && !pthread_equal(frame->group->caller, pthread_self())) lost_caller = true;
