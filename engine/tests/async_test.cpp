@@ -1,6 +1,5 @@
 #include <Kalvoren/Async.h>
 #include <Kalvoren/Device.h>
-#include <Kalvoren/Mesh.h>
 #include <Kalvoren/MeshModel.h>
 #include <Kalvoren/PrefixScan.h>
 
@@ -434,11 +433,8 @@ TEST(Async, ARingOfTwoPoolsIsFoundBehindManyOtherWaits) {
 // deep the calls nest.
 TEST(Async, AWaitOnAPoolFromItsOwnWorkEndsAtAnyDepth) {
 	TempFolder folder;
-	Mesh mesh;
-	MeshGeometry geometry = grid(2);
-	mesh.addGeometry(geometry);
 	std::string name = folder.path("grid.mesh");
-	ASSERT_TRUE(mesh.save(name.c_str()));
+	ASSERT_TRUE(savedGrid(2, name));
 	Device device;
 	Pipeline pipeline;
 	struct Case {
