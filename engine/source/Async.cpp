@@ -123,6 +123,9 @@ struct Pool {
 	std::shared_ptr<Crew> crew;
 	// set in a forked child, whose copy of the pool has no threads: the next use starts them anew
 	bool forked = false;
+	// the number of the last search for a ring (closesRing) that followed a wait for the pool from a
+	// thread that works for none of its tasks, under the waits' mutex
+	mutable uint64_t searched = 0;
 	// the pools of the process, for fork
 	Pool *previous = nullptr;
 	Pool *next = nullptr;
@@ -328,6 +331,12 @@ bool closesRing(PoolWaits &waits, const PoolWait &wait) {
 	wait.found = nullptr;
 	const PoolWait *last = &wait;
 	for(const PoolWait *from = &wait; from != nullptr; from = from->found) {
+		// the waits for one pool from threads that work for none of its tasks wait for the same tasks
+		// (a fan-out of another pool's tasks onto it): the first of them tells for all
+		if(!from->inside) {
+			if(from->pool->searched == search) continue;
+			from->pool->searched = search;
+		}
 		if(from != &wait && waitsOn(*from, wait)) return true;
 		for(const PoolWait *other = waits.list.first; other != nullptr; other = other->next) {
 			if(other->searched == search || !waitsOn(*from, *other)) continue;
