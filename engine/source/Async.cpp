@@ -261,6 +261,9 @@ struct PoolWait {
 	// Joins the waits, unless it would close a ring of waits that wait for each other, none of which
 	// would end: false then.
 	bool join();
+	// Whether the wait, among the others, closes such a ring now: it then leaves them at once, so
+	// that of the waits on the ring one ends.
+	bool closes();
 
 	// what the waiting thread works for, and the pool it waits for
 	const Frame *const from;
@@ -320,9 +323,9 @@ bool waitsFor(const Frame *from, const Pool *pool, bool inside, const Frame *wor
 bool waitsOn(const PoolWait &one, const PoolWait &other) { return waitsFor(one.from, one.pool, one.inside, other.from, Resting::Passed); }
 
 // Whether the wait, not yet among the others, closes a ring of waits that wait for each other;
-// under their mutex. The search follows every wait that the new one waits for, on and on, each once
-// (linked through the waits themselves, so that it takes no memory), and asks of each whether it
-// waits for the new one.
+// under their mutex (or the wait among them, which the search passes by). The search follows every
+// wait that the new one waits for, on and on, each once (linked through the waits themselves, so that
+// it takes no memory), and asks of each whether it waits for the new one.
 bool closesRing(PoolWaits &waits, const PoolWait &wait) {
 	// a wait waits only for threads that work for a pool's task
 	if(!worksFor(wait.from, nullptr)) return false;
@@ -383,6 +386,15 @@ bool PoolWait::join() {
 	if(closesRing(waits, *this)) return false;
 	waits.list.link(this);
 	linked = true;
+	return true;
+}
+
+bool PoolWait::closes() {
+	PoolWaits &waits = poolWaits();
+	std::lock_guard<std::mutex> guard(waits.mutex);
+	if(!linked || !closesRing(waits, *this)) return false;
+	waits.list.unlink(this);
+	linked = false;
 	return true;
 }
 
@@ -925,12 +937,21 @@ bool Async::wait() {
 		observed.emplace(lock, *registered);
 	}
 	if(own) {
-		for(;;) {
+		for(bool ran = false;;) {
 			if(!pool->queue.empty()) {
 				runFront(*pool, lock);
+				ran = true;
 			} else if(pool->running <= pool->resting) {
 				break;
 			} else {
+				// the tasks that it ran may have ended waits of theirs, which woke the tasks that rested
+				// in them, this thread's among them: the tasks of the pool that waited for those may wait
+				// for this wait in turn, which closes a ring of waits once it waits again
+				if(ran && registered && registered->closes()) {
+					lookAgain(*pool);
+					return false;
+				}
+				ran = false;
 				pool->takers++;
 				pool->idle.wait(lock);
 				pool->takers--;

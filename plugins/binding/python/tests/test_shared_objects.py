@@ -1505,6 +1505,64 @@ CROWDED_RINGS = {
     """ for closer, others in [("wait", 66), ("shutdown", 66)]
 }
 
+# A wait on Q from a task X of P (one pool deeper than a task of Q) runs a task of Q whose callback waits for P: that inner
+# wait lets X rest. Meanwhile a task Y of P, one pool deeper than another task of Q, waits for P too, and both waits wait
+# for a third task of P until it ends. Where the inner wait goes on first, X rests no more: Y's wait waits for X, X's wait
+# on Q for the task of Q that waits for Y's part. The wait on Q comes to close that ring as the task it ran ends, and
+# returns False then; every other wait ends with True.
+RING_ON_A_WAKE = {
+    "a wait on a pool whose own work ends and leaves a ring of waits behind it": POOLS_MEETING + """
+        # a load on the pool from this thread, whose first vertex callback calls callback()
+        def nested(on, callback):
+            model, called = kv.MeshModel(), []
+            def made(data, size, flag):
+                if not called:
+                    called.append(True)
+                    callback()
+                return True
+            model.setVertexBufferCallback(made)
+            assert model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, on) == 1
+        for _ in range(20):
+            p, q = kv.Async(), kv.Async()
+            assert p.init(3) == 1 and q.init(2) == 1
+            outcomes, idents = {}, {}
+            events = {name: threading.Event() for name in ("other", "other ends", "y", "y waits", "outer", "inner")}
+            def side(name, call=None, gate=None):
+                def run():
+                    idents[name] = threading.get_ident()
+                    events[name].set()
+                    if gate is not None:
+                        assert events[gate].wait(30)
+                    if call is not None:
+                        outcomes[name] = calls(call)
+                return run
+            threads = [pooled(p, side("other", gate="other ends"))]
+            assert events["other"].wait(30)
+            threads.append(pooled(q, lambda: nested(p, side("y", p.wait, gate="y waits"))))
+            assert events["y"].wait(30)
+            threads.append(pooled(q, lambda: nested(p, side("outer", q.wait))))
+            assert events["outer"].wait(30)
+            while not seen_in_call(idents["outer"]):
+                time.sleep(0.002)
+            time.sleep(0.05)
+            # queued on Q, whose only taker is the outer wait
+            threads.append(pooled(q, side("inner", p.wait)))
+            assert events["inner"].wait(30)
+            while not seen_in_call(idents["inner"]):
+                time.sleep(0.002)
+            assert idents["inner"] == idents["outer"], "the outer wait did not run the inner call's task"
+            time.sleep(0.05)
+            events["y waits"].set()
+            while not seen_in_call(idents["y"]):
+                time.sleep(0.002)
+            time.sleep(0.05)
+            events["other ends"].set()
+            ended(*threads)
+            assert outcomes["y"] == 1 and outcomes["inner"] == 1 and outcomes["outer"] in (0, 1), outcomes
+            assert p.shutdown() == 1 and q.shutdown() == 1
+    """,
+}
+
 OWN_POOL_WAITS = {
     # Q has two threads: task A waits for Q, task B loads on P (and on R, one pool deeper) whose callback waits for Q. By the
     # rules of a wait on one's own pool neither waits for the other: both end with True, whichever comes first
@@ -2490,7 +2548,7 @@ MANY = {**{f"{count} pool threads' callbacks change one image that a save holds"
            for count in (48, 64)}, **DEADLOCKS_BEHIND_MANY}
 
 SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **NESTED_POOLS, **SHUTDOWN_RINGS,
-          **CROWDED_RINGS, **OWN_POOL_WAITS, **HELD_RINGS,
+          **CROWDED_RINGS, **RING_ON_A_WAKE, **OWN_POOL_WAITS, **HELD_RINGS,
           **UNDER_OWN_CALLS, **FORKS_IN_CALLBACKS, **SIGNALS_ON_A_TURN, **REMADE, **MANY}
 
 
