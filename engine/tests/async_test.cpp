@@ -463,3 +463,70 @@ TEST(Async, AWaitOnAPoolFromItsOwnWorkEndsAtAnyDepth) {
 		EXPECT_EQ(pools[0].isInitialized(), !item.stops);
 	}
 }
+
+// A wait on Q from a task X of P, one pool deeper than a task of Q, runs a task of Q whose callback
+// waits for P, which lets X rest. Meanwhile a task Y of P, one pool deeper than another task of Q,
+// waits for P too, and both waits wait for a third task of P until it ends. Where the inner wait goes
+// on first, X rests no more: Y's wait waits for X, and X's wait on Q for the task of Q that waits for
+// Y's part. The wait on Q closes that ring as it waits again, and returns false; the others end.
+TEST(Async, AWaitWhoseOwnWorkEndsFindsTheRingItLeaves) {
+	TempFolder folder;
+	std::string name = folder.path("grid.mesh");
+	ASSERT_TRUE(savedGrid(2, name));
+	Device device;
+	Pipeline pipeline;
+	// a load on the pool whose first vertex callback calls first()
+	auto load = [&](Async &pool, std::function<void()> first) {
+		MeshModel model;
+		std::atomic<bool> called{false};
+		model.setVertexBufferCallback(MeshModel::CreateCallback([&](const void *, size_t, bool) {
+			if(!called.exchange(true)) first();
+			return true;
+		}));
+		return model.load(device, pipeline, name.c_str(), MeshModel::DefaultFlags, &pool);
+	};
+	std::vector<int> outers;
+	for(int round = 0; round < 20; round++) {
+		JoinedWaits joined;
+		Async p, q;
+		ASSERT_TRUE(p.init(3) && q.init(2));
+		Gate other, y;
+		std::atomic<int> inner{-1}, waited{-1}, outer{-1};
+		std::thread::id outer_thread, inner_thread;
+		std::vector<std::future<bool>> loads;
+		auto start = [&](std::function<bool()> call) { loads.push_back(std::async(std::launch::async, std::move(call))); };
+		start([&] { return load(p, [&] { other.pass(); }); });
+		other.awaitEntry();
+		start([&] { return load(q, [&] { load(p, [&] { y.pass(); waited = p.wait(); }); }); });
+		y.awaitEntry();
+		start([&] {
+			return load(q, [&] {
+				load(p, [&] {
+					outer_thread = std::this_thread::get_id();
+					outer = q.wait();
+				});
+			});
+		});
+		joined.awaitOn(q, 1);
+		// (the wait takes the next task of Q once it waits for one)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		start([&] { return load(q, [&] { inner_thread = std::this_thread::get_id(); inner = p.wait(); }); });
+		joined.awaitOn(p, 1);
+		ASSERT_EQ(inner_thread, outer_thread) << "the outer wait did not run the inner call's task";
+		y.release();
+		while(joined.on(p) < 2 && waited.load() == -1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		other.release();
+		for(std::future<bool> &ended : loads) {
+			if(ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+				ADD_FAILURE() << "round " << round << ": the waits never returned";
+				std::fflush(nullptr);
+				std::_Exit(1);
+			}
+			EXPECT_TRUE(ended.get());
+		}
+		EXPECT_EQ(inner.load(), 1);
+		EXPECT_EQ(waited.load(), 1);
+		outers.push_back(outer.load());
+	}
+	for(int result : outers) EXPECT_TRUE(result == 0 || result == 1) << result;
+}
