@@ -1,7 +1,8 @@
 """The sweep of random pool programs: two to four script threads and one to three task pools, mixing
 pooled calls whose callbacks wait for pools, shut them down, make pools of their own, read and change
-objects that the threads share, make pooled calls on other pools and fork (pool_programs.py draws
-them and says what each action does). Each program runs in an interpreter of its own, which ends
+objects that the threads share, make pooled calls on other pools and fork, some with a ring of waits
+through a held object, some with a fan-out of many calls on a pool of more than 64 threads onto
+another pool (pool_programs.py draws them and says what each action does). Each program runs in an interpreter of its own, which ends
 itself (with its threads' stacks) where it has not ended within a bound; the test then fails with
 the seed and the program. A run must end, each pooled result must equal the call's result without a
 pool, and a wait may be refused only where a ring of waits would keep it from ever ending.
