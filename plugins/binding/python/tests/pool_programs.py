@@ -277,15 +277,23 @@ class Waits:
     - a wait for an object waits for the calls that hold it, and so for every wait in their callbacks.
     Given where each callback ran (placements: a call's id to "task" or "inline"), the tasks of a
     pool are the calls on it whose callback ran on another thread than the call's; without them,
-    every call on a pool may be a task of it and every wait for one's pool is taken both ways."""
+    every call on a pool may be a task of it and every wait for one's pool is taken both ways.
+    A wait for one's own pool runs the pool's queued tasks on its thread, so that the callback of
+    another call may run on top of the callbacks under way there (beneath: a call's id to the calls
+    whose callbacks its thread ran as its own began): the waits in it are in theirs as well."""
 
-    def __init__(self, program, placements):
+    def __init__(self, program, placements, beneath=None):
         self.placements = placements
         self.actions = {}
         self.chains = {}
         for action, chain in all_actions(program):
             self.actions[action["id"]] = action
             self.chains[action["id"]] = chain
+        # the calls whose callbacks ran on top of each call's callback, on its thread
+        self.above = {}
+        for key, calls in (beneath or {}).items():
+            for call in calls:
+                self.above.setdefault(call, []).append(int(key))
         self.edges = {}
         for key, action in self.actions.items():
             if self.waits(action):
@@ -311,8 +319,8 @@ class Waits:
         return any(self.task(call) for call in calls)
 
     def under(self, call):
-        """The waits in a call's callback, at any depth."""
-        for inner in call.get("callback", []):
+        """The waits in a call's callback, at any depth, and in the callbacks that ran on top of it."""
+        for inner in call.get("callback", []) + [self.actions[key] for key in self.above.get(call["id"], ())]:
             if self.waits(inner):
                 yield inner
             if "callback" in inner:
@@ -363,7 +371,7 @@ def faults(program, report):
     """What went wrong in a run, as lines: results that differ from the call without a pool, errors,
     children that ended otherwise than expected, and refusals of waits that lie on no ring."""
     outcomes, placements = report["outcomes"], report["placements"]
-    graph = Waits(program, placements)
+    graph = Waits(program, placements, report.get("beneath"))
     volatile = volatile_pools(program)
     found = []
     for action, chain in all_actions(program):
@@ -497,6 +505,8 @@ class Runner:
                 assert model.load(self.device, self.pipeline, path, kv.MeshModel.FlagNone) == 1
                 self.shared_files[action["id"]], self.sizes[action["id"]] = path, sizes[0]
         self.outcomes, self.placements, self.final = {}, {}, []
+        # the callbacks under way on each thread, innermost last, and what each one began on top of
+        self.running, self.beneath, self.threads = threading.local(), {}, {}
         self.meeting, self.arrived = threading.Condition(), 0
         # the callbacks of a ring meet all together (a program has one ring at most)
         rings = {action["ring"] for action, _ in all_actions(program) if action["op"] == "meet" and "ring" in action}
@@ -642,12 +652,19 @@ class Runner:
         def called(*args):
             if not done:
                 done.append(True)
+                running = self.running.__dict__.setdefault("calls", [])
                 with self.lock:
                     self.placements[str(action["id"])] = "inline" if self.threading.get_ident() == caller else "task"
-                for inner in action["callback"]:
-                    if os.getpid() != self.pid:
-                        break  # a child forked by the action before returns from the callback
-                    self.perform(inner, chain + [action])
+                    self.beneath[str(action["id"])] = list(running)
+                    self.threads[str(action["id"])] = self.threading.get_ident()
+                running.append(action["id"])
+                try:
+                    for inner in action["callback"]:
+                        if os.getpid() != self.pid:
+                            break  # a child forked by the action before returns from the callback
+                        self.perform(inner, chain + [action])
+                finally:
+                    running.pop()
             return True
         return called
 
@@ -814,7 +831,8 @@ class Runner:
                 self.check("mesh load", 0, self.compute("mesh load", 0, pool))
             except Wrong as wrong:
                 self.final.append("after the threads ended: %s" % wrong)
-        return {"outcomes": self.outcomes, "placements": self.placements, "final": self.final}
+        return {"outcomes": self.outcomes, "placements": self.placements, "beneath": self.beneath, "threads": self.threads,
+                "final": self.final}
 
 
 class Wrong(Exception):

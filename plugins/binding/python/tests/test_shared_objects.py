@@ -1563,6 +1563,57 @@ RING_ON_A_WAKE = {
     """,
 }
 
+# A wait on P from a task of P runs another queued task of P, whose callback loads the shared model and waits in its
+# callback for Q, busy with a task that waits for the script. Another task of P reads the model meanwhile: the read
+# waits for the load (whose wait for Q does not wait for the reader's task: the wait on P lower on that thread's stack
+# does, and the load does not wait for that one), and goes on once Q's task ends.
+HOLD_ABOVE_AN_OWN_WAIT = {
+    "a read of a model that a call holds above a wait on its own pool, from another task of that pool": POOLS_MEETING + """
+        p, q = kv.Async(), kv.Async()
+        assert p.init(2) == 1 and q.init(1) == 1
+        shared = kv.MeshModel()
+        outcomes, idents = {}, {}
+        events = {name: threading.Event() for name in ("q busy", "q free", "reader", "read", "own wait", "held load", "q wait")}
+        def side(name, call, gate=None):
+            def run():
+                idents[name] = threading.get_ident()
+                events[name].set()
+                if gate is not None:
+                    assert events[gate].wait(30)
+                try:
+                    outcomes[name] = calls(call)
+                except RuntimeError as error:
+                    outcomes[name] = str(error)
+            return run
+        holding = side("q wait", q.wait)
+        shared.setVertexBufferCallback(lambda data, size, flag: "q wait" in idents or holding() or True)
+        threads = [pooled(q, side("q busy", lambda: 1, gate="q free"))]
+        assert events["q busy"].wait(30)
+        threads.append(pooled(p, side("reader", shared.getNumGeometries, gate="read")))
+        threads.append(pooled(p, side("own wait", p.wait)))
+        for name in ("reader", "own wait"):
+            assert events[name].wait(30)
+        while not seen_in_call(idents["own wait"]):
+            time.sleep(0.002)
+        time.sleep(0.05)
+        # queued on P, whose only taker is the wait
+        threads.append(pooled(p, side("held load", lambda: shared.load(device, pipeline, objs[1], kv.MeshModel.FlagNone))))
+        assert events["q wait"].wait(30)
+        assert idents["q wait"] == idents["own wait"], "the wait on P did not run the load's task"
+        while not seen_in_call(idents["q wait"]):
+            time.sleep(0.002)
+        time.sleep(0.05)
+        events["read"].set()
+        while not seen_in_call(idents["reader"]) and "reader" not in outcomes:
+            time.sleep(0.002)
+        time.sleep(0.3)
+        assert "reader" not in outcomes, outcomes
+        events["q free"].set()
+        ended(*threads)
+        assert outcomes == {"q busy": 1, "reader": 1, "own wait": 1, "q wait": 1, "held load": 1}, outcomes
+    """,
+}
+
 OWN_POOL_WAITS = {
     # Q has two threads: task A waits for Q, task B loads on P (and on R, one pool deeper) whose callback waits for Q. By the
     # rules of a wait on one's own pool neither waits for the other: both end with True, whichever comes first
@@ -2548,7 +2599,7 @@ MANY = {**{f"{count} pool threads' callbacks change one image that a save holds"
            for count in (48, 64)}, **DEADLOCKS_BEHIND_MANY}
 
 SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **NESTED_POOLS, **SHUTDOWN_RINGS,
-          **CROWDED_RINGS, **RING_ON_A_WAKE, **OWN_POOL_WAITS, **HELD_RINGS,
+          **CROWDED_RINGS, **RING_ON_A_WAKE, **HOLD_ABOVE_AN_OWN_WAIT, **OWN_POOL_WAITS, **HELD_RINGS,
           **UNDER_OWN_CALLS, **FORKS_IN_CALLBACKS, **SIGNALS_ON_A_TURN, **REMADE, **MANY}
 
 
