@@ -114,6 +114,13 @@ struct JoinedWaits {
 };
 JoinedWaits *JoinedWaits::instance = nullptr;
 
+// A mesh file of a small grid, for loads that call back from a pool's threads.
+struct GridFile {
+	TempFolder folder;
+	std::string name = folder.path("grid.mesh");
+	bool saved = savedGrid(2, name);
+};
+
 } // namespace
 
 TEST(Async, RunsTasksOnItsThreadsAndWaits) {
@@ -432,11 +439,11 @@ TEST(Async, ARingOfTwoPoolsIsFoundBehindManyOtherWaits) {
 // wait on the outermost pool (or its shutdown) runs the pool's work meanwhile and returns, however
 // deep the calls nest.
 TEST(Async, AWaitOnAPoolFromItsOwnWorkEndsAtAnyDepth) {
-	TempFolder folder;
-	std::string name = folder.path("grid.mesh");
-	ASSERT_TRUE(savedGrid(2, name));
+	GridFile grid;
+	ASSERT_TRUE(grid.saved);
 	Device device;
 	Pipeline pipeline;
+	const std::string &name = grid.name;
 	struct Case {
 		uint32_t depth;
 		bool stops;
@@ -470,11 +477,11 @@ TEST(Async, AWaitOnAPoolFromItsOwnWorkEndsAtAnyDepth) {
 // on first, X rests no more: Y's wait waits for X, and X's wait on Q for the task of Q that waits for
 // Y's part. The wait on Q closes that ring as it waits again, and returns false; the others end.
 TEST(Async, AWaitWhoseOwnWorkEndsFindsTheRingItLeaves) {
-	TempFolder folder;
-	std::string name = folder.path("grid.mesh");
-	ASSERT_TRUE(savedGrid(2, name));
+	GridFile grid;
+	ASSERT_TRUE(grid.saved);
 	Device device;
 	Pipeline pipeline;
+	const std::string &name = grid.name;
 	// a load on the pool whose first vertex callback calls first()
 	auto load = [&](Async &pool, std::function<void()> first) {
 		MeshModel model;
