@@ -72,6 +72,12 @@ struct Frame {
 	// changed under the pool's mutex, read by the searches for rings of waits too
 	mutable std::atomic<uint32_t> resting{0};
 	mutable std::atomic<uint32_t> parked{0};
+	// of the walks through what threads work for (see walk), under their mutex: the number of the last
+	// walk that reached the frame, the next frame that walk has still to visit, and the number of the
+	// last walk that found the frame among what a waiting thread works for
+	mutable uint64_t walked = 0;
+	mutable const Frame *pending = nullptr;
+	mutable uint64_t owned = 0;
 };
 thread_local Frame *frames = nullptr;
 Frame::Frame(Kind kind, const void *pool, const Group *group) : kind(kind), pool(pool), group(group), outer(frames) { frames = this; }
@@ -117,6 +123,9 @@ struct Pool {
 	std::shared_ptr<Crew> crew;
 	// set in a forked child, whose copy of the pool has no threads: the next use starts them anew
 	bool forked = false;
+	// the number of the last search for a ring (closesRing) that followed a wait for the pool from a
+	// thread that works for none of its tasks, under the waits' mutex
+	mutable uint64_t searched = 0;
 	// the pools of the process, for fork
 	Pool *previous = nullptr;
 	Pool *next = nullptr;
@@ -157,25 +166,51 @@ struct Group {
 	Group *next = nullptr;
 };
 
-// Nested calls on pools go this deep at most as far as the walks below follow them.
-constexpr uint32_t Deepest = 256;
-
-// The frames of the thread that made the call which a frame runs a part or a helper of, where that
-// is another thread (or an earlier frame of this one that the walk does not reach by its own way).
-const Frame *callerOf(const Frame &frame) {
-	const Group *group = frame.group;
-	if(group == nullptr || group->from == frame.outer || (frame.outer != nullptr && frame.outer->group == group)) return nullptr;
-	return group->from;
+// The walks through what threads work for: from a thread's frames, each frame's outer one and, where
+// it runs a part or a helper of a call, the frames of the call's thread as it made the call, which
+// wait for it (a walk follows every frame, however deep the calls nest). Ways part and meet again (a
+// wait on a pool runs a helper of a call that another of its tasks made): each frame is visited once,
+// marked with the walk's number, and the frames still to visit are linked through themselves, so that
+// a walk takes no memory and no depth of the machine's stack. One walk runs at a time.
+struct Walks {
+	std::mutex mutex;
+	uint64_t last = 0;
+};
+Walks &walks() {
+	// never destroyed: pool threads may wait while the process ends
+	static Walks *instance = new Walks();
+	return *instance;
 }
 
-// Whether what the frame works for takes in a task of the pool (the frames of a thread that waits,
-// and those of the calls that its parts serve, stay while it waits).
-bool worksFor(const Frame *from, const Pool *pool, uint32_t depth = 0) {
-	for(const Frame *frame = from; frame != nullptr && depth < Deepest; frame = frame->outer, depth++) {
-		if(frame->kind == Frame::Running && frame->pool == pool) return true;
-		if(const Frame *caller = callerOf(*frame); caller != nullptr && worksFor(caller, pool, depth + 1)) return true;
+// Visits the frames that `from` works for, each once, until visit says so: true then. Under the
+// walks' mutex.
+template <class Visit> bool walk(Walks &state, const Frame *from, Visit &&visit) {
+	const uint64_t mark = ++state.last;
+	const Frame *pending = nullptr;
+	auto reach = [&](const Frame *frame) {
+		if(frame == nullptr || frame->walked == mark) return;
+		frame->walked = mark;
+		frame->pending = pending;
+		pending = frame;
+	};
+	reach(from);
+	while(pending != nullptr) {
+		const Frame *frame = pending;
+		pending = frame->pending;
+		if(visit(*frame)) return true;
+		reach(frame->outer);
+		if(frame->group != nullptr) reach(frame->group->from);
 	}
 	return false;
+}
+
+// Whether what the frame works for takes in a task of the pool, or of any pool for null (the frames of
+// a thread that waits, and those of the calls that its parts serve, stay while it waits).
+bool worksFor(const Frame *from, const Pool *pool) {
+	if(from == nullptr) return false;
+	Walks &state = walks();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	return walk(state, from, [&](const Frame &frame) { return frame.kind == Frame::Running && (pool == nullptr || frame.pool == pool); });
 }
 
 // Which tasks a walk passes by: none, those that rest (see rest), or those that rest in a wait (a task
@@ -186,16 +221,6 @@ bool passed(const Frame &task, Resting resting) {
 	if(resting == Resting::Visited) return false;
 	uint32_t rests = task.resting.load(std::memory_order_acquire);
 	return resting == Resting::Passed ? rests != 0 : rests != task.parked.load(std::memory_order_acquire);
-}
-
-// Visits the tasks of the pool that what the frame works for takes in, which wait for it; but for
-// those that resting passes by. True once visit says so.
-template <class Visit> bool tasksOf(const Frame *from, const Pool *pool, Resting resting, Visit &&visit, uint32_t depth = 0) {
-	for(const Frame *frame = from; frame != nullptr && depth < Deepest; frame = frame->outer, depth++) {
-		if(frame->pool == pool && frame->kind == Frame::Running && !passed(*frame, resting) && visit(*frame)) return true;
-		if(const Frame *caller = callerOf(*frame); caller != nullptr && tasksOf(caller, pool, resting, visit, depth + 1)) return true;
-	}
-	return false;
 }
 
 // A task rests while it waits on its own pool: while a wait for the pool from a thread that works
@@ -211,23 +236,17 @@ void rest(Pool &pool, const Frame &task) {
 void wake(Pool &pool, const Frame &task) {
 	if(task.resting.fetch_sub(1, std::memory_order_acq_rel) == 1) pool.resting--;
 }
-// The same for every task of the pool that what the frame works for takes in (a walk that may pass a
-// task twice passes it twice both ways).
+// The same for every task of the pool that what the frame works for takes in.
 void restAll(Pool &pool, const Frame *from, bool rests) {
-	tasksOf(from, &pool, Resting::Visited, [&](const Frame &task) {
-		if(rests) rest(pool, task);
-		else wake(pool, task);
+	if(from == nullptr) return;
+	Walks &state = walks();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	walk(state, from, [&](const Frame &frame) {
+		if(frame.kind != Frame::Running || frame.pool != &pool) return false;
+		if(rests) rest(pool, frame);
+		else wake(pool, frame);
 		return false;
 	});
-}
-
-// Whether the frame lies in what `from` works for.
-bool worksIn(const Frame *from, const Frame *task, uint32_t depth = 0) {
-	for(const Frame *frame = from; frame != nullptr && depth < Deepest; frame = frame->outer, depth++) {
-		if(frame == task) return true;
-		if(const Frame *caller = callerOf(*frame); caller != nullptr && worksIn(caller, task, depth + 1)) return true;
-	}
-	return false;
 }
 
 // The waits for pools' tasks (Async::wait, and a shutdown that waits for the threads to finish
@@ -242,6 +261,9 @@ struct PoolWait {
 	// Joins the waits, unless it would close a ring of waits that wait for each other, none of which
 	// would end: false then.
 	bool join();
+	// Whether the wait, among the others, closes such a ring now: it then leaves them at once, so
+	// that of the waits on the ring one ends.
+	bool closes();
 
 	// what the waiting thread works for, and the pool it waits for
 	const Frame *const from;
@@ -253,10 +275,15 @@ struct PoolWait {
 	bool linked = false;
 	PoolWait *previous = nullptr;
 	PoolWait *next = nullptr;
+	// of the searches for rings (closesRing), under the waits' mutex: the number of the last search
+	// that reached the wait, and the wait that search reached after it
+	mutable uint64_t searched = 0;
+	mutable const PoolWait *found = nullptr;
 };
 struct PoolWaits {
 	std::mutex mutex;
 	Linked<PoolWait> list;
+	uint64_t searches = 0;
 };
 PoolWaits &poolWaits() {
 	// never destroyed: pool threads may wait while the process ends
@@ -276,23 +303,50 @@ PoolWait::~PoolWait() {
 // rest (as resting says) and that it does not work for itself; another, for every task. (Read while
 // both wait: their frames stay.)
 bool waitsFor(const Frame *from, const Pool *pool, bool inside, const Frame *work, Resting resting) {
-	return tasksOf(work, pool, inside ? resting : Resting::Visited, [&](const Frame &task) { return !worksIn(from, &task); });
+	if(work == nullptr) return false;
+	Walks &state = walks();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	if(!inside) resting = Resting::Visited;
+	auto waited = [&](const Frame &task) { return task.kind == Frame::Running && task.pool == pool && !passed(task, resting); };
+	// most threads work for no task of the pool: the one walk tells
+	bool found = walk(state, work, waited);
+	if(!found || from == nullptr) return found;
+	// the frames that the waiting thread works for keep the number of the walk that found them
+	const uint64_t own = state.last + 1;
+	walk(state, from, [&](const Frame &frame) {
+		frame.owned = own;
+		return false;
+	});
+	return walk(state, work, [&](const Frame &task) { return waited(task) && task.owned != own; });
 }
 // Whether one wait waits for the other to end, as it joins them.
 bool waitsOn(const PoolWait &one, const PoolWait &other) { return waitsFor(one.from, one.pool, one.inside, other.from, Resting::Passed); }
 
 // Whether the wait, not yet among the others, closes a ring of waits that wait for each other;
-// under their mutex.
-bool closesRing(const PoolWaits &waits, const PoolWait &wait) {
-	// a wait past these many is taken to end
-	constexpr size_t Most = 64;
-	const PoolWait *reached[Most] = {&wait};
-	size_t count = 1;
-	for(size_t next = 0; next < count; next++) {
-		const PoolWait &from = *reached[next];
-		if(next != 0 && waitsOn(from, wait)) return true;
-		for(const PoolWait *other = waits.list.first; other != nullptr && count < Most; other = other->next) {
-			if(std::find(reached, reached + count, other) == reached + count && waitsOn(from, *other)) reached[count++] = other;
+// under their mutex (or the wait among them, which the search passes by). The search follows every
+// wait that the new one waits for, on and on, each once (linked through the waits themselves, so that
+// it takes no memory), and asks of each whether it waits for the new one.
+bool closesRing(PoolWaits &waits, const PoolWait &wait) {
+	// a wait waits only for threads that work for a pool's task
+	if(!worksFor(wait.from, nullptr)) return false;
+	const uint64_t search = ++waits.searches;
+	wait.searched = search;
+	wait.found = nullptr;
+	const PoolWait *last = &wait;
+	for(const PoolWait *from = &wait; from != nullptr; from = from->found) {
+		// the waits for one pool from threads that work for none of its tasks wait for the same tasks
+		// (a fan-out of another pool's tasks onto it): the first of them tells for all
+		if(!from->inside) {
+			if(from->pool->searched == search) continue;
+			from->pool->searched = search;
+		}
+		if(from != &wait && waitsOn(*from, wait)) return true;
+		for(const PoolWait *other = waits.list.first; other != nullptr; other = other->next) {
+			if(other->searched == search || !waitsOn(*from, *other)) continue;
+			other->searched = search;
+			other->found = nullptr;
+			last->found = other;
+			last = other;
 		}
 	}
 	return false;
@@ -332,6 +386,15 @@ bool PoolWait::join() {
 	if(closesRing(waits, *this)) return false;
 	waits.list.link(this);
 	linked = true;
+	return true;
+}
+
+bool PoolWait::closes() {
+	PoolWaits &waits = poolWaits();
+	std::lock_guard<std::mutex> guard(waits.mutex);
+	if(!linked || !closesRing(waits, *this)) return false;
+	waits.list.unlink(this);
+	linked = false;
 	return true;
 }
 
@@ -578,6 +641,9 @@ thread_local bool lost_caller = false;
 
 void afterForkInChild() {
 	forks++;
+	// a walk that another thread of the parent was making (Async::worksForPool takes no mutex of the
+	// pools') has no thread here to end it
+	new(&walks().mutex) std::mutex();
 	for(const Frame *frame = frames; frame != nullptr; frame = frame->outer) {
 		if(frame->group != nullptr && !pthread_equal(frame->group->caller, pthread_self())) lost_caller = true;
 	}
@@ -871,12 +937,21 @@ bool Async::wait() {
 		observed.emplace(lock, *registered);
 	}
 	if(own) {
-		for(;;) {
+		for(bool ran = false;;) {
 			if(!pool->queue.empty()) {
 				runFront(*pool, lock);
+				ran = true;
 			} else if(pool->running <= pool->resting) {
 				break;
 			} else {
+				// the tasks that it ran may have ended waits of theirs, which woke the tasks that rested
+				// in them, this thread's among them: the tasks of the pool that waited for those may wait
+				// for this wait in turn, which closes a ring of waits once it waits again
+				if(ran && registered && registered->closes()) {
+					lookAgain(*pool);
+					return false;
+				}
+				ran = false;
 				pool->takers++;
 				pool->idle.wait(lock);
 				pool->takers--;

@@ -3,7 +3,10 @@
 // number y (n + 1) + x.
 #pragma once
 
+#include <Kalvoren/Mesh.h>
 #include <Kalvoren/MeshGeometry.h>
+
+#include <string>
 
 inline Kalvoren::MeshGeometry grid(uint32_t n, const char *name = "grid") {
 	using namespace Kalvoren;
@@ -24,4 +27,13 @@ inline Kalvoren::MeshGeometry grid(uint32_t n, const char *name = "grid") {
 	}
 	geometry.addAttribute(position, indices);
 	return geometry;
+}
+
+// A mesh of one such grid saved under the name, for calls that load one by name: false where the
+// save fails.
+inline bool savedGrid(uint32_t n, const std::string &name) {
+	Kalvoren::Mesh mesh;
+	Kalvoren::MeshGeometry geometry = grid(n);
+	mesh.addGeometry(geometry);
+	return mesh.save(name.c_str());
 }

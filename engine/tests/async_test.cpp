@@ -1,10 +1,13 @@
 #include <Kalvoren/Async.h>
 #include <Kalvoren/Device.h>
+#include <Kalvoren/MeshModel.h>
 #include <Kalvoren/PrefixScan.h>
 
 #include <gtest/gtest.h>
 
 #include "BoundedChild.h"
+#include "MeshGrid.h"
+#include "TempFolder.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,9 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,6 +75,51 @@ void expectEnds(std::thread &thread, std::future<void> &ended, const char *what)
 	}
 	thread.join();
 }
+
+// Runs call on a thread of its own and gives what it returned; a call that never returns fails the
+// test and ends the process, as expectEnds does.
+template <class Call> auto endsWith(Call call, const char *what) {
+	std::packaged_task<decltype(call())()> task(std::move(call));
+	auto result = task.get_future();
+	std::thread thread(std::move(task));
+	if(result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+		ADD_FAILURE() << what << " never returned";
+		std::fflush(nullptr);
+		std::_Exit(1);
+	}
+	thread.join();
+	return result.get();
+}
+
+// Counts the waits for each pool's tasks that have joined the waits that the pools follow.
+struct JoinedWaits {
+	JoinedWaits() {
+		instance = this;
+		Async::setWaitObserver([](uintptr_t pool, uintptr_t, bool begins) {
+			std::lock_guard<std::mutex> guard(instance->mutex);
+			instance->waiting[pool] += begins ? 1 : -1;
+		});
+	}
+	~JoinedWaits() { Async::setWaitObserver(nullptr); }
+	int on(const Async &pool) {
+		std::lock_guard<std::mutex> guard(mutex);
+		return waiting[pool.getPoolKey()];
+	}
+	void awaitOn(const Async &pool, int count) {
+		while(on(pool) < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	static JoinedWaits *instance;
+	std::mutex mutex;
+	std::map<uintptr_t, int> waiting;
+};
+JoinedWaits *JoinedWaits::instance = nullptr;
+
+// A mesh file of a small grid, for loads that call back from a pool's threads.
+struct GridFile {
+	TempFolder folder;
+	std::string name = folder.path("grid.mesh");
+	bool saved = savedGrid(2, name);
+};
 
 } // namespace
 
@@ -330,4 +381,159 @@ TEST(Async, CallsOnThePoolFromItsOwnTasksEnd) {
 	EXPECT_FALSE(pair.isInitialized());
 	// the shutdown's threads leave on their own once their tasks are done
 	while(pair.getNumTasks(true) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A task T of P waits for Q, whose only task closes a ring with a wait on P (or a shutdown of P) once
+// many more tasks of P wait for a third pool: the closing call ends at once however many other waits
+// the search for the ring meets, and every other wait ends once the third pool's task does.
+TEST(Async, ARingOfTwoPoolsIsFoundBehindManyOtherWaits) {
+	struct Case {
+		bool stops;
+		uint32_t others;
+	};
+	for(const Case &item : {Case{false, 66}, Case{true, 66}, Case{false, 200}}) {
+		SCOPED_TRACE(testing::Message() << (item.stops ? "shutdown" : "wait") << " behind " << item.others);
+		JoinedWaits joined;
+		Async p, q, r;
+		ASSERT_TRUE(p.init(item.others + 4) && q.init(1) && r.init(1));
+		Gate busy, closing;
+		std::promise<bool> closed;
+		std::atomic<int> ended{0}, ended_true{0};
+		ASSERT_TRUE(r.run([&] { busy.pass(); }));
+		ASSERT_TRUE(q.run([&] {
+			closing.pass();
+			closed.set_value(item.stops ? p.shutdown() : p.wait());
+		}));
+		closing.awaitEntry();
+		auto waitsFor = [&](Async &pool) {
+			return [&, target = &pool] {
+				bool done = target->wait();
+				ended_true += done ? 1 : 0;
+				ended++;
+			};
+		};
+		ASSERT_TRUE(p.run(waitsFor(q)));
+		joined.awaitOn(q, 1);
+		for(uint32_t k = 0; k < item.others; k++) ASSERT_TRUE(p.run(waitsFor(r)));
+		joined.awaitOn(r, int(item.others));
+		closing.release();
+		std::future<bool> result = closed.get_future();
+		if(result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+			ADD_FAILURE() << "the call that closes the ring never returned";
+			std::fflush(nullptr);
+			std::_Exit(1);
+		}
+		EXPECT_EQ(result.get(), item.stops) << "a wait that closes the ring returns false, a shutdown true";
+		busy.release();
+		for(int i = 0; i < 6000 && ended.load() != int(item.others) + 1; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		ASSERT_EQ(ended.load(), int(item.others) + 1) << "the other waits never returned";
+		EXPECT_EQ(ended_true.load(), ended.load());
+		EXPECT_TRUE(q.wait() && r.wait());
+		if(!item.stops) {
+			EXPECT_TRUE(p.wait());
+		}
+	}
+}
+
+// A load on one of two pools whose callback loads on the other, and so on: the innermost callback's
+// wait on the outermost pool (or its shutdown) runs the pool's work meanwhile and returns, however
+// deep the calls nest.
+TEST(Async, AWaitOnAPoolFromItsOwnWorkEndsAtAnyDepth) {
+	GridFile grid;
+	ASSERT_TRUE(grid.saved);
+	Device device;
+	Pipeline pipeline;
+	const std::string &name = grid.name;
+	struct Case {
+		uint32_t depth;
+		bool stops;
+	};
+	for(const Case &item : {Case{2, false}, Case{300, false}, Case{300, true}, Case{600, false}}) {
+		SCOPED_TRACE(testing::Message() << (item.stops ? "shutdown" : "wait") << " " << item.depth << " calls deep");
+		Async pools[2];
+		ASSERT_TRUE(pools[0].init(1) && pools[1].init(1));
+		std::vector<int> innermost;
+		std::function<bool(uint32_t)> step = [&](uint32_t level) {
+			MeshModel model;
+			bool called = false;
+			model.setVertexBufferCallback(MeshModel::CreateCallback([&](const void *, size_t, bool) {
+				if(called) return true;
+				called = true;
+				if(level + 1 < item.depth) return step(level + 1);
+				innermost.push_back(item.stops ? pools[0].shutdown() : pools[0].wait());
+				return true;
+			}));
+			return model.load(device, pipeline, name.c_str(), MeshModel::DefaultFlags, &pools[level % 2]);
+		};
+		EXPECT_TRUE(endsWith([&] { return step(0); }, "the nested loads"));
+		EXPECT_EQ(innermost, std::vector<int>{1});
+		EXPECT_EQ(pools[0].isInitialized(), !item.stops);
+	}
+}
+
+// A wait on Q from a task X of P, one pool deeper than a task of Q, runs a task of Q whose callback
+// waits for P, which lets X rest. Meanwhile a task Y of P, one pool deeper than another task of Q,
+// waits for P too, and both waits wait for a third task of P until it ends. Where the inner wait goes
+// on first, X rests no more: Y's wait waits for X, and X's wait on Q for the task of Q that waits for
+// Y's part. The wait on Q closes that ring as it waits again, and returns false; the others end.
+TEST(Async, AWaitWhoseOwnWorkEndsFindsTheRingItLeaves) {
+	GridFile grid;
+	ASSERT_TRUE(grid.saved);
+	Device device;
+	Pipeline pipeline;
+	const std::string &name = grid.name;
+	// a load on the pool whose first vertex callback calls first()
+	auto load = [&](Async &pool, std::function<void()> first) {
+		MeshModel model;
+		std::atomic<bool> called{false};
+		model.setVertexBufferCallback(MeshModel::CreateCallback([&](const void *, size_t, bool) {
+			if(!called.exchange(true)) first();
+			return true;
+		}));
+		return model.load(device, pipeline, name.c_str(), MeshModel::DefaultFlags, &pool);
+	};
+	std::vector<int> outers;
+	for(int round = 0; round < 20; round++) {
+		JoinedWaits joined;
+		Async p, q;
+		ASSERT_TRUE(p.init(3) && q.init(2));
+		Gate other, y;
+		std::atomic<int> inner{-1}, waited{-1}, outer{-1};
+		std::thread::id outer_thread, inner_thread;
+		std::vector<std::future<bool>> loads;
+		auto start = [&](std::function<bool()> call) { loads.push_back(std::async(std::launch::async, std::move(call))); };
+		start([&] { return load(p, [&] { other.pass(); }); });
+		other.awaitEntry();
+		start([&] { return load(q, [&] { load(p, [&] { y.pass(); waited = p.wait(); }); }); });
+		y.awaitEntry();
+		start([&] {
+			return load(q, [&] {
+				load(p, [&] {
+					outer_thread = std::this_thread::get_id();
+					outer = q.wait();
+				});
+			});
+		});
+		joined.awaitOn(q, 1);
+		// (the wait takes the next task of Q once it waits for one)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		start([&] { return load(q, [&] { inner_thread = std::this_thread::get_id(); inner = p.wait(); }); });
+		joined.awaitOn(p, 1);
+		ASSERT_EQ(inner_thread, outer_thread) << "the outer wait did not run the inner call's task";
+		y.release();
+		while(joined.on(p) < 2 && waited.load() == -1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		other.release();
+		for(std::future<bool> &ended : loads) {
+			if(ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+				ADD_FAILURE() << "round " << round << ": the waits never returned";
+				std::fflush(nullptr);
+				std::_Exit(1);
+			}
+			EXPECT_TRUE(ended.get());
+		}
+		EXPECT_EQ(inner.load(), 1);
+		EXPECT_EQ(waited.load(), 1);
+		outers.push_back(outer.load());
+	}
+	for(int result : outers) EXPECT_TRUE(result == 0 || result == 1) << result;
 }

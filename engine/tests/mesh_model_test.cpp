@@ -375,11 +375,8 @@ TEST(MeshModel, DrawsRecordIntoTheCommand) {
 
 TEST(MeshModel, LoadRunsOnThePool) {
 	TempFolder folder;
-	Mesh mesh;
-	MeshGeometry geometry = grid(2);
-	mesh.addGeometry(geometry);
 	std::string name = folder.path("grid.mesh");
-	ASSERT_TRUE(mesh.save(name.c_str()));
+	ASSERT_TRUE(savedGrid(2, name));
 	Device device;
 	Pipeline pipeline;
 	MeshModel model;

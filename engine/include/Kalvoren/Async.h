@@ -14,7 +14,9 @@
 // wait for that task's pool waits for it. A wait (or a shutdown that waits for the threads) that
 // would close a ring of waits, each waiting for tasks that wait for the next (a task of one pool
 // waits for another pool whose task waits for the first), ends at once: a wait returns false, a
-// shutdown true, its threads left to finish the queued tasks and leave on their own. Another
+// shutdown true, its threads left to finish the queued tasks and leave on their own. So does a wait
+// that runs the pool's work meanwhile where it closes such a ring once the tasks that it ran have
+// ended (a wait in one of them let tasks count as waiting, which they no longer do). Another
 // thread's wait or shutdown ends early where the program's interrupt check says so
 // (System::setInterruptCheck, looked for every 20 ms): it returns false, and the pool's tasks go on. A forked child keeps its pools: each starts its threads
 // anew at its first use there, and the tasks that were queued or running in the parent are not run

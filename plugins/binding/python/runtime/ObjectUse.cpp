@@ -463,13 +463,19 @@ private:
 		}
 		return false;
 	}
-	// the holds that a thread works for: those it acts for, and those that a wait for a pool lower on
-	// its stack acts for (the wait runs the pool's queued tasks above it)
+	// the holds that a waiter's thread works for: those it acts for, and those that a wait for a pool
+	// lower on its stack acts for (the wait runs the pool's queued tasks above it)
 	template <class Visit> void worksFor(unsigned long thread, Id acting, Visit &&visit) const {
 		actingChain(acting, visit);
 		for(const PyPoolWait *wait : pool_waits) {
 			if(wait->thread == thread) actingChain(wait->acting, visit);
 		}
+	}
+	// the same for a wait for a pool: only the waits lower on its stack than this one; the calls of the
+	// others, made by tasks that this one ran above it, do not wait for it (it waits for them)
+	template <class Visit> void worksFor(const PyPoolWait &wait, Visit &&visit) const {
+		actingChain(wait.acting, visit);
+		for(const PyPoolWait *outer = wait.outer; outer != nullptr; outer = outer->outer) actingChain(outer->acting, visit);
 	}
 
 	void link(uint32_t from, uint32_t to) { edges.push_back({from, to}); }
@@ -527,7 +533,7 @@ private:
 			worksFor(waiters[i]->thread, waiters[i]->acting, [&](uint32_t j) { link(hold_base + j, i); });
 		}
 		for(uint32_t k = 0; k < pool_waits.size(); k++) {
-			worksFor(pool_waits[k]->thread, pool_waits[k]->acting, [&](uint32_t j) { link(hold_base + j, pool_base + k); });
+			worksFor(*pool_waits[k], [&](uint32_t j) { link(hold_base + j, pool_base + k); });
 			for(uint32_t i = 0; i < joined; i++) {
 				if(waitsFor(*pool_waits[k], waiters[i]->work)) link(pool_base + k, i);
 			}

@@ -20,6 +20,11 @@ next pool; a task of the last pool, or a callback one pool deeper, reads or chan
 callbacks meet all together first (a `meet` of the ring's size), so that the waits overlap; whether
 they close a ring depends on where the callbacks ran, as for any program.
 
+Some programs also get a fan-out: one of their pools grows past 64 threads, and a thread of its own
+makes many pooled loads on it at once (`fan`, each load on a thread of its own), whose callbacks
+mostly wait for, load on or compute on one other pool; so that a search for a ring of waits meets
+many other waits on its way, and a ring may pass one of the fan's tasks.
+
 generate(seed) draws a program; Runner (this file run as a script) carries it out in a fresh
 interpreter and prints, as JSON, what each action gave and on which thread each callback ran (forks
 are left out under the sanitizers, whose allocator is not safe across fork); faults() judges that
@@ -59,6 +64,8 @@ class Draw:
     def __init__(self, seed):
         self.random = random.Random(seed)
         self.next_id = 0
+        # the pool that a fan-out's callbacks turn to
+        self.prefer = None
 
     def new_id(self):
         self.next_id += 1
@@ -73,9 +80,31 @@ class Draw:
         self.pools = len(pools)
         threads = [[self.action([], True) for _ in range(self.random.choice((1, 1, 2, 3)))] for _ in range(self.random.randint(2, 4))]
         # (drawn after the rest, so that a program without a ring is the one that the seed drew before rings were drawn)
-        if self.random.random() < 0.35:
-            threads += self.ring(pools)
-        return {"pools": pools, "threads": threads}
+        ring = self.ring(pools) if self.random.random() < 0.35 else []
+        # (and so is one without a fan-out; the ring's threads come last)
+        if self.random.random() < 0.3:
+            threads.append([self.fan(pools)])
+        return {"pools": pools, "threads": threads + ring}
+
+    def fan(self, pools):
+        """Many loads at once on one pool of more than 64 threads, each on a thread of its own, whose callbacks turn
+        mostly to one other pool (see above)."""
+        pool = self.random.randrange(len(pools))
+        pools[pool] = self.random.randint(65, 72)
+        if len(pools) == 1:
+            pools.append(self.random.choice((1, 2)))
+            self.pools = len(pools)
+        self.prefer = self.random.choice([k for k in range(len(pools)) if k != pool])
+        count = self.random.choice((12, 40, 66, pools[pool] - 2))
+        calls = []
+        for _ in range(count):
+            call = {"id": self.new_id(), "op": "load", "pool": pool, "model": "own"}
+            call["callback"] = [self.action([call], False) for _ in range(self.random.choice((1, 1, 2)))]
+            if self.random.random() < 0.4:
+                call["callback"].insert(0, {"id": self.new_id(), "op": "meet"})
+            calls.append(call)
+        self.prefer = None
+        return {"id": self.new_id(), "op": "fan", "calls": calls}
 
     def ring(self, pools):
         """The threads of a ring of waits through a held object and `depth` pools (see above)."""
@@ -124,6 +153,8 @@ class Draw:
         op = self.pick(weights)
         action = {"id": self.new_id(), "op": op}
         pool = self.random.randrange(self.pools)
+        if self.prefer is not None and self.random.random() < 0.8:
+            pool = self.prefer
         if op in ("load", "graph"):
             action["pool"] = pool
         if op in ("wait", "shutdown", "check"):
@@ -182,11 +213,14 @@ def generate(seed, known=None):
 # ---- the structure of a program
 
 def walk(actions, chain=()):
-    """Every action with the calls around it, outermost first."""
+    """Every action with the calls around it, outermost first (a fan's calls, each on a thread of its own, have
+    none)."""
     for action in actions:
         yield action, list(chain)
         if "callback" in action:
             yield from walk(action["callback"], tuple(chain) + (action,))
+        if "calls" in action:
+            yield from walk(action["calls"])
 
 
 def all_actions(program):
@@ -243,15 +277,23 @@ class Waits:
     - a wait for an object waits for the calls that hold it, and so for every wait in their callbacks.
     Given where each callback ran (placements: a call's id to "task" or "inline"), the tasks of a
     pool are the calls on it whose callback ran on another thread than the call's; without them,
-    every call on a pool may be a task of it and every wait for one's pool is taken both ways."""
+    every call on a pool may be a task of it and every wait for one's pool is taken both ways.
+    A wait for one's own pool runs the pool's queued tasks on its thread, so that the callback of
+    another call may run on top of the callbacks under way there (beneath: a call's id to the calls
+    whose callbacks its thread ran as its own began): the waits in it are in theirs as well."""
 
-    def __init__(self, program, placements):
+    def __init__(self, program, placements, beneath=None):
         self.placements = placements
         self.actions = {}
         self.chains = {}
         for action, chain in all_actions(program):
             self.actions[action["id"]] = action
             self.chains[action["id"]] = chain
+        # the calls whose callbacks ran on top of each call's callback, on its thread
+        self.above = {}
+        for key, calls in (beneath or {}).items():
+            for call in calls:
+                self.above.setdefault(call, []).append(int(key))
         self.edges = {}
         for key, action in self.actions.items():
             if self.waits(action):
@@ -277,8 +319,8 @@ class Waits:
         return any(self.task(call) for call in calls)
 
     def under(self, call):
-        """The waits in a call's callback, at any depth."""
-        for inner in call.get("callback", []):
+        """The waits in a call's callback, at any depth, and in the callbacks that ran on top of it."""
+        for inner in call.get("callback", []) + [self.actions[key] for key in self.above.get(call["id"], ())]:
             if self.waits(inner):
                 yield inner
             if "callback" in inner:
@@ -329,7 +371,7 @@ def faults(program, report):
     """What went wrong in a run, as lines: results that differ from the call without a pool, errors,
     children that ended otherwise than expected, and refusals of waits that lie on no ring."""
     outcomes, placements = report["outcomes"], report["placements"]
-    graph = Waits(program, placements)
+    graph = Waits(program, placements, report.get("beneath"))
     volatile = volatile_pools(program)
     found = []
     for action, chain in all_actions(program):
@@ -366,7 +408,7 @@ def listing(program):
                                                    (", known kinds: " + ", ".join(program["known"])) if program["known"] else "")]
 
     def describe(action):
-        details = ", ".join("%s=%s" % (name, value) for name, value in action.items() if name not in ("id", "op", "callback", "child"))
+        details = ", ".join("%s=%s" % (name, value) for name, value in action.items() if name not in ("id", "op", "callback", "child", "calls"))
         return "%d %s(%s)" % (action["id"], action["op"], details)
 
     def emit(actions, indent):
@@ -374,6 +416,9 @@ def listing(program):
             lines.append("  " * indent + describe(action))
             if "callback" in action:
                 emit(action["callback"], indent + 1)
+            if "calls" in action:
+                lines.append("  " * (indent + 1) + "each on a thread of its own:")
+                emit(action["calls"], indent + 2)
             if "child" in action:
                 lines.append("  " * (indent + 1) + "in the child:")
                 emit(action["child"], indent + 2)
@@ -460,6 +505,8 @@ class Runner:
                 assert model.load(self.device, self.pipeline, path, kv.MeshModel.FlagNone) == 1
                 self.shared_files[action["id"]], self.sizes[action["id"]] = path, sizes[0]
         self.outcomes, self.placements, self.final = {}, {}, []
+        # the callbacks under way on each thread, innermost last, and what each one began on top of
+        self.running, self.beneath, self.threads = threading.local(), {}, {}
         self.meeting, self.arrived = threading.Condition(), 0
         # the callbacks of a ring meet all together (a program has one ring at most)
         rings = {action["ring"] for action, _ in all_actions(program) if action["op"] == "meet" and "ring" in action}
@@ -605,12 +652,19 @@ class Runner:
         def called(*args):
             if not done:
                 done.append(True)
+                running = self.running.__dict__.setdefault("calls", [])
                 with self.lock:
                     self.placements[str(action["id"])] = "inline" if self.threading.get_ident() == caller else "task"
-                for inner in action["callback"]:
-                    if os.getpid() != self.pid:
-                        break  # a child forked by the action before returns from the callback
-                    self.perform(inner, chain + [action])
+                    self.beneath[str(action["id"])] = list(running)
+                    self.threads[str(action["id"])] = self.threading.get_ident()
+                running.append(action["id"])
+                try:
+                    for inner in action["callback"]:
+                        if os.getpid() != self.pid:
+                            break  # a child forked by the action before returns from the callback
+                        self.perform(inner, chain + [action])
+                finally:
+                    running.pop()
             return True
         return called
 
@@ -685,6 +739,13 @@ class Runner:
             return "ok"
         if op == "fork":
             return self.fork(action, chain)
+        if op == "fan":
+            threads = [self.threading.Thread(target=self.perform, args=(call, [])) for call in action["calls"]]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            return "ok"
         if op == "meet" and "ring" in action:
             # those of a ring go on together, or each alone after a moment
             try:
@@ -770,7 +831,8 @@ class Runner:
                 self.check("mesh load", 0, self.compute("mesh load", 0, pool))
             except Wrong as wrong:
                 self.final.append("after the threads ended: %s" % wrong)
-        return {"outcomes": self.outcomes, "placements": self.placements, "final": self.final}
+        return {"outcomes": self.outcomes, "placements": self.placements, "beneath": self.beneath, "threads": self.threads,
+                "final": self.final}
 
 
 class Wrong(Exception):

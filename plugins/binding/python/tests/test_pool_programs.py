@@ -1,7 +1,8 @@
 """The sweep of random pool programs: two to four script threads and one to three task pools, mixing
 pooled calls whose callbacks wait for pools, shut them down, make pools of their own, read and change
-objects that the threads share, make pooled calls on other pools and fork (pool_programs.py draws
-them and says what each action does). Each program runs in an interpreter of its own, which ends
+objects that the threads share, make pooled calls on other pools and fork, some with a ring of waits
+through a held object, some with a fan-out of many calls on a pool of more than 64 threads onto
+another pool (pool_programs.py draws them and says what each action does). Each program runs in an interpreter of its own, which ends
 itself (with its threads' stacks) where it has not ended within a bound; the test then fails with
 the seed and the program. A run must end, each pooled result must equal the call's result without a
 pool, and a wait may be refused only where a ring of waits would keep it from ever ending.
@@ -114,6 +115,10 @@ def program_of(*threads):
     return {"pools": [1, 1, 1], "threads": [list(actions) for actions in threads], "seed": 0, "known": []}
 
 
+def fan(key, *calls):
+    return {"id": key, "op": "fan", "calls": list(calls)}
+
+
 # (what, the program, where its callbacks ran, the waits that lie on a ring)
 RINGS = [
     ("two pools' tasks wait for each other", program_of([load(1, 0, wait(2, 1))], [load(3, 1, wait(4, 0))]),
@@ -150,6 +155,13 @@ RINGS = [
     ("the same, the read one pool deeper",
      program_of([load(1, 0, wait(2, 0), model="shared")], [load(3, 0, wait(4, 1))], [load(5, 1, load(6, 2, read(7, "model")))]),
      {"1": "inline", "3": "task", "5": "task", "6": "task"}, {2, 4, 7}),
+    # a fan of pool 0's tasks waits for pool 2 while pool 0's other task and pool 1's task wait for each other's pools
+    ("two pools' tasks wait for each other beside a fan of one's tasks onto a third pool",
+     program_of([load(1, 0, wait(2, 1))], [load(3, 1, wait(4, 0))], [fan(5, *[load(6 + 2 * k, 0, wait(7 + 2 * k, 2)) for k in range(66)])]),
+     {"1": "task", "3": "task", **{str(6 + 2 * k): "task" for k in range(66)}}, {2, 4}),
+    ("a fan's task of one pool and another thread's task of another wait for each other's pools",
+     program_of([load(1, 0, wait(2, 1))], [fan(3, load(4, 1, wait(5, 0)))]),
+     {"1": "task", "4": "task"}, {2, 5}),
     ("the same, the middle wait from a callback on its calling thread",
      program_of([load(1, 0, wait(2, 0), model="shared")], [load(3, 0, wait(4, 1))], [load(5, 1, read(6, "model"))]),
      {"1": "inline", "3": "inline", "5": "task"}, set()),
@@ -189,6 +201,21 @@ def test_the_generator_draws_rings_through_held_objects_at_every_depth():
         assert all(waits.on_ring(key) for key in keys), pool_programs.listing(program)
         depths.add(len(keys) - 1)
     assert depths == {1, 2, 3}
+
+
+def test_the_generator_draws_fan_outs_past_64_waits_onto_other_pools():
+    fans = []
+    for seed in range(300):
+        program = pool_programs.generate(seed, False)
+        for action, chain in pool_programs.all_actions(program):
+            if action["op"] == "fan":
+                assert not chain and program["pools"][action["calls"][0]["pool"]] > 64
+                fans.append((program, action))
+    # the calls of a fan, each on one pool, turn to other pools in their callbacks, more than 64 of them in some fans
+    assert fans and all(len({call["pool"] for call in action["calls"]}) == 1 for _, action in fans)
+    assert max(len(action["calls"]) for _, action in fans) > 64
+    elsewhere = [inner["pool"] != call["pool"] for _, action in fans for call in action["calls"] for inner in call["callback"] if "pool" in inner]
+    assert elsewhere.count(True) > 3 * elsewhere.count(False)
 
 
 def test_the_generator_is_seeded():

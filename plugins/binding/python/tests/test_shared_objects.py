@@ -1176,9 +1176,10 @@ CTRL_C_IN_A_POOL_WAIT = """
 # A scene that would hang ends itself (watchdog) with the stacks on stderr.
 NESTED_POOLS = {
     # MeshModel.load on the first pool, whose vertex callback loads on the next, and so on; the innermost callback waits
-    # for or shuts down the pool of the outermost call: each chain returns, on 1- and 2-thread pools
+    # for or shuts down the pool of the outermost call: each chain returns, on 1- and 2-thread pools, also 300 calls deep
     "waits one pool deeper and more": """
         watchdog(40)
+        sys.setrecursionlimit(10000)
         device, pipeline = kv.Device(), kv.Pipeline()
         def chain(sizes, order, last):
             pools = [kv.Async() for _ in sizes]
@@ -1202,7 +1203,8 @@ NESTED_POOLS = {
             return ends
         cases = [((1, 1), (0, 1), "wait"), ((1, 1), (0, 1), "shutdown"), ((2, 2), (0, 1), "wait"), ((2, 2), (0, 1), "shutdown"),
                  ((1, 1), (0, 1, 0), "wait"), ((2, 2), (0, 1, 0), "wait"), ((2, 1), (0, 1, 0), "shutdown"),
-                 ((1, 1, 1), (0, 1, 2), "wait"), ((1,), (0, 0), "wait")]
+                 ((1, 1, 1), (0, 1, 2), "wait"), ((1,), (0, 0), "wait"), ((1, 1), (0, 1) * 150, "wait"),
+                 ((2, 2), (0, 1) * 150, "shutdown")]
         for sizes, order, last in cases:
             assert chain(sizes, order, getattr(kv.Async, last)) == [1], (sizes, order, last)
     """,
@@ -1461,6 +1463,157 @@ SHUTDOWN_RINGS = {
     ]
 }
 
+# The same ring of two pools where the search for it meets many other waits first: a task T of P (70 threads) waits for
+# Q, then OTHERS more tasks of P wait for a third pool R whose only task waits for the script, and only then does Q's only
+# task close the ring with P's `closer`. It ends at once (wait 0, shutdown 1) however many waits come between; once R's
+# task ends every other wait ends with 1.
+CROWDED_RINGS = {
+    f"a ring of two pools closed by P.{closer}() behind {others} other waits for a pool": POOLS_MEETING + f"""
+        p, q, r = kv.Async(), kv.Async(), kv.Async()
+        assert p.init(70) == 1 and q.init(1) == 1 and r.init(1) == 1
+        outcomes, w_runs, go, r_free = {{}}, threading.Event(), threading.Event(), threading.Event()
+        blocker = pooled(r, lambda: r_free.wait(60))
+        def closing():
+            w_runs.set()
+            assert go.wait(30)
+            outcomes["closing"] = calls(p.{closer})
+        idents = []
+        def waiting(name, call):
+            def side():
+                idents.append(threading.get_ident())
+                outcomes[name] = calls(call)
+            return side
+        w = pooled(q, closing)
+        assert w_runs.wait(30)
+        t = pooled(p, waiting("T", q.wait))
+        while not idents or not seen_in_call(idents[0]):
+            time.sleep(0.005)
+        others = []
+        for k in range({others}):
+            others.append(pooled(p, waiting(k, r.wait)))
+            while len(idents) < k + 2 or not seen_in_call(idents[k + 1]):
+                time.sleep(0.002)
+        time.sleep(0.1)
+        go.set()
+        w.join(20)
+        assert outcomes.get("closing") == {1 if closer == "shutdown" else 0}, outcomes
+        r_free.set()
+        ended(blocker, w, t, *others)
+        assert outcomes == {{"closing": {1 if closer == "shutdown" else 0}, "T": 1, **{{k: 1 for k in range({others})}}}}, outcomes
+        for one in (p, q, r):
+            assert one.shutdown() in (0, 1) and one.init(2) == 1 and kv.Mesh().load(objs[1], one) == 1 and one.shutdown() == 1
+    """ for closer, others in [("wait", 66), ("shutdown", 66)]
+}
+
+# A wait on Q from a task X of P (one pool deeper than a task of Q) runs a task of Q whose callback waits for P: that inner
+# wait lets X rest. Meanwhile a task Y of P, one pool deeper than another task of Q, waits for P too, and both waits wait
+# for a third task of P until it ends. Where the inner wait goes on first, X rests no more: Y's wait waits for X, X's wait
+# on Q for the task of Q that waits for Y's part. The wait on Q comes to close that ring as the task it ran ends, and
+# returns False then; every other wait ends with True.
+RING_ON_A_WAKE = {
+    "a wait on a pool whose own work ends and leaves a ring of waits behind it": POOLS_MEETING + """
+        # a load on the pool from this thread, whose first vertex callback calls callback()
+        def nested(on, callback):
+            model, called = kv.MeshModel(), []
+            def made(data, size, flag):
+                if not called:
+                    called.append(True)
+                    callback()
+                return True
+            model.setVertexBufferCallback(made)
+            assert model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, on) == 1
+        for _ in range(20):
+            p, q = kv.Async(), kv.Async()
+            assert p.init(3) == 1 and q.init(2) == 1
+            outcomes, idents = {}, {}
+            events = {name: threading.Event() for name in ("other", "other ends", "y", "y waits", "outer", "inner")}
+            def side(name, call=None, gate=None):
+                def run():
+                    idents[name] = threading.get_ident()
+                    events[name].set()
+                    if gate is not None:
+                        assert events[gate].wait(30)
+                    if call is not None:
+                        outcomes[name] = calls(call)
+                return run
+            threads = [pooled(p, side("other", gate="other ends"))]
+            assert events["other"].wait(30)
+            threads.append(pooled(q, lambda: nested(p, side("y", p.wait, gate="y waits"))))
+            assert events["y"].wait(30)
+            threads.append(pooled(q, lambda: nested(p, side("outer", q.wait))))
+            assert events["outer"].wait(30)
+            while not seen_in_call(idents["outer"]):
+                time.sleep(0.002)
+            time.sleep(0.05)
+            # queued on Q, whose only taker is the outer wait
+            threads.append(pooled(q, side("inner", p.wait)))
+            assert events["inner"].wait(30)
+            while not seen_in_call(idents["inner"]):
+                time.sleep(0.002)
+            assert idents["inner"] == idents["outer"], "the outer wait did not run the inner call's task"
+            time.sleep(0.05)
+            events["y waits"].set()
+            while not seen_in_call(idents["y"]):
+                time.sleep(0.002)
+            time.sleep(0.05)
+            events["other ends"].set()
+            ended(*threads)
+            assert outcomes["y"] == 1 and outcomes["inner"] == 1 and outcomes["outer"] in (0, 1), outcomes
+            assert p.shutdown() == 1 and q.shutdown() == 1
+    """,
+}
+
+# A wait on P from a task of P runs another queued task of P, whose callback loads the shared model and waits in its
+# callback for Q, busy with a task that waits for the script. Another task of P reads the model meanwhile: the read
+# waits for the load (whose wait for Q does not wait for the reader's task: the wait on P lower on that thread's stack
+# does, and the load does not wait for that one), and goes on once Q's task ends.
+HOLD_ABOVE_AN_OWN_WAIT = {
+    "a read of a model that a call holds above a wait on its own pool, from another task of that pool": POOLS_MEETING + """
+        p, q = kv.Async(), kv.Async()
+        assert p.init(2) == 1 and q.init(1) == 1
+        shared = kv.MeshModel()
+        outcomes, idents = {}, {}
+        events = {name: threading.Event() for name in ("q busy", "q free", "reader", "read", "own wait", "held load", "q wait")}
+        def side(name, call, gate=None):
+            def run():
+                idents[name] = threading.get_ident()
+                events[name].set()
+                if gate is not None:
+                    assert events[gate].wait(30)
+                try:
+                    outcomes[name] = calls(call)
+                except RuntimeError as error:
+                    outcomes[name] = str(error)
+            return run
+        holding = side("q wait", q.wait)
+        shared.setVertexBufferCallback(lambda data, size, flag: "q wait" in idents or holding() or True)
+        threads = [pooled(q, side("q busy", lambda: 1, gate="q free"))]
+        assert events["q busy"].wait(30)
+        threads.append(pooled(p, side("reader", shared.getNumGeometries, gate="read")))
+        threads.append(pooled(p, side("own wait", p.wait)))
+        for name in ("reader", "own wait"):
+            assert events[name].wait(30)
+        while not seen_in_call(idents["own wait"]):
+            time.sleep(0.002)
+        time.sleep(0.05)
+        # queued on P, whose only taker is the wait
+        threads.append(pooled(p, side("held load", lambda: shared.load(device, pipeline, objs[1], kv.MeshModel.FlagNone))))
+        assert events["q wait"].wait(30)
+        assert idents["q wait"] == idents["own wait"], "the wait on P did not run the load's task"
+        while not seen_in_call(idents["q wait"]):
+            time.sleep(0.002)
+        time.sleep(0.05)
+        events["read"].set()
+        while not seen_in_call(idents["reader"]) and "reader" not in outcomes:
+            time.sleep(0.002)
+        time.sleep(0.3)
+        assert "reader" not in outcomes, outcomes
+        events["q free"].set()
+        ended(*threads)
+        assert outcomes == {"q busy": 1, "reader": 1, "own wait": 1, "q wait": 1, "held load": 1}, outcomes
+    """,
+}
+
 OWN_POOL_WAITS = {
     # Q has two threads: task A waits for Q, task B loads on P (and on R, one pool deeper) whose callback waits for Q. By the
     # rules of a wait on one's own pool neither waits for the other: both end with True, whichever comes first
@@ -1563,15 +1716,16 @@ OWN_POOL_WAITS = {
 # A ring of waits through a held model and DEPTH waits for pools: a call that holds the shared model waits in its
 # callback for pool 0 (its `wait`, or its `shutdown`), a task of each pool waits for the next pool, and a task of the
 # last pool changes the model. The holding call runs on a script thread (its callback there, as pool 0's only thread is
-# busy) or on the thread of another pool's task; the change runs in that task's callback or one pool deeper (in the
-# callback of a pooled load that the task makes). The waits begin in turn, CLOSER last, each once the one before is
+# busy) or on the thread of another pool's task; the change runs in that task's callback or DEEPER pooled calls deeper (in
+# the callback of a pooled load that the task makes, whose callback loads on the next of two pools, and so on). The waits begin in turn, CLOSER last, each once the one before is
 # seen in its wait. Whichever closes the ring, the change is refused (the one wait on the ring that is not for a pool)
 # and every other wait ends with its result. Where the change is of another model, held by a call whose callback waits
 # for the script, nothing is refused: every wait goes on once that callback returns.
 HELD_RING = POOLS_MEETING + """
         import functools
         depth, holder, deeper, closer, stop, broken = PARAMS
-        pools, aside = [kv.Async() for _ in range(depth)], [kv.Async(), kv.Async()]
+        sys.setrecursionlimit(10000)
+        pools, aside = [kv.Async() for _ in range(depth)], [kv.Async(), kv.Async(), kv.Async()]
         assert pools[0].init(1) == 1 and all(one.init(2) == 1 for one in pools[1:] + aside)
         shared, other = kv.MeshModel(), kv.MeshModel()
         names = ["hold"] + [f"pool {k}" for k in range(1, depth)] + ["change"]
@@ -1603,18 +1757,18 @@ HELD_RING = POOLS_MEETING + """
             keeping.start()
             assert kept.wait(30)
         change = functools.partial(target.load, device, pipeline, objs[1], kv.MeshModel.FlagNone)
-        def changing():
-            if not deeper:
+        def changing(level=0):
+            if level == deeper:
                 return link("change", change)
             model, ran = kv.MeshModel(), []
             def made(data, size, flag):
                 if not ran:
                     ran.append(threading.get_ident())
-                    link("change", change)
+                    changing(level + 1)
                 return True
             model.setVertexBufferCallback(made)
-            assert model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, aside[1]) == 1
-            assert ran[0] != threading.get_ident(), "the deeper load's callback ran on the task's thread"
+            assert model.load(device, pipeline, objs[1], kv.MeshModel.FlagNone, aside[1 + level % 2]) == 1
+            assert level != 0 or ran[0] != threading.get_ident(), "the deeper load's callback ran on the task's thread"
         threads = [pooled(pools[k], functools.partial(link, f"pool {k + 1}", pools[k + 1].wait)) for k in range(depth - 1)]
         threads.append(pooled(pools[depth - 1], changing))
         for name in names[1:]:
@@ -1646,18 +1800,21 @@ HELD_RING = POOLS_MEETING + """
 """
 HELD_RINGS = {
     (f"a ring through a held model and {depth} pool wait{'s' * (depth > 1)}, closed by the {closer}"
-     f"{', held on a pool' * (holder == 'task')}{', changed a pool deeper' * deeper}{', its holder shutting down' * (stop == 'shutdown')}"
+     f"{', held on a pool' * (holder == 'task')}{', changed a pool deeper' * (deeper == 1)}{f', changed {deeper} pooled calls deeper' * (deeper > 1)}"
+     f"{', its holder shutting down' * (stop == 'shutdown')}"
      if not broken else f"a chain of {depth} pool waits and a held model that is no ring"):
         HELD_RING.replace("PARAMS", repr((depth, holder, deeper, closer, stop, broken)))
     for depth, holder, deeper, closer, stop, broken in [
-        (1, "script", False, "hold", "wait", False),
-        (2, "script", False, "change", "wait", False),
-        (2, "script", False, "hold", "wait", False),
-        (2, "script", False, "pool 1", "wait", False),
-        (2, "task", False, "hold", "shutdown", False),
-        (3, "task", False, "pool 2", "wait", False),
-        (3, "script", True, "change", "wait", False),
-        (3, "script", True, "pool 1", "wait", True),
+        (1, "script", 0, "hold", "wait", False),
+        (2, "script", 0, "change", "wait", False),
+        (2, "script", 0, "hold", "wait", False),
+        (2, "script", 0, "pool 1", "wait", False),
+        (2, "task", 0, "hold", "shutdown", False),
+        (3, "task", 0, "pool 2", "wait", False),
+        (3, "script", 1, "change", "wait", False),
+        (3, "script", 1, "pool 1", "wait", True),
+        (1, "script", 300, "change", "wait", False),
+        (2, "task", 300, "hold", "shutdown", False),
     ]
 }
 
@@ -2441,8 +2598,8 @@ DEADLOCKS_BEHIND_MANY = {
 MANY = {**{f"{count} pool threads' callbacks change one image that a save holds": CALLBACKS_BEHIND_A_SAVE.replace("WAITERS", str(count))
            for count in (48, 64)}, **DEADLOCKS_BEHIND_MANY}
 
-SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **NESTED_POOLS, **SHUTDOWN_RINGS, **OWN_POOL_WAITS,
-          **HELD_RINGS,
+SCENES = {**LOADS, **CHANGES, **OTHER_CALLS, **STREAMS, **CALLBACKS, **ADVERSARIAL, **POOL_WAITS, **NESTED_POOLS, **SHUTDOWN_RINGS,
+          **CROWDED_RINGS, **RING_ON_A_WAKE, **HOLD_ABOVE_AN_OWN_WAIT, **OWN_POOL_WAITS, **HELD_RINGS,
           **UNDER_OWN_CALLS, **FORKS_IN_CALLBACKS, **SIGNALS_ON_A_TURN, **REMADE, **MANY}
 
 
