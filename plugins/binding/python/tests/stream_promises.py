@@ -47,9 +47,11 @@ CELL_BOUND = 90 * SCALE
 # ---- threads that wait
 
 # the system calls in which a call waits for its peer (x86-64 and AArch64 numbers): read, write, open, openat, poll,
-# ppoll, recvfrom, sendto, accept4; and the futex in which a call waits for its turn (FUTEX_WAIT_PRIVATE)
+# ppoll, recvfrom, sendto, accept4; and the futex in which a call waits for its turn or for another thread's outcome
+# (a private wait, plain or of a condition)
 WAITS, FUTEX = {"x86_64": ({0, 1, 2, 7, 44, 45, 257, 271, 288}, 202),
                 "aarch64": ({63, 64, 56, 73, 206, 207, 242}, 98)}.get(os.uname().machine, (set(), None))
+FUTEX_WAITS = {0x80, 0x89, 0x189}
 
 
 def in_wait(tid):
@@ -63,20 +65,22 @@ def in_wait(tid):
         return False
     if int(call[0]) in WAITS:
         return True
-    return "turn" if int(call[0]) == FUTEX and int(call[2], 16) == 0x80 else False
+    return "turn" if int(call[0]) == FUTEX and int(call[2], 16) in FUTEX_WAITS else False
 
 
-def waited(tid, done):
-    """Waits until the thread waits for its peer, or for its turn a few looks in a row (a lock that a call takes
-    briefly is not waited for so long): False where done() comes first, or where it never waits."""
-    deadline, turns = time.monotonic() + 30 * SCALE, 0
+def waited(tids, done):
+    """Waits until the thread (or one of the threads) waits for its peer, or for its turn a few looks in a row (a lock
+    that a call takes briefly is not waited for so long): False where done() comes first, or where none waits."""
+    tids = [tids] if isinstance(tids, int) else tids
+    deadline, turns = time.monotonic() + 30 * SCALE, dict.fromkeys(tids, 0)
     while time.monotonic() < deadline and not done():
-        state = in_wait(tid)
-        if state is True:
-            return True
-        turns = turns + 1 if state == "turn" else 0
-        if turns >= 6:
-            return True
+        for tid in tids:
+            state = in_wait(tid)
+            if state is True:
+                return True
+            turns[tid] = turns[tid] + 1 if state == "turn" else 0
+            if turns[tid] >= 6:
+                return True
         time.sleep(0.003)
     return False
 
@@ -1001,10 +1005,7 @@ def close(stream):
 
 def first_waits(threads):
     """Waits until one of the threads waits for its peer or its turn (or all have ended)."""
-    for _ in range(int(10 * SCALE / 0.01)):
-        if any(in_wait(thread.native_id) for thread in threads if thread.is_alive()) or not any(thread.is_alive() for thread in threads):
-            return
-        time.sleep(0.01)
+    waited([thread.native_id for thread in threads], lambda: not any(thread.is_alive() for thread in threads))
 
 
 # rounds a cell, each over a stream made anew: items over 64 KiB are fewer a round, and the turns of their parts come
@@ -1035,7 +1036,7 @@ def read_items(cell, kind, item, size):
     number_of = {payload: number for number, payload in enumerate(expected)}
     data = b"".join(item.frame(payload) for payload in expected)
 
-    def round_():
+    def round_(number):
         reading = kind.made.reading(cell, data)
         got = [[] for _ in range(READERS)]
 
@@ -1079,7 +1080,7 @@ def write_items(cell, kind, item, size):
     payloads = {write_payload(size, item.fixed, writer, number): (writer, number) for writer in range(WRITERS) for number in range(count)}
     ordered = [[write_payload(size, item.fixed, writer, number) for number in range(count)] for writer in range(WRITERS)]
 
-    def round_():
+    def round_(number):
         writing = kind.made.writing(cell)
         reported = [[] for _ in range(WRITERS)]
 
@@ -1120,11 +1121,12 @@ def write_items(cell, kind, item, size):
 
 
 def rounds(cell, count, round_):
-    """Runs the rounds of a check up to the first that finds faults: its faults, named by the round."""
+    """Runs the rounds of a check (round_(number)) up to the first that finds faults: its faults, named by the
+    round."""
     for number in range(count):
         with processors(number):
             try:
-                faults = round_()
+                faults = round_(number)
             finally:
                 cell.clean()
         if faults:
@@ -1135,10 +1137,10 @@ def rounds(cell, count, round_):
 def handler_moves_nothing(cell, kind, direction):
     """The main thread waits in a call on the stream; a signal handler calls the stream in the same direction: its
     calls move nothing (0 bytes) and do not wait for the call they interrupted, which then moves all its bytes."""
-    faults = []
     main, main_tid = threading.main_thread().ident, threading.get_native_id()
-    for round_ in range(3):
-        waiter = kind.made.waiting(cell, direction, True, round_)
+
+    def round_(number):
+        waiter = kind.made.waiting(cell, direction, True, number)
         results, handled, finished = [], threading.Event(), threading.Event()
 
         def handler(*_):
@@ -1147,7 +1149,7 @@ def handler_moves_nothing(cell, kind, direction):
             except Exception as error:
                 results.append(("call", "%s: %s" % (type(error).__name__, error), "no error"))
             handled.set()
-        signal.signal(signal.SIGALRM, handler)
+        previous = signal.signal(signal.SIGALRM, handler)
 
         def interrupt():
             if not waited(main_tid, finished.is_set):
@@ -1162,25 +1164,22 @@ def handler_moves_nothing(cell, kind, direction):
         finally:
             finished.set()
         fault = interrupting.outcome()
-        signal.signal(signal.SIGALRM, signal.SIG_DFL)
-        if fault:
-            faults.append(fault)
+        signal.signal(signal.SIGALRM, previous)
+        faults = [fault] if fault else []
         for name, got, moved_nothing in results:
             if got != moved_nothing:
                 faults.append("the handler's %s gave %s, not %s" % (name, shown(got), shown(moved_nothing)))
         faults += waiter.after(result)
         waiter.release()
-        cell.clean()
-        if faults:
-            return ["round %d: %s" % (round_, fault) for fault in faults]
-    return faults
+        return faults
+    return rounds(cell, 3, round_)
 
 
 def close_ends_the_wait(cell, kind, direction):
     """A thread waits in a call on the stream; another thread closes the stream: the call ends at once and gives what it
     moved."""
-    for round_ in range(3):
-        waiter = kind.made.waiting(cell, direction, True, round_)
+    def round_(number):
+        waiter = kind.made.waiting(cell, direction, True, number)
         call = Thread(waiter.call)
         faults, closing = [], None
         if not waited(call.native_id, lambda: not call.is_alive()):
@@ -1197,10 +1196,8 @@ def close_ends_the_wait(cell, kind, direction):
         waiter.release()
         if closing is not None:
             closing.join(30)
-        cell.clean()
-        if faults:
-            return ["round %d: %s" % (round_, fault) for fault in faults]
-    return []
+        return faults
+    return rounds(cell, 3, round_)
 
 
 def ctrl_c(elsewhere):
@@ -1209,11 +1206,12 @@ def ctrl_c(elsewhere):
         sleeps: the call raises KeyboardInterrupt within the bound, and the stream goes on after it."""
         signal.signal(signal.SIGINT, signal.default_int_handler)
         main, main_tid = threading.main_thread().ident, threading.get_native_id()
-        for round_ in range(3):
-            waiter = kind.made.waiting(cell, direction, False, round_)
+
+        def round_(number):
+            waiter = kind.made.waiting(cell, direction, False, number)
             asleep, wake = os.pipe()
             sleeper = Thread(lambda: os.read(asleep, 1))
-            state = {}
+            state, outcome = {}, None
 
             def send():
                 if not waited(main_tid, lambda: "done" in state):
@@ -1227,7 +1225,6 @@ def ctrl_c(elsewhere):
                     state["late"] = True
                     waiter.act()
             sending = Thread(send)
-            faults = []
             try:
                 try:
                     outcome = waiter.call()
@@ -1239,23 +1236,21 @@ def ctrl_c(elsewhere):
                 # the signal came once the call had returned: it is told below
                 sending.join(60)
             if "sent" not in state:
-                faults.append("the call never waited: it gave %s" % shown(outcome))
+                faults = ["the call never waited: it gave %s" % shown(outcome)]
             elif state.get("late"):
-                faults.append("the call still waited %g s after SIGINT reached %s, and gave %s once the peer acted" % (
-                    BOUND, "another thread" if elsewhere else "the main thread", shown(outcome)))
+                faults = ["the call still waited %g s after SIGINT reached %s, and gave %s once the peer acted" % (
+                    BOUND, "another thread" if elsewhere else "the main thread", shown(outcome))]
             elif outcome != "KeyboardInterrupt":
-                faults.append("the call gave %s, no KeyboardInterrupt" % shown(outcome))
+                faults = ["the call gave %s, no KeyboardInterrupt" % shown(outcome)]
             else:
-                faults += waiter.resumed()
+                faults = waiter.resumed()
             os.write(wake, b"x")
             sleeper.join(10)
             os.close(asleep)
             os.close(wake)
             waiter.release()
-            cell.clean()
-            if faults:
-                return ["round %d: %s" % (round_, fault) for fault in faults]
-        return []
+            return faults
+        return rounds(cell, 3, round_)
     return check
 
 

@@ -87,18 +87,21 @@ def cells():
 
 
 class Runner:
-    """The runner process (stream_promises.py serve), started anew where it ended: verdict() of a cell."""
+    """The runner process (stream_promises.py serve, or a program that serves as it does), started anew where it
+    ended: verdict() of a cell."""
 
-    def __init__(self, folder, certificates):
-        self.folder, self.certificates, self.process, self.started = folder, certificates, None, 0
+    def __init__(self, folder, certificates, program=None, bound=promises.CELL_BOUND):
+        self.folder, self.certificates, self.bound = folder, certificates, bound
+        self.program = program or [os.path.join(HERE, "stream_promises.py"), "serve"]
+        self.process, self.started = None, 0
 
     def start(self):
         base = os.path.join(self.folder, "runner-%d" % self.started)
         self.started += 1
         os.makedirs(base)
-        self.process = subprocess.Popen([sys.executable, "-X", "faulthandler", os.path.join(HERE, "stream_promises.py"), "serve",
-                                         str(self.certificates), base, str(promises.CELL_BOUND)], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=open(os.path.join(base, "stderr"), "wb"), text=True, cwd=base)
+        self.process = subprocess.Popen([sys.executable, "-X", "faulthandler", *self.program, str(self.certificates), base, str(self.bound)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=open(os.path.join(base, "stderr"), "wb"),
+                                        text=True, cwd=base)
 
     def verdict(self, kind, check, seed):
         if self.process is None or self.process.poll() is not None:
@@ -106,7 +109,7 @@ class Runner:
         self.process.stdin.write(json.dumps({"kind": kind, "check": check, "seed": seed}) + "\n")
         self.process.stdin.flush()
         # the watchdog's bound, and the time its stacks take
-        ready, _, _ = select.select([self.process.stdout], [], [], promises.CELL_BOUND + 900)
+        ready, _, _ = select.select([self.process.stdout], [], [], self.bound + 900)
         line = self.process.stdout.readline() if ready else ""
         if not line:
             self.process.kill()
@@ -148,3 +151,41 @@ def test_the_table_names_what_it_holds():
     kinds, checks = {kind.name for kind in promises.KINDS}, {check for check, _, _ in promises.CHECKS}
     assert {kind for kind, _ in KNOWN} <= kinds and {check for _, check in KNOWN} <= checks
     assert not [cell for cell in KNOWN if promises.applies(*cell) is not None]
+
+
+# ---- the runner reports what a check cannot: a cell that crashes, or that never ends
+
+CRAFTED = """
+import sys
+sys.path.insert(0, %r)
+import stream_programs
+import stream_promises as promises
+# what no engine call does: a check that crashes the process, and one that waits for good
+promises.CHECK["crash"] = (lambda cell, kind: __import__("ctypes").string_at(0), None)
+promises.CHECK["hang"] = (lambda cell, kind: __import__("threading").Event().wait(), None)
+stream_programs.NATIVE_STACKS = False
+sys.exit(promises.serve(*sys.argv[1:]))
+""" % HERE
+
+# the watchdog's bound for the cell that never ends
+HANG = 30 if promises.SANITIZED else 10
+# (end, the watchdog's bound, what the runner reports, what the cell's stderr shows)
+ENDS = [
+    # the sanitizers report the crash and end the process with a status of their own
+    ("crash", promises.CELL_BOUND, "ended with", "Segmentation fault"),
+    ("hang", HANG, "never ended within %d s" % HANG, "in <lambda>"),
+]
+
+
+@pytest.mark.parametrize("end", [row[0] for row in ENDS])
+def test_the_runner_reports_a_cell_that_crashes_or_never_ends(tmp_path, certificates, end):  # noqa: F811
+    """A cell whose check crashes its process, or waits for good, is reported with the stacks of its threads; the
+    runner goes on with the next cell."""
+    bound, expected, shown = next(row[1:] for row in ENDS if row[0] == end)
+    running = Runner(tmp_path, certificates, ["-c", CRAFTED], bound)
+    try:
+        verdict = running.verdict("Blob", end, 1)
+        assert verdict["end"].startswith(expected) and shown in verdict["stderr"], verdict
+        assert running.verdict("Blob", "line read whole beside other readers", 1)["faults"] == []
+    finally:
+        running.stop()
