@@ -14,7 +14,8 @@ whose text follows from its tag and number, so that the model knows what each st
 What the model holds a program to, from what the README promises:
 
 - every line, token or string that a read gives whole is one whole record, and no two readers of the parent get
-  the same one; each reader gets them in order;
+  the same one; each reader gets them in order (also where the records are strings with their length, or zip or
+  lz4 blocks, a record each);
 - a stream whose reading thread is the only one that reads it, closes it or reopens it gives its bytes in order,
   each once, none lost: every read, copy and codec gives exactly the bytes that come next, and fails (or gives
   fewer bytes) only where the data ended;
@@ -24,17 +25,21 @@ What the model holds a program to, from what the README promises:
   that failed or fell short in it (a read that a close cut takes bytes of its own generation only, never of what
   opened after); what a call reports whole is of the size asked for (or up to that generation's end); and the
   generation open at the end comes to its readers whole;
-- a record that a write reported written reaches its sink once, whole and in its writer's order; a write fails
-  only where its stream was closed;
+- a record that a write reported written reaches its sink once, whole and in its writer's order, also beside the
+  writes of other threads; a write fails only where its stream was closed;
+- a SocketSSL's first handshake, which one thread makes while others read and write the socket, succeeds where
+  nothing closed it, and their reads and writes move the session's bytes;
+- Ctrl-C in the main thread's wait for a peer (a load or a save by name too) ends it with KeyboardInterrupt, also
+  where the system hands the signal to another thread;
 - a forked child's reads of a read-only file read on from where the parent was without moving the parent, and
   what a child closes, or drops as it ends (however it ends), is its own copy: the parent reads and writes on;
 - a close of an open that waits for the other end of a FIFO ends it, and opens nothing that another program
   waiting on the same FIFO sees;
 - every program ends (the watchdog ends one that does not, and prints the stacks of its threads).
 
-What the README promises nothing about, the programs leave out: two threads that write one pipe, command or
-socket at once (a held stream, a regular file or a Blob, takes writers in turns), plain reads of one stream by
-several threads, seeks beside other readers, a forked child's reads of a pipe or a socket that its parent reads
+What the README promises nothing about, the programs leave out: two threads that write one stream where one of them
+copies into it (a copy is no item: a held stream, a regular file or a Blob, takes the whole copy in a turn of its
+own), plain reads of one stream by several threads, seeks beside other readers, a forked child's reads of a pipe or a socket that its parent reads
 too (children read only regular files and memory), and reopens of an echo socket, whose reader would wait for
 echoes that went to the connection before.
 
@@ -1194,6 +1199,7 @@ def read_block(read, status):
     count = read(buffer)
     status.append(count != 0)
     return buffer[:count].decode("latin-1")
+
 
 WRITE_CALLS = {
     "puts": lambda obj, text: bool(obj.puts(text)),
