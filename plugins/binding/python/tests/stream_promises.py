@@ -842,9 +842,9 @@ class Pipe:
 
 
 class Connection:
-    """A Socket or SocketSSL connected to a Python peer: plain, or a SocketSSL before any handshake (plain too), after
-    its handshake, or during it (the handshake under way on a thread of the stream's, which the server takes its
-    part of only once let go)."""
+    """A Socket or SocketSSL connected to a Python peer: plain, or a SocketSSL before any handshake (which moves plain
+    bytes as a Socket does), after its handshake, or during it (the handshake under way on a thread of the stream's,
+    which the server takes its part of only once let go)."""
 
     def __init__(self, stage):
         self.stage = stage

@@ -63,7 +63,7 @@ KNOWN_ROWS = [
     (PIPES + ["SocketSSL after its handshake"], items(["line", "string to a terminator"] + PARTED, WRITES, [", over 64 KiB"]),
      PARTED_WRITES),
     (PLAIN_SOCKETS, waits(WAITS[:1], ["write"]), HANDLER_WRITES),
-    ([DURING], waits(WAITS[:1]), HANDSHAKE_HANDLER),
+    ([DURING], waits(WAITS[:1], ["read"]), HANDSHAKE_HANDLER),
     ([DURING], waits(WAITS[2:], ["read"]), HANDSHAKE_CUT),
     ([DURING], waits(WAITS, ["write"]), WRITE_BEFORE_OUTCOME),
     (["SocketSSL after its handshake"], waits(WAITS[2:], ["write"]), TLS_WRITE_CUT),
