@@ -14,7 +14,8 @@ whose text follows from its tag and number, so that the model knows what each st
 What the model holds a program to, from what the README promises:
 
 - every line, token or string that a read gives whole is one whole record, and no two readers of the parent get
-  the same one; each reader gets them in order;
+  the same one; each reader gets them in order (also where the records are strings with their length, or zip or
+  lz4 blocks, a record each);
 - a stream whose reading thread is the only one that reads it, closes it or reopens it gives its bytes in order,
   each once, none lost: every read, copy and codec gives exactly the bytes that come next, and fails (or gives
   fewer bytes) only where the data ended;
@@ -24,17 +25,21 @@ What the model holds a program to, from what the README promises:
   that failed or fell short in it (a read that a close cut takes bytes of its own generation only, never of what
   opened after); what a call reports whole is of the size asked for (or up to that generation's end); and the
   generation open at the end comes to its readers whole;
-- a record that a write reported written reaches its sink once, whole and in its writer's order; a write fails
-  only where its stream was closed;
+- a record that a write reported written reaches its sink once, whole and in its writer's order, also beside the
+  writes of other threads; a write fails only where its stream was closed;
+- a SocketSSL's first handshake, which one thread makes while others read and write the socket, succeeds where
+  nothing closed it, and their reads and writes move the session's bytes;
+- Ctrl-C in the main thread's wait for a peer (a load or a save by name too) ends it with KeyboardInterrupt, also
+  where the system hands the signal to another thread;
 - a forked child's reads of a read-only file read on from where the parent was without moving the parent, and
   what a child closes, or drops as it ends (however it ends), is its own copy: the parent reads and writes on;
 - a close of an open that waits for the other end of a FIFO ends it, and opens nothing that another program
   waiting on the same FIFO sees;
 - every program ends (the watchdog ends one that does not, and prints the stacks of its threads).
 
-What the README promises nothing about, the programs leave out: two threads that write one pipe, command or
-socket at once (a held stream, a regular file or a Blob, takes writers in turns), plain reads of one stream by
-several threads, seeks beside other readers, a forked child's reads of a pipe or a socket that its parent reads
+What the README promises nothing about, the programs leave out: two threads that write one stream where one of them
+copies into it (a copy is no item: a held stream, a regular file or a Blob, takes the whole copy in a turn of its
+own), plain reads of one stream by several threads, seeks beside other readers, a forked child's reads of a pipe or a socket that its parent reads
 too (children read only regular files and memory), and reopens of an echo socket, whose reader would wait for
 echoes that went to the connection before.
 
@@ -57,6 +62,7 @@ import signal
 import socket
 import ssl
 import string
+import struct
 import subprocess
 import sys
 import threading
@@ -65,6 +71,7 @@ import traceback
 import zlib
 
 from stream_items import interrupted_call
+from stream_promises import in_wait
 
 # ---- records
 
@@ -146,9 +153,23 @@ SOLE_READS = ["gets", "readString"]
 # lands: a write to a pty's slave that no one reads, a pipe's read and write, a socket's read and write
 STALLED = ["pty write", "pipe read", "pipe write", "socket read", "socket write"]
 
+# How the records of a source that several threads read may be framed instead of as lines: as strings with their
+# length, or as blocks of zip or lz4 (a record each); and the read of one
+FRAMED_READS = {"length": "readLength", "zip": "readZip", "lz4": "readLz4"}
+# sinks that are never held, whose writes take turns among several writers
+TURNED_SINKS = {"outfifo", "outcmd", "outsock", "outtls"}
+# loads and saves by name of the main thread that wait for a peer that never acts (a FIFO's other end)
+NAMED_STALLED = ["named load", "named save"]
+
 # Faults of the engine that other work mends, which the generator makes only where KALVOREN_STREAM_KNOWN names
-# them: (name, what a program does then). None is open now.
-KNOWN = []
+# them: (name, what a program does then).
+KNOWN = [
+    ("socket writers", "several threads write one plain Socket (its writes take no turn)"),
+    ("first handshake", "threads read and write a SocketSSL while another thread makes its first handshake"),
+    ("length strings", "several threads read strings with their length from one pipe, command or socket"),
+    ("codec blocks", "several threads read zip or lz4 blocks from one pipe, command or socket"),
+    ("named ctrl-c", "Ctrl-C that another thread takes in a load or a save by name of a FIFO"),
+]
 KNOWN_NAMES = [name for name, _ in KNOWN]
 
 
@@ -210,6 +231,7 @@ def generate(seed, known=frozenset(), sanitized=False):
     if rng.random() < 0.35:
         for _ in range(rng.randint(1, 3)):
             threads[0].insert(rng.randint(0, len(threads[0])), ["ctrlc", rng.choice(STALLED), round(rng.uniform(0, 0.03), 4)])
+    taking_turns(seed, streams, threads, known)
     return {"seed": seed, "focus": focus, "known": sorted(known), "streams": streams, "threads": threads,
             "tick": tick, "collector": collector, "wake": wake, "sanitized": sanitized}
 
@@ -280,6 +302,55 @@ def cut_copies(seed, streams, threads):
         reopen = ["reopen", spec["id"], "during", rng.choice([0, 0.5, 2, 5]), "copy"]
         for thread, action in ((spec["consumer"], copy), (rng.choice(others), reopen)):
             threads[thread].insert(rng.randint(0, len(threads[thread])), action)
+
+
+def taking_turns(seed, streams, threads, known):
+    """Items that take turns, and Ctrl-C taken elsewhere, drawn apart from the rest (so that the programs stay as
+    they were otherwise): writers of several threads on a sink that is never held, the records of a source that
+    several threads read framed as strings with their length or as codec blocks, a SocketSSL's first handshake made
+    by one thread while others read or write it, and Ctrl-C taken by another thread than the main one, or in the main
+    thread's load or save by name."""
+    rng = random.Random("taking turns %d" % seed)
+    for spec in streams:
+        kind, sid = spec["kind"], spec["id"]
+        users = [thread for thread, actions in enumerate(threads) if any(action[1] == sid for action in flatten(actions)
+                                                                        if action[0] not in ("fork", "ctrlc"))]
+        copied_in = any(action[0] == "copyin" and action[1] == sid for actions in threads for action in flatten(actions))
+        if kind in TURNED_SINKS and not copied_in and (kind != "outsock" or "socket writers" in known) and rng.random() < 0.6:
+            # a copy into the sink is no item: its writes may part its records among the others'
+            for thread in rng.sample(range(len(threads)), rng.randint(1, len(threads))):
+                for _ in range(rng.randint(1, 3)):
+                    threads[thread].insert(rng.randint(0, len(threads[thread])),
+                                           ["write", sid, rng.choice(["puts", "writeString", "write"]), rng.choice([1, 10, 100])])
+        if spec.get("role") == "shared" and not spec.get("coded") and rng.random() < 0.5:
+            framing = rng.choice(list(FRAMED_READS))
+            if kind in HELD or ("length strings" if framing == "length" else "codec blocks") in known:
+                spec["framing"] = framing
+                for action in every_action(threads):
+                    if action[0] == "items" and action[1] == sid:
+                        action[2] = FRAMED_READS[framing]
+        if kind in ("tls", "outtls") and "first handshake" in known and rng.random() < 0.6:
+            # the handshake of the stream's first connection is a thread's first action, while the others begin theirs
+            spec["late"] = True
+            others = [thread for thread in range(len(threads)) if thread not in users]
+            threads[rng.choice(others or range(len(threads)))].insert(0, ["handshake", sid])
+    for action in threads[0]:
+        if action[0] == "ctrlc" and rng.random() < 0.5:
+            action.append("elsewhere")
+    if rng.random() < 0.3:
+        for _ in range(rng.randint(1, 2)):
+            named = ["ctrlc", rng.choice(NAMED_STALLED), round(rng.uniform(0, 0.03), 4)]
+            if "named ctrl-c" in known and rng.random() < 0.5:
+                named.append("elsewhere")
+            threads[0].insert(rng.randint(0, len(threads[0])), named)
+
+
+def every_action(threads):
+    """Every action of the threads and of the children that they fork."""
+    for action in (action for actions in threads for action in flatten(actions)):
+        yield action
+        if action[0] == "fork":
+            yield from every_action([action[3]])
 
 
 def interference(rng, op, sid):
@@ -420,6 +491,9 @@ def check(program, events, finals):
             faults.add("%s raised in %s by %s: %s", event["op"], json.dumps(event.get("action")), event["who"], event["raised"])
         if event["op"] == "ctrlc" and event.get("outcome") != "KeyboardInterrupt":
             faults.add("Ctrl-C in %s by %s gave %s, no KeyboardInterrupt", json.dumps(event["action"]), event["who"], json.dumps(event.get("outcome"))[:60])
+        if event["op"] == "handshake" and not event.get("result") and not any(
+                other["op"] in ("close", "reopen") and other.get("sid") == event.get("sid") and not is_child(other["who"]) for other in every):
+            faults.add("stream %s: its first handshake failed though nothing closed it", event.get("sid"))
         if event.get("held") is False:
             faults.add("stream %s: the close of %s by %s cut the connection that a program it started holds", event.get("sid"),
                        json.dumps(event["action"]), event["who"])
@@ -840,10 +914,14 @@ class Peer:
         data = bytearray()
         try:
             if self.context is not None:
+                if self.world.specs[self.sid].get("late") and gen == 0:
+                    # the client's handshake waits meanwhile, and the threads of the program meet it
+                    time.sleep(0.05)
                 connection = self.context.wrap_socket(connection, server_side=True)
             if self.role == "feed":
                 spec = self.world.specs[self.sid]
-                fed(connection.sendall, held_bytes(self.world.kv, self.sid, gen, spec["count"], spec.get("coded")), spec["pace"])
+                fed(connection.sendall, held_bytes(self.world.kv, self.sid, gen, spec["count"], spec.get("coded"), spec.get("framing")),
+                    spec["pace"])
                 return
             while chunk := connection.recv(65536):
                 if self.role == "echo":
@@ -917,8 +995,8 @@ class Shared:
         return int(found.group(1) or found.group(2)) if found else None
 
     def held(self, gen):
-        """The bytes of a generation: its records' lines, or their coded form."""
-        return held_bytes(self.world.kv, self.sid, gen, self.spec["count"], self.spec.get("coded"))
+        """The bytes of a generation: its records' lines, their coded form, or the records framed otherwise."""
+        return held_bytes(self.world.kv, self.sid, gen, self.spec["count"], self.spec.get("coded"), self.spec.get("framing"))
 
     def written_file(self, gen):
         path = self.path(gen)
@@ -954,7 +1032,10 @@ class Shared:
             return 0
         self.connects += 1
         if self.kind in TLS:
-            return int(bool(obj.load(self.world.authority) and obj.handshake("localhost")))
+            if not obj.load(self.world.authority):
+                return 0
+            # the first connection of a stream made late: its handshake is a thread's action
+            return 1 if self.spec.get("late") and self.connects == 1 else int(bool(obj.handshake("localhost")))
         return 1
 
 
@@ -970,9 +1051,11 @@ def fed(send, data, pace):
 
 
 @functools.lru_cache(maxsize=64)
-def held_bytes(kv, sid, gen, count, coded):
+def held_bytes(kv, sid, gen, count, coded, framing=None):
     """What a source holds in a generation: its records' lines, or their coded form (zlib's, or an lz4 frame that
-    the engine makes)."""
+    the engine makes), or its records framed otherwise (strings with their length, zip or lz4 blocks)."""
+    if framing is not None:
+        return b"".join(framed(kv, framing, record(source_tag(sid, gen), number).encode()) for number in range(count))
     data = content(source_tag(sid, gen), count).encode()
     if coded == "zip":
         return zlib.compress(data)
@@ -981,6 +1064,18 @@ def held_bytes(kv, sid, gen, count, coded):
         filled_blob(kv, data).encodeLz4(blob)
         return blob_bytes(blob)
     return data
+
+
+def framed(kv, framing, text):
+    """A record as a string with its length, or as a zip or lz4 block, as the engine writes them."""
+    if framing == "length":
+        return struct.pack("<I", len(text)) + text
+    if framing == "zip":
+        coded = zlib.compress(text)
+        return struct.pack("<II", len(text), len(coded)) + coded
+    blob = kv.Blob()
+    blob.writeLz4(text)
+    return blob_bytes(blob)
 
 
 def feed_fifo(path, data, pace):
@@ -1092,7 +1187,19 @@ ITEM_CALLS = {
     "readLine": lambda obj, status: obj.readLine(status),
     "readToken": lambda obj, status: obj.readToken(status),
     "readString": lambda obj, status: obj.readString(ord("\n"), status),
+    "readLength": lambda obj, status: obj.readString(status),
+    "readZip": lambda obj, status: read_block(obj.readZip, status),
+    "readLz4": lambda obj, status: read_block(obj.readLz4, status),
 }
+
+
+def read_block(read, status):
+    """A zip or lz4 block's record, as an item read gives it."""
+    buffer = bytearray(256)
+    count = read(buffer)
+    status.append(count != 0)
+    return buffer[:count].decode("latin-1")
+
 
 WRITE_CALLS = {
     "puts": lambda obj, text: bool(obj.puts(text)),
@@ -1121,6 +1228,9 @@ class World:
         self.inside = {}
         self.finished = set()
         self.waiting = set()
+        # the thread that makes a stream's first handshake (its native id), by the stream, and the handshakes made
+        self.shaking = {}
+        self.shaken = {spec["id"]: threading.Event() for spec in program["streams"]}
 
     def server_context(self):
         if self.context is None:
@@ -1146,7 +1256,7 @@ class World:
                     self.watchers[spec["id"]] = (process, out)
                     waiting_for_partner(process.pid)
             elif spec["kind"] == "blob":
-                stream.obj.write(content(source_tag(spec["id"], 0), spec["count"]).encode())
+                stream.obj.write(stream.held(0))
                 stream.obj.seek(0)
                 next(stream.opens)
             elif spec["kind"] != "outblob":
@@ -1172,6 +1282,8 @@ class World:
             if op == "ctrlc":
                 return self.log(who, action, begun, **self.ctrl_c(*action[1:]))
             stream = self.streams[action[1]]
+            if stream.spec.get("late") and op != "handshake":
+                self.meet_handshake(stream)
             if op not in ("close", "reopen", "deny"):
                 self.inside[who] = (stream.sid, op)
             try:
@@ -1269,14 +1381,31 @@ class World:
         gen, result = stream.open_next()
         return {"gen": gen, "result": int(bool(result)), **({"held": held} if handed else {})}
 
-    def ctrl_c(self, kind, delay):
-        """A call of the main thread that waits for a peer that never acts, and SIGINT to the process after the delay:
-        what the call gave ("KeyboardInterrupt")."""
-        made = stalled(self.kv, kind)
+    def ctrl_c(self, kind, delay, *marks):
+        """A call of the main thread that waits for a peer that never acts, and SIGINT after the delay, to the process
+        or to another thread that sleeps ("elsewhere"): what the call gave ("KeyboardInterrupt")."""
+        made = stalled(self.kv, kind, self.folder)
         try:
-            return {"outcome": interrupted_call(made[1], delay)}
+            return {"outcome": (interrupted_elsewhere if "elsewhere" in marks else interrupted_call)(made[1], delay)}
         finally:
             made[2]()
+
+    # the first handshake of a stream made late, which the other threads meet under way
+    def do_handshake(self, stream, who, number):
+        self.shaking[stream.sid] = threading.get_native_id()
+        try:
+            return {"result": int(bool(stream.obj.handshake("localhost")))}
+        finally:
+            self.shaken[stream.sid].set()
+
+    def meet_handshake(self, stream):
+        """Waits until the thread that makes the stream's first handshake waits for its peer in it, or has made it."""
+        deadline = time.monotonic() + 60
+        while not self.shaken[stream.sid].is_set() and time.monotonic() < deadline:
+            tid = self.shaking.get(stream.sid)
+            if tid is not None and in_wait(tid) is True:
+                return
+            time.sleep(0.001)
 
     def wait_for_a_call(self, stream, who, when, delay, call=None):
         """For "during": waits until another thread is inside a call on the stream (of the action named call, where
@@ -1461,7 +1590,7 @@ class World:
                 if spec.get("coded") and final["open_gen"] is not None:
                     final["open_coded"] = stream.held(final["open_gen"]).decode("latin-1")
                 if spec["role"] == "shared":
-                    self.act("drain", 0, ["items", sid, "gets", 1 << 30], [])
+                    self.act("drain", 0, ["items", sid, FRAMED_READS.get(spec.get("framing"), "gets"), 1 << 30], [])
                 else:
                     self.act("drain", 0, ["block", sid, 65536, 1 << 30], [])
         for sid, stream in self.streams.items():
@@ -1542,8 +1671,50 @@ def hand_on(fd):
     return told
 
 
-def stalled(kv, kind):
+def interrupted_elsewhere(call, delay):
+    """Makes the call on this (the main) thread while another sends SIGINT to a third thread, which sleeps, the delay
+    after it begins: what the call returned, or "KeyboardInterrupt" (as interrupted_call, where the system hands
+    the signal to another thread than the main one)."""
+    asleep, wake = os.pipe()
+    sleeper = threading.Thread(target=os.read, args=(asleep, 1), daemon=True)
+    sleeper.start()
+    told, tell = os.pipe()
+
+    def send():
+        os.read(told, 1)
+        time.sleep(delay)
+        signal.pthread_kill(sleeper.ident, signal.SIGINT)
+        os.close(told)
+    sender = threading.Thread(target=send, daemon=True)
+    sender.start()
+    try:
+        try:
+            os.write(tell, b"x")
+            os.close(tell)
+            outcome = call()
+        except KeyboardInterrupt:
+            outcome = "KeyboardInterrupt"
+        sender.join()
+        time.sleep(0.001)
+    except KeyboardInterrupt:
+        pass
+    os.write(wake, b"x")
+    sleeper.join()
+    os.close(asleep)
+    os.close(wake)
+    return outcome
+
+
+def stalled(kv, kind, folder):
     """A stream whose peer never acts, for a call of the kind: the stream, the call, and what lets it all go."""
+    if kind in NAMED_STALLED:
+        path = os.path.join(folder, "stalled%d.fifo" % next(STALLED_NAMES))
+        os.mkfifo(path)
+        if kind == "named load":
+            return None, lambda: kv.Json().load(path), lambda: os.unlink(path)
+        document = kv.Json()
+        document.create("[1, 2]")
+        return None, lambda: document.save(path), lambda: os.unlink(path)
     if kind == "pty write":
         import tty
         master, slave = os.openpty()
@@ -1567,6 +1738,9 @@ def stalled(kv, kind):
     accepted = peer.accept()[0]
     call = (lambda: stream.read(bytearray(4096))) if kind == "socket read" else (lambda: stream.write(bytes(64 << 20)))
     return stream, call, lambda: (stream.close(), accepted.close(), peer.close())
+
+
+STALLED_NAMES = itertools.count()
 
 
 def waiting_for_partner(pid):
@@ -1758,58 +1932,69 @@ def stacks(leader, errors):
 def serve(seeds, known, base, certificates, bound, program_for=None):
     """Runs the programs of the seeds one after another, each in a forked process of its own in a folder under
     base, and writes a verdict for each as a line of JSON."""
-    import faulthandler
     import kalvorend  # noqa: F401 (every program's process starts with the module loaded)
     subreaper()
     for seed in seeds:
         program = program_for(seed) if program_for else generate(seed, known, sanitized())
         folder = os.path.join(base, "program-%d" % seed)
         os.makedirs(folder)
-        sys.stdout.flush()
-        sys.stderr.flush()
-        pid = os.fork()
-        if pid == 0:
-            try:
-                os.setpgid(0, 0)
-                errors = os.open(os.path.join(folder, "stderr"), os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
-                os.dup2(errors, 2)
-                os.close(errors)
-                faulthandler.register(signal.SIGUSR1, all_threads=True)
-                verdict = run_program(program, folder, certificates)
-                write_json(os.path.join(folder, "verdict.json"), verdict)
-                code = 0
-            except ChildExit:
-                # a child forked by the program's main thread, ending as the interpreter ends
-                return 0
-            except BaseException:
-                os.write(2, traceback.format_exc().encode())
-                code = 4
-            os._exit(code)
-        started = time.monotonic()
-        status = watch(pid, bound, os.path.join(folder, "stderr"))
         try:
-            os.killpg(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        reap_all()
-        verdict = {"seed": seed, "folder": folder, "seconds": round(time.monotonic() - started, 2)}
-        try:
-            with open(os.path.join(folder, "verdict.json")) as found:
-                verdict.update(json.load(found))
-        except (OSError, ValueError):
-            pass
-        if status is None:
-            verdict["end"] = "never ended within %d s" % bound
-        elif status != 0:
-            verdict["end"] = "ended with %s" % describe_status(status)
-        with open(os.path.join(folder, "stderr"), "rb") as errors:
-            verdict["stderr"] = errors.read()[-6000:].decode(errors="replace")
+            verdict = dict(forked(folder, lambda: run_program(program, folder, certificates), bound), seed=seed)
+        except ChildExit:
+            # a child forked by the program's main thread, ending as the interpreter ends
+            return 0
         if "end" not in verdict and not verdict.get("faults") and not os.environ.get("KALVOREN_STREAM_KEEP"):
             shutil.rmtree(folder, ignore_errors=True)
             verdict.pop("stderr")
         print(json.dumps(verdict), flush=True)
     reap_all(block=True)
     return 0
+
+
+def forked(folder, work, bound):
+    """Runs work() in a forked process of its own (a process group of its own, with its standard error in the
+    folder, which dumps its threads' stacks on SIGUSR1) under the watchdog: what work returned (a dict), with the
+    folder, the seconds it took, its stderr, and how its process ended where that was not well ("end"). A child
+    that work's process forks and that ends through the interpreter's end raises ChildExit up to the caller."""
+    import faulthandler
+    sys.stdout.flush()
+    sys.stderr.flush()
+    pid = os.fork()
+    if pid == 0:
+        code = 4
+        try:
+            os.setpgid(0, 0)
+            errors = os.open(os.path.join(folder, "stderr"), os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+            os.dup2(errors, 2)
+            os.close(errors)
+            faulthandler.register(signal.SIGUSR1, all_threads=True)
+            write_json(os.path.join(folder, "verdict.json"), work())
+            code = 0
+        except ChildExit:
+            raise
+        except BaseException:
+            os.write(2, traceback.format_exc().encode())
+        os._exit(code)
+    started = time.monotonic()
+    status = watch(pid, bound, os.path.join(folder, "stderr"))
+    try:
+        os.killpg(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    reap_all()
+    verdict = {"folder": folder, "seconds": round(time.monotonic() - started, 2)}
+    try:
+        with open(os.path.join(folder, "verdict.json")) as found:
+            verdict.update(json.load(found))
+    except (OSError, ValueError):
+        pass
+    if status is None:
+        verdict["end"] = "never ended within %d s" % bound
+    elif status != 0:
+        verdict["end"] = "ended with %s" % describe_status(status)
+    with open(os.path.join(folder, "stderr"), "rb") as errors:
+        verdict["stderr"] = errors.read()[-6000:].decode(errors="replace")
+    return verdict
 
 
 def describe_status(status):

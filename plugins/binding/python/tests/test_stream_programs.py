@@ -103,8 +103,11 @@ def test_the_programs_follow_from_their_seeds():
     assert kinds == set(programs.FOCUSES["mixed"])
     assert ops == {"items", "block", "copy", "codec", "decode", "seek", "close", "reopen", "write", "copyin", "duplex", "waitopen", "fork",
                    "deny", "ctrlc"}
-    # Ctrl-C in each kind of wait for a peer, and a socket's reopen that hands its descriptor to a program first
-    assert {action[1] for program in made for action in programs.flatten(program["threads"][0]) if action[0] == "ctrlc"} == set(programs.STALLED)
+    # Ctrl-C in each kind of wait for a peer (loads and saves by name too), also taken by another thread than the main
+    # one, and a socket's reopen that hands its descriptor to a program first
+    interrupted = [action for program in made for action in programs.flatten(program["threads"][0]) if action[0] == "ctrlc"]
+    assert {action[1] for action in interrupted} == set(programs.STALLED + programs.NAMED_STALLED)
+    assert {action[1] for action in interrupted if action[-1] == "elsewhere"} == set(programs.STALLED)
     assert any(action[0] == "reopen" and action[-1] == "handed" for program in made for actions in program["threads"]
                for action in programs.flatten(actions))
     # a TLS stream opened anew by another thread than its reader's or writer's, a socket's line cut by a reopen, a
@@ -116,6 +119,14 @@ def test_the_programs_follow_from_their_seeds():
     # a copy of a stream's only reader that another thread closes and opens again while it runs
     assert any(action[0] == "reopen" and action[-1] == "copy" for program in made for actions in program["threads"]
                for action in programs.flatten(actions))
+    # several threads that write one sink that is never held (a plain socket's only where its fault is named), and the
+    # records of a source that several threads read framed as strings with their length or as codec blocks
+    def writers(program, sid):
+        return {thread for thread, actions in enumerate(program["threads"]) for action in programs.flatten(actions)
+                if action[0] == "write" and action[1] == sid}
+    assert {spec["kind"] for program in made for spec in program["streams"] if len(writers(program, spec["id"])) > 1} >= \
+        programs.TURNED_SINKS - {"outsock"}
+    assert {spec["framing"] for program in made for spec in program["streams"] if "framing" in spec} == set(programs.FRAMED_READS)
     with pytest.raises(ValueError, match="no known fault: tls"):
         programs.known_from("tls")
 
@@ -239,6 +250,13 @@ FAULTS = [
     ("a bounded decode short of the data, rightly", CODED, [decoded(0, "", 50, False)], {"coded": [90]}, None),
     ("a sink whole", {"id": 0, "kind": "outfifo"}, [sink_writes(0, 0, 1), sink_writes(1, 0)],
      {"collected": {"0": written((0, 0), (1, 0), (0, 1))}}, None),
+    ("a record parted by another writer's", {"id": 0, "kind": "outsock"}, [sink_writes(0, 0), sink_writes(1, 0)],
+     {"collected": {"0": written((0, 0))[:9] + written((1, 0)) + written((0, 0))[9:]}}, "stream 0: generation 0 holds"),
+    ("a first handshake that failed", source(kind="tls"), [{"who": 1, "op": "handshake", "sid": 0, "result": 0},
+                                                          items(0, rec(0), rec(1), rec(2))], {},
+     "stream 0: its first handshake failed though nothing closed it"),
+    ("a first handshake that a close cut", source(kind="tls"), [{"who": 1, "op": "handshake", "sid": 0, "result": 0},
+                                                               {"who": 2, "op": "close", "sid": 0}], {}, None),
     ("a record written twice", {"id": 0, "kind": "outfile"}, [sink_writes(0, 0, 1)],
      {"collected": {"0": written((0, 0), (0, 1), (0, 0))}}, "stream 0: record w0t0-0"),
     ("a record lost", {"id": 0, "kind": "outfile"}, [sink_writes(0, 0, 1)], {"collected": {"0": written((0, 0))}},
