@@ -117,8 +117,8 @@ public:
 	// What a call does over the descriptor it found: the session's bytes where a handshake over it
 	// succeeded; it waits where a handshake over it is under way, and looks again once that one has
 	// ended; none where one failed or was cut and waits to go on, or where none was made yet over a
-	// connection of a socket that has had a session (or of one that a secure listener accepts), whose
-	// handshake another thread may be about to make; plain bytes otherwise.
+	// connection of a socket on which a handshake was begun before (or of one that a secure listener
+	// accepts), whose handshake another thread may be about to make; plain bytes otherwise.
 	enum class Mode { Plain, Refused, Pending, Secure };
 	Mode modeOf(const Use &use) const {
 		std::lock_guard<ForkLock> guard(session_lock);
@@ -560,6 +560,10 @@ public:
 			}
 			if(!(reading && reading->entered())) reason = "the socket was closed";
 		}
+		// the handshake begins: whatever its outcome, the socket means its connections to be secure
+		// from now on, so that no plain byte of another thread's goes out over one opened anew before
+		// the handshake over it, nor comes in from there
+		if(reason.empty()) secure();
 		bool cut_now = false;
 		// the session is this call's own until it is made: its steps need no lock, and its waits
 		// (up to the time-out, also on a non-blocking socket) end at a close
@@ -711,8 +715,8 @@ public:
 	// the handshake over the descriptor of this generation failed
 	bool failed = false;
 	uint64_t failed_generation = 0;
-	// a session was made once (or the socket takes connections that a secure listener accepts): a
-	// connection without one moves nothing
+	// a handshake was begun once (or the socket takes connections that a secure listener accepts): a
+	// connection without a session moves nothing
 	bool secured = false;
 	std::atomic<bool> verify = true;
 	// the closes that began (getCloses)

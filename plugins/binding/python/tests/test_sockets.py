@@ -489,17 +489,40 @@ BEFORE_HANDSHAKE = [
 ]
 
 
-@pytest.mark.parametrize("case", [row[0] for row in BEFORE_HANDSHAKE])
-def test_a_secure_socket_opened_anew_moves_nothing_plain_before_its_handshake(kv, certificates, case):
-    """A SocketSSL that has had a session, opened and connected anew (as a thread does while others read and write
-    it), moves no plain bytes until the new connection's handshake: what another thread writes meanwhile fails, and
-    the handshake then succeeds and carries the session's bytes."""
-    call = next(row[1] for row in BEFORE_HANDSHAKE if row[0] == case)
+def first_handshake_made(kv, certificates, client):
     port, serving = python_tls_server(certificates)
-    client = connected(kv, port, cls=kv.SocketSSL)
-    assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
+    assert client.open("127.0.0.1", port) == 1 and client.connect(5) == 1
+    assert client.handshake("localhost") == 1
     assert client.readString(0) == "hello over tls"
     assert client.writeu64(7) == 1 and client.readu64() == 7 and serving.outcome() is True
+
+
+def first_handshake_failed(kv, certificates, client):
+    peer = listener()
+    assert client.open("127.0.0.1", peer.getsockname()[1]) == 1 and client.connect(5) == 1
+    connection, _ = peer.accept()
+    peer.close()
+    connection.close()
+    assert client.handshake("localhost") == 0
+
+
+# How the socket's first connection went: (case, what makes it)
+FIRST_CONNECTIONS = [
+    ("session made", first_handshake_made),
+    ("handshake failed", first_handshake_failed),
+]
+
+
+@pytest.mark.parametrize("first", [row[0] for row in FIRST_CONNECTIONS])
+@pytest.mark.parametrize("case", [row[0] for row in BEFORE_HANDSHAKE])
+def test_a_secure_socket_opened_anew_moves_nothing_plain_before_its_handshake(kv, certificates, case, first, capfd):
+    """A SocketSSL on which a handshake was begun (whether it made a session or failed), opened and connected anew
+    (as a thread does while others read and write it), moves no plain bytes until the new connection's handshake:
+    what another thread writes meanwhile fails, and the handshake then succeeds and carries the session's bytes."""
+    call = next(row[1] for row in BEFORE_HANDSHAKE if row[0] == case)
+    client = kv.SocketSSL()
+    assert client.load(str(certificates / "ca.pem")) == 1
+    next(row[1] for row in FIRST_CONNECTIONS if row[0] == first)(kv, certificates, client)
     port, serving = python_tls_server(certificates)
     assert client.open("127.0.0.1", port) == 1 and client.connect(5) == 1
     assert call(client) == 0
@@ -507,6 +530,7 @@ def test_a_secure_socket_opened_anew_moves_nothing_plain_before_its_handshake(kv
     assert client.readString(0) == "hello over tls"
     assert client.writeu64(8) == 1 and client.readu64() == 8 and serving.outcome() is True
     client.close()
+    capfd.readouterr()
 
 
 # ---- Items read by several threads of one socket

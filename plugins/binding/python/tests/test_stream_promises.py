@@ -22,34 +22,16 @@ from test_sockets import certificates  # noqa: F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-SOCKETS_UNTURNED = ("a plain Socket's writes (and a SocketSSL's with no session) take no writing turn: another thread's "
-                    "write comes between the parts of one")
-FIRST_HANDSHAKE = ("a SocketSSL moves plain bytes while its first handshake runs: a read takes the handshake's records, a "
-                   "write goes out in plain, and the handshake fails")
-PARTED_READS = "the length (or the header) and the bytes of an item are read in turns of their own: another reader comes between"
 PARTED_WRITES = ("the parts of an item over 64 KiB go in writes of their own, each in its own turn: another writer's item "
                  "comes between them")
-HANDLER_WRITES = "a handler's write on a plain Socket takes no turn: it moves its bytes into the middle of the waiting write"
-HANDSHAKE_HANDLER = "a handler's call during the first handshake moves plain bytes, or waits for the peer"
-HANDSHAKE_CUT = "a handshake that Ctrl-C cut does not go on: the next handshake sends a new hello and fails"
-WRITE_BEFORE_OUTCOME = "a write that meets the first handshake under way moves plain bytes at once instead of waiting for its outcome"
-TLS_WRITE_CUT = ("a SocketSSL write that Ctrl-C ended leaves its last record half sent: the session's next write fails, and the "
-                 "peer gets none of it")
-NAMED_ELSEWHERE = "a load or a save by name looks for a signal once before its wait: one that another thread took never ends it"
 
-READS, WRITES = promises.READS, promises.WRITES
-WAITS = [promise for promise, _ in promises.WAIT_PROMISES]
+WRITES = promises.WRITES
 
 
 def items(names, way, sizes=("", ", over 64 KiB")):
     return ["%s %s%s" % (name, way, size) for name in names for size in sizes]
 
 
-def waits(names, directions=("read", "write")):
-    return ["%s: %s" % (name, direction) for name in names for direction in directions]
-
-
-ALL_ITEMS = [item.name for item in promises.ITEMS]
 PARTED = ["string with its length", "zip block", "lz4 block"]
 PIPES = ["File of a FIFO", "File of a given descriptor", "File of a command", "Source of a FIFO"]
 PLAIN_SOCKETS = ["Socket", "SocketSSL before its handshake"]
@@ -57,17 +39,8 @@ DURING = "SocketSSL during its handshake"
 
 # The cells that fail on the engine as it is now: (kinds, checks, what is wrong)
 KNOWN_ROWS = [
-    (PLAIN_SOCKETS, items(ALL_ITEMS, WRITES), SOCKETS_UNTURNED),
-    ([DURING], items(ALL_ITEMS, WRITES) + items(ALL_ITEMS, READS), FIRST_HANDSHAKE),
-    (PIPES + PLAIN_SOCKETS + ["SocketSSL after its handshake"], items(PARTED, READS), PARTED_READS),
-    (PIPES + ["SocketSSL after its handshake"], items(["line", "string to a terminator"] + PARTED, WRITES, [", over 64 KiB"]),
-     PARTED_WRITES),
-    (PLAIN_SOCKETS, waits(WAITS[:1], ["write"]), HANDLER_WRITES),
-    ([DURING], waits(WAITS[:1], ["read"]), HANDSHAKE_HANDLER),
-    ([DURING], waits(WAITS[2:], ["read"]), HANDSHAKE_CUT),
-    ([DURING], waits(WAITS, ["write"]), WRITE_BEFORE_OUTCOME),
-    (["SocketSSL after its handshake"], waits(WAITS[2:], ["write"]), TLS_WRITE_CUT),
-    (["Json by name of a FIFO", "Xml by name of a FIFO"], waits(WAITS[3:]), NAMED_ELSEWHERE),
+    (PIPES + PLAIN_SOCKETS + [DURING, "SocketSSL after its handshake"],
+     items(["line", "string to a terminator"] + PARTED, WRITES, [", over 64 KiB"]), PARTED_WRITES),
 ]
 KNOWN = {(kind, check): reason for kinds, checks, reason in KNOWN_ROWS for kind in kinds for check in checks}
 
