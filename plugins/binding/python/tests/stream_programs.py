@@ -163,13 +163,7 @@ NAMED_STALLED = ["named load", "named save"]
 
 # Faults of the engine that other work mends, which the generator makes only where KALVOREN_STREAM_KNOWN names
 # them: (name, what a program does then).
-KNOWN = [
-    ("socket writers", "several threads write one plain Socket (its writes take no turn)"),
-    ("first handshake", "threads read and write a SocketSSL while another thread makes its first handshake"),
-    ("length strings", "several threads read strings with their length from one pipe, command or socket"),
-    ("codec blocks", "several threads read zip or lz4 blocks from one pipe, command or socket"),
-    ("named ctrl-c", "Ctrl-C that another thread takes in a load or a save by name of a FIFO"),
-]
+KNOWN = []
 KNOWN_NAMES = [name for name, _ in KNOWN]
 
 
@@ -316,7 +310,7 @@ def taking_turns(seed, streams, threads, known):
         users = [thread for thread, actions in enumerate(threads) if any(action[1] == sid for action in flatten(actions)
                                                                         if action[0] not in ("fork", "ctrlc"))]
         copied_in = any(action[0] == "copyin" and action[1] == sid for actions in threads for action in flatten(actions))
-        if kind in TURNED_SINKS and not copied_in and (kind != "outsock" or "socket writers" in known) and rng.random() < 0.6:
+        if kind in TURNED_SINKS and not copied_in and rng.random() < 0.6:
             # a copy into the sink is no item: its writes may part its records among the others'
             for thread in rng.sample(range(len(threads)), rng.randint(1, len(threads))):
                 for _ in range(rng.randint(1, 3)):
@@ -324,12 +318,11 @@ def taking_turns(seed, streams, threads, known):
                                            ["write", sid, rng.choice(["puts", "writeString", "write"]), rng.choice([1, 10, 100])])
         if spec.get("role") == "shared" and not spec.get("coded") and rng.random() < 0.5:
             framing = rng.choice(list(FRAMED_READS))
-            if kind in HELD or ("length strings" if framing == "length" else "codec blocks") in known:
-                spec["framing"] = framing
-                for action in every_action(threads):
-                    if action[0] == "items" and action[1] == sid:
-                        action[2] = FRAMED_READS[framing]
-        if kind in ("tls", "outtls") and "first handshake" in known and rng.random() < 0.6:
+            spec["framing"] = framing
+            for action in every_action(threads):
+                if action[0] == "items" and action[1] == sid:
+                    action[2] = FRAMED_READS[framing]
+        if kind in ("tls", "outtls") and rng.random() < 0.6:
             # the handshake of the stream's first connection is a thread's first action, while the others begin theirs
             spec["late"] = True
             others = [thread for thread in range(len(threads)) if thread not in users]
@@ -340,7 +333,7 @@ def taking_turns(seed, streams, threads, known):
     if rng.random() < 0.3:
         for _ in range(rng.randint(1, 2)):
             named = ["ctrlc", rng.choice(NAMED_STALLED), round(rng.uniform(0, 0.03), 4)]
-            if "named ctrl-c" in known and rng.random() < 0.5:
+            if rng.random() < 0.5:
                 named.append("elsewhere")
             threads[0].insert(rng.randint(0, len(threads[0])), named)
 

@@ -102,12 +102,12 @@ def test_the_programs_follow_from_their_seeds():
     ops = {action[0] for program in made for actions in program["threads"] for action in programs.flatten(actions)}
     assert kinds == set(programs.FOCUSES["mixed"])
     assert ops == {"items", "block", "copy", "codec", "decode", "seek", "close", "reopen", "write", "copyin", "duplex", "waitopen", "fork",
-                   "deny", "ctrlc"}
+                   "deny", "ctrlc", "handshake"}
     # Ctrl-C in each kind of wait for a peer (loads and saves by name too), also taken by another thread than the main
     # one, and a socket's reopen that hands its descriptor to a program first
     interrupted = [action for program in made for action in programs.flatten(program["threads"][0]) if action[0] == "ctrlc"]
     assert {action[1] for action in interrupted} == set(programs.STALLED + programs.NAMED_STALLED)
-    assert {action[1] for action in interrupted if action[-1] == "elsewhere"} == set(programs.STALLED)
+    assert {action[1] for action in interrupted if action[-1] == "elsewhere"} == set(programs.STALLED + programs.NAMED_STALLED)
     assert any(action[0] == "reopen" and action[-1] == "handed" for program in made for actions in program["threads"]
                for action in programs.flatten(actions))
     # a TLS stream opened anew by another thread than its reader's or writer's, a socket's line cut by a reopen, a
@@ -119,14 +119,15 @@ def test_the_programs_follow_from_their_seeds():
     # a copy of a stream's only reader that another thread closes and opens again while it runs
     assert any(action[0] == "reopen" and action[-1] == "copy" for program in made for actions in program["threads"]
                for action in programs.flatten(actions))
-    # several threads that write one sink that is never held (a plain socket's only where its fault is named), and the
-    # records of a source that several threads read framed as strings with their length or as codec blocks
+    # several threads that write one sink that is never held, the records of a source that several threads read framed
+    # as strings with their length or as codec blocks, and a TLS stream's first handshake that the others meet
     def writers(program, sid):
         return {thread for thread, actions in enumerate(program["threads"]) for action in programs.flatten(actions)
                 if action[0] == "write" and action[1] == sid}
     assert {spec["kind"] for program in made for spec in program["streams"] if len(writers(program, spec["id"])) > 1} >= \
-        programs.TURNED_SINKS - {"outsock"}
+        programs.TURNED_SINKS
     assert {spec["framing"] for program in made for spec in program["streams"] if "framing" in spec} == set(programs.FRAMED_READS)
+    assert {spec["kind"] for program in made for spec in program["streams"] if spec.get("late")} == {"tls", "outtls"}
     with pytest.raises(ValueError, match="no known fault: tls"):
         programs.known_from("tls")
 
