@@ -7,6 +7,7 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <chrono>
 #include <climits>
@@ -290,7 +291,9 @@ TEST(ShaderSources, FilesAreReadCloseOnExec) {
 		std::vector<bool> held;
 		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
 		while((held = closedOnExec(pipe, writer)).empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-		EXPECT_EQ(held, std::vector<bool>{true}) << read.what;
+		// the name's lookup and the read's own open may both be seen: each is close-on-exec
+		EXPECT_FALSE(held.empty()) << read.what;
+		EXPECT_EQ(std::count(held.begin(), held.end(), false), 0) << read.what;
 		EXPECT_EQ(write(writer, read.text, std::strlen(read.text)), ssize_t(std::strlen(read.text)));
 		close(writer);
 		reader.join();
