@@ -68,7 +68,8 @@ public:
 	}
 	// Room for every part first: an item whose whole finds no memory writes nothing, rather than a
 	// header without its bytes.
-	size_t writeParts(const StreamPart *parts, size_t count, uint64_t) override {
+	size_t writeParts(const StreamPart *parts, size_t count, uint64_t closes) override {
+		if(closes != getCloses()) return 0;
 		size_t total = 0;
 		for(size_t i = 0; i < count; i++) {
 			if(parts[i].size > SIZE_MAX - position - total) return 0;
