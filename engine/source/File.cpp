@@ -286,21 +286,19 @@ ssize_t Channel::take(void *into, size_t size) {
 // The parts of an item go in one call where the descriptor takes them so (a socket sends no small
 // last part alone behind the others); a call aside moves one part at a time.
 ssize_t Channel::give(const StreamBytes::Joined &bytes) {
+	if(kind == Kind::Shared && !giving.nowait) return giveAside(bytes.front(), bytes.frontSize());
 	iovec spans[8];
-	int count = 0;
-	if(kind == Kind::Socket || giving.nowait) count = static_cast<int>(bytes.spans(spans, std::size(spans)));
+	int count = static_cast<int>(bytes.spans(spans, std::size(spans)));
 	if(kind == Kind::Own) return count == 1 ? ::write(fd, spans[0].iov_base, spans[0].iov_len) : ::writev(fd, spans, count);
 	if(kind == Kind::Socket) {
 		msghdr message = {};
 		message.msg_iov = spans;
 		message.msg_iovlen = size_t(count);
-		return sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+		return sendmsg(fd, &message, MSG_DONTWAIT);
 	}
-	if(giving.nowait) {
-		ssize_t given = pwritev2(fd, spans, count, -1, RWF_NOWAIT);
-		if(given >= 0 || !refusesNowait(errno)) return given;
-		giving.nowait = false;
-	}
+	ssize_t given = pwritev2(fd, spans, count, -1, RWF_NOWAIT);
+	if(given >= 0 || !refusesNowait(errno)) return given;
+	giving.nowait = false;
 	return giveAside(bytes.front(), bytes.frontSize());
 }
 
@@ -713,14 +711,8 @@ public:
 
 	size_t read(void *dest, size_t size) override { return readOver(dest, size, nullptr); }
 	size_t readSince(void *dest, size_t size, uint64_t closes) override { return readOver(dest, size, &closes); }
-	size_t write(const void *src, size_t size) override {
-		StreamPart part = {src, size};
-		return writeOver(&part, 1, nullptr);
-	}
-	size_t writeSince(const void *src, size_t size, uint64_t closes) override {
-		StreamPart part = {src, size};
-		return writeOver(&part, 1, &closes);
-	}
+	size_t write(const void *src, size_t size) override { return writeOver(src, size, nullptr); }
+	size_t writeSince(const void *src, size_t size, uint64_t closes) override { return writeOver(src, size, &closes); }
 	// The parts under the mutex, or in one turn of the channel's writing.
 	size_t writeParts(const StreamPart *parts, size_t count, uint64_t closes) override { return writeOver(parts, count, &closes); }
 	bool readUntil(StreamText &text, uint8_t term) override {
@@ -1100,6 +1092,10 @@ private:
 	}
 	size_t readOver(void *dest, size_t size, const uint64_t *since) {
 		return transfer(Reading, size, [&] { return fread_unlocked(dest, 1, size, file); }, [&](Channel &use) { return use.read(dest, size); }, since);
+	}
+	size_t writeOver(const void *src, size_t size, const uint64_t *since) {
+		StreamPart part = {src, size};
+		return transfer(Writing, size, [&] { return fwrite_unlocked(src, 1, size, file); }, [&](Channel &use) { return use.write(StreamBytes::Joined(&part, 1)); }, since);
 	}
 	size_t writeOver(const StreamPart *parts, size_t count, const uint64_t *since) {
 		StreamBytes::Joined bytes(parts, count);
