@@ -66,6 +66,26 @@ public:
 		size = std::max(size, position);
 		return count;
 	}
+	// Room for every part first: an item whose whole finds no memory writes nothing, rather than a
+	// header without its bytes.
+	size_t writeParts(const StreamPart *parts, size_t count, uint64_t closes) override {
+		if(closes != getCloses()) return 0;
+		size_t total = 0;
+		for(size_t i = 0; i < count; i++) {
+			if(parts[i].size > SIZE_MAX - position - total) return 0;
+			total += parts[i].size;
+		}
+		// a part may lie inside this block, which growing may move
+		uintptr_t old = reinterpret_cast<uintptr_t>(data), old_end = old + capacity;
+		if(!reserve(position + total, true)) return 0;
+		size_t written = 0;
+		for(size_t i = 0; i < count; i++) {
+			uintptr_t at = reinterpret_cast<uintptr_t>(parts[i].bytes);
+			const void *from = at >= old && at < old_end ? data + (at - old) : parts[i].bytes;
+			if(parts[i].size != 0) written += write(from, parts[i].size);
+		}
+		return written;
+	}
 	bool flush() override { return true; }
 
 	// Memory for at least count bytes; geometric growth when grow is set.

@@ -75,7 +75,8 @@ public:
 	// At most size bytes, fewer only at the end of the data, on an error, or once closed or ended by
 	// an interrupt.
 	size_t read(void *dest, size_t size);
-	size_t write(const void *src, size_t size);
+	// The bytes (the parts of one item) in one writing turn.
+	size_t write(const StreamBytes::Joined &bytes);
 	// An item of a read (StreamObject::readItem) through the bytes read ahead, under the reading turn.
 	void readItem(StreamItem &item);
 	// A pipe refuses; a device may take it. Refused while a read is under way, which may wait.
@@ -124,7 +125,7 @@ private:
 	bool await(short events);
 	template <class Call> ssize_t whenReady(short events, Call call);
 	ssize_t take(void *into, size_t size);
-	ssize_t give(const void *from, size_t size);
+	ssize_t give(const StreamBytes::Joined &bytes);
 	ssize_t takeAside(void *into, size_t size);
 	ssize_t giveAside(const void *from, size_t size);
 
@@ -282,15 +283,23 @@ ssize_t Channel::take(void *into, size_t size) {
 	return takeAside(into, size);
 }
 
-ssize_t Channel::give(const void *from, size_t size) {
-	if(kind == Kind::Own) return ::write(fd, from, size);
-	if(kind == Kind::Socket) return ::send(fd, from, size, MSG_DONTWAIT);
-	if(!giving.nowait) return giveAside(from, size);
-	iovec span = {const_cast<void *>(from), size};
-	ssize_t count = pwritev2(fd, &span, 1, -1, RWF_NOWAIT);
-	if(count >= 0 || !refusesNowait(errno)) return count;
+// The parts of an item go in one call where the descriptor takes them so (a socket sends no small
+// last part alone behind the others); a call aside moves one part at a time.
+ssize_t Channel::give(const StreamBytes::Joined &bytes) {
+	if(kind == Kind::Shared && !giving.nowait) return giveAside(bytes.front(), bytes.frontSize());
+	iovec spans[8];
+	int count = static_cast<int>(bytes.spans(spans, std::size(spans)));
+	if(kind == Kind::Own) return count == 1 ? ::write(fd, spans[0].iov_base, spans[0].iov_len) : ::writev(fd, spans, count);
+	if(kind == Kind::Socket) {
+		msghdr message = {};
+		message.msg_iov = spans;
+		message.msg_iovlen = size_t(count);
+		return sendmsg(fd, &message, MSG_DONTWAIT);
+	}
+	ssize_t given = pwritev2(fd, spans, count, -1, RWF_NOWAIT);
+	if(given >= 0 || !refusesNowait(errno)) return given;
 	giving.nowait = false;
-	return giveAside(from, size);
+	return giveAside(bytes.front(), bytes.frontSize());
 }
 
 // A read that may wait where no poll can watch it (the caller's own read may take the bytes that
@@ -393,14 +402,13 @@ void Channel::readItem(StreamItem &item) {
 	}
 }
 
-size_t Channel::write(const void *src, size_t size) {
+size_t Channel::write(const StreamBytes::Joined &bytes) {
 	if(!writable || !writing.enter(closed)) return 0;
 	Entered turn(writing);
-	const uint8_t *from = static_cast<const uint8_t *>(src);
-	size_t total = 0;
+	size_t total = 0, size = bytes.size();
 	giving.cut = false;
 	while(total < size && !giving.cut) {
-		ssize_t count = whenReady(POLLOUT, [&] { return give(from + total, size - total); });
+		ssize_t count = whenReady(POLLOUT, [&] { return give(bytes.after(total)); });
 		if(count <= 0) break;
 		total += size_t(count);
 	}
@@ -703,12 +711,10 @@ public:
 
 	size_t read(void *dest, size_t size) override { return readOver(dest, size, nullptr); }
 	size_t readSince(void *dest, size_t size, uint64_t closes) override { return readOver(dest, size, &closes); }
-	size_t write(const void *src, size_t size) override {
-		return transfer(Writing, size, [&] { return fwrite_unlocked(src, 1, size, file); }, [&](Channel &use) { return use.write(src, size); });
-	}
-	size_t writeSince(const void *src, size_t size, uint64_t closes) override {
-		return transfer(Writing, size, [&] { return fwrite_unlocked(src, 1, size, file); }, [&](Channel &use) { return use.write(src, size); }, &closes);
-	}
+	size_t write(const void *src, size_t size) override { return writeOver(src, size, nullptr); }
+	size_t writeSince(const void *src, size_t size, uint64_t closes) override { return writeOver(src, size, &closes); }
+	// The parts under the mutex, or in one turn of the channel's writing.
+	size_t writeParts(const StreamPart *parts, size_t count, uint64_t closes) override { return writeOver(parts, count, &closes); }
 	bool readUntil(StreamText &text, uint8_t term) override {
 		Turn guard(mutex);
 		if(file == nullptr) {
@@ -1086,6 +1092,23 @@ private:
 	}
 	size_t readOver(void *dest, size_t size, const uint64_t *since) {
 		return transfer(Reading, size, [&] { return fread_unlocked(dest, 1, size, file); }, [&](Channel &use) { return use.read(dest, size); }, since);
+	}
+	size_t writeOver(const void *src, size_t size, const uint64_t *since) {
+		StreamPart part = {src, size};
+		return transfer(Writing, size, [&] { return fwrite_unlocked(src, 1, size, file); }, [&](Channel &use) { return use.write(StreamBytes::Joined(&part, 1)); }, since);
+	}
+	size_t writeOver(const StreamPart *parts, size_t count, const uint64_t *since) {
+		StreamBytes::Joined bytes(parts, count);
+		auto on_file = [&] {
+			size_t total = 0;
+			for(size_t i = 0; i < count; i++) {
+				size_t written = parts[i].size != 0 ? fwrite_unlocked(parts[i].bytes, 1, parts[i].size, file) : 0;
+				total += written;
+				if(written != parts[i].size) break;
+			}
+			return total;
+		};
+		return transfer(Writing, bytes.size(), on_file, [&](Channel &use) { return use.write(bytes); }, since);
 	}
 
 	// stdio needs a positioning call between reads and writes of one stream

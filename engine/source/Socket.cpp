@@ -314,9 +314,17 @@ bool SocketObject::receiveItem(StreamItem &item, const Use &use, bool recallable
 	return false;
 }
 
-size_t SocketObject::write(const void *src, size_t size) { return core()->send(src, size); }
+size_t SocketObject::write(const void *src, size_t size) {
+	StreamPart part = {src, size};
+	return core()->send(StreamBytes::Joined(&part, 1));
+}
 
-size_t SocketObject::writeSince(const void *src, size_t size, uint64_t closes) { return core()->send(src, size, &closes); }
+size_t SocketObject::writeSince(const void *src, size_t size, uint64_t closes) {
+	StreamPart part = {src, size};
+	return core()->send(StreamBytes::Joined(&part, 1), &closes);
+}
+
+size_t SocketObject::writeParts(const StreamPart *parts, size_t count, uint64_t closes) { return core()->send(StreamBytes::Joined(parts, count), &closes); }
 
 bool SocketObject::flush() { return isOpened(); }
 
@@ -366,11 +374,30 @@ void SocketObject::receiveDatagramItem(StreamItem &item, const Use &use) {
 	}
 }
 
-size_t SocketObject::send(const void *src, size_t size, const uint64_t *since) {
+namespace {
+
+// The most spans that one send takes: an item has a few parts.
+constexpr size_t SentSpans = 8;
+
+// One send of the bytes, without waiting: to a datagram socket's peer where one is given.
+ssize_t sendSpans(int fd, const StreamBytes::Joined &bytes, const sockaddr_storage *to = nullptr, socklen_t to_size = 0) {
+	if(to == nullptr && bytes.frontSize() == bytes.size()) return ::send(fd, bytes.front(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+	iovec spans[SentSpans];
+	msghdr message = {};
+	message.msg_name = const_cast<sockaddr_storage *>(to);
+	message.msg_namelen = to_size;
+	message.msg_iov = spans;
+	message.msg_iovlen = bytes.spans(spans, SentSpans);
+	return sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+} // namespace
+
+size_t SocketObject::send(const StreamBytes::Joined &bytes, const uint64_t *since) {
 	Use use(*this);
 	if(use.fd < 0 || (since != nullptr && *since != use.generation)) return 0;
-	const uint8_t *from = static_cast<const uint8_t *>(src);
 	if(use.type == Socket::TypeDatagram) {
+		// the parts of one item are one datagram
 		sockaddr_storage to = {};
 		socklen_t to_size = 0;
 		if(!use.connected) {
@@ -381,21 +408,19 @@ size_t SocketObject::send(const void *src, size_t size, const uint64_t *since) {
 		if(!use.connected && to_size == 0) return 0;
 		ssize_t count;
 		do {
-			if(use.connected) count = ::send(use.fd, from, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-			else count = sendto(use.fd, from, size, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&to), to_size);
+			count = sendSpans(use.fd, bytes, use.connected ? nullptr : &to, use.connected ? 0 : to_size);
 		} while(goesOn(use, count, POLLOUT));
 		return count > 0 ? static_cast<size_t>(count) : 0;
 	}
 	// the bytes of one write stay together beside other threads' writes, and a signal handler that
 	// the write's wait runs writes nothing into them
 	Turn turn(*this, use, Turn::Writing);
-	return turn.entered() ? transmit(use, from, size) : 0;
+	return turn.entered() ? transmit(use, bytes) : 0;
 }
 
-size_t SocketObject::transmit(const Use &use, const void *src, size_t size, bool recallable) {
-	const uint8_t *from = static_cast<const uint8_t *>(src);
+size_t SocketObject::transmit(const Use &use, const StreamBytes::Joined &bytes, bool recallable) {
 	// so does a blocking write
-	return moved(use, size, POLLOUT, recallable, [&](size_t total) { return ::send(use.fd, from + total, size - total, MSG_NOSIGNAL | MSG_DONTWAIT); });
+	return moved(use, bytes.size(), POLLOUT, recallable, [&](size_t total) { return sendSpans(use.fd, bytes.after(total)); });
 }
 
 bool SocketObject::attach(int descriptor, bool is_connected, const Use *since) {

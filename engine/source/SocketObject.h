@@ -5,6 +5,7 @@
 
 #include "source/ForkLock.h"
 #include "source/Gate.h"
+#include "source/StreamBytes.h"
 
 #include <sys/socket.h>
 
@@ -36,6 +37,9 @@ public:
 	size_t readSince(void *dest, size_t size, uint64_t closes) override { return readOver(dest, size, &closes); }
 	size_t write(const void *src, size_t size) override;
 	size_t writeSince(const void *src, size_t size, uint64_t closes) override;
+	// The parts go in one turn of a stream socket's writing, in as few sends as the socket takes them
+	// in (no small last part behind the others), and as one datagram of a datagram socket.
+	size_t writeParts(const StreamPart *parts, size_t count, uint64_t closes) override;
 	// The count of the plain socket's descriptors: a close or a new open changes it.
 	uint64_t getCloses() const override { return core()->generation.load(std::memory_order_acquire); }
 	bool flush() override;
@@ -146,11 +150,11 @@ public:
 	// whether the item is whole (a datagram's always is).
 	bool receiveItem(StreamItem &item, const Use &use, bool recallable = false);
 	void receiveDatagramItem(StreamItem &item, const Use &use);
-	// A write under the writing turn (a stream socket's), only over the descriptor of generation
-	// since, where one is given.
-	size_t send(const void *src, size_t size, const uint64_t *since = nullptr);
-	// A stream socket's write over the descriptor of use, with the writing turn held.
-	size_t transmit(const Use &use, const void *src, size_t size, bool recallable = false);
+	// A write of the bytes under the writing turn (a stream socket's), only over the descriptor of
+	// generation since, where one is given.
+	size_t send(const StreamBytes::Joined &bytes, const uint64_t *since = nullptr);
+	// A stream socket's write of the bytes over the descriptor of use, with the writing turn held.
+	size_t transmit(const Use &use, const StreamBytes::Joined &bytes, bool recallable = false);
 	// Takes over a new descriptor with this socket's options; the old one is closed. Given the use
 	// of a call that made it, only where the socket was neither closed nor opened since: else the
 	// new descriptor is closed.

@@ -288,23 +288,31 @@ public:
 			if(whole) return;
 		}
 	}
-	size_t write(const void *src, size_t size) override { return writeOver(src, size, nullptr); }
-	size_t writeSince(const void *src, size_t size, uint64_t closes) override { return writeOver(src, size, &closes); }
+	size_t write(const void *src, size_t size) override {
+		StreamPart part = {src, size};
+		return writeOver(Joined(&part, 1), nullptr);
+	}
+	size_t writeSince(const void *src, size_t size, uint64_t closes) override {
+		StreamPart part = {src, size};
+		return writeOver(Joined(&part, 1), &closes);
+	}
+	// The parts in one writing turn, in records cut from them as from one run of bytes: no small last
+	// part goes in a record of its own.
+	size_t writeParts(const StreamPart *parts, size_t count, uint64_t closes) override { return writeOver(Joined(parts, count), &closes); }
 	// A write over the descriptor that the call finds, or only over that of the count of closes since.
-	size_t writeOver(const void *src, size_t size, const uint64_t *since) {
-		const uint8_t *from = static_cast<const uint8_t *>(src);
+	size_t writeOver(const Joined &bytes, const uint64_t *since) {
 		size_t total = 0;
 		through(
 			Turn::Writing, since,
 			[&](SocketObject &socket, const Use &use) {
 				if(use.type != Socket::TypeStream) {
-					total = socket.send(from, size, &use.generation);
+					total = socket.send(bytes, &use.generation);
 					return true;
 				}
-				total += socket.transmit(use, from + total, size - total, true);
-				return total == size || !socket.recalled(use);
+				total += socket.transmit(use, bytes.after(total), true);
+				return total == bytes.size() || !socket.recalled(use);
 			},
-			[&](SocketObject &socket, const Use &use) { total += sendSecure(socket, use, from + total, size - total); });
+			[&](SocketObject &socket, const Use &use) { total += sendSecure(socket, use, bytes.after(total)); });
 		return total;
 	}
 	// A write through the session, a record at a time. A record that the session began to send and
@@ -312,16 +320,19 @@ public:
 	// not block) stays begun: the TLS library sends nothing else before it. Its bytes count as
 	// written, and the session keeps them (unsent) to finish it before the next write's own bytes,
 	// so that the peer gets what the call said it wrote and then what the next one writes.
-	size_t sendSecure(SocketObject &socket, const Use &use, const uint8_t *from, size_t size) {
+	size_t sendSecure(SocketObject &socket, const Use &use, const Joined &bytes) {
 		if(!sendUnsent(socket, use)) return 0;
-		size_t total = 0;
+		// a record that spans two parts is copied here, and stays here while the session retries it
+		uint8_t spanning[RecordSize];
+		size_t total = 0, size = bytes.size();
 		while(total < size) {
 			int count = 0, error = SSL_ERROR_NONE;
 			int chunk = static_cast<int>(std::min(size - total, RecordSize));
-			if(!step(socket, use, [&](SSL *ssl) { return tls->SSL_write(ssl, from + total, chunk); }, count, error)) break;
+			const uint8_t *record = bytes.after(total).run(size_t(chunk), spanning);
+			if(!step(socket, use, [&](SSL *ssl) { return tls->SSL_write(ssl, record, chunk); }, count, error)) break;
 			if(count > 0) total += static_cast<size_t>(count);
 			else if(!waited(socket, use, error)) {
-				if((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && keepUnsent(socket, use, from + total, chunk)) total += static_cast<size_t>(chunk);
+				if((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && keepUnsent(socket, use, record, chunk)) total += static_cast<size_t>(chunk);
 				break;
 			}
 		}

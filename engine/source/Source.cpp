@@ -171,6 +171,14 @@ public:
 	size_t write(const void *src, size_t size) override {
 		return either([&](File &use) { return use.write(src, size); }, [] { return size_t(0); });
 	}
+	// The parts of one item in one turn of the file's, of what was open while the count of closes was
+	// closes: the file taken is that open's own.
+	size_t writeParts(const StreamPart *parts, size_t count, uint64_t closes) override {
+		return either([&](File &use) {
+			StreamObject *object = Inner::of(use);
+			return object != nullptr ? object->writeParts(parts, count, object->getCloses()) : size_t(0);
+		}, [] { return size_t(0); }, &closes);
+	}
 	bool flush() override {
 		return either([](File &use) { return use.flush(); }, [] { return false; });
 	}

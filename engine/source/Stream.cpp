@@ -193,6 +193,17 @@ void StreamObject::readItem(StreamItem &item) {
 	}
 }
 
+size_t StreamObject::writeParts(const StreamPart *parts, size_t count, uint64_t closes) {
+	size_t total = 0;
+	for(size_t i = 0; i < count; i++) {
+		if(parts[i].size == 0) continue;
+		size_t written = writeSince(parts[i].bytes, parts[i].size, closes);
+		total += written;
+		if(written != parts[i].size) break;
+	}
+	return total;
+}
+
 bool StreamObject::readUntil(StreamText &text, uint8_t term) {
 	UntilItem item(text, term);
 	readItem(item);

@@ -5,12 +5,14 @@
 #include <Kalvoren/Stream.h>
 #include <Kalvoren/String.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <sys/uio.h>
 
 namespace Kalvoren::StreamBytes {
 
@@ -121,15 +123,86 @@ private:
 	const bool was_open;
 };
 
+// The bytes of an item's parts as one run, from an offset on: what a kind's writeParts moves, a
+// piece at a time, with its turn held.
+class Joined {
+public:
+	Joined(const StreamPart *parts, size_t count) : parts(parts), count(count) {
+		for(size_t i = 0; i < count; i++) total += parts[i].size;
+		skipEmpty();
+	}
+
+	size_t size() const { return total; }
+	// The bytes after the first offset ones.
+	Joined after(size_t offset) const {
+		Joined rest = *this;
+		offset = std::min(offset, total);
+		rest.total -= offset;
+		while(offset != 0) {
+			size_t left = rest.parts->size - rest.skip;
+			if(offset < left) {
+				rest.skip += offset;
+				break;
+			}
+			offset -= left;
+			rest.parts++;
+			rest.count--;
+			rest.skip = 0;
+		}
+		rest.skipEmpty();
+		return rest;
+	}
+	// The first bytes that lie in one part, and their count (0: none are left).
+	const uint8_t *front() const { return count != 0 ? static_cast<const uint8_t *>(parts->bytes) + skip : nullptr; }
+	size_t frontSize() const { return count != 0 ? std::min(parts->size - skip, total) : 0; }
+	// The spans of the bytes, at most max of them: how many it filled.
+	size_t spans(iovec *into, size_t max) const {
+		size_t filled = 0;
+		for(Joined rest = *this; filled < max && rest.total != 0; rest = rest.after(rest.frontSize())) {
+			into[filled++] = {const_cast<uint8_t *>(rest.front()), rest.frontSize()};
+		}
+		return filled;
+	}
+	// The first size bytes (at most size()) in one run: in place where one part holds them, else
+	// copied into scratch (of size bytes).
+	const uint8_t *run(size_t size, uint8_t *scratch) const {
+		size = std::min(size, total);
+		if(size <= frontSize()) return front();
+		size_t at = 0;
+		for(Joined rest = *this; at < size; rest = rest.after(rest.frontSize())) {
+			size_t piece = std::min(rest.frontSize(), size - at);
+			std::memcpy(scratch + at, rest.front(), piece);
+			at += piece;
+		}
+		return scratch;
+	}
+
+private:
+	void skipEmpty() {
+		while(count != 0 && parts->size == skip) {
+			parts++;
+			count--;
+			skip = 0;
+		}
+	}
+
+	const StreamPart *parts;
+	size_t count;
+	// the bytes of the first part already passed
+	size_t skip = 0;
+	size_t total = 0;
+};
+
 // The writes of one operation on a stream (the parts of one item, a copy's or a codec's run, a save),
 // each made by a call of its own into what was open as the first began: a close on another thread
 // between them cuts the operation, and no part goes to what opened after (StreamObject::writeSince).
 //
 // The parts of one item (write with several) go in one write where together they are smaller than
-// Gathered, so that a reader of a pipe or a socket that others write to as well gets the item whole
-// (a pipe keeps a write of up to PIPE_BUF bytes together), and a socket sends no small last part
-// alone behind the others (which Nagle's rule would hold back until the peer acknowledged them).
-// Larger items, or where no memory is left to gather them, go part by part.
+// Gathered, so that a reader of a pipe that others write to as well gets the item whole (a pipe
+// keeps a write of up to PIPE_BUF bytes together), and a socket sends no small last part alone
+// behind the others (which Nagle's rule would hold back until the peer acknowledged them). Larger
+// items, or where no memory is left to gather them, go through the kind's writeParts, which holds
+// its writing turn from the first part to the last.
 class Writes {
 public:
 	static constexpr size_t Gathered = size_t(1) << 16;
@@ -138,22 +211,19 @@ public:
 	size_t put(const void *src, size_t size) const { return stream != nullptr && size != 0 ? stream->writeSince(src, size, closes) : 0; }
 	bool write(const void *src, size_t size) const { return stream != nullptr && (size == 0 || put(src, size) == size); }
 	template <class... More> bool write(const void *src, size_t size, More... more) const {
-		Part parts[1 + sizeof...(More) / 2];
+		StreamPart parts[1 + sizeof...(More) / 2];
 		fill(parts, src, size, more...);
 		return writeParts(parts, sizeof(parts) / sizeof(parts[0]));
 	}
 
 private:
-	struct Part {
-		const void *bytes;
-		size_t size;
-	};
-	static void fill(Part *) {}
-	template <class... More> static void fill(Part *parts, const void *src, size_t size, More... more) {
+	static void fill(StreamPart *) {}
+	template <class... More> static void fill(StreamPart *parts, const void *src, size_t size, More... more) {
 		*parts = {src, size};
 		fill(parts + 1, more...);
 	}
-	bool writeParts(const Part *parts, size_t count) const {
+	bool writeParts(const StreamPart *parts, size_t count) const {
+		if(stream == nullptr) return false;
 		size_t total = 0;
 		for(size_t i = 0; i < count; i++) total += parts[i].size < Gathered ? parts[i].size : Gathered;
 		uint8_t small[512];
@@ -163,12 +233,7 @@ private:
 			large.reset(new(std::nothrow) uint8_t[total]);
 			gathered = large.get();
 		}
-		if(gathered == nullptr || total >= Gathered) {
-			for(size_t i = 0; i < count; i++) {
-				if(!write(parts[i].bytes, parts[i].size)) return false;
-			}
-			return true;
-		}
+		if(gathered == nullptr || total >= Gathered) return stream->writeParts(parts, count, closes) == Joined(parts, count).size();
 		size_t at = 0;
 		for(size_t i = 0; i < count; i++) {
 			if(parts[i].size != 0) std::memcpy(gathered + at, parts[i].bytes, parts[i].size);

@@ -15,6 +15,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -627,4 +628,111 @@ TEST_F(StreamTest, AReadOfAnOpenMovesNothingOfTheOpenAfterIt) {
 		Source source;
 		expectReadsOfTheirOpen(source, [&](const std::string &name) { return source.open(name.c_str()); }, bound("memory1"), bound("memory2"));
 	}
+}
+
+namespace {
+
+// The bytes that a peer end takes until the writer's end, on a thread of its own.
+class Drained {
+public:
+	explicit Drained(int fd) : fd(fd), thread([this] {
+		char block[65536];
+		for(ssize_t count; (count = ::read(this->fd, block, sizeof(block))) > 0 || (count < 0 && errno == EINTR);) {
+			if(count > 0) bytes.append(block, size_t(count));
+		}
+	}) {}
+	std::string take() {
+		thread.join();
+		::close(fd);
+		return bytes;
+	}
+
+private:
+	int fd;
+	std::string bytes;
+	std::thread thread;
+};
+
+} // namespace
+
+TEST_F(StreamTest, TheBytesOfEveryPartGoInOrderWhateverTheirSizes) {
+	// a byte pattern cut into parts of these sizes: several spans of one send, more spans than one send takes, parts
+	// larger than a pipe holds (so that a write goes on from inside a part), empty parts among them
+	const std::vector<std::vector<size_t>> layouts = {
+		{0, 1, 0},
+		{3, 0, 2, 1},
+		{0, 1, 70000, 3, 0, 65536, 5, 100000, 7, 0, 1, 20000},
+	};
+	TempDir dir;
+	// a kind: the stream opened, and what gives all that its peer got once the stream is closed
+	struct Kind {
+		const char *name;
+		std::function<std::function<std::string()>(Stream *&)> open;
+	};
+	Blob blob;
+	File file;
+	const Kind kinds[] = {
+		{"Blob", [&](Stream *&stream) -> std::function<std::string()> {
+			 blob.clear();
+			 stream = &blob;
+			 return [&] { return std::string(contents(blob)); };
+		 }},
+		{"File of a regular file", [&](Stream *&stream) -> std::function<std::string()> {
+			 std::string path = dir / "parts";
+			 stream = &file;
+			 EXPECT_TRUE(file.open(path.c_str(), "wb"));
+			 return [&, path] {
+				 file.close();
+				 std::string bytes;
+				 EXPECT_TRUE(file.open(path.c_str(), "rb"));
+				 bytes.resize(file.getSize());
+				 EXPECT_EQ(file.read(bytes.data(), bytes.size()), bytes.size());
+				 file.close();
+				 return bytes;
+			 };
+		 }},
+		{"File of a pipe", [&](Stream *&stream) -> std::function<std::string()> {
+			 int ends[2];
+			 EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+			 auto peer = std::make_shared<Drained>(ends[0]);
+			 stream = &file;
+			 EXPECT_TRUE(file.open(ends[1], "pipe", "wb"));
+			 ::close(ends[1]);
+			 return [&, peer] {
+				 file.close();
+				 return peer->take();
+			 };
+		 }},
+		{"File of a socket", [&](Stream *&stream) -> std::function<std::string()> {
+			 int ends[2];
+			 EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+			 auto peer = std::make_shared<Drained>(ends[0]);
+			 stream = &file;
+			 EXPECT_TRUE(file.open(ends[1], "socket", "wb"));
+			 return [&, peer, given = ends[1]] {
+				 file.close();
+				 ::shutdown(given, SHUT_WR);
+				 ::close(given);
+				 return peer->take();
+			 };
+		 }},
+	};
+	for(const Kind &kind : kinds) {
+		for(const std::vector<size_t> &sizes : layouts) {
+			SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(sizes.size()) + " parts");
+			size_t total = 0;
+			for(size_t size : sizes) total += size;
+			std::vector<uint8_t> bytes = pattern(total);
+			std::vector<StreamPart> parts;
+			for(size_t at = 0, i = 0; i < sizes.size(); at += sizes[i++]) parts.push_back({bytes.data() + at, sizes[i]});
+			Stream *stream = nullptr;
+			std::function<std::string()> collect = kind.open(stream);
+			ASSERT_NE(stream, nullptr);
+			StreamObject &object = Inner::of(*stream);
+			EXPECT_EQ(object.writeParts(parts.data(), parts.size(), stream->getCloses() + 1), 0u) << "nothing into another open";
+			EXPECT_EQ(object.writeParts(parts.data(), parts.size(), stream->getCloses()), total);
+			EXPECT_TRUE(collect() == std::string_view(reinterpret_cast<const char *>(bytes.data()), total));
+		}
+	}
+	blob.release();
 }

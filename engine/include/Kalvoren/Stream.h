@@ -47,6 +47,12 @@ protected:
 	~StreamItem() = default;
 };
 
+// A part of one item that a stream writes whole (StreamObject::writeParts).
+struct StreamPart {
+	const void *bytes;
+	size_t size;
+};
+
 // What a stream kind implements; the defaults describe a stream that holds nothing.
 class KALVOREN_API StreamObject : public SharedObject {
 public:
@@ -87,6 +93,12 @@ public:
 	// close came since, so that the parts of one item written by several calls never land on both
 	// sides of a close and a new open.
 	virtual size_t writeSince(const void *src, size_t size, uint64_t closes) { return getCloses() == closes ? write(src, size) : 0; }
+	// The parts of one item (a line and its line feed, a string and its length, a block and its header)
+	// written in order, each as writeSince writes it, with the stream's writing turn held from the
+	// first byte to the last where the kind has one, so that no write of another thread comes among
+	// them, whatever their size. The count written: fewer where a write fell short, and none of the
+	// parts after it is written. The default writes one part after the other.
+	virtual size_t writeParts(const StreamPart *parts, size_t count, uint64_t closes);
 	// Shows item the bytes from the position on until it is whole or the data end, with the stream's
 	// turn held throughout where the kind has one. The default reads a byte at a time.
 	virtual void readItem(StreamItem &item);

@@ -597,6 +597,8 @@ CTRL_C_WAITS = [
     ("SocketSSL read", lambda kv, certificates: silent_peer(kv, certificates, "SocketSSL"), lambda s: s.read(bytearray(4096))),
     ("Socket write", lambda kv, certificates: silent_peer(kv, certificates, "Socket"), lambda s: s.write(bytes(64 << 20))),
     ("SocketSSL write", lambda kv, certificates: silent_peer(kv, certificates, "SocketSSL"), lambda s: s.write(bytes(64 << 20))),
+    ("Socket puts", lambda kv, certificates: silent_peer(kv, certificates, "Socket"), lambda s: s.puts("x" * (64 << 20))),
+    ("SocketSSL writeString", lambda kv, certificates: silent_peer(kv, certificates, "SocketSSL"), lambda s: s.writeString("x" * (64 << 20))),
     ("accept", lone_listener, lambda s: s.accept(type(s)())),
     ("connect", waiting_connector, lambda s: s.connect(0)),
 ]
@@ -924,25 +926,69 @@ def handled_meanwhile(handler, drive, waiting=lambda thread: waiting_in(thread, 
     return Thread(lambda: drive(interrupt))
 
 
-def handler_write_scene(kind, certificates):
-    """The main thread writes 8 MB to a stream whose peer takes them only once a SIGALRM handler, which runs during the
-    write's wait, has written to the same stream: what the handler's write and puts gave, and whether the write and
-    the peer got all of the 8 MB and nothing else."""
+# Writes of 8 MB that wait for the peer: (call, the write given the stream and the bytes, whether it wrote them all,
+# what the peer gets of them). A plain write's bytes are drawn at random; an item's are their hex digits.
+WAITING_WRITES = [
+    ("write", lambda stream, data: stream.write(data) == len(data), lambda data: data),
+    ("puts", lambda stream, data: stream.puts(data.decode()) == 1, lambda data: data + b"\n"),
+    ("writeString with its length", lambda stream, data: stream.writeString(data.decode()) == 1,
+     lambda data: struct.pack("<I", len(data)) + data),
+]
+
+
+def waiting_write(call):
+    """The bytes of the write, its call and what the peer gets."""
+    data = random_bytes(8 << 20) if call == "write" else random_bytes(4 << 20).hex().encode()
+    write, sent = next(row[1:] for row in WAITING_WRITES if row[0] == call)
+    return data, write, sent(data)
+
+
+def handler_write_scene(kind, call, certificates):
+    """The main thread writes 8 MB (in a write, or as an item of several parts) to a stream whose peer takes them only
+    once a SIGALRM handler, which runs during the write's wait, has written to the same stream: what the handler's
+    write and puts gave, and whether the write and the peer got all of the 8 MB and nothing else."""
     stream, peer = waiting_stream(kind, certificates, "wb")
-    data, got = random_bytes(8 << 20), []
+    (data, write, sent), got = waiting_write(call), []
     driving = handled_meanwhile(lambda: got.extend([stream.write(b"X" * 10), stream.puts("XXXX")]),
-                                lambda interrupt: (interrupt(), peer.take(len(data)))[1])
-    written = stream.write(data)
+                                lambda interrupt: (interrupt(), peer.take(len(sent)))[1])
+    written = write(stream, data)
     stream.close()
-    print(json.dumps([got, written == len(data), driving.outcome() == data]))
+    print(json.dumps([got, written, driving.outcome() == sent]))
+    return 0
+
+
+def cut_item_scene(kind, call, certificates):
+    """Another thread writes 8 MB (in a write, or as an item of several parts) to a stream whose peer takes nothing;
+    once it waits, the main thread closes the stream and opens it again (a FIFO's File on a regular file, a socket to a
+    second peer). What the write gave, whether it ended, and how many bytes the new open got."""
+    import kalvorend as kv
+    stream, peer = waiting_stream(kind, certificates, "wb")
+    data, write, _ = waiting_write(call)
+    writing = Thread(lambda: write(stream, data))
+    waiting_in(writing.native_id, FOR_PIPE)
+    stream.close()
+    if kind == "File of a FIFO":
+        assert stream.open("new", "wb") == 1
+        writing.join(60)
+        stream.close()
+        got = os.path.getsize("new")
+    else:
+        second = listener()
+        accepting = Thread(lambda: second.accept()[0])
+        assert stream.open("127.0.0.1", second.getsockname()[1]) == 1 and stream.connect(5) == 1
+        connection = accepting.outcome()
+        writing.join(60)
+        stream.close()
+        got = len(SocketPeer(connection).take(len(data)))
+    print(json.dumps([writing.result, not writing.is_alive(), got]))
     return 0
 
 
 def forked_in_handler_scene(kind, direction, certificates):
-    """The main thread reads 100 bytes of which the peer sent 50 (or writes 8 MB that the peer does not take yet); a
-    SIGALRM handler that runs during its wait forks a child, whose handler makes a call in the same direction and
-    ends. What the child's call gave (its exit status: 0 where it moved nothing), and whether the parent's call then
-    moved all of its bytes and the peer got them whole."""
+    """The main thread reads 100 bytes of which the peer sent 50 (or writes 8 MB that the peer does not take yet, in a
+    write or as a line of puts); a SIGALRM handler that runs during its wait forks a child, whose handler makes a call
+    in the same direction and ends. What the child's call gave (its exit status: 0 where it moved nothing), and whether
+    the parent's call then moved all of its bytes and the peer got them whole."""
     stream, peer = waiting_stream(kind, certificates, "rb" if direction == "read" else "wb")
     children = []
 
@@ -969,17 +1015,17 @@ def forked_in_handler_scene(kind, direction, certificates):
         buffer = bytearray(100)
         done = stream.read(buffer) == 100 and buffer == data
     else:
-        data = random_bytes(8 << 20)
+        data, write, sent = waiting_write(direction)
 
         def drive(interrupt):
             interrupt()
-            return reaped(children[0], 20), peer.take(len(data))
+            return reaped(children[0], 20), peer.take(len(sent))
         driving = handled_meanwhile(handler, drive)
-        done = stream.write(data) == len(data)
+        done = write(stream, data)
     code = driving.outcome()
-    if direction == "write":
+    if direction != "read":
         code, received = code
-        done = done and received == data
+        done = done and received == sent
     stream.close()
     print(json.dumps([code, done]))
     return 0
@@ -1302,7 +1348,7 @@ SCENES = {"echo": echo_scene, "reader_beside_writer": reader_beside_writer_scene
           "parent_close": parent_close_scene, "closed_while_waiting": closed_while_waiting_scene,
           "cut_copy": cut_copy_scene, "ctrl_c": ctrl_c_scene, "handed_on": handed_on_scene,
           "streaming": streaming_scene, "reopened_copy": reopened_copy_scene, "sink": sink_scene, "writers": writers_scene,
-          "handler_write": handler_write_scene, "forked_in_handler": forked_in_handler_scene,
+          "handler_write": handler_write_scene, "cut_item": cut_item_scene, "forked_in_handler": forked_in_handler_scene,
           "beside_handshake": beside_handshake_scene, "cut_handshake": cut_handshake_scene,
           "pending_ended": pending_ended_scene, "handler_beside_handshake": handler_beside_handshake_scene,
           "cut_write": cut_write_scene}

@@ -154,3 +154,134 @@ def interrupted_call(call, delay):
     except KeyboardInterrupt:
         pass
     return outcome
+
+
+# ---- Items that several threads write to one stream
+
+LETTERS = bytes(range(ord("a"), ord("q"))) * 16
+
+
+def written_payload(size, writer, number, text=True):
+    """The number-th item of a writer, of size bytes, its numbers first: letters for a text (no line feed, terminator or
+    NUL in it), or bytes drawn at random, which no codec makes smaller."""
+    import random
+    head = b"%d.%06d:" % (writer, number)
+    filler = random.Random(writer * 1000003 + number).randbytes(size - len(head))
+    return head + (filler.translate(LETTERS) if text else filler)
+
+
+def parse_split(end):
+    def parse(data):
+        items = data.split(end)
+        if items.pop() != b"":
+            raise ValueError("the bytes end in no whole item")
+        return items
+    return parse
+
+
+def parse_with_length(data):
+    items, at = [], 0
+    while at < len(data):
+        if at + 4 > len(data):
+            raise ValueError("a length cut short at byte %d" % at)
+        (length,) = struct.unpack_from("<I", data, at)
+        if at + 4 + length > len(data):
+            raise ValueError("a length of %d at byte %d with %d bytes after it" % (length, at, len(data) - at - 4))
+        items.append(data[at + 4:at + 4 + length])
+        at += 4 + length
+    return items
+
+
+def lz4_decoded(block, plain, check):
+    """The plain bytes of an lz4 block, decoded by the system's liblz4 (no Python module has it), its CRC-32 checked."""
+    import zlib
+    lz4 = ctypes.CDLL("liblz4.so.1")
+    out = ctypes.create_string_buffer(max(plain, 1))
+    made = lz4.LZ4_decompress_safe(block, out, len(block), plain)
+    if made != plain or zlib.crc32(out.raw[:plain]) != check:
+        raise ValueError("an lz4 block that does not decode")
+    return out.raw[:plain]
+
+
+def zip_decoded(block, plain, check):
+    import zlib
+    try:
+        data = zlib.decompress(block)
+    except zlib.error as error:
+        raise ValueError("a zip block that does not decode: %s" % error)
+    if len(data) != plain:
+        raise ValueError("a zip block of %d bytes that says %d" % (len(data), plain))
+    return data
+
+
+def parse_blocks(header, decode):
+    """Compressed blocks: their plain size, their compressed size (and an lz4 block's CRC-32), then their bytes."""
+    def parse(data):
+        items, at = [], 0
+        while at < len(data):
+            if at + header > len(data):
+                raise ValueError("a block's header cut short at byte %d" % at)
+            plain, size, check = struct.unpack_from("<III", data + bytes(4), at)
+            if at + header + size > len(data):
+                raise ValueError("a block of %d bytes at byte %d with %d bytes after its header" % (size, at, len(data) - at - header))
+            items.append(decode(data[at + header:at + header + size], plain, check))
+            at += header + size
+        return items
+    return parse
+
+
+# The items that a stream writes in parts, over 64 KiB together: (item, the size of each, how many each writer writes,
+# whether it is text, the write given the stream and the payload (True where it reported all written), the parse of
+# what the peer got into payloads, which raises ValueError where it is no items)
+ITEM_WRITES = [
+    ("puts of a 100 KB line", 100000, 16, True, lambda stream, item: stream.puts(item.decode()) == 1, parse_split(b"\n")),
+    ("puts of a 1 MB line", 1 << 20, 4, True, lambda stream, item: stream.puts(item.decode()) == 1, parse_split(b"\n")),
+    ("writeString of 1 MB to a terminator", 1 << 20, 4, True, lambda stream, item: stream.writeString(item.decode(), ord("|")) == 1,
+     parse_split(b"|")),
+    ("writeString of 1 MB with its length", 1 << 20, 4, True, lambda stream, item: stream.writeString(item.decode()) == 1,
+     parse_with_length),
+    ("writeZip of a 100 KB block", 100000, 16, False, lambda stream, item: stream.writeZip(item) == len(item), parse_blocks(8, zip_decoded)),
+    ("writeLz4 of a 100 KB block", 100000, 16, False, lambda stream, item: stream.writeLz4(item) == len(item), parse_blocks(12, lz4_decoded)),
+]
+
+
+def write_by_four(stream, item):
+    """Four threads write items of the kind to the stream at once: the payloads of each writer, in order, and whether
+    every write reported all written."""
+    _, size, count, text, write, _ = next(row for row in ITEM_WRITES if row[0] == item)
+    ordered = [[written_payload(size, writer, number, text) for number in range(count)] for writer in range(4)]
+    start = threading.Barrier(4)
+    results = [[] for _ in range(4)]
+
+    def run(writer):
+        start.wait()
+        results[writer].extend(write(stream, payload) for payload in ordered[writer])
+    writers = [threading.Thread(target=run, args=(writer,), daemon=True) for writer in range(4)]
+    for writer in writers:
+        writer.start()
+    for writer in writers:
+        writer.join(120)
+    assert not any(writer.is_alive() for writer in writers), "a writer never ended"
+    return ordered, all(all(done) for done in results) and all(len(done) == count for done in results)
+
+
+def written_whole(item, data, ordered):
+    """What is wrong with the bytes that the peer got from writers of the payloads ordered (per writer): an item that is
+    not one of them whole, one missing or twice, or a writer's out of order."""
+    try:
+        items = next(row[5] for row in ITEM_WRITES if row[0] == item)(data)
+    except ValueError as error:
+        return ["%d bytes that are no items: %s" % (len(data), error)]
+    owner = {payload: (writer, number) for writer, payloads in enumerate(ordered) for number, payload in enumerate(payloads)}
+    faults, last = [], {}
+    for at, payload in enumerate(items):
+        key = owner.get(payload)
+        if key is None:
+            faults.append("item %d (%r...) is none written whole" % (at, payload[:16]))
+        elif last.get(key[0], -1) >= key[1]:
+            faults.append("item %d of writer %d came after its item %d" % (key[1], key[0], last[key[0]]))
+        else:
+            last[key[0]] = key[1]
+    if not faults and len(items) != sum(map(len, ordered)):
+        faults.append("%d items of the %d written" % (len(items), sum(map(len, ordered))))
+    return faults

@@ -12,7 +12,8 @@ import time
 
 import pytest
 from socket_scenes import (BESIDE_HANDSHAKE, CONCURRENT_WRITES, CTRL_C_ROUNDS, CTRL_C_WAITS, CUT_COPIES, ECHOED, FOR_PEER, FOR_TURN,
-                           HANDSHAKE_INTERRUPTS, HOLDERS, PENDING_ENDINGS, WAITING_CALLS, WAITING_STREAMS, WRITE_CUTS, Thread, connected,
+                           HANDSHAKE_INTERRUPTS, HOLDERS, PENDING_ENDINGS, WAITING_CALLS, WAITING_STREAMS, WAITING_WRITES, WRITE_CUTS, Thread,
+                           connected,
                            listener, reaped, scene, secure_listener, server_context, turn_waited)
 from stream_items import ITEM_READS, NUMBERED_BYTES, assert_every_item_once, item_bytes, item_read, read_by_four, waiting_in
 
@@ -762,19 +763,31 @@ def test_the_writes_of_several_threads_reach_the_peer_whole(certificates, tmp_pa
 
 
 @pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("call", [row[0] for row in WAITING_WRITES])
 @pytest.mark.parametrize("kind", [row[0] for row in WAITING_STREAMS])
-def test_a_handler_writes_nothing_into_the_write_that_it_interrupted(certificates, tmp_path, kind):
-    """A SIGALRM handler that runs while the main thread's 8 MB write waits for the peer writes to the same stream:
-    its write and puts move nothing (0), and the peer gets the 8 MB alone, as with a File of a FIFO."""
-    assert scene(tmp_path, "handler_write", kind, certificates) == [[0, 0], True, True]
+def test_a_handler_writes_nothing_into_the_write_that_it_interrupted(certificates, tmp_path, kind, call):
+    """A SIGALRM handler that runs while the main thread's 8 MB write (or item of several parts) waits for the peer
+    writes to the same stream: its write and puts move nothing (0), and the peer gets the 8 MB alone, as with a File
+    of a FIFO."""
+    assert scene(tmp_path, "handler_write", kind, call, certificates) == [[0, 0], True, True]
 
 
 @pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
-@pytest.mark.parametrize("direction", ["read", "write"])
+@pytest.mark.parametrize("call", [row[0] for row in WAITING_WRITES])
+@pytest.mark.parametrize("kind", [row[0] for row in WAITING_STREAMS])
+def test_a_close_ends_a_waiting_item_and_it_writes_nothing_into_the_new_open(certificates, tmp_path, kind, call):
+    """A close from another thread ends a write of 8 MB (or an item of several parts) that waits for the peer, with
+    the writing turn held from its first part to its last: the write fails, and nothing of it goes into what the stream
+    opens right after."""
+    assert scene(tmp_path, "cut_item", kind, call, certificates) == [False, True, 0]
+
+
+@pytest.mark.skipif(FOR_PEER is None, reason="system call numbers of this machine unknown")
+@pytest.mark.parametrize("direction", ["read", "write", "puts"])
 @pytest.mark.parametrize("kind", [row[0] for row in WAITING_STREAMS])
 def test_a_child_forked_in_a_handler_moves_nothing_in_the_interrupted_direction(certificates, tmp_path, kind, direction):
-    """A SIGALRM handler that runs while the main thread's read (or write) waits forks a child, which is inside the
-    same interrupted call: the child's handler reads (writes) the same stream and moves nothing, neither waiting for
+    """A SIGALRM handler that runs while the main thread's read (or write, or puts of a line of several parts) waits
+    forks a child, which is inside the same interrupted call: the child's handler reads (writes) the same stream and moves nothing, neither waiting for
     the peer nor taking the bytes that it sent for the parent, whose call then gets them all."""
     assert scene(tmp_path, "forked_in_handler", kind, direction, certificates) == [0, True]
 

@@ -5,12 +5,20 @@ import hashlib
 import base64
 import inspect
 import os
+import socket
+import ssl
 import struct
 import subprocess
 import sys
+import threading
 import zlib
 
 import pytest
+
+from socket_scenes import connected, listener, server_context
+from stream_items import ITEM_WRITES, write_by_four, written_whole
+# the test CA and the server's certificate for localhost, made in a scratch folder
+from test_sockets import certificates  # noqa: F401
 
 KINDS = ["Stream", "Blob", "File", "Source", "Socket", "SocketSSL"]
 POINTER_METHODS = ["equalPtr", "clonePtr", "clearPtr", "destroyPtr", "acquirePtr", "unacquirePtr",
@@ -459,6 +467,31 @@ def test_blob_pointer_methods_keep_the_kind(kv):
     assert str(blob).startswith("Blob Valid: 1; Owner: 1; Const: 0; Count: 1; Internal: 0x")
 
 
+# Items that a Blob writes in parts, over 64 KiB together: (item, the write given the blob and 100 KB drawn at random,
+# which no codec makes smaller: a block of them, or a text of their hex digits)
+BLOB_ITEMS = [
+    ("puts", lambda blob, payload: blob.puts(payload.hex()[:100000])),
+    ("writeString to a terminator", lambda blob, payload: blob.writeString(payload.hex()[:100000], 0)),
+    ("writeString with its length", lambda blob, payload: blob.writeString(payload.hex()[:100000])),
+    ("writeZip", lambda blob, payload: blob.writeZip(payload)),
+    ("writeLz4", lambda blob, payload: blob.writeLz4(payload)),
+]
+
+
+@pytest.mark.parametrize("item", [row[0] for row in BLOB_ITEMS])
+def test_a_blob_item_that_finds_no_memory_writes_nothing(kv, engine, item):
+    """An item that the Blob has no room for fails whole: no length, size or header goes in without its bytes, and the
+    item goes in whole once there is room."""
+    write = next(row[1] for row in BLOB_ITEMS if row[0] == item)
+    payload = os.urandom(100000)
+    blob = blob_with(kv, b"kept")
+    assert blob.seek(4) == 1
+    with engine.allocation_limit(1 << 16):
+        assert write(blob, payload) == 0
+    assert (ctypes.string_at(blob.data, blob.size), blob.tell()) == (b"kept", 4)
+    assert write(blob, payload) in (1, len(payload)) and blob.size > 4 + len(payload) * 3 // 4
+
+
 def test_blobs_free_their_memory(kv, engine):
     before = engine.live_bytes()
     for _ in range(3):
@@ -628,3 +661,138 @@ def test_source_type_errors(kv):
         with pytest.raises(TypeError) as error:
             call()
         assert str(error.value) == text
+
+
+# ---- Items that several threads write to one stream
+
+class Collected(threading.Thread):
+    """The peer of a stream, on a thread of its own: opened by the call given, which gives what reads the bytes and
+    what closes the peer, it takes every byte until the writers' end."""
+
+    def __init__(self, opened):
+        super().__init__(daemon=True)
+        self.opened, self.data = opened, bytearray()
+        self.start()
+
+    def run(self):
+        take, close = self.opened()
+        try:
+            while chunk := take(1 << 16):
+                self.data += chunk
+        finally:
+            close()
+
+    def bytes(self):
+        self.join(120)
+        assert not self.is_alive(), "the peer never saw the end"
+        return bytes(self.data)
+
+
+def write_blob(kv, folder, certificates):
+    blob = kv.Blob()
+    return blob, lambda: ctypes.string_at(blob.data, blob.size)
+
+
+def write_file(kv, folder, certificates):
+    path = os.path.join(folder, "items")
+    file = kv.File()
+    assert file.open(path, "wb") == 1
+    return file, lambda: (file.close(), open(path, "rb").read())[1]
+
+
+def write_fifo(kv, folder, certificates, cls="File"):
+    path = os.path.join(folder, "fifo")
+    os.mkfifo(path)
+    # the stream's open waits for the reader
+    peer = Collected(lambda: (lambda end: (end.read, end.close))(open(path, "rb", buffering=0)))
+    stream = getattr(kv, cls)()
+    assert (stream.open(path, True, True) if cls == "Source" else stream.open(path, "wb")) == 1
+    return stream, lambda: (stream.close(), peer.bytes())[1]
+
+
+def write_descriptor(kv, folder, certificates):
+    end, given = os.pipe()
+    peer = Collected(lambda: (lambda size: os.read(end, size), lambda: os.close(end)))
+    file = kv.File()
+    assert file.open(given, "pipe", "wb") == 1
+    return file, lambda: (file.close(), os.close(given), peer.bytes())[2]
+
+
+def write_command(kv, folder, certificates):
+    path = os.path.join(folder, "items")
+    file = kv.File()
+    assert file.popen("cat > '%s'" % path, "w") == 1
+    return file, lambda: (file.close(), open(path, "rb").read())[1]
+
+
+def accepted(server, wrap=lambda connection: connection):
+    """The server's first connection (wrapped), what reads it to its end and what closes it."""
+    connection, _ = server.accept()
+    server.close()
+    connection.settimeout(120)
+    connection = wrap(connection)
+
+    def take(size):
+        try:
+            return connection.recv(size)
+        except ssl.SSLEOFError:  # the end without the session's, the bytes before it whole
+            return b""
+    return take, connection.close
+
+
+def small_send_buffer(client):
+    """The client's own buffer holds less than an item, so that its writes move their bytes a part at a time (and
+    enough that the system sends them at once)."""
+    with socket.socket(fileno=os.dup(client.fd)) as own:
+        own.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 16)
+
+
+def write_socket(kv, folder, certificates):
+    server = listener()
+    peer = Collected(lambda: accepted(server))
+    client = connected(kv, server.getsockname()[1])
+    client.setTimeout(60)
+    small_send_buffer(client)
+    return client, lambda: (client.close(), peer.bytes())[1]
+
+
+def write_secure(kv, folder, certificates):
+    server = listener()
+    context = server_context(certificates)
+    # no session tickets, which the client would leave unread: a close with bytes unread resets the connection
+    context.num_tickets = 0
+    peer = Collected(lambda: accepted(server, lambda connection: context.wrap_socket(connection, server_side=True)))
+    client = connected(kv, server.getsockname()[1], cls=kv.SocketSSL)
+    client.setTimeout(60)
+    assert client.load(str(certificates / "ca.pem")) == 1 and client.handshake("localhost") == 1
+    small_send_buffer(client)
+    return client, lambda: (client.close(), peer.bytes())[1]
+
+
+# The kinds of stream that several threads write: (kind, the stream given the kind module, a scratch folder and the
+# certificates, and what gives the bytes that its peer got once the stream is closed)
+WRITTEN_STREAMS = [
+    ("Blob", write_blob),
+    ("File of a file", write_file),
+    ("File of a FIFO", write_fifo),
+    ("Source of a FIFO", lambda kv, folder, certificates: write_fifo(kv, folder, certificates, "Source")),
+    ("File of a given descriptor", write_descriptor),
+    ("File of a command", write_command),
+    ("Socket", write_socket),
+    ("SocketSSL after its handshake", write_secure),
+]
+
+
+@pytest.mark.parametrize("item", [row[0] for row in ITEM_WRITES])
+@pytest.mark.parametrize("kind", [row[0] for row in WRITTEN_STREAMS])
+def test_items_that_several_threads_write_arrive_whole_at_any_size(kv, tmp_path, certificates, kind, item):
+    """Four threads write items of up to 1 MB to one stream at once, each in parts (a line and its line feed, a string
+    and its end or its length, a block and its header): the peer gets every item whole, once, each writer's in the
+    order written, as small items are. A few rounds, each with a stream and a peer of its own."""
+    for round_ in range(3):
+        folder = tmp_path / str(round_)
+        folder.mkdir()
+        stream, collect = next(row[1] for row in WRITTEN_STREAMS if row[0] == kind)(kv, str(folder), certificates)
+        ordered, reported = write_by_four(stream, item)
+        faults = written_whole(item, collect(), ordered)
+        assert reported and not faults, "round %d: %s" % (round_, faults[:3])
