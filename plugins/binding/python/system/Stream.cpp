@@ -38,10 +38,13 @@ public:
 	// interpreter keeps one str of each)
 	PyObject *str() const {
 		const char *text = reinterpret_cast<const char *>(bytes);
-		if(length < 2 || !ascii(text, length)) return PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(length), nullptr);
-		PyObject *made = PyUnicode_New(static_cast<Py_ssize_t>(length), 127);
-		if(made != nullptr) std::memcpy(PyUnicode_1BYTE_DATA(made), text, length);
-		return made;
+		if(length >= 2) {
+			PyObject *made = PyUnicode_New(static_cast<Py_ssize_t>(length), 127);
+			if(made == nullptr) return nullptr;
+			if(copiedAscii(reinterpret_cast<char *>(PyUnicode_1BYTE_DATA(made)), text, length)) return made;
+			Py_DECREF(made);
+		}
+		return PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(length), nullptr);
 	}
 
 private:
@@ -59,23 +62,22 @@ private:
 		return true;
 	}
 
-	// sixteen bytes at a time, the last sixteen (some again) closing the line
-	static bool ascii(const char *text, size_t size) {
-		uint64_t high = 0;
-		auto word = [text](size_t at) {
-			uint64_t bytes;
-			std::memcpy(&bytes, text + at, sizeof(bytes));
-			return bytes;
-		};
+	// Copies the bytes, eight at a time (the last eight, some again, closing a text of eight or more),
+	// and tells whether they are all ASCII.
+	static bool copiedAscii(char *to, const char *from, size_t size) {
+		uint64_t high = 0, word = 0;
 		if(size < 8) {
-			for(size_t at = 0; at < size; at++) high |= static_cast<uint8_t>(text[at]);
-		} else if(size < 16) {
-			high = word(0) | word(size - 8);
-		} else {
-			for(size_t at = 0; at + 16 < size; at += 16) high |= word(at) | word(at + 8);
-			high |= word(size - 16) | word(size - 8);
+			for(size_t at = 0; at < size; at++) high |= static_cast<uint8_t>(to[at] = from[at]);
+			return (high & 0x80) == 0;
 		}
-		return (high & 0x8080808080808080u) == 0;
+		for(size_t at = 0; at + 8 < size; at += 8) {
+			std::memcpy(&word, from + at, 8);
+			std::memcpy(to + at, &word, 8);
+			high |= word;
+		}
+		std::memcpy(&word, from + size - 8, 8);
+		std::memcpy(to + size - 8, &word, 8);
+		return ((high | word) & 0x8080808080808080u) == 0;
 	}
 
 	uint8_t own[Inline];
