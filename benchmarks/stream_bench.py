@@ -13,8 +13,8 @@ of 16 MB against zlib.compress then zlib.decompress, at levels 1, 6 and 9; os.fo
 beside 1,000 open Files (a line read from each) against beside 1,000 of Python's open files, the
 median of 30 forks whose children end at once. Prints the best of several interleaved runs, the
 ratio (the module's time over Python's; 1.0 is as fast) and its aim: at most 1.1 for the blocks, at
-most 2.0 for the lines (each gives a str where readline gives bytes, through the module's call) and
-for the fork. Reads of a few bytes cross the module's call and the engine's stream for each, so
+most 1.5 for the lines (each gives a str where readline gives bytes, through the module's call), at
+most 2.0 for the fork. Reads of a few bytes cross the module's call and the engine's stream for each, so
 their ratio shows what a call costs more than a file of Python's, and is kept to watch, not aimed at.
 A File over a descriptor that the caller keeps, whose calls stay where a close ends them: 64 KB reads of
 /dev/zero against os.read (at most 2.0), and a byte written to `cat` over a pty in raw mode and read back,
@@ -35,7 +35,7 @@ import zlib
 import kalvorend as kv
 
 TARGET = 1.1
-LINES_TARGET = 2.0
+LINES_TARGET = 1.5
 FORK_TARGET = 2.0
 FORK_FILES = 1000
 FORKS = 30

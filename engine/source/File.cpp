@@ -619,26 +619,6 @@ private:
 
 } // namespace
 
-// A file's mutex, taken where the program runs other threads: a program of one thread has no call
-// to take turns with, and stdio takes no lock of its own there either (__libc_single_threaded).
-class Turn {
-public:
-	explicit Turn(SlotMutex &mutex) : held(__libc_single_threaded ? nullptr : &mutex) {
-		if(held != nullptr) held->lock();
-	}
-	~Turn() { release(); }
-	Turn(const Turn &) = delete;
-	Turn &operator=(const Turn &) = delete;
-
-	void release() {
-		if(held != nullptr) held->unlock();
-		held = nullptr;
-	}
-
-private:
-	SlotMutex *held;
-};
-
 // A regular file goes through stdio under the file's mutex, which stands in for the stream's own
 // lock (the calls are stdio's *_unlocked ones); a pipe, a device or a command's pipe through a
 // Channel, which the calls take from under the mutex and use without it, as they may wait.
@@ -655,7 +635,6 @@ public:
 	~FileObject() override {
 		everyFile().unlink(this);
 		finish(detach(), false);
-		std::free(until);
 	}
 
 	// Flushes every stdio stream, each file's under its mutex (as the engine starts a command).
@@ -722,6 +701,25 @@ public:
 			return StreamObject::readUntil(text, term);
 		}
 		return !turn(Reading) || appendUntil(text, term);
+	}
+	// A regular file's line whose line feed stdio holds read ahead is taken from there at once, under
+	// the mutex (no close can come between): the others as every stream's.
+	bool readLine(StreamText &text) override {
+		{
+			Turn guard(mutex);
+			if(file != nullptr && last != Writing) {
+				const char *at = file->_IO_read_ptr;
+				const void *found = readAhead() ? std::memchr(at, '\n', size_t(file->_IO_read_end - at)) : nullptr;
+				if(found != nullptr) {
+					size_t count = size_t(static_cast<const char *>(found) - at);
+					if(!text.append(at, count != 0 && at[count - 1] == '\r' ? count - 1 : count)) return false;
+					file->_IO_read_ptr += count + 1;
+					last = Reading;
+					return true;
+				}
+			}
+		}
+		return StreamObject::readLine(text);
 	}
 	// A regular file's item is read under the mutex from stdio's buffer: a byte at a time, or as many
 	// as the item takes for certain (the bytes of a string with a length).
@@ -1045,20 +1043,39 @@ private:
 		return old;
 	}
 
-	// Up to and including the byte term of a regular file, with the mutex held: getdelim finds it in
-	// stdio's buffer and gives its count, NULs and all, into a block that the file keeps for the next
-	// one (let go where a long line made it large).
+	// Up to and including the byte term of a regular file, with the mutex held: found in the bytes
+	// that stdio holds read ahead and appended to text from there, as getc_unlocked takes a byte from
+	// them (the fields are glibc's <bits/types/struct_FILE.h>), and stdio's own call fills them anew.
+	// NULs are bytes like any other. False where memory ran out: what was appended stays, and the
+	// bytes that text could not take stay unread.
 	bool appendUntil(StreamText &text, uint8_t term) {
-		ssize_t count = getdelim(&until, &until_size, term, file);
-		bool done = count >= 0 ? text.append(until, size_t(count)) : feof(file) || ferror(file);
-		if(count < 0) clearerr(file);
-		if(until_size > ReadBlock) {
-			std::free(until);
-			until = nullptr;
-			until_size = 0;
+		for(;;) {
+			if(readAhead()) {
+				const char *at = file->_IO_read_ptr;
+				size_t held = size_t(file->_IO_read_end - at);
+				const void *found = std::memchr(at, term, held);
+				size_t count = found != nullptr ? size_t(static_cast<const char *>(found) - at) + 1 : held;
+				if(!text.append(at, count)) return false;
+				file->_IO_read_ptr += count;
+				if(found != nullptr) return true;
+			}
+			int c = getc_unlocked(file);
+			if(c == EOF) {
+				clearerr_unlocked(file);
+				return true;
+			}
+			uint8_t byte = static_cast<uint8_t>(c);
+			if(!text.append(&byte, 1)) {
+				ungetc(c, file);
+				return false;
+			}
+			if(byte == term) return true;
 		}
-		return done;
 	}
+
+	// Bytes are read ahead, with the mutex held: none where the stream is writing (stdio's own call
+	// then turns it to reading).
+	bool readAhead() const { return file->_IO_write_ptr == file->_IO_write_base && file->_IO_read_ptr < file->_IO_read_end; }
 
 	// with the mutex held
 	size_t sizeHeld() const {
@@ -1149,9 +1166,6 @@ private:
 	FILE *file = nullptr;
 	char *block = nullptr;
 	ReadAt *reader = nullptr;
-	// the block of appendUntil
-	char *until = nullptr;
-	size_t until_size = 0;
 	std::shared_ptr<Channel> channel;
 	ChildProcess command;
 	bool piped = false;

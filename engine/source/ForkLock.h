@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <sys/single_threaded.h>
 
 namespace Kalvoren {
 
@@ -73,6 +74,28 @@ private:
 	std::atomic<bool> enlisted{false};
 	ForkLock *previous = nullptr;
 	ForkLock *next = nullptr;
+};
+
+// A lock taken where the program runs other threads: a program of one thread has no call to take
+// turns with (stdio takes no lock of its own there either), and no other thread to fork beside it
+// (__libc_single_threaded, which the start of a thread clears). For a lock over work that starts no
+// thread itself.
+template <class Mutex> class Turn {
+public:
+	explicit Turn(Mutex &mutex) : held(__libc_single_threaded ? nullptr : &mutex) {
+		if(held != nullptr) held->lock();
+	}
+	~Turn() { release(); }
+	Turn(const Turn &) = delete;
+	Turn &operator=(const Turn &) = delete;
+
+	void release() {
+		if(held != nullptr) held->unlock();
+		held = nullptr;
+	}
+
+private:
+	Mutex *held;
 };
 
 // The order in which a fork takes the engine's locks, and in which every thread takes them: a

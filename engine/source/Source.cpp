@@ -138,14 +138,14 @@ public:
 	// A file that never waits for a peer (a regular one) is read under the mutex, as it is; one that
 	// may wait through a handle of its own, without the mutex.
 	void readItem(StreamItem &item) override {
-		std::unique_lock<ForkLock> guard(mutex);
+		Turn guard(mutex);
 		if(file) {
 			if(!side_by_side.load(std::memory_order_relaxed)) {
 				if(StreamObject *object = Inner::of(*file)) object->readItem(item);
 				return;
 			}
 			File use = *file;
-			guard.unlock();
+			guard.release();
 			if(StreamObject *object = Inner::of(use)) object->readItem(item);
 			return;
 		}
@@ -154,9 +154,9 @@ public:
 		position += used;
 	}
 	bool readUntil(StreamText &text, uint8_t term) override {
-		std::unique_lock<ForkLock> guard(mutex);
+		Turn guard(mutex);
 		if(!file) {
-			guard.unlock();
+			guard.release();
 			return StreamObject::readUntil(text, term);
 		}
 		if(!side_by_side.load(std::memory_order_relaxed)) {
@@ -164,9 +164,18 @@ public:
 			return object == nullptr || object->readUntil(text, term);
 		}
 		File use = *file;
-		guard.unlock();
+		guard.release();
 		StreamObject *object = Inner::of(use);
 		return object == nullptr || object->readUntil(text, term);
+	}
+	// A file that never waits for a peer reads the line itself, under the mutex; the others as every
+	// stream's, which asks the source whether a close cut the line.
+	bool readLine(StreamText &text) override {
+		{
+			Turn guard(mutex);
+			if(regular != nullptr) return regular->readLine(text);
+		}
+		return StreamObject::readLine(text);
 	}
 	size_t write(const void *src, size_t size) override {
 		return either([&](File &use) { return use.write(src, size); }, [] { return size_t(0); });
@@ -223,6 +232,7 @@ public:
 		std::optional<File> old = std::move(file);
 		file.reset();
 		side_by_side.store(true, std::memory_order_relaxed);
+		regular = nullptr;
 		memory = Bytes();
 		position = 0;
 		opened = false;
@@ -255,6 +265,7 @@ private:
 		std::optional<File> old = std::move(file);
 		file = std::move(opened_file);
 		side_by_side.store(file && file->isBlocking(), std::memory_order_relaxed);
+		regular = file && !file->isBlocking() ? Inner::of(*file) : nullptr;
 		memory = Bytes();
 		position = 0;
 		setName(source_name);
@@ -280,6 +291,9 @@ private:
 	Openings<Opening> openings;
 	// nothing is open or the file may wait for a peer: read without the mutex
 	std::atomic<bool> side_by_side{true};
+	// the object of the open file where it never waits for a peer (a regular file), which the
+	// source holds open
+	StreamObject *regular = nullptr;
 	// the closes of what was open (getCloses)
 	std::atomic<uint64_t> ends{0};
 };

@@ -210,6 +210,23 @@ bool StreamObject::readUntil(StreamText &text, uint8_t term) {
 	return !item.failed;
 }
 
+// A line that its line feed ends is whole whatever came after it; only one without asks whether a
+// close came (the count of closes first and last, as Reads looks).
+bool StreamObject::readLine(StreamText &text) {
+	size_t start = text.size();
+	uint64_t closes = getCloses();
+	bool read = readUntil(text, '\n');
+	size_t size = text.size();
+	if(read && size != start && text.back() == '\n') {
+		text.truncate(--size);
+	} else if(!read || size == start || !isOpened() || getCloses() != closes) {
+		text.truncate(start);
+		return false;
+	}
+	if(size != start && text.back() == '\r') text.truncate(size - 1);
+	return true;
+}
+
 StreamObject *StreamObject::clone() const {
 	StreamObject *ret = new(std::nothrow) StreamObject();
 	if(ret != nullptr) ret->setName(getName());
@@ -329,51 +346,40 @@ bool Stream::puts(const String &str) {
 
 namespace {
 
-// An engine String as the text of a read up to a byte.
-class StringText final : public StreamText {
+// The text of a read up to a byte that becomes an engine String: at most what a String holds.
+class StringBytes final : public StreamText {
 public:
-	explicit StringText(String &string) : string(string) {}
-	uint8_t back() const override { return static_cast<uint8_t>(std::as_const(string).back()); }
-	size_t size() const override { return string.size(); }
-	bool append(const void *bytes, size_t size) override { return appendBytes(string, bytes, size); }
-	void truncate(size_t size) override { string.removeBack(static_cast<uint32_t>(string.size() - size)); }
+	StringBytes() = default;
+	~StringBytes() { std::free(bytes); }
+	StringBytes(const StringBytes &) = delete;
+	StringBytes &operator=(const StringBytes &) = delete;
+
+	String string() const { return makeString(reinterpret_cast<const char *>(bytes), length); }
 
 private:
-	String &string;
+	bool grow(size_t count) override {
+		if(count >= String::Maxu32 - length) return false;
+		size_t wanted = std::max(length + count, std::max(room * 2, size_t(256)));
+		void *grown = std::realloc(bytes, wanted);
+		if(grown == nullptr) return false;
+		bytes = static_cast<uint8_t *>(grown);
+		room = wanted;
+		return true;
+	}
 };
-
-// Appends the bytes up to a line feed (consumed, not kept) to text, dropping a carriage return
-// before it. False, and text as it was, when the stream had nothing left, when memory ran out, or
-// when a close of the stream (on another thread) cut the line short.
-bool appendLine(StreamObject *object, StreamText &text) {
-	size_t start = text.size();
-	Reads begun(*object);
-	if(!object->readUntil(text, '\n') || text.size() == start) {
-		text.truncate(start);
-		return false;
-	}
-	if(text.back() == '\n') {
-		text.truncate(text.size() - 1);
-	} else if(begun.cut() || !object->isOpened()) {
-		text.truncate(start);
-		return false;
-	}
-	if(text.size() != start && text.back() == '\r') text.truncate(text.size() - 1);
-	return true;
-}
 
 } // namespace
 
 String Stream::gets(bool *status) {
-	String line;
-	StringText text(line);
-	setStatus(status, gets(text));
-	return line;
+	StringBytes line;
+	bool done = gets(line);
+	setStatus(status, done);
+	return done ? line.string() : String();
 }
 
 bool Stream::gets(StreamText &line) {
 	StreamObject *object = getStream();
-	return object != nullptr && appendLine(object, line);
+	return object != nullptr && object->readLine(line);
 }
 
 /*
@@ -543,11 +549,11 @@ bool Stream::readLine(String &dest, bool empty, bool clear) {
 	if(clear) dest.clear();
 	StreamObject *object = getStream();
 	if(object == nullptr) return false;
-	StringText text(dest);
+	// empty lines passed over add no byte
+	StringBytes line;
 	for(;;) {
-		uint32_t start = dest.size();
-		if(!appendLine(object, text)) return false;
-		if(empty || dest.size() != start) return true;
+		if(!object->readLine(line)) return false;
+		if(empty || line.size() != 0) return appendBytes(dest, line.data(), line.size());
 	}
 }
 

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -653,6 +655,30 @@ private:
 	std::thread thread;
 };
 
+// A block of the caller's own for the lines that gets reads: it grows by what each append asks for and no more, up to
+// limit bytes.
+class OwnText final : public StreamText {
+public:
+	explicit OwnText(size_t limit) : limit(limit) {}
+	~OwnText() { std::free(bytes); }
+	OwnText(const OwnText &) = delete;
+	OwnText &operator=(const OwnText &) = delete;
+
+	std::string_view view() const { return {reinterpret_cast<const char *>(bytes), length}; }
+	void clear() { length = 0; }
+
+private:
+	bool grow(size_t count) override {
+		if(length + count > limit) return false;
+		void *grown = std::realloc(bytes, length + count);
+		if(grown == nullptr) return false;
+		bytes = static_cast<uint8_t *>(grown);
+		room = length + count;
+		return true;
+	}
+	const size_t limit;
+};
+
 } // namespace
 
 TEST_F(StreamTest, TheBytesOfEveryPartGoInOrderWhateverTheirSizes) {
@@ -735,4 +761,50 @@ TEST_F(StreamTest, TheBytesOfEveryPartGoInOrderWhateverTheirSizes) {
 		}
 	}
 	blob.release();
+}
+
+TEST_F(StreamTest, ALineGoesIntoTheCallersOwnBlock) {
+	TempDir dir;
+	std::string name = dir / "lines.txt";
+	// short lines, one with a NUL and a carriage return before its end, one longer than a read of a file, and a last one
+	// without its end
+	std::string long_line(70000, 'y');
+	long_line[35000] = '\0';
+	const std::vector<std::string> lines = {"first", "", std::string("with\0nul", 8), long_line, "short", "last without end"};
+	std::string bytes = "first\n\n" + std::string("with\0nul\r\n", 10) + long_line + "\nshort\r\nlast without end";
+	{
+		File file;
+		ASSERT_TRUE(file.open(name.c_str(), "wb"));
+		ASSERT_EQ(file.write(bytes.data(), bytes.size()), bytes.size());
+	}
+	File file, both;
+	Source source;
+	Blob blob;
+	const std::pair<const char *, Stream *> kinds[] = {{"File", &file}, {"File read and written", &both}, {"Source", &source}, {"Blob", &blob}};
+	auto open = [&] {
+		return file.open(name.c_str(), "rb") && both.open(name.c_str(), "r+b") && source.open(name.c_str()) && blob.seek(0);
+	};
+	ASSERT_EQ(blob.write(bytes.data(), bytes.size()), bytes.size());
+	ASSERT_TRUE(open());
+	for(const auto &[kind, stream] : kinds) {
+		SCOPED_TRACE(kind);
+		OwnText text(SIZE_MAX);
+		for(const std::string &line : lines) {
+			text.clear();
+			EXPECT_TRUE(stream->gets(text));
+			EXPECT_EQ(text.view(), line);
+		}
+		text.clear();
+		EXPECT_FALSE(stream->gets(text)) << "nothing is left";
+		EXPECT_EQ(text.size(), 0u);
+	}
+	// a block that cannot grow to hold the line: the line fails, and the block keeps what it held
+	ASSERT_TRUE(open());
+	for(const auto &[kind, stream] : kinds) {
+		SCOPED_TRACE(kind);
+		OwnText text(4);
+		ASSERT_TRUE(text.append("ab", 2));
+		EXPECT_FALSE(stream->gets(text));
+		EXPECT_EQ(text.view(), "ab");
+	}
 }

@@ -13,20 +13,39 @@
 #include <Kalvoren/Handle.h>
 #include <Kalvoren/String.h>
 
+#include <cstring>
+
 namespace Kalvoren {
 
-// Where a read up to a byte puts the bytes it read, NULs too: an engine String (what gets and
-// readLine give), or a block of the caller's own that it keeps from line to line.
+// Where a read up to a byte puts the bytes it read, NULs too: a block of the caller's own (the
+// module keeps a line in the object it returns, the engine a String's bytes) that a read appends to
+// where there is room, and asks to grow where there is none.
 class KALVOREN_API StreamText {
 public:
-	virtual uint8_t back() const = 0;
-	virtual size_t size() const = 0;
+	uint8_t back() const { return length != 0 ? bytes[length - 1] : 0; }
+	size_t size() const { return length; }
+	const uint8_t *data() const { return bytes; }
 	// false, and nothing appended, where there is no room for them
-	virtual bool append(const void *bytes, size_t size) = 0;
-	virtual void truncate(size_t size) = 0;
+	bool append(const void *from, size_t count) {
+		if(count > room - length && !grow(count)) return false;
+		if(count != 0) std::memcpy(bytes + length, from, count);
+		length += count;
+		return true;
+	}
+	void truncate(size_t size) {
+		if(size < length) length = size;
+	}
 
 protected:
+	StreamText() = default;
 	~StreamText() = default;
+	// Makes room for count bytes after the size() ones, which it keeps (bytes and room set anew):
+	// false where there is none.
+	virtual bool grow(size_t count) = 0;
+
+	uint8_t *bytes = nullptr;
+	size_t length = 0;
+	size_t room = 0;
 };
 
 // One item of a read (a line, a token, a text up to a byte, a string with a length, a compressed
@@ -105,6 +124,11 @@ public:
 	// Appends the bytes up to and including the byte term to text, all that is left where term does
 	// not come: false where memory ran out (what was appended stays). The default is readItem's.
 	virtual bool readUntil(StreamText &text, uint8_t term);
+	// Appends a line (Stream::gets) to text: the bytes up to a line feed, which it takes but does not
+	// keep, without a carriage return before it. False, and text as it was, where nothing was left,
+	// memory ran out or a close (on another thread) cut the line short. The default reads it through
+	// readUntil.
+	virtual bool readLine(StreamText &text);
 	virtual bool flush() { return false; }
 
 	// The name, which a call of one thread may change (an open) while another asks it: each takes a

@@ -18,12 +18,12 @@ template <class View, FixedString Line> struct FusedListForm {
 	template <bool WithReceiver> using Receiver = void;
 	static constexpr auto names = WrapperDetail::lineNames<Line, decltype(Units::list), Units::count>(Units::list);
 
-	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto, PyObject *args, PyObject *kwargs, Sink &&sink) {
+	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto, const PyArguments *args, Sink &&sink) {
 		char **keywords = WrapperDetail::KeywordArray<names, std::make_index_sequence<Units::count>>::list;
 		PyObject *list = nullptr;
 		int owner = 0;
 		PyObject *given[2];
-		if(args == nullptr || !pyGatherArguments(args, kwargs, keywords, 2, 1, given)) return WrapperDetail::Outcome::Rejected;
+		if(args == nullptr || !pyGatherArguments(*args, keywords, 2, 1, given)) return WrapperDetail::Outcome::Rejected;
 		if(!WrapperDetail::convertUnit<'O'>(given[0], &list) || !WrapperDetail::convertUnit<'i'>(given[1], &owner) || !isPYArray(list)) {
 			return WrapperDetail::Outcome::Rejected;
 		}

@@ -7,12 +7,12 @@ namespace {
 // The encoder form of flush takes an address, and Python's bool is an int: a bool given for the
 // encoder is the create form's flag, never the address 0 or 1.
 template <class Form> struct AddressNotBool : Form {
-	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, PyObject *args, PyObject *kwargs, Sink &&sink) {
+	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, const PyArguments *args, Sink &&sink) {
 		PyObject *encoder = nullptr;
-		if(args != nullptr && PyTuple_GET_SIZE(args) > 0) encoder = PyTuple_GET_ITEM(args, 0);
-		else if(kwargs != nullptr) encoder = PyDict_GetItemString(kwargs, "encoder");
+		if(args != nullptr && args->count > 0) encoder = args->values[0];
+		else if(args != nullptr) encoder = args->keyword("encoder");
 		if(encoder != nullptr && PyBool_Check(encoder)) return WrapperDetail::Outcome::Rejected;
-		return Form::template run<WithReceiver>(receiver, args, kwargs, sink);
+		return Form::template run<WithReceiver>(receiver, args, sink);
 	}
 };
 template <class Form> constexpr AddressNotBool<Form> addressNotBool(Form) { return {}; }

@@ -12,14 +12,14 @@ constexpr initproc CanvasMesh_init = canvasKindConstructor<CanvasMesh>(
 // Indices at an address the script gives ("nI": the address, the count), which the engine reads.
 // Where two positional ints also fit two indices (addIndices), the address is taken only by the
 // keyword indices, so that no pair of ints meant as indices is ever read as memory.
-bool indexAddressFits(PyObject *kwargs, bool by_keyword) {
-	return !by_keyword || (kwargs != nullptr && PyDict_GetItemString(kwargs, "indices") != nullptr);
+bool indexAddressFits(const PyArguments *args, bool by_keyword) {
+	return !by_keyword || (args != nullptr && args->keyword("indices") != nullptr);
 }
 
 template <bool ByKeyword, class Form> struct IndexAddressForm : Form {
-	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, PyObject *args, PyObject *kwargs, Sink &&sink) {
-		if(!indexAddressFits(kwargs, ByKeyword)) return WrapperDetail::Outcome::Rejected;
-		return Form::template run<WithReceiver>(receiver, args, kwargs, std::forward<Sink>(sink));
+	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, const PyArguments *args, Sink &&sink) {
+		if(!indexAddressFits(args, ByKeyword)) return WrapperDetail::Outcome::Rejected;
+		return Form::template run<WithReceiver>(receiver, args, std::forward<Sink>(sink));
 	}
 };
 template <bool ByKeyword, class Form> constexpr IndexAddressForm<ByKeyword, Form> indexAddressForm(Form) {

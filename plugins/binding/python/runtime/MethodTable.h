@@ -21,7 +21,9 @@ struct MethodDef {
 	union Function {
 		PyCFunction plain;
 		PyCFunctionWithKeywords keywords;
+		_PyCFunctionFastWithKeywords fast;
 		constexpr Function() : plain(nullptr) {}
+		constexpr Function(_PyCFunctionFastWithKeywords function) : fast(function) {}
 		constexpr Function(PyCFunction function) : plain(function) {}
 		constexpr Function(PyCFunctionWithKeywords function) : keywords(function) {}
 	};

@@ -29,26 +29,53 @@ PyObject *pyUnknownArguments(const char *head, bool constructor, const char *con
 	return nullptr;
 }
 
-bool pyGatherArguments(PyObject *args, PyObject *kwargs, char *const *names, size_t units, size_t required, PyObject **given) {
-	size_t count = static_cast<size_t>(PyTuple_GET_SIZE(args));
+PyObject *PyArguments::keyword(const char *name) const {
+	if(dict != nullptr) return PyDict_GetItemString(dict, name);
+	size_t given = keywords();
+	for(size_t i = 0; i < given; i++) {
+		if(PyUnicode_CompareWithASCIIString(PyTuple_GET_ITEM(names, i), name) == 0) return values[count + i];
+	}
+	return nullptr;
+}
+
+namespace {
+
+// Places a keyword's value on the unit that it names: false where none is named, or one given by
+// position.
+bool placeKeyword(PyObject *key, PyObject *value, char *const *names, size_t units, size_t count, PyObject **given) {
+	if(!PyUnicode_Check(key)) return false;
+	const char *name = PyUnicode_AsUTF8(key);
+	if(name == nullptr) {
+		PyErr_Clear();
+		return false;
+	}
+	size_t unit = 0;
+	while(unit < units && std::strcmp(names[unit], name) != 0) unit++;
+	if(unit < count || unit == units) return false;
+	given[unit] = value;
+	return true;
+}
+
+} // namespace
+
+bool pyGatherArguments(const PyArguments &args, char *const *names, size_t units, size_t required, PyObject **given) {
+	size_t count = args.count;
 	if(count > units) return false;
-	for(size_t i = 0; i < count; i++) given[i] = PyTuple_GET_ITEM(args, i);
+	for(size_t i = 0; i < count; i++) given[i] = args.values[i];
 	for(size_t i = count; i < units; i++) given[i] = nullptr;
-	if(kwargs != nullptr && PyDict_GET_SIZE(kwargs) != 0) {
-		if(count + static_cast<size_t>(PyDict_GET_SIZE(kwargs)) > units) return false;
-		Py_ssize_t position = 0;
-		PyObject *key = nullptr, *value = nullptr;
-		while(PyDict_Next(kwargs, &position, &key, &value)) {
-			if(!PyUnicode_Check(key)) return false;
-			const char *name = PyUnicode_AsUTF8(key);
-			if(name == nullptr) {
-				PyErr_Clear();
-				return false;
+	size_t keywords = args.keywords();
+	if(keywords != 0) {
+		if(count + keywords > units) return false;
+		if(args.dict != nullptr) {
+			Py_ssize_t position = 0;
+			PyObject *key = nullptr, *value = nullptr;
+			while(PyDict_Next(args.dict, &position, &key, &value)) {
+				if(!placeKeyword(key, value, names, units, count, given)) return false;
 			}
-			size_t unit = 0;
-			while(unit < units && std::strcmp(names[unit], name) != 0) unit++;
-			if(unit < count || unit == units) return false;
-			given[unit] = value;
+		} else {
+			for(size_t i = 0; i < keywords; i++) {
+				if(!placeKeyword(PyTuple_GET_ITEM(args.names, i), args.values[count + i], names, units, count, given)) return false;
+			}
 		}
 	}
 	for(size_t i = 0; i < required; i++) {

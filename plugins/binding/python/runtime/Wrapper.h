@@ -16,9 +16,11 @@
 // classes takes the heads from the class file (headFor, listedHead below).
 //
 // The flags follow from the overloads: METH_NOARGS where every overload is "(void)", else
-// METH_VARARGS | METH_KEYWORDS, and METH_STATIC for staticMethod. A method's receiver is its
-// lambda's first parameter (the engine object by reference, or PyObject* for the Python object);
-// an object whose constructor never ran raises ValueError before any overload is tried.
+// METH_FASTCALL | METH_KEYWORDS (the interpreter hands the arguments over as they stand, with no
+// tuple made for them; a module function's are METH_VARARGS | METH_KEYWORDS), and METH_STATIC for
+// staticMethod. A method's receiver is its lambda's first parameter (the engine object by
+// reference, or PyObject* for the Python object); an object whose constructor never ran raises
+// ValueError before any overload is tried.
 //
 // Parameter types and the units they take:
 //	bool "i"; char, int8_t, uint8_t "b"; int16_t "h"; uint16_t "H"; int32_t "i"; uint32_t and
@@ -217,11 +219,35 @@ template <FixedString Head> struct AddressMark {
 };
 template <FixedString Head> constexpr void markAddressHead() { (void)&AddressMark<Head>::mark; }
 } // namespace WrapperDetail
+// The arguments of a call as the interpreter hands them over: the positional ones, then the
+// keywords, either as the values that follow them with their names in a tuple (a method's vector
+// call) or in a dict (a constructor's and a module function's tuple and dict).
+struct PyArguments {
+	PyObject *const *values = nullptr;
+	size_t count = 0;
+	// the names of the keywords whose values follow the positional ones, or null
+	PyObject *names = nullptr;
+	// the keywords, or null
+	PyObject *dict = nullptr;
+
+	static PyArguments of(PyObject *tuple, PyObject *keywords) {
+		return {reinterpret_cast<PyTupleObject *>(tuple)->ob_item, static_cast<size_t>(PyTuple_GET_SIZE(tuple)), nullptr, keywords};
+	}
+	size_t keywords() const {
+		if(names != nullptr) return static_cast<size_t>(PyTuple_GET_SIZE(names));
+		return dict != nullptr ? static_cast<size_t>(PyDict_GET_SIZE(dict)) : 0;
+	}
+	// the object given by that keyword, or null
+	PyObject *keyword(const char *name) const;
+};
 // Places the arguments of a call on the units of a form as the interpreter's parser does: given[i]
 // is the object of the i-th unit or null when it is left out. False, with no exception, where the
 // parser refuses the call: more arguments than units, a keyword that is not a str, names no unit
 // or names one given by position, a required unit left out.
-bool pyGatherArguments(PyObject *args, PyObject *kwargs, char *const *names, size_t units, size_t required, PyObject **given);
+bool pyGatherArguments(const PyArguments &args, char *const *names, size_t units, size_t required, PyObject **given);
+inline bool pyGatherArguments(PyObject *args, PyObject *kwargs, char *const *names, size_t units, size_t required, PyObject **given) {
+	return pyGatherArguments(PyArguments::of(args, kwargs), names, units, required, given);
+}
 wchar_t *pyWideArgument(PyObject *object);
 bool pyStoreOut(PyObject *target, PyObject *value);
 // Whether a buffer exporter describes its items as Python objects (format "O").
@@ -1169,6 +1195,36 @@ struct Held<Param> {
 	void restore() {}
 };
 
+// The objects of a call marked withoutLock, named only where it lets the lock go (runtime/ObjectUse.h):
+// while no call holds objects, a call that keeps the lock waits for none, and no hold begins until it
+// returns.
+class LateUses {
+public:
+	PyUses list;
+	template <class Name> void nameLater(const Name &name) {
+		late = [](const void *context, PyUses &list) { (*static_cast<const Name *>(context))(list); };
+		context = &name;
+	}
+	// The objects of the call, named now where they were not: null, with MemoryError set, where no
+	// memory was left for them all.
+	const PyUses *named() {
+		if(late != nullptr) {
+			std::exchange(late, nullptr)(context, list);
+			if(list.failed()) {
+				PyErr_NoMemory();
+				return nullptr;
+			}
+		}
+		return &list;
+	}
+
+private:
+	void (*late)(const void *, PyUses &) = nullptr;
+	const void *context = nullptr;
+};
+inline const PyUses *namedUses(const PyUses &uses) { return &uses; }
+inline const PyUses *namedUses(LateUses &uses) { return uses.named(); }
+
 // Runs the call with the lock let go and takes the lock back in the call's own flow, not in a
 // destructor (which is noexcept): a thread that the finalising interpreter ends as it takes the lock
 // back leaves with an unwind from inside PyEval_RestoreThread, which must pass every frame on its way
@@ -1196,7 +1252,7 @@ template <class Result, class Call> Result callUnlocked(Call &&call) {
 // lock go, through their copies with the lock released, holding the engine objects of the call
 // (uses) meanwhile.
 template <class Call> struct Invoke {
-	template <class... Args> static decltype(auto) run(const PyUses &, Args &&...args) { return Call{}(std::forward<Args>(args)...); }
+	template <class Uses, class... Args> static decltype(auto) run(Uses &&, Args &&...args) { return Call{}(std::forward<Args>(args)...); }
 };
 template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
 	using Result = typename Signature<Call>::Result;
@@ -1206,7 +1262,7 @@ template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
 	static constexpr bool checked = !always && !keeps && !std::is_same_v<decltype(Option), std::nullptr_t>;
 	static_assert(!std::is_same_v<std::remove_cvref_t<Result>, PyObject *>, "a call without the interpreter lock touches no Python object");
 
-	template <class... Args> static Result run(const PyUses &uses, Args &&...args) {
+	template <class Uses, class... Args> static Result run(Uses &&uses, Args &&...args) {
 		if constexpr(keeps) return Call{}(std::forward<Args>(args)...);
 		if constexpr(checked) {
 			if(!Option(args...)) {
@@ -1216,9 +1272,14 @@ template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
 		}
 		return [&]<size_t... Index>(std::index_sequence<Index...>) -> Result {
 			if(!always && !(argumentWaits<std::tuple_element_t<Index, Params>>(args) || ...)) return Call{}(std::forward<Args>(args)...);
+			const PyUses *named = namedUses(uses);
+			if constexpr(std::is_same_v<std::remove_cvref_t<Uses>, LateUses>) {
+				// (the form names its objects late only where its result can be empty)
+				if(named == nullptr) return Result();
+			}
 			std::tuple<Held<std::tuple_element_t<Index, Params>>...> held(std::forward<Args>(args)...);
 			// let go after the copies went back
-			PyObjectHold hold(uses);
+			PyObjectHold hold(*named);
 			auto call = [&]() -> Result { return Call{}(std::get<Index>(held).get()...); };
 			if constexpr(std::is_void_v<Result>) {
 				callUnlocked<Result>(call);
@@ -1428,14 +1489,23 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 	// call that keeps the lock names none while nothing is held, and then asks nothing more: its
 	// list is made only on the way that waits.
 	static constexpr bool holds = WrapperDetail::isWithoutLock<Call> && !WrapperDetail::keepsLock<Call>;
+	// A call that holds its objects names them before it goes on only where other calls hold objects,
+	// as it may wait for them; else as it lets the lock go, which it may not (a stream that never
+	// waits for a peer). One whose result cannot be made empty, to end it with MemoryError, names
+	// them at once.
+	using Result = typename Signature::Result;
+	static constexpr bool names_late = holds && (std::is_void_v<Result> || std::is_default_constructible_v<Result>);
 	struct Uses {
 		PyUses list;
 		const PyUses &get() const { return list; }
 	};
+	struct LateUses : WrapperDetail::LateUses {
+		WrapperDetail::LateUses &get() { return *this; }
+	};
 	struct NoUses {
 		const PyUses &get() const { return pyNoUses; }
 	};
-	using CallUses = std::conditional_t<holds, Uses, NoUses>;
+	using CallUses = std::conditional_t<holds, std::conditional_t<names_late, LateUses, Uses>, NoUses>;
 	// names the objects as the Python objects of the call hold them now (pyAwaitNamed names them
 	// again after a wait)
 	template <bool WithReceiver, class Sink, class Add> static auto namer(auto receiver, Sink &sink, Add &add) {
@@ -1451,30 +1521,38 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 		return false;
 	}
 	// out of line, so that the call's own way stays short enough to be inlined
-	template <bool WithReceiver, class Sink, class Add> [[gnu::noinline]] static bool awaitHeld(auto receiver, Sink &sink, Add &add) {
-		auto name = namer<WithReceiver>(receiver, sink, add);
+	template <class Name> [[gnu::noinline]] static bool awaitHeld(Name &name, const char *head) {
 		PyUses list;
 		name(list);
-		return named(list) && pyAwaitNamed(list, sink.head, false, name);
+		return named(list) && pyAwaitNamed(list, head, false, name);
 	}
-	template <bool WithReceiver, class Sink, class Add> static bool awaitUses(CallUses &uses, auto receiver, Sink &sink, Add &&add) {
+	// (name: the namer, which lives until the call returns)
+	template <class Name> static bool awaitUses(CallUses &uses, Name &name, const char *head) {
 		if constexpr(holds) {
-			auto name = namer<WithReceiver>(receiver, sink, add);
+			if constexpr(names_late) {
+				if(!pyObjectsHeld()) {
+					uses.nameLater(name);
+					return true;
+				}
+			}
 			name(uses.list);
 			if(!named(uses.list)) return false;
-			return !pyObjectsHeld() || pyAwaitNamed(uses.list, sink.head, true, name);
+			return !pyObjectsHeld() || pyAwaitNamed(uses.list, head, true, name);
 		} else {
-			return !pyObjectsHeld() || awaitHeld<WithReceiver>(receiver, sink, add);
+			return !pyObjectsHeld() || awaitHeld(name, head);
 		}
 	}
 
 	// Parses, tests and converts the arguments for this overload; when it is taken, hands the
 	// engine call to the sink and returns Taken.
-	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, PyObject *args, PyObject *kwargs, Sink &&sink) {
+	// (args: null for a method that takes no argument at all)
+	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto receiver, const PyArguments *args, Sink &&sink) {
 		if constexpr(!takes_arguments) {
-			if(args != nullptr && PyTuple_GET_SIZE(args) != 0) return WrapperDetail::Outcome::Rejected;
+			if(args != nullptr && args->count != 0) return WrapperDetail::Outcome::Rejected;
 			CallUses uses;
-			if(!awaitUses<WithReceiver>(uses, receiver, sink, [](PyUses &) {})) {
+			auto add = [](PyUses &) {};
+			auto name = namer<WithReceiver>(receiver, sink, add);
+			if(!awaitUses(uses, name, sink.head)) {
 				sink.fail();
 				return WrapperDetail::Outcome::Taken;
 			}
@@ -1497,7 +1575,8 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 			};
 			// a call given no Python object, whose result is no Python object of its own making,
 			// only calls the engine: nothing it does leaves an exception pending (the callbacks
-			// that the engine makes print or keep theirs), so the sink need not ask
+			// that the engine makes print or keep theirs), so the sink need not ask (its objects
+			// named late, its receiver alone, fit in the list's own room)
 			constexpr bool engine_only = [] {
 				if constexpr(std::is_same_v<std::remove_cvref_t<typename Signature::Result>, PyObject *>) return false;
 				else if constexpr(WithReceiver) return !std::is_same_v<Receiver<true>, PyObject *>;
@@ -1512,19 +1591,23 @@ template <FixedString Line, FixedString Format, class Call, auto... Extra> struc
 			}
 			return WrapperDetail::Outcome::Taken;
 		} else {
-			return parse<WithReceiver>(std::make_index_sequence<Units::count>(), receiver, args, kwargs, sink);
+			return parse<WithReceiver>(std::make_index_sequence<Units::count>(), receiver, args, sink);
 		}
 	}
 
 private:
 	template <bool WithReceiver, size_t... Index, class Sink>
-	static WrapperDetail::Outcome parse(std::index_sequence<Index...>, auto receiver, PyObject *args, PyObject *kwargs, Sink &sink) {
+	static WrapperDetail::Outcome parse(std::index_sequence<Index...>, auto receiver, const PyArguments *args, Sink &sink) {
 		using Outcome = WrapperDetail::Outcome;
 		using Parsed = Arguments<WithReceiver>;
 		typename Parsed::Tuple arguments;
 		presetDefaults(arguments, std::make_index_sequence<Units::optional>());
 		PyObject *given[Units::count == 0 ? 1 : Units::count];
-		if(args == nullptr || !pyGatherArguments(args, kwargs, keywords(), Units::count, Units::count - Units::optional, given)) {
+		if(args == nullptr) return Outcome::Rejected;
+		if(Units::count == Units::optional && args->count == 0 && args->keywords() == 0) {
+			// none given, where none is needed: every unit keeps its default
+			for(PyObject *&unit : given) unit = nullptr;
+		} else if(!pyGatherArguments(*args, keywords(), Units::count, Units::count - Units::optional, given)) {
 			return Outcome::Rejected;
 		}
 		if(!(WrapperDetail::convertUnit<Parsed::parser_units[Index]>(given[Index], std::get<Index>(arguments).target()) && ...)) {
@@ -1539,7 +1622,8 @@ private:
 		if(!(addressMapped<Index>(arguments) && ...)) return Outcome::Rejected;
 		CallUses uses;
 		auto add = [&](PyUses &list) { addArgumentUses<WithReceiver>(list, arguments, std::make_index_sequence<Units::count>()); };
-		if(!awaitUses<WithReceiver>(uses, receiver, sink, add)) {
+		auto name = namer<WithReceiver>(receiver, sink, add);
+		if(!awaitUses(uses, name, sink.head)) {
 			sink.fail();
 			return Outcome::Taken;
 		}
@@ -1579,9 +1663,13 @@ private:
 				WrapperDetail::AtExit done{finish};
 				return call();
 			} else {
-				Result result = call();
-				finish();
-				return result;
+				// in a function of its own, whose result the compiler builds in its place (from a
+				// branch of an if constexpr it would move it there)
+				return [&] {
+					Result result = call();
+					finish();
+					return result;
+				}();
 			}
 		}, frame);
 		return Outcome::Taken;
@@ -1677,7 +1765,7 @@ template <FixedString Line> struct ErrorLine {
 	static constexpr bool has_result = WrapperDetail::hasResult<Line>();
 	template <bool WithReceiver> using Receiver = void;
 	template <bool WithReceiver> static constexpr bool takesAddress() { return false; }
-	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto, PyObject *, PyObject *, Sink &&) {
+	template <bool WithReceiver, class Sink> static WrapperDetail::Outcome run(auto, const PyArguments *, Sink &&) {
 		return WrapperDetail::Outcome::Rejected;
 	}
 };
@@ -1714,7 +1802,7 @@ template <class Candidate, bool WithReceiver> consteval bool formTakesAddress() 
 }
 
 // Tries the overloads in order, clearing what a rejected one left pending before the next.
-template <bool WithReceiver, class... Overloads> bool tryOverloads(auto receiver, PyObject *args, PyObject *kwargs, auto &&sink) {
+template <bool WithReceiver, class... Overloads> bool tryOverloads(auto receiver, const PyArguments *args, auto &&sink) {
 	bool first = true;
 	auto attempt = [&]<class Candidate>(Candidate) {
 		if constexpr(!Candidate::tried) {
@@ -1722,7 +1810,7 @@ template <bool WithReceiver, class... Overloads> bool tryOverloads(auto receiver
 		} else {
 			if(!first && PyErr_Occurred() != nullptr) PyErr_Clear();
 			first = false;
-			return Candidate::template run<WithReceiver>(receiver, args, kwargs, sink) == Outcome::Taken;
+			return Candidate::template run<WithReceiver>(receiver, args, sink) == Outcome::Taken;
 		}
 	};
 	return (attempt(Overloads{}) || ...);
@@ -1788,24 +1876,35 @@ template <FixedString Head, bool Static, class... Overloads> struct Method {
 	static constexpr bool takes_arguments = (Overloads::takes_arguments || ...);
 	static_assert((Overloads::has_result && ...), "a method's lines end with \" -> \" and the result");
 
-	static PyObject *call(PyObject *self, PyObject *args, PyObject *kwargs) {
+	// a method's arguments as a vector call hands them over
+	static PyObject *call(PyObject *self, PyObject *const *values, Py_ssize_t count, PyObject *names) {
+		PyArguments args{values, static_cast<size_t>(count), names, nullptr};
+		return callWith(self, &args);
+	}
+	// a module function's, in a tuple and a dict
+	static PyObject *callTuple(PyObject *self, PyObject *args, PyObject *kwargs) {
+		PyArguments given = PyArguments::of(args, kwargs);
+		return callWith(self, &given);
+	}
+	static PyObject *callWithoutArguments(PyObject *self, PyObject *) { return callWith(self, nullptr); }
+
+	static PyObject *callWith(PyObject *self, const PyArguments *args) {
 		ResultSink sink;
 		sink.head = Head.text;
 		sink.looks = looksByName<Head>();
 		bool taken;
 		if constexpr(Static) {
-			taken = tryOverloads<false, Overloads...>(nullptr, args, kwargs, sink);
+			taken = tryOverloads<false, Overloads...>(nullptr, args, sink);
 		} else {
 			using Receiver = typename FirstTried<Overloads...>::Type::template Receiver<true>;
 			checkReceivers<Receiver>();
 			auto object = receiver<Receiver>(self);
 			if(object == nullptr) return nullptr;
-			taken = tryOverloads<true, Overloads...>(object, args, kwargs, sink);
+			taken = tryOverloads<true, Overloads...>(object, args, sink);
 		}
 		if(taken) return sink.result;
 		return unknownArguments<Head, false, Overloads...>();
 	}
-	static PyObject *callWithoutArguments(PyObject *self, PyObject *) { return call(self, nullptr, nullptr); }
 
 	template <class Receiver> static consteval void checkReceivers() {
 		static_assert(((!Overloads::tried || std::is_same_v<typename Overloads::template Receiver<true>, Receiver>) && ...),
@@ -1820,7 +1919,7 @@ template <FixedString Head, bool Static, class... Overloads> struct Method {
 
 	static constexpr MethodDef entry(int flags) {
 		if constexpr(takes_address) markAddressHead<Head>();
-		if constexpr(takes_arguments) return {Head.text + nameOffset<Head>(), &call, flags | METH_VARARGS | METH_KEYWORDS, ""};
+		if constexpr(takes_arguments) return {Head.text + nameOffset<Head>(), &call, flags | METH_FASTCALL | METH_KEYWORDS, ""};
 		else return {Head.text + nameOffset<Head>(), &callWithoutArguments, flags | METH_NOARGS, ""};
 	}
 };
@@ -1865,7 +1964,7 @@ template <FixedString Head, class... Overloads> constexpr MethodDef staticMethod
 template <FixedString Head, class... Overloads> constexpr MethodDef function(Overloads...) {
 	using Function = WrapperDetail::Method<Head, true, Overloads...>;
 	if constexpr(Function::takes_address) WrapperDetail::markAddressHead<Head>();
-	return {Head.text + WrapperDetail::nameOffset<Head>(), &Function::call, METH_VARARGS | METH_KEYWORDS, ""};
+	return {Head.text + WrapperDetail::nameOffset<Head>(), &Function::callTuple, METH_VARARGS | METH_KEYWORDS, ""};
 }
 
 namespace WrapperDetail {
@@ -1931,7 +2030,8 @@ template <FixedString Class, class... Overloads> constexpr initproc constructor(
 	if constexpr((WrapperDetail::formTakesAddress<Overloads, false>() || ...)) WrapperDetail::markAddressHead<join<Class, "::", Class>()>();
 	return [](PyObject *self, PyObject *args, PyObject *kwargs) -> int {
 		WrapperDetail::ConstructSink<Engine> sink{self};
-		if(WrapperDetail::tryOverloads<false, Overloads...>(nullptr, args, kwargs, sink)) return sink.status;
+		PyArguments given = PyArguments::of(args, kwargs);
+		if(WrapperDetail::tryOverloads<false, Overloads...>(nullptr, &given, sink)) return sink.status;
 		WrapperDetail::unknownArguments<Class, true, Overloads...>();
 		return -1;
 	};

@@ -4,7 +4,6 @@
 #include "runtime/Wrapper.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -13,54 +12,75 @@ namespace Kalvoren {
 
 namespace {
 
-// The line of a gets, in a block that the next line takes over and that the str is made from straight
-// away: no engine String per line. A line read while another awaits its str (a signal's handler, another
-// thread) takes a block of its own.
+// The line of a gets, which the str is made from straight away: no engine String per line. A line
+// of up to Inline bytes stays in the object itself; a longer one moves to a block of its own.
 class LineText final : public StreamText {
 public:
-	LineText() : block(spare.exchange(nullptr, std::memory_order_acquire)) {}
-	LineText(LineText &&other) noexcept : block(std::exchange(other.block, nullptr)), length(std::exchange(other.length, 0)) {}
+	LineText() {
+		bytes = own;
+		room = Inline;
+	}
+	LineText(LineText &&other) noexcept : LineText() {
+		if(other.bytes == other.own) {
+			std::memcpy(own, other.own, other.length);
+		} else {
+			bytes = std::exchange(other.bytes, other.own);
+			room = std::exchange(other.room, Inline);
+		}
+		length = std::exchange(other.length, 0);
+	}
 	LineText &operator=(LineText &&) = delete;
 	~LineText() {
-		// a long line's block is let go
-		Block *kept = nullptr;
-		if(block != nullptr && block->room <= KeptSize && spare.compare_exchange_strong(kept, block, std::memory_order_release)) return;
-		std::free(block);
+		if(bytes != own) std::free(bytes);
 	}
 
-	uint8_t back() const override { return length != 0 ? static_cast<uint8_t>(bytes()[length - 1]) : 0; }
-	size_t size() const override { return length; }
-	// as much as an engine String holds
-	bool append(const void *from, size_t count) override {
-		if(count == 0) return true;
-		if(count >= String::Maxu32 - length) return false;
-		if(block == nullptr || count > block->room - length) {
-			size_t room = std::max(length + count, block != nullptr ? block->room * 2 : size_t(256));
-			Block *grown = static_cast<Block *>(std::realloc(block, sizeof(Block) + room));
-			if(grown == nullptr) return false;
-			block = grown;
-			block->room = room;
+	// an ASCII line is copied as it is, and anything else decoded strictly (a line of one byte too: the
+	// interpreter keeps one str of each)
+	PyObject *str() const {
+		const char *text = reinterpret_cast<const char *>(bytes);
+		if(length >= 2) {
+			PyObject *made = PyUnicode_New(static_cast<Py_ssize_t>(length), 127);
+			if(made == nullptr) return nullptr;
+			if(copiedAscii(reinterpret_cast<char *>(PyUnicode_1BYTE_DATA(made)), text, length)) return made;
+			Py_DECREF(made);
 		}
-		std::memcpy(bytes() + length, from, count);
-		length += count;
-		return true;
+		return PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(length), nullptr);
 	}
-	void truncate(size_t count) override { length = std::min(length, count); }
-
-	PyObject *str() const { return PyUnicode_DecodeUTF8(length != 0 ? bytes() : "", static_cast<Py_ssize_t>(length), nullptr); }
 
 private:
-	// the bytes follow
-	struct Block {
-		size_t room;
-	};
-	static constexpr size_t KeptSize = size_t(1) << 16;
-	static inline std::atomic<Block *> spare{nullptr};
+	static constexpr size_t Inline = 240;
 
-	char *bytes() const { return reinterpret_cast<char *>(block + 1); }
+	// as much as an engine String holds
+	bool grow(size_t count) override {
+		if(count >= String::Maxu32 - length) return false;
+		size_t wanted = std::max(length + count, room * 2);
+		uint8_t *grown = static_cast<uint8_t *>(std::realloc(bytes != own ? bytes : nullptr, wanted));
+		if(grown == nullptr) return false;
+		if(bytes == own) std::memcpy(grown, own, length);
+		bytes = grown;
+		room = wanted;
+		return true;
+	}
 
-	Block *block;
-	size_t length = 0;
+	// Copies the bytes, eight at a time (the last eight, some again, closing a text of eight or more),
+	// and tells whether they are all ASCII.
+	static bool copiedAscii(char *to, const char *from, size_t size) {
+		uint64_t high = 0, word = 0;
+		if(size < 8) {
+			for(size_t at = 0; at < size; at++) high |= static_cast<uint8_t>(to[at] = from[at]);
+			return (high & 0x80) == 0;
+		}
+		for(size_t at = 0; at + 8 < size; at += 8) {
+			std::memcpy(&word, from + at, 8);
+			std::memcpy(to + at, &word, 8);
+			high |= word;
+		}
+		std::memcpy(&word, from + size - 8, 8);
+		std::memcpy(to + size - 8, &word, 8);
+		return ((high | word) & 0x8080808080808080u) == 0;
+	}
+
+	uint8_t own[Inline];
 };
 
 } // namespace

@@ -27,10 +27,9 @@ constexpr MethodDef extension_overloads = method<"String::extension">(
 	overload<"(const char* extension) -> String", "s">([](String &string, const char *extension) { return string.extension(extension); }),
 	overload<"(void) -> String">([](String &string) { return string.extension(); }));
 
-PyObject *String_extension(PyObject *self, PyObject *args, PyObject *kwargs) {
-	bool none = args != nullptr && PyTuple_GET_SIZE(args) == 1 && PyTuple_GET_ITEM(args, 0) == Py_None &&
-		(kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0);
-	if(!none) return extension_overloads.ml_meth.keywords(self, args, kwargs);
+PyObject *String_extension(PyObject *self, PyObject *const *args, Py_ssize_t count, PyObject *names) {
+	bool none = count == 1 && args[0] == Py_None && (names == nullptr || PyTuple_GET_SIZE(names) == 0);
+	if(!none) return extension_overloads.ml_meth.fast(self, args, count, names);
 	String *string = PyType<String>::self(self);
 	if(string == nullptr) return nullptr;
 	return pyStringResult(string->extension(nullptr));
@@ -180,7 +179,7 @@ constexpr MethodDef String_methods[] = {
 			[](String &string, const char *delimiters, uint32_t length) { return string.split(delimiters, length); }),
 		overload<"(const String delimiters, uint32_t length) -> const Array<String>", "O|I", Maxu32>(
 			[](String &string, const String &delimiters, uint32_t length) { return string.split(delimiters, length); })),
-	{"extension", &String_extension, METH_VARARGS | METH_KEYWORDS, ""},
+	{"extension", &String_extension, METH_FASTCALL | METH_KEYWORDS, ""},
 	KALVOREN_STRING_PATH(pathname),
 	KALVOREN_STRING_PATH(basename),
 	KALVOREN_STRING_PATH(dirname),

@@ -815,8 +815,9 @@ LINED_LINES = ["first", "", "second", "with\0nul", "x" * 200, "y" * 70000, "last
 
 
 def blob_lined(kv, path):
+    """A Blob of the bytes of the file."""
     blob = kv.Blob()
-    blob.write(LINED)
+    blob.write(pathlib.Path(path).read_bytes())
     blob.seek(0)
     return blob
 
@@ -851,6 +852,102 @@ def test_lines_read_alike_from_every_kind_of_stream(kv, tmp_path, kind):
     rest = bytearray(6)
     assert again.read(rest) == 6 and rest == b"\nsecon"
     assert again.gets() == "d"
+
+
+def edged_bytes():
+    """Lines whose ends fall on every edge of 4 KiB up to 256 KiB, where the reads of a file end and begin: a carriage
+    return just before the edge and its line feed just after it, or a line feed just before it. Between the edges,
+    lines of 239, 240 and 241 bytes, two-byte characters, a NUL, a lone carriage return and a line of one byte."""
+    fillers = [b"x" * 239, b"y" * 240, b"z" * 241, "\u00e9".encode() * 150, b"a\0b\rc", b"q", b""]
+    data = bytearray()
+    for k in range(1, 65):
+        edge = k * 4096
+        for filler in fillers:
+            data += filler + b"\n"
+        data += b"p" * (edge - len(data) - 1) + (b"\r\n" if k % 2 else b"\n")
+    return bytes(data + b"last without end")
+
+
+def lines_of(data):
+    """The lines that gets gives of the bytes: without their line feed, and a carriage return before it."""
+    return [(raw[:-1] if raw.endswith(b"\r") else raw).decode() for raw in data.split(b"\n")]
+
+
+@pytest.mark.parametrize("kind", [row[0] for row in LINED_STREAMS])
+def test_lines_whose_ends_straddle_the_reads_of_a_stream_read_whole(kv, tmp_path, kind):
+    """A line whose carriage return ends one read of the stream and whose line feed begins the next loses both, one
+    whose line feed ends a read is whole, and the position after each line is just past its line feed."""
+    data = edged_bytes()
+    path = tmp_path / "edged.txt"
+    path.write_bytes(data)
+    make, tells = next(row[1:] for row in LINED_STREAMS if row[0] == kind)
+    opened = make(kv, str(path))
+    ends = list(itertools.accumulate(len(raw) + 1 for raw in data.split(b"\n")))
+    lines, status = [], [True]
+    while (line := opened.gets(status)) or status[0]:
+        if tells:
+            assert opened.tell() == min(ends[len(lines)], len(data)), len(lines)
+        lines.append(line)
+    assert lines == lines_of(data)
+
+
+# Reads and writes of one file in turn, each with what Python's file of the same bytes gives: (step, its argument)
+TURNS = [("write", b"one\ntwo\nthree\nfour\nfive\n"), ("seek", 0), ("gets", None), ("write", b"TWO\n"), ("gets", None),
+         ("seek", 0), ("gets", None), ("gets", None), ("read", 3), ("gets", None), ("write", b"5"), ("seek", 0),
+         ("gets", None), ("gets", None), ("gets", None), ("gets", None), ("gets", None), ("gets", None)]
+
+
+def test_lines_read_between_writes_are_those_that_python_reads(kv, tmp_path):
+    """A file read and written in turn gives the lines that Python's own file gives after the same writes, seeks and
+    reads: a line read after a write starts where the write ended."""
+    ours, theirs = kv.File(), open(tmp_path / "python.txt", "w+b")
+    assert ours.open(str(tmp_path / "ours.txt"), "w+b") == 1
+    for step, argument in TURNS:
+        if step == "write":
+            assert (ours.write(argument), theirs.write(argument)) == (len(argument), len(argument))
+        elif step == "seek":
+            assert ours.seek(argument) and theirs.seek(argument) == argument
+        elif step == "read":
+            got = bytearray(argument)
+            assert ours.read(got) == argument and bytes(got) == theirs.read(argument)
+        else:
+            assert ours.gets() == theirs.readline().rstrip(b"\n").decode(), step
+        assert ours.tell() == theirs.tell(), step
+    theirs.close()
+    ours.close()
+    assert (tmp_path / "ours.txt").read_bytes() == (tmp_path / "python.txt").read_bytes()
+
+
+# What a Source that read a line of a file opens next: (case, the open given the source and the folder, the lines
+# that it reads then)
+SOURCE_REOPENS = [
+    ("another file", lambda source, folder: source.open(os.path.join(folder, "second.txt")), ["second one", "second two"]),
+    ("bytes in memory", lambda source, folder: in_memory(source, b"memory one\nmemory two\n"), ["memory one", "memory two"]),
+    ("a pipe", lambda source, folder: source.open(fed_pipe(folder, b"piped one\npiped two\n")), ["piped one", "piped two"]),
+    ("nothing", lambda source, folder: source.close(), []),
+]
+def in_memory(source, data):
+    """Opens the source over a copy of the bytes."""
+    import ctypes
+    held = ctypes.create_string_buffer(data, len(data))
+    source.setData(ctypes.addressof(held), len(data))
+
+
+@pytest.mark.parametrize("case", [row[0] for row in SOURCE_REOPENS])
+def test_a_source_reads_the_lines_of_what_it_opened_last(kv, tmp_path, case):
+    """A Source that read a line of a file and then opens something else (or is closed) reads the lines of that, and
+    none more of the file."""
+    (tmp_path / "first.txt").write_bytes(b"first one\nfirst two\n")
+    (tmp_path / "second.txt").write_bytes(b"second one\nsecond two\n")
+    source = kv.Source()
+    assert source.open(str(tmp_path / "first.txt")) == 1
+    assert source.gets() == "first one"
+    reopen, expected = next(row[1:] for row in SOURCE_REOPENS if row[0] == case)
+    reopen(source, str(tmp_path))
+    lines, status = [], [True]
+    while (line := source.gets(status)) or status[0]:
+        lines.append(line)
+    assert lines == expected
 
 
 # ---- Items read by several threads of one stream

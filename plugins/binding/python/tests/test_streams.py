@@ -158,6 +158,40 @@ def test_status_out_parameters_report_through_a_list(kv):
     assert blob.readu8(object()) == 0
 
 
+# Lines and the str that gets gives of each (a line that is not UTF-8 raises UnicodeDecodeError): ASCII of lengths
+# around the steps that a text is looked over in, with a byte past ASCII at their start, middle and end
+TEXT_LINES = ([(b"x" * size, "x" * size) for size in (1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 240, 241)]
+              + [(b"\xc3\xa9" + b"x" * 15, "\u00e9" + "x" * 15), (b"x" * 8 + b"\xc3\xa9" + b"x" * 8, "x" * 8 + "\u00e9" + "x" * 8),
+                 (b"x" * 9 + b"\xc3\xa9", "x" * 9 + "\u00e9"), (b"x" * 15 + b"\xc3\xa9", "x" * 15 + "\u00e9"), (b"x" * 40 + "\u20ac".encode(), "x" * 40 + "\u20ac"),
+                 (b"x" * 16 + b"\xff", UnicodeDecodeError), (b"\xff" + b"x" * 16, UnicodeDecodeError), (b"\xc3", UnicodeDecodeError),
+                 (b"x" * 7 + b"\x80", UnicodeDecodeError), (b"", "")])
+
+
+def text_streams(kv, folder):
+    """A Blob, a File and a Source of TEXT_LINES, one line each."""
+    data = b"".join(line + b"\n" for line, _ in TEXT_LINES)
+    path = os.path.join(folder, "text.txt")
+    with open(path, "wb") as out:
+        out.write(data)
+    file, source = kv.File(), kv.Source()
+    assert file.open(path, "rb") == 1 and source.open(path) == 1
+    return [blob_with(kv, data), file, source]
+
+
+def test_a_line_gives_the_str_of_its_utf8_bytes(kv, tmp_path):
+    """gets gives a line as the str that its UTF-8 bytes decode to, whatever its length and wherever a byte past ASCII
+    stands; a line that is not UTF-8 raises UnicodeDecodeError, and the next line reads on after it."""
+    for stream in text_streams(kv, str(tmp_path)):
+        for line, expected in TEXT_LINES:
+            if expected is UnicodeDecodeError:
+                with pytest.raises(UnicodeDecodeError):
+                    stream.gets()
+            else:
+                assert stream.gets() == expected, (type(stream).__name__, line)
+        status = [True]
+        assert stream.gets(status=status) == "" and status == [False]
+
+
 def test_stream_type_errors(kv):
     blob = kv.Blob()
     rows = [
