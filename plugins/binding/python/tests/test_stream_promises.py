@@ -22,26 +22,8 @@ from test_sockets import certificates  # noqa: F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-PARTED_WRITES = ("the parts of an item over 64 KiB go in writes of their own, each in its own turn: another writer's item "
-                 "comes between them")
-
-WRITES = promises.WRITES
-
-
-def items(names, way, sizes=("", ", over 64 KiB")):
-    return ["%s %s%s" % (name, way, size) for name in names for size in sizes]
-
-
-PARTED = ["string with its length", "zip block", "lz4 block"]
-PIPES = ["File of a FIFO", "File of a given descriptor", "File of a command", "Source of a FIFO"]
-PLAIN_SOCKETS = ["Socket", "SocketSSL before its handshake"]
-DURING = "SocketSSL during its handshake"
-
 # The cells that fail on the engine as it is now: (kinds, checks, what is wrong)
-KNOWN_ROWS = [
-    (PIPES + PLAIN_SOCKETS + [DURING, "SocketSSL after its handshake"],
-     items(["line", "string to a terminator"] + PARTED, WRITES, [", over 64 KiB"]), PARTED_WRITES),
-]
+KNOWN_ROWS = []
 KNOWN = {(kind, check): reason for kinds, checks, reason in KNOWN_ROWS for kind in kinds for check in checks}
 
 
