@@ -1808,6 +1808,9 @@ def run_program(program, folder, certificates):
     """Runs a program in this process: its verdict (the model's faults) and what it did."""
     import kalvorend as kv
     world = World(kv, program, folder, certificates)
+    # Ctrl-C raises KeyboardInterrupt in the program also where it was started with SIGINT ignored (a shell's
+    # background job)
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     if program["wake"]:
         signal.signal(signal.SIGRTMAX - 3, lambda *_: None)
     if any(action[0] == "deny" for actions in program["threads"] for action in flatten(actions)) and os.geteuid() == 0:
