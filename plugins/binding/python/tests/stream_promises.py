@@ -33,6 +33,7 @@ import threading
 import time
 import zlib
 
+import stream_items
 from socket_scenes import Thread, listener, server_context
 
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
@@ -177,16 +178,7 @@ def parse_fixed(data, width):
 
 
 def parse_length(data, width):
-    items, at = [], 0
-    while at < len(data):
-        if at + 4 > len(data):
-            raise ValueError("a length cut short at byte %d" % at)
-        (length,) = struct.unpack_from("<I", data, at)
-        if at + 4 + length > len(data):
-            raise ValueError("a length of %d at byte %d, %d bytes after it" % (length, at, len(data) - at - 4))
-        items.append(data[at + 4:at + 4 + length])
-        at += 4 + length
-    return items
+    return stream_items.parse_with_length(data)
 
 
 def parse_blocks(decode, header):
