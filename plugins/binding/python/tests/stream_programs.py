@@ -1224,6 +1224,8 @@ class World:
         # the thread that makes a stream's first handshake (its native id), by the stream, and the handshakes made
         self.shaking = {}
         self.shaken = {spec["id"]: threading.Event() for spec in program["streams"]}
+        # the process that makes them: a forked child has no thread that makes one
+        self.pid = os.getpid()
 
     def server_context(self):
         if self.context is None:
@@ -1392,7 +1394,10 @@ class World:
             self.shaken[stream.sid].set()
 
     def meet_handshake(self, stream):
-        """Waits until the thread that makes the stream's first handshake waits for its peer in it, or has made it."""
+        """Waits until the thread that makes the stream's first handshake waits for its peer in it, or has made it (in
+        the process that makes it: a forked child's threads meet it as it stood at the fork)."""
+        if os.getpid() != self.pid:
+            return
         deadline = time.monotonic() + 60
         while not self.shaken[stream.sid].is_set() and time.monotonic() < deadline:
             tid = self.shaking.get(stream.sid)
