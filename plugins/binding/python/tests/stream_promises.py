@@ -19,6 +19,7 @@ The promises:
 - Ctrl-C ends the main thread's wait, whether the main thread or a sleeping other thread takes the SIGINT, and the
   stream goes on after it.
 """
+import array
 import contextlib
 import fcntl
 import json
@@ -29,6 +30,7 @@ import signal
 import socket
 import struct
 import sys
+import termios
 import threading
 import time
 import zlib
@@ -760,6 +762,28 @@ def opened_source(cell, path, write=False):
     return stream
 
 
+def forwarded(path, end):
+    """Waits until the FIFO (whose writing end is given) is empty, and the process that reads it waits in a read of it
+    for more: it wrote out what it read before. False where that does not come within the bound."""
+    deadline = time.monotonic() + 10 * BOUND
+    path = os.path.realpath(path)
+    held = array.array("i", [0])
+    while time.monotonic() < deadline:
+        fcntl.ioctl(end, termios.FIONREAD, held)
+        if held[0] == 0:
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    fds = [int(fd) for fd in os.listdir("/proc/%s/fd" % pid) if os.readlink("/proc/%s/fd/%s" % (pid, fd)) == path]
+                    call = open("/proc/%s/syscall" % pid).read().split()
+                except (OSError, ValueError):
+                    continue
+                # read(2) of that descriptor
+                if fds and len(call) > 1 and call[0] == "0" and int(call[1], 16) in fds and pid != str(os.getpid()):
+                    return True
+        time.sleep(0.001)
+    return False
+
+
 class Pipe:
     """A File or Source over a pipe, and the script's own end of it: a FIFO opened by name, a descriptor that the
     caller keeps, or a command that reads or writes a FIFO."""
@@ -770,7 +794,7 @@ class Pipe:
     def opened(self, cell, reads):
         """A stream that reads what the script writes to its end, or writes what the script reads from it (a pipe of a
         page): the stream, the end, and what lets go of the descriptor that the caller keeps for the stream once the
-        stream is closed (where it is a descriptor's)."""
+        stream is closed (where it is a descriptor's). A command's FIFO is kept as self.fifo."""
         if self.how == "descriptor":
             read, write = os.pipe()
             stream = cell.kv.File()
@@ -778,7 +802,7 @@ class Pipe:
                 small_pipe(write)
             assert stream.open(read if reads else write, "pipe", "rb" if reads else "wb") == 1
             return (stream, write, closer([read])) if reads else (stream, read, closer([write]))
-        path = cell.fifo()
+        path = self.fifo = cell.fifo()
         # the script's end opens as the stream's (or its command's) does
         opening = Thread(lambda: os.open(path, os.O_WRONLY if reads else os.O_RDONLY))
         if self.how == "command":
@@ -829,7 +853,12 @@ class Pipe:
                 let_end_go()
                 stream.close()
                 let_go()
-            return ReadWaiter(stream, lambda data: os.write(end, data), partial, release)
+            waiter = ReadWaiter(stream, lambda data: os.write(end, data), partial, release)
+            if self.how == "command" and partial:
+                # what the script sent first is in the command's output before the call begins, so that the call
+                # moves it before it waits
+                forwarded(self.fifo, end)
+            return waiter
         return WriteWaiter(stream, fd_drain(end), let_go, closer([end]))
 
 
