@@ -210,6 +210,23 @@ template <class Type> bool pyAwaitObject(const Type &object, PyAccess access, co
 	return pyAwaitNamed(uses, head, false, name);
 }
 
+// The drop of the last handle of a part (a node of a document, a part of a mesh) lets the part go, which
+// changes its whole: where another call holds the whole, the drop waits for it first, as a change of
+// the whole does. True where the handle may go now; false where the wait was cut (a signal handler
+// raised: Ctrl-C is raised again at the next chance, anything else is reported as unraisable), and
+// the part is to stay. A wait that is refused (the thread's own call works on the whole) lets the
+// handle go as before. Runs in a deallocator: whatever exception was set stays set.
+bool pyDropWaitCut();
+template <class Engine> bool pyPartDropped(const Engine &handle, const char *head) {
+	const void *whole = handle.getWholePtr();
+	if(whole == nullptr || whole == handle.getInternalPtr() || !handle.isOwnerPtr() || handle.getCountPtr() != 1) return true;
+	PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+	PyErr_Fetch(&type, &value, &traceback);
+	bool free = pyAwaitObject(handle, PyAccess::Change, head) || pyDropWaitCut();
+	PyErr_Restore(type, value, traceback);
+	return free;
+}
+
 // Whether an object of any engine class holds the engine object its constructor placed.
 inline bool pyHandleInitialized(PyObject *object) { return reinterpret_cast<HandleHead *>(object)->ops != nullptr; }
 
@@ -343,6 +360,12 @@ public:
 
 	static void dealloc(PyObject *object) {
 		if(const HandleOps *ops = head(object).ops) {
+			if constexpr(shared) {
+				if(pyObjectsHeld() && !pyPartDropped(*part(object), name)) {
+					// the whole is still another call's: the part stays, as no drop of it can be made now
+					if constexpr(std::is_move_constructible_v<Engine>) new(std::nothrow) Engine(std::move(*part(object)));
+				}
+			}
 			head(object).ops = nullptr;
 			ops->destroy(object);
 		}
