@@ -971,10 +971,12 @@ class Kind:
 # the lines of docs/scripts.md that say where a promise does not apply
 REGULAR_FILE = "docs/scripts.md (Threads and the interpreter lock): \"The calls of a stream of a regular file. Kept. A regular " \
                "file never waits for a peer.\""
-BLOB = "a Blob never waits for a peer: its calls move bytes in memory (docs/scripts.md does not say it)"
-BY_NAME = "a load or a save by name reads or writes a whole document through an open of its own, which no other call " \
-          "reaches (docs/scripts.md does not say it)"
-BY_NAME_CLOSE = "a load or a save by name has no stream that a script could close (docs/scripts.md does not say it)"
+BLOB = "docs/scripts.md (Threads and the interpreter lock): \"The calls of a `Blob`. Kept. A `Blob` never waits for a " \
+       "peer: its calls move bytes in memory.\""
+BY_NAME = "docs/scripts.md (Opening by name): a load or a save by name \"reads or writes the whole document through an " \
+          "open of its own. No other call reaches that open, a signal handler's included\""
+BY_NAME_CLOSE = "docs/scripts.md (Opening by name): for a load or a save by name \"there is no stream that a script could " \
+                "close under it\""
 HANDLER, CLOSE = "a handler's same-direction call moves nothing", "a close from another thread ends the wait"
 
 KINDS = [
