@@ -292,7 +292,10 @@ TEST(Interrupt, AWaitByNameEndsOnASignalThatAnotherThreadTook) {
 	TempFolder folder;
 	Json large;
 	std::string numbers = "[0";
-	for(int i = 1; i < 100000; i++) numbers += "," + std::to_string(i);
+	for(int i = 1; i < 100000; i++) {
+		numbers += ',';
+		numbers += std::to_string(i);
+	}
 	ASSERT_TRUE(large.create((numbers + "]").c_str()));
 	Mesh mesh;
 	folder.write("made.mtl", "newmtl red\nKd 1 0 0\n");
