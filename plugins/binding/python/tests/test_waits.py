@@ -633,11 +633,13 @@ def idle_reader(path):
 
 
 def release_pipe(path, thread, ends):
-    """Lets the thread's open of the pipe end where the wait gave up before its own open met it, and closes its end."""
+    """Lets the thread's open of the pipe end where the wait gave up before its own open met it, and closes its end:
+    an other end opened and closed again until the thread's open met one (on a loaded machine the thread may come to
+    its open only after the first)."""
     thread.join(0.5)
-    if thread.is_alive():
+    while thread.is_alive():
         os.close(os.open(path, os.O_RDWR))
-    thread.join()
+        thread.join(0.1)
     for end in ends:
         end.close()
 
