@@ -19,21 +19,6 @@ PyObject *pyHandleText(const char *name, const HandleBase *handle) {
 	return PyUnicode_FromStringAndSize(text.get(), text.size());
 }
 
-bool pyDropWaitCut() {
-	// refused: the thread's own call works on the whole, and the drop goes on as it always did
-	if(PyErr_ExceptionMatches(PyExc_RuntimeError)) {
-		PyErr_Clear();
-		return true;
-	}
-	if(PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) {
-		PyErr_Clear();
-		PyErr_SetInterrupt();
-	} else {
-		PyErr_WriteUnraisable(nullptr);
-	}
-	return false;
-}
-
 PyTypeObject *pyModuleType(PyObject *object) {
 	PyTypeObject *type = Py_TYPE(object);
 	while(type != nullptr && PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE)) type = type->tp_base;

@@ -210,21 +210,30 @@ template <class Type> bool pyAwaitObject(const Type &object, PyAccess access, co
 	return pyAwaitNamed(uses, head, false, name);
 }
 
-// The drop of the last handle of a part (a node of a document, a part of a mesh) lets the part go, which
-// changes its whole: where another call holds the whole, the drop waits for it first, as a change of
-// the whole does. True where the handle may go now; false where the wait was cut (a signal handler
-// raised: Ctrl-C is raised again at the next chance, anything else is reported as unraisable), and
-// the part is to stay. A wait that is refused (the thread's own call works on the whole) lets the
-// handle go as before. Runs in a deallocator: whatever exception was set stays set.
-bool pyDropWaitCut();
-template <class Engine> bool pyPartDropped(const Engine &handle, const char *head) {
-	const void *whole = handle.getWholePtr();
-	if(whole == nullptr || whole == handle.getInternalPtr() || !handle.isOwnerPtr() || handle.getCountPtr() != 1) return true;
-	PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-	PyErr_Fetch(&type, &value, &traceback);
-	bool free = pyAwaitObject(handle, PyAccess::Change, head) || pyDropWaitCut();
-	PyErr_Restore(type, value, traceback);
-	return free;
+// The drop of the last handle of a part (a node taken out of its document, a part of a mesh) lets the
+// part go, which changes its whole. It never waits: where a call holds the whole, the handle is handed
+// over to the whole, which lets it go once no call holds it (runtime/ObjectUse.h). Now: the handle is
+// the caller's to let go at once; HandedOver: it was moved out; Kept: it is to stay where it lies, as
+// there was no memory to hand it over.
+enum class PyPartDrop { Now, HandedOver, Kept };
+template <class Engine> struct PyDroppedHandle final : PyDroppedPart {
+	PyDroppedHandle(const void *whole, Engine &&given) : PyDroppedPart{whole, &let}, handle(std::move(given)) {}
+	static void let(PyDroppedPart *part) { delete static_cast<PyDroppedHandle *>(part); }
+	Engine handle;
+};
+template <class Engine> PyPartDrop pyDropPart(Engine &handle) {
+	if constexpr(!std::is_move_constructible_v<Engine>) {
+		return PyPartDrop::Now;
+	} else {
+		const void *whole = pyUseKey(handle);
+		if(whole == nullptr || whole == handle.getInternalPtr() || !handle.isOwnerPtr() || handle.getCountPtr() != 1) return PyPartDrop::Now;
+		auto *dropped = new(std::nothrow) PyDroppedHandle<Engine>(whole, std::move(handle));
+		if(dropped == nullptr) return pyObjectHeld(whole) ? PyPartDrop::Kept : PyPartDrop::Now;
+		if(pyHandOverPart(dropped)) return PyPartDrop::HandedOver;
+		// nothing holds the whole: the part goes now, with the lock
+		delete dropped;
+		return PyPartDrop::Now;
+	}
 }
 
 // Whether an object of any engine class holds the engine object its constructor placed.
@@ -361,10 +370,9 @@ public:
 	static void dealloc(PyObject *object) {
 		if(const HandleOps *ops = head(object).ops) {
 			if constexpr(shared) {
-				if(pyObjectsHeld() && !pyPartDropped(*part(object), name)) {
-					// the whole is still another call's: the part stays, as no drop of it can be made now
-					if constexpr(std::is_move_constructible_v<Engine>) new(std::nothrow) Engine(std::move(*part(object)));
-				}
+				// a part whose whole a call holds goes later; without memory to hand it over, it stays
+				// with the object's memory, which is never freed
+				if(pyObjectsHeld() && pyDropPart(*part(object)) == PyPartDrop::Kept) return;
 			}
 			head(object).ops = nullptr;
 			ops->destroy(object);

@@ -121,6 +121,10 @@ struct Table {
 	PyPoolWait *pool_waits = nullptr;
 	// holds and waiters
 	size_t count = 0;
+	// the parts handed over to their wholes (pyHandOverPart), by whole (PyDroppedPart::other), each
+	// let go once no call holds its whole
+	PyDroppedPart *dropped = nullptr;
+	size_t dropped_count = 0;
 	// the waiters' verdicts are not those of the table as it is: the last look had no memory (or
 	// the process forked), and the waiters look again now and then
 	bool stale = false;
@@ -134,13 +138,56 @@ struct Table {
 	// that has an earlier one, and holds that a forked child keeps for good
 	uint32_t tangles = 0;
 
-	void publish() { pyHeldObjects.store(count, std::memory_order_relaxed); }
+	// a part that waits for its whole counts too, so that the next call looks whether it may go
+	void publish() { pyHeldObjects.store(count + dropped_count, std::memory_order_relaxed); }
 };
 
 Table &table() {
 	// never destroyed: engine threads may let holds go while the process ends
 	static Table *instance = new Table();
 	return *instance;
+}
+
+bool heldByAny(const Table &state, const void *key) {
+	for(const PyObjectHold *hold = state.holds; hold != nullptr; hold = hold->next) {
+		for(size_t i = 0; i < hold->uses.size(); i++) {
+			if(hold->uses[i].key == key) return true;
+		}
+	}
+	return false;
+}
+
+// Takes out the parts handed over to wholes that no call holds now (and, with forget, leaves them
+// for good). The caller lets them go once the mutex is let go, with the interpreter lock held
+// throughout: no call then works on those wholes, and none can begin to before the lock is let go.
+// Looks at each whole once, however many parts wait for it.
+PyDroppedPart *takeFreedParts(Table &state, bool forget = false) {
+	PyDroppedPart *freed = nullptr;
+	for(PyDroppedPart **link = &state.dropped; *link != nullptr;) {
+		PyDroppedPart *parts = *link;
+		if(heldByAny(state, parts->key)) {
+			link = &parts->other;
+			continue;
+		}
+		*link = parts->other;
+		state.dropped_count -= parts->count;
+		if(forget) continue;
+		parts->other = freed;
+		freed = parts;
+	}
+	state.publish();
+	return freed;
+}
+void letGo(PyDroppedPart *wholes) {
+	while(wholes != nullptr) {
+		PyDroppedPart *other = wholes->other;
+		for(PyDroppedPart *part = wholes; part != nullptr;) {
+			PyDroppedPart *next = part->next;
+			part->free(part);
+			part = next;
+		}
+		wholes = other;
+	}
 }
 
 // Whether the thread that acts for `acting` works for the hold `ancestor`: acting is that hold or
@@ -946,6 +993,9 @@ void afterForkInChild() {
 		}
 		waiter = next;
 	}
+	// a part whose whole another thread of the parent held stays for good: that call never returns
+	// here, and its whole may be in the middle of its work
+	takeFreedParts(state, true);
 	recount(state);
 	state.publish();
 	// the kept waiters look again as they wait
@@ -972,13 +1022,16 @@ bool pyAwaitObjects(const PyUses &uses, const char *head, bool holding, bool *wa
 	Table &state = table();
 	Waiter waiter = {&uses, static_cast<Id>(get_task_context()), holding, PyThread_get_thread_ident(), get_task_pool()};
 	Verdict verdict;
+	PyDroppedPart *freed = nullptr;
 	{
 		std::lock_guard<std::mutex> guard(state.mutex);
+		if(state.dropped != nullptr) freed = takeFreedParts(state);
 		waiter.mark = state.ids;
 		verdict = judgeNew(state, waiter);
-		if(verdict == Verdict::Free) return true;
 		if(verdict == Verdict::Blocked) appendWaiter(state, &waiter);
 	}
+	letGo(freed);
+	if(verdict == Verdict::Free) return true;
 	if(verdict != Verdict::Blocked) return refuse(verdict, head);
 	if(waited != nullptr) *waited = true;
 	// a thread that the finalising interpreter ends as it takes the lock back leaves the queue too
@@ -1054,13 +1107,52 @@ PyObjectHold::~PyObjectHold() {
 	if(id == 0 || forked) return;
 	set_task_context(static_cast<uintptr_t>(parent));
 	Table &state = table();
+	PyDroppedPart *freed = nullptr;
+	{
+		std::lock_guard<std::mutex> guard(state.mutex);
+		if(!linked) return;
+		unlinkHold(state, this);
+		countGoneHold(state, *this);
+		state.count--;
+		// the parts handed over to a whole that this hold was the last to hold go now, before a waiter
+		// for the whole can take the interpreter lock; a thread that the finalising interpreter ends
+		// has no lock, and leaves them to the next call
+		if(state.dropped != nullptr && pyLockHeld()) freed = takeFreedParts(state);
+		state.publish();
+		settle(state);
+	}
+	letGo(freed);
+}
+
+bool pyHandOverPart(PyDroppedPart *part) {
+	Table &state = table();
+	PyDroppedPart *freed = nullptr;
+	bool held;
+	{
+		std::lock_guard<std::mutex> guard(state.mutex);
+		held = heldByAny(state, part->key);
+		if(held) {
+			// first of the parts of its whole
+			PyDroppedPart **link = &state.dropped;
+			while(*link != nullptr && (*link)->key != part->key) link = &(*link)->other;
+			part->next = *link;
+			part->count = *link != nullptr ? (*link)->count + 1 : 1;
+			part->other = *link != nullptr ? (*link)->other : nullptr;
+			*link = part;
+			state.dropped_count++;
+			state.publish();
+		} else if(state.dropped != nullptr) {
+			freed = takeFreedParts(state);
+		}
+	}
+	letGo(freed);
+	return held;
+}
+
+bool pyObjectHeld(const void *key) {
+	Table &state = table();
 	std::lock_guard<std::mutex> guard(state.mutex);
-	if(!linked) return;
-	unlinkHold(state, this);
-	countGoneHold(state, *this);
-	state.count--;
-	state.publish();
-	settle(state);
+	return heldByAny(state, key);
 }
 
 PyPoolWait::PyPoolWait(uintptr_t key) : pool(key), acting(static_cast<Id>(get_task_context())), thread(PyThread_get_thread_ident()), outer(pool_wait_here) {

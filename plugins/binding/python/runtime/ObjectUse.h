@@ -76,8 +76,16 @@
 //   are refused a change of their objects as before, and a call of another thread of the child that
 //   would wait for one is refused (RuntimeError).
 //
-// When no object is held and nobody waits, a call asks nothing but one load (pyObjectsHeld), so a
-// call on objects that no other call uses costs what it did before.
+// - The drop of a part's last handle (a node taken out of its document) lets the part go, which
+//   changes its whole. It never waits: where a call holds the whole, the drop hands the handle over
+//   to the whole (pyHandOverPart), and the part is let go once no call holds the whole, by the
+//   thread that lets the last hold go or by the next call that finds the whole free, always with
+//   the interpreter lock (which keeps out the calls that keep the lock, as a hold keeps out those
+//   that let it go). A part whose whole a call holds for good (a daemon thread's at exit, a call of
+//   another thread of a forked child's parent) is left to the process's end.
+//
+// When no object is held, nobody waits and no part waits for its whole, a call asks nothing but one
+// load (pyObjectsHeld), so a call on objects that no other call uses costs what it did before.
 #pragma once
 
 #include <Python.h>
@@ -163,7 +171,8 @@ private:
 // The objects of a call that names none.
 extern const PyUses pyNoUses;
 
-// Holds and waiters, anywhere in the process; a hold begins with the interpreter lock held.
+// Holds, waiters and parts handed over to their wholes, anywhere in the process; a hold begins with
+// the interpreter lock held.
 extern std::atomic<size_t> pyHeldObjects;
 inline bool pyObjectsHeld() { return pyHeldObjects.load(std::memory_order_relaxed) != 0; }
 
@@ -221,6 +230,24 @@ public:
 	PyObjectHold *previous = nullptr;
 	PyObjectHold *next = nullptr;
 };
+
+// The last handle of a part, handed over to its whole by the part's drop (runtime/HandleType.h): key
+// names the whole, and free lets the handle (and with it the part) go.
+struct PyDroppedPart {
+	const void *key;
+	void (*free)(PyDroppedPart *part);
+	// the parts handed over to the same whole; in the first of them, how many they are and the first
+	// part of the next whole
+	PyDroppedPart *next = nullptr;
+	size_t count = 0;
+	PyDroppedPart *other = nullptr;
+};
+// Takes the part where a call holds its whole (true): it is let go once no call holds the whole (see
+// the rules above). False where nothing holds the whole: the caller lets it go now, with the lock.
+// Asked with the interpreter lock held.
+bool pyHandOverPart(PyDroppedPart *part);
+// Whether a call holds the object that key names.
+bool pyObjectHeld(const void *key);
 
 // A call that keeps the interpreter lock may still let it go to other threads: while it runs a
 // script callback, the interpreter switches threads as it does in any script. The engine's work of

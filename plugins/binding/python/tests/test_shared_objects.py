@@ -2682,35 +2682,3 @@ def test_a_call_on_a_held_object_waits_with_the_lock_let_go(kv):
     assert reading.outcome() == 0 and image.width == 0
     stream.close()
     server.close()
-
-
-@pytest.mark.parametrize("kind, text, loaded", [
-    ("Json", '{"a": [1, 2, 3], "b": {"c": [4, 5]}}', '{"x": 1}'),
-    ("Xml", "<r><a><k/></a><b/></r>", "<y><z/></y>"),
-])
-def test_the_drop_of_a_parts_last_handle_waits_for_the_call_that_holds_its_whole(kv, tmp_path, kind, text, loaded):
-    """A node taken out of its document lives by its handle alone. The handle's drop lets the node go, which changes
-    the document: it waits for a load that holds the document, as any change does (it changed the document under the
-    load, and a store that the drop compacted crashed the load)."""
-    fifo = tmp_path / "doc.fifo"
-    os.mkfifo(fifo)
-    doc = getattr(kv, kind)()
-    assert doc.create(text) == 1
-    child = doc.getChild(0)
-    assert doc.removeChild(child) and doc.getNumChildren() == 1
-    # the load holds the document while it waits for the FIFO's writer
-    loading = Outcome(lambda: doc.load(str(fifo)))
-    time.sleep(0.1)
-    order = []
-
-    def feed():
-        time.sleep(0.3)
-        order.append("fed")
-        fifo.write_text(loaded)
-    feeding = Outcome(feed)
-    del child
-    order.append("dropped")
-    assert loading.outcome() == 1
-    feeding.outcome()
-    assert order == ["fed", "dropped"]
-    assert doc.getNumChildren() == 1
