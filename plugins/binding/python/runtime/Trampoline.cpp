@@ -25,6 +25,18 @@ void pyCallbackPrintError() {
 		pyInterruption.kept_depth = pyInterruption.depth;
 		return;
 	}
+	// A callback deep in a chain of calls (a pooled load in the callback of another, and so on) may
+	// have raised at the recursion limit, where the printing's own calls (sys.excepthook, the stream's
+	// write) would fail in turn and leave only the interpreter's last-resort dump: the printing gets
+	// the room that the interpreter itself gives the handling of a RecursionError.
+	constexpr int Calls = 50;
+	struct Room {
+		PyThreadState *thread = PyThreadState_Get();
+		Room() { thread->recursion_remaining += Calls; }
+		~Room() { thread->recursion_remaining -= Calls; }
+		Room(const Room &) = delete;
+		Room &operator=(const Room &) = delete;
+	} room;
 	if(PyErr_ExceptionMatches(PyExc_SystemExit)) {
 		// PyErr_PrintEx would exit the process here, under the engine's feet and maybe off the
 		// main thread.

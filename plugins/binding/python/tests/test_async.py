@@ -453,3 +453,53 @@ def test_calls_on_a_pool_from_its_own_tasks(tmp_path, first, second):
     except subprocess.TimeoutExpired:
         pytest.fail(f"{first} and {second} from the pool's tasks did not end")
     assert (run.returncode, run.stdout) == (0, "[1, 1]\n"), run.stderr
+
+
+# A chain of pooled loads, each in the vertex callback of the one before, on two pools in turn, until the recursion
+# limit stops it: the innermost callback's RecursionError is printed as any callback's error is, though the printing
+# itself begins at the limit.
+POOLED_CHAIN = r"""
+import os, sys
+import kalvorend as kv
+depth, limit, folder = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+sys.setrecursionlimit(limit)
+obj = os.path.join(folder, "m.obj")
+with open(obj, "w") as file:
+    file.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+pools = [kv.Async(), kv.Async()]
+assert all(pool.init(1) == 1 for pool in pools)
+device, pipeline = kv.Device(), kv.Pipeline()
+reached = [0]
+
+def step(level):
+    model = kv.MeshModel()
+    def made(data, size, flag):
+        if reached[0] < level + 1:
+            reached[0] = level + 1
+            if level + 1 < depth:
+                step(level + 1)
+        return True
+    model.setVertexBufferCallback(made)
+    return model.load(device, pipeline, obj, kv.MeshModel.FlagNone, pools[level % 2])
+
+print(step(0), reached[0] == depth)
+"""
+
+
+@pytest.mark.parametrize("depth, limit, stopped", [(1000, 1000, True), (300, 1000, False), (1000, 3000, False)])
+def test_a_chain_of_pooled_calls_stopped_by_the_recursion_limit(tmp_path, depth, limit, stopped):
+    script = tmp_path / "chain.py"
+    script.write_text(POOLED_CHAIN)
+    try:
+        run = subprocess.run([sys.executable, str(script), str(depth), str(limit), str(tmp_path)], capture_output=True,
+                             text=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        pytest.fail("the chain did not end")
+    # the outer load succeeds; where the limit stops the chain, the innermost load fails as its callback raised
+    assert (run.returncode, run.stdout) == (0, f"1 {not stopped}\n"), run.stderr[-2000:]
+    assert "lost sys.stderr" not in run.stderr and "Fatal" not in run.stderr, run.stderr[-2000:]
+    if stopped:
+        assert "RecursionError: maximum recursion depth exceeded" in run.stderr, run.stderr[-2000:]
+        assert "the vertex buffer was not made" in run.stderr
+    else:
+        assert "Error" not in run.stderr, run.stderr[-2000:]
