@@ -564,6 +564,12 @@ std::string formatFloat(double value, uint32_t digits, bool compact, bool expone
 	if(exponent) result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, std::max(precision, 1));
 	else result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, precision);
 	if(result.ec != std::errc()) result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+	// A finite number that its digits round past the largest double (1.8e308 at two digits) would
+	// read back as an infinity, and a JSON reader refuses it: it is written in the fewest digits
+	// that read back as itself. Fixed notation rounds only the fraction.
+	if(exponent && std::fabs(value) >= 1e308 && result.ec == std::errc() && std::isinf(parseFloat(std::string_view(buffer, result.ptr)))) {
+		result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+	}
 	std::string ret(buffer, result.ptr);
 	if(compact && !exponent && ret.find('.') != std::string::npos) {
 		while(ret.back() == '0') ret.pop_back();

@@ -1350,9 +1350,27 @@ void setBool(JsonStore &store, uint32_t s, bool flag) {
 	store.at(s).value.integer = flag;
 }
 
+// Whether a number's text is an integer that 64 bits do not hold, which a reader refuses.
+bool isLongInteger(std::string_view text) {
+	if(text.find_first_of(".eE") != std::string_view::npos) return false;
+	std::from_chars_result result;
+	if(text.starts_with('-')) {
+		int64_t integer = 0;
+		result = std::from_chars(text.data(), text.data() + text.size(), integer);
+	} else {
+		uint64_t integer = 0;
+		result = std::from_chars(text.data(), text.data() + text.size(), integer);
+	}
+	return result.ec == std::errc::result_out_of_range;
+}
+
 void setFloat(JsonStore &store, uint32_t s, double real, uint32_t digits, bool compact, bool exponent) {
-	if(std::isfinite(real)) store.setText(s, Json::TypeNumber, Written, Document::formatFloat(real, digits, compact, exponent));
-	else store.setScalar(s, Json::TypeNull);
+	if(!std::isfinite(real)) return store.setScalar(s, Json::TypeNull);
+	std::string text = Document::formatFloat(real, digits, compact, exponent);
+	// a whole number past 64 bits (1e22 in fixed notation) stays a double when it is read again,
+	// as a whole double read by value does
+	if(isLongInteger(text)) text += ".0";
+	store.setText(s, Json::TypeNumber, Written, text);
 }
 
 // An integer in radix 10 is a number, in another one a string of its digits.

@@ -498,6 +498,18 @@ TEST_F(JsonTest, ScalarValues) {
 		{"float fixed compact", [](Json &j) { j.setData(2.5f, 3, true, false); }, "2.5", Json::TypeNumber},
 		{"float whole compact", [](Json &j) { j.setData(5.0f, 6, true, false); }, "5", Json::TypeNumber},
 		{"double", [](Json &j) { j.setData(0.1, 17); }, "0.10000000000000001", Json::TypeNumber},
+		// digits that would round past the largest double give way to those that name it
+		{"largest double in two digits", [](Json &j) { j.setData(std::numeric_limits<double>::max(), 2); }, "1.7976931348623157e+308",
+			Json::TypeNumber},
+		{"lowest double in one digit", [](Json &j) { j.setData(std::numeric_limits<double>::lowest(), 1); }, "-1.7976931348623157e+308",
+			Json::TypeNumber},
+		{"largest double in six digits", [](Json &j) { j.setData(std::numeric_limits<double>::max(), 6); }, "1.79769e+308", Json::TypeNumber},
+		// a reader refuses an integer past 64 bits: a whole number past them stays a double
+		{"whole double past 64 bits", [](Json &j) { j.setData(1e22, 3, true, false); }, "10000000000000000000000.0", Json::TypeNumber},
+		{"whole float past 64 bits", [](Json &j) { j.setData(1e20f, 3, true, false); }, "100000002004087734272.0", Json::TypeNumber},
+		{"negative whole double past 64 bits", [](Json &j) { j.setData(-1e19, 0, true, false); }, "-10000000000000000000.0", Json::TypeNumber},
+		{"whole double past 64 bits in 25 digits", [](Json &j) { j.setData(1e22, 25); }, "10000000000000000000000.0", Json::TypeNumber},
+		{"whole double in 64 bits", [](Json &j) { j.setData(1e19, 0, true, false); }, "10000000000000000000", Json::TypeNumber},
 		// a reader takes "-0" for the integer 0: a negative zero is written as one
 		{"negative zero", [](Json &j) { j.setData(-0.0); }, "-0.0", Json::TypeNumber},
 		{"negative zero float", [](Json &j) { j.setData(-0.0f); }, "-0.0", Json::TypeNumber},

@@ -1,11 +1,15 @@
 #include <Kalvoren/Log.h>
 #include <Kalvoren/Mesh.h>
 
+#include "EngineHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 using namespace Kalvoren;
@@ -257,6 +261,42 @@ TEST(MeshData, HugeSizesAreRefusedNotAllocated) {
 	animation.setNumTransforms(0xffffffffu);
 	EXPECT_EQ(animation.getNumTransforms(), 0u);
 	Log::setLevel(Log::Message);
+}
+
+// The log and journal lines of the calls given a format name it as the engine's other lines do: a
+// format without a name (a number past the table) by an empty name, never by a null pointer for %s,
+// which glibc prints as "(null)" and C leaves undefined.
+TEST(MeshData, LogLinesNameAFormatWithoutANameByAnEmptyName) {
+	const Format unnamed = Format(FormatNumFormats + 7);
+	ASSERT_EQ(getFormatName(unnamed), nullptr);
+	MeshIndices indices(MeshIndices::TypeTriangle, FormatRu16, 3, nullptr);
+	uint16_t values[3] = {1, 2, 3};
+	struct Case {
+		const char *title;
+		std::function<bool()> call;
+		bool result;
+		std::string line;
+	};
+	const Case cases[] = {
+		{"an attribute of a format without a name", [&] { return MeshAttribute("a").create(MeshAttribute::TypePosition, unnamed, 3); }, false,
+			"Log::printf(1, MeshAttribute::create():  is not an element format\n)"},
+		{"an attribute of a format that is no element's", [] { return MeshAttribute("a").create(MeshAttribute::TypePosition, FormatBC1RGBu8n, 3); }, false,
+			"Log::printf(1, MeshAttribute::create(): BC1RGBu8n is not an element format\n)"},
+		{"indices of a format without a name", [&] { return MeshIndices("i").create(MeshIndices::TypeTriangle, unnamed, 3); }, false,
+			"Log::printf(1, MeshIndices::create():  is not an index format\n)"},
+		{"indices of a format that is no index's", [] { return MeshIndices("i").create(MeshIndices::TypeTriangle, FormatRGBf32, 3); }, false,
+			"Log::printf(1, MeshIndices::create(): RGBf32 is not an index format\n)"},
+		{"indices set from a format without a name", [&] { return indices.setData(values, unnamed, 3); }, false, "MeshIndices::setData(, 3, 1)"},
+		{"indices read into a format without a name", [&] { return indices.getData(values, unnamed, 3); }, false, "MeshIndices::getData(, 3, 1)"},
+		{"indices read into a named format", [&] { return indices.getData(values, FormatRu16, 3); }, true, "MeshIndices::getData(Ru16, 3, 1)"},
+	};
+	for(const Case &c : cases) {
+		SCOPED_TRACE(c.title);
+		ReportedErrors reported;
+		EXPECT_EQ(c.call(), c.result);
+		EXPECT_TRUE(reported.contains(c.line)) << reported.text();
+		EXPECT_FALSE(reported.contains("(null)")) << reported.text();
+	}
 }
 
 TEST(MeshData, EmptyHandlesAnswerTheFailureResult) {

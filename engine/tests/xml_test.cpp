@@ -444,6 +444,8 @@ TEST_F(XmlTest, DataValues) {
 		{"float", [](Xml &x) { x.setData(1.5f); }, "1.5"},
 		{"float fixed", [](Xml &x) { x.setData(2.0f, 2, false, false); }, "2.00"},
 		{"double", [](Xml &x) { x.setData(1e-7); }, "1e-07"},
+		{"largest double in one digit", [](Xml &x) { x.setData(std::numeric_limits<double>::max(), 1); }, "1.7976931348623157e+308"},
+		{"whole double past 64 bits", [](Xml &x) { x.setData(1e22, 0, true, false); }, "10000000000000000000000"},
 		{"not finite", [](Xml &x) { x.setData(std::numeric_limits<double>::infinity()); }, "inf"},
 		{"int", [](Xml &x) { x.setData(-42); }, "-42"},
 		{"int radix 16", [](Xml &x) { x.setData(255, 16u); }, "ff"},

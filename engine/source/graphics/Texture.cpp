@@ -1,5 +1,7 @@
 #include "source/graphics/Objects.h"
 
+#include "source/media/FormatLayout.h"
+
 namespace Kalvoren {
 
 namespace {
@@ -291,7 +293,7 @@ Size Texture::getTileSize() const {
 String Texture::getDescription() const {
 	const TextureObject *object = GraphicsAccess::get<TextureObject>(*this);
 	if(object == nullptr || !object->created) return String();
-	String ret = String::format("%s %s %ux%u", getTypeName(object->type), getFormatName(object->format), object->width, object->height);
+	String ret = String::format("%s %s %ux%u", getTypeName(object->type), getFormatText(object->format), object->width, object->height);
 	if(object->type == Type3D) ret.append(String::format("x%u", object->depth));
 	if(object->layers > 1) ret.append(String::format(" %u layers", object->layers));
 	if(object->mipmaps > 1) ret.append(String::format(" %u mipmaps", object->mipmaps));

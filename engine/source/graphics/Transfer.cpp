@@ -1,5 +1,6 @@
 #include "source/graphics/Objects.h"
 
+#include "source/media/FormatLayout.h"
 #include "source/media/ImageObject.h"
 
 namespace Kalvoren {
@@ -144,7 +145,7 @@ bool textureCopy(Texture &texture, const Origin &dest_origin, const Slice &dest_
 	TextureObject *src_object = createdTexture(src, method);
 	if(dest_object == nullptr || src_object == nullptr) return false;
 	if(!sameBlocks(dest_object->format, src_object->format)) {
-		graphicsError("%s: formats %s and %s do not match", method, getFormatName(dest_object->format), getFormatName(src_object->format));
+		graphicsError("%s: formats %s and %s do not match", method, getFormatText(dest_object->format), getFormatText(src_object->format));
 		return false;
 	}
 	if(!dest_object->contains(dest_slice) || !src_object->contains(src_slice) || !sameCounts(dest_slice, src_slice)) {
@@ -262,7 +263,7 @@ bool textureUpload(Texture &texture, const Origin &dest_origin, const Slice &des
 		return false;
 	}
 	if(!sameBlocks(object->format, image.getFormat())) {
-		graphicsError("%s: formats %s and %s do not match", method, getFormatName(object->format), getFormatName(image.getFormat()));
+		graphicsError("%s: formats %s and %s do not match", method, getFormatText(object->format), getFormatText(image.getFormat()));
 		return false;
 	}
 	if(!object->contains(dest_slice) || !sameCounts(dest_slice, src_slice)) {
@@ -306,7 +307,7 @@ bool textureDownload(Texture &texture, const Slice &src_slice, Image &image, con
 		return false;
 	}
 	if(!sameBlocks(object->format, image.getFormat())) {
-		graphicsError("%s: formats %s and %s do not match", method, getFormatName(object->format), getFormatName(image.getFormat()));
+		graphicsError("%s: formats %s and %s do not match", method, getFormatText(object->format), getFormatText(image.getFormat()));
 		return false;
 	}
 	if(!object->contains(src_slice) || !sameCounts(dest_slice, src_slice)) {

@@ -1,3 +1,4 @@
+#include "source/media/FormatLayout.h"
 #include "source/media/MeshObjects.h"
 
 #include <cmath>
@@ -203,7 +204,7 @@ bool MeshAttribute::create(Type type, Format format, uint32_t size) {
 	if(o == nullptr) return false;
 	uint32_t stride = (isPixelFormat(format)) ? getFormatPixelSize(format) : 0;
 	if(stride == 0) {
-		Log::printf(Log::Error, "MeshAttribute::create(): %s is not an element format\n", getFormatName(format));
+		Log::printf(Log::Error, "MeshAttribute::create(): %s is not an element format\n", getFormatText(format));
 		return false;
 	}
 	if(o->data.pinned("MeshAttribute", "create")) return false;

@@ -1,3 +1,4 @@
+#include "source/media/FormatLayout.h"
 #include "source/media/MeshObjects.h"
 
 #include <cstring>
@@ -94,7 +95,7 @@ bool MeshIndices::create(Type type, Format format, uint32_t size) {
 	IndicesObject *o = objectOf(*this);
 	if(o == nullptr) return false;
 	if(!isIndexFormat(format)) {
-		Log::printf(Log::Error, "MeshIndices::create(): %s is not an index format\n", getFormatName(format));
+		Log::printf(Log::Error, "MeshIndices::create(): %s is not an index format\n", getFormatText(format));
 		return false;
 	}
 	if(o->data.pinned("MeshIndices", "create")) return false;
@@ -223,7 +224,7 @@ size_t MeshIndices::getDataBytes(Format format, uint32_t size, uint32_t repeat, 
 
 bool MeshIndices::setData(const void *src, Format format, uint32_t size, uint32_t repeat) {
 	IndicesObject *o = objectOf(*this);
-	Journal::record("MeshIndices::setData(%s, %u, %u)", getFormatName(format), size, repeat);
+	Journal::record("MeshIndices::setData(%s, %u, %u)", getFormatText(format), size, repeat);
 	if(o == nullptr || src == nullptr) return false;
 	if(format == FormatUnknown) format = o->format;
 	if(!isIndexFormat(format)) return false;
@@ -239,7 +240,7 @@ bool MeshIndices::setData(const void *src, Format format, uint32_t size, uint32_
 
 bool MeshIndices::getData(void *dest, Format format, uint32_t size, uint32_t repeat) const {
 	IndicesObject *o = objectOf(*this);
-	Journal::record("MeshIndices::getData(%s, %u, %u)", getFormatName(format), size, repeat);
+	Journal::record("MeshIndices::getData(%s, %u, %u)", getFormatText(format), size, repeat);
 	if(o == nullptr || dest == nullptr) return false;
 	if(format == FormatUnknown) format = o->format;
 	if(!isIndexFormat(format)) return false;

@@ -120,12 +120,16 @@ template <class Document, const auto &Heads> struct DocumentLines {
 
 	// ---- data
 
-	// setData: a single float, or a float with digits, compact and exponent
-	static constexpr auto setFloat() {
-		return overload<"(float32_t value, uint32_t digits, bool compact, bool exponent) -> void", "f|Iii", 6u, true, true>(
-			[](Document &document, float value, uint32_t digits, bool compact, bool exponent) { document.setData(value, digits, compact, exponent); });
+	// setData: a single number (an int, a bool or a float), or a float with digits, compact and
+	// exponent. It is kept as the double it is: the float64 line takes every call that the float32
+	// line before it would, which stays in the error text only (a float32 would turn 1e300 into an
+	// infinity, 1e-300 into 0 and 16777217 into 16777216). A value that a float32 holds exactly is
+	// written as before, as both forms format the same double.
+	static constexpr auto setFloat() { return errorLine<"(float32_t value, uint32_t digits, bool compact, bool exponent) -> void">(); }
+	static constexpr auto setDouble() {
+		return overload<"(float64_t value, uint32_t digits, bool compact, bool exponent) -> void", "d|Iii", 6u, true, true>(
+			[](Document &document, double value, uint32_t digits, bool compact, bool exponent) { document.setData(value, digits, compact, exponent); });
 	}
-	static constexpr auto setDouble() { return errorLine<"(float64_t value, uint32_t digits, bool compact, bool exponent) -> void">(); }
 	// setData: integers, with radix given by keyword
 	static constexpr auto setInt() {
 		return overload<"(int32_t value, uint32_t radix) -> void", "i|I", 10u>(

@@ -172,9 +172,10 @@ constexpr auto Json_members = classMembers(
 		Lines::getInts(),
 		Lines::getUints(),
 		Lines::getBool(),
-		overload<"(const char* name, float32_t value) -> float32_t", "sf">(
-			[](Json &json, const char *name, float value) { return json.getData(name, value); }),
-		Lines::getDouble(),
+		// a float default reads the named value as the double it is, as setData keeps it
+		errorLine<"(const char* name, float32_t value) -> float32_t">(),
+		overload<"(const char* name, float64_t value) -> float64_t", "sd">(
+			[](Json &json, const char *name, double value) { return json.getData(name, value); }),
 		Lines::getString(),
 		Lines::getStrings(),
 		Lines::getFloats(),

@@ -114,11 +114,12 @@ constexpr auto Xml_members = classMembers(
 			xml.setAttribute(index, values, size, digits, compact, exponent);
 		}),
 		errorLine<"(uint32_t index, const float64_t* values, uint32_t size, uint32_t digits, bool compact, bool exponent) -> void">(),
-		overload<"(uint32_t index, float32_t value, uint32_t digits, bool compact, bool exponent) -> void", "If|Iii", 6u, true, true>(
-			[](Xml &xml, uint32_t index, float value, uint32_t digits, bool compact, bool exponent) {
+		// a single number is kept as the double it is, as setData keeps it
+		errorLine<"(uint32_t index, float32_t value, uint32_t digits, bool compact, bool exponent) -> void">(),
+		overload<"(uint32_t index, float64_t value, uint32_t digits, bool compact, bool exponent) -> void", "Id|Iii", 6u, true, true>(
+			[](Xml &xml, uint32_t index, double value, uint32_t digits, bool compact, bool exponent) {
 				xml.setAttribute(index, value, digits, compact, exponent);
 			}),
-		errorLine<"(uint32_t index, float64_t value, uint32_t digits, bool compact, bool exponent) -> void">(),
 		overload<"(uint32_t index, const char** values, uint32_t size, const char* delimiter) -> void", "IOI|s", nullptr>(
 			[](Xml &xml, uint32_t index, TextList &values, uint32_t size, const char *delimiter) {
 				xml.setAttribute(index, values.get(), Lines::listSize(values, size), delimiter);

@@ -1,6 +1,11 @@
 """What the Json and Xml suites share: the overload lines the two document classes state alike (each
 suite lists them in its class's own order), the arguments that their data calls are given, and the
 memory that children held past their document take."""
+import math
+import sys
+
+import numpy as np
+
 import bounded
 
 # the lines of the stream methods, the same in both classes
@@ -31,6 +36,49 @@ GET_INTEGERS_LINES = ["(int32_t* values, uint32_t size, uint32_t radix) -> uint3
                       "(uint32_t* values, uint32_t size, uint32_t radix) -> uint32_t"]
 GET_VALUES_LINES = ["(String* values, uint32_t size) -> uint32_t", "(float32_t* values, uint32_t size) -> uint32_t",
                     "(float64_t* values, uint32_t size) -> uint32_t", "(void) -> String"]
+
+
+# Numbers that a script gives setData and setAttribute, each kept as the double it is: past a float32's
+# range, below its smallest, between its integers (an int past 2**53 is its nearest double), with more
+# digits than it holds, the largest and smallest doubles, and values that a float32 holds exactly
+NUMBERS = [1e300, 1e-300, 2**53 + 1, 16777217.0, 0.1, -0.0, 1.5, True, False, sys.float_info.max, -sys.float_info.max,
+           sys.float_info.min, 5e-324]
+# the digits, compact and exponent given after the number: none (6, 1 and 1), 17 digits (every double is
+# written so that it reads back as itself), none, and fixed notation with and without its trailing zeros
+NUMBER_FORMS = [(), (17,), (17, 0, 1), (0,), (3, 0, 0), (3, 1, 0)]
+
+
+def number_calls(value, form):
+    """The ways a script gives a number with a form: by keyword, and a float also by position (an int
+    with an int after it is an address and a count)."""
+    calls = [given(value, **dict(zip(("digits", "compact", "exponent"), form)))]
+    if isinstance(value, float):
+        calls.append(given(value, *form))
+    return calls
+
+
+def number_text(value, digits=6, compact=1, exponent=1):
+    """A number's text as setData and setAttribute write it: C's %g of the double with that many
+    significant digits, or %f with that many after the point and, where compact, its trailing zeros
+    dropped. Python's % formatting follows the same rule. A number that its digits would round past the
+    largest double is written as repr writes it, in the fewest digits that read back as itself."""
+    if exponent:
+        text = "%.*g" % (digits, value)
+        return repr(float(value)) if math.isinf(float(text)) else text
+    text = "%.*f" % (digits, value)
+    return text.rstrip("0").rstrip(".") if compact and "." in text else text
+
+
+def held_as_float32(value):
+    """Whether a float32 holds the number's double exactly: the text of such a number is what the float32
+    form writes."""
+    with np.errstate(over="ignore"):
+        return float(np.float32(float(value))) == float(value)
+
+
+def same_double(a, b):
+    """The same double, the sign of a zero too."""
+    return a == b and math.copysign(1, a) == math.copysign(1, b)
 
 
 # the deepest nesting that a load of either class takes (MaxDepth of the engine's Xml and Json)

@@ -591,6 +591,48 @@ def test_saved_numbers_read_back_with_their_sign(kv, tmp_path, make, expected):
     assert signed(text(node)) == signed(expected)
 
 
+def json_number(text):
+    """A number's text as a Json node writes it: a reader takes "-0" for the integer 0 and refuses an
+    integer past 64 bits, so either stays a double."""
+    if text == "-0":
+        return "-0.0"
+    if text.lstrip("-").isdigit() and not -2**63 <= int(text) < 2**64:
+        return text + ".0"
+    return text
+
+
+@pytest.mark.parametrize("value", documents.NUMBERS, ids=repr)
+def test_a_number_is_kept_as_the_double_it_is(kv, tmp_path, value):
+    """A number (int, bool or float) is written from its double with the digits, compact and exponent
+    given (by keyword, a float's by position too), saved so, and read back as the double that its text names: through Python's json, a load's
+    getData with a float default, dataf64, and a default that names no child. At 17 digits every double
+    reads back as itself. A number that a float32 holds exactly is written as the float32 form of an
+    array writes it."""
+    for form in documents.NUMBER_FORMS:
+        expected = documents.number_text(value, *form)
+        written = json_number(expected)
+        read = float(written)
+        name = tmp_path / "number.json"
+        for args, kwargs in documents.number_calls(value, form):
+            node = kv.Json(kv.Json.TypeObject)
+            node.addChild("v", kv.Json.TypeNumber).setData(*args, **kwargs)
+            assert node.save(str(name), 1) == 1
+            assert name.read_text() == '{"v":%s}' % written, (args, kwargs)
+        assert documents.same_double(json.loads(name.read_text())["v"], read)
+        if form[:1] == (17,):
+            assert documents.same_double(read, float(value)), form
+        loaded = kv.Json()
+        assert loaded.load(str(name)) == 1
+        assert documents.same_double(loaded.getData("v", 0.0), read), form
+        assert documents.same_double(loaded.getChild("v").dataf64, read), form
+        assert documents.same_double(loaded.getData("missing", float(value)), float(value))
+        if documents.held_as_float32(value):
+            single = np.array([value], np.float32)
+            array = kv.Json()
+            array.setData(address(single), 1, *form)
+            assert array.getData() == "[%s]" % written, form
+
+
 def chain(kv, levels, type_, number=False):
     """Containers of the type, each the only child of the one before, levels deep in all; the innermost
     holds a number where one is asked for."""

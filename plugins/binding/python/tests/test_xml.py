@@ -7,6 +7,7 @@ import xml.etree.ElementTree as ET
 import xml.parsers.expat
 from xml.sax.saxutils import escape, quoteattr
 
+import numpy as np
 import pytest
 
 import documents
@@ -356,6 +357,38 @@ def test_set_attribute_lines(kv, arrays, make, result):
     node = kv.Xml("e", "v='old'")
     assert node.setAttribute(*args, **kwargs) is None
     assert node.getAttribute(0) == result and node.num_attributes == 1
+
+
+@pytest.mark.parametrize("value", documents.NUMBERS, ids=repr)
+def test_a_number_is_kept_as_the_double_it_is(kv, tmp_path, value):
+    """A number (int, bool or float) is written from its double with the digits, compact and exponent
+    given (by keyword, a float's by position too), as data and as an attribute, saved so (ElementTree reads the same texts), and read back as the
+    double that its text names. At 17 digits every double reads back as itself. A number that a float32
+    holds exactly is written as the float32 forms of an address write it."""
+    for form in documents.NUMBER_FORMS:
+        expected = documents.number_text(value, *form)
+        read = float(expected)
+        for args, kwargs in documents.number_calls(value, form):
+            node = kv.Xml("e", "v=''")
+            node.setData(*args, **kwargs)
+            node.setAttribute(0, *args, **kwargs)
+            assert (node.getData(), node.getAttribute(0)) == (expected, expected), (args, kwargs)
+        saved = text(node, tmp_path)
+        assert saved == '<e v="%s">%s</e>' % (expected, expected)
+        element = ET.fromstring(saved)
+        assert (element.text, element.get("v")) == (expected, expected)
+        if form[:1] == (17,):
+            assert documents.same_double(read, float(value)), form
+        loaded = kv.Xml()
+        assert loaded.load(str(tmp_path / "text.xml")) == 1
+        assert documents.same_double(loaded.getDataf64(), read), form
+        assert documents.same_double(loaded.getAttributef64(0), read), form
+        if documents.held_as_float32(value):
+            single = np.array([value], np.float32)
+            array = kv.Xml("e", "v=''")
+            array.setData(address(single), 1, *form)
+            array.setAttribute(0, address(single), 1, *form)
+            assert (array.getData(), array.getAttribute(0)) == (expected, expected), form
 
 
 @pytest.mark.parametrize("name, args, text", [
