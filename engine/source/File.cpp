@@ -848,14 +848,15 @@ public:
 	}
 
 	// A stream of stdio over a descriptor that an open by name made (non-blocking, which a regular
-	// file need not be), in the mode of its flags; "a" starts at the end, as fopen's does.
+	// file need not be), in the mode of its flags. "a" and "a+" start at the end, as Python's open
+	// and the open of a caller's descriptor do (fopen's "a+" would read from the start).
 	static FILE *streamOf(int fd, int flags) {
 		struct stat info;
 		int now = fcntl(fd, F_GETFL);
 		if(now >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
 		bool both = (flags & O_ACCMODE) == O_RDWR;
 		if((flags & O_APPEND) != 0) {
-			if(!both) ::lseek(fd, 0, SEEK_END);
+			::lseek(fd, 0, SEEK_END);
 			return fdopen(fd, both ? "a+" : "a");
 		}
 		if((flags & O_ACCMODE) == O_RDONLY) return fdopen(fd, "r");

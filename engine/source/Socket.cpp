@@ -294,6 +294,14 @@ void SocketObject::readItem(StreamItem &item) {
 	if(turn.entered()) socket.receiveItem(item, use);
 }
 
+bool SocketObject::readFilledLine(StreamText &text) {
+	size_t start = text.size();
+	uint64_t closes = getCloses();
+	StreamBytes::FilledLineItem item(text);
+	readItem(item);
+	return StreamBytes::lineRead(*this, text, start, !item.failed, closes);
+}
+
 bool SocketObject::receiveItem(StreamItem &item, const Use &use, bool recallable) {
 	if(use.type == Socket::TypeDatagram) {
 		receiveDatagramItem(item, use);

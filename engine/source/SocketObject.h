@@ -46,6 +46,9 @@ public:
 	// A stream socket's item is read whole under the reading turn, a block of bytes at a time
 	// looked at in place (MSG_PEEK) and only those of the item taken: the next read gets the rest.
 	void readItem(StreamItem &item) override;
+	// A line that is not empty is one item, the empty lines before it passed over in it: a datagram
+	// socket's is found in the one datagram that the read takes.
+	bool readFilledLine(StreamText &text) override;
 
 	// A read over the descriptor that the call finds, or only over that of generation since, where one
 	// is given: every step of it then moves bytes of that descriptor only.

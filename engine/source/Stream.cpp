@@ -216,15 +216,15 @@ bool StreamObject::readLine(StreamText &text) {
 	size_t start = text.size();
 	uint64_t closes = getCloses();
 	bool read = readUntil(text, '\n');
-	size_t size = text.size();
-	if(read && size != start && text.back() == '\n') {
-		text.truncate(--size);
-	} else if(!read || size == start || !isOpened() || getCloses() != closes) {
-		text.truncate(start);
-		return false;
+	return lineRead(*this, text, start, read, closes);
+}
+
+bool StreamObject::readFilledLine(StreamText &text) {
+	size_t start = text.size();
+	while(readLine(text)) {
+		if(text.size() != start) return true;
 	}
-	if(size != start && text.back() == '\r') text.truncate(size - 1);
-	return true;
+	return false;
 }
 
 StreamObject *StreamObject::clone() const {
@@ -549,12 +549,9 @@ bool Stream::readLine(String &dest, bool empty, bool clear) {
 	if(clear) dest.clear();
 	StreamObject *object = getStream();
 	if(object == nullptr) return false;
-	// empty lines passed over add no byte
 	StringBytes line;
-	for(;;) {
-		if(!object->readLine(line)) return false;
-		if(empty || line.size() != 0) return appendBytes(dest, line.data(), line.size());
-	}
+	if(!(empty ? object->readLine(line) : object->readFilledLine(line))) return false;
+	return appendBytes(dest, line.data(), line.size());
 }
 
 String Stream::readLine(bool *status) {

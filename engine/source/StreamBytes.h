@@ -97,6 +97,57 @@ private:
 	const uint8_t term;
 };
 
+// The item of a line that is not empty, appended to a text: the bytes up to and including a line
+// feed, the empty lines before it ("\n", "\r\n") passed over.
+class FilledLineItem final : public StreamItem {
+public:
+	explicit FilledLineItem(StreamText &text) : text(text), start(text.size()) {}
+	bool take(const uint8_t *bytes, size_t size, size_t &used) override {
+		for(used = 0; used < size;) {
+			const uint8_t *from = bytes + used;
+			const void *found = std::memchr(from, '\n', size - used);
+			size_t count = found != nullptr ? size_t(static_cast<const uint8_t *>(found) - from) + 1 : size - used;
+			if(!text.append(from, count)) {
+				// the empty lines passed over stay taken
+				failed = true;
+				return true;
+			}
+			used += count;
+			if(found == nullptr) return false;
+			// the line's bytes before its line feed: none, or a carriage return alone
+			size_t line = text.size() - start - 1;
+			if(line > 1 || (line == 1 && text.data()[start] != '\r')) return true;
+			text.truncate(start);
+		}
+		return false;
+	}
+	// memory ran out: what was appended stays
+	bool failed = false;
+
+private:
+	StreamText &text;
+	const size_t start;
+};
+
+// What a read of a line into text from start on gives, where read tells whether memory lasted and
+// closes is the stream's count of closes as the read began. A line that its line feed ends is whole
+// whatever came after it: the line feed goes, and a carriage return just before it (one that ends
+// the data stays, as Python's readline keeps it). One without its line feed only where the stream is
+// still open and no close came since (the count looked at last, as Reads looks). Else no line, and
+// text as it was.
+inline bool lineRead(const StreamObject &stream, StreamText &text, size_t start, bool read, uint64_t closes) {
+	size_t size = text.size();
+	if(read && size != start && text.back() == '\n') {
+		size--;
+		if(size != start && text.data()[size - 1] == '\r') size--;
+		text.truncate(size);
+		return true;
+	}
+	if(read && size != start && stream.isOpened() && stream.getCloses() == closes) return true;
+	text.truncate(start);
+	return false;
+}
+
 // The object of a stream handle, for the engine's own readers of a stream (loads, digests).
 struct Access : Stream {
 	static StreamObject *of(const Stream &stream) { return objectOf(stream); }

@@ -14,7 +14,9 @@
 #include <string_view>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -132,6 +134,71 @@ TEST(Socket, DatagramsAnswerTheirLastPeer) {
 	Socket listening(Socket::TypeDatagram);
 	Socket into;
 	EXPECT_FALSE(listening.accept(into));
+}
+
+namespace {
+
+// A sender of datagrams to a port of this host, empty ones too (which a stream's write does not send).
+struct Sender {
+	Sender() : fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+	~Sender() { ::close(fd); }
+	bool send(std::string_view bytes, uint16_t port) const {
+		sockaddr_in to = {};
+		to.sin_family = AF_INET;
+		to.sin_port = htons(port);
+		to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		return ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)) == ssize_t(bytes.size());
+	}
+	const int fd;
+};
+
+} // namespace
+
+TEST(Socket, AnItemReadOfADatagramFindsItsItemInThatDatagramAlone) {
+	enum Read { Gets, ReadLine, ReadToken, ReadTerminated, ReadWithLength };
+	// (read, the datagram, what the read gives, its status)
+	const struct {
+		Read read;
+		std::string_view datagram;
+		std::string_view item;
+		bool status;
+	} rows[] = {
+		{Gets, "\nhello\n", "", true},
+		{Gets, "last\r", "last\r", true},
+		{Gets, "", "", false},
+		{ReadLine, "\nhello\n", "hello", true},
+		{ReadLine, "\r\n\n\r\nlast\r", "last\r", true},
+		{ReadLine, "\n\r\n\n", "", false},
+		{ReadLine, "", "", false},
+		{ReadToken, " \n\t one two", "one", true},
+		{ReadToken, " \r\n\t ", "", false},
+		{ReadTerminated, "one;two;", "one", true},
+		{ReadTerminated, "no end", "no end", false},
+		{ReadWithLength, std::string_view("\x03\0\0\0onetwo", 10), "one", true},
+		{ReadWithLength, std::string_view("\x09\0\0\0one", 7), "", false},
+	};
+	Socket socket(Socket::TypeDatagram);
+	ASSERT_TRUE(socket.open(0));
+	ASSERT_TRUE(socket.setTimeout(10));
+	Sender sender;
+	for(const auto &row : rows) {
+		SCOPED_TRACE(testing::Message() << row.read << " of \"" << row.datagram << "\"");
+		ASSERT_TRUE(sender.send(row.datagram, socket.getPort()) && sender.send("next", socket.getPort()));
+		bool status = !row.status;
+		String item;
+		switch(row.read) {
+		case Gets: item = socket.gets(&status); break;
+		case ReadLine: item = socket.readLine(&status); break;
+		case ReadToken: item = socket.readToken(&status); break;
+		case ReadTerminated: item = socket.readString(';', &status); break;
+		case ReadWithLength: item = socket.readString(&status); break;
+		}
+		EXPECT_EQ(std::string_view(item.get(), item.size()), row.item);
+		EXPECT_EQ(status, row.status);
+		char next[16] = {};
+		EXPECT_EQ(socket.read(next, sizeof(next)), 4u) << "the next datagram whole";
+		EXPECT_EQ(std::string_view(next), "next");
+	}
 }
 
 TEST(Socket, FailuresAreResults) {

@@ -808,3 +808,43 @@ TEST_F(StreamTest, ALineGoesIntoTheCallersOwnBlock) {
 		EXPECT_EQ(text.view(), "ab");
 	}
 }
+
+TEST_F(StreamTest, ACarriageReturnIsDroppedOnlyBeforeTheLineFeedThatEndsItsLine) {
+	TempDir dir;
+	std::string name = dir / "returns.txt";
+	// a carriage return that ends the first 64 KiB (a block of a file's reads) and its line feed after it, a line of a
+	// carriage return alone, and a last line that ends the data in one
+	std::string first(65535, 'x');
+	std::string bytes = first + "\r\nnext\r\n\r\n\r\r\nlast\r";
+	const std::vector<std::string> lines = {first, "next", "", "\r", "last\r"};
+	{
+		File file;
+		ASSERT_TRUE(file.open(name.c_str(), "wb"));
+		ASSERT_EQ(file.write(bytes.data(), bytes.size()), bytes.size());
+	}
+	File file, both, command;
+	Source source, memory(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+	Blob blob;
+	ASSERT_EQ(blob.write(bytes.data(), bytes.size()), bytes.size());
+	const std::pair<const char *, Stream *> kinds[] = {{"File", &file}, {"File read and written", &both}, {"File of a command", &command},
+		{"Source", &source}, {"Source of memory", &memory}, {"Blob", &blob}};
+	// (read, whether it gives empty lines)
+	for(bool empty : {true, false}) {
+		ASSERT_TRUE(file.open(name.c_str(), "rb") && both.open(name.c_str(), "r+b") && command.popen(("cat '" + name + "'").c_str(), "r"));
+		ASSERT_TRUE(source.open(name.c_str()) && memory.seek(0) && blob.seek(0));
+		for(const auto &[kind, stream] : kinds) {
+			SCOPED_TRACE(std::string(kind) + (empty ? ", gets" : ", readLine"));
+			for(const std::string &line : lines) {
+				if(!empty && line.empty()) continue;
+				bool status = false;
+				String got = empty ? stream->gets(&status) : stream->readLine(&status);
+				EXPECT_TRUE(status);
+				EXPECT_EQ(text(got), line);
+			}
+			bool status = true;
+			EXPECT_EQ(text(empty ? stream->gets(&status) : stream->readLine(&status)), "");
+			EXPECT_FALSE(status) << "nothing is left";
+		}
+		command.close();
+	}
+}

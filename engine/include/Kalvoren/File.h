@@ -1,6 +1,7 @@
 // The engine file stream: a file on disk through stdio, or a pipe, a device or a command's pipe.
 //
-// Modes are stdio's ("rb", "w", "a+" ...). A file opened over a descriptor works on its own copy
+// Modes are stdio's ("rb", "w", "a+" ...); "a" and "a+" start at the end, by name and over a
+// descriptor, as Python's open does. A file opened over a descriptor works on its own copy
 // of it, so closing the file leaves the caller's descriptor open. Times are in microseconds
 // since the epoch.
 //

@@ -4,7 +4,8 @@
 // port, then connect); a datagram socket binds a port or names its peer the same way and
 // answers the last peer it heard from. Names may be IPv4 or IPv6 hosts or addresses.
 // Reads and writes block until every byte has moved, the peer has closed, the time-out has run
-// out or the socket fails; a datagram read takes one datagram.
+// out or the socket fails; a datagram read takes one datagram, and so does an item read (a line, a
+// token, a string, a block), which finds its item in that datagram alone.
 //
 // SocketSSL verifies the peer's certificate chain against the system trust store and the
 // certificates it has loaded, and the host name when handshake is given one. A handle made from a

@@ -125,10 +125,14 @@ public:
 	// not come: false where memory ran out (what was appended stays). The default is readItem's.
 	virtual bool readUntil(StreamText &text, uint8_t term);
 	// Appends a line (Stream::gets) to text: the bytes up to a line feed, which it takes but does not
-	// keep, without a carriage return before it. False, and text as it was, where nothing was left,
-	// memory ran out or a close (on another thread) cut the line short. The default reads it through
-	// readUntil.
+	// keep, without a carriage return just before it (one that ends the data stays). False, and text
+	// as it was, where nothing was left, memory ran out or a close (on another thread) cut the line
+	// short. The default reads it through readUntil.
 	virtual bool readLine(StreamText &text);
+	// Appends the first line that is not empty (Stream::readLine) to text, as readLine does, the empty
+	// lines before it passed over: false, and text as it was, where none came. The default reads a
+	// line at a time through readLine.
+	virtual bool readFilledLine(StreamText &text);
 	virtual bool flush() { return false; }
 
 	// The name, which a call of one thread may change (an open) while another asks it: each takes a
@@ -217,7 +221,7 @@ public:
 	bool writeString(const char *str);
 
 	// A token (bytes up to white space, leading white space skipped) and a line (up to a line
-	// feed, a carriage return before it dropped); with empty, empty lines are kept. clear
+	// feed, a carriage return just before it dropped); with empty, empty lines are kept. clear
 	// empties dest first; false when nothing was read.
 	bool readToken(String &dest, bool clear = true);
 	String readToken(bool *status = nullptr);

@@ -1302,9 +1302,11 @@ CHECK = {name: (run, promise) for name, run, promise in CHECKS}
 
 
 def applies(kind_name, check_name):
-    """None where the check applies to the kind, else why not."""
+    """None where the check applies to the kind, else why not (a check of its own kinds asks its promise)."""
     kind = KIND[kind_name]
     run, promise = CHECK[check_name]
+    if callable(promise):
+        return promise(kind)
     if promise is None:
         return kind.items
     return kind.waits or kind.unlike.get(promise)
@@ -1317,6 +1319,188 @@ def run_cell(kind_name, check_name, certificates, seed):
         return CHECK[check_name][0](cell, KIND[kind_name])
     finally:
         cell.clean()
+
+
+# ---- lines: a carriage return that ends the data, and the items of a datagram socket
+
+# Lines in parts: a stream of a peer gets each part once its reader took the parts before and waits for more, and then
+# the end of the data; a Blob and a regular file hold them joined, where a first part of 64 KiB ends a block of the
+# file's reads. (what the data show, their parts)
+CARRIAGE_RETURNS = [
+    ("a last line that ends in a carriage return", [b"first\r\n\r\nlast\r"]),
+    ("a carriage return that ends a read, its line feed the next", [b"x" * 65535 + b"\r", b"\nnext\r\n\r", b"\n\r\r\n"]),
+    ("a carriage return alone after the last line feed", [b"first\n", b"\r"]),
+    ("a carriage return that ends a read, and then the data", [b"one\r\n\n", b"two\r"]),
+]
+# the line reads: (call, whether it gives empty lines)
+LINE_READS = [("gets", True), ("readLine", False)]
+
+
+def lines_of(data, empty):
+    """The lines that a line read gives of the data, as Python's readline parts them: without the line feed that ends
+    each, nor a carriage return just before it; a last line without its line feed whole, a carriage return too."""
+    raw = data.split(b"\n")
+    lines = [line[:-1] if line.endswith(b"\r") else line for line in raw[:-1]] + ([raw[-1]] if raw[-1] else [])
+    return [line.decode() for line in lines if empty or line]
+
+
+def settled(reader, drained):
+    """Waits until the reader took what was sent (drained()) and waits for its peer (or for a handshake's outcome), or
+    has ended."""
+    deadline = time.monotonic() + 30 * SCALE
+    while reader.is_alive() and time.monotonic() < deadline:
+        if drained() and in_wait(reader.native_id):
+            return
+        time.sleep(0.002)
+
+
+def write_all(fd, data):
+    view = memoryview(data)
+    while view:
+        view = view[os.write(fd, view):]
+
+
+def unread(fd):
+    """The bytes that wait in a pipe or a socket."""
+    held = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, held)
+    return held[0]
+
+
+class Lined:
+    """A stream of a kind that reads the parts, and its peer: send(part) once the reader took the parts before, end()
+    ends the data, faults() what went wrong on the peer's side."""
+
+    def __init__(self, cell, kind, parts):
+        made, data = kind.made, b"".join(parts)
+        self.parts, self.send, self.drained, self.end, self.faults = parts, None, lambda: True, lambda: None, lambda: []
+        if isinstance(made, (Memory, RegularFile)):
+            self.stream, self.parts = made.reading(cell, data).stream, []
+        elif isinstance(made, Pipe):
+            self.stream, end, let_go = made.opened(cell, True)
+            self.end = closer([end])
+            cell.later(let_go)
+            cell.later(self.stream.close)
+            cell.later(self.end)
+            self.send = lambda part: write_all(end, part)
+            command = made.how == "command"
+            self.drained = lambda: unread(end) == 0 and (not command or forwarded(made.fifo, end))
+        else:
+            self.stream, server, shaking = made.connect(cell)
+            self.send, self.end = server.send, lambda: server.send(b"", close=True)
+            self.drained = lambda: unread(self.stream.getFD()) == 0
+            self.faults = lambda: made.shaken(shaking)
+
+    def read(self, call):
+        """The lines that the call reads to the end of the data: the lines and what is wrong."""
+        lines = []
+
+        def drain():
+            status = [True]
+            while (line := getattr(self.stream, call)(status)) or status[0]:
+                lines.append(line)
+                status = []
+        reader = Thread(drain)
+        for part in self.parts:
+            settled(reader, self.drained)
+            self.send(part)
+        settled(reader, self.drained)
+        self.end()
+        reader.join(STALL)
+        faults = ["the reader still waited %g s after the end of the data" % STALL] if reader.is_alive() else []
+        if reader.error is not None:
+            faults.append("the reader raised %r" % reader.error)
+        return lines, faults + self.faults()
+
+
+def carriage_returns(cell, kind):
+    """Each line read of a stream of the kind drops a carriage return only before the line feed that ends its line,
+    wherever the two fall among the stream's reads: a line that ends the data in a carriage return keeps it, also where
+    the carriage return ends a read of the stream and then the peer ends the data."""
+    faults = []
+    for case, parts in CARRIAGE_RETURNS:
+        for call, empty in LINE_READS:
+            try:
+                lines, peer_faults = Lined(cell, kind, parts).read(call)
+            finally:
+                cell.clean()
+            expected = lines_of(b"".join(parts), empty)
+            faults += ["%s, %s: %s" % (case, call, fault) for fault in peer_faults]
+            if lines != expected:
+                faults.append("%s, %s: gave %s, not %s" % (case, call, brief(repr(lines).encode()), brief(repr(expected).encode())))
+    return faults
+
+
+def datagram_rows(kv):
+    """The item reads of a datagram socket, and what each gives of a datagram: (read, the datagram, what the read
+    gives: its result, and its status where it has one)."""
+    zipped, packed = zip_block(b"zipped"), lz4_block(b"packed")
+    return [
+        ("gets", b"\nhello\n", ("", True)), ("gets", b"one\r\ntwo\n", ("one", True)), ("gets", b"last\r", ("last\r", True)),
+        ("gets", b"", ("", False)),
+        ("readLine", b"\nhello\n", ("hello", True)), ("readLine", b"\r\n\n\r\nlast\r", ("last\r", True)),
+        ("readLine", b"\n\r\n\n", ("", False)), ("readLine", b"", ("", False)),
+        ("readToken", b" \n\t one two", ("one", True)), ("readToken", b" \r\n\t ", ("", False)), ("readToken", b"", ("", False)),
+        ("readString to a NUL", b"one\0two\0", ("one", True)), ("readString to a NUL", b"no end", ("no end", False)),
+        ("readString to a NUL", b"", ("", False)),
+        ("readString with its length", b"\x03\0\0\0onetwo", ("one", True)), ("readString with its length", b"\x09\0\0\0one", ("", False)),
+        ("readString with its length", b"\x03\0", ("", False)),
+        ("readZip", zipped + b"rest", b"zipped"), ("readZip", zipped[:-1], b""), ("readZip", b"", b""),
+        ("readLz4", packed + b"rest", b"packed"), ("readLz4", packed[:-1], b""),
+    ]
+
+
+DATAGRAM_READS = {
+    "gets": lambda stream, status: stream.gets(status), "readLine": lambda stream, status: stream.readLine(status),
+    "readToken": lambda stream, status: stream.readToken(status), "readString to a NUL": lambda stream, status: stream.readString(0, status),
+    "readString with its length": lambda stream, status: stream.readString(status),
+    "readZip": lambda stream, status: read_block(stream.readZip, 64) or b"", "readLz4": lambda stream, status: read_block(stream.readLz4, 64) or b"",
+}
+
+
+def datagram_items(cell, kind):
+    """Each item read of a datagram socket takes one datagram and finds its item in it alone: the rest of the datagram
+    dropped, and the next datagram left to the next read, also where the datagram holds only empty lines or white space
+    or is empty."""
+    kv = cell.kv
+    plain = kv.Socket(kv.Socket.TypeDatagram)
+    stream = plain if kind.made.stage == "plain" else kv.SocketSSL(plain)
+    assert stream.open(0) == 1 and stream.setTimeout(10) == 1
+    cell.later(stream.close)
+    peer = listener(kind=socket.SOCK_DGRAM)
+    cell.later(peer.close)
+    faults = []
+    for read, datagram, expected in datagram_rows(kv):
+        for sent in (datagram, b"next"):
+            peer.sendto(sent, ("127.0.0.1", stream.getPort()))
+        status = []
+        got = DATAGRAM_READS[read](stream, status)
+        got = (got, bool(status and status[0])) if status else got
+        after = read_bytes(stream, 64)
+        if got != expected or after != b"next":
+            faults.append("%s of the datagram %s gave %s and then the read %s, not %s and then b'next'" % (
+                read, brief(datagram), shown(got), shown(after), shown(expected)))
+    return faults
+
+
+# the kinds that may be of datagrams (a Socket, and a SocketSSL over one before any handshake), and why the others are not
+DATAGRAM_KINDS = {"Socket", "SocketSSL before its handshake"}
+NO_DATAGRAMS = "docs/scripts.md (Sockets): \"A datagram socket's read takes one datagram, and so does each item read\": " \
+               "a stream of the kind is no socket"
+NO_DATAGRAM_SESSION = "docs/scripts.md (A `SocketSSL` and its handshake): \"A handshake needs a connected stream socket: over a " \
+                      "datagram socket it fails at once\""
+
+
+def of_datagrams(kind):
+    """None where a stream of the kind may be a datagram socket, else why not."""
+    if kind.name in DATAGRAM_KINDS:
+        return None
+    return NO_DATAGRAM_SESSION if kind.name.startswith("SocketSSL") else NO_DATAGRAMS
+
+
+CHECKS += [("a line that ends the data in a carriage return", carriage_returns, None),
+           ("the line items (and the other items) of a datagram socket, each from its one datagram", datagram_items, of_datagrams)]
+CHECK.update((name, (run, promise)) for name, run, promise in CHECKS[-2:])
 
 
 # ---- the runner

@@ -918,6 +918,37 @@ def test_lines_read_between_writes_are_those_that_python_reads(kv, tmp_path):
     assert (tmp_path / "ours.txt").read_bytes() == (tmp_path / "python.txt").read_bytes()
 
 
+# The modes of an open by name: (the File's mode, the same mode of Python's open)
+NAMED_MODES = [("rb", "rb"), ("r+b", "r+b"), ("wb", "wb"), ("w+b", "w+b"), ("ab", "ab"), ("a+b", "a+b"), ("a", "ab"), ("a+", "a+b")]
+
+
+def opened_by_name(stream, mode, read, path):
+    """Where a stream opened by name in the mode starts, what a read of 3 bytes gives (where it reads: read(stream,
+    buffer) gives the count) and a write of X (where it writes), where it stands then, and the file after its close."""
+    steps = [stream.tell()]
+    if mode[0] == "r" or "+" in mode:
+        got = bytearray(3)
+        steps.append(bytes(got[:read(stream, got)]))
+    if mode[0] != "r" or "+" in mode:
+        steps.append(stream.write(b"X"))
+    steps.append(stream.tell())
+    stream.close()
+    return steps + [path.read_bytes()]
+
+
+@pytest.mark.parametrize("mode, peer", NAMED_MODES)
+def test_an_open_by_name_starts_where_pythons_open_starts(kv, tmp_path, mode, peer):
+    """A File opened by name starts where Python's open of the name in the same mode starts ("a+" at the end, as the
+    open of a caller's descriptor does too), and reads and writes there as it does."""
+    ours, theirs = tmp_path / "ours", tmp_path / "theirs"
+    for path in (ours, theirs):
+        path.write_bytes(b"0123456789")
+    stream = kv.File()
+    assert stream.open(str(ours), mode) == 1
+    got = opened_by_name(stream, mode, lambda stream, buffer: stream.read(buffer), ours)
+    assert got == opened_by_name(open(theirs, peer), peer, lambda stream, buffer: stream.readinto(buffer), theirs)
+
+
 # What a Source that read a line of a file opens next: (case, the open given the source and the folder, the lines
 # that it reads then)
 SOURCE_REOPENS = [

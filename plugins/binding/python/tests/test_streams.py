@@ -192,6 +192,30 @@ def test_a_line_gives_the_str_of_its_utf8_bytes(kv, tmp_path):
         assert stream.gets(status=status) == "" and status == [False]
 
 
+# The text item reads, each with how its item is framed: (read given the stream and a status list, the framed bytes)
+TEXT_ITEMS = [
+    ("gets", lambda stream, status: stream.gets(status), lambda item: item + b"\r\n"),
+    ("readLine", lambda stream, status: stream.readLine(status), lambda item: b"\n" + item + b"\n"),
+    ("readToken", lambda stream, status: stream.readToken(status), lambda item: b" " + item + b"\t"),
+    ("readString to a terminator", lambda stream, status: stream.readString(ord(";"), status), lambda item: item + b";"),
+    ("readString with its length", lambda stream, status: stream.readString(status), lambda item: struct.pack("<I", len(item)) + item),
+]
+
+
+@pytest.mark.parametrize("read", [row[0] for row in TEXT_ITEMS])
+def test_an_item_that_is_not_utf8_raises_with_its_bytes_taken_and_status_true(kv, read):
+    """An item whose bytes are not UTF-8 raises UnicodeDecodeError, whose object holds them; the read itself succeeded:
+    its status is true, its bytes are taken, and the next item reads on after them."""
+    call, frame = next(row[1:] for row in TEXT_ITEMS if row[0] == read)
+    bad = b"x\xff\xc3y"
+    blob = blob_with(kv, frame(bad) + frame(b"next"))
+    status = []
+    with pytest.raises(UnicodeDecodeError) as raised:
+        call(blob, status)
+    assert raised.value.object == bad and status == [True]
+    assert call(blob, status) == "next" and status == [True]
+
+
 def test_stream_type_errors(kv):
     blob = kv.Blob()
     rows = [
