@@ -1115,9 +1115,10 @@ PyObjectHold::~PyObjectHold() {
 		countGoneHold(state, *this);
 		state.count--;
 		// the parts handed over to a whole that this hold was the last to hold go now, before a waiter
-		// for the whole can take the interpreter lock; a thread that the finalising interpreter ends
-		// has no lock, and leaves them to the next call
-		if(state.dropped != nullptr && pyLockHeld()) freed = takeFreedParts(state);
+		// for the whole can take the interpreter lock. Not at the end of a callback's hold: the call
+		// paused under it works on its objects again as it returns; nor on a thread that the finalising
+		// interpreter ends, which has no lock. Those leave them to the next call.
+		if(state.dropped != nullptr && !paused && pyLockHeld()) freed = takeFreedParts(state);
 		state.publish();
 		settle(state);
 	}

@@ -34,29 +34,39 @@ def live():
 
 TEXT = {"Json": '{"a": [1, 2, 3], "b": {"c": [4, 5]}}', "Xml": "<r><a><k/></a><b/></r>"}[kind]
 FED = {"Json": '{"x": [1, {"y": 2}], "z": "w", "v": 3}', "Xml": "<y><z a='1'/><w/><v>3</v></y>"}[kind]
+# a document of many children, each a part of its own once taken out
+MANY = 400
+MANY_TEXT = {"Json": "{%s}" % ", ".join(f'"k{i}": [{i}]' for i in range(MANY + 1)),
+             "Xml": "<r>%s</r>" % "".join(f"<k{i}/>" for i in range(MANY + 1))}[kind]
 
 
-def dropped_and_loaded():
-    """How much the drop of a part and a load of FED change the count of live objects where nothing holds the
+def parts_of(document, text, count):
+    """The document made anew from text, and its first count children taken out of it."""
+    assert document.create(text) == 1
+    parts = []
+    for _ in range(count):
+        parts.append(document.getChild(0))
+        assert document.removeChild(parts[-1]) == 1
+    return parts
+
+
+def dropped_and_loaded(text, count):
+    """How much the drop of count parts and a load of FED change the count of live objects where nothing holds the
     document (the nodes that the load makes and lets go count too)."""
     path = os.path.join(folder, "fed")
     with open(path, "w") as file:
         file.write(FED)
     other = getattr(kv, kind)()
-    assert other.create(TEXT) == 1
-    part = other.getChild(0)
-    assert other.removeChild(part) == 1
+    parts = parts_of(other, text, count)
     before = live()
-    del part
+    del parts
     assert other.load(path) == 1
     return live() - before
 
 
-CHANGE = dropped_and_loaded()
+CHANGE = dropped_and_loaded(TEXT, 1)
 doc = getattr(kv, kind)()
-assert doc.create(TEXT) == 1
-child = doc.getChild(0)
-assert doc.removeChild(child) == 1
+child, = parts_of(doc, TEXT, 1)
 fifo = os.path.join(folder, "doc.fifo")
 os.mkfifo(fifo)
 loaded = []
@@ -83,7 +93,7 @@ def feed(writer):
     os.close(writer)
 
 
-def finish(writer, kept):
+def finish(writer, kept, change=CHANGE):
     """Feeds the load and checks what must hold after it: the part was kept while the load ran (as many objects live
     as `kept`, counted before the drop), the load has the whole document, and the part is gone once the load ended."""
     assert live() == kept, (live(), kept)
@@ -92,7 +102,7 @@ def finish(writer, kept):
     while not loaded and time.monotonic() < deadline:
         time.sleep(0.01)
     assert loaded == [1], loaded
-    assert live() - kept == CHANGE, (live(), kept, CHANGE)
+    assert live() - kept == change, (live(), kept, change)
     assert doc.getNumChildren() == 3 and doc.getChild(2).getName() == "v", doc.getNumChildren()
 '''
 
@@ -145,6 +155,27 @@ SCENES = {
         ("RecursionError", "RecursionError('in the handler')", "RecursionError", "in the handler"),
         ("ValueError", "ValueError('in the handler')", "ValueError", "in the handler"),
     ]},
+    "32 threads drop 400 parts at once": ("""
+        change = dropped_and_loaded(MANY_TEXT, MANY)
+        parts = parts_of(doc, MANY_TEXT, MANY)
+        writer = start_load()
+        kept = live()
+        shares = [parts[i::32] for i in range(32)]
+        del parts
+        start = threading.Barrier(32)
+        def drop(share):
+            start.wait()
+            while share:
+                share.pop()
+        threads = [threading.Thread(target=drop, args=(share,)) for share in shares]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        del shares, threads
+        finish(writer, kept, change)
+        print("done")
+    """, 0, "done", None),
     "a handler's SystemExit that no one catches ends the script with its code": ("""
         def handler(number, frame):
             global child, kept
