@@ -33,7 +33,11 @@ void pyCallbackPrintError() {
 	struct Room {
 		PyThreadState *thread = PyThreadState_Get();
 		Room() { thread->recursion_remaining += Calls; }
-		~Room() { thread->recursion_remaining -= Calls; }
+		// (a thread that the finalising interpreter ends as the printing takes the lock back leaves
+		// through here, its thread state gone)
+		~Room() {
+			if(pyLockHeld()) thread->recursion_remaining -= Calls;
+		}
 		Room(const Room &) = delete;
 		Room &operator=(const Room &) = delete;
 	} room;

@@ -486,7 +486,11 @@ print(step(0), reached[0] == depth)
 """
 
 
-@pytest.mark.parametrize("depth, limit, stopped", [(1000, 1000, True), (300, 1000, False), (1000, 3000, False)])
+# past the default limit's 500 levels, as deep as a thread's stack holds under the sanitizers too, whose frames are larger
+DEEP = 600 if "asan" in os.environ.get("LD_PRELOAD", "") else 1000
+
+
+@pytest.mark.parametrize("depth, limit, stopped", [(1000, 1000, True), (300, 1000, False), (DEEP, 3000, False)])
 def test_a_chain_of_pooled_calls_stopped_by_the_recursion_limit(tmp_path, depth, limit, stopped):
     script = tmp_path / "chain.py"
     script.write_text(POOLED_CHAIN)
