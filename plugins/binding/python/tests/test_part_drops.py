@@ -87,6 +87,23 @@ def start_load():
             time.sleep(0.001)
 
 
+def begin():
+    """The load started, and the count of live objects with the part still the script's."""
+    writer = start_load()
+    return writer, live()
+
+
+def until_raised(kind, signalled):
+    """Calls signalled, which brings a signal, and sleeps until what its handler raises ends the sleep; prints what it
+    raised, of the kind given, wherever it comes."""
+    try:
+        signalled()
+        time.sleep(60)
+        print("not raised")
+    except kind as error:
+        print(f"caught {type(error).__name__} {error}".rstrip())
+
+
 def feed(writer):
     os.set_blocking(writer, True)
     os.write(writer, FED.encode())
@@ -110,18 +127,15 @@ def finish(writer, kept, change=CHANGE):
 # the line that tells what the script caught, where it catches what a handler raised.
 SCENES = {
     "the main thread drops the part": ("""
-        writer = start_load()
-        kept = live()
+        writer, kept = begin()
         del child
         finish(writer, kept)
         print("done")
     """, 0, "done", None),
     "a thread drops the part, another thread's calls go on": ("""
-        writer = start_load()
-        kept = live()
         other = kv.Json()
         assert other.create('[1]') == 1
-        kept = live()
+        writer, kept = begin()
         dropping = threading.Thread(target=lambda: globals().pop("child"))
         dropping.start()
         dropping.join()
@@ -137,14 +151,8 @@ SCENES = {
             del child
             raise {raised}
         signal.signal(signal.SIGALRM, handler)
-        writer = start_load()
-        kept = live()
-        try:
-            signal.setitimer(signal.ITIMER_REAL, 0.01)
-            time.sleep(60)
-            print("not raised")
-        except {caught} as error:
-            print(f"caught {{type(error).__name__}} {{error}}".rstrip())
+        writer, kept = begin()
+        until_raised({caught}, lambda: signal.setitimer(signal.ITIMER_REAL, 0.01))
         assert ran == [signal.SIGALRM], ran
         finish(writer, kept)
         print("done")
@@ -158,8 +166,7 @@ SCENES = {
     "32 threads drop 400 parts at once": ("""
         change = dropped_and_loaded(MANY_TEXT, MANY)
         parts = parts_of(doc, MANY_TEXT, MANY)
-        writer = start_load()
-        kept = live()
+        writer, kept = begin()
         shares = [parts[i::32] for i in range(32)]
         del parts
         start = threading.Barrier(32)
@@ -191,8 +198,7 @@ SCENES = {
     """, 3, "", None),
     "a handler that raises at the drop's line": ("""
         signal.signal(signal.SIGALRM, lambda *_: 1 / 0)
-        writer = start_load()
-        kept = live()
+        writer, kept = begin()
         raised = 0
         signal.setitimer(signal.ITIMER_REAL, 0.002)
         try:
@@ -211,8 +217,7 @@ SCENES = {
     "a counting SIGINT handler runs once for one SIGINT": ("""
         counted = []
         signal.signal(signal.SIGINT, lambda number, frame: counted.append(number))
-        writer = start_load()
-        kept = live()
+        writer, kept = begin()
         os.kill(os.getpid(), signal.SIGINT)
         del child
         for _ in range(100):
@@ -222,20 +227,14 @@ SCENES = {
         print("done")
     """, 0, "done", None),
     "Ctrl-C from another thread right after the drop comes at once": ("""
-        writer = start_load()
-        kept = live()
+        writer, kept = begin()
         dropped = threading.Event()
         threading.Thread(target=lambda: (dropped.wait(), os.kill(os.getpid(), signal.SIGINT))).start()
-        try:
-            del child
-            dropped.set()
-            time.sleep(60)
-            print("not raised")
-        except KeyboardInterrupt:
-            print("caught")
+        del child
+        until_raised(KeyboardInterrupt, dropped.set)
         finish(writer, kept)
         print("done")
-    """, 0, "done", "caught"),
+    """, 0, "done", "caught KeyboardInterrupt"),
     "SIGINT ignored, a SIGTERM handler's KeyboardInterrupt": ("""
         signal.signal(signal.SIGINT, signal.SIG_IGN)
         def handler(number, frame):
@@ -243,20 +242,13 @@ SCENES = {
             del child
             raise KeyboardInterrupt
         signal.signal(signal.SIGTERM, handler)
-        writer = start_load()
-        kept = live()
-        try:
-            os.kill(os.getpid(), signal.SIGTERM)
-            time.sleep(60)
-            print("not raised")
-        except KeyboardInterrupt:
-            print("caught")
+        writer, kept = begin()
+        until_raised(KeyboardInterrupt, lambda: os.kill(os.getpid(), signal.SIGTERM))
         finish(writer, kept)
         print("done")
-    """, 0, "done", "caught"),
+    """, 0, "done", "caught KeyboardInterrupt"),
     "a child forked while the part waits for the whole": ("""
-        writer = start_load()
-        kept = live()
+        writer, kept = begin()
         del child
         pid = os.fork()
         if pid == 0:
