@@ -14,8 +14,8 @@
 // element as it was. Malformed is what XML 1.0 refuses: a character it has not (a control but tab,
 // line feed and carriage return, U+FFFE, U+FFFF), raw or referred to, anywhere; a name that is no
 // XML name (by the same rules as a save's); "--" in a comment; "]]>" in text; an instruction named
-// "xml" in any case; an XML declaration past the start or with pseudo-attributes out of order or
-// malformed (its version is any of letters, digits, '.', '-' and '_', as expat takes, and the text
+// "xml" in any case but the XML declaration; an XML declaration past the start or with
+// pseudo-attributes out of order or malformed (its version is any of letters, digits, '.', '-' and '_', as expat takes, and the text
 // is UTF-8 whatever encoding it names); a document type declaration after the root element, twice,
 // or malformed inside, which expat reads up to its end.
 //
