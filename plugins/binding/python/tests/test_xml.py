@@ -691,6 +691,7 @@ MALFORMED = [
     ("<a><![CDATA[\x01]]></a>", character(1), "\x01"),
     ("<a><![CDATA[x\x0b]]></a>", character(0xB), "\x0b"),
     ("<a><![CDATA[\ufffe]]></a>", character(0xFFFE), "\ufffe"),
+    ("<a><![CDATA[\uffff]]></a>", character(0xFFFF), "\uffff"),
     ("<a><!-- \x0b --></a>", character(0xB), "\x0b"),
     ("<!-- \ufffe --><a/>", character(0xFFFE), "\ufffe"),
     ("<a><?pi \x01?></a>", character(1), "\x01"),
