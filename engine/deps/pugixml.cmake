@@ -1,4 +1,6 @@
-# The XML parser under the Xml document class, and simdjson's check of UTF-8 before it parses.
+# The XML parser under the Xml document class, simdjson's check of UTF-8 before it parses, and
+# expat, which checks the document type declaration that pugixml only skips.
 find_package(pugixml REQUIRED)
 find_package(simdjson REQUIRED)
-kalvoren_library(Xml pugixml::pugixml simdjson::simdjson)
+find_package(EXPAT REQUIRED)
+kalvoren_library(Xml pugixml::pugixml simdjson::simdjson EXPAT::EXPAT)

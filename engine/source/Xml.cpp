@@ -6,6 +6,7 @@
 #include "source/Document.h"
 #include "source/StringCodec.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -185,25 +186,182 @@ bool isName(std::string_view name) {
 	return !name.empty();
 }
 
-// Whether a text can be written: UTF-8 of characters that XML 1.0 has (none has a NUL, the controls
-// but tab, line feed and carriage return, U+FFFE or U+FFFF, not even as a reference). False with
-// the first character it has not in refused, or StringCodec::Invalid for bytes that are no UTF-8.
-bool isText(std::string_view text, uint32_t &refused) {
-	const char *s = text.data(), *end = s + text.size();
+// What a text holds that a reader of it looks at further: bytes past ASCII, which names that the
+// parser takes may hold, and ']', which may begin "]]>".
+struct Held {
+	bool pastAscii = false;
+	bool brackets = false;
+};
+
+// Where a text stops being UTF-8 of characters that XML 1.0 has (none has a NUL, the controls but tab,
+// line feed and carriage return, U+FFFE or U+FFFF, not even as a reference): the offset of the first
+// character it has not, that character in refused (StringCodec::Invalid for bytes that are no UTF-8);
+// the size of the text where it has none. Utf8: the text is known to be UTF-8, so that only the
+// controls and the characters from U+F000 (whose first byte is 0xef) need a look, and what it holds
+// goes into held (a text that is not is taken to hold everything).
+template <bool Utf8> size_t refusedAt(std::string_view text, uint32_t &refused, Held &held) {
+	using Block = uint8_t __attribute__((vector_size(16)));
+	using Mask = decltype(Block() == 0);
+	const char *begin = text.data(), *s = begin, *end = s + text.size();
+	Block bytes = {};
+	Mask brackets = {};
+	// whether a vector has any of the bits of mask set in a byte
+	auto holds = [](const auto &vector, uint64_t mask) {
+		uint64_t halves[2];
+		std::memcpy(halves, &vector, sizeof(halves));
+		return ((halves[0] | halves[1]) & mask) != 0;
+	};
+	if constexpr(!Utf8) held = {true, true};
 	while(s < end) {
-		uint32_t code = static_cast<uint8_t>(*s);
-		if(code >= 0x20 && code < 0x80) {
-			s++;
-			continue;
+		// sixteen bytes at a time while none needs a look, then on at the first that does
+		while(end - s >= static_cast<ptrdiff_t>(sizeof(Block))) {
+			Block block;
+			std::memcpy(&block, s, sizeof(block));
+			auto look = (block < 0x20) & (block != '\t') & (block != '\n') & (block != '\r');
+			if constexpr(Utf8) {
+				look |= block == 0xef;
+				bytes |= block;
+				brackets |= block == ']';
+			} else {
+				look |= block >= 0x80;
+			}
+			if(!holds(look, ~uint64_t(0))) {
+				s += sizeof(Block);
+				continue;
+			}
+			uint64_t halves[2];
+			std::memcpy(halves, &look, sizeof(halves));
+			// (the first byte of the text is the lowest of a half on a little-endian machine)
+			auto first = [](uint64_t half) {
+				return (std::endian::native == std::endian::little ? std::countr_zero(half) : std::countl_zero(half)) / 8;
+			};
+			s += halves[0] != 0 ? first(halves[0]) : 8 + first(halves[1]);
+			break;
 		}
-		if(code < 0x80) s++;
-		else s += StringCodec::decode(s, end, code);
-		if(code == StringCodec::Invalid || !isChar(code)) {
-			refused = code;
-			return false;
-		}
+		if(s == end) break;
+		// a character at a time past the last whole block, and where one needs a look (through the
+		// characters past ASCII that follow it, where each does); what the block above took of it
+		// is taken again
+		bool rest = end - s < static_cast<ptrdiff_t>(sizeof(Block));
+		do {
+			const char *character = s;
+			uint32_t code = static_cast<uint8_t>(*s);
+			if(code >= 0x20 && code < 0x80) {
+				held.brackets = held.brackets || code == ']';
+				s++;
+				continue;
+			}
+			held.pastAscii = held.pastAscii || code >= 0x80;
+			if(code < 0x80) s++;
+			else if(!Utf8 || code == 0xef) s += StringCodec::decode(s, end, code);
+			else {
+				// a byte that begins a character before U+F000 or goes on one: XML 1.0 has them all
+				s++;
+				continue;
+			}
+			if(code == StringCodec::Invalid || !isChar(code)) {
+				refused = code;
+				return static_cast<size_t>(character - begin);
+			}
+		} while(s < end && (rest || (!Utf8 && static_cast<uint8_t>(*s) >= 0x80)));
+	}
+	if constexpr(Utf8) {
+		held.pastAscii = held.pastAscii || holds(bytes, 0x8080808080808080u);
+		held.brackets = held.brackets || holds(brackets, ~uint64_t(0));
+	}
+	return text.size();
+}
+
+// Whether a text can be written, false with the first character it has not in refused (see refusedAt).
+bool isText(std::string_view text, uint32_t &refused) {
+	Held held;
+	return refusedAt<false>(text, refused, held) == text.size();
+}
+
+// Whether a name that the parser took is an XML 1.0 name: the parser holds ASCII names to the rules
+// itself, and takes every byte past ASCII for a name's.
+bool isParsedName(std::string_view name) {
+	for(char c : name) {
+		if(static_cast<uint8_t>(c) >= 0x80) return isName(name);
 	}
 	return true;
+}
+
+bool isBlankCharacter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+constexpr std::string_view ByteOrderMark = "\xef\xbb\xbf";
+
+// What the parser does not check of an XML declaration at the start of a text (after a byte order
+// mark): its pseudo-attributes, which are a version, then an encoding and whether the document
+// stands alone, the last two optional, each after white space, their values quoted, of letters,
+// digits, '.', '-' and '_', an encoding's beginning with a letter and the third "yes" or "no". Null
+// where the text begins with no declaration or with one that has them right, else what is wrong
+// and where; declared tells whether it begins with one. The version is not held to "1.x": expat, the
+// reader of Python's xml modules, takes any.
+const char *declarationFault(std::string_view text, bool &declared, const char *&where) {
+	if(text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+	declared = text.starts_with("<?xml") && text.size() > 5 && (isBlankCharacter(text[5]) || text[5] == '?');
+	size_t end = declared ? text.find("?>", 5) : std::string_view::npos;
+	// one without an end is the parser's to refuse
+	if(end == std::string_view::npos) return nullptr;
+	const char *s = text.data() + 5, *stop = text.data() + end;
+	auto fault = [&](const char *what) {
+		where = s;
+		return what;
+	};
+	auto blanks = [&] {
+		while(s < stop && isBlankCharacter(*s)) s++;
+	};
+	static constexpr std::string_view keys[] = {"version", "encoding", "standalone"};
+	for(size_t next = 0;; next++) {
+		// white space, then the end or the next pseudo-attribute
+		if(s != stop && !isBlankCharacter(*s)) return fault("a malformed XML declaration");
+		blanks();
+		if(s == stop) return next == 0 ? fault("an XML declaration without a version") : nullptr;
+		const char *name = s;
+		while(s < stop && *s != '=' && !isBlankCharacter(*s)) s++;
+		std::string_view key(name, static_cast<size_t>(s - name));
+		// the version first, the others in their order
+		while(next != 0 && next < std::size(keys) && key != keys[next]) next++;
+		if(next == std::size(keys) || key != keys[next]) {
+			s = name;
+			return fault("a malformed XML declaration");
+		}
+		blanks();
+		if(s == stop || *s != '=') return fault("a malformed XML declaration");
+		s++;
+		blanks();
+		if(s == stop || (*s != '"' && *s != '\'')) return fault("a malformed XML declaration");
+		char quote = *s++;
+		const char *value = s;
+		while(s < stop && (isAsciiLetter(*s) || (*s >= '0' && *s <= '9') || *s == '.' || *s == '-' || *s == '_')) s++;
+		std::string_view content(value, static_cast<size_t>(s - value));
+		bool right = s != stop && *s == quote && (next != 1 || (!content.empty() && isAsciiLetter(content[0]))) &&
+					 (next != 2 || content == "yes" || content == "no");
+		if(!right) {
+			s = value;
+			return fault("a malformed XML declaration");
+		}
+		s++;
+	}
+}
+
+// Whether the prologue of a text holds a document type declaration: whether, after a byte order
+// mark, white space, comments and instructions (the XML declaration among them), it goes on with one.
+bool hasDocumentType(std::string_view text) {
+	size_t at = text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
+	for(;;) {
+		while(at < text.size() && isBlankCharacter(text[at])) at++;
+		std::string_view rest = text.substr(at);
+		std::string_view open, close;
+		if(rest.starts_with("<!--")) open = "<!--", close = "-->";
+		else if(rest.starts_with("<?")) open = "<?", close = "?>";
+		else return rest.starts_with("<!DOCTYPE");
+		size_t end = rest.find(close, open.size());
+		if(end == std::string_view::npos) return false;
+		at += end + close.size();
+	}
 }
 
 // Values joined by delimiter, with a line feed in its place after every wrap values.
@@ -250,6 +408,113 @@ template <class Type, class Convert> uint32_t textValues(std::string_view text, 
 	for(uint32_t i = 0; i < count; i++) values[i] = convert(items[i]);
 	return count;
 }
+
+// What a read checks of a text that the parser does not, beside the tree it builds, and the failures
+// it logs. Its checks before and around the tree are kept out of the loop that builds it.
+class TextCheck {
+public:
+	static constexpr const char *LateDeclaration = "an XML declaration past the start of the text";
+	static constexpr const char *LateDocumentType = "a document type declaration out of place";
+
+	TextCheck(const char *function, const XmlLibrary &xml, const char *text, size_t size) : function(function), xml(xml), text(text), size(size) {}
+
+	// Logs why the read fails, and where in its text: false. (A value that is empty may lie outside
+	// the text.)
+	bool fail(const char *what, const char *where) const {
+		if(where != nullptr && where >= text && where <= text + size) Log::printf(Log::Error, "%s: %s at byte %zu\n", function, what, static_cast<size_t>(where - text));
+		else Log::printf(Log::Error, "%s: %s\n", function, what);
+		return false;
+	}
+
+	// What the parser does not look at: the characters, the XML declaration and the inside of a
+	// document type declaration (which expat reads as far as its end).
+	[[gnu::noinline]] bool beforeParse() {
+		// where the text is no UTF-8, the first byte that is not, or a character before it, is refused
+		uint32_t refused = 0;
+		std::string_view whole(text, size);
+		size_t at = xml.isUtf8(text, size) ? refusedAt<true>(whole, refused, held) : refusedAt<false>(whole, refused, held);
+		if(at != size) {
+			char what[64] = "a NUL byte";
+			if(refused == StringCodec::Invalid) std::snprintf(what, sizeof(what), "bytes that are no UTF-8");
+			else if(refused != 0) std::snprintf(what, sizeof(what), "U+%04X, which no XML 1.0 text holds,", refused);
+			return fail(what, text + at);
+		}
+		const char *where = nullptr;
+		if(const char *what = declarationFault(whole, declared, where)) return fail(what, where);
+		typed = hasDocumentType(whole);
+		const char *reason = nullptr;
+		size_t offset = 0;
+		return !typed || xml.checkDocumentType(text, size, reason, offset) || fail(reason, text + offset);
+	}
+
+	// The root element of a parsed text, after a check of the nodes beside it; null where one is
+	// malformed or there is no root element.
+	[[gnu::noinline]] XmlLibrary::Node root(const pugi::xml_document *document) {
+		XmlLibrary::Node ret = nullptr;
+		bool first = true;
+		for(XmlLibrary::Node node = xml.child(xml.root(document)); node != nullptr; node = xml.next(node), first = false) {
+			bool right = true;
+			switch(xml.type(node)) {
+				case XmlLibrary::Element:
+					right = ret == nullptr || fail("a second root element", xml.name(node));
+					ret = node;
+					break;
+				case XmlLibrary::Text:
+				case XmlLibrary::Data: right = fail("text outside the root element", xml.value(node)); break;
+				case XmlLibrary::Comment:
+				case XmlLibrary::Instruction: right = aside(node); break;
+				case XmlLibrary::Declaration:
+					// "xml" in any case; the XML declaration only first
+					if(std::string_view(xml.name(node)) != "xml") right = fail(Reserved, xml.name(node));
+					else right = (first && declared) || fail(LateDeclaration, xml.name(node));
+					break;
+				case XmlLibrary::DocumentType:
+					// the one that expat read, before the root element
+					right = (typed && ret == nullptr) || fail(LateDocumentType, xml.value(node));
+					typed = false;
+					break;
+			}
+			if(!right) return nullptr;
+		}
+		if(ret == nullptr) fail("no root element", nullptr);
+		return ret;
+	}
+
+	// Whether a comment or an instruction is well-formed, which the parser takes as it comes: a
+	// comment without "--", an instruction whose target is a name other than "xml" in any case
+	// (which only the XML declaration may have).
+	[[gnu::noinline]] bool aside(XmlLibrary::Node node) const {
+		if(xml.type(node) == XmlLibrary::Comment) {
+			std::string_view comment = xml.value(node);
+			size_t dashes = comment.find("--");
+			if(dashes == std::string_view::npos && comment.ends_with('-')) dashes = comment.size() - 1;
+			return dashes == std::string_view::npos || fail("a '--' in a comment", comment.data() + dashes);
+		}
+		std::string_view target = xml.name(node);
+		if(!named(target)) return fail("an instruction whose target is no XML name", target.data());
+		bool reserved = target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l';
+		return !reserved || fail(Reserved, target.data());
+	}
+
+	// Whether a name that the parser took is an XML name (names of ASCII alone it has held to the
+	// rules itself).
+	bool named(std::string_view name) const { return !held.pastAscii || isParsedName(name); }
+	// Whether text may hold "]]>".
+	bool brackets() const { return held.brackets; }
+
+private:
+	static constexpr const char *Reserved = "an instruction target that only the XML declaration may have";
+
+	const char *function;
+	const XmlLibrary &xml;
+	const char *text;
+	size_t size;
+	Held held;
+	// whether the text begins with an XML declaration, and holds a document type declaration that
+	// expat read and no node has been taken for yet
+	bool declared = false;
+	bool typed = false;
+};
 
 } // namespace
 
@@ -323,28 +588,18 @@ Xml XmlNode::make(XmlNode *parent, std::string_view name, const char *attributes
 bool XmlNode::read(const char *function, Document::Input &input) {
 	char *text = input.data();
 	size_t size = input.size();
-	auto fail = [&](const char *what, const char *where) {
-		if(where != nullptr) Log::printf(Log::Error, "%s: %s at byte %zu\n", function, what, static_cast<size_t>(where - text));
-		else Log::printf(Log::Error, "%s: %s\n", function, what);
-		return false;
-	};
-	if(const char *nul = static_cast<const char *>(std::memchr(text, 0, size))) return fail("a NUL byte", nul);
 	const XmlLibrary *xml = library<XmlLibrary>(function);
 	if(xml == nullptr) return false;
-	if(!xml->isUtf8(text, size)) return fail("the text is not valid UTF-8", nullptr);
-
-	// references are resolved here, strictly
+	TextCheck check(function, *xml, text, size);
+	if(!check.beforeParse()) return false;
 	const char *reason = nullptr;
 	size_t offset = 0;
+	// references are resolved here, strictly
 	std::unique_ptr<pugi::xml_document, decltype(xml->release)> document(xml->parse(text, size, reason, offset), xml->release);
-	if(document == nullptr) return fail(reason, text + offset);
-	XmlLibrary::Node root = nullptr;
-	for(XmlLibrary::Node node = xml->child(xml->root(document.get())); node != nullptr; node = xml->next(node)) {
-		if(xml->type(node) != XmlLibrary::Element) return fail("text outside the root element", xml->value(node));
-		if(root != nullptr) return fail("a second root element", xml->name(node));
-		root = node;
-	}
-	if(root == nullptr) return fail("no root element", nullptr);
+	if(document == nullptr) return check.fail(reason, text + offset);
+	XmlLibrary::Node root = check.root(document.get());
+	if(root == nullptr) return false;
+	auto fail = [&](const char *what, const char *where) { return check.fail(what, where); };
 
 	struct Item {
 		XmlLibrary::Node source;
@@ -356,33 +611,46 @@ bool XmlNode::read(const char *function, Document::Input &input) {
 	std::vector<Item> stack{{root, element, 1}};
 	std::string value;
 	ReadError error;
+	std::unordered_set<std::string_view> names;
+	// text onto value, its references resolved; "]]>" only ends character data
+	auto addText = [&](std::string_view raw) {
+		size_t end = check.brackets() ? raw.find("]]>") : std::string_view::npos;
+		if(end != std::string_view::npos) return fail("a ']]>' in text", raw.data() + end);
+		return decode(raw, value, error) || fail(error.what, error.where);
+	};
 	while(!stack.empty()) {
 		auto [source, target, depth] = stack.back();
 		stack.pop_back();
-		if(depth > Xml::MaxDepth) return fail("elements nested too deep", xml->name(source));
-		target->name.assign(xml->name(source));
+		std::string_view name = xml->name(source);
+		if(depth > Xml::MaxDepth) return fail("elements nested too deep", name.data());
+		if(!check.named(name)) return fail("an element name that is no XML name", name.data());
+		target->name.assign(name);
 		size_t count = 0;
 		for(XmlLibrary::Attribute attribute = xml->attribute(source); attribute != nullptr; attribute = xml->nextAttribute(attribute)) count++;
 		target->attributes.reserve(count);
 		// a few names are compared in place; many go through a set, so one element's attributes
 		// cost time in proportion to their number
-		std::unordered_set<std::string_view> names;
-		if(count > FewAttributes) names.reserve(count);
+		if(count > FewAttributes) {
+			names.clear();
+			names.reserve(count);
+		}
 		for(XmlLibrary::Attribute attribute = xml->attribute(source); attribute != nullptr; attribute = xml->nextAttribute(attribute)) {
-			const char *attribute_name = xml->attributeName(attribute), *attribute_value = xml->attributeValue(attribute);
+			std::string_view attribute_name = xml->attributeName(attribute);
+			const char *attribute_value = xml->attributeValue(attribute);
 			bool repeated = false;
 			if(count > FewAttributes) repeated = !names.insert(attribute_name).second;
 			else {
 				for(const auto &known : target->attributes) repeated = repeated || known.first.view() == attribute_name;
 			}
-			if(repeated) return fail("a repeated attribute", attribute_name);
+			if(repeated) return fail("a repeated attribute", attribute_name.data());
+			if(!check.named(attribute_name)) return fail("an attribute name that is no XML name", attribute_name.data());
 			value.clear();
 			if(const char *less = std::strchr(attribute_value, '<')) return fail("a '<' in an attribute value", less);
 			if(!decode(attribute_value, value, error)) return fail(error.what, error.where);
 			target->attributes.emplace_back(Text(attribute_name), Text(value));
 		}
 		value.clear();
-		if(!decode(xml->value(source), value, error)) return fail(error.what, error.where);
+		if(!addText(xml->value(source))) return false;
 		size_t elements = 0;
 		for(XmlLibrary::Node node = xml->child(source); node != nullptr; node = xml->next(node)) elements += xml->type(node) == XmlLibrary::Element;
 		target->children.reserve(elements);
@@ -390,10 +658,15 @@ bool XmlNode::read(const char *function, Document::Input &input) {
 			switch(xml->type(node)) {
 				case XmlLibrary::Element: stack.push_back({node, target->addChild(), depth + 1}); break;
 				case XmlLibrary::Text:
-					if(!decode(xml->value(node), value, error)) return fail(error.what, error.where);
+					if(!addText(xml->value(node))) return false;
 					break;
 				case XmlLibrary::Data: value += xml->value(node); break;
-				default: break;
+				case XmlLibrary::Comment:
+				case XmlLibrary::Instruction:
+					if(!check.aside(node)) return false;
+					break;
+				case XmlLibrary::Declaration: return fail(TextCheck::LateDeclaration, xml->name(node));
+				case XmlLibrary::DocumentType: return fail(TextCheck::LateDocumentType, xml->value(node));
 			}
 		}
 		target->data.assign(value);

@@ -83,6 +83,12 @@ TEST_F(XmlTest, DocumentsReadAndWriteBack) {
 		{"<n:a xmlns:n='urn:x'><n:b n:c='d'/></n:a>", "<n:a xmlns:n=\"urn:x\"><n:b n:c=\"d\"/></n:a>"},
 		// a document type's entities are never used, so they are harmless unused
 		{"<!DOCTYPE a [<!ENTITY e 'x'>]><a>t</a>", "<a>t</a>"},
+		// what XML 1.0 takes beside what it refuses: "]]" and ">" in text, "]]>" in an attribute value, a
+		// comment of dashes, instructions named beside "xml", characters past the controls
+		{"<a v=']]>'>]] > ]>-- -<!---->-<!-- - --></a>", "<a v=\"]]&gt;\">]] &gt; ]&gt;-- --</a>"},
+		{"<?xml version = '1.0' encoding = 'utf-8' standalone = 'no' ?><?xml-model x?><a><?xmlx?>t</a><?Xm?>", "<a>t</a>"},
+		{"<!DOCTYPE a PUBLIC '-//x//y' 'none.dtd' [<!ELEMENT a ANY><!-- ]> --><?p ]>?><!ATTLIST a v CDATA '>'>]><a/>", "<a/>"},
+		{"<a>\x7f\xc2\x85\xef\xbf\xbd\xf4\x8f\xbf\xbf&#x10FFFF;&#9;</a>", "<a>\x7f\xc2\x85\xef\xbf\xbd\xf4\x8f\xbf\xbf\xf4\x8f\xbf\xbf\t</a>"},
 		{"<r><i/><i k='2'/><i>3</i></r>", "<r><i/><i k=\"2\"/><i>3</i></r>"},
 	};
 	expectWrittenBack<Xml>(cases);
@@ -192,6 +198,93 @@ TEST_F(XmlTest, MalformedAndHostileTextFailsAndLeavesTheElement) {
 		EXPECT_NE(journal().find("Log::printf(1, Xml::create(): "), std::string::npos) << journal();
 	}
 	std::remove(dtd.c_str());
+}
+
+// What XML 1.0 refuses and the parser under the reader takes as it comes: characters that it has not,
+// raw, names that it has not, "--" in a comment, "]]>" in text, declarations out of place and
+// malformed, a malformed document type. Each fails a create and a load from a stream, in memory and
+// from a file, with the reason and the byte where it lies in the log, and leaves the element.
+TEST_F(XmlTest, WhatXml10RefusesFailsWithItsPlace) {
+	const struct {
+		std::string text;
+		const char *line;
+	} cases[] = {
+		{"<a>\x01</a>", "U+0001, which no XML 1.0 text holds, at byte 3"},
+		{"<a v='x\x0by'/>", "U+000B, which no XML 1.0 text holds, at byte 7"},
+		{"<a><![CDATA[\x1f]]></a>", "U+001F, which no XML 1.0 text holds, at byte 12"},
+		{"<a>\xef\xbf\xbf</a>", "U+FFFF, which no XML 1.0 text holds, at byte 3"},
+		{"<a\xef\xbf\xbe/>", "U+FFFE, which no XML 1.0 text holds, at byte 2"},
+		{"<!-- \x0c --><a/>", "U+000C, which no XML 1.0 text holds, at byte 5"},
+		{"<a>\xed\xa0\x80</a>", "bytes that are no UTF-8 at byte 3"},
+		{std::string("<a>x\0y</a>", 10), "a NUL byte at byte 4"},
+		{"<a\xc3\x97/>", "an element name that is no XML name at byte 1"},
+		{"<\xc2\xb7/>", "an element name that is no XML name at byte 1"},
+		{"<r><a b\xc3\x97='1'/></r>", "an attribute name that is no XML name at byte 6"},
+		{"<a><?p\xc3\x97 x?></a>", "an instruction whose target is no XML name at byte 5"},
+		{"<a><!-- x -- y --></a>", "a '--' in a comment at byte 10"},
+		{"<a/><!-- x ---->", "a '--' in a comment at byte 11"},
+		{"<a>x]]>y</a>", "a ']]>' in text at byte 4"},
+		{"<a><b/>x]]></a>", "a ']]>' in text at byte 8"},
+		{" <?xml version='1.0'?><a/>", "an XML declaration past the start of the text at byte 3"},
+		{"<?XML version='1.0'?><a/>", "an instruction target that only the XML declaration may have at byte 2"},
+		{"<a/><?xMl?>", "an instruction target that only the XML declaration may have at byte 6"},
+		{"<?xml?><a/>", "an XML declaration without a version at byte 5"},
+		{"<?xml encoding='UTF-8'?><a/>", "a malformed XML declaration at byte 6"},
+		{"<?xml version='1.0'encoding='UTF-8'?><a/>", "a malformed XML declaration at byte 19"},
+		{"<?xml version='1.0' standalone='maybe'?><a/>", "a malformed XML declaration at byte 32"},
+		{"<?xml version='1.0' encoding='8bit'?><a/>", "a malformed XML declaration at byte 30"},
+		{"<a/><!DOCTYPE a>", "a document type declaration out of place at byte 14"},
+		{"<!DOCTYPE a><!DOCTYPE a><a/>", "a document type declaration out of place at byte 22"},
+		{"<!DOCTYPE a [ x ]><a/>", "syntax error at byte 14"},
+		{"<!DOCTYPE a [<!ENTITY e 'x\x01'>]><a/>", "U+0001, which no XML 1.0 text holds, at byte 26"},
+		{"<!DOCTYPEa><a/>", "not well-formed (invalid token) at byte 10"},
+	};
+	for(const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		Xml xml = parse("<kept k='v'><c/></kept>");
+		Journal::clear();
+		EXPECT_FALSE(xml.create(c.text.c_str(), c.text.size()));
+		for(bool in_memory : {true, false}) {
+			Stream input = streamOf(c.text, in_memory, 0);
+			EXPECT_FALSE(xml.load(input)) << in_memory;
+		}
+		EXPECT_EQ(text(xml), "<kept k=\"v\"><c/></kept>");
+		std::string log = journal();
+		for(const char *function : {"Xml::create(): ", "Xml::load(): "}) {
+			EXPECT_NE(log.find(std::string("Log::printf(1, ") + function + c.line + "\n"), std::string::npos) << log;
+		}
+	}
+}
+
+// The reader looks at sixteen bytes at a time where it can: a character it refuses, and its
+// neighbours that it takes, at every place of such a block, and in the bytes past the last; and
+// what it finds there that the rest of the read looks at again.
+TEST_F(XmlTest, CharactersAreCheckedAtEveryPlace) {
+	for(size_t place = 0; place < 40; place++) {
+		for(const char *character : {"\x01", "\x1f", "\x7f", "\t", "\xc2\x85", "\xef\xbf\xbe", "\xef\xbf\xbd"}) {
+			std::string data = std::string(place, 'x') + character + std::string(1 + place % 9, 'y');
+			std::string document = "<a>" + data + "</a>";
+			SCOPED_TRACE(testing::Message() << place << " " << static_cast<int>(static_cast<uint8_t>(character[0])));
+			bool refused = std::string_view(character) == "\x01" || std::string_view(character) == "\x1f" || std::string_view(character) == "\xef\xbf\xbe";
+			Xml xml;
+			Journal::clear();
+			EXPECT_EQ(xml.create(document.c_str(), document.size()), !refused) << journal();
+			if(refused) EXPECT_NE(journal().find(" at byte " + std::to_string(3 + place) + "\n"), std::string::npos) << journal();
+			else EXPECT_EQ(str(xml.getData()), data);
+		}
+		// what the look at each byte finds for later: a name past ASCII, a ']' that begins "]]>"
+		const std::pair<std::string, std::string> later[] = {
+			{"<a" + std::string(place, 'b') + "\xc3\x97/>", "an element name that is no XML name at byte 1\n"},
+			{"<a>" + std::string(place, 'x') + "]]></a>", "a ']]>' in text at byte " + std::to_string(3 + place) + "\n"},
+		};
+		for(const auto &[document, line] : later) {
+			SCOPED_TRACE(document);
+			Xml xml;
+			Journal::clear();
+			EXPECT_FALSE(xml.create(document.c_str(), document.size()));
+			EXPECT_NE(journal().find(line), std::string::npos) << journal();
+		}
+	}
 }
 
 TEST_F(XmlTest, NestingIsBoundedByMaxDepth) {

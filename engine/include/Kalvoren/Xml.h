@@ -10,7 +10,14 @@
 // instructions and the document type are not kept. Entity references are the five predefined
 // ones and character references: a document type's own entities are never expanded and a
 // reference to one fails the read, as does every other malformed text, nesting deeper than
-// MaxDepth or invalid UTF-8, with the reason in the log, leaving the element as it was.
+// MaxDepth or invalid UTF-8, with the reason and the byte where it lies in the log, leaving the
+// element as it was. Malformed is what XML 1.0 refuses: a character it has not (a control but tab,
+// line feed and carriage return, U+FFFE, U+FFFF), raw or referred to, anywhere; a name that is no
+// XML name (by the same rules as a save's); "--" in a comment; "]]>" in text; an instruction named
+// "xml" in any case but the XML declaration; an XML declaration past the start or with
+// pseudo-attributes out of order or malformed (its version is any of letters, digits, '.', '-' and '_', as expat takes, and the text
+// is UTF-8 whatever encoding it names); a document type declaration after the root element, twice,
+// or malformed inside, which expat reads up to its end.
 //
 // Writing puts the data of an element before its children; indented output breaks lines only
 // inside elements without data, so reading it again gives the same data. Data that is only white

@@ -2,7 +2,9 @@
 xml.etree.ElementTree as the oracle (and, for what a save may write, expat and libxml2)."""
 import ctypes
 import ctypes.util
+import os
 import random
+import threading
 import xml.etree.ElementTree as ET
 import xml.parsers.expat
 from xml.sax.saxutils import escape, quoteattr
@@ -682,6 +684,366 @@ def elements_of(node):
         ret.append((depth, str(element.name), str(element.data), attributes))
         stack.extend((element.getChild(i), depth + 1) for i in reversed(range(element.num_children)))
     return ret
+
+
+# What a load logs for each thing that XML 1.0 refuses, past what the parser under it refused alone
+CHARACTER = "U+{:04X}, which no XML 1.0 text holds,"
+NOT_UTF8 = "bytes that are no UTF-8"
+ELEMENT_NAME = "an element name that is no XML name"
+ATTRIBUTE_NAME = "an attribute name that is no XML name"
+TARGET = "an instruction whose target is no XML name"
+RESERVED = "an instruction target that only the XML declaration may have"
+DASHES = "a '--' in a comment"
+CDATA_END = "a ']]>' in text"
+DECLARATION = "a malformed XML declaration"
+NO_VERSION = "an XML declaration without a version"
+DECLARED_LATE = "an XML declaration past the start of the text"
+DOCUMENT_TYPE = "a document type declaration out of place"
+
+
+def character(code):
+    return CHARACTER.format(code)
+
+
+def raw(text):
+    """The UTF-8 bytes of a text, surrogates too."""
+    return text.encode("utf-8", "surrogatepass")
+
+
+# (document, what the log says is wrong, the text that begins where it lies): every way XML 1.0 refuses a
+# character, in each place a character stands, a name, a comment, text, a declaration or a document type,
+# that the parser under the reader let through (and a few that it refused itself)
+MALFORMED = [
+    # controls but tab, line feed and carriage return, U+FFFE, U+FFFF and surrogates, raw
+    *[(f"<a>x{chr(code)}y</a>", character(code), chr(code)) for code in [0x01, 0x08, 0x0B, 0x0C, 0x0E, 0x1F, 0xFFFE, 0xFFFF]],
+    *[(f"<a>{chr(code)}</a>", NOT_UTF8, chr(code)) for code in [0xD800, 0xDBFF, 0xDC00, 0xDFFF]],
+    ("<a v='\x01'/>", character(1), "\x01"),
+    ("<a v=\"x\x0by\"/>", character(0xB), "\x0b"),
+    ("<a v='\uffff'/>", character(0xFFFF), "\uffff"),
+    ("<a v='\udfff'/>", NOT_UTF8, "\udfff"),
+    ("<a><![CDATA[\x01]]></a>", character(1), "\x01"),
+    ("<a><![CDATA[x\x0b]]></a>", character(0xB), "\x0b"),
+    ("<a><![CDATA[\ufffe]]></a>", character(0xFFFE), "\ufffe"),
+    ("<a><![CDATA[\uffff]]></a>", character(0xFFFF), "\uffff"),
+    ("<a><!-- \x0b --></a>", character(0xB), "\x0b"),
+    ("<!-- \ufffe --><a/>", character(0xFFFE), "\ufffe"),
+    ("<a><?pi \x01?></a>", character(1), "\x01"),
+    ("<!DOCTYPE a [<!ENTITY e 'x\x02'>]><a/>", character(2), "\x02"),
+    ("\x0c<a/>", character(0xC), "\x0c"),
+    ("<a/>\x1b", character(0x1B), "\x1b"),
+    ("<a\ufffe/>", character(0xFFFE), "\ufffe"),
+    ("<a b\uffff='1'/>", character(0xFFFF), "\uffff"),
+    ("<a\x01/>", character(1), "\x01"),
+    # names: characters that no name has, or that none begins with
+    ("<\u00d7/>", ELEMENT_NAME, "\u00d7"),
+    ("<a\u00d7/>", ELEMENT_NAME, "a\u00d7"),
+    ("<a\u00f7b></a\u00f7b>", ELEMENT_NAME, "a\u00f7b"),
+    ("<r><a\u037e/></r>", ELEMENT_NAME, "a\u037e"),
+    ("<a\u2000b/>", ELEMENT_NAME, "a\u2000b"),
+    ("<a\u3000/>", ELEMENT_NAME, "a\u3000"),
+    ("<a\u00a0b x='1'/>", ELEMENT_NAME, "a\u00a0b"),
+    ("<\u00b7a/>", ELEMENT_NAME, "\u00b7a"),
+    ("<\u0300a/>", ELEMENT_NAME, "\u0300a"),
+    ("<\u203fa/>", ELEMENT_NAME, "\u203fa"),
+    ("<a b\u00d7='1'/>", ATTRIBUTE_NAME, "b\u00d7"),
+    ("<a \u00b7b='1'/>", ATTRIBUTE_NAME, "\u00b7b"),
+    ("<a><?p\u00d7 x?></a>", TARGET, "p\u00d7"),
+    ("<?\u0300p?><a/>", TARGET, "\u0300p"),
+    # "--" in a comment, or a comment that ends in "-"
+    ("<a><!-- x -- y --></a>", DASHES, "-- y"),
+    ("<a><!-- x ---></a>", DASHES, "--->"),
+    ("<a><!-- x ----></a>", DASHES, "---->"),
+    ("<a><!-----></a>", DASHES, "--->"),
+    ("<!-- -- --><a/>", DASHES, "-- -->"),
+    ("<a/><!--x--y-->", DASHES, "--y"),
+    # "]]>" in text, which only ends character data
+    ("<a>]]></a>", CDATA_END, "]]>"),
+    ("<a>x ]]> y</a>", CDATA_END, "]]>"),
+    ("<a><b/>t]]></a>", CDATA_END, "]]>"),
+    ("<a><![CDATA[x]]>]]></a>", CDATA_END, "]]></a>"),
+    ("<a>&amp;]]>&lt;</a>", CDATA_END, "]]>"),
+    # the XML declaration: at the very start, its pseudo-attributes in their order
+    ("<?xml?><a/>", NO_VERSION, "?><a"),
+    ("<?xml ?><a/>", NO_VERSION, "?><a"),
+    ("<?xml encoding='UTF-8'?><a/>", DECLARATION, "encoding"),
+    ("<?xml standalone='yes' version='1.0'?><a/>", DECLARATION, "standalone"),
+    ("<?xml version='1.0' standalone='yes' encoding='UTF-8'?><a/>", DECLARATION, "encoding"),
+    ("<?xml version='1.0' version='1.0'?><a/>", DECLARATION, "version='1.0'?>"),
+    ("<?xml version='1.0'encoding='UTF-8'?><a/>", DECLARATION, "encoding"),
+    ("<?xml version='1.0' standalone='maybe'?><a/>", DECLARATION, "maybe"),
+    ("<?xml version='1.0' standalone='YES'?><a/>", DECLARATION, "YES"),
+    ("<?xml version='1.0' encoding=''?><a/>", DECLARATION, "'?>"),
+    ("<?xml version='1.0' encoding='8bit'?><a/>", DECLARATION, "8bit"),
+    ("<?xml version='1:0'?><a/>", DECLARATION, "1:0"),
+    ("<?xml version='1.0 '?><a/>", DECLARATION, "1.0 "),
+    ("<?xml version=\"1.0'?><a/>", DECLARATION, "1.0'"),
+    ("<?xml version='1.0' other='x'?><a/>", DECLARATION, "other"),
+    ("<?xml version='1.0' x?><a/>", DECLARATION, "x?>"),
+    ("<?xml version=1.0?><a/>", DECLARATION, "1.0?>"),
+    (" <?xml version='1.0'?><a/>", DECLARED_LATE, "xml"),
+    ("\n<?xml version='1.0'?><a/>", DECLARED_LATE, "xml"),
+    ("\ufeff <?xml version='1.0'?><a/>", DECLARED_LATE, "xml"),
+    ("<!-- c --><?xml version='1.0'?><a/>", DECLARED_LATE, "xml"),
+    ("<?xml version='1.0'?><?xml version='1.0'?><a/>", DECLARED_LATE, "xml version='1.0'?><a"),
+    ("<a/><?xml version='1.0'?>", DECLARED_LATE, "xml"),
+    # an instruction named "xml" in another case
+    ("<?XML version='1.0'?><a/>", RESERVED, "XML"),
+    ("<?Xml?><a/>", RESERVED, "Xml"),
+    ("<a/><?xMl?>", RESERVED, "xMl"),
+    # a document type: before the root element, once, well-formed inside
+    ("<a/><!DOCTYPE a>", DOCUMENT_TYPE, "a>"),
+    ("<!DOCTYPE a><!DOCTYPE a><a/>", DOCUMENT_TYPE, "a><a/>"),
+    ("<!DOCTYPE a [ x ]><a/>", "syntax error", "x ]"),
+    ("<!DOCTYPEa><a/>", "not well-formed (invalid token)", ">"),
+    ("<!DOCTYPE a [<!ELEMENT a>]><a/>", "syntax error", ">]"),
+    ("<!DOCTYPE a [<![INCLUDE[<!ELEMENT a ANY>]]>]><a/>", "syntax error", "<![INCLUDE"),
+    ("<!DOCTYPE a [<!-- -- -->]><a/>", "not well-formed (invalid token)", " -->]"),
+    ("<!DOCTYPE a [<!ENTITY e 'x'>]><!DOCTYPE a><a/>", DOCUMENT_TYPE, "a><a/>"),
+    # and what the parser refused already: stray text, a name that begins with a digit or a dash
+    ("<a/>]]>", "text outside the root element", "]]>"),
+    ("<1a/>", "Could not determine tag type", "1a"),
+    ("<a -b='1'/>", "Error parsing start element tag", "-b"),
+]
+
+
+def blob_of(kv, data):
+    blob = kv.Blob()
+    blob.write(data)
+    blob.seek(0)
+    return blob
+
+
+def reads(kv, path, data):
+    """Each way a text (in the file at path too) reaches the reader of an element, with the function the log
+    names: a load by name, a load from a stream and, where the text is UTF-8, a create."""
+    ret = {"load by name": ("Xml::load()", lambda node: node.load(str(path))),
+           "load from a stream": ("Xml::load()", lambda node: node.load(blob_of(kv, data)))}
+    try:
+        text = data.decode()
+    except UnicodeDecodeError:
+        return ret
+    ret["create"] = ("Xml::create()", lambda node: node.create(text))
+    return ret
+
+
+KEPT = "<kept k='v'><c>data</c></kept>"
+
+
+@pytest.mark.parametrize("document, reason, marker", MALFORMED, ids=[ascii(row[0])[:60] for row in MALFORMED])
+def test_the_malformed_xml_table_beside_expat(kv, tmp_path, journal, document, reason, marker):
+    """Expat refuses each, and so does every read: it fails with the reason and the byte where it lies in the
+    log, and leaves the element as it was."""
+    data = raw(document)
+    assert expat_elements(data) is None, "expat reads it"
+    path = tmp_path / "doc.xml"
+    path.write_bytes(data)
+    node = kv.Xml()
+    assert node.create(KEPT) == 1
+    kept = elements_of(node)
+    line = f"{reason} at byte {data.index(raw(marker))}"
+    for form, (function, read) in reads(kv, path, data).items():
+        journal.clear()
+        assert read(node) == 0, form
+        assert elements_of(node) == kept, form
+        lines = [entry for entry in journal.entries() if entry.startswith("Log::printf(1, ")]
+        assert lines == [f"Log::printf(1, {function}: {line}"], form
+
+
+# Documents that expat reads, at the edges of what XML 1.0 takes: each still loads, as the tree expat reads
+WELL_FORMED = [
+    "<a/>",
+    "\ufeff<a/>",
+    "<?xml version='1.0'?><a/>",
+    '<?xml version="1.0" encoding="UTF-8"?>\n<a/>\n',
+    "<?xml version = '1.0'  encoding = 'utf-8'  standalone = 'yes' ?><a/>",
+    "<?xml\tversion='1.0'\r\nstandalone=\"no\"?><a/>",
+    "\ufeff<?xml version='1.0' encoding='UTF-8'?><a/>",
+    # encodings that expat takes, of a text that reads the same in them as in UTF-8
+    "<?xml version='1.0' encoding='ISO-8859-1'?><a>plain</a>",
+    "<?xml version='1.0' encoding='US-ASCII'?><a>plain</a>",
+    "<?xml version='1.0' encoding='utf-8'?><a>caf\u00e9</a>",
+    # expat takes any version of letters, digits, '.', '-' and '_'
+    "<?xml version='1.1'?><a/>",
+    "<?xml version='2.0-x_y'?><a/>",
+    # document types, with an internal subset: read as far as their end, never used
+    "<!DOCTYPE a><a/>",
+    "<!DOCTYPE a[]><a/>",
+    "<!DOCTYPE a SYSTEM 'none.dtd'><a/>",
+    "<!DOCTYPE a PUBLIC '-//kalvoren//x//EN' \"none.dtd\"><a/>",
+    "<?xml version='1.0'?>\n<!-- c -->\n<?p x?>\n<!DOCTYPE a [\n<!ELEMENT a (#PCDATA|b)*>\n<!ELEMENT b EMPTY>\n"
+    "<!ATTLIST a x CDATA #IMPLIED y (p|q) #IMPLIED>\n<!ENTITY e \"v ]]> ' ]>\">\n<!ENTITY % p 'x'>\n"
+    "<!NOTATION n SYSTEM 'n'>\n<!ENTITY u SYSTEM 'u' NDATA n>\n<!-- ]> -->\n<?p ]>?>\n]>\n<!-- after -->\n<a x='1'>t<b/></a>",
+    "<!DOCTYPE a [<!ENTITY e '&#x10FFFF;'>]><a/>",
+    # comments and instructions
+    "<a><!----></a>",
+    "<a><!-- - --></a>",
+    "<a><!--->--></a>",
+    "<a><!-- <b> & ]]> ' \" --></a>",
+    "<!-- before --><a/><!-- after -->",
+    "<a><?pi?><?pi ?><?pi x y?><?xml-stylesheet href='s'?><?xmlx?><?x-m-l?></a>",
+    "<?p <a>?><a/><?p ?>",
+    # character references at the edges of what XML 1.0 has
+    "<a>&#x10FFFF;&#9;&#xA;&#13;&#x20;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#65;</a>",
+    "<a v='&#x10FFFF;&#9;&#10;&#13;'/>",
+    "<a>&lt;&gt;&amp;&apos;&quot;</a>",
+    # characters at the edges: past the controls, the C1 controls, the noncharacters XML 1.0 keeps
+    "<a>\x7f\x80\x85\x9f\ufdd0\ufdef\ufffd\ud7ff\ue000\U00010000\U0001fffe\U0010ffff</a>",
+    "<a v='\x7f\ufffd\U0010ffff'/>",
+    "<a><![CDATA[\x7f\x85\ufffd\U0010ffff]]></a>",
+    "<a>\t\r\n x \t</a>",
+    # names of letters past ASCII, and the characters that go on a name
+    "<\u00e9t\u00e9 \u540d='\u5024'>\u65e5\u672c</\u00e9t\u00e9>",
+    "<a\u00b7b-c.d_e\u0300 f\u00b7='1'/>",
+    "<_a :b='1'/>",
+    "<n:a xmlns:n='urn:n' n:b='1'><n:c/></n:a>",
+    "<\u0e01\u0e33/>",
+    # what text may hold: '-', ']]' and '>' alone
+    "<a>-</a>",
+    "<a>--</a>",
+    "<a>]]</a>",
+    "<a>] ]></a>",
+    "<a>]]&gt;</a>",
+    "<a>x > y</a>",
+    "<a>]]]</a>",
+    "<a><![CDATA[]]]]><![CDATA[>]]></a>",
+    "<a><![CDATA[]]]></a>",
+    # and attribute values: '>', ']]>'
+    "<a v='>' w=']]>' x='--'/>",
+    # white space where tags take it
+    "<a  x = '1'\n\ty\t=\t\"2\"  ></a  >",
+    "<a\r\n/>",
+]
+
+
+def read_tree(node):
+    return [(name, attributes, data) for _, name, data, attributes in elements_of(node)]
+
+
+def expat_tree(data):
+    """The elements that expat reads, with text of white space alone taken as none, as the reader keeps them."""
+    return [(name, attributes, text if text.strip(" \t\r\n") else "") for name, attributes, text in expat_elements(data)]
+
+
+@pytest.mark.parametrize("document", WELL_FORMED, ids=[ascii(row)[:60] for row in WELL_FORMED])
+def test_well_formed_edges_still_load_as_expat_reads_them(kv, tmp_path, journal, document):
+    data = raw(document)
+    assert expat_elements(data) is not None, "expat refuses it"
+    expected = expat_tree(data)
+    path = tmp_path / "doc.xml"
+    path.write_bytes(data)
+    for form, (_, read) in reads(kv, path, data).items():
+        node = kv.Xml()
+        assert read(node) == 1, (form, journal.entries())
+        assert read_tree(node) == expected, form
+
+
+@pytest.mark.parametrize("name, value", SAVED, ids=[ascii(case) for case in SAVED])
+def test_a_load_refuses_what_a_save_refuses(kv, name, value):
+    """The text that a writer of XML makes of an element (holding) loads where the save of that element
+    writes, and what the save wrote loads back as the element was."""
+    node, _, written = holding(kv, name, value)
+    blob = kv.Blob()
+    saved = node.save(blob)
+    level = kv.Log.getLevel()
+    kv.Log.setLevel(kv.Log.Fatal)
+    try:
+        assert kv.Xml().create(written.decode()) == saved
+    finally:
+        kv.Log.setLevel(level)
+    if saved:
+        loaded = kv.Xml()
+        blob.seek(0)
+        assert loaded.load(blob) == 1 and elements_of(loaded) == elements_of(node)
+
+
+def test_every_character_loads_where_a_save_writes_it(kv):
+    """Every character of the first plane and one in every 64 of the others, beginning a name, inside a
+    name, in text and in an attribute value: a load of the text that a writer makes takes it where a
+    save writes it, and refuses it where a save refuses it."""
+    codes = [code for code in range(1, 0x10000) if not 0xD800 <= code <= 0xDFFF] + list(range(0x10000, 0x110000, 64)) + [0x10FFFF]
+    level = kv.Log.getLevel()
+    kv.Log.setLevel(kv.Log.Fatal)
+    try:
+        differing, saved = [], 0
+        for code in codes:
+            character = chr(code)
+            for name, value in ((character + "a", "v"), ("a" + character + "b", "v"), ("a", "x" + character)):
+                node, _, written = holding(kv, name, value)
+                wrote = node.save(kv.Blob())
+                saved += wrote
+                if kv.Xml().create(written.decode()) != wrote:
+                    differing.append((hex(code), name, value))
+    finally:
+        kv.Log.setLevel(level)
+    assert not differing[:20]
+    assert 0 < saved < 3 * len(codes)
+
+
+# The texts of attributes that an element takes (Xml(name, attributes), setAttributes): read as a start tag
+# is, as strictly: (text, whether it is taken)
+ATTRIBUTE_TEXTS = [
+    ("v='x]]>y' w='>' x='--'", True),
+    ("v='\u00e9\U0010ffff' \u00e9t\u00e9='1'", True),
+    ("v='\x01'", False),
+    ("v='\uffff'", False),
+    ("v\u00d7='1'", False),
+    ("\u00b7v='1'", False),
+    ("v='1'/><!-- -- --><a", False),
+    ("v='1'/><?xml version='1.0'?><a", False),
+]
+
+
+@pytest.mark.parametrize("attributes, taken", ATTRIBUTE_TEXTS, ids=[ascii(row[0]) for row in ATTRIBUTE_TEXTS])
+def test_attribute_texts_are_read_as_strictly_as_documents(kv, journal, attributes, taken):
+    node = kv.Xml("e", "k='kept'")
+    assert node.setAttributes(attributes) == int(taken)
+    built = kv.Xml("e", attributes)
+    expected = expat_elements(f"<e {attributes}/>".encode())
+    assert (expected is not None) == taken
+    got = [[(node.getAttributeName(i), node.getAttribute(i)) for i in range(each.num_attributes)] for each in (node, built)]
+    if taken:
+        assert got == [expected[0][1]] * 2
+    else:
+        assert got == [[("k", "kept")], []]
+        assert any(entry.startswith("Log::printf(1, Xml::setAttributes(): ") for entry in journal.entries())
+
+
+@pytest.mark.parametrize("cut", [1, 2], ids=["']]' | '>'", "']' | ']>'"])
+@pytest.mark.parametrize("text, loaded", [("]]>", False), ("]]&gt;", True)], ids=["raw", "a reference"])
+def test_a_stream_load_reads_text_split_over_its_reads_as_a_whole(kv, journal, cut, text, loaded):
+    """A pipe given its text in two writes, the second beginning inside "]]>" at the end of the first read's
+    64 KiB: the load refuses the raw one and takes the one with a reference, as expat does."""
+    first = 1 << 16
+    head = "<a>" + "x" * (first - 3 - cut)
+    data = (head + text + "</a>").encode()
+    assert (expat_elements(data) is not None) == loaded
+    read, write = os.pipe()
+    stream = kv.File()
+    try:
+        assert stream.open(read, "pipe", "rb") == 1
+
+        def writer():
+            try:
+                os.write(write, data[:first])
+                view = memoryview(data)[first:]
+                while view:
+                    view = view[os.write(write, view):]
+            finally:
+                os.close(write)
+
+        thread = threading.Thread(target=writer)
+        thread.start()
+        node = kv.Xml()
+        journal.clear()
+        assert node.load(stream) == int(loaded)
+        thread.join()
+    finally:
+        stream.close()
+        os.close(read)
+    if loaded:
+        assert node.data == head[3:] + "]]>"
+    else:
+        assert f"Log::printf(1, Xml::load(): {CDATA_END} at byte {len(head)}" in journal.entries()
 
 
 # data of white space only, which a load takes for the space between elements, and white space beside text
