@@ -416,6 +416,49 @@ def test_a_failed_client_handshake_never_falls_back_to_plain_bytes(kv, certifica
         assert b"PLAINTEXT" not in received and b"more" not in received
 
 
+# How a server that asks for a client's certificate fails a client that has none: (TLS version, what the client's
+# handshake gives, the call that meets the server's alert and writes its line in the log)
+CERTIFICATE_REFUSED = [
+    # the client's handshake is made once it sent its Finished, before the server judged its certificate
+    (ssl.TLSVersion.TLSv1_3, 1, "SocketSSL::read(): "),
+    (ssl.TLSVersion.TLSv1_2, 0, "SocketSSL::handshake(): "),
+]
+
+
+@pytest.mark.parametrize("version", [row[0] for row in CERTIFICATE_REFUSED], ids=lambda version: version.name)
+def test_a_client_whose_handshake_the_server_failed_is_told_so(kv, certificates, capfd, version):
+    """The server fails the client's handshake (no client certificate) and sends its alert: where the client's handshake
+    was made already (TLS 1.3), the next read meets the alert, moves nothing and writes the TLS library's reason in the
+    log, never a silent end of the data; then, as after a failed handshake, the connection moves nothing more and
+    isConnected() gives 0, without another line."""
+    shaken, meets = next(row[1:] for row in CERTIFICATE_REFUSED if row[0] == version)
+    context = server_context(certificates)
+    context.maximum_version = version
+    context.verify_mode = ssl.CERT_REQUIRED
+    context.load_verify_locations(certificates / "ca.pem")
+    server = listener()
+
+    def serve():
+        connection = server.accept()[0]
+        server.close()
+        with connection:
+            try:
+                context.wrap_socket(connection, server_side=True)
+            except ssl.SSLError as error:
+                return error.reason
+    serving = Thread(serve)
+    client = connected(kv, server.getsockname()[1], cls=kv.SocketSSL)
+    assert client.load(str(certificates / "ca.pem")) == 1
+    assert client.handshake("localhost") == shaken
+    assert serving.outcome() == "PEER_DID_NOT_RETURN_A_CERTIFICATE"
+    assert client.read(bytearray(8)) == 0
+    lines = [line for line in capfd.readouterr().err.splitlines() if line.startswith("SocketSSL::")]
+    assert len(lines) == 1 and lines[0].startswith(meets) and "alert" in lines[0], lines
+    assert (client.read(bytearray(8)), client.gets(), client.write(b"x"), client.isConnected()) == (0, "", 0, 0)
+    client.close()
+    assert "SocketSSL::" not in capfd.readouterr().err
+
+
 def accepting_server(kv, certificates):
     """A secure listener with the server's certificate, accepting one peer on a thread."""
     server = secure_listener(kv, certificates)
