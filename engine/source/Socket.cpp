@@ -155,7 +155,12 @@ bool SocketObject::isOpened() const {
 }
 
 bool SocketObject::isAvailable() const {
-	Use use(*core());
+	const SocketObject &socket = *core();
+	Use use(socket);
+	return socket.securedBy(use) == 0 && socket.holdsBytes(use);
+}
+
+bool SocketObject::holdsBytes(const Use &use) const {
 	if(use.fd < 0) return false;
 	uint8_t byte = 0;
 	return recv(use.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;

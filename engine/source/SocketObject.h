@@ -136,6 +136,8 @@ public:
 	void secureOver(uint64_t generation, uint64_t by);
 	// The id of the secure socket whose handshake began over the descriptor of use (0: none).
 	uint64_t securedBy(const Use &use) const;
+	// Whether bytes wait to be read on the descriptor of use.
+	bool holdsBytes(const Use &use) const;
 	// Ends the recallable waits of this process on the socket and every plain move that holds a
 	// turn and was recallable as it began: they give what they moved until then. A secure socket's
 	// handshake calls back the plain reads and writes made through it before it takes the turns.

@@ -151,9 +151,11 @@ public:
 	}
 
 	bool isAvailable() const override {
-		Mode mode = modeOf(Use(*core()));
+		const SocketObject &socket = *core();
+		Use use(socket);
+		Mode mode = modeOf(use);
 		if(mode == Mode::Refused || mode == Mode::Pending) return false;
-		return (mode == Mode::Secure && hasPending()) || SocketObject::isAvailable();
+		return (mode == Mode::Secure && hasPending()) || socket.holdsBytes(use);
 	}
 	bool hasPending() const override {
 		const SocketObject &socket = *core();

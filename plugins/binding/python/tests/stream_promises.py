@@ -1368,15 +1368,19 @@ class StartTLS(Server):
             self.ready.set()
 
 
-def session_faults(stream, server):
+def session_faults(stream, server, plain=None):
     """The server sends SERVED and the stream writes SESSION and closes: what is wrong where the stream did not read
     SERVED whole (a plain read took its records) or the server got anything but SESSION (plain bytes among the
-    records, or a second hello)."""
+    records, or a second hello). The plain Socket under the stream, where given, has nothing available meanwhile."""
     sending = Thread(lambda: server.send(SERVED))
+    faults = []
+    if plain is not None and stream.select(int(10 * SCALE)) == 1 and (plain.isAvailable(), stream.isAvailable()) != (0, 1):
+        faults.append("with the session's records come, the plain socket's isAvailable() gave %d and the SocketSSL's %d" % (
+            plain.isAvailable(), stream.isAvailable()))
     buffer = bytearray(len(SERVED))
     count = stream.read(buffer)
-    faults = [] if (count, bytes(buffer[:count])) == (len(SERVED), SERVED) else [
-        "the session then carried %s, not what the server sent" % shown((count, bytes(buffer[:count])))]
+    if (count, bytes(buffer[:count])) != (len(SERVED), SERVED):
+        faults.append("the session then carried %s, not what the server sent" % shown((count, bytes(buffer[:count]))))
     sending.join(60 * SCALE)
     if stream.write(SESSION) != len(SESSION):
         faults.append("a write through the session then failed")
@@ -1572,7 +1576,7 @@ def plain_under(direction):
             if got != 0:
                 faults.append("the plain socket's %s gave %s, not 0" % (direction, shown(got)))
             faults += logged(lines, "Socket::%s(): " % direction)
-            return faults + session_faults(stream, server)
+            return faults + session_faults(stream, server, plain)
         return rounds(cell, 3, round_)
     return check
 
