@@ -603,12 +603,9 @@ public:
 			Log::printf(Log::Error, "%s: the socket is not a connected stream socket\n", function);
 			return false;
 		}
-		// no byte of a handshake goes over a connection whose session is another's
-		uint64_t by = socket.securedBy(use);
-		const char *owned = nullptr;
-		if(abandoned == use.generation) owned = "another thread of the parent process was making the connection's handshake as this process forked";
-		else if(by != 0 && by != id) owned = "another SocketSSL's handshake began over the connection";
-		if(owned != nullptr) {
+		// no byte of a handshake goes over a connection whose session is another's: looked at before
+		// and again once the turns are held, as another secure socket's handshake may take them first
+		if(const char *owned = ownerOf(socket, use)) {
 			Log::printf(Log::Error, "%s: %s\n", function, owned);
 			return false;
 		}
@@ -652,6 +649,12 @@ public:
 				return false;
 			}
 			if(!(reading && reading->entered())) reason = "the socket was closed";
+			else if(const char *owned = ownerOf(socket, use)) {
+				if(resumed) keepCut(ssl, use.generation);
+				else tls->SSL_free(ssl);
+				Log::printf(Log::Error, "%s: %s\n", function, owned);
+				return false;
+			}
 		}
 		// the handshake begins: whatever its outcome, the socket means its connections to be secure
 		// from now on, so that no plain byte of another thread's goes out over one opened anew before
@@ -713,6 +716,13 @@ public:
 		}
 		Log::printf(Log::Error, "%s: %s\n", function, reason.c_str());
 		return false;
+	}
+	// Why the connection of the descriptor of use is not this socket's to make a handshake over (null
+	// where it is).
+	const char *ownerOf(const SocketObject &socket, const Use &use) const {
+		if(abandoned == use.generation) return "another thread of the parent process was making the connection's handshake as this process forked";
+		uint64_t by = socket.securedBy(use);
+		return by != 0 && by != id ? "another SocketSSL's handshake began over the connection" : nullptr;
 	}
 	// The checks of a client's session: the peer's certificate, and its name where one is given;
 	// why they can't be made ("" where they can).
