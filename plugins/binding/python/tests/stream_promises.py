@@ -365,6 +365,7 @@ class Server:
         try:
             connection = self.listener.accept()[0]
             self.listener.close()
+            self.opening(connection)
             self.go_ahead.wait(60 * SCALE)
             if self.secure:
                 context = server_context(self.cell.certificates)
@@ -379,6 +380,9 @@ class Server:
             pass
         finally:
             self.ready.set()
+
+    def opening(self, connection):
+        """What the connection carries before the handshake: nothing here."""
 
     def go(self):
         self.go_ahead.set()
@@ -1345,27 +1349,13 @@ class StartTLS(Server):
     """A TLS server whose connection first answers a plain line with another, "HELLO" with "GO" (STARTTLS), and makes
     its handshake once let go (at once where it does not wait)."""
 
-    def accept(self):
-        try:
-            connection = self.listener.accept()[0]
-            self.listener.close()
-            connection.settimeout(60 * SCALE)
-            line = b""
-            while not line.endswith(b"\n") and (chunk := connection.recv(1)):
-                line += chunk
-            if line == b"HELLO\n":
-                connection.sendall(b"GO\n")
-            self.go_ahead.wait(60 * SCALE)
-            context = server_context(self.cell.certificates)
-            context.num_tickets = 0
-            connection.settimeout(3 * SCALE)
-            connection = context.wrap_socket(connection, server_side=True)
-            connection.settimeout(60 * SCALE)
-            self.connection = connection
-        except (OSError, ValueError):
-            pass
-        finally:
-            self.ready.set()
+    def opening(self, connection):
+        connection.settimeout(60 * SCALE)
+        line = b""
+        while not line.endswith(b"\n") and (chunk := connection.recv(1)):
+            line += chunk
+        if line == b"HELLO\n":
+            connection.sendall(b"GO\n")
 
 
 def session_faults(stream, server, plain=None):
