@@ -181,7 +181,8 @@ public:
 			if(error == SSL_ERROR_SSL) {
 				unsigned long code = tls->ERR_peek_error();
 				if(failsSession(code)) {
-					tls->ERR_error_string_n(code, reason, sizeof(reason));
+					if(code != 0) tls->ERR_error_string_n(code, reason, sizeof(reason));
+					else std::strcpy(reason, "the TLS library failed the session");
 					std::swap(failing, session);
 					failed = true;
 					failed_generation = session_generation;
@@ -753,8 +754,9 @@ public:
 	// another thread was making, or about to make (inside handshake() or an accept), is not under way
 	// there, and the connection that it was made over moves nothing there, handshakes included, nor
 	// through the plain socket under it: the parent's handshake goes on over it. Where the session
-	// was made already, the child has its copy (endSession). A handshake that the forking thread
-	// itself makes (a signal handler that its wait ran forked) goes on in the child.
+	// was made already, the child keeps its copy, which its handshake answers for without a byte. A
+	// handshake that the forking thread itself makes (a signal handler that its wait ran forked) goes
+	// on in the child.
 	void forked() override {
 		SocketObject::forked();
 		bool mine = shaking.isMine();
