@@ -1382,12 +1382,19 @@ def session_faults(stream, server, plain=None):
     return faults
 
 
-def child_outcome(work, from_thread):
+def child_outcome(work, from_thread, quiet):
     """Runs work() in a child that the calling thread forks, or a thread of its own: what it gave (through a pipe, as
-    JSON), or None where it did not end within the bound (it is killed then)."""
+    JSON), or None where it did not end within the bound (it is killed then). The fork comes once the other threads
+    (quiet, and the caller) wait: a child forked while another thread allocates would find the sanitizers'
+    allocator lock held for good (GCC 12's runtime takes none across a fork)."""
     taken, given = os.pipe()
+    caller = threading.get_native_id()
 
     def fork():
+        for thread in quiet:
+            waited(thread.native_id, lambda thread=thread: not thread.is_alive())
+        if from_thread:
+            waited(caller, lambda: False)
         pid = os.fork()
         if pid == 0:
             try:
@@ -1455,8 +1462,9 @@ def forked_childs_handshake(cell, kind):
                 return ["the handshake did not wait for its server"]
         else:
             sending = Thread(lambda: server.send(SERVED))
+        quiet = [thread for thread in (server.accepting, shaking, sending) if thread is not None]
         with engine_log(cell, lines):
-            made = child_outcome(lambda: childs_calls(stream, stage), from_thread=number % 2 == 1)
+            made = child_outcome(lambda: childs_calls(stream, stage), number % 2 == 1, quiet)
         if made != CHILDS_CALLS[stage]:
             faults.append("the child's calls gave %s, not %s" % (made if made is not None else "nothing within the bound",
                                                                  CHILDS_CALLS[stage]))
