@@ -1,5 +1,6 @@
 #include <Kalvoren/Socket.h>
 #include <Kalvoren/Journal.h>
+#include <Kalvoren/Log.h>
 
 #include "source/Interrupt.h"
 #include "source/ForkedList.h"
@@ -154,7 +155,12 @@ bool SocketObject::isOpened() const {
 }
 
 bool SocketObject::isAvailable() const {
-	Use use(*core());
+	const SocketObject &socket = *core();
+	Use use(socket);
+	return socket.securedBy(use) == 0 && socket.holdsBytes(use);
+}
+
+bool SocketObject::holdsBytes(const Use &use) const {
 	if(use.fd < 0) return false;
 	uint8_t byte = 0;
 	return recv(use.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
@@ -284,14 +290,33 @@ size_t SocketObject::readOver(void *dest, size_t size, const uint64_t *since) {
 	Use use(socket);
 	if(since != nullptr && *since != use.generation) return 0;
 	Turn turn(socket, use);
-	return turn.entered() ? socket.receive(use, dest, size) : 0;
+	return turn.entered() && !socket.refusesPlain(use, "Socket::read()") ? socket.receive(use, dest, size) : 0;
 }
 
 void SocketObject::readItem(StreamItem &item) {
 	SocketObject &socket = *core();
 	Use use(socket);
 	Turn turn(socket, use);
-	if(turn.entered()) socket.receiveItem(item, use);
+	if(turn.entered() && !socket.refusesPlain(use, "Socket::read()")) socket.receiveItem(item, use);
+}
+
+void SocketObject::secureOver(uint64_t over, uint64_t by) {
+	std::lock_guard<ForkLock> guard(mutex);
+	secured_by = by;
+	secured_generation = over;
+}
+
+uint64_t SocketObject::securedBy(const Use &use) const {
+	std::lock_guard<ForkLock> guard(mutex);
+	return secured_generation == use.generation ? secured_by : 0;
+}
+
+// Looked at with the turn held: a handshake that began while the call waited for the turn held it
+// then, and the connection is the session's by the time the call has it.
+bool SocketObject::refusesPlain(const Use &use, const char *function) const {
+	if(securedBy(use) == 0) return false;
+	Log::printf(Log::Error, "%s: a SocketSSL's handshake began over the connection: its bytes go through that SocketSSL\n", function);
+	return true;
 }
 
 bool SocketObject::readFilledLine(StreamText &text) {
@@ -423,7 +448,7 @@ size_t SocketObject::send(const StreamBytes::Joined &bytes, const uint64_t *sinc
 	// the bytes of one write stay together beside other threads' writes, and a signal handler that
 	// the write's wait runs writes nothing into them
 	Turn turn(*this, use, Turn::Writing);
-	return turn.entered() ? transmit(use, bytes) : 0;
+	return turn.entered() && !refusesPlain(use, "Socket::write()") ? transmit(use, bytes) : 0;
 }
 
 size_t SocketObject::transmit(const Use &use, const StreamBytes::Joined &bytes, bool recallable) {

@@ -131,6 +131,16 @@ public:
 	bool goesOn(const Use &use, long long result, short events, bool recallable = false);
 	// Whether the descriptor of use is still the socket's: no close or open came since.
 	bool isCurrent(const Use &use) const { return generation.load(std::memory_order_acquire) == use.generation; }
+
+	// A secure socket over this one (by, its id) began a handshake over the connection of the
+	// descriptor of generation: from then on, until the socket is opened anew, the connection is that
+	// secure socket's, and this socket's own reads and writes (through a plain handle of it) move
+	// nothing, as no plain byte may cross among the session's records.
+	void secureOver(uint64_t generation, uint64_t by);
+	// The id of the secure socket whose handshake began over the descriptor of use (0: none).
+	uint64_t securedBy(const Use &use) const;
+	// Whether bytes wait to be read on the descriptor of use.
+	bool holdsBytes(const Use &use) const;
 	// Ends the recallable waits of this process on the socket and every plain move that holds a
 	// turn and was recallable as it began: they give what they moved until then. A secure socket's
 	// handshake calls back the plain reads and writes made through it before it takes the turns.
@@ -158,6 +168,9 @@ public:
 	size_t send(const StreamBytes::Joined &bytes, const uint64_t *since = nullptr);
 	// A stream socket's write of the bytes over the descriptor of use, with the writing turn held.
 	size_t transmit(const Use &use, const StreamBytes::Joined &bytes, bool recallable = false);
+	// Whether a plain read or write of this socket's own, with its turn held, is refused: a secure
+	// socket's handshake began over the descriptor of use (with a line in the log naming the call).
+	bool refusesPlain(const Use &use, const char *function) const;
 	// Takes over a new descriptor with this socket's options; the old one is closed. Given the use
 	// of a call that made it, only where the socket was neither closed nor opened since: else the
 	// new descriptor is closed.
@@ -184,6 +197,9 @@ public:
 	std::vector<Address> targets;
 	sockaddr_storage peer = {};
 	socklen_t peer_size = 0;
+	// the secure socket whose handshake began over the descriptor of secured_generation (secureOver)
+	uint64_t secured_by = 0;
+	uint64_t secured_generation = 0;
 
 	// Forks in this process's life, counted in the parent and in the child alike: a TLS session made
 	// before one is shared with another process.

@@ -57,6 +57,18 @@ std::string handshakeFailure(const TLSLibrary &tls, SSL *ssl, int ret) {
 	return "error " + std::to_string(error);
 }
 
+// Whether the TLS library's error (of SSL_ERROR_SSL) on a session that was made ends it: not where
+// the peer ended the connection without ending the session first (as Python's SSLSocket.close()
+// does), nor where such an end closed the session for writes too (protocol is shutdown).
+bool failsSession(unsigned long code) {
+	if(ERR_GET_LIB(code) != ERR_LIB_SSL) return true;
+	int reason = ERR_GET_REASON(code);
+	return reason != SSL_R_UNEXPECTED_EOF_WHILE_READING && reason != SSL_R_PROTOCOL_IS_SHUTDOWN;
+}
+
+// The ids of secure sockets (SocketObject::secureOver).
+std::atomic<uint64_t> secure_ids{0};
+
 } // namespace
 
 // A secure socket. Every call of the TLS library on a session is made under the session's lock,
@@ -70,7 +82,8 @@ class SocketSSLObject : public SocketObject {
 public:
 	// Without the TLS library the socket has no context: its handshakes and loads fail.
 	explicit SocketSSLObject(const Socket &socket)
-		: SocketObject(Socket::TypeStream), plain(socket), plain_object(Socket::socketOf(socket)), tls(library<TLSLibrary>("SocketSSL::SocketSSL()")) {
+		: SocketObject(Socket::TypeStream), id(secure_ids.fetch_add(1, std::memory_order_relaxed) + 1), plain(socket),
+		  plain_object(Socket::socketOf(socket)), tls(library<TLSLibrary>("SocketSSL::SocketSSL()")) {
 		if(tls == nullptr) return;
 		context = tls->SSL_CTX_new(tls->TLS_method());
 		if(context == nullptr) return;
@@ -116,15 +129,19 @@ public:
 
 	// What a call does over the descriptor it found: the session's bytes where a handshake over it
 	// succeeded; it waits where a handshake over it is under way, and looks again once that one has
-	// ended; none where one failed or was cut and waits to go on, or where none was made yet over a
+	// ended; none where one failed or was cut and waits to go on, where none was made yet over a
 	// connection of a socket on which a handshake was begun before (or of one that a secure listener
-	// accepts), whose handshake another thread may be about to make; plain bytes otherwise.
+	// accepts), whose handshake another thread may be about to make, where another secure socket
+	// over the same socket began one over it, or in a forked child where another thread of the
+	// parent was making one as it forked (forked()); plain bytes otherwise.
 	enum class Mode { Plain, Refused, Pending, Secure };
 	Mode modeOf(const Use &use) const {
+		uint64_t by = core()->securedBy(use);
 		std::lock_guard<ForkLock> guard(session_lock);
 		if(session != nullptr && session_generation == use.generation) return Mode::Secure;
 		if(shaking_now && use.generation >= shaking_first && use.generation <= shaking_last) return Mode::Pending;
-		bool refused = secured || (failed && failed_generation == use.generation) || (cut != nullptr && cut_generation == use.generation);
+		bool refused = secured || (failed && failed_generation == use.generation) || (cut != nullptr && cut_generation == use.generation) ||
+					   (by != 0 && by != id) || abandoned == use.generation;
 		return refused ? Mode::Refused : Mode::Plain;
 	}
 	// From now on the socket moves no plain bytes.
@@ -134,9 +151,11 @@ public:
 	}
 
 	bool isAvailable() const override {
-		Mode mode = modeOf(Use(*core()));
+		const SocketObject &socket = *core();
+		Use use(socket);
+		Mode mode = modeOf(use);
 		if(mode == Mode::Refused || mode == Mode::Pending) return false;
-		return (mode == Mode::Secure && hasPending()) || SocketObject::isAvailable();
+		return (mode == Mode::Secure && hasPending()) || socket.holdsBytes(use);
 	}
 	bool hasPending() const override {
 		const SocketObject &socket = *core();
@@ -146,14 +165,38 @@ public:
 
 	// One call of the TLS library on the session over the descriptor of use, under the session's
 	// lock: false where there is none (a close came). error is what the library makes of a result
-	// of 0 or less.
-	template <class Call> bool step(SocketObject &socket, const Use &use, Call call, int &result, int &error) {
-		std::lock_guard<ForkLock> guard(session_lock);
-		if(session == nullptr || session_generation != use.generation || !socket.isCurrent(use)) return false;
-		result = call(session);
-		error = result > 0 ? SSL_ERROR_NONE : tls->SSL_get_error(session, result);
-		// the thread's queue of errors stays empty for the next call's answer
-		if(error == SSL_ERROR_SSL || error == SSL_ERROR_SYSCALL) tls->ERR_clear_error();
+	// of 0 or less. Where the library fails the session (the peer's alert, a record that does not
+	// decrypt), the session ends, as a handshake that failed: the connection moves nothing more, and
+	// the call (function) writes the library's reason in the log. So a client whose handshake the
+	// server failed only after the client's own part was done (TLS 1.3, where the client sends its
+	// Finished last) is told so by its next read that meets the server's alert.
+	template <class Call> bool step(SocketObject &socket, const Use &use, const char *function, Call call, int &result, int &error) {
+		SSL *failing = nullptr;
+		char reason[256] = {};
+		{
+			std::lock_guard<ForkLock> guard(session_lock);
+			if(session == nullptr || session_generation != use.generation || !socket.isCurrent(use)) return false;
+			result = call(session);
+			error = result > 0 ? SSL_ERROR_NONE : tls->SSL_get_error(session, result);
+			if(error == SSL_ERROR_SSL) {
+				unsigned long code = tls->ERR_peek_error();
+				if(failsSession(code)) {
+					if(code != 0) tls->ERR_error_string_n(code, reason, sizeof(reason));
+					else std::strcpy(reason, "the TLS library failed the session");
+					std::swap(failing, session);
+					failed = true;
+					failed_generation = session_generation;
+					unsent.clear();
+				}
+			}
+			// the thread's queue of errors stays empty for the next call's answer
+			if(error == SSL_ERROR_SSL || error == SSL_ERROR_SYSCALL) tls->ERR_clear_error();
+		}
+		if(failing != nullptr) {
+			tls->SSL_free(failing);
+			tls->ERR_clear_error();
+			Log::printf(Log::Error, "%s: %s\n", function, reason);
+		}
 		return true;
 	}
 	// Whether a step that could not go on now goes on: a blocking socket waits for what the session
@@ -170,7 +213,7 @@ public:
 		while(total < size) {
 			int count = 0, error = SSL_ERROR_NONE;
 			int chunk = static_cast<int>(std::min<size_t>(size - total, INT_MAX));
-			if(!step(socket, use, [&](SSL *ssl) { return call(ssl, total, chunk); }, count, error)) break;
+			if(!step(socket, use, "SocketSSL::read()", [&](SSL *ssl) { return call(ssl, total, chunk); }, count, error)) break;
 			if(count > 0) total += static_cast<size_t>(count);
 			else if(!waited(socket, use, error)) break;
 		}
@@ -184,25 +227,45 @@ public:
 	// whatever it is).
 	bool holds(const Use &use, const uint64_t *since) const { return since == nullptr || *since == use.generation + closing.load(std::memory_order_acquire); }
 
-	// A read or a write through the socket that the thread is inside, for as long as it lives. One that
-	// a signal handler makes on the same thread in the same direction (nested), which its wait runs
-	// wherever it waits (for its turn, for a handshake's outcome, for the peer), moves nothing: it
-	// would wait for the call that it interrupted, or come among its bytes.
+	// A read, a write or a handshake of the socket that the thread is inside, for as long as it lives.
+	// A signal handler that its wait runs (wherever it waits: for its turn, for a handshake's
+	// outcome, for the peer) may call the socket again on the same thread: a read or a write of the
+	// same direction (nested) moves nothing, and a handshake under any of them (within) is refused,
+	// as each would wait for the call that it interrupted, or come among its bytes. A handshake also
+	// counts itself (shakers), so that a forked child knows whether another thread was making one.
+	enum class Doing { Reading, Writing, Shaking };
 	class Inside {
 	public:
-		Inside(const SocketSSLObject *socket, Turn::Direction direction) : socket(socket), direction(direction), outer(innermost) {
-			for(const Inside *call = outer; call != nullptr && !nested; call = call->outer) nested = call->socket == socket && call->direction == direction;
+		Inside(SocketSSLObject *socket, Doing doing) : socket(socket), doing(doing), outer(innermost) {
+			for(const Inside *call = outer; call != nullptr; call = call->outer) {
+				if(call->socket != socket) continue;
+				within = true;
+				nested = nested || call->doing == doing;
+			}
 			innermost = this;
+			if(doing == Doing::Shaking) socket->shakers.fetch_add(1, std::memory_order_relaxed);
 		}
-		~Inside() { innermost = outer; }
+		~Inside() {
+			innermost = outer;
+			if(doing == Doing::Shaking) socket->shakers.fetch_sub(1, std::memory_order_relaxed);
+		}
 		Inside(const Inside &) = delete;
 		Inside &operator=(const Inside &) = delete;
 
+		// How many calls of the socket that do that the calling thread is inside (in a forked child:
+		// the thread that forked).
+		static uint32_t count(const SocketSSLObject *socket, Doing doing) {
+			uint32_t calls = 0;
+			for(const Inside *call = innermost; call != nullptr; call = call->outer) calls += call->socket == socket && call->doing == doing;
+			return calls;
+		}
+
 		bool nested = false;
+		bool within = false;
 
 	private:
-		const SocketSSLObject *socket;
-		Turn::Direction direction;
+		SocketSSLObject *socket;
+		Doing doing;
 		Inside *outer;
 		static thread_local Inside *innermost;
 	};
@@ -225,7 +288,7 @@ public:
 	// handshake's outcome says: so no byte moves plain while a handshake runs, neither the records
 	// that it waits for nor those of the call.
 	template <class Plain, class Secure> void through(Turn::Direction direction, const uint64_t *since, Plain plain, Secure secure) {
-		Inside call(this, direction);
+		Inside call(this, direction == Turn::Reading ? Doing::Reading : Doing::Writing);
 		if(call.nested) return;
 		SocketObject &socket = *core();
 		uint64_t first = 0;
@@ -272,7 +335,8 @@ public:
 		uint8_t block[4096];
 		for(;;) {
 			int count = 0, error = SSL_ERROR_NONE;
-			if(!step(socket, use, [&](SSL *ssl) { return tls->SSL_peek(ssl, block, static_cast<int>(sizeof(block))); }, count, error)) return;
+			if(!step(socket, use, "SocketSSL::read()", [&](SSL *ssl) { return tls->SSL_peek(ssl, block, static_cast<int>(sizeof(block))); }, count, error))
+				return;
 			if(count <= 0) {
 				if(waited(socket, use, error)) continue;
 				return;
@@ -282,7 +346,9 @@ public:
 			// the bytes looked at wait decrypted in the session, which no other read takes
 			while(used != 0) {
 				int taken = 0;
-				if(!step(socket, use, [&](SSL *ssl) { return tls->SSL_read(ssl, block, static_cast<int>(used)); }, taken, error) || taken <= 0) return;
+				if(!step(socket, use, "SocketSSL::read()", [&](SSL *ssl) { return tls->SSL_read(ssl, block, static_cast<int>(used)); }, taken, error) ||
+				   taken <= 0)
+					return;
 				used -= static_cast<size_t>(taken);
 			}
 			if(whole) return;
@@ -329,7 +395,7 @@ public:
 			int count = 0, error = SSL_ERROR_NONE;
 			int chunk = static_cast<int>(std::min(size - total, RecordSize));
 			const uint8_t *record = bytes.after(total).run(size_t(chunk), spanning);
-			if(!step(socket, use, [&](SSL *ssl) { return tls->SSL_write(ssl, record, chunk); }, count, error)) break;
+			if(!step(socket, use, "SocketSSL::write()", [&](SSL *ssl) { return tls->SSL_write(ssl, record, chunk); }, count, error)) break;
 			if(count > 0) total += static_cast<size_t>(count);
 			else if(!waited(socket, use, error)) {
 				if((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && keepUnsent(socket, use, record, chunk)) total += static_cast<size_t>(chunk);
@@ -344,7 +410,7 @@ public:
 			int count = 0, error = SSL_ERROR_NONE;
 			bool done = false;
 			bool stepped = step(
-				socket, use,
+				socket, use, "SocketSSL::write()",
 				[&](SSL *ssl) {
 					if(unsent.empty()) {
 						done = true;
@@ -450,8 +516,15 @@ public:
 	// its session: a second handshake over it would read the peer's records as a new hello.
 	// Handshakes of several threads over one connection take turns (shaking): one makes the session,
 	// and the others, once it is made, answer for it, rather than send hellos of their own among its
-	// records. One that an interrupt cut goes on at the next handshake.
+	// records. One that an interrupt cut goes on at the next handshake. One that a signal handler
+	// makes inside a read, a write or a handshake of the socket on the same thread is refused, made
+	// session or not: it would wait for the call that it interrupted, or send among its bytes.
 	bool clientHandshake(const char *host) {
+		Inside call(this, Doing::Shaking);
+		if(call.within) {
+			Log::printf(Log::Error, "SocketSSL::handshake(): it runs inside a read, a write or a handshake of the socket on this thread\n");
+			return false;
+		}
 		SocketObject &socket = *core();
 		Use use(socket);
 		bool empty = host != nullptr && *host == '\0';
@@ -486,6 +559,7 @@ public:
 	// accept(): from before the accept, so that a read or a write of the connection it attaches waits
 	// for the handshake's outcome. A connection whose handshake failed is closed.
 	template <class Accept> bool serverHandshake(const SocketSSLObject &with, Accept accept) {
+		Inside call(this, Doing::Shaking);
 		SocketObject &socket = *core();
 		Use before(socket);
 		if(!shaking.enter([&] { return !socket.isCurrent(before); })) return false;
@@ -530,6 +604,12 @@ public:
 			Log::printf(Log::Error, "%s: the socket is not a connected stream socket\n", function);
 			return false;
 		}
+		// no byte of a handshake goes over a connection whose session is another's: looked at before
+		// and again once the turns are held, as another secure socket's handshake may take them first
+		if(const char *owned = ownerOf(socket, use)) {
+			Log::printf(Log::Error, "%s: %s\n", function, owned);
+			return false;
+		}
 		SSL *ssl = nullptr;
 		{
 			std::lock_guard<ForkLock> guard(session_lock);
@@ -570,11 +650,21 @@ public:
 				return false;
 			}
 			if(!(reading && reading->entered())) reason = "the socket was closed";
+			else if(const char *owned = ownerOf(socket, use)) {
+				if(resumed) keepCut(ssl, use.generation);
+				else tls->SSL_free(ssl);
+				Log::printf(Log::Error, "%s: %s\n", function, owned);
+				return false;
+			}
 		}
 		// the handshake begins: whatever its outcome, the socket means its connections to be secure
 		// from now on, so that no plain byte of another thread's goes out over one opened anew before
-		// the handshake over it, nor comes in from there
-		if(reason.empty()) secure();
+		// the handshake over it, nor comes in from there; and the connection is this socket's, so that
+		// the plain socket under it moves no byte among the session's records
+		if(reason.empty()) {
+			secure();
+			socket.secureOver(use.generation, id);
+		}
 		bool cut_now = false;
 		// the session is this call's own until it is made: its steps need no lock, and its waits
 		// (up to the time-out, also on a non-blocking socket) end at a close
@@ -628,6 +718,13 @@ public:
 		Log::printf(Log::Error, "%s: %s\n", function, reason.c_str());
 		return false;
 	}
+	// Why the connection of the descriptor of use is not this socket's to make a handshake over (null
+	// where it is).
+	const char *ownerOf(const SocketObject &socket, const Use &use) const {
+		if(abandoned == use.generation) return "another thread of the parent process was making the connection's handshake as this process forked";
+		uint64_t by = socket.securedBy(use);
+		return by != 0 && by != id ? "another SocketSSL's handshake began over the connection" : nullptr;
+	}
 	// The checks of a client's session: the peer's certificate, and its name where one is given;
 	// why they can't be made ("" where they can).
 	std::string aimAt(SSL *ssl, const char *host) {
@@ -653,17 +750,29 @@ public:
 		}
 		tls->SSL_free(old);
 	}
-	// In a forked child: a handshake that another thread made is not under way there, and its
-	// connection moves nothing there (the parent's handshake goes on over it).
+	// In a forked child (its only thread, the locks of the engine not yet let go): a handshake that
+	// another thread was making, or about to make (inside handshake() or an accept), is not under way
+	// there, and the connection that it was made over moves nothing there, handshakes included, nor
+	// through the plain socket under it: the parent's handshake goes on over it. Where the session
+	// was made already, the child keeps its copy, which its handshake answers for without a byte. A
+	// handshake that the forking thread itself makes (a signal handler that its wait ran forked) goes
+	// on in the child.
 	void forked() override {
 		SocketObject::forked();
-		if(shaking.reset() && shaking_now) {
-			shaking_now = false;
-			if(shaking_first == shaking_last) {
-				failed = true;
-				failed_generation = shaking_first;
-			}
-		}
+		bool mine = shaking.isMine();
+		bool another = shaking.reset();
+		uint32_t own = Inside::count(this, Doing::Shaking);
+		another = another || shakers.load(std::memory_order_relaxed) > own;
+		shakers.store(own, std::memory_order_relaxed);
+		if(mine || !another) return;
+		SocketObject &socket = *core();
+		uint64_t current = socket.generation.load(std::memory_order_relaxed);
+		bool over = !shaking_now || (current >= shaking_first && current <= shaking_last);
+		shaking_now = false;
+		if(!over || (session != nullptr && session_generation == current)) return;
+		abandoned = current;
+		socket.secured_by = id;
+		socket.secured_generation = current;
 	}
 
 	// Loads run without the interpreter lock: two threads may load into one socket at once.
@@ -712,6 +821,8 @@ public:
 		return true;
 	}
 
+	// the socket's own, never 0 (SocketObject::secureOver)
+	const uint64_t id;
 	Socket plain;
 	std::atomic<SocketObject *> plain_object;
 	const TLSLibrary *tls;
@@ -729,6 +840,12 @@ public:
 	// a handshake was begun once (or the socket takes connections that a secure listener accepts): a
 	// connection without a session moves nothing
 	bool secured = false;
+	// in a forked child, the descriptor's generation whose handshake another thread of the parent was
+	// making (forked()): none, NoGeneration
+	static constexpr uint64_t NoGeneration = UINT64_MAX;
+	uint64_t abandoned = NoGeneration;
+	// the handshake calls under way (Inside)
+	std::atomic<uint32_t> shakers{0};
 	std::atomic<bool> verify = true;
 	// the closes that began (getCloses)
 	std::atomic<uint64_t> closing{0};

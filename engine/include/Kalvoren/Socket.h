@@ -82,7 +82,9 @@ class KALVOREN_API SocketSSL : public Socket {
 public:
 	// A secure socket over a new stream socket.
 	SocketSSL();
-	// A secure socket over socket (which it shares).
+	// A secure socket over socket (which it shares). Once a handshake of it begins over a connection,
+	// socket's own reads and writes move nothing over that connection (its bytes would come among the
+	// session's records), until socket is opened anew.
 	explicit SocketSSL(Socket &socket);
 
 	// A new secure socket over a new stream socket, with the certificates this one loaded.

@@ -36,7 +36,7 @@ import time
 import zlib
 
 import stream_items
-from socket_scenes import Thread, listener, server_context
+from socket_scenes import Thread, listener, reaped, server_context
 
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 # the sanitizers slow every call down a few times
@@ -365,6 +365,7 @@ class Server:
         try:
             connection = self.listener.accept()[0]
             self.listener.close()
+            self.opening(connection)
             self.go_ahead.wait(60 * SCALE)
             if self.secure:
                 context = server_context(self.cell.certificates)
@@ -379,6 +380,9 @@ class Server:
             pass
         finally:
             self.ready.set()
+
+    def opening(self, connection):
+        """What the connection carries before the handshake: nothing here."""
 
     def go(self):
         self.go_ahead.set()
@@ -1157,13 +1161,15 @@ def rounds(cell, count, round_):
     return []
 
 
-def handler_moves_nothing(cell, kind, direction):
+def handler_moves_nothing(cell, kind, direction, waiting=None):
     """The main thread waits in a call on the stream; a signal handler calls the stream in the same direction: its
-    calls move nothing (0 bytes) and do not wait for the call they interrupted, which then moves all its bytes."""
+    calls move nothing (0 bytes) and do not wait for the call they interrupted, which then moves all its bytes. The
+    waiting call and the handler's calls are the kind's, or those that waiting(cell, direction, partial, round)
+    gives."""
     main, main_tid = threading.main_thread().ident, threading.get_native_id()
 
     def round_(number):
-        waiter = kind.made.waiting(cell, direction, True, number)
+        waiter = (waiting or kind.made.waiting)(cell, direction, True, number)
         results, handled, finished = [], threading.Event(), threading.Event()
 
         def handler(*_):
@@ -1301,9 +1307,292 @@ CHECKS = [("%s %s%s" % (item.name, READS if direction == "read" else WRITES, ", 
 CHECK = {name: (run, promise) for name, run, promise in CHECKS}
 
 
+# ---- handshakes: a forked child's and a handler's handshake of a SocketSSL, and the plain Socket under it
+
+# what the TLS server sends once its handshake is made, and what the socket then writes through the session
+SERVED, SESSION = b"fromserv", b"SESSION\n"
+HANDSHAKES_ONLY = "docs/scripts.md (A `SocketSSL` and its handshake): a handshake, and a plain `Socket` under it, are a SocketSSL's"
+
+
+def secure_stage(kind):
+    """The stage of the SocketSSL's handshake that the kind's streams are at (before, during, after), or None where
+    its streams are no SocketSSL's."""
+    stage = getattr(kind.made, "stage", None)
+    return stage if stage in ("before", "during", "after") else None
+
+
+@contextlib.contextmanager
+def engine_log(cell, lines):
+    """Sends what the engine writes to its log (the standard error stream) meanwhile, a forked child's too, into a
+    file of the cell's, and then its lines into lines."""
+    path = os.path.abspath(next(cell.names))
+    sys.stderr.flush()
+    saved = os.dup(2)
+    with open(path, "w+b") as log:
+        os.dup2(log.fileno(), 2)
+        try:
+            yield
+        finally:
+            os.dup2(saved, 2)
+            os.close(saved)
+            log.seek(0)
+            lines.extend(log.read().decode(errors="replace").splitlines())
+
+
+def logged(lines, head, count=1):
+    """What is wrong where the log lacks count lines that begin with head."""
+    found = sum(1 for line in lines if line.startswith(head))
+    return [] if found >= count else ["the log has %d lines of %s, not %d: %s" % (found, head, count, lines[-4:])]
+
+
+class StartTLS(Server):
+    """A TLS server whose connection first answers a plain line with another, "HELLO" with "GO" (STARTTLS), and makes
+    its handshake once let go (at once where it does not wait)."""
+
+    def opening(self, connection):
+        connection.settimeout(60 * SCALE)
+        line = b""
+        while not line.endswith(b"\n") and (chunk := connection.recv(1)):
+            line += chunk
+        if line == b"HELLO\n":
+            connection.sendall(b"GO\n")
+
+
+def session_faults(stream, server, plain=None):
+    """The server sends SERVED and the stream writes SESSION and closes: what is wrong where the stream did not read
+    SERVED whole (a plain read took its records) or the server got anything but SESSION (plain bytes among the
+    records, or a second hello). The plain Socket under the stream, where given, has nothing available meanwhile."""
+    sending = Thread(lambda: server.send(SERVED))
+    faults = []
+    if plain is not None and stream.select(int(10 * SCALE)) == 1 and (plain.isAvailable(), stream.isAvailable()) != (0, 1):
+        faults.append("with the session's records come, the plain socket's isAvailable() gave %d and the SocketSSL's %d" % (
+            plain.isAvailable(), stream.isAvailable()))
+    buffer = bytearray(len(SERVED))
+    count = stream.read(buffer)
+    if (count, bytes(buffer[:count])) != (len(SERVED), SERVED):
+        faults.append("the session then carried %s, not what the server sent" % shown((count, bytes(buffer[:count]))))
+    sending.join(60 * SCALE)
+    if stream.write(SESSION) != len(SESSION):
+        faults.append("a write through the session then failed")
+    drain = server.drain()
+    stream.close()
+    got = drain.data()
+    if got != SESSION:
+        faults.append("the server got %s, not the session's %s alone" % (brief(got), brief(SESSION)))
+    return faults
+
+
+def child_outcome(work, from_thread, quiet):
+    """Runs work() in a child that the calling thread forks, or a thread of its own: what it gave (through a pipe, as
+    JSON), or None where it did not end within the bound (it is killed then). The fork comes once the other threads
+    (quiet, and the caller) wait: a child forked while another thread allocates would find the sanitizers'
+    allocator lock held for good (GCC 12's runtime takes none across a fork)."""
+    taken, given = os.pipe()
+    caller = threading.get_native_id()
+
+    def fork():
+        for thread in quiet:
+            waited(thread.native_id, lambda thread=thread: not thread.is_alive())
+        if from_thread:
+            waited(caller, lambda: False)
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.close(taken)
+                os.write(given, json.dumps(work()).encode())
+            finally:
+                os._exit(0)
+        return pid
+    pid = Thread(fork).outcome() if from_thread else fork()
+    os.close(given)
+    code = reaped(pid, 10 * BOUND)
+    data = os.read(taken, 1 << 16)
+    os.close(taken)
+    return json.loads(data) if code == 0 and data else None
+
+
+def childs_calls(stream, stage):
+    """What a forked child's handshakes (of the forking thread, and of a thread of the child's own) and its reads and
+    writes of the SocketSSL and of the plain Socket under it give. Before any handshake the child makes the session
+    and reads what the server sent; else it moves nothing."""
+    made = {"handshake": stream.handshake("localhost")}
+    other = Thread(lambda: stream.handshake("localhost"))
+    other.join(10 * BOUND)
+    made["a thread's handshake"] = "waited" if other.is_alive() else other.result
+    if stage == "before":
+        buffer = bytearray(len(SERVED))
+        made["read"] = buffer[:stream.read(buffer)].decode("latin-1")
+        made["write"] = stream.write(SESSION)
+    elif stage == "during":
+        plain = stream.getSocket()
+        made["read"], made["write"] = stream.read(bytearray(8)), stream.write(b"CHILD\n")
+        made["plain read"], made["plain write"] = plain.read(bytearray(8)), plain.write(b"PLAIN\n")
+    return made
+
+
+# what the child's calls give at each stage
+CHILDS_CALLS = {
+    "before": {"handshake": 1, "a thread's handshake": 1, "read": SERVED.decode(), "write": len(SESSION)},
+    "during": {"handshake": 0, "a thread's handshake": 0, "read": 0, "write": 0, "plain read": 0, "plain write": 0},
+    "after": {"handshake": 1, "a thread's handshake": 1},
+}
+
+
+def forked_childs_handshake(cell, kind):
+    """A child forked by the main thread or by another one calls the SocketSSL's handshake(), on the forking thread
+    and on a thread of its own. Before any handshake the child's handshake is its own: it is made, and the child's
+    session carries what the server sends and what the child writes. Where a thread of the parent makes the
+    handshake, the child's calls move nothing at once (its handshakes with a line in the log each, no hello of its
+    own on the wire), and the parent's handshake is then made and carries the session's bytes alone; after it, the
+    child's handshake answers for the session without a byte, and the parent's session goes on."""
+    stage = secure_stage(kind)
+
+    def round_(number):
+        server = Server(cell, True, waits=stage == "during")
+        stream = cell.kv.SocketSSL()
+        assert stream.open("127.0.0.1", server.listener.getsockname()[1]) == 1 and stream.connect(10) == 1
+        cell.later(stream.close)
+        assert stream.load(str(cell.certificates / "ca.pem")) == 1
+        shaking, sending, faults, lines = None, None, [], []
+        if stage == "after":
+            assert stream.handshake("localhost") == 1
+        elif stage == "during":
+            shaking = Thread(lambda: stream.handshake("localhost"))
+            if not waited(shaking.native_id, lambda: not shaking.is_alive()):
+                return ["the handshake did not wait for its server"]
+        else:
+            sending = Thread(lambda: server.send(SERVED))
+        quiet = [thread for thread in (server.accepting, shaking, sending) if thread is not None]
+        with engine_log(cell, lines):
+            made = child_outcome(lambda: childs_calls(stream, stage), number % 2 == 1, quiet)
+        if made != CHILDS_CALLS[stage]:
+            faults.append("the child's calls gave %s, not %s" % (made if made is not None else "nothing within the bound",
+                                                                 CHILDS_CALLS[stage]))
+        if stage == "during":
+            faults += logged(lines, "SocketSSL::handshake(): ", 2)
+            server.go()
+            faults += handshake_faults(shaking)
+        if stage == "before":
+            sending.join(60 * SCALE)
+            drain = server.drain()
+            stream.close()
+            got = drain.data()
+            if got != SESSION:
+                faults.append("the server got %s, not what the child wrote alone" % brief(got))
+        else:
+            faults += session_faults(stream, server)
+        return faults
+    return rounds(cell, 3, round_)
+
+
+class AwaitingRead(ReadWaiter):
+    """A read of 8 bytes that waits for the outcome of the handshake that a thread makes, whose TLS server takes its
+    part only on act() and then sends them."""
+
+    def __init__(self, stream, server, shaking):
+        super().__init__(stream, server.send, partial=False)
+        self.shaking = shaking
+
+    def after(self, result):
+        return handshake_faults(self.shaking) + super().after(result)
+
+
+def handshake_waiting(cell, kind):
+    """The waiting calls of a handler's handshake: a read or a write of the kind's SocketSSL that waits for its peer,
+    or (during the handshake) for the outcome of a thread's handshake; the handler calls handshake()."""
+    def waiting(cell, direction, partial, round_):
+        if secure_stage(kind) == "during":
+            stream, server, shaking = kind.made.connect(cell, small=direction == "write")
+            waiter = AwaitingRead(stream, server, shaking) if direction == "read" else DuringWrite(stream, server, shaking)
+        else:
+            waiter = kind.made.waiting(cell, direction, partial, round_)
+        waiter.handler = lambda: handshake_of_a_handler(cell, waiter.stream)
+        return waiter
+    return waiting
+
+
+def handshake_of_a_handler(cell, stream):
+    """A handler's handshake(): what it gave, and whether it wrote its line in the log."""
+    lines = []
+    with engine_log(cell, lines):
+        got = stream.handshake("localhost")
+    return [("handshake", (got, not logged(lines, "SocketSSL::handshake(): ")), (0, True))]
+
+
+def handlers_handshake(direction):
+    def check(cell, kind):
+        """The main thread waits in a read or a write of a SocketSSL, for its peer (before or after the handshake) or
+        for the outcome of another thread's handshake; a signal handler calls the socket's handshake(): it gives 0 at
+        once, with a line in the log, and the interrupted call then moves all its bytes."""
+        return handler_moves_nothing(cell, kind, direction, handshake_waiting(cell, kind))
+    return check
+
+
+def plain_under(direction):
+    def check(cell, kind):
+        """The plain Socket under a SocketSSL (the one given to SocketSSL(socket), or getSocket()) speaks plain before
+        the handshake (STARTTLS), alone or in turn with the SocketSSL. Its read or write once a handshake began over
+        the connection moves nothing, with a line in the log: at once after it, or once the handshake under way on
+        another thread lets it go; the session then carries what the server sends whole, and the server gets its
+        bytes alone."""
+        stage = secure_stage(kind)
+
+        def round_(number):
+            server = StartTLS(cell, True, waits=stage == "during")
+            given = cell.kv.Socket()
+            assert given.open("127.0.0.1", server.listener.getsockname()[1]) == 1 and given.connect(10) == 1
+            stream = cell.kv.SocketSSL(given)
+            cell.later(stream.close)
+            # a plain read that took the session's records would wait for more for good
+            given.setTimeout(int(10 * SCALE))
+            assert stream.load(str(cell.certificates / "ca.pem")) == 1
+            plain = given if number % 2 == 0 else stream.getSocket()
+            faults, lines = [], []
+            # before the handshake the plain socket speaks plain: alone, or in turn with the SocketSSL, which then
+            # moves plain bytes too
+            writer, reader = (plain, plain) if stage != "before" else (stream, plain) if direction == "read" else (plain, stream)
+            if not (writer.puts("HELLO") == 1 and reader.gets() == "GO"):
+                return ["the plain socket did not speak plain before the handshake"]
+            call = (lambda: plain.read(bytearray(8))) if direction == "read" else (lambda: plain.write(b"PLAIN\n"))
+            with engine_log(cell, lines):
+                if stage == "during":
+                    shaking = Thread(lambda: stream.handshake("localhost"))
+                    if not waited(shaking.native_id, lambda: not shaking.is_alive()):
+                        return ["the handshake did not wait for its server"]
+                    calling = Thread(call)
+                    if not waited(calling.native_id, lambda: not calling.is_alive()):
+                        faults.append("the plain socket's %s did not wait for the handshake's turn: it gave %s" % (
+                            direction, shown(calling.outcome())))
+                    server.go()
+                    faults += handshake_faults(shaking)
+                    calling.join(BOUND)
+                    got = calling.outcome() if not calling.is_alive() else "a wait"
+                else:
+                    if stream.handshake("localhost") != 1:
+                        return ["the handshake failed"]
+                    got = call()
+            if got != 0:
+                faults.append("the plain socket's %s gave %s, not 0" % (direction, shown(got)))
+            faults += logged(lines, "Socket::%s(): " % direction)
+            return faults + session_faults(stream, server, plain)
+        return rounds(cell, 3, round_)
+    return check
+
+
+# (name, the check, the promise about waits that it checks): each applies to the SocketSSL kinds only
+SECURE_CHECKS = [("a forked child's handshake", forked_childs_handshake, None)] + [
+    ("%s: %s" % (promise, direction), make(direction), None) for promise, make in (
+        ("a handler's handshake gets 0", handlers_handshake),
+        ("the plain Socket under it moves nothing once the handshake began", plain_under)) for direction in ("read", "write")]
+CHECKS += SECURE_CHECKS
+CHECK.update({name: (run, promise) for name, run, promise in SECURE_CHECKS})
+
+
 def applies(kind_name, check_name):
     """None where the check applies to the kind, else why not (a check of its own kinds asks its promise)."""
     kind = KIND[kind_name]
+    if any(check_name == name for name, _, _ in SECURE_CHECKS):
+        return None if secure_stage(kind) else HANDSHAKES_ONLY
     run, promise = CHECK[check_name]
     if callable(promise):
         return promise(kind)

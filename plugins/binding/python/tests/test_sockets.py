@@ -416,6 +416,49 @@ def test_a_failed_client_handshake_never_falls_back_to_plain_bytes(kv, certifica
         assert b"PLAINTEXT" not in received and b"more" not in received
 
 
+# How a server that asks for a client's certificate fails a client that has none: (TLS version, what the client's
+# handshake gives, the call that meets the server's alert and writes its line in the log)
+CERTIFICATE_REFUSED = [
+    # the client's handshake is made once it sent its Finished, before the server judged its certificate
+    (ssl.TLSVersion.TLSv1_3, 1, "SocketSSL::read(): "),
+    (ssl.TLSVersion.TLSv1_2, 0, "SocketSSL::handshake(): "),
+]
+
+
+@pytest.mark.parametrize("version", [row[0] for row in CERTIFICATE_REFUSED], ids=lambda version: version.name)
+def test_a_client_whose_handshake_the_server_failed_is_told_so(kv, certificates, capfd, version):
+    """The server fails the client's handshake (no client certificate) and sends its alert: where the client's handshake
+    was made already (TLS 1.3), the next read meets the alert, moves nothing and writes the TLS library's reason in the
+    log, never a silent end of the data; then, as after a failed handshake, the connection moves nothing more and
+    isConnected() gives 0, without another line."""
+    shaken, meets = next(row[1:] for row in CERTIFICATE_REFUSED if row[0] == version)
+    context = server_context(certificates)
+    context.maximum_version = version
+    context.verify_mode = ssl.CERT_REQUIRED
+    context.load_verify_locations(certificates / "ca.pem")
+    server = listener()
+
+    def serve():
+        connection = server.accept()[0]
+        server.close()
+        with connection:
+            try:
+                context.wrap_socket(connection, server_side=True)
+            except ssl.SSLError as error:
+                return error.reason
+    serving = Thread(serve)
+    client = connected(kv, server.getsockname()[1], cls=kv.SocketSSL)
+    assert client.load(str(certificates / "ca.pem")) == 1
+    assert client.handshake("localhost") == shaken
+    assert serving.outcome() == "PEER_DID_NOT_RETURN_A_CERTIFICATE"
+    assert client.read(bytearray(8)) == 0
+    lines = [line for line in capfd.readouterr().err.splitlines() if line.startswith("SocketSSL::")]
+    assert len(lines) == 1 and lines[0].startswith(meets) and "alert" in lines[0], lines
+    assert (client.read(bytearray(8)), client.gets(), client.write(b"x"), client.isConnected()) == (0, "", 0, 0)
+    client.close()
+    assert "SocketSSL::" not in capfd.readouterr().err
+
+
 def accepting_server(kv, certificates):
     """A secure listener with the server's certificate, accepting one peer on a thread."""
     server = secure_listener(kv, certificates)
@@ -532,6 +575,77 @@ def test_a_secure_socket_opened_anew_moves_nothing_plain_before_its_handshake(kv
     assert client.writeu64(8) == 1 and client.readu64() == 8 and serving.outcome() is True
     client.close()
     capfd.readouterr()
+
+
+# ---- the plain socket under a SocketSSL
+
+def starttls_server(certificates):
+    """A server on a thread that answers a plain "HELLO" line with "GO", then makes the TLS handshake, sends a greeting
+    and echoes one message; it keeps what came in plain: its port, and the thread, whose outcome is the plain bytes."""
+    context = server_context(certificates)
+    server = listener()
+
+    def serve():
+        connection, _ = server.accept()
+        server.close()
+        with connection:
+            came = b""
+            while not came.endswith(b"\n"):
+                came += connection.recv(1)
+            connection.sendall(b"GO\n")
+            with context.wrap_socket(connection, server_side=True) as secure:
+                secure.sendall(b"hello over tls\0")
+                secure.sendall(receive(secure, 8))
+        return came
+    return server.getsockname()[1], Thread(serve)
+
+
+# Calls of the plain socket under a SocketSSL, and of a second SocketSSL over the same socket, once a handshake began
+# over the connection: (call, what it gives, the head of its line in the log or None)
+OVER_A_SESSION = [
+    ("plain write", lambda plain, second: plain.write(b"PLAIN"), 0, "Socket::write(): "),
+    ("plain puts", lambda plain, second: plain.puts("PLAIN"), 0, "Socket::write(): "),
+    ("plain read", lambda plain, second: plain.read(bytearray(4)), 0, "Socket::read(): "),
+    ("plain gets", lambda plain, second: plain.gets(), "", "Socket::read(): "),
+    ("plain isAvailable", lambda plain, second: plain.isAvailable(), 0, None),
+    ("second write", lambda plain, second: second.write(b"PLAIN"), 0, None),
+    ("second read", lambda plain, second: second.read(bytearray(4)), 0, None),
+    ("second handshake", lambda plain, second: second.handshake("localhost"), 0,
+     "SocketSSL::handshake(): another SocketSSL's handshake began over the connection"),
+    ("plain fd", lambda plain, second: plain.fd == second.fd >= 0, True, None),
+]
+
+
+def test_the_plain_socket_under_a_secure_socket_moves_nothing_once_its_handshake_began(kv, certificates, capfd):
+    """A STARTTLS flow: the plain Socket under SocketSSL(socket) speaks plain, then the SocketSSL makes the handshake.
+    From then on the plain socket, and another SocketSSL over the same socket, move nothing over that connection, each
+    read or write with a line in the log, and the session carries its bytes whole; the plain socket's close ends the
+    connection, and a connection that it opens anew is plain again."""
+    port, serving = starttls_server(certificates)
+    plain = connected(kv, port)
+    secure = kv.SocketSSL(plain)
+    assert secure.load(str(certificates / "ca.pem")) == 1
+    assert plain.puts("HELLO") == 1 and plain.gets() == "GO"
+    assert secure.handshake("localhost") == 1 and secure.select(5) == 1
+    second = kv.SocketSSL(plain)
+    capfd.readouterr()
+    for case, call, gives, head in OVER_A_SESSION:
+        assert call(plain, second) == gives, case
+        err = capfd.readouterr().err
+        assert (head is None and err == "") or (head is not None and err.startswith(head)), (case, err)
+    assert secure.readString(0) == "hello over tls"
+    assert secure.writeu64(7) == 1 and secure.readu64() == 7
+    assert serving.outcome() == b"HELLO\n"
+    plain.close()
+    assert (secure.fd, secure.isConnected()) == (-1, 0)
+    # a connection opened anew is plain again for the plain socket
+    peer = listener()
+    assert plain.open("127.0.0.1", peer.getsockname()[1]) == 1 and plain.connect(5) == 1
+    connection, _ = peer.accept()
+    with connection:
+        assert plain.puts("plain again") == 1 and receive(connection, 12) == b"plain again\n"
+    plain.close()
+    peer.close()
 
 
 # ---- Items read by several threads of one socket
