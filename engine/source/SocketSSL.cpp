@@ -601,6 +601,12 @@ public:
 		}
 		if(with.context == nullptr) return false;
 		if(use.fd < 0 || use.type != Socket::TypeStream) {
+			// a datagram socket's handshake fails as it begins: it carries no plain bytes afterwards,
+			// as any socket whose handshake failed
+			if(use.fd >= 0) {
+				secure();
+				refuse(use.generation);
+			}
 			Log::printf(Log::Error, "%s: the socket is not a connected stream socket\n", function);
 			return false;
 		}

@@ -214,6 +214,27 @@ def test_an_item_read_of_a_datagram_socket_takes_the_datagrams_item(kv, read, it
     python.close()
 
 
+def test_a_datagram_socketssl_whose_handshake_failed_moves_nothing(kv, journal):
+    """A handshake over a datagram socket fails as it begins; the socket then moves nothing, as one whose handshake
+    failed over a stream: no plain datagram goes out or comes in."""
+    python = listener(kind=socket.SOCK_DGRAM)
+    ours = kv.SocketSSL(kv.Socket(kv.Socket.TypeDatagram))
+    assert ours.open(0) == 1
+    ours.setTimeout(2)
+    python.sendto(b"before", ("127.0.0.1", ours.port))
+    assert ours.select(5) == 1
+    journal.clear()
+    assert ours.handshake("localhost") == 0
+    assert any("not a connected stream socket" in line for line in journal.entries())
+    buffer = bytearray(64)
+    python.sendto(b"after", ("127.0.0.1", ours.port))
+    assert ours.read(buffer) == 0 and ours.write(b"plain") == 0
+    python.settimeout(0.2)
+    with pytest.raises(TimeoutError):
+        python.recvfrom(100)
+    python.close()
+
+
 def test_timeouts_end_waits(kv):
     server = kv.Socket()
     server.open(0)
