@@ -213,12 +213,13 @@ public:
 	// other end of a pipe: a close after the start ends it, and the source stays closed.
 	bool openFile(const char *file_name, bool write, uint64_t start) {
 		int flags = write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
+		// (made first: the open's errno goes to the file as it is)
+		File opened;
 		Opening pending(start);
 		int fd = openings.openNamed(file_name, flags, pending, [this](auto step) {
 			std::lock_guard<ForkLock> guard(mutex);
 			return step();
 		});
-		File opened;
 		bool done = takeOpened(opened, fd, flags, file_name);
 		std::unique_lock<ForkLock> guard(mutex);
 		if(!done || openings.ended(pending)) {
