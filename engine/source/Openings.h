@@ -80,7 +80,7 @@ public:
 
 	// Opens the name for the open (flags as open(2) takes them), linked here meanwhile: each step
 	// above asks held(step), which runs step with the stream's mutex held and gives its result. The
-	// descriptor, close-on-exec and not blocking; -1 with errno (EINTR where a close ended the open).
+	// descriptor as Kalvoren::openNamed gives it; -1 with errno (EINTR where a close ended the open).
 	// The hand-over is the caller's: with the mutex held, it takes the descriptor only where the open
 	// has not ended.
 	template <class Held> int openNamed(const char *name, int flags, Opening &pending, Held held) {
