@@ -197,8 +197,8 @@ struct AwaitedEnd {
 	}
 };
 
-// The open of a FIFO that the lookup found (found), which waits for its other end.
-int openAwaited(int found, const char *name, int access, const std::function<bool(int &wake)> &awaiting) {
+// The open of a FIFO that the lookup found (found), which waits for its other end beside wake.
+int openAwaited(int found, const char *name, int access, int wake) {
 	char path[32];
 	if(access == O_WRONLY) {
 		// a reader is there already
@@ -206,8 +206,6 @@ int openAwaited(int found, const char *name, int access, const std::function<boo
 		// (ENOENT: without /proc, the open aside goes by the name)
 		if(fd >= 0 || (errno != ENXIO && errno != ENOENT)) return fd;
 	}
-	int wake = -1;
-	if(!awaiting(wake)) return -1;
 	int ends[2];
 	if(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
 	Aside aside;
@@ -226,8 +224,9 @@ int openAwaited(int found, const char *name, int access, const std::function<boo
 
 } // namespace
 
-int openNamed(const char *name, int flags, const std::function<bool(int &wake)> &awaiting, bool &again) {
+int openNamed(const char *name, int flags, const std::function<bool(int *wake)> &goes, bool &again) {
 	again = false;
+	if(!goes(nullptr)) return -1;
 	int found = ::open(name, O_PATH | O_CLOEXEC);
 	int fd = -1;
 	struct stat info;
@@ -241,8 +240,12 @@ int openNamed(const char *name, int flags, const std::function<bool(int &wake)> 
 		errno = EEXIST;
 		return -1;
 	}
-	if(found >= 0 && fstat(found, &info) == 0 && S_ISFIFO(info.st_mode) && (flags & O_ACCMODE) != O_RDWR) {
-		fd = openAwaited(found, name, flags & O_ACCMODE, awaiting);
+	int wake = -1;
+	bool fifo = found >= 0 && fstat(found, &info) == 0 && S_ISFIFO(info.st_mode) && (flags & O_ACCMODE) != O_RDWR;
+	if(!goes(fifo ? &wake : nullptr)) {
+		fd = -1;
+	} else if(fifo) {
+		fd = openAwaited(found, name, flags & O_ACCMODE, wake);
 	} else if((flags & O_CREAT) != 0) {
 		// by the name, as the system's checks of an open that may make a file in a shared folder
 		// want it; it does not wait: a FIFO that came there meanwhile opens at once where it has
@@ -264,8 +267,8 @@ int openNamed(const char *name, int flags, const std::function<bool(int &wake)> 
 }
 
 int openForPeer(const char *name, int flags) {
-	auto beside = [](int &wake) {
-		wake = -1;
+	auto beside = [](int *wake) {
+		if(wake != nullptr) *wake = -1;
 		return true;
 	};
 	for(bool again = true; again;) {

@@ -71,13 +71,14 @@ const char *descriptorPath(int fd, char (&path)[32]);
 
 // An open by name that may wait for a peer. The name is looked up first (O_PATH, which opens
 // nothing), and only a FIFO that it finds, opened to read or to write (not both), may wait, for its
-// other end: aside, beside the event that awaiting gives (-1: none), so that a close that sets it,
-// or an interrupt (source/Interrupt.h), ends the wait; where awaiting gives false (errno set) it
-// does not begin. Nothing else waits, whatever the name names meanwhile: it opens at once, not
-// blocking. The descriptor, close-on-exec (a FIFO opened aside blocks); -1 with errno (EINTR where
-// the wait was ended), again set where the name is to be looked up anew (a FIFO came there
-// meanwhile, or a signal whose handler lets the look go on interrupted it).
-int openNamed(const char *name, int flags, const std::function<bool(int &wake)> &awaiting, bool &again);
+// other end: aside, beside the event that goes gives (-1: none), so that a close that sets it, or an
+// interrupt (source/Interrupt.h), ends the wait. Nothing else waits, whatever the name names
+// meanwhile: it opens at once, not blocking. goes(wake) is asked before each step, the lookup and
+// then the open of what it found: false (errno set) ends the open there. wake is null but where that
+// open may wait, and then goes sets it. The descriptor, close-on-exec (a FIFO opened aside blocks);
+// -1 with errno (EINTR where the wait was ended), again set where the name is to be looked up anew
+// (a FIFO came there meanwhile, or a signal whose handler lets the look go on interrupted it).
+int openNamed(const char *name, int flags, const std::function<bool(int *wake)> &goes, bool &again);
 
 // An open by name of a load or a save, which may wait for a pipe's other end where the name is a FIFO
 // (openNamed, beside no event): the descriptor, close-on-exec and not blocking, for readForPeer and

@@ -624,7 +624,6 @@ private:
 // Channel, which the calls take from under the mutex and use without it, as they may wait.
 // Everything below the mutex is guarded by it, which no call holds while it waits.
 class FileObject : public StreamObject {
-	struct Opening;
 	friend struct Linked<FileObject>;
 
 public:
@@ -660,6 +659,7 @@ public:
 		return file != nullptr || channel != nullptr;
 	}
 	uint64_t getCloses() const override { return ends.load(std::memory_order_acquire); }
+	uint64_t getOpenStart() const override { return openings.start(); }
 	// a command's pipe is available while it is open, a pipe or a device never
 	bool isAvailable() const override {
 		Turn guard(mutex);
@@ -768,12 +768,11 @@ public:
 		bool piped = false;
 	};
 
-	// A close: what was open is taken out, and an open by name under way is ended (openNamed); shut,
-	// every open after it fails too.
-	Opened detach(bool for_good = false) {
+	// A close: what was open is taken out, and an open by name that started before is ended
+	// (source/Openings.h).
+	Opened detach() {
 		Turn guard(mutex);
-		shut = shut || for_good;
-		openings.close([](Opening &pending) { pending.end(); });
+		openings.close();
 		Opened old = replace(Opened(), nullptr);
 		guard.release();
 		return old;
@@ -784,23 +783,27 @@ public:
 		return replace(std::move(opened), file_name);
 	}
 
-	// Opens the file by name in place of what it holds. The name is looked up first (O_PATH, which
-	// opens nothing), and only a FIFO that it finds may wait, for its other end: aside
-	// (source/Aside.h), where a close on another thread ends the wait. Nothing else waits, whatever
-	// the name names meanwhile. A close ends the open from the moment it began, and the file stays
-	// closed; it opens nothing.
-	bool openNamed(const char *name, const char *mode) {
+	// Opens the file by name in place of what it holds, from the count of closes start on
+	// (source/Openings.h). The name is looked up first (O_PATH, which opens nothing), and only a FIFO
+	// that it finds may wait, for its other end: aside (source/Aside.h), where a close on another
+	// thread ends the wait. Nothing else waits, whatever the name names meanwhile. A close after the
+	// start ends the open, and the file stays closed; it opens nothing.
+	bool openNamed(const char *name, const char *mode, uint64_t start) {
 		int flags = 0;
 		if(!modeFlags(mode, flags)) return false;
-		Opening pending(flags & O_ACCMODE);
-		begin(pending);
-		int fd = -1, error = EINTR;
-		for(bool again = true; again && !closedSince(pending);) {
-			again = false;
-			fd = openFound(pending, name, flags, again);
-			error = errno;
-		}
-		end(pending);
+		Opening pending(start);
+		int fd = openings.openNamed(name, flags, pending, [this](auto step) {
+			Turn guard(mutex);
+			return step();
+		});
+		return take(fd, flags, name, &pending);
+	}
+
+	// Takes what an open by name gave (the descriptor, or -1 with errno) where the open has not ended
+	// (since, where given): a folder is refused with its line in the log. The descriptor closes where
+	// the file takes nothing.
+	bool take(int fd, int flags, const char *name, const Opening *since) {
+		int error = errno;
 		FILE *opened = fd >= 0 ? streamOf(fd, flags) : nullptr;
 		if(opened == nullptr) {
 			if(fd >= 0) {
@@ -810,22 +813,7 @@ public:
 			if(error == EISDIR) refuseFolder(name);
 			return false;
 		}
-		return adopt(opened, true, name, &pending);
-	}
-
-	// One open by name: its descriptor, or -1 (again: the name is to be looked up anew). A FIFO's open
-	// waits beside the open's event, which a close sets; one that a close came before does not wait.
-	int openFound(Opening &pending, const char *name, int flags, bool &again) {
-		return Kalvoren::openNamed(name, flags, [&](int &wake) {
-			Turn guard(mutex);
-			if(pending.wake < 0) pending.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-			if(pending.wake < 0 || endedHeld(pending)) {
-				errno = EINTR;
-				return false;
-			}
-			wake = pending.wake;
-			return true;
-		}, again);
+		return adopt(opened, true, name, since);
 	}
 
 	// The flags of an open in fopen's mode (its first letter, then '+' and 'x' among the six letters
@@ -893,7 +881,7 @@ public:
 			}
 		}
 		Turn guard(mutex);
-		bool closed = since != nullptr && endedHeld(*since);
+		bool closed = since != nullptr && openings.ended(*since);
 		Opened old = closed ? std::move(taken) : replace(std::move(taken), file_name);
 		guard.release();
 		finish(std::move(old), !closed);
@@ -916,51 +904,6 @@ public:
 private:
 	enum Direction { Neither, Reading, Writing };
 
-	// An open by name under way, linked into the file's list of them while it may wait.
-	struct Opening {
-		explicit Opening(int access) : access(access) {}
-		~Opening() {
-			if(wake >= 0) ::close(wake);
-		}
-		Opening(const Opening &) = delete;
-		Opening &operator=(const Opening &) = delete;
-
-		// A close ends the open's wait for a FIFO's other end, with the file's mutex held. A forked
-		// child's close leaves its parent's opens be, and the parent's its child's: the event is the
-		// same in both.
-		void end() {
-			if(wake < 0 || process != getpid()) return;
-			uint64_t one = 1;
-			while(::write(wake, &one, sizeof(one)) < 0 && errno == EINTR) {
-			}
-		}
-
-		// the open's access: O_RDWR never waits
-		const int access;
-		// the event that a close sets, made (under the file's mutex) once the open may wait, or -1
-		int wake = -1;
-		// the process that began the open
-		const pid_t process = getpid();
-		// the file's count of closes as the open began
-		uint64_t closes = 0;
-		Opening *previous = nullptr;
-		Opening *next = nullptr;
-	};
-
-	void begin(Opening &pending) {
-		Turn guard(mutex);
-		openings.begin(pending);
-	}
-	void end(Opening &pending) {
-		Turn guard(mutex);
-		openings.end(pending);
-	}
-	bool closedSince(const Opening &pending) const {
-		Turn guard(mutex);
-		return endedHeld(pending);
-	}
-	// with the mutex held: a close came since the open began, or the file is shut
-	bool endedHeld(const Opening &pending) const { return shut || openings.closedSince(pending); }
 	static void refuseFolder(const char *file_name) {
 		Log::printf(Log::Error, "File::open(): can't open \"%s\": it is a folder\n", file_name != nullptr ? file_name : "");
 	}
@@ -1171,13 +1114,11 @@ private:
 	ChildProcess command;
 	bool piped = false;
 	Direction last = Neither;
-	Openings<Opening> openings;
+	Openings openings;
 	// no regular file is open (isBlocking): read without the mutex, as every call asks
 	std::atomic<bool> side_by_side{true};
 	// the closes of what was open, a replacing open's too (getCloses)
 	std::atomic<uint64_t> ends{0};
-	// closed for good (shutFile): every open fails
-	bool shut = false;
 	// the neighbours in the list of every file, which its mutex guards
 	FileObject *previous = nullptr;
 	FileObject *next = nullptr;
@@ -1219,12 +1160,16 @@ bool File::open(int32_t fd, const char *name, const char *mode) {
 	return object->adopt(file, false, name);
 }
 
-bool File::open(const char *name, const char *mode) {
-	FileObject *object = getFile();
-	return object != nullptr && name != nullptr && mode != nullptr && object->openNamed(name, mode);
-}
+bool File::open(const char *name, const char *mode) { return open(name, mode, getOpenStart()); }
 
 bool File::open(const String &name, const char *mode) { return open(name.get(), mode); }
+
+bool File::open(const char *name, const char *mode, OpenStart start) {
+	FileObject *object = getFile();
+	return object != nullptr && name != nullptr && mode != nullptr && object->openNamed(name, mode, start.closes);
+}
+
+bool File::open(const String &name, const char *mode, OpenStart start) { return open(name.get(), mode, start); }
 
 bool File::popen(const char *command, const char *mode) {
 	FileObject *object = getFile();
@@ -1269,8 +1214,11 @@ struct Inner : Stream {
 
 } // namespace
 
-void shutFile(File &file) {
-	if(FileObject *object = Inner::of(file)) FileObject::finish(object->detach(true), true);
+bool takeOpened(File &file, int fd, int flags, const char *name) {
+	FileObject *object = Inner::of(file);
+	if(object != nullptr) return object->take(fd, flags, name, nullptr);
+	if(fd >= 0) ::close(fd);
+	return false;
 }
 
 bool File::isFile(const char *name) {

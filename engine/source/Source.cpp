@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,7 @@ public:
 		return opened;
 	}
 	uint64_t getCloses() const override { return ends.load(std::memory_order_acquire); }
+	uint64_t getOpenStart() const override { return openings.start(); }
 	bool isMapped() const override {
 		std::lock_guard<ForkLock> guard(mutex);
 		return opened && !file;
@@ -197,37 +199,42 @@ public:
 		std::lock_guard<ForkLock> guard(mutex);
 		return opened && !file ? memory : Bytes();
 	}
-	void openMemory(Bytes bytes, const char *source_name) {
+	// The bytes in place of what was open: where start is given, only if no close came after it.
+	bool openMemory(Bytes bytes, const char *source_name, const uint64_t *start = nullptr) {
 		std::unique_lock<ForkLock> guard(mutex);
+		if(start != nullptr && openings.start() != *start) return false;
 		std::optional<File> old = replace(std::nullopt, source_name);
 		memory = std::move(bytes);
 		guard.unlock();
 		if(old) old->close();
+		return true;
 	}
-	// An open by name may wait for the other end of a pipe: a close meanwhile closes the file that
-	// the open opens, which ends its wait, and the source stays closed.
-	bool openFile(const char *file_name, bool write) {
-		Opening pending;
-		{
+	// An open by name from the count of closes start on (source/Openings.h), which may wait for the
+	// other end of a pipe: a close after the start ends it, and the source stays closed.
+	bool openFile(const char *file_name, bool write, uint64_t start) {
+		int flags = write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
+		// (made first: the open's errno goes to the file as it is)
+		File opened;
+		Opening pending(start);
+		int fd = openings.openNamed(file_name, flags, pending, [this](auto step) {
 			std::lock_guard<ForkLock> guard(mutex);
-			openings.begin(pending);
-		}
-		bool done = pending.file.open(file_name, write ? "wb" : "rb");
+			return step();
+		});
+		bool done = takeOpened(opened, fd, flags, file_name);
 		std::unique_lock<ForkLock> guard(mutex);
-		openings.end(pending);
-		if(!done || openings.closedSince(pending)) {
+		if(!done || openings.ended(pending)) {
 			guard.unlock();
-			pending.file.close();
+			opened.close();
 			return false;
 		}
-		std::optional<File> old = replace(std::move(pending.file), file_name);
+		std::optional<File> old = replace(std::move(opened), file_name);
 		guard.unlock();
 		if(old) old->close();
 		return true;
 	}
 	void close() {
 		std::unique_lock<ForkLock> guard(mutex);
-		openings.close([](Opening &pending) { shutFile(pending.file); });
+		openings.close();
 		if(opened) ends.fetch_add(1, std::memory_order_acq_rel);
 		std::optional<File> old = std::move(file);
 		file.reset();
@@ -274,21 +281,12 @@ private:
 	}
 	size_t sizeHeld() const { return opened ? memory.size : 0; }
 
-	// An open by name under way, linked into the source's list of them while it may wait.
-	struct Opening {
-		File file;
-		// the source's count of closes as the open began
-		uint64_t closes = 0;
-		Opening *previous = nullptr;
-		Opening *next = nullptr;
-	};
-
 	mutable ForkLock mutex;
 	std::optional<File> file;
 	Bytes memory;
 	size_t position = 0;
 	bool opened = false;
-	Openings<Opening> openings;
+	Openings openings;
 	// nothing is open or the file may wait for a peer: read without the mutex
 	std::atomic<bool> side_by_side{true};
 	// the object of the open file where it never waits for a peer (a regular file), which the
@@ -324,20 +322,20 @@ Source Source::clonePtr() const {
 	return Source(object != nullptr ? object->clone() : nullptr);
 }
 
-bool Source::open(const char *name, bool callback, bool write) {
+bool Source::open(const char *name, bool callback, bool write) { return open(name, callback, write, getOpenStart()); }
+
+bool Source::open(const String &name, bool callback, bool write) { return open(name.get(), callback, write); }
+
+bool Source::open(const char *name, bool callback, bool write, OpenStart start) {
 	Journal::record("Source::open(%s, %u, %u)", name != nullptr ? name : "null", callback ? 1u : 0u, write ? 1u : 0u);
 	SourceObject *object = getSource();
 	if(object == nullptr || name == nullptr) return false;
 	Binding binding;
-	if(findBinding(name, binding)) {
-		if(write) return false;
-		object->openMemory(binding.bytes, name);
-		return true;
-	}
-	return callback && object->openFile(name, write);
+	if(findBinding(name, binding)) return !write && object->openMemory(binding.bytes, name, &start.closes);
+	return callback && object->openFile(name, write, start.closes);
 }
 
-bool Source::open(const String &name, bool callback, bool write) { return open(name.get(), callback, write); }
+bool Source::open(const String &name, bool callback, bool write, OpenStart start) { return open(name.get(), callback, write, start); }
 
 void Source::close() {
 	if(SourceObject *object = getSource()) object->close();

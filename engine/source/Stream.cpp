@@ -291,6 +291,11 @@ KALVOREN_STREAM_QUERY(const uint8_t *, getData, nullptr)
 KALVOREN_STREAM_QUERY(size_t, tell, 0)
 #undef KALVOREN_STREAM_QUERY
 
+Stream::OpenStart Stream::getOpenStart() const {
+	StreamObject *object = getStream();
+	return {object != nullptr ? object->getOpenStart() : 0};
+}
+
 String Stream::getName() const {
 	StreamObject *object = getStream();
 	return object != nullptr ? object->getName() : String();

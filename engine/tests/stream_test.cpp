@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -629,6 +630,60 @@ TEST_F(StreamTest, AReadOfAnOpenMovesNothingOfTheOpenAfterIt) {
 		};
 		Source source;
 		expectReadsOfTheirOpen(source, [&](const std::string &name) { return source.open(name.c_str()); }, bound("memory1"), bound("memory2"));
+	}
+}
+
+// Opens by name given a start taken earlier (Stream::getOpenStart): a close after the start ends the
+// open, also one that came before the call, which then opens nothing and waits for no pipe's other
+// end; one that started after the close opens.
+TEST_F(StreamTest, AnOpenByNameIsEndedByEveryCloseAfterItsStart) {
+	TempDir dir;
+	std::string regular = written(dir, "regular"), pipe = dir / "pipe";
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	Source bytes(reinterpret_cast<const uint8_t *>("bound bytes"), 11, "bytes");
+	bytes.setName("kalvoren-test-started", 0, 11);
+	// a stream of the kind, its open from a start and its close
+	auto check = [&](Stream &stream, const std::function<bool(Stream::OpenStart)> &open, const std::function<void()> &close) {
+		Stream::OpenStart start = stream.getOpenStart();
+		close();
+		EXPECT_NE(stream.getOpenStart().closes, start.closes) << "the close of a closed stream counts";
+		// (a pipe's other end comes only where the open still waits for good)
+		std::promise<bool> ended;
+		std::future<bool> opened = ended.get_future();
+		std::thread opener([&] { ended.set_value(open(start)); });
+		bool waited = opened.wait_for(std::chrono::seconds(60)) != std::future_status::ready;
+		if(waited) ::close(::open(pipe.c_str(), O_RDWR));
+		opener.join();
+		EXPECT_FALSE(waited) << "the open waited for the pipe's other end";
+		EXPECT_FALSE(opened.get());
+		EXPECT_FALSE(stream.isOpened());
+		// with the pipe's other end there, an open that started after the close opens
+		int other = ::open(pipe.c_str(), O_RDWR);
+		EXPECT_TRUE(open(stream.getOpenStart()));
+		EXPECT_TRUE(stream.isOpened());
+		close();
+		::close(other);
+	};
+	auto file = [&](const std::string &name, const char *mode) {
+		File stream;
+		check(stream, [&](Stream::OpenStart start) { return stream.open(name.c_str(), mode, start); }, [&] { stream.close(); });
+	};
+	auto source = [&](const std::string &name, bool write) {
+		Source stream;
+		check(stream, [&](Stream::OpenStart start) { return stream.open(name.c_str(), true, write, start); }, [&] { stream.close(); });
+	};
+	const std::pair<const char *, std::function<void()>> cases[] = {
+		{"a File of a regular file", [&] { file(regular, "rb"); }},
+		{"a File of a pipe, reading", [&] { file(pipe, "rb"); }},
+		{"a File of a pipe, writing", [&] { file(pipe, "wb"); }},
+		{"a Source of a regular file", [&] { source(regular, false); }},
+		{"a Source of a pipe, reading", [&] { source(pipe, false); }},
+		{"a Source of a pipe, writing", [&] { source(pipe, true); }},
+		{"a Source of a bound name", [&] { source("kalvoren-test-started", false); }},
+	};
+	for(const auto &[name, run] : cases) {
+		SCOPED_TRACE(name);
+		run();
 	}
 }
 

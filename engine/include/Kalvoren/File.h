@@ -30,6 +30,9 @@ public:
 	bool open(int32_t fd, const char *name, const char *mode);
 	bool open(const char *name, const char *mode);
 	bool open(const String &name, const char *mode);
+	// An open by name that started at start (Stream::getOpenStart), before its call.
+	bool open(const char *name, const char *mode, OpenStart start);
+	bool open(const String &name, const char *mode, OpenStart start);
 	// Runs the command through the shell: mode "r" reads its output, "w" writes its input ("e" may
 	// follow; every descriptor here is close-on-exec). The command starts with every signal at its
 	// default action and none blocked; one with a NUL is refused.

@@ -24,6 +24,9 @@ public:
 	// or, with write, for writing (created or emptied). Bound blocks cannot be written.
 	bool open(const char *name, bool callback = true, bool write = false);
 	bool open(const String &name, bool callback = true, bool write = false);
+	// An open by name that started at start (Stream::getOpenStart), before its call.
+	bool open(const char *name, bool callback, bool write, OpenStart start);
+	bool open(const String &name, bool callback, bool write, OpenStart start);
 	void close();
 
 	// Binds name to size bytes from offset of this memory source (the range must lie inside it);

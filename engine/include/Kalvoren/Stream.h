@@ -81,6 +81,10 @@ public:
 	// How many times what was open has been closed (or replaced by an open): a read that sees the
 	// count change was cut by a close, whatever was opened after it. A kind that counts none gives 0.
 	virtual uint64_t getCloses() const { return 0; }
+	// How many times the stream was closed, every close counted (also of a stream that was closed):
+	// where an open by name that starts now starts (Stream::getOpenStart). A kind that opens nothing
+	// by name gives 0.
+	virtual uint64_t getOpenStart() const { return 0; }
 	// The whole stream is in memory at getData().
 	virtual bool isMapped() const { return false; }
 	// Bytes are left to read (a socket: bytes wait without blocking).
@@ -157,6 +161,14 @@ public:
 	bool isOpened() const;
 	// How many times the stream was closed: a read that sees it change was cut by a close.
 	uint64_t getCloses() const;
+	// Where an open by name starts (File::open, Source::open): every close of the stream after that
+	// ends the open, whatever stage it reached, and none before. An open starts as its call does; a
+	// caller that lets other threads run between the start of its open and the call (a script's
+	// thread, which lets the interpreter go first) takes the start before, and gives it to the call.
+	struct OpenStart {
+		uint64_t closes = 0;
+	};
+	OpenStart getOpenStart() const;
 	bool isMapped() const;
 	bool isAvailable() const;
 	// Reads and writes may wait for a peer (a socket): callers may let other work run meanwhile.

@@ -60,7 +60,12 @@
 // that other threads use as well stays whole.
 // withoutLock<always>(call) lets it go on every call (a wait for the device); withoutLock<check>(call)
 // first runs check(first argument) with the lock held, whose false ends the call with the
-// exception it set (an image whose pixels are viewed refuses a load). Without the lock the lambda
+// exception it set (an image whose pixels are viewed refuses a load). A lambda whose last parameter
+// is Taken<T> (no format unit) is given what withoutLock<take>(call)'s take(arguments...) gave with
+// the lock held, once the arguments are converted and before the lock goes: what the engine call
+// must know of the moment the script's call began, which other threads may act after (a script's
+// open of a stream starts there, and a close that another thread makes after it ends the open).
+// Without the lock the lambda
 // runs on copies of what it is given inside Python objects (the receiver, engine objects, Strings,
 // values, the task pool), made before the release, as another thread may replace those objects
 // meanwhile: a handle's copy shares its engine object, a String or value given by non-const
@@ -194,6 +199,10 @@ template <auto Option = nullptr, class Call> constexpr WithoutLock<Option, Call>
 }
 struct Always {};
 inline constexpr Always always;
+// What withoutLock<take> took with the lock held, for the lambda's last parameter (see the top of this file).
+template <class Value> struct Taken {
+	Value value;
+};
 // The marker of an engine call on a task pool that keeps the interpreter lock: the call only reads
 // or clears the pool's state under the pool's own lock, which the pool never holds while its tasks
 // run or while it waits for a thread, so it is short and cannot wait for a script.
@@ -429,7 +438,23 @@ template <class Class, class R, class... Args> struct Signature<R (Class::*)(Arg
 	using Params = std::tuple<Args...>;
 };
 template <class Class, class R, class... Args> struct Signature<R (Class::*)(Args...)> : Signature<R (Class::*)(Args...) const> {};
-template <auto Option, class Call> struct Signature<WithoutLock<Option, Call>> : Signature<Call> {};
+// the lambda's parameters but a last Taken<T>, which no argument gives
+template <class Type> inline constexpr bool isTaken = false;
+template <class Value> inline constexpr bool isTaken<Taken<Value>> = true;
+template <class Params, class Index = std::make_index_sequence<std::tuple_size_v<Params> == 0 ? 0 : std::tuple_size_v<Params> - 1>> struct TakenParams {
+	static constexpr bool takes = false;
+	using Type = Params;
+};
+template <class... Params, size_t... Index>
+	requires(sizeof...(Params) != 0 && isTaken<std::remove_cvref_t<std::tuple_element_t<sizeof...(Params) - 1, std::tuple<Params...>>>>)
+struct TakenParams<std::tuple<Params...>, std::index_sequence<Index...>> {
+	static constexpr bool takes = true;
+	using Type = std::tuple<std::tuple_element_t<Index, std::tuple<Params...>>...>;
+	using Value = std::remove_cvref_t<std::tuple_element_t<sizeof...(Params) - 1, std::tuple<Params...>>>;
+};
+template <auto Option, class Call> struct Signature<WithoutLock<Option, Call>> : Signature<Call> {
+	using Params = typename TakenParams<typename Signature<Call>::Params>::Type;
+};
 
 // the lambda itself, also of a call marked withoutLock
 template <class Call> struct LambdaOf {
@@ -1259,8 +1284,10 @@ template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
 	using Params = typename Signature<Call>::Params;
 	static constexpr bool always = std::is_same_v<std::remove_cv_t<decltype(Option)>, Always>;
 	static constexpr bool keeps = std::is_same_v<std::remove_cv_t<decltype(Option)>, Keep>;
-	static constexpr bool checked = !always && !keeps && !std::is_same_v<decltype(Option), std::nullptr_t>;
+	static constexpr bool takes = TakenParams<Params>::takes;
+	static constexpr bool checked = !always && !keeps && !takes && !std::is_same_v<decltype(Option), std::nullptr_t>;
 	static_assert(!std::is_same_v<std::remove_cvref_t<Result>, PyObject *>, "a call without the interpreter lock touches no Python object");
+	static_assert(!takes || (!always && !keeps && !std::is_same_v<decltype(Option), std::nullptr_t>), "a lambda that takes Taken<T> is marked withoutLock<take>");
 
 	template <class Uses, class... Args> static Result run(Uses &&uses, Args &&...args) {
 		if constexpr(keeps) return Call{}(std::forward<Args>(args)...);
@@ -1270,8 +1297,20 @@ template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
 				else return Result{};
 			}
 		}
+		if constexpr(takes) {
+			typename TakenParams<Params>::Value taken{Option(args...)};
+			return unlocked(std::forward<Uses>(uses), [&](auto &&...given) -> Result { return Call{}(std::forward<decltype(given)>(given)..., taken); },
+				std::forward<Args>(args)...);
+		} else {
+			return unlocked(std::forward<Uses>(uses), [](auto &&...given) -> Result { return Call{}(std::forward<decltype(given)>(given)...); },
+				std::forward<Args>(args)...);
+		}
+	}
+
+private:
+	template <class Uses, class Lambda, class... Args> static Result unlocked(Uses &&uses, Lambda lambda, Args &&...args) {
 		return [&]<size_t... Index>(std::index_sequence<Index...>) -> Result {
-			if(!always && !(argumentWaits<std::tuple_element_t<Index, Params>>(args) || ...)) return Call{}(std::forward<Args>(args)...);
+			if(!always && !(argumentWaits<std::tuple_element_t<Index, Params>>(args) || ...)) return lambda(std::forward<Args>(args)...);
 			const PyUses *named = namedUses(uses);
 			if constexpr(std::is_same_v<std::remove_cvref_t<Uses>, LateUses>) {
 				// (the form names its objects late only where its result can be empty)
@@ -1280,7 +1319,7 @@ template <auto Option, class Call> struct Invoke<WithoutLock<Option, Call>> {
 			std::tuple<Held<std::tuple_element_t<Index, Params>>...> held(std::forward<Args>(args)...);
 			// let go after the copies went back
 			PyObjectHold hold(*named);
-			auto call = [&]() -> Result { return Call{}(std::get<Index>(held).get()...); };
+			auto call = [&]() -> Result { return lambda(std::get<Index>(held).get()...); };
 			if constexpr(std::is_void_v<Result>) {
 				callUnlocked<Result>(call);
 				(std::get<Index>(held).restore(), ...);

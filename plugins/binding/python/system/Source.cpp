@@ -12,13 +12,17 @@ constexpr initproc Source_init = constructor<"Source">(
 		[](Address<const uint8_t *, "size"> data, size_t size, const char *name) { return Source(data, size, name); }));
 
 // A name that no memory is bound to opens the file of that name, which may be a pipe: open runs
-// marked withoutLock.
+// marked withoutLock, and starts before the lock goes (openStart).
 constexpr MethodDef Source_methods[] = {
 	method<"Source::open">(
-		overload<"(const char* name, bool callback, bool write) -> bool", "s|ii", true, false>(
-			withoutLock([](Source &source, FileName name, bool callback, bool write) { return source.open(name, callback, write); })),
-		overload<"(const String name, bool callback, bool write) -> bool", "O|ii", true, false>(
-			withoutLock([](Source &source, const FileNameString &name, bool callback, bool write) { return source.open(name, callback, write); }))),
+		overload<"(const char* name, bool callback, bool write) -> bool", "s|ii", true, false>(withoutLock<openStart>(
+			[](Source &source, FileName name, bool callback, bool write, Taken<Stream::OpenStart> start) {
+				return source.open(name, callback, write, start.value);
+			})),
+		overload<"(const String name, bool callback, bool write) -> bool", "O|ii", true, false>(withoutLock<openStart>(
+			[](Source &source, const FileNameString &name, bool callback, bool write, Taken<Stream::OpenStart> start) {
+				return source.open(name, callback, write, start.value);
+			}))),
 	method<"Source::close">(overload<"(void) -> void">([](Source &source) { source.close(); })),
 	method<"Source::setName">(
 		overload<"(const char* name, size_t offset, size_t size) -> void", "snn">(

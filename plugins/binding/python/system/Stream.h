@@ -23,3 +23,13 @@ template <> struct Kalvoren::PyWaits<Kalvoren::Stream> {
 template <> struct Kalvoren::PyGuards<Kalvoren::Stream> {
 	static bool guards(const Stream &stream) { return stream.isBlocking(); }
 };
+
+namespace Kalvoren {
+
+// The start of a script's open of a stream by name (File.open, Source.open), taken with the
+// interpreter lock held, once the open has taken its arguments and before the lock goes
+// (withoutLock<openStart>, whose lambda takes Taken<Stream::OpenStart> last): a close that another
+// thread makes after that ends the open, also one that comes before the open's engine call.
+inline constexpr auto openStart = [](const Stream &stream, const auto &...) { return stream.getOpenStart(); };
+
+} // namespace Kalvoren

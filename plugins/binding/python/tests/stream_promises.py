@@ -17,7 +17,9 @@ The promises:
   bytes), and the waiting call then moves all its bytes;
 - a close from another thread ends the waiting call at once, which gives what it moved;
 - Ctrl-C ends the main thread's wait, whether the main thread or a sleeping other thread takes the SIGINT, and the
-  stream goes on after it.
+  stream goes on after it;
+- a close from another thread at every stage of an open by name (of a File or a Source) ends the open, and the
+  stream stays closed; an open after the close opens.
 """
 import array
 import contextlib
@@ -1789,6 +1791,155 @@ def of_datagrams(kind):
 
 CHECKS += [("a line that ends the data in a carriage return", carriage_returns, None),
            ("the line items (and the other items) of a datagram socket, each from its one datagram", datagram_items, of_datagrams)]
+CHECK.update((name, (run, promise)) for name, run, promise in CHECKS[-2:])
+
+
+# ---- a close at every stage of an open by name
+
+OPENED = "a close at every stage of an open by name ends the open"
+# the kinds that open by name: (the stream's class, whether the name names a FIFO)
+OPENS_BY_NAME = {"File of a FIFO": ("File", True), "Source of a FIFO": ("Source", True),
+                 "File of a regular file": ("File", False), "Source of a regular file": ("Source", False)}
+NO_OPEN_BY_NAME = "docs/scripts.md (What a close ends): a close ends \"Its own open, from the moment it began\" of \"A `File` or " \
+                  "`Source` that opens by name.\""
+# links to links to the FIFO or the file, the most that a lookup follows: each open looks the name up a while
+LINKS = 39
+# rounds a cell, each a close at an offset after the open began, and the other end of a FIFO at another or never
+OPEN_ROUNDS = 160
+# the interpreter's switch interval during the rounds: the main thread, woken as the open's thread takes the name,
+# takes the lock once that thread lets it go for the engine call, never by asking for it before
+SWITCH = 5.0
+
+
+def opened_by_name(class_name, stream, name, direction):
+    """The open by name of a File or Source that reads (or writes) it."""
+    if class_name == "File":
+        return stream.open(name, "rb" if direction == "read" else "wb")
+    return stream.open(name, True, direction == "write")
+
+
+class TakenName:
+    """A name that tells when an open took it (its __fspath__, as the open takes its arguments)."""
+
+    def __init__(self, name):
+        self.name, self.event = name, threading.Event()
+
+    def __fspath__(self):
+        self.event.set()
+        return self.name
+
+
+def linked(target):
+    """The name of a chain of LINKS links that leads to target."""
+    name = target
+    for number in range(LINKS):
+        link = "%s.link%d" % (target, number)
+        os.symlink(name, link)
+        name = link
+    return name
+
+
+def until(moment):
+    """Waits until the moment (time.perf_counter()), keeping the interpreter lock but for the most of a long wait."""
+    if moment - time.perf_counter() > 0.002:
+        time.sleep(moment - time.perf_counter() - 0.001)
+    while time.perf_counter() < moment:
+        pass
+
+
+def stage_offsets(rng, fifo):
+    """When the close comes after the open took its name, and the FIFO's other end (None: never), in seconds: at once
+    (before the open reaches the engine), while the open looks the name up or opens, or while it waits for the other
+    end, which comes a while before the close, just before it, or never."""
+    close = rng.choice([0.0, 0.0, rng.uniform(0, 0.0002), rng.uniform(0, 0.002), rng.uniform(0.002, 0.01)])
+    peer = rng.choice([None, rng.uniform(0, close), max(close - rng.uniform(0, 0.0001), 0.0)]) if fifo else None
+    return close, peer
+
+
+def loaded():
+    """Two busy processes beside the round, on its processors, so that the open's thread loses its processor at any
+    step: what stops them."""
+    import subprocess
+    busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(2)]
+
+    def stop():
+        for process in busy:
+            process.kill()
+            process.wait()
+    return stop
+
+
+def close_at_every_stage(cell, kind, direction):
+    """A thread opens a stream by the name of a FIFO or a regular file, through a chain of links; the main thread
+    closes the stream at an offset after the open took its name: at once, while the open looks the name up or opens,
+    while it waits for the FIFO's other end (which comes a while or just before the close, or never), or as it hands
+    what it opened to the stream; beside busy processes. Once the close returned, the open ends within the bound and
+    the stream is closed; an open that begins after the close opens."""
+    class_name, fifo = OPENS_BY_NAME[kind.name]
+    if fifo:
+        target = cell.fifo()
+    else:
+        target = os.path.abspath(next(cell.names))
+        pathlib.Path(target).write_bytes(b"regular\n")
+    name = linked(target)
+    kept = getattr(cell.kv, class_name)()
+
+    def peer():
+        """The FIFO's other end, which meets a reader and a writer alike."""
+        end = os.open(target, os.O_RDWR)
+        cell.later(lambda: os.close(end))
+
+    def round_(number):
+        cell.later(loaded())
+        # a stream that was opened and closed before, or a new one
+        stream = kept if number % 2 else getattr(cell.kv, class_name)()
+        close_at, peer_at = stage_offsets(cell.rng, fifo)
+        steps = sorted(([(peer_at, 0, peer)] if peer_at is not None else []) + [(close_at, 1, stream.close)])
+        when = "a close %d us after the open took its name%s" % (
+            close_at * 1e6, "" if peer_at is None else " and the FIFO's other end %d us after it" % (peer_at * 1e6))
+        taken = TakenName(name)
+        opening = Thread(lambda: opened_by_name(class_name, stream, taken, direction))
+        if not taken.event.wait(30 * SCALE):
+            return ["the open never took its name"]
+        began = time.perf_counter()
+        for at, _, step in steps:
+            until(began + at)
+            step()
+        faults = []
+        opening.join(BOUND)
+        if opening.is_alive():
+            faults.append("%s: the open still waited %g s after the close" % (when, BOUND))
+            if fifo:
+                peer()
+        gave = opening.outcome()
+        if stream.isOpened():
+            faults.append("%s: the open gave %r, and the stream was open after the close" % (when, gave))
+        # an open that begins once the close returned opens
+        if fifo and peer_at is None:
+            peer()
+        again = opened_by_name(class_name, stream, name, direction)
+        if again != 1 or not stream.isOpened():
+            faults.append("%s: an open after the close gave %r" % (when, again))
+        stream.close()
+        return faults
+
+    previous = sys.getswitchinterval()
+    sys.setswitchinterval(SWITCH)
+    try:
+        return rounds(cell, OPEN_ROUNDS, round_)
+    finally:
+        sys.setswitchinterval(previous)
+        kept.close()
+
+
+def opens_apply(kind):
+    """None where the kind opens by name, else why the promise does not apply to it."""
+    if kind.name in OPENS_BY_NAME:
+        return None
+    return BY_NAME_CLOSE if kind.items == BY_NAME else NO_OPEN_BY_NAME
+
+
+CHECKS += [("%s: %s" % (OPENED, direction), wait_check(close_at_every_stage, direction), opens_apply) for direction in ("read", "write")]
 CHECK.update((name, (run, promise)) for name, run, promise in CHECKS[-2:])
 
 

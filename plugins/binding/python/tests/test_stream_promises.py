@@ -1,7 +1,8 @@
 """Every promise about streams on every kind of stream, one cell of a table each (stream_promises.py has the kinds,
 the checks and the runner): items whole beside other readers and writers, a handler's same-direction call that moves
-nothing, a close from another thread and Ctrl-C (taken by the main thread or by another one) that end a wait. Each cell
-runs in a forked process of its own under a watchdog, so that one that crashes or never ends fails with its name.
+nothing, a close from another thread and Ctrl-C (taken by the main thread or by another one) that end a wait, a close
+at every stage of an open by name. Each cell runs in a forked process of its own under a watchdog, so that one that
+crashes or never ends fails with its name.
 
 A cell that does not apply says why (the line of docs/scripts.md). A cell that fails on the engine as it is now is
 in KNOWN, with what is wrong: it is expected to fail (strictly), so that a mend that makes it pass shows, and its

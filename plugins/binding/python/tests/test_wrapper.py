@@ -304,6 +304,14 @@ def test_the_check_of_a_marked_call_ends_it_before_the_engine_is_called(kt):
     assert kt.ToolkitProbe.checked(kt.String("x"), kt.Socket()) == 0
 
 
+@pytest.mark.parametrize("stream, held", [
+    ("Blob", 2 | 1),    # taken with the lock, which the call keeps: a stream in memory never waits
+    ("Socket", 2),      # taken with the lock, before it goes for the call
+])
+def test_a_marked_call_takes_what_it_takes_with_the_lock_before_it_goes(kt, stream, held):
+    assert kt.ToolkitProbe.taken(getattr(kt, stream)()) == held
+
+
 def test_bytes_views_are_released_on_every_path(kt, probe):
     data = bytearray(8)
     refused = [

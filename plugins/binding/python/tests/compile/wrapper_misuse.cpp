@@ -10,12 +10,16 @@ using namespace Kalvoren;
 #define MISUSE_CASE 0
 #endif
 
+// what a call takes with the interpreter lock held, before it goes
+constexpr auto takeOne = [](const Async &, uint32_t) { return 1; };
+
 constexpr MethodDef methods[] = {
 #if MISUSE_CASE == 0
 	method<"Async::init">(overload<"(uint32_t num) -> bool", "|I", 0u>(withoutLock([](Async &async, uint32_t num) { return async.init(num); })),
 		overload<"(const char* name, const void* data) -> bool", "sn">(withoutLock([](Async &, const char *, const void *) { return true; })),
 		overload<"(const uint8_t* data, size_t size) -> bool", "nn">(withoutLock([](Async &, Address<const uint8_t *, "size">, size_t) { return true; })),
 		errorLine<"(void) -> bool">()),
+	method<"Async::wait">(overload<"(uint32_t num) -> bool", "I">(withoutLock<takeOne>([](Async &, uint32_t, Taken<int> taken) { return taken.value == 1; }))),
 	staticMethod<"Async::make">(overload<"(int32_t argc, char** argv) -> bool", "O", Keywords{"argv"}>([](const TextList &) { return true; })),
 #elif MISUSE_CASE == 1
 	// text for a number
@@ -72,6 +76,9 @@ constexpr MethodDef methods[] = {
 #elif MISUSE_CASE == 20
 	// untyped memory at an int without the function that gives its bytes
 	method<"Async::init">(overload<"(const void* data) -> bool", "n">(withoutLock([](Async &, Address<const void *>) { return true; }))),
+#elif MISUSE_CASE == 23
+	// a lambda that takes what no step took with the lock
+	method<"Async::init">(overload<"(uint32_t num) -> bool", "I">(withoutLock([](Async &, uint32_t, Taken<int>) { return true; }))),
 #endif
 };
 

@@ -23,6 +23,10 @@ constexpr auto refuseEmpty = [](const String &text, const auto &...) {
 	return false;
 };
 
+// What a marked call takes with the lock held, before it lets the lock go: whether it held the lock
+// then.
+constexpr auto takeHeld = [](const Stream &, const auto &...) { return holdsLock(); };
+
 constexpr MethodDef ToolkitProbe_methods[] = {
 	staticMethod<"ToolkitProbe::holdsLock">(
 		overload<"(Stream stream, Async* async) -> bool", "O|O", nullptr>(withoutLock([](Stream &, Async *) { return holdsLock(); })),
@@ -52,6 +56,10 @@ constexpr MethodDef ToolkitProbe_methods[] = {
 		overload<"(float64_t value, uint32_t count) -> float64_t", "dI">([](double value, uint32_t count) { return value * count; })),
 	staticMethod<"ToolkitProbe::checked">(
 		overload<"(const String text, Stream stream) -> bool", "OO">(withoutLock<refuseEmpty>([](const String &, Stream &) { return holdsLock(); }))),
+	// whether the lock was held where the call took what it takes (2), and in the engine call (1)
+	staticMethod<"ToolkitProbe::taken">(overload<"(Stream stream) -> uint32_t", "O">(withoutLock<takeHeld>([](Stream &, Taken<bool> held) {
+		return (held.value ? 2u : 0u) | (holdsLock() ? 1u : 0u);
+	}))),
 };
 
 } // namespace
